@@ -1,0 +1,30 @@
+# SQLite3 Multiple Ciphers, built from the amalgamation that scripts/deps fetched.
+set(SQLITE3MC_DIR "${TILL_DEPS_DIR}/sqlite3mc/deps/sqlite3")
+if(NOT EXISTS "${SQLITE3MC_DIR}/sqlite3.c")
+  message(FATAL_ERROR "The SQLite amalgamation is missing: run scripts/deps first")
+endif()
+
+add_library(sqlite3mc STATIC "${SQLITE3MC_DIR}/sqlite3.c")
+target_include_directories(sqlite3mc SYSTEM PUBLIC "${SQLITE3MC_DIR}")
+target_compile_definitions(sqlite3mc
+  PUBLIC
+    SQLITE_HAS_CODEC=1
+  PRIVATE
+    SQLITE_THREADSAFE=2
+    SQLITE_ENABLE_FTS5=1
+    SQLITE_ENABLE_MATH_FUNCTIONS=1
+    SQLITE_DEFAULT_MEMSTATUS=0
+    SQLITE_DQS=0
+    SQLITE_ENABLE_COLUMN_METADATA=1
+    SQLITE_ENABLE_UPDATE_DELETE_LIMIT=1
+    SQLITE_USE_URI=1
+    SQLITE_TEMP_STORE=2
+    SQLITE_SECURE_DELETE=1
+    SQLITE_OMIT_LOAD_EXTENSION=1
+    SQLITE_MAX_WORKER_THREADS=0
+    CODEC_TYPE=CODEC_TYPE_SQLCIPHER)
+# Third-party code: its warnings are not ours, and it is always optimised so
+# that debug and sanitizer builds of the till stay quick.
+target_compile_options(sqlite3mc PRIVATE -w -O2)
+find_package(Threads REQUIRED)
+target_link_libraries(sqlite3mc PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

@@ -1,0 +1,23 @@
+// The till window: one design-size stage scaled to fit the window.
+import QtQuick
+import QtQuick.Window
+import Vantrel
+
+Window {
+    id: window
+    objectName: "till-window"
+    title: "Vantrel"
+    width: 1440
+    height: 900
+    visible: true
+    color: "#ECEAE6"
+
+    Item {
+        id: stage
+        objectName: "stage"
+        width: WindowFitter.designWidth
+        height: WindowFitter.designHeight
+        anchors.centerIn: parent
+        scale: WindowFitter.scaleFor(window.width, window.height)
+    }
+}

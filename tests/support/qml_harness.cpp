@@ -1,0 +1,132 @@
+#include "support/qml_harness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlComponent>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VantrelPlugin)
+
+QString testScreensDir() {
+  QString dir = qEnvironmentVariable("TILL_TEST_SCREENS");
+  if (dir.isEmpty()) dir = QStringLiteral(TILL_TEST_BUILD_DIR "/test-screens");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+QmlHarness::QmlHarness() : _engine(std::make_unique<QQmlEngine>()) {
+  _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+QmlHarness::~QmlHarness() {
+  delete _root.data();
+  if (_ownsWindow) delete _window.data();
+}
+
+bool QmlHarness::load(const QByteArray& qml, const QVariantMap& properties, QSize size) {
+  QQmlComponent component(_engine.get());
+  component.setData(qml, QUrl(QStringLiteral("qrc:/harness/Harness.qml")));
+  if (component.isError()) {
+    _errors = component.errorString();
+    return false;
+  }
+  QObject* object = component.createWithInitialProperties(properties);
+  if (!object) {
+    _errors = component.errorString();
+    return false;
+  }
+  _root = object;
+  if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+    _window = window;
+  } else if (auto* item = qobject_cast<QQuickItem*>(object)) {
+    _window = new QQuickWindow;
+    _ownsWindow = true;
+    _window->resize(size);
+    item->setParentItem(_window->contentItem());
+  } else {
+    _errors = QStringLiteral("the root object is neither an Item nor a Window");
+    return false;
+  }
+  _window->show();
+  if (!QTest::qWaitForWindowExposed(_window.data())) {
+    _errors = QStringLiteral("the window was never exposed");
+    return false;
+  }
+  settle();
+  return true;
+}
+
+namespace {
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found, bool firstOnly) {
+  if (!item || (firstOnly && !found.isEmpty())) return;
+  if (item->objectName() == name) found.append(item);
+  const auto children = item->childItems();
+  for (QQuickItem* child : children) collect(child, name, found, firstOnly);
+}
+}  // namespace
+
+QQuickItem* QmlHarness::find(const QString& name) const {
+  QList<QQuickItem*> found;
+  if (_window) collect(_window->contentItem(), name, found, true);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+QList<QQuickItem*> QmlHarness::findAll(const QString& name) const {
+  QList<QQuickItem*> found;
+  if (_window) collect(_window->contentItem(), name, found, false);
+  return found;
+}
+
+QPoint QmlHarness::centre(QQuickItem* item) const {
+  return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void QmlHarness::click(QQuickItem* item) {
+  Q_ASSERT(item);
+  QTest::mouseClick(_window.data(), Qt::LeftButton, Qt::NoModifier, centre(item));
+  settle();
+}
+
+void QmlHarness::click(const QString& name) {
+  QQuickItem* item = find(name);
+  QVERIFY2(item, qPrintable(QStringLiteral("no item named ") + name));
+  click(item);
+}
+
+void QmlHarness::press(QQuickItem* item) {
+  QTest::mousePress(_window.data(), Qt::LeftButton, Qt::NoModifier, centre(item));
+  settle();
+}
+
+void QmlHarness::release(QQuickItem* item) {
+  QTest::mouseRelease(_window.data(), Qt::LeftButton, Qt::NoModifier, centre(item));
+  settle();
+}
+
+void QmlHarness::type(const QString& text) {
+  for (const QChar character : text) {
+    QTest::sendKeyEvent(QTest::Press, _window.data(), Qt::Key_unknown, QString(character), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, _window.data(), Qt::Key_unknown, QString(character), Qt::NoModifier);
+  }
+  settle();
+}
+
+void QmlHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(_window.data(), key, modifiers);
+  settle();
+}
+
+void QmlHarness::settle() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+QString QmlHarness::saveScreen(const QString& name) {
+  const QString path = testScreensDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+  settle();
+  const QImage image = _window->grabWindow();
+  image.save(path);
+  return path;
+}
