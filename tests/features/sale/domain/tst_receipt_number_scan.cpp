@@ -1,0 +1,50 @@
+// Receipt and refund numbers and receipt-link tokens found in scanned or
+// typed text.
+#include <QTest>
+
+#include "features/sale/domain/receipt_number_scan.h"
+
+using Text = std::optional<QString>;
+
+class TestReceiptNumberScan : public QObject {
+  Q_OBJECT
+ private slots:
+  void receiptNumbersAreFoundAndNormalised_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Text>("number");
+    QTest::newRow("spaced and lower case") << "  a1234 t2 r-ab12cd " << Text("A1234T2RAB12CD");
+    QTest::newRow("refund, training till") << "A1234P17F0Z9XYA" << Text("A1234P17F0Z9XYA");
+    QTest::newRow("five-digit shop code") << "B12345T3R000000" << Text("B12345T3R000000");
+    QTest::newRow("I is not a code character") << "A1234T2RAB12CI" << Text();
+    QTest::newRow("wastage slip") << "A1234T2WAB12CD" << Text();
+    QTest::newRow("code too short") << "A1234T2RAB12C" << Text();
+    QTest::newRow("older receipt") << "12-00042" << Text("12-00042");
+    QTest::newRow("older refund, lower case") << " 12-r00042 " << Text("12-R00042");
+    QTest::newRow("four-digit till") << "1234-00042" << Text();
+    QTest::newRow("four-digit sequence") << "12-0042" << Text();
+    QTest::newRow("barcode") << "5012345678900" << Text();
+  }
+  void receiptNumbersAreFoundAndNormalised() {
+    QFETCH(QString, text);
+    QFETCH(Text, number);
+    QCOMPARE(receiptNumberIn(text), number);
+  }
+
+  void linkTokensAreFound_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Text>("token");
+    QTest::newRow("full link") << "https://receipts.example.co.uk/r/AbC_12-xy/" << Text("AbC_12-xy");
+    QTest::newRow("path only") << "/r/abcdefgh" << Text("abcdefgh");
+    QTest::newRow("too short") << "https://x.example/r/short" << Text();
+    QTest::newRow("more after the token") << "https://x.example/r/abcdefgh/more" << Text();
+    QTest::newRow("no link") << "abcdefgh" << Text();
+  }
+  void linkTokensAreFound() {
+    QFETCH(QString, text);
+    QFETCH(Text, token);
+    QCOMPARE(receiptTokenIn(text), token);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestReceiptNumberScan)
+#include "tst_receipt_number_scan.moc"
