@@ -17,7 +17,7 @@
 // it as expected when it is reported some other way. Concrete exceptions derive
 // from std::exception (or a subclass) and from this interface.
 class UserFacingException {
-public:
+ public:
   virtual ~UserFacingException() = default;
   [[nodiscard]] virtual QString message() const = 0;
 };
