@@ -31,39 +31,41 @@ struct Race {
   std::exception_ptr error;
   bool done = false;
   std::coroutine_handle<> waiter;
+  Clock::TimerId timer = 0;
+  Clock* clock = nullptr;
+
+  void stopTimer() {
+    if (timer != 0 && clock) clock->cancel(timer);
+    timer = 0;
+  }
 };
 
 // Waits for the step or the limit, whichever comes first, on the clock seam.
 template <typename T>
-class FirstOf {
- public:
-  FirstOf(std::shared_ptr<Race<T>> race, Millis limit) : _race(std::move(race)), _limit(limit) {}
-  FirstOf(const FirstOf&) = delete;
-  FirstOf& operator=(const FirstOf&) = delete;
-  ~FirstOf() {
-    // A caller that abandons the wait must not be resumed later by the step.
-    _race->waiter = {};
-    if (_timer != 0 && _clock) _clock->cancel(_timer);
-  }
+struct FirstOf {
+  std::shared_ptr<Race<T>> race;
+  Millis limit;
 
-  bool await_ready() const noexcept { return _race->done; }
+  bool await_ready() const noexcept { return race->done; }
   void await_suspend(std::coroutine_handle<> handle) {
-    _race->waiter = handle;
-    _clock = &clockSeam();
-    _timer = _clock->schedule(_limit, [race = _race] {
+    race->waiter = handle;
+    race->clock = &clockSeam();
+    race->timer = race->clock->schedule(limit, [race = race] {
+      race->timer = 0;
       if (auto waiter = std::exchange(race->waiter, {})) waiter.resume();
     });
   }
-  void await_resume() noexcept {
-    if (_timer != 0 && _clock) _clock->cancel(_timer);
-    _timer = 0;
-  }
+  void await_resume() noexcept { race->stopTimer(); }
+};
 
- private:
-  std::shared_ptr<Race<T>> _race;
-  Millis _limit;
-  Clock::TimerId _timer = 0;
-  Clock* _clock = nullptr;
+// A caller that abandons the wait must not be resumed later by the step or the timer.
+template <typename T>
+struct AbandonGuard {
+  std::shared_ptr<Race<T>> race;
+  ~AbandonGuard() {
+    race->waiter = {};
+    race->stopTimer();
+  }
 };
 
 // Awaits the step on its own, so that a step outliving its limit finishes
@@ -96,7 +98,9 @@ QCoro::Task<T> boundedStep(QString what, QCoro::Task<T> step, std::type_identity
     // Dropping the task lets the step run on by itself.
     auto detached = runStep<T>(std::move(step), race);
   }
-  co_await FirstOf<T>(race, limit);
+  AbandonGuard<T> guard{race};
+  FirstOf<T> firstOf{race, limit};
+  co_await firstOf;
   reportIfSlow(what, limit, clockSeam().steadyNow() - started);
   if (!race->done) {
     reportGaveUp(what, limit);

@@ -251,62 +251,64 @@ QCoro::Task<Json> ApiClient::sendForData(Call call) {
   co_return readEnvelope(answer);
 }
 
+// The calls below are plain functions that hand one Call to a coroutine: a
+// braced temporary inside a co_await expression is not safe with every compiler.
 QCoro::Task<Json> ApiClient::get(QString path, std::optional<QString> authorization, ApiGetOptions options) {
-  co_return co_await sendForData({.method = "GET",
-                                  .path = std::move(path),
-                                  .authorization = std::move(authorization),
-                                  .headers = std::move(options.headers),
-                                  .query = std::move(options.query),
-                                  .body = std::nullopt,
-                                  .receiveTimeout = options.receiveTimeout.value_or(kReceiveTimeout)});
+  return sendForData({.method = "GET",
+                      .path = std::move(path),
+                      .authorization = std::move(authorization),
+                      .headers = std::move(options.headers),
+                      .query = std::move(options.query),
+                      .body = std::nullopt,
+                      .receiveTimeout = options.receiveTimeout.value_or(kReceiveTimeout)});
 }
 
 QCoro::Task<Json> ApiClient::post(QString path, std::optional<QString> authorization, ApiPostOptions options) {
-  co_return co_await sendForData({.method = "POST",
-                                  .path = std::move(path),
-                                  .authorization = std::move(authorization),
-                                  .headers = std::move(options.headers),
-                                  .query = {},
-                                  .body = std::move(options.body),
-                                  .receiveTimeout = options.receiveTimeout.value_or(kReceiveTimeout)});
+  return sendForData({.method = "POST",
+                      .path = std::move(path),
+                      .authorization = std::move(authorization),
+                      .headers = std::move(options.headers),
+                      .query = {},
+                      .body = std::move(options.body),
+                      .receiveTimeout = options.receiveTimeout.value_or(kReceiveTimeout)});
 }
 
 QCoro::Task<Json> ApiClient::put(QString path, std::optional<QString> authorization, Json body) {
-  co_return co_await sendForData({.method = "PUT",
-                                  .path = std::move(path),
-                                  .authorization = std::move(authorization),
-                                  .headers = {},
-                                  .query = {},
-                                  .body = std::move(body),
-                                  .receiveTimeout = kReceiveTimeout});
+  return sendForData({.method = "PUT",
+                      .path = std::move(path),
+                      .authorization = std::move(authorization),
+                      .headers = {},
+                      .query = {},
+                      .body = std::move(body),
+                      .receiveTimeout = kReceiveTimeout});
 }
 
 QCoro::Task<Json> ApiClient::patch(QString path, std::optional<QString> authorization, Json body, ApiHeaders headers) {
-  co_return co_await sendForData({.method = "PATCH",
-                                  .path = std::move(path),
-                                  .authorization = std::move(authorization),
-                                  .headers = std::move(headers),
-                                  .query = {},
-                                  .body = std::move(body),
-                                  .receiveTimeout = kReceiveTimeout});
+  return sendForData({.method = "PATCH",
+                      .path = std::move(path),
+                      .authorization = std::move(authorization),
+                      .headers = std::move(headers),
+                      .query = {},
+                      .body = std::move(body),
+                      .receiveTimeout = kReceiveTimeout});
 }
 
 QCoro::Task<Json> ApiClient::deleteResource(QString path, std::optional<QString> authorization, ApiHeaders headers) {
-  co_return co_await sendForData({.method = "DELETE",
-                                  .path = std::move(path),
-                                  .authorization = std::move(authorization),
-                                  .headers = std::move(headers),
-                                  .query = {},
-                                  .body = std::nullopt,
-                                  .receiveTimeout = kReceiveTimeout});
+  return sendForData({.method = "DELETE",
+                      .path = std::move(path),
+                      .authorization = std::move(authorization),
+                      .headers = std::move(headers),
+                      .query = {},
+                      .body = std::nullopt,
+                      .receiveTimeout = kReceiveTimeout});
 }
 
 QCoro::Task<ApiRawAnswer> ApiClient::raw(QByteArray method, QString path, ApiRawOptions options) {
-  co_return co_await send({.method = method.toUpper(),
-                           .path = std::move(path),
-                           .authorization = std::move(options.authorization),
-                           .headers = {},
-                           .query = {},
-                           .body = std::move(options.body),
-                           .receiveTimeout = kReceiveTimeout});
+  return send({.method = method.toUpper(),
+               .path = std::move(path),
+               .authorization = std::move(options.authorization),
+               .headers = {},
+               .query = {},
+               .body = std::move(options.body),
+               .receiveTimeout = kReceiveTimeout});
 }

@@ -26,22 +26,23 @@ class QNetworkAccessManager;
 // Extra request headers, added after the Authorization header (they may replace it).
 using ApiHeaders = QMap<QString, QString>;
 
+// Named options of a call, set with designated initializers: {.query = ..., .receiveTimeout = 40s}.
 struct ApiGetOptions {
-  ApiHeaders headers;
-  QUrlQuery query;
+  ApiHeaders headers{};
+  QUrlQuery query{};
   // Replaces the usual receive time-out for this call only.
-  std::optional<Millis> receiveTimeout;
+  std::optional<Millis> receiveTimeout{};
 };
 
 struct ApiPostOptions {
-  std::optional<nlohmann::ordered_json> body;
-  ApiHeaders headers;
-  std::optional<Millis> receiveTimeout;
+  std::optional<nlohmann::ordered_json> body{};
+  ApiHeaders headers{};
+  std::optional<Millis> receiveTimeout{};
 };
 
 struct ApiRawOptions {
-  std::optional<QString> authorization;
-  std::optional<nlohmann::ordered_json> body;
+  std::optional<QString> authorization{};
+  std::optional<nlohmann::ordered_json> body{};
 };
 
 // An HTTP answer as it came, for calls whose answer is not an envelope.
