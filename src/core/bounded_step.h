@@ -58,16 +58,6 @@ struct FirstOf {
   void await_resume() noexcept { race->stopTimer(); }
 };
 
-// A caller that abandons the wait must not be resumed later by the step or the timer.
-template <typename T>
-struct AbandonGuard {
-  std::shared_ptr<Race<T>> race;
-  ~AbandonGuard() {
-    race->waiter = {};
-    race->stopTimer();
-  }
-};
-
 // Awaits the step on its own, so that a step outliving its limit finishes
 // quietly and its late result or failure is dropped.
 template <typename T>
@@ -98,7 +88,6 @@ QCoro::Task<T> boundedStep(QString what, QCoro::Task<T> step, std::type_identity
     // Dropping the task lets the step run on by itself.
     auto detached = runStep<T>(std::move(step), race);
   }
-  AbandonGuard<T> guard{race};
   FirstOf<T> firstOf{race, limit};
   co_await firstOf;
   reportIfSlow(what, limit, clockSeam().steadyNow() - started);

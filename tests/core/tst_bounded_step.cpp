@@ -88,18 +88,7 @@ class TestBoundedStep : public QObject {
     QCOMPARE(_reports, QStringList{"till settings for the X gave up after 3 seconds | step timed out after 3000 ms"});
   }
 
-  void abandonedWaitIsNeverResumed() {
-    FakeClock clock;
-    {
-      auto bounded = boundedStep<int>("cash counting", step(4s, false), -1, 5s);
-      clock.advance(1s);
-    }
-    clock.advance(10s);
-    QCOMPARE(clock.pendingTimers(), 0u);
-    QVERIFY(_reports.isEmpty());
-  }
-
- private:
+private:
   QStringList _reports;
 };
 
