@@ -88,7 +88,7 @@ class TestBoundedStep : public QObject {
     QCOMPARE(_reports, QStringList{"till settings for the X gave up after 3 seconds | step timed out after 3000 ms"});
   }
 
-private:
+ private:
   QStringList _reports;
 };
 

@@ -158,6 +158,8 @@ void ApiClient::tellNetworkError(const QString& kind, const QByteArray& method, 
 QCoro::Task<ApiRawAnswer> ApiClient::send(Call call) {
   const QUrl url = urlOf(call.path, call.query);
   QNetworkRequest request(url);
+  // A redirect to another origin would carry the Authorization value there.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   if (sendsAuthorization(call.authorization)) request.setRawHeader("Authorization", call.authorization->toUtf8());
   for (auto it = call.headers.cbegin(); it != call.headers.cend(); ++it) {
     request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());

@@ -233,6 +233,18 @@ class TestApiClient : public QObject {
     QVERIFY(!backend.requests().last().header("cookie"));
   }
 
+  void redirectToAnotherOriginIsNotFollowed() {
+    FakeBackend elsewhere;
+    elsewhere.on("GET", "/staff").reply(200, envelopeOk(Json::array()));
+    FakeBackend backend;
+    backend.on("GET", "/staff").replyRaw(302, {}, {{"Location", (elsewhere.baseUrl() + "/staff").toUtf8()}});
+    ApiClient client(backend.baseUrl());
+    const auto failure = failureOf(client.get("/staff", "Bearer s3cr3t"));
+    QVERIFY(failure);
+    QCOMPARE(failure->code(), QString("network"));
+    QVERIFY(elsewhere.requests().isEmpty());
+  }
+
   void refusedConnectionNeverReachedTheBackend() {
     ApiClient client(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort()));
     NetworkLog log;
