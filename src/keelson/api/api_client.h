@@ -65,7 +65,8 @@ class ApiClient {
   // connectionError, unknown) and a detail that names the call without its query.
   using NetworkErrorHook = std::function<void(const QString& kind, const QString& detail)>;
 
-  // The base address ends in "/api/v1"; every path is relative to it.
+  // The base address ends in "/api/v1"; every path is relative to it. The
+  // client must outlive the calls made through it (one is made at start-up).
   explicit ApiClient(QString baseUrl = QStringLiteral(TILL_BACKEND_URL));
   ~ApiClient();
   ApiClient(const ApiClient&) = delete;
