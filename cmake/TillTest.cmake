@@ -1,3 +1,19 @@
+# till_refresh_automoc(<target> <sources>): with Ninja, automoc does not
+# notice a header added to an existing build folder; when a globbed file list
+# changes, make it run again.
+function(till_refresh_automoc target sources)
+  string(SHA1 list_hash "${sources}")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.sha1")
+  set(old_hash "")
+  if(EXISTS "${stamp}")
+    file(READ "${stamp}" old_hash)
+  endif()
+  if(NOT old_hash STREQUAL list_hash)
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    file(WRITE "${stamp}" "${list_hash}")
+  endif()
+endfunction()
+
 # till_add_test(<name> SOURCES <files...> LABELS <area and kind labels...> [LIBS <extra libraries...>])
 # One Qt Test executable per test file; it links the whole application core and
 # the shared test support, and runs offscreen with its own temporary folders.

@@ -1,9 +1,8 @@
 // The support request's JSON form and the support reasons' ids and labels.
 #include "keelson/support_request.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
-#include <QTimeZone>
+#include "keelson/format/shop_time.h"
+
 
 #include <cmath>
 #include <limits>
@@ -11,45 +10,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// UTC in the stored-time form: milliseconds always, microseconds only when there are any.
-QString isoUtc(Instant time) {
-  const auto micros = time.time_since_epoch().count();
-  const qint64 millis = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
-  const int subMillis = static_cast<int>(micros - millis * 1000);
-  QString text =
-      QDateTime::fromMSecsSinceEpoch(millis, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-  if (subMillis != 0) text += QStringLiteral("%1").arg(subMillis, 3, 10, QLatin1Char('0'));
-  return text + QLatin1Char('Z');
-}
-
-// An ISO-8601 date or date-time, with "T" or a space, optional seconds and
-// fraction (kept to the microsecond), and "Z", an offset, or no zone (the PC's local time).
-std::optional<Instant> parseIso(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral(
-      R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
-  const QRegularExpressionMatch m = pattern.match(text.trimmed());
-  if (!m.hasMatch()) return std::nullopt;
-  const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-  if (!date.isValid() || !time.isValid()) return std::nullopt;
-  const int micros = m.captured(7).left(6).leftJustified(6, QLatin1Char('0')).toInt();
-
-  const QString zone = m.captured(8);
-  qint64 millis = 0;
-  if (zone.isEmpty()) {
-    millis = QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
-  } else {
-    qint64 offsetSeconds = 0;
-    if (zone != QLatin1String("Z") && zone != QLatin1String("z")) {
-      const QString digits = QString(zone).remove(QLatin1Char(':'));
-      offsetSeconds = (digits.mid(1, 2).toInt() * 60 + digits.mid(3, 2).toInt()) * 60;
-      if (zone.startsWith(QLatin1Char('-'))) offsetSeconds = -offsetSeconds;
-    }
-    millis = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - offsetSeconds * 1000;
-  }
-  return Instant(Micros(millis * 1000 + micros));
-}
 
 std::optional<qint64> wholeNumber(const Json& value) {
   if (value.is_number_integer()) {
@@ -100,7 +60,7 @@ const ReasonText& textOf(SupportReason reason) {
 Json SupportRequest::toJson() const {
   Json json;
   json["number"] = number ? Json(*number) : Json();
-  json["sentAt"] = sentAt ? Json(isoUtc(*sentAt).toStdString()) : Json();
+  json["sentAt"] = sentAt ? Json(isoNow(*sentAt).toStdString()) : Json();
   json["phone"] = phone ? Json(phone->toStdString()) : Json();
   return json;
 }
@@ -110,7 +70,7 @@ SupportRequest SupportRequest::fromJson(const Json& json) {
   if (!json.is_object()) return request;
   if (const auto it = json.find("number"); it != json.end()) request.number = wholeNumber(*it);
   if (const auto it = json.find("sentAt"); it != json.end() && it->is_string()) {
-    request.sentAt = parseIso(QString::fromStdString(it->get<std::string>()));
+    request.sentAt = parseDateTime(QString::fromStdString(it->get<std::string>()));
   }
   if (const auto it = json.find("phone"); it != json.end() && it->is_string()) {
     request.phone = QString::fromStdString(it->get<std::string>());

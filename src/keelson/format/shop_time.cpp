@@ -160,4 +160,32 @@ std::optional<Instant> parseIso(const QString& text) {
   return instant;
 }
 
+// An ISO-8601 date or date-time, with "T" or a space, optional seconds and
+// fraction (kept to the microsecond), and "Z", an offset, or no zone (the PC's local time).
+std::optional<Instant> parseDateTime(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral(
+      R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
+  const QRegularExpressionMatch m = pattern.match(text.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  const int micros = m.captured(7).left(6).leftJustified(6, QLatin1Char('0')).toInt();
+
+  const QString zone = m.captured(8);
+  qint64 millis = 0;
+  if (zone.isEmpty()) {
+    millis = QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
+  } else {
+    qint64 offsetSeconds = 0;
+    if (zone != QLatin1String("Z") && zone != QLatin1String("z")) {
+      const QString digits = QString(zone).remove(QLatin1Char(':'));
+      offsetSeconds = (digits.mid(1, 2).toInt() * 60 + digits.mid(3, 2).toInt()) * 60;
+      if (zone.startsWith(QLatin1Char('-'))) offsetSeconds = -offsetSeconds;
+    }
+    millis = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - offsetSeconds * 1000;
+  }
+  return Instant(Micros(millis * 1000 + micros));
+}
+
 void resetShopTimeForTests() { state() = TimeState{}; }

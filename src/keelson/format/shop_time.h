@@ -84,6 +84,10 @@ QCoro::Task<void> useTimeZone(QString name);
 // to nine digits (kept to the microsecond) and "Z" or an offset "+HH:MM";
 // none for any other text.
 [[nodiscard]] std::optional<Instant> parseIso(const QString& text);
+// Reads a date-time written by anyone, tolerantly: a date alone, "T" or a
+// space, optional seconds and fraction, and "Z", an offset or no zone (read
+// as the PC's local time); none for any other text.
+[[nodiscard]] std::optional<Instant> parseDateTime(const QString& text);
 
 // Puts the clock difference, floor and shop zone back to how a process starts,
 // so one test case does not leak into the next.
