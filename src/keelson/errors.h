@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 // An exception whose message is written for staff and shown unchanged. Such an
@@ -20,6 +21,18 @@ class UserFacingException {
  public:
   virtual ~UserFacingException() = default;
   [[nodiscard]] virtual QString message() const = 0;
+};
+
+// A user-facing error that is nothing but its message: the base of the till's
+// own staff-facing errors, such as a refused catalogue change.
+class StaffMessageException : public std::runtime_error, public UserFacingException {
+ public:
+  explicit StaffMessageException(const QString& message)
+      : std::runtime_error(message.toStdString()), _message(message) {}
+  [[nodiscard]] QString message() const override { return _message; }
+
+ private:
+  QString _message;
 };
 
 // The stack text that goes with an error, when there is one.

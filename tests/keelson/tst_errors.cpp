@@ -13,21 +13,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class StaffError : public std::runtime_error, public UserFacingException {
- public:
-  explicit StaffError(const QString& message) : std::runtime_error("staff error"), _message(message) {}
-  QString message() const override { return _message; }
-
- private:
-  QString _message;
-};
-
 enum class Kind { staff, network, conflict, plain, notStd };
 
 std::exception_ptr errorOf(Kind kind) {
   switch (kind) {
     case Kind::staff:
-      return std::make_exception_ptr(StaffError("The printer is out of paper."));
+      return std::make_exception_ptr(StaffMessageException("The printer is out of paper."));
     case Kind::network:
       return std::make_exception_ptr(ApiException("network", "Can’t reach the server. Check the connection."));
     case Kind::conflict:
