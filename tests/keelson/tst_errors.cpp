@@ -114,7 +114,7 @@ class TestErrors : public QObject {
     errorListeners().push_back([&](const QString&, const std::exception_ptr& error, const ErrorStack&) {
       listenerMessage = userFacingMessage(error);
     });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(" \\[print\\] staff error$"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(" \\[print\\] The printer is out of paper.$"));
     reportError(errorOf(Kind::staff), std::nullopt, QStringLiteral("print"));
     QVERIFY(hookSawStaffError);
     QCOMPARE(listenerMessage, QString("The printer is out of paper."));
