@@ -10,7 +10,7 @@ Window {
     width: 1440
     height: 900
     visible: true
-    color: "#ECEAE6"
+    color: PosColor.canvas
 
     Item {
         id: stage

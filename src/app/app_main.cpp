@@ -6,6 +6,8 @@
 #include <QUrl>
 
 #include "app/termination.h"
+#include "keelson/theme/pos_fonts.h"
+#include "keelson/theme/pos_theme.h"
 
 AppOptions parseAppOptions(const QStringList& arguments) {
   AppOptions options;
@@ -24,6 +26,10 @@ int runApp(int argc, char** argv) {
   QApplication application(argc, argv);
   const AppOptions options = parseAppOptions(application.arguments().mid(1));
   Q_UNUSED(options);
+  // The till's own faces and theme, before anything is drawn. The till shows
+  // no tap ripple.
+  useBundledFonts();
+  installPosTheme(buildPosTheme(false));
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

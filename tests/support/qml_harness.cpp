@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "keelson/theme/pos_fonts.h"
+
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 
 QString testScreensDir() {
@@ -16,6 +18,8 @@ QString testScreensDir() {
 }
 
 QmlHarness::QmlHarness() : _engine(std::make_unique<QQmlEngine>()) {
+  // Screens render in the till's own faces, as they do in the till.
+  useBundledFonts();
   _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
