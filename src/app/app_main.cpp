@@ -8,6 +8,7 @@
 #include "app/termination.h"
 #include "keelson/theme/pos_fonts.h"
 #include "keelson/theme/pos_theme.h"
+#include "keelson/widgets/toasts.h"
 
 AppOptions parseAppOptions(const QStringList& arguments) {
   AppOptions options;
@@ -25,16 +26,18 @@ int runApp(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TILL_VERSION "+" TILL_BUILD_NUMBER));
   QApplication application(argc, argv);
   const AppOptions options = parseAppOptions(application.arguments().mid(1));
-  Q_UNUSED(options);
-  // The till's own faces and theme, before anything is drawn. The till shows
-  // no tap ripple.
+  // The application's own faces and theme, before anything is drawn. The till
+  // shows no tap ripple and keeps routine confirmations quiet; the customer
+  // display keeps the standard ripple and shows every toast.
   useBundledFonts();
-  installPosTheme(buildPosTheme(false));
+  installPosTheme(buildPosTheme(options.customerDisplay));
+  if (!options.customerDisplay) setSilencedToastKinds({ToastKind::success, ToastKind::info});
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-  QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
-                   [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+  QObject::connect(
+      &engine, &QQmlApplicationEngine::objectCreationFailed, &application, [] { QCoreApplication::exit(1); },
+      Qt::QueuedConnection);
   engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/app/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
 

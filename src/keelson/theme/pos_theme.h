@@ -75,5 +75,6 @@ class PosThemeValues : public QObject {
   void changed();
 
  private:
-  using QObject::QObject;
+  // Only instance() makes one, so QML shares it rather than making its own.
+  explicit PosThemeValues(QObject* parent = nullptr) : QObject(parent) {}
 };

@@ -160,153 +160,158 @@ Item {
             }
         }
 
-        contentItem: Column {
-            implicitHeight: Math.min(320 - 8, (searchBox.visible ? searchBox.height : 0) + rows.height)
+        contentItem: Item {
+            implicitHeight: Math.min(320 - 8, menuColumn.height)
 
-            Item {
-                id: searchBox
-                visible: chooser.searches
-                width: chooser.searchWidth + 8
-                height: visible ? search.height + 4 + 6 : 0
+            Column {
+                id: menuColumn
+                width: parent.width
 
-                TextField {
-                    id: search
-                    objectName: "select-search"
-                    x: 4
-                    y: 4
-                    width: chooser.searchWidth
-                    height: 44
-                    leftPadding: 12 + 20 + 8
-                    rightPadding: 12
-                    font: PosText.body.withSize(14).font
-                    color: PosColor.ink
-                    placeholderText: "Search"
-                    placeholderTextColor: PosColor.faint
-                    inputMethodHints: Qt.ImhNoPredictiveText
-                    EnterKey.type: Qt.EnterKeySearch
-                    onTextChanged: chooser.searchText = text
-                    onAccepted: select._submit()
+                Item {
+                    id: searchBox
+                    visible: chooser.searches
+                    width: chooser.searchWidth + 8
+                    height: visible ? search.height + 4 + 6 : 0
 
-                    background: Rectangle {
-                        readonly property var outline: PosLooks.textBoxBorder(true, search.activeFocus, false)
-                        radius: 10
-                        color: PosColor.surface
-                        border.width: outline.width
-                        border.color: outline.color
-                    }
+                    TextField {
+                        id: search
+                        objectName: "select-search"
+                        x: 4
+                        y: 4
+                        width: chooser.searchWidth
+                        height: 44
+                        leftPadding: 12 + 20 + 8
+                        rightPadding: 12
+                        font: PosText.body.withSize(14).font
+                        color: PosColor.ink
+                        placeholderText: "Search"
+                        placeholderTextColor: PosColor.faint
+                        inputMethodHints: Qt.ImhNoPredictiveText
+                        EnterKey.type: Qt.EnterKeySearch
+                        onTextChanged: chooser.searchText = text
+                        onAccepted: select._submit()
 
-                    PosIcon {
-                        x: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "search"
-                        size: 20
-                        color: PosColor.muted
-                    }
-                }
-            }
+                        background: Rectangle {
+                            readonly property var outline: PosLooks.textBoxBorder(true, search.activeFocus, false)
+                            radius: 10
+                            color: PosColor.surface
+                            border.width: outline.width
+                            border.color: outline.color
+                        }
 
-            Flickable {
-                id: rows
-                width: menu.availableWidth
-                height: Math.min(contentHeight, chooser.searches ? 256 : 320 - 8)
-                contentHeight: rowColumn.height
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-
-                Column {
-                    id: rowColumn
-                    width: rows.width
-
-                    Repeater {
-                        model: chooser.rows
-
-                        Rectangle {
-                            id: row
-                            required property var modelData
-                            objectName: PosLooks.key(select.objectName !== "" ? select.objectName : "select",
-                                                     modelData.value)
-                            width: Math.max(chooser.rowWidth, rowColumn.width)
-                            height: Math.max(select.itemHeight, rowWords.implicitHeight)
-                            radius: 8
-                            color: rowHover.hovered ? PosColor.sunken : "transparent"
-
-                            Accessible.role: Accessible.MenuItem
-                            Accessible.name: modelData.label
-
-                            Row {
-                                x: 10
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: row.width - 20 - (row.modelData.current ? 18 + 8 : 0)
-                                spacing: 0
-
-                                Loader {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    active: select.leading !== null
-                                    sourceComponent: select.leading
-                                    property var value: row.modelData.value
-                                }
-                                Item {
-                                    width: select.leading !== null ? 10 : 0
-                                    height: 1
-                                }
-                                Text {
-                                    id: rowWords
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: select.inlineDetails ? Math.min(implicitWidth, parent.width)
-                                                                : parent.width - (rowDetail.visible ? rowDetail.implicitWidth : 0)
-                                    text: row.modelData.label
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    font: PosText.body.withSize(14).withWeight(row.modelData.current ? 600 : 400).font
-                                    color: row.modelData.choosable ? PosColor.ink : PosColor.faint
-                                }
-                                Text {
-                                    id: rowDetail
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    visible: row.modelData.detail !== ""
-                                    leftPadding: select.inlineDetails ? 6 : 10
-                                    text: (select.inlineDetails ? "· " : "") + row.modelData.detail
-                                    textFormat: Text.PlainText
-                                    font: PosText.muted.withSize(13).font
-                                    color: PosText.muted.color
-                                }
-                            }
-
-                            PosIcon {
-                                anchors.right: parent.right
-                                anchors.rightMargin: 10
-                                anchors.verticalCenter: parent.verticalCenter
-                                visible: row.modelData.current
-                                name: "check"
-                                size: 18
-                                color: PosColor.ink
-                            }
-
-                            HoverHandler {
-                                id: rowHover
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                enabled: row.modelData.choosable
-                                onClicked: select._choose(row.modelData.value)
-                            }
+                        PosIcon {
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "search"
+                            size: 20
+                            color: PosColor.muted
                         }
                     }
+                }
 
-                    Text {
-                        objectName: "select-empty"
-                        visible: chooser.rows.length === 0
-                        width: chooser.rowWidth
-                        leftPadding: 12
-                        rightPadding: 12
-                        topPadding: 14
-                        bottomPadding: 14
-                        text: select.emptyText
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font: PosText.muted.withSize(14).font
-                        color: PosText.muted.color
+                Flickable {
+                    id: rows
+                    width: menu.availableWidth
+                    height: Math.min(contentHeight, chooser.searches ? 256 : 320 - 8)
+                    contentHeight: rowColumn.height
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    Column {
+                        id: rowColumn
+                        width: rows.width
+
+                        Repeater {
+                            model: chooser.rows
+
+                            Rectangle {
+                                id: row
+                                required property var modelData
+                                objectName: PosLooks.key(select.objectName !== "" ? select.objectName : "select",
+                                                         modelData.value)
+                                width: Math.max(chooser.rowWidth, rowColumn.width)
+                                height: Math.max(select.itemHeight, rowWords.implicitHeight)
+                                radius: 8
+                                color: rowHover.hovered ? PosColor.sunken : "transparent"
+
+                                Accessible.role: Accessible.MenuItem
+                                Accessible.name: modelData.label
+
+                                Row {
+                                    x: 10
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: row.width - 20 - (row.modelData.current ? 18 + 8 : 0)
+                                    spacing: 0
+
+                                    Loader {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        active: select.leading !== null
+                                        sourceComponent: select.leading
+                                        property var value: row.modelData.value
+                                    }
+                                    Item {
+                                        width: select.leading !== null ? 10 : 0
+                                        height: 1
+                                    }
+                                    Text {
+                                        id: rowWords
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: select.inlineDetails ? Math.min(implicitWidth, parent.width)
+                                                                    : parent.width - (rowDetail.visible ? rowDetail.implicitWidth : 0)
+                                        text: row.modelData.label
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        font: PosText.body.withSize(14).withWeight(row.modelData.current ? 600 : 400).font
+                                        color: row.modelData.choosable ? PosColor.ink : PosColor.faint
+                                    }
+                                    Text {
+                                        id: rowDetail
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        visible: row.modelData.detail !== ""
+                                        leftPadding: select.inlineDetails ? 6 : 10
+                                        text: (select.inlineDetails ? "· " : "") + row.modelData.detail
+                                        textFormat: Text.PlainText
+                                        font: PosText.muted.withSize(13).font
+                                        color: PosText.muted.color
+                                    }
+                                }
+
+                                PosIcon {
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 10
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: row.modelData.current
+                                    name: "check"
+                                    size: 18
+                                    color: PosColor.ink
+                                }
+
+                                HoverHandler {
+                                    id: rowHover
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    enabled: row.modelData.choosable
+                                    onClicked: select._choose(row.modelData.value)
+                                }
+                            }
+                        }
+
+                        Text {
+                            objectName: "select-empty"
+                            visible: chooser.rows.length === 0
+                            width: chooser.rowWidth
+                            leftPadding: 12
+                            rightPadding: 12
+                            topPadding: 14
+                            bottomPadding: 14
+                            text: select.emptyText
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: PosText.muted.withSize(14).font
+                            color: PosText.muted.color
+                        }
                     }
                 }
             }

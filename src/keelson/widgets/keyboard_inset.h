@@ -27,6 +27,7 @@ class KeyboardInset : public QObject {
   void heightChanged();
 
  private:
-  using QObject::QObject;
+  // Only instance() makes one, so QML shares it rather than making its own.
+  explicit KeyboardInset(QObject* parent = nullptr) : QObject(parent) {}
   double _height = 0;
 };

@@ -20,6 +20,7 @@ constexpr double kModuleOverlap = 0.3;
 }  // namespace
 
 QrModules encodeQrCode(const QString& text) {
+  if (text.isEmpty()) return {};  // nothing to draw yet
   ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
   writer.setEccLevel(kLevelM).setMargin(0);
   // Latin-1 text goes as plain bytes; anything wider as UTF-8 with its ECI mark.

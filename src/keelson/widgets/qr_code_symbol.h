@@ -8,7 +8,8 @@
 #include <QString>
 #include <QVector>
 
-// The modules of a QR code, row by row; empty when the text cannot be encoded.
+// The modules of a QR code, row by row; empty for an empty text or one too
+// long for any version.
 struct QrModules {
   int side = 0;  // modules per side
   QVector<bool> dark;

@@ -26,6 +26,57 @@ QColor pixel(QmlHarness& harness, QQuickItem* item, QPointF at) {
   const QPointF point = item->mapToScene(at);
   return harness.window()->grabWindow().pixelColor(point.toPoint());
 }
+const QByteArray kButtons = R"(
+      Column { x: 24; y: 24; spacing: 16
+        PosButton { objectName: "pay"; label: "Pay £12.50"; icon: "payments"; action: () => root.presses++ }
+        PosButton { objectName: "pay-compact"; label: "Compact"; height: 40; action: () => root.presses++ }
+        Row { spacing: 10
+          PosButton { label: "Cash"; kind: "cash"; icon: "payments"; action: () => {} }
+          PosButton { label: "Done"; kind: "success"; action: () => {} }
+          PosButton { label: "Cancel"; kind: "outline"; action: () => {} }
+          PosButton { label: "Remove"; kind: "danger"; action: () => {} }
+          PosButton { label: "Void"; kind: "destructive"; action: () => {} }
+          PosButton { label: "Refund"; kind: "refund"; icon: "currency_exchange"; iconOutlined: true; action: () => {} }
+          PosButton { label: "Info"; kind: "info"; action: () => {} }
+        }
+        PosButton { label: "Take payment, disabled"; kind: "success"; icon: "credit_card" }
+        PosButton { width: 640; expand: true; label: "Expanded, a very long label that is cut with an ellipsis at the end of the button because it cannot fit"; action: () => {} }
+      })";
+const QByteArray kDisabledButton = R"(
+      PosButton { objectName: "void"; x: 24; y: 24; kind: "destructive"; label: "Void sale" })";
+const QByteArray kMenuTiles = R"(
+      Row { x: 24; y: 24; spacing: 16
+        PosMenuTile { objectName: "menu-refund"; width: 200; height: 132; icon: "currency_exchange"; iconOutlined: true
+          title: "Refund"; subtitle: "From a receipt or without"; needsApproval: true; tapAction: () => root.presses++ }
+        PosMenuTile { objectName: "menu-z"; width: 200; height: 132; icon: "lock_clock"; iconOutlined: true
+          title: "Z report"; subtitle: "Close the day"; enabled: false; tapAction: () => root.presses += 100 }
+      })";
+const QByteArray kNotesAndCards = R"(
+      Column { x: 24; y: 24; width: 420; spacing: 12
+        PosNote { width: parent.width; text: "Prices changed since this sale."; icon: "info"; iconOutlined: true }
+        PosNote { objectName: "failure"; width: parent.width; failure: true; icon: "info"
+                  text: "The refund could not be saved. Nothing was taken." }
+        PosWarning { width: parent.width }
+        PosCard { objectName: "card"; width: parent.width; height: 64; padding: 14
+          Text { text: "Card content"; font: PosText.body.font } }
+        Row { spacing: 8
+          PosAvatar { objectName: "avatar"; name: "  red green blue " }
+          PosStatusChip { objectName: "chip-amber"; text: "Waiting"; icon: "schedule"; tone: "amber" }
+          PosStatusChip { text: "Sent"; icon: "check"; tone: "green" }
+          PosChoiceChip { label: "Cash"; selected: true; action: () => root.presses++ }
+          PosChoiceChip { label: "Card" }
+        }
+        PosLabel { objectName: "label"; text: "Support number" }
+        PosAmountRow { width: parent.width; label: "Subtotal"; amount: "£12.50" }
+        PosAmountRow { objectName: "total-row"; width: parent.width; label: "Total"; amount: "£1,234.50"; total: true }
+      }
+      Column { x: 470; y: 24; spacing: 12
+        PosWordmark { objectName: "logo"; size: 20 }
+        Rectangle { width: 200; height: 60; color: PosColor.ink
+          PosWordmark { x: 8; y: 14; size: 20; onDark: true } }
+        PosWordmark { objectName: "logo-missing"; size: 20; logo: "qrc:/nowhere.png" }
+        PosEmptyState { width: 220; icon: "receipt_long"; title: "No sales yet"; message: "Sales show here." }
+      })";
 }  // namespace
 
 class TestPosControls : public QObject {
@@ -95,11 +146,7 @@ class TestPosControls : public QObject {
 
   void buttonActsOncePerPress() {
     QmlHarness harness;
-    QVERIFY(loaded(harness, scene(R"(
-      Column { x: 24; y: 24; spacing: 16
-        PosButton { objectName: "pay"; label: "Pay £12.50"; icon: "payments"; action: () => root.presses++ }
-        PosButton { objectName: "pay-compact"; label: "Compact"; height: 40; action: () => root.presses++ }
-      })")));
+    QVERIFY(loaded(harness, scene(kButtons)));
     QQuickItem* pay = harness.find(QStringLiteral("pay"));
     QVERIFY(pay);
     harness.press(pay);
@@ -115,8 +162,7 @@ class TestPosControls : public QObject {
 
   void buttonWithoutActionIgnoresTapsInDisabledColours() {
     QmlHarness harness;
-    QVERIFY(loaded(harness, scene(R"(
-      PosButton { objectName: "void"; x: 24; y: 24; kind: "destructive"; label: "Void sale" })")));
+    QVERIFY(loaded(harness, scene(kDisabledButton)));
     QQuickItem* button = harness.find(QStringLiteral("void"));
     harness.click(button);
     QCOMPARE(harness.root()->property("presses").toInt(), 0);
@@ -129,13 +175,7 @@ class TestPosControls : public QObject {
 
   void disabledMenuTileIsFadedAndIgnoresTaps() {
     QmlHarness harness;
-    QVERIFY(loaded(harness, scene(R"(
-      Row { x: 24; y: 24; spacing: 16
-        PosMenuTile { objectName: "menu-refund"; width: 200; height: 132; icon: "currency_exchange"; iconOutlined: true
-          title: "Refund"; subtitle: "From a receipt or without"; needsApproval: true; tapAction: () => root.presses++ }
-        PosMenuTile { objectName: "menu-z"; width: 200; height: 132; icon: "lock_clock"; iconOutlined: true
-          title: "Z report"; subtitle: "Close the day"; enabled: false; tapAction: () => root.presses += 100 }
-      })")));
+    QVERIFY(loaded(harness, scene(kMenuTiles)));
     QQuickItem* refund = harness.find(QStringLiteral("menu-refund"));
     QQuickItem* zRead = harness.find(QStringLiteral("menu-z"));
     harness.click(zRead);
@@ -150,32 +190,7 @@ class TestPosControls : public QObject {
 
   void notesCardsAndSmallControlsDraw() {
     QmlHarness harness;
-    QVERIFY(loaded(harness, scene(R"(
-      Column { x: 24; y: 24; width: 420; spacing: 12
-        PosNote { width: parent.width; text: "Prices changed since this sale."; icon: "info"; iconOutlined: true }
-        PosNote { objectName: "failure"; width: parent.width; failure: true; icon: "info"
-                  text: "The refund could not be saved. Nothing was taken." }
-        PosWarning { width: parent.width }
-        PosCard { objectName: "card"; width: parent.width; height: 64; padding: 14
-          Text { text: "Card content"; font: PosText.body.font } }
-        Row { spacing: 8
-          PosAvatar { objectName: "avatar"; name: "  red green blue " }
-          PosStatusChip { objectName: "chip-amber"; text: "Waiting"; icon: "schedule"; tone: "amber" }
-          PosStatusChip { text: "Sent"; icon: "check"; tone: "green" }
-          PosChoiceChip { label: "Cash"; selected: true; action: () => root.presses++ }
-          PosChoiceChip { label: "Card" }
-        }
-        PosLabel { objectName: "label"; text: "Support number" }
-        PosAmountRow { width: parent.width; label: "Subtotal"; amount: "£12.50" }
-        PosAmountRow { objectName: "total-row"; width: parent.width; label: "Total"; amount: "£1,234.50"; total: true }
-      }
-      Column { x: 470; y: 24; spacing: 12
-        PosWordmark { objectName: "logo"; size: 20 }
-        Rectangle { width: 200; height: 60; color: PosColor.ink
-          PosWordmark { x: 8; y: 14; size: 20; onDark: true } }
-        PosWordmark { objectName: "logo-missing"; size: 20; logo: "qrc:/nowhere.png" }
-        PosEmptyState { width: 220; icon: "receipt_long"; title: "No sales yet"; message: "Sales show here." }
-      })")));
+    QVERIFY(loaded(harness, scene(kNotesAndCards)));
     QQuickItem* failure = harness.find(QStringLiteral("failure-note"));
     QVERIFY(failure && failure->isVisible());
     // The failure note plays its entry: a fade from nothing into place.

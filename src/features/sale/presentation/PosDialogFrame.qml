@@ -5,6 +5,7 @@
 // dialog's result; the default close gives none.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Vantrel
 
 Popup {
@@ -46,7 +47,7 @@ Popup {
                                                           _naturalHeight, maxWidth, fixedHeight, insetPadding,
                                                           keyboardHeight)
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     padding: 0
     x: place.x

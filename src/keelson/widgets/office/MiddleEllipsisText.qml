@@ -41,7 +41,21 @@ Item {
         enabled: ellipsis.cut
     }
 
-    ToolTip.visible: ellipsis.cut && hover.hovered
-    ToolTip.delay: 400
-    ToolTip.text: ellipsis.text
+    ToolTip {
+        id: tip
+        objectName: "middle-ellipsis-tip"
+        visible: ellipsis.cut && hover.hovered
+        delay: 400
+        text: ellipsis.text
+        contentItem: Text {
+            text: tip.text
+            textFormat: Text.PlainText
+            font: PosText.body.withSize(13).font
+            color: PosColor.onInk
+        }
+        background: Rectangle {
+            radius: 6
+            color: PosColor.ink
+        }
+    }
 }
