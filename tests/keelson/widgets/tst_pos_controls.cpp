@@ -5,6 +5,7 @@
 #include "keelson/theme/pos_color.h"
 #include "keelson/widgets/pos_button_look.h"
 #include "keelson/widgets/pos_control_looks.h"
+#include "keelson/widgets/scroll_into_view.h"
 #include "support/qml_harness.h"
 
 namespace {
@@ -77,6 +78,14 @@ const QByteArray kNotesAndCards = R"(
         PosWordmark { objectName: "logo-missing"; size: 20; logo: "qrc:/nowhere.png" }
         PosEmptyState { width: 220; icon: "receipt_long"; title: "No sales yet"; message: "Sales show here." }
       })";
+const QByteArray kFormWithFailure = R"(
+  Flickable { objectName: "form"; x: 24; y: 24; width: 400; height: 300; contentHeight: column.height; clip: true
+    property string message: "The card machine did not answer."
+    Column { id: column; width: 400; spacing: 12
+      Repeater { model: 8; PosCard { width: 400; height: 56 } }
+      PosNote { objectName: "note"; width: 400; failure: true; text: parent.parent.parent.message }
+    }
+  })";
 }  // namespace
 
 class TestPosControls : public QObject {
@@ -207,6 +216,47 @@ class TestPosControls : public QObject {
     QVERIFY(fallback && fallback->isVisible());
     QCOMPARE(fallback->property("text").toString(), QStringLiteral("Vantrel"));
     harness.saveScreen(QStringLiteral("pos-notes-and-cards"));
+  }
+
+  void revealMovesTheLeastThatShowsTheSpan_data() {
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<double>("target");
+    // A view 300 high over content that can scroll to 700.
+    QTest::newRow("already in view") << 0.0 << 100.0 << 200.0 << 0.0;
+    QTest::newRow("below: its end comes to the bottom") << 0.0 << 500.0 << 560.0 << 260.0;
+    QTest::newRow("above: its top comes to the top") << 400.0 << 100.0 << 160.0 << 100.0;
+    QTest::newRow("taller than the view: its top shows") << 0.0 << 400.0 << 900.0 << 400.0;
+    QTest::newRow("never past the end") << 0.0 << 950.0 << 1010.0 << 700.0;
+  }
+  void revealMovesTheLeastThatShowsTheSpan() {
+    QFETCH(double, offset);
+    QFETCH(double, top);
+    QFETCH(double, bottom);
+    QFETCH(double, target);
+    QCOMPARE(revealOffset(offset, 300, top, bottom, 700), target);
+  }
+
+  void failureNoteScrollsIntoViewOnceAndReplaysForNewMessages() {
+    QmlHarness harness;
+    QVERIFY(loaded(harness, scene(kFormWithFailure)));
+    QQuickItem* form = harness.find(QStringLiteral("form"));
+    const double end = form->property("contentHeight").toDouble() - form->height();
+    QTRY_COMPARE(form->property("contentY").toDouble(), end);
+    QQuickItem* appear = harness.find(QStringLiteral("failure-note"))->parentItem();
+    QTRY_COMPARE(appear->opacity(), 1.0);
+    harness.saveScreen(QStringLiteral("pos-failure-note"));
+
+    // Scrolled back up, a new message replays the entry but does not scroll again.
+    form->setProperty("contentY", 0);
+    form->setProperty("message", QStringLiteral("The card machine is busy."));
+    harness.settle();
+    QVERIFY(appear->opacity() < 1.0);
+    QTRY_COMPARE(appear->opacity(), 1.0);
+    QCOMPARE(form->property("contentY").toDouble(), 0.0);
+    QCOMPARE(harness.find(QStringLiteral("failure-note-text"))->property("text").toString(),
+             QStringLiteral("The card machine is busy."));
   }
 
   void avatarInitials_data() {
