@@ -205,7 +205,7 @@ QColor textOn(const QColor& background) {
   return relativeLuminance(background) > kLightBackground ? PosColor::ink.color() : QColor(Qt::white);
 }
 
-KeyColours KeyLook::tintColours(const QString& tint) const { return keyTintColors(keyTintFromString(tint)); }
+KeyColours KeyLook::tintColours(const QString& tint) const { return keyTintColors(keyTintFromText(tint)); }
 
 KeyColours KeyLook::tenderColours(const QString& tender) const {
   if (tender == QLatin1String("card")) return ::tenderColours(TenderKind::card);
@@ -214,7 +214,7 @@ KeyColours KeyLook::tenderColours(const QString& tender) const {
 }
 
 QString KeyLook::actionTint(const QString& action) const {
-  return toString(standardActionTint(tillActionFromString(action)));
+  return toText(standardActionTint(tillActionFromString(action)));
 }
 
 ActionIcon KeyLook::actionIcon(const QString& action) const {

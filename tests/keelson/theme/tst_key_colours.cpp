@@ -152,7 +152,7 @@ class TestKeyColours : public QObject {
     QFETCH(KeyTint, tint);
     QFETCH(QString, icon);
     QFETCH(bool, outlined);
-    QCOMPARE(toString(standardActionTint(action)), toString(tint));
+    QCOMPARE(toText(standardActionTint(action)), toText(tint));
     const std::optional<ActionIcon> found = tillActionIcon(action);
     QCOMPARE(found.has_value(), !icon.isEmpty());
     if (found) QCOMPARE(*found, (ActionIcon{icon, outlined}));
@@ -214,13 +214,13 @@ class TestKeyColours : public QObject {
   }
 
   void tintNamesReadOnlyExactMembers() {
-    QVERIFY(keyTintFromString(QStringLiteral("greenSolid")) == KeyTint::greenSolid);
-    QVERIFY(!keyTintFromString(QStringLiteral("Green")));
+    QVERIFY(keyTintFromText(QStringLiteral("greenSolid")) == KeyTint::greenSolid);
+    QVERIFY(!keyTintFromText(QStringLiteral("Green")));
     QVERIFY(keyTintFromButtonColour(QStringLiteral("grey")) == KeyTint::neutral);
     QVERIFY(keyTintFromButtonColour(QStringLiteral("teal")) == KeyTint::teal);
     for (int i = 0; i <= static_cast<int>(KeyTint::ink); ++i) {
       const auto tint = static_cast<KeyTint>(i);
-      QVERIFY(keyTintFromString(toString(tint)) == tint);
+      QVERIFY(keyTintFromText(toText(tint)) == tint);
     }
   }
 };

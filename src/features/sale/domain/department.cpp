@@ -1,7 +1,7 @@
 #include "department.h"
 
 #include "keelson/copy_with.h"
-#include "key_tint.h"
+#include "keelson/pos_template/key_tint.h"
 
 Department Department::copyWith(const Changes& c) const {
   Department d = *this;

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "keelson/platform/clock.h"
-#include "key_tint.h"
+#include "keelson/pos_template/key_tint.h"
 #include "member_price.h"
 #include "sale_unit.h"
 

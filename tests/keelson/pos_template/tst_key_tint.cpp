@@ -2,7 +2,7 @@
 // name and level.
 #include <QTest>
 
-#include "features/sale/domain/key_tint.h"
+#include "keelson/pos_template/key_tint.h"
 
 using Tint = std::optional<KeyTint>;
 
