@@ -1,0 +1,116 @@
+#include "keelson/theme/orvik_grids.h"
+
+#include <QFontMetricsF>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+#include "keelson/format/shop_time.h"
+
+namespace {
+constexpr double kGap = 8;
+constexpr double kMargin = 6;
+constexpr double kMinKeyHeight = 56;
+
+double columnWidth(double width) { return (width - 2 * kMargin - 2 * kGap) / 3; }
+
+double rowHeight(double height, int rows) {
+  return std::max(kMinKeyHeight, (height - 2 * kMargin - (rows - 1) * kGap) / rows);
+}
+
+QRectF place(int column, int row, double keyWidth, double keyHeight) {
+  return {kMargin + column * (keyWidth + kGap), kMargin + row * (keyHeight + kGap), keyWidth, keyHeight};
+}
+
+// Keys flowing in rows of three, scrolling when more rows are needed than fit.
+OrvikGridLayout flowing(int count, double width, double keyHeight, int fitRows) {
+  OrvikGridLayout grid;
+  grid.keyWidth = columnWidth(width);
+  grid.keyHeight = keyHeight;
+  const int needed = (std::max(count, 0) + 2) / 3;
+  grid.rows = needed;
+  grid.scrolls = needed > fitRows;
+  for (int i = 0; i < count; ++i) grid.places.append(place(i % 3, i / 3, grid.keyWidth, keyHeight));
+  grid.contentHeight = 2 * kMargin + needed * keyHeight + std::max(needed - 1, 0) * kGap;
+  return grid;
+}
+
+QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+}  // namespace
+
+OrvikGridLayout orvikDepartmentGrid(int count, double width, double height) {
+  // Past a thousand rows the grid shows no more keys.
+  OrvikGridLayout grid = flowing(std::min(count, 3000), width, rowHeight(height, 4), 4);
+  // At least four rows are laid out so a short list keeps full-height keys.
+  grid.rows = std::clamp(grid.rows, 4, 1000);
+  grid.contentHeight = 2 * kMargin + grid.rows * grid.keyHeight + (grid.rows - 1) * kGap;
+  return grid;
+}
+
+double orvikDepartmentWordSize(const QString& name) { return name.toUpper().size() > 6 ? 21 : 30; }
+
+OrvikGridLayout orvikQuickKeyGrid(int count, double width, double height) {
+  const bool portrait = width > 0 && height / width > 1.2;
+  const int rows = portrait ? 7 : 4;
+  const double keyHeight = rowHeight(height, rows);
+  if (!portrait || count > 3 * rows) return flowing(count, width, keyHeight, rows);
+
+  // The first twelve keys fill the bottom four rows from the top down; the
+  // rest fill the rows above them from the bottom up, so the keys used most
+  // stay within reach.
+  OrvikGridLayout grid;
+  grid.keyWidth = columnWidth(width);
+  grid.keyHeight = keyHeight;
+  grid.rows = rows;
+  for (int i = 0; i < count; ++i) {
+    const int row = i < 12 ? i / 3 + 3 : 2 - (i - 12) / 3;
+    grid.places.append(place(i % 3, row, grid.keyWidth, keyHeight));
+  }
+  grid.contentHeight = 2 * kMargin + rows * keyHeight + (rows - 1) * kGap;
+  return grid;
+}
+
+int orvikQuickKeyTextSize(const QString& text, double width, const WordWidth& measure) {
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  const QStringList words = text.split(space, Qt::SkipEmptyParts);
+  for (int size = 22; size > 13; --size) {
+    double widest = 0;
+    for (const QString& word : words) widest = std::max(widest, measure(word, size));
+    if (widest + 6 <= width) return size;
+  }
+  return 13;
+}
+
+WordWidth orvikWordWidth(const OrvikStyle& style) {
+  return [style](const QString& word, int size) {
+    return QFontMetricsF(style.ui(size, std::nullopt, 700).font()).horizontalAdvance(word);
+  };
+}
+
+QString orvikTimeOf(const QDateTime& time) {
+  return twoDigits(time.time().hour()) + QLatin1Char(':') + twoDigits(time.time().minute());
+}
+
+QString orvikDateOf(const QDateTime& time) {
+  const QDate date = time.date();
+  return twoDigits(date.day()) + QLatin1Char('/') + twoDigits(date.month()) + QLatin1Char('/') +
+         QString::number(date.year());
+}
+
+QString orvikLeadFor(const OrvikStyle& style, const QString& name, std::optional<Instant> shiftStart) {
+  QStringList parts;
+  if (!name.isEmpty()) parts.append(name);
+  if (shiftStart) {
+    const QDateTime start = shopTime(*shiftStart).toQDateTime();
+    parts.append(QStringLiteral("Shift started ") + orvikDateOf(start) + QLatin1Char(' ') + orvikTimeOf(start));
+  }
+  return parts.join(style.classic ? QStringLiteral(" - ") : QStringLiteral("  \u00B7  "));
+}
+
+QStringList orvikTopWordLines(const QString& label, double room,
+                              const std::function<double(const QString&)>& lineWidth) {
+  const qsizetype split = label.lastIndexOf(QLatin1Char(' '));
+  if (lineWidth(label) <= room || split < 0) return {label};
+  return {label.left(split), label.mid(split + 1)};
+}
