@@ -105,9 +105,12 @@ OrvikFieldFrame orvikFieldDecoration(const OrvikStyle& style) {
 QString nearestFace(const QStringList& wanted, const QStringList& installed) {
   if (wanted.isEmpty()) return {};
   const auto has = [&installed](const QString& face) { return installed.contains(face, Qt::CaseInsensitive); };
-  for (const QString& face : wanted)
+  // The last wanted face is the till's own: it is taken only when neither a
+  // wanted face nor a stand-in for one is installed.
+  const QStringList asked = wanted.first(wanted.size() - 1);
+  for (const QString& face : asked)
     if (has(face)) return face;
-  for (const QString& face : wanted)
+  for (const QString& face : asked)
     for (const QString& standIn : standIns().value(face))
       if (has(standIn)) return standIn;
   return wanted.last();
