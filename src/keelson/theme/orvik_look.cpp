@@ -77,8 +77,10 @@ QVariant OrvikLook::styleForLook(const QString& look) const {
   return style ? QVariant::fromValue(*style) : QVariant();
 }
 
-QFont OrvikLook::uiFont(const OrvikStyle& style, double size, int weight) const {
-  return style.ui(size, std::nullopt, weight).font();
+QFont OrvikLook::uiFont(const OrvikStyle& style, double size, int weight, double letterSpacing) const {
+  PosTextStyle text = style.ui(size, std::nullopt, weight);
+  if (letterSpacing != 0) text.letterSpacing = letterSpacing;
+  return text.font();
 }
 
 QFont OrvikLook::bigFont(const OrvikStyle& style, double size) const { return style.big(size, std::nullopt).font(); }
@@ -190,6 +192,18 @@ QVariantMap OrvikLook::lineLook(const OrvikStyle& style, const QVariantMap& stat
 }
 
 QStringList OrvikLook::headings(const OrvikStyle& style) const { return orvikLineHeadings(style); }
+QVariantMap OrvikLook::cellColumns(double rowWidth) const {
+  const OrvikCellColumns columns = orvikCellColumns(rowWidth);
+  return {{QStringLiteral("nameX"), columns.nameX},
+          {QStringLiteral("nameWidth"), columns.nameWidth},
+          {QStringLiteral("quantityX"), columns.quantityX},
+          {QStringLiteral("quantityWidth"), OrvikCellColumns::quantityWidth},
+          {QStringLiteral("priceX"), columns.priceX},
+          {QStringLiteral("priceWidth"), OrvikCellColumns::priceWidth},
+          {QStringLiteral("totalX"), columns.totalX},
+          {QStringLiteral("totalWidth"), OrvikCellColumns::totalWidth}};
+}
+
 double OrvikLook::quantityLabelSize(double rowWidth) const { return orvikQuantityRowLabelSize(rowWidth); }
 QString OrvikLook::customerLabel(const OrvikStyle& style) const { return orvikCustomerLabel(style); }
 QString OrvikLook::barcodeLabel(const OrvikStyle& style) const { return orvikBarcodeLabel(style); }

@@ -36,7 +36,7 @@ class OrvikLook : public QObject {
   Q_INVOKABLE QVariant styleForLook(const QString& look) const;
 
   // --- Faces and boxes ---
-  Q_INVOKABLE QFont uiFont(const OrvikStyle& style, double size, int weight = 700) const;
+  Q_INVOKABLE QFont uiFont(const OrvikStyle& style, double size, int weight = 700, double letterSpacing = 0) const;
   Q_INVOKABLE QFont bigFont(const OrvikStyle& style, double size) const;
   Q_INVOKABLE OrvikBox card(const OrvikStyle& style) const { return orvikCard(style); }
   Q_INVOKABLE OrvikGradient saleGround(const OrvikStyle& style) const { return orvikSaleGround(style); }
@@ -60,6 +60,8 @@ class OrvikLook : public QObject {
   // --- Sale lines and totals ---
   Q_INVOKABLE QVariantMap lineLook(const OrvikStyle& style, const QVariantMap& state) const;
   Q_INVOKABLE QStringList headings(const OrvikStyle& style) const;
+  // {nameX, nameWidth, quantityX, quantityWidth, priceX, priceWidth, totalX, totalWidth}
+  Q_INVOKABLE QVariantMap cellColumns(double rowWidth) const;
   Q_INVOKABLE double quantityLabelSize(double rowWidth) const;
   Q_INVOKABLE QString customerLabel(const OrvikStyle& style) const;
   Q_INVOKABLE QString barcodeLabel(const OrvikStyle& style) const;

@@ -1,5 +1,7 @@
 #include "keelson/theme/orvik_sale_lines.h"
 
+#include <algorithm>
+
 #include "keelson/format/money.h"
 
 namespace {
@@ -61,6 +63,17 @@ OrvikLineLook orvikLineLook(const OrvikStyle& style, const OrvikLineState& state
   }
   look.total = state.hasNote ? defaultNote : look.text;
   return look;
+}
+
+OrvikCellColumns orvikCellColumns(double rowWidth) {
+  OrvikCellColumns columns;
+  columns.nameX = OrvikCellColumns::padding;
+  columns.nameWidth = std::max(0.0, rowWidth - 2 * OrvikCellColumns::padding - OrvikCellColumns::quantityWidth -
+                                        OrvikCellColumns::priceWidth - OrvikCellColumns::totalWidth);
+  columns.quantityX = columns.nameX + columns.nameWidth;
+  columns.priceX = columns.quantityX + OrvikCellColumns::quantityWidth;
+  columns.totalX = columns.priceX + OrvikCellColumns::priceWidth;
+  return columns;
 }
 
 QStringList orvikLineHeadings(const OrvikStyle& style) {

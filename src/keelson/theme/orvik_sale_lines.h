@@ -50,6 +50,17 @@ struct OrvikLineLook {
 
 [[nodiscard]] OrvikLineLook orvikLineLook(const OrvikStyle& style, const OrvikLineState& state);
 
+// The four cells of the heading and of every line: the name takes what the
+// fixed quantity (148), price (110) and total (120) columns leave.
+struct OrvikCellColumns {
+  double nameX = 0, nameWidth = 0;
+  double quantityX = 0, priceX = 0, totalX = 0;
+  static constexpr double quantityWidth = 148, priceWidth = 110, totalWidth = 120, padding = 16;
+
+  bool operator==(const OrvikCellColumns&) const = default;
+};
+[[nodiscard]] OrvikCellColumns orvikCellColumns(double rowWidth);
+
 // The headings over the lines, in the look's case.
 [[nodiscard]] QStringList orvikLineHeadings(const OrvikStyle& style);
 
