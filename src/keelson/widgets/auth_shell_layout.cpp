@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "keelson/theme/pos_color.h"
+#include "keelson/widgets/code_entry.h"
+
 AuthCard authCard(double availableWidth, double availableHeight, double cardHeight) {
   AuthCard card;
   card.wide = availableWidth >= kAuthWideFrom;
@@ -28,3 +31,18 @@ QVariantMap AuthShellLayout::card(double availableWidth, double availableHeight,
           {QStringLiteral("formWidth"), card.formWidth},
           {QStringLiteral("sideWidth"), card.sideWidth}};
 }
+
+OrvikBox AuthShellLayout::cardBox() const {
+  OrvikBox box;
+  box.fills = {PosColor::surface.color()};
+  box.stops = {0};
+  box.radius = 24;
+  box.shadows = {{QColor::fromRgba(0x0F0A0A0A), QPointF(0, 12), 32}};
+  return box;
+}
+
+OrvikGradient AuthShellLayout::brandGradient() const {
+  return {{QColor(0x1C, 0x1C, 0x1A), QColor(0x0A, 0x0A, 0x0A)}, QPointF(-1, -1), QPointF(1, 1)};
+}
+
+QString AuthShellLayout::loginCode(const QString& text) const { return loginCodeText(text); }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+
+#include "keelson/theme/orvik_style.h"
 #include <QObject>
 #include <QVariantMap>
 
@@ -33,4 +35,9 @@ class AuthShellLayout : public QObject {
   using QObject::QObject;
   // {wide, width, height, formWidth, sideWidth}
   Q_INVOKABLE QVariantMap card(double availableWidth, double availableHeight, double cardHeight) const;
+  // The white card with its soft shadow, and the dark brand panel's gradient.
+  Q_INVOKABLE OrvikBox cardBox() const;
+  Q_INVOKABLE OrvikGradient brandGradient() const;
+  // The staff PIN box's input rule.
+  Q_INVOKABLE QString loginCode(const QString& text) const;
 };

@@ -67,7 +67,14 @@ void OrvikBoxItem::paint(QPainter* painter) {
   }
 }
 
-OrvikGradientItem::OrvikGradientItem(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+OrvikGradientItem::OrvikGradientItem(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void OrvikGradientItem::setRadius(double radius) {
+  if (radius == _radius) return;
+  _radius = radius;
+  emit gradientChanged();
+  update();
+}
 
 void OrvikGradientItem::setGradient(const OrvikGradient& gradient) {
   if (gradient == _gradient) return;
@@ -85,5 +92,6 @@ void OrvikGradientItem::paint(QPainter* painter) {
   const qsizetype count = _gradient.colours.size();
   for (qsizetype i = 0; i < count; ++i)
     gradient.setColorAt(count == 1 ? 0.0 : double(i) / (count - 1), _gradient.colours.at(i));
-  painter->fillRect(QRectF(0, 0, width(), height()), gradient);
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->fillPath(rounded(QRectF(0, 0, width(), height()), _radius), gradient);
 }

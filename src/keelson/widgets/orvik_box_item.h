@@ -39,12 +39,15 @@ class OrvikGradientItem : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(OrvikGradient gradient READ gradient WRITE setGradient NOTIFY gradientChanged)
+  Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY gradientChanged)
 
  public:
   explicit OrvikGradientItem(QQuickItem* parent = nullptr);
 
   [[nodiscard]] OrvikGradient gradient() const { return _gradient; }
   void setGradient(const OrvikGradient& gradient);
+  [[nodiscard]] double radius() const { return _radius; }
+  void setRadius(double radius);
 
   void paint(QPainter* painter) override;
 
@@ -53,4 +56,5 @@ class OrvikGradientItem : public QQuickPaintedItem {
 
  private:
   OrvikGradient _gradient;
+  double _radius = 0;
 };

@@ -19,8 +19,17 @@ Item {
 
     implicitHeight: 44
 
-    onProductFieldChanged: if (productField) productField.parent = productHolder
-    onCustomerChanged: if (customer) customer.parent = customerHolder
+    function place(control, holder) {
+        if (!control) return;
+        control.parent = holder;
+        control.anchors.fill = holder;
+    }
+    onProductFieldChanged: place(productField, productHolder)
+    onCustomerChanged: place(customer, customerHolder)
+    Component.onCompleted: {
+        place(productField, productHolder);
+        place(customer, customerHolder);
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -37,7 +46,6 @@ Item {
             id: customerHolder
             Layout.fillWidth: true
             Layout.preferredHeight: 44
-            onChildrenChanged: for (const child of children) child.anchors.fill = customerHolder
         }
 
         Text {
@@ -61,7 +69,6 @@ Item {
             Layout.fillWidth: true
             Layout.maximumWidth: 340
             Layout.preferredHeight: 44
-            onChildrenChanged: for (const child of children) child.anchors.fill = productHolder
         }
     }
 }

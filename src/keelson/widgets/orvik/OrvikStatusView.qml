@@ -24,6 +24,7 @@ Item {
     readonly property bool classic: style.classic
 
     onStatusBoxChanged: if (statusBox) statusBox.parent = boxHolder
+    Component.onCompleted: if (statusBox) statusBox.parent = boxHolder
 
     function shown(text) { return classic ? String(text).toUpperCase() : String(text) }
 

@@ -4,7 +4,7 @@ import QtQuick
 import Vantrel
 
 Column {
-    id: top
+    id: topWords
 
     required property var style
     property string label
@@ -15,15 +15,15 @@ Column {
     readonly property var lines: Orvik.topWordLines(style, label, size, weight, width)
 
     Repeater {
-        model: top.lines
+        model: topWords.lines
         Text {
             required property string modelData
-            width: top.width
+            width: topWords.width
             text: modelData
             textFormat: Text.PlainText
-            font: Orvik.uiFont(top.style, top.size, top.weight)
+            font: Orvik.uiFont(topWords.style, topWords.size, topWords.weight)
             lineHeight: 1.1
-            color: top.color
+            color: topWords.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.NoWrap
             maximumLineCount: 1

@@ -9,8 +9,8 @@ Item {
     id: frame
 
     required property var style
-    property Component left: null
-    property Component right: null
+    property Component leftHalf: null
+    property Component rightHalf: null
 
     readonly property bool squeezed: height > 0 && height < 110
     readonly property real shrink: squeezed ? height / 150 : 1
@@ -38,7 +38,7 @@ Item {
             y: frame.padding / 2
             width: halves.halfWidth
             height: halves.height - frame.padding
-            sourceComponent: frame.left
+            sourceComponent: frame.leftHalf
         }
 
         Rectangle {
@@ -55,7 +55,7 @@ Item {
             y: frame.padding / 2
             width: halves.halfWidth
             height: halves.height - frame.padding
-            sourceComponent: frame.right
+            sourceComponent: frame.rightHalf
         }
     }
 }

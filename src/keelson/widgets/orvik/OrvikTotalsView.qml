@@ -15,14 +15,14 @@ OrvikTotalsFrame {
 
     readonly property var texts: Orvik.totals(style, totalPence, changePence, itemCount, tenderedPence, leftToPayPence)
 
-    left: OrvikTotalsHalf {
+    leftHalf: OrvikTotalsHalf {
         style: totals.style
         label: totals.texts.totalLabel
         value: totals.texts.total
         valueKey: "total-value"
     }
 
-    right: OrvikTotalsHalf {
+    rightHalf: OrvikTotalsHalf {
         style: totals.style
         label: totals.texts.rightLabel
         value: totals.texts.right

@@ -9,7 +9,7 @@ OrvikTotalsFrame {
     property string value
     property int itemCount: 0
 
-    left: OrvikTotalsHalf {
+    leftHalf: OrvikTotalsHalf {
         style: totals.style
         label: "WASTAGE"
         value: totals.value
@@ -17,7 +17,7 @@ OrvikTotalsFrame {
         valueKey: "wastage-value"
     }
 
-    right: OrvikTotalsHalf {
+    rightHalf: OrvikTotalsHalf {
         style: totals.style
         label: " "
         rows: [{ label: "Total items", value: String(totals.itemCount), key: "wastage-items" }]

@@ -1,0 +1,127 @@
+// The three orvik looks drawn side by side: the same sale screen (keys,
+// lines and totals) in the classic, plain and modern looks, saved to
+// test-screens for review, with checks on what each one shows.
+#include <QFile>
+#include <QTest>
+
+#include "keelson/format/money.h"
+#include "support/qml_harness.h"
+
+namespace {
+QByteArray saleScreen() {
+  QFile file(QFINDTESTDATA("sale_screen.qml"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+// The texts of every visible Text item under `item`, depth first.
+QStringList shownTexts(QQuickItem* item) {
+  QStringList texts;
+  if (!item || !item->isVisible()) return texts;
+  if (item->inherits("QQuickText")) texts.append(item->property("text").toString());
+  const auto children = item->childItems();
+  for (QQuickItem* child : children) texts += shownTexts(child);
+  return texts;
+}
+
+QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+// The colour of the window at a point inside `item`, `dx` and `dy` from its
+// top left corner.
+QColor colourAt(const QImage& screen, QQuickItem* item, double dx, double dy) {
+  const QPointF at = item->mapToScene(QPointF(dx, dy));
+  return screen.pixelColor(at.toPoint());
+}
+
+// Colours within a few steps of each other: gradients and antialiasing
+// shift a channel or two.
+bool alike(const QColor& a, const QColor& b) {
+  const bool close = std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+                     std::abs(a.blue() - b.blue()) <= 6;
+  if (!close) qWarning() << a << "is not like" << b;
+  return close;
+}
+}  // namespace
+
+class TestOrvikScreens : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() { resetCurrencyForTests(); }
+
+  void eachLookDrawsTheSaleScreen_data() {
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("back");
+    QTest::addColumn<QString>("times");
+    QTest::addColumn<QColor>("selectedRow");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("staff");
+    QTest::addColumn<QColor>("drinksBottom");
+    QTest::newRow("classic") << "orvikClassic" << "12.50" << "Del" << "X" << QColor(0x1C, 0x4F, 0xB0) << "Qty"
+                             << "Customer" << "SAM PATEL" << QColor(0x27, 0x5A, 0xA9);
+    QTest::newRow("plain") << "orvik" << "£12.50" << "" << "\u00D7" << QColor(0x1F, 0x62, 0xDC) << "QTY"
+                           << "CUSTOMER" << "Sam Patel" << QColor(0x2A, 0x62, 0xB8);
+    QTest::newRow("modern") << "orvikModern" << "£12.50" << "" << "\u00D7" << QColor(0xF4, 0xF3, 0xF0) << "QTY"
+                            << "CUSTOMER" << "Sam Patel" << QColor(0x2A, 0x62, 0xB8);
+  }
+  void eachLookDrawsTheSaleScreen() {
+    QFETCH(QString, look);
+    QFETCH(QColor, drinksBottom);
+    QmlHarness harness;
+    QVERIFY2(harness.load(saleScreen(), {{QStringLiteral("look"), look}}), qPrintable(harness.errors()));
+    const QImage screen = QImage(harness.saveScreen(QStringLiteral("orvik-sale-") + look));
+    QVERIFY(!screen.isNull());
+
+    // Totals: the classic look drops the pound sign from TOTAL only.
+    QTEST(textOf(harness.find(QStringLiteral("total-value"))), "total");
+    QCOMPARE(textOf(harness.find(QStringLiteral("left-to-pay"))), QStringLiteral("£5.50"));
+    QVERIFY(!harness.find(QStringLiteral("change-due")));
+    QCOMPARE(textOf(harness.find(QStringLiteral("tendered"))), QStringLiteral("£7.00"));
+
+    // Keypad: fifteen keys, the red row speaking the look.
+    QQuickItem* back = harness.find(QStringLiteral("pad-back"));
+    QVERIFY(back);
+    QStringList faces;
+    for (const QString& id : {QStringLiteral("pad-back"), QStringLiteral("pad-times")}) {
+      QQuickItem* key = harness.find(id);
+      QVERIFY(key);
+      faces.append(key->property("entry").toMap().value(QStringLiteral("face")).toString());
+    }
+    QTEST(faces.at(0), "back");
+    QTEST(faces.at(1), "times");
+    for (const char* id : {"pad-0", "pad-00", "pad-.", "pad-clear"}) QVERIFY2(harness.find(QString::fromLatin1(id)), id);
+
+    // Lines: headings in the look's case, the selected row in its colours.
+    QTEST(shownTexts(harness.find(QStringLiteral("orvik-lines-heading"))).first(), "heading");
+    QQuickItem* selected = harness.find(QStringLiteral("orvik-line-2"));
+    QTEST(colourAt(screen, selected, 8, 4), "selectedRow");
+    QCOMPARE(harness.find(QStringLiteral("orvik-line-1"))->height(), 68.0);
+    QCOMPARE(selected->height(), 50.0);
+    QQuickItem* waiting = harness.find(QStringLiteral("orvik-line-3"));
+    QVERIFY(shownTexts(waiting).contains(QStringLiteral("Enter price")));
+    QVERIFY(shownTexts(waiting).contains(QStringLiteral("\u2013")));
+    QCOMPARE(colourAt(screen, waiting, 8, waiting->height() / 2), QColor(0xFF, 0xE0, 0x8A));
+    QCOMPARE(colourAt(screen, waiting, 0, waiting->height() / 2), QColor(0xD9, 0x96, 0x0F));
+
+    // Search row and status line.
+    QTEST(shownTexts(harness.find(QStringLiteral("orvik-quantity"))->parentItem()).first(), "customer");
+    QCOMPARE(textOf(harness.find(QStringLiteral("orvik-quantity"))), QStringLiteral("2 \u00D7"));
+    QQuickItem* staff = harness.find(QStringLiteral("status-segment-0"));
+    QVERIFY(staff);
+    QTEST(staff->property("text").toString(), "staff");
+    QVERIFY(harness.find(QStringLiteral("training-mode-label")));
+    QVERIFY(harness.find(QStringLiteral("status-printer")));
+
+    // Department keys: one per department, dark words on every colour.
+    for (const char* id : {"dairy", "bakery", "grocery", "drinks", "news", "tobacco"})
+      QVERIFY(harness.find(QStringLiteral("department-key-") + QString::fromLatin1(id)));
+    // A department's own colour fills its key; the classic look's gloss ends
+    // 8 % darker at the bottom.
+    QQuickItem* drinks = harness.find(QStringLiteral("department-key-drinks"));
+    QVERIFY(alike(colourAt(screen, drinks, drinks->width() / 2, drinks->height() - 4), drinksBottom));
+  }
+};
+
+QTEST_MAIN(TestOrvikScreens)
+#include "tst_orvik_screens.moc"
