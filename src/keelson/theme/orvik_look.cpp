@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 #include "keelson/pos_template/key_tint.h"
 #include "keelson/pos_template/pos_template.h"
 #include "keelson/pos_template/till_action.h"
@@ -78,12 +80,15 @@ QVariant OrvikLook::styleForLook(const QString& look) const {
 }
 
 QFont OrvikLook::uiFont(const OrvikStyle& style, double size, int weight, double letterSpacing) const {
-  PosTextStyle text = style.ui(size, std::nullopt, weight);
+  // Keys measure their words before they are laid out; a size of 0 is no size.
+  PosTextStyle text = style.ui(std::max(size, 1.0), std::nullopt, weight);
   if (letterSpacing != 0) text.letterSpacing = letterSpacing;
   return text.font();
 }
 
-QFont OrvikLook::bigFont(const OrvikStyle& style, double size) const { return style.big(size, std::nullopt).font(); }
+QFont OrvikLook::bigFont(const OrvikStyle& style, double size) const {
+  return style.big(std::max(size, 1.0), std::nullopt).font();
+}
 
 OrvikKeyFace OrvikLook::keyFace(const OrvikStyle& style, const QString& kind, const QVariant& colours, bool lit) const {
   return orvikKeyFace(style, orvikKeyKindNamed(kind).value_or(OrvikKeyKind::dept), coloursOf(colours), lit);

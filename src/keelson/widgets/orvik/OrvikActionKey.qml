@@ -27,7 +27,9 @@ OrvikKey {
 
         Item {
             id: iconArea
-            y: key.height * (1 - 0.32 - 0.04 - 0.16) - 20
+            // Icon, gap, a 20 high band for the words and the bottom gap,
+            // centred; two lines of words run on into the bottom gap.
+            y: (key.height - (key.height * 0.52 + 20)) / 2
             width: parent.width
             height: key.height * 0.32
 
@@ -81,16 +83,18 @@ OrvikKey {
     }
 
     Rectangle {
+        id: disc
         visible: key.actionFace === "discount"
         anchors.centerIn: parent
         width: key.height * 0.7
         height: width
         radius: width / 2
-        color: key.style.modern ? key.actionLook.discountFill : "transparent"
-        gradient: key.style.modern ? null : discountGradient
+        // Modern: the purple tint's ink; the other looks a purple gloss.
+        color: key.actionLook.discountFill
+        gradient: key.style.modern ? undefined : discGradient
 
         Gradient {
-            id: discountGradient
+            id: discGradient
             GradientStop { position: 0; color: "#C04EE0" }
             GradientStop { position: 1; color: "#9218C0" }
         }

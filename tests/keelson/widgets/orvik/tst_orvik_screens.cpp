@@ -8,8 +8,8 @@
 #include "support/qml_harness.h"
 
 namespace {
-QByteArray saleScreen() {
-  QFile file(QFINDTESTDATA("sale_screen.qml"));
+QByteArray screenFile(const QString& name) {
+  QFile file(QFINDTESTDATA(name));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
 }
@@ -22,6 +22,13 @@ QStringList shownTexts(QQuickItem* item) {
   const auto children = item->childItems();
   for (QQuickItem* child : children) texts += shownTexts(child);
   return texts;
+}
+
+QList<QQuickItem*> itemsUnder(QQuickItem* item) {
+  QList<QQuickItem*> items;
+  const auto children = item->childItems();
+  for (QQuickItem* child : children) items += QList<QQuickItem*>{child} + itemsUnder(child);
+  return items;
 }
 
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
@@ -69,7 +76,7 @@ class TestOrvikScreens : public QObject {
     QFETCH(QString, look);
     QFETCH(QColor, drinksBottom);
     QmlHarness harness;
-    QVERIFY2(harness.load(saleScreen(), {{QStringLiteral("look"), look}}), qPrintable(harness.errors()));
+    QVERIFY2(harness.load(screenFile(QStringLiteral("sale_screen.qml")), {{QStringLiteral("look"), look}}), qPrintable(harness.errors()));
     const QImage screen = QImage(harness.saveScreen(QStringLiteral("orvik-sale-") + look));
     QVERIFY(!screen.isNull());
 
@@ -120,6 +127,61 @@ class TestOrvikScreens : public QObject {
     // 8 % darker at the bottom.
     QQuickItem* drinks = harness.find(QStringLiteral("department-key-drinks"));
     QVERIFY(alike(colourAt(screen, drinks, drinks->width() / 2, drinks->height() - 4), drinksBottom));
+  }
+
+  void eachLookDrawsItsOtherKeysAndTotals_data() {
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("classic") << "orvikClassic" << "12.00";
+    QTest::newRow("plain") << "orvik" << "£12.00";
+    QTest::newRow("modern") << "orvikModern" << "£12.00";
+  }
+  void eachLookDrawsItsOtherKeysAndTotals() {
+    QFETCH(QString, look);
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenFile(QStringLiteral("keys_screen.qml")), {{QStringLiteral("look"), look}}),
+             qPrintable(harness.errors()));
+    harness.saveScreen(QStringLiteral("orvik-keys-") + look);
+
+    // A tall quick-key area: the first twelve keys fill the bottom four rows,
+    // the thirteenth starts the row above them; the empty entry keeps its slot.
+    QQuickItem* first = harness.find(QStringLiteral("quick-1"));
+    QQuickItem* sixth = harness.find(QStringLiteral("quick-6"));
+    QQuickItem* thirteenth = harness.find(QStringLiteral("quick-13"));
+    QVERIFY(first && sixth && thirteenth);
+    QVERIFY(thirteenth->mapToScene({}).y() < first->mapToScene({}).y());
+    QCOMPARE(sixth->mapToScene({}).y(), first->mapToScene({}).y() + first->height() + 8);
+    QVERIFY(!harness.find(QStringLiteral("quick-5")));
+    QVERIFY(!harness.find(QStringLiteral("quick-keys"))->property("interactive").toBool());
+
+    // Wastage: the strip counts the items, the totals show the wasted value.
+    QCOMPARE(textOf(harness.find(QStringLiteral("wastage-count"))), QStringLiteral("1 item"));
+    QVERIFY(harness.find(QStringLiteral("wastage-stop")));
+    QCOMPARE(textOf(harness.find(QStringLiteral("wastage-value"))), QStringLiteral("£1.70"));
+    QCOMPARE(textOf(harness.find(QStringLiteral("wastage-items"))), QStringLiteral("3"));
+
+    // A block under 110 high is laid out 150 high and scaled down to fit.
+    QQuickItem* small = harness.find(QStringLiteral("small-totals"));
+    QCOMPARE(small->property("shrink").toDouble(), 90.0 / 150.0);
+    QTEST(textOf(harness.find(QStringLiteral("total-value"))), "total");
+    QCOMPARE(textOf(harness.find(QStringLiteral("change-due"))), QStringLiteral("£8.00"));
+    QVERIFY(!harness.find(QStringLiteral("left-to-pay")));
+
+    // "Paid out" on a narrow top key stands on two lines.
+    // (The first text is the icon's glyph name.)
+    QCOMPARE(shownTexts(harness.find(QStringLiteral("key-narrow-top"))).mid(1), (QStringList{"Paid", "out"}));
+
+    // In an orvik look the amount keypad wears orvik keys: blue digits, red clear keys.
+    QStringList kinds;
+    const auto keys = itemsUnder(harness.find(QStringLiteral("amount-keypad")));
+    for (QQuickItem* key : keys)
+      if (key->isVisible() && key->property("pressOnDown").isValid())
+        kinds.append(key->property("keyText").toString() + QLatin1Char(':') + key->property("kind").toString());
+    QCOMPARE(kinds.size(), 13);
+    QVERIFY(kinds.contains(QStringLiteral("7:blue")));
+    QVERIFY(kinds.contains(QStringLiteral("00:blue")));
+    QVERIFY(kinds.contains(QStringLiteral("Clear:red")));
+    QVERIFY(kinds.contains(QStringLiteral(":red")));  // backspace
   }
 };
 
