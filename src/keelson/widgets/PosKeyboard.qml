@@ -5,7 +5,7 @@
 import QtQuick
 import Vantrel
 
-Column {
+Item {
     id: keyboard
 
     property var typeAction: null
@@ -50,43 +50,47 @@ Column {
                                        space: "kb-space", enter: "kb-enter" })
     readonly property var icons: ({ shift: "arrow_upward", backspace: "backspace", space: "space_bar" })
 
-    Repeater {
-        model: logic.rows
-        Row {
-            id: line
-            required property var modelData
-            readonly property int weights: modelData.reduce((sum, entry) => sum + entry.weight, 0)
-            width: keyboard.width
-            height: 57
+    Column {
+        width: keyboard.width
 
-            Repeater {
-                model: line.modelData
-                Item {
-                    id: place
-                    required property var modelData
-                    width: line.width * modelData.weight / line.weights
-                    height: 57
+        Repeater {
+            model: logic.rows
+            Row {
+                id: line
+                required property var modelData
+                readonly property int weights: modelData.reduce((sum, entry) => sum + entry.weight, 0)
+                width: keyboard.width
+                height: 57
 
-                    PosPadKey {
-                        readonly property string role: place.modelData.role
-                        readonly property bool muted: role === "backspace" || role === "numbers"
-                        readonly property bool selected: role === "shift" && logic.shiftSelected
-                        visible: role !== "gap"
-                        objectName: keyboard.keyNames[role] || ""
-                        anchors.fill: parent
-                        anchors.margins: 2.5
-                        keyText: place.modelData.text
-                        words: role === "enter" ? keyboard.enterLabel : place.modelData.face
-                        icon: keyboard.icons[role] || ""
-                        iconOutlined: role === "backspace"
-                        iconSize: 22
-                        fill: role === "enter" ? PosColor.ink : muted || selected ? PosColor.sunken : PosColor.surface
-                        border: role === "enter" || selected ? PosColor.ink : PosColor.line
-                        borderWidth: selected ? 2 : 1
-                        ink: role === "enter" ? PosColor.onInk : PosColor.ink
-                        font: PosText.body.withSize(19).withWeight(role === "enter" ? 700 : 600).font
-                        offOpacity: 0.3
-                        action: keyboard.actionFor(place.modelData)
+                Repeater {
+                    model: line.modelData
+                    Item {
+                        id: place
+                        required property var modelData
+                        width: line.width * modelData.weight / line.weights
+                        height: 57
+
+                        PosPadKey {
+                            readonly property string role: place.modelData.role
+                            readonly property bool muted: role === "backspace" || role === "numbers"
+                            readonly property bool selected: role === "shift" && logic.shiftSelected
+                            visible: role !== "gap"
+                            objectName: keyboard.keyNames[role] || ""
+                            anchors.fill: parent
+                            anchors.margins: 2.5
+                            keyText: place.modelData.text
+                            words: role === "enter" ? keyboard.enterLabel : place.modelData.face
+                            icon: keyboard.icons[role] || ""
+                            iconOutlined: role === "backspace"
+                            iconSize: 22
+                            fill: role === "enter" ? PosColor.ink : muted || selected ? PosColor.sunken : PosColor.surface
+                            border: role === "enter" || selected ? PosColor.ink : PosColor.line
+                            borderWidth: selected ? 2 : 1
+                            ink: role === "enter" ? PosColor.onInk : PosColor.ink
+                            font: PosText.body.withSize(19).withWeight(role === "enter" ? 700 : 600).font
+                            offOpacity: 0.3
+                            action: keyboard.actionFor(place.modelData)
+                        }
                     }
                 }
             }

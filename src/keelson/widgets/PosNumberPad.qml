@@ -4,7 +4,7 @@
 import QtQuick
 import Vantrel
 
-Row {
+Item {
     id: pad
 
     property var typeAction: null
@@ -55,6 +55,7 @@ Row {
     }
 
     Column {
+        x: pad.width * 3 / 4
         width: pad.width / 4
 
         Item {

@@ -32,7 +32,8 @@ Item {
         text: link.label
         textFormat: Text.PlainText
         font.family: PosText.body.family
-        font.pixelSize: 13.5
+        // 13.5 logical pixels, in points at the 96 dots per inch screens are laid out at.
+        font.pointSize: 13.5 * 72 / 96
         font.weight: 600
         font.underline: true
         color: link.acts ? PosColor.ink : PosColor.muted

@@ -5,9 +5,9 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "keelson/theme/orvik_style.h"
 #include <QObject>
 #include <QVariantMap>
+#include "keelson/theme/orvik_style.h"
 
 inline constexpr double kAuthWideFrom = 860;
 

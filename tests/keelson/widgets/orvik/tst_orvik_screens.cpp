@@ -43,8 +43,8 @@ QColor colourAt(const QImage& screen, QQuickItem* item, double dx, double dy) {
 // Colours within a few steps of each other: gradients and antialiasing
 // shift a channel or two.
 bool alike(const QColor& a, const QColor& b) {
-  const bool close = std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
-                     std::abs(a.blue() - b.blue()) <= 6;
+  const bool close =
+      std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
   if (!close) qWarning() << a << "is not like" << b;
   return close;
 }
@@ -65,18 +65,31 @@ class TestOrvikScreens : public QObject {
     QTest::addColumn<QString>("customer");
     QTest::addColumn<QString>("staff");
     QTest::addColumn<QColor>("drinksBottom");
-    QTest::newRow("classic") << "orvikClassic" << "12.50" << "Del" << "X" << QColor(0x1C, 0x4F, 0xB0) << "Qty"
-                             << "Customer" << "SAM PATEL" << QColor(0x27, 0x5A, 0xA9);
-    QTest::newRow("plain") << "orvik" << "£12.50" << "" << "\u00D7" << QColor(0x1F, 0x62, 0xDC) << "QTY"
-                           << "CUSTOMER" << "Sam Patel" << QColor(0x2A, 0x62, 0xB8);
-    QTest::newRow("modern") << "orvikModern" << "£12.50" << "" << "\u00D7" << QColor(0xF4, 0xF3, 0xF0) << "QTY"
-                            << "CUSTOMER" << "Sam Patel" << QColor(0x2A, 0x62, 0xB8);
+    QTest::newRow("classic") << "orvikClassic"
+                             << "12.50"
+                             << "Del"
+                             << "X" << QColor(0x1C, 0x4F, 0xB0) << "Qty"
+                             << "Customer"
+                             << "SAM PATEL" << QColor(0x27, 0x5A, 0xA9);
+    QTest::newRow("plain") << "orvik"
+                           << "£12.50"
+                           << ""
+                           << "\u00D7" << QColor(0x1F, 0x62, 0xDC) << "QTY"
+                           << "CUSTOMER"
+                           << "Sam Patel" << QColor(0x2A, 0x62, 0xB8);
+    QTest::newRow("modern") << "orvikModern"
+                            << "£12.50"
+                            << ""
+                            << "\u00D7" << QColor(0xF4, 0xF3, 0xF0) << "QTY"
+                            << "CUSTOMER"
+                            << "Sam Patel" << QColor(0x2A, 0x62, 0xB8);
   }
   void eachLookDrawsTheSaleScreen() {
     QFETCH(QString, look);
     QFETCH(QColor, drinksBottom);
     QmlHarness harness;
-    QVERIFY2(harness.load(screenFile(QStringLiteral("sale_screen.qml")), {{QStringLiteral("look"), look}}), qPrintable(harness.errors()));
+    QVERIFY2(harness.load(screenFile(QStringLiteral("sale_screen.qml")), {{QStringLiteral("look"), look}}),
+             qPrintable(harness.errors()));
     const QImage screen = QImage(harness.saveScreen(QStringLiteral("orvik-sale-") + look));
     QVERIFY(!screen.isNull());
 
@@ -97,7 +110,8 @@ class TestOrvikScreens : public QObject {
     }
     QTEST(faces.at(0), "back");
     QTEST(faces.at(1), "times");
-    for (const char* id : {"pad-0", "pad-00", "pad-.", "pad-clear"}) QVERIFY2(harness.find(QString::fromLatin1(id)), id);
+    for (const char* id : {"pad-0", "pad-00", "pad-.", "pad-clear"})
+      QVERIFY2(harness.find(QString::fromLatin1(id)), id);
 
     // Lines: headings in the look's case, the selected row in its colours.
     QTEST(shownTexts(harness.find(QStringLiteral("orvik-lines-heading"))).first(), "heading");
@@ -132,9 +146,12 @@ class TestOrvikScreens : public QObject {
   void eachLookDrawsItsOtherKeysAndTotals_data() {
     QTest::addColumn<QString>("look");
     QTest::addColumn<QString>("total");
-    QTest::newRow("classic") << "orvikClassic" << "12.00";
-    QTest::newRow("plain") << "orvik" << "£12.00";
-    QTest::newRow("modern") << "orvikModern" << "£12.00";
+    QTest::newRow("classic") << "orvikClassic"
+                             << "12.00";
+    QTest::newRow("plain") << "orvik"
+                           << "£12.00";
+    QTest::newRow("modern") << "orvikModern"
+                            << "£12.00";
   }
   void eachLookDrawsItsOtherKeysAndTotals() {
     QFETCH(QString, look);
