@@ -61,7 +61,8 @@ class TestOrvikKeys : public QObject {
   void keypadRedKeysSpeakTheLook() {
     QFETCH(OrvikStyle, style);
     QStringList faces;
-    for (const OrvikPadKey& key : orvikKeypadRows(style).at(4)) faces.append(key.face);
+    const auto rows = orvikKeypadRows(style);
+    for (const OrvikPadKey& key : rows.at(4)) faces.append(key.face);
     QTEST(faces, "faces");
   }
 
