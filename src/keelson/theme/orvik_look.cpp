@@ -32,7 +32,7 @@ LayoutItem layoutItemOf(const QVariantMap& map) {
   item.y = map.value(QStringLiteral("y")).toInt();
   item.label = textOf(map.value(QStringLiteral("label")));
   item.action = tillActionFromString(map.value(QStringLiteral("action")).toString());
-  item.tint = keyTintFromString(map.value(QStringLiteral("tint")).toString());
+  item.tint = keyTintFromText(map.value(QStringLiteral("tint")).toString());
   return item;
 }
 
