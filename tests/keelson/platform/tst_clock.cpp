@@ -18,7 +18,7 @@ QCoro::Task<> sleeper(QStringList& log, QString name, Millis delay) {
 
 class TestClock : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void timersRunInDueOrderAsTimeMoves() {
     FakeClock fake;
     QStringList log;

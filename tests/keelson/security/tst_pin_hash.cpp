@@ -5,7 +5,7 @@
 
 #include "keelson/errors.h"
 #include "keelson/security/pin_hash.h"
-#include "support/wait_task.h"
+#include "support/task_wait.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ class TestPinHash : public QObject {
 
     QCOMPARE(verifyPinHash(hash, pin), matches);
     QVERIFY(_reports.isEmpty());
-    QCOMPARE(waitTask(verifyPinHashOnWorker(hash, pin)), matches);
+    QCOMPARE(awaitTask(verifyPinHashOnWorker(hash, pin)), matches);
     QCOMPARE(_reports.size(), reported ? 1 : 0);
     for (const QString& report : std::as_const(_reports)) {
       QVERIFY2(report.startsWith("check staff pin: "), qPrintable(report));

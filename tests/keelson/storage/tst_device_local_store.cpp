@@ -9,15 +9,15 @@
 #include "keelson/storage/memory_local_store.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "support/fake_clock.h"
+#include "support/task_wait.h"
 #include "support/temp_app_folder.h"
-#include "support/wait_task.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
 std::unique_ptr<DeviceLocalStore> openStore() {
-  return waitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()));
+  return awaitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()));
 }
 
 QStringList entries(const QString& folder) {
@@ -79,10 +79,10 @@ class TestDeviceLocalStore : public QObject {
     all.push_back(logWhenDone(log, "write b", store->writeJson(name, {{"v", "b"}})));
     all.push_back(logRead(log, store->readJson(name)));
     all.push_back(logWhenDone(log, "write c", store->writeJson(name, {{"v", "c"}})));
-    for (auto& task : all) waitTask(task);
+    for (auto& task : all) awaitTask(task);
 
     QCOMPARE(log, (QStringList{"write a", "delete", "write bad failed", "write b", "read b", "write c"}));
-    QCOMPARE(text(waitTask(store->readJson(name))), "{\"v\":\"c\"}");
+    QCOMPARE(text(awaitTask(store->readJson(name))), "{\"v\":\"c\"}");
     QCOMPARE(entries(folder.path()), QStringList{"till_identity.json"});
   }
 
@@ -93,17 +93,17 @@ class TestDeviceLocalStore : public QObject {
     putFile(folder.file("hardware.json.tmp"), "{\"printer\": \"half");
 
     const LocalDocument settings = {{"printer", "network"}, {"address", "10.0.0.5"}, {"drawer", true}};
-    waitTask(store->writeJson(QStringLiteral("hardware"), settings));
+    awaitTask(store->writeJson(QStringLiteral("hardware"), settings));
 
     QCOMPARE(entries(folder.path()), QStringList{"hardware.json"});
     QCOMPARE(fileBytes(folder.file("hardware.json")),
              "{\"printer\":\"network\",\"address\":\"10.0.0.5\",\"drawer\":true}");
-    QCOMPARE(text(waitTask(store->readJson(QStringLiteral("hardware")))), text(settings));
+    QCOMPARE(text(awaitTask(store->readJson(QStringLiteral("hardware")))), text(settings));
 
-    waitTask(store->deleteJson(QStringLiteral("hardware")));
-    waitTask(store->deleteJson(QStringLiteral("hardware")));
+    awaitTask(store->deleteJson(QStringLiteral("hardware")));
+    awaitTask(store->deleteJson(QStringLiteral("hardware")));
     QCOMPARE(entries(folder.path()), QStringList());
-    QCOMPARE(text(waitTask(store->readJson(QStringLiteral("hardware")))), "none");
+    QCOMPARE(text(awaitTask(store->readJson(QStringLiteral("hardware")))), "none");
   }
 
   void damagedFilesReadAsNone_data() {
@@ -121,16 +121,16 @@ class TestDeviceLocalStore : public QObject {
     TempAppFolder folder;
     auto store = openStore();
     putFile(folder.file("till_clock.json"), bytes);
-    QCOMPARE(text(waitTask(store->readJson(QStringLiteral("till_clock")))), "none");
+    QCOMPARE(text(awaitTask(store->readJson(QStringLiteral("till_clock")))), "none");
   }
 
   void aDocumentThatIsNotAnObjectIsAnError() {
     TempAppFolder folder;
     auto store = openStore();
     putFile(folder.file("till_clock.json"), "[1,2,3]");
-    QVERIFY_THROWS_EXCEPTION(LocalStoreError, waitTask(store->readJson(QStringLiteral("till_clock"))));
+    QVERIFY_THROWS_EXCEPTION(LocalStoreError, awaitTask(store->readJson(QStringLiteral("till_clock"))));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             waitTask(store->writeJson(QStringLiteral("till_clock"), LocalDocument::array({1, 2}))));
+                             awaitTask(store->writeJson(QStringLiteral("till_clock"), LocalDocument::array({1, 2}))));
   }
 
   void aRefusedRenameIsTriedAgainAfterAWait() {
@@ -145,10 +145,10 @@ class TestDeviceLocalStore : public QObject {
     QVERIFY(QDir(folder.file("last_sync.json")).removeRecursively());
     fake.advance(50ms);
     QTRY_VERIFY(write.isReady());
-    waitTask(write);
+    awaitTask(write);
 
     QCOMPARE(entries(folder.path()), QStringList{"last_sync.json"});
-    QCOMPARE(text(waitTask(store->readJson(QStringLiteral("last_sync")))), "{\"at\":\"2025-03-09T12:00:00Z\"}");
+    QCOMPARE(text(awaitTask(store->readJson(QStringLiteral("last_sync")))), "{\"at\":\"2025-03-09T12:00:00Z\"}");
   }
 
   void aWriteThatCannotLandFailsAndLeavesNoTemporaryFile() {
@@ -165,7 +165,7 @@ class TestDeviceLocalStore : public QObject {
       fake.advance(wait);
     }
     QTRY_VERIFY(doomed.isReady());
-    QVERIFY_THROWS_EXCEPTION(LocalStoreError, waitTask(doomed));
+    QVERIFY_THROWS_EXCEPTION(LocalStoreError, awaitTask(doomed));
     QCOMPARE(entries(folder.path()), QStringList{"last_sync.json"});
 
     QCOMPARE(fake.pendingTimers(), 0u);
@@ -174,11 +174,11 @@ class TestDeviceLocalStore : public QObject {
   void secretsStayOutOfTheFolder() {
     TempAppFolder folder;
     auto store = openStore();
-    waitTask(store->writeSecret(QStringLiteral("till_credential"), QStringLiteral("c-1")));
-    QCOMPARE(waitTask(store->readSecret(QStringLiteral("till_credential"))), std::optional<QString>("c-1"));
+    awaitTask(store->writeSecret(QStringLiteral("till_credential"), QStringLiteral("c-1")));
+    QCOMPARE(awaitTask(store->readSecret(QStringLiteral("till_credential"))), std::optional<QString>("c-1"));
     QCOMPARE(entries(folder.path()), QStringList());
-    waitTask(store->deleteSecret(QStringLiteral("till_credential")));
-    QCOMPARE(waitTask(store->readSecret(QStringLiteral("till_credential"))), std::nullopt);
+    awaitTask(store->deleteSecret(QStringLiteral("till_credential")));
+    QCOMPARE(awaitTask(store->readSecret(QStringLiteral("till_credential"))), std::nullopt);
   }
 
   void badNamesAreRefusedBeforeAnythingIsTouched_data() {
@@ -201,12 +201,12 @@ class TestDeviceLocalStore : public QObject {
     auto device = openStore();
     MemoryLocalStore memory;
     for (LocalStore* store : std::initializer_list<LocalStore*>{device.get(), &memory}) {
-      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, waitTask(store->writeJson(name, {{"a", 1}})));
-      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, waitTask(store->readJson(name)));
-      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, waitTask(store->deleteJson(name)));
-      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, waitTask(store->writeSecret(name, QStringLiteral("s"))));
-      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, waitTask(store->readSecret(name)));
-      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, waitTask(store->deleteSecret(name)));
+      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(store->writeJson(name, {{"a", 1}})));
+      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(store->readJson(name)));
+      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(store->deleteJson(name)));
+      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(store->writeSecret(name, QStringLiteral("s"))));
+      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(store->readSecret(name)));
+      QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(store->deleteSecret(name)));
     }
     QCOMPARE(entries(folder.path()), QStringList());
     QCOMPARE(entries(folder.path() + QStringLiteral("/..")).contains(QStringLiteral("pos.json")), false);
@@ -215,14 +215,15 @@ class TestDeviceLocalStore : public QObject {
   void theMemoryStoreKeepsWhatTheFileStoreWould() {
     MemoryLocalStore store;
     const LocalDocument order = {{"z", 1}, {"a", {{"y", 2}, {"b", 3}}}};
-    waitTask(store.writeJson(QStringLiteral("open_basket"), order));
-    const auto back = waitTask(store.readJson(QStringLiteral("open_basket")));
+    awaitTask(store.writeJson(QStringLiteral("open_basket"), order));
+    const auto back = awaitTask(store.readJson(QStringLiteral("open_basket")));
     QVERIFY(back);
     QCOMPARE(back->dump(), order.dump());
-    QVERIFY_THROWS_EXCEPTION(std::exception, waitTask(store.writeJson(QStringLiteral("open_basket"), {{"v", "\xff"}})));
-    QCOMPARE(waitTask(store.readJson(QStringLiteral("open_basket"))), back);
-    waitTask(store.deleteJson(QStringLiteral("open_basket")));
-    QCOMPARE(text(waitTask(store.readJson(QStringLiteral("open_basket")))), "none");
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             awaitTask(store.writeJson(QStringLiteral("open_basket"), {{"v", "\xff"}})));
+    QCOMPARE(awaitTask(store.readJson(QStringLiteral("open_basket"))), back);
+    awaitTask(store.deleteJson(QStringLiteral("open_basket")));
+    QCOMPARE(text(awaitTask(store.readJson(QStringLiteral("open_basket")))), "none");
   }
 };
 

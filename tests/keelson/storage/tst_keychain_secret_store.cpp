@@ -11,8 +11,8 @@
 #include "keelson/storage/device_local_store.h"
 #include "keelson/storage/keychain_secret_store.h"
 #include "support/fake_clock.h"
+#include "support/task_wait.h"
 #include "support/temp_app_folder.h"
-#include "support/wait_task.h"
 
 using namespace std::chrono_literals;
 
@@ -66,12 +66,12 @@ class TestKeychainSecretStore : public QObject {
     QFETCH(QString, operation);
     TempAppFolder folder;
     // The store start-up opens, over the PC's own secret store.
-    auto store = waitTask(DeviceLocalStore::open(systemSecretStore()));
+    auto store = awaitTask(DeviceLocalStore::open(systemSecretStore()));
 
     auto task = runOperation(*store, operation);
     QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 20000);
     try {
-      waitTask(task);
+      awaitTask(task);
       QFAIL("the secret store answered without a keyring");
     } catch (const SecretStoreUnavailable& error) {
       const auto failure = std::current_exception();
@@ -107,7 +107,7 @@ class TestKeychainSecretStore : public QObject {
     QVERIFY(!task.isReady());
     fake.advance(1ms);
     QVERIFY(task.isReady());
-    QVERIFY_THROWS_EXCEPTION(SecretStoreUnavailable, waitTask(task));
+    QVERIFY_THROWS_EXCEPTION(SecretStoreUnavailable, awaitTask(task));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
 

@@ -9,8 +9,8 @@
 #include "features/auth/data/till_store.h"
 #include "keelson/storage/device_local_store.h"
 #include "keelson/storage/memory_secret_store.h"
+#include "support/task_wait.h"
 #include "support/temp_app_folder.h"
-#include "support/wait_task.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -46,7 +46,7 @@ class TestTillStore : public QObject {
  private slots:
   void init() {
     _folder = std::make_unique<TempAppFolder>();
-    _device = waitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()));
+    _device = awaitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()));
     _till = std::make_unique<TillStore>(*_device);
   }
 
@@ -68,11 +68,11 @@ class TestTillStore : public QObject {
   void aTillNeedsBothItsIdentityAndItsCredential() {
     QFETCH(bool, identity);
     QFETCH(bool, secret);
-    if (identity) waitTask(_device->writeJson(QStringLiteral("till_identity"), frontTill().toJson()));
-    if (secret) waitTask(_device->writeSecret(QStringLiteral("till_credential"), credential));
+    if (identity) awaitTask(_device->writeJson(QStringLiteral("till_identity"), frontTill().toJson()));
+    if (secret) awaitTask(_device->writeSecret(QStringLiteral("till_credential"), credential));
 
-    const auto read = waitTask(_till->readIdentity());
-    const auto authorization = waitTask(_till->authorization());
+    const auto read = awaitTask(_till->readIdentity());
+    const auto authorization = awaitTask(_till->authorization());
     if (identity && secret) {
       QCOMPARE(read, frontTill());
       QCOMPARE(authorization, std::optional<QString>("Till till-42:c9Xq-2f7k-TILL-SECRET"));
@@ -85,7 +85,7 @@ class TestTillStore : public QObject {
   void saveKeepsTheCredentialOutOfTheDocument() {
     TillIdentity identity = frontTill();
     identity.training = true;
-    waitTask(_till->save(identity, credential));
+    awaitTask(_till->save(identity, credential));
 
     QCOMPARE(
         documentText(*_device, "till_identity"),
@@ -97,14 +97,14 @@ class TestTillStore : public QObject {
     for (const QString& file : QDir(_folder->path()).entryList(QDir::Files)) {
       QVERIFY2(!documentText(*_device, file.chopped(5)).contains(credential), qPrintable(file));
     }
-    QCOMPARE(waitTask(_till->readIdentity()), frontTill());
+    QCOMPARE(awaitTask(_till->readIdentity()), frontTill());
   }
 
   void aDamagedIdentityFailsWithoutNamingTheCredential() {
-    waitTask(_device->writeSecret(QStringLiteral("till_credential"), credential));
-    waitTask(_device->writeJson(QStringLiteral("till_identity"), document("{\"tillId\":\"till-42\"}")));
+    awaitTask(_device->writeSecret(QStringLiteral("till_credential"), credential));
+    awaitTask(_device->writeJson(QStringLiteral("till_identity"), document("{\"tillId\":\"till-42\"}")));
     try {
-      waitTask(_till->readIdentity());
+      awaitTask(_till->readIdentity());
       QFAIL("a damaged identity was read");
     } catch (const TillIdentityError& error) {
       QVERIFY(!QString::fromUtf8(error.what()).contains(credential));
@@ -132,86 +132,86 @@ class TestTillStore : public QObject {
     QFETCH(TillCounters, offered);
     QFETCH(bool, written);
     QFETCH(TillCounters, stored);
-    waitTask(_till->save(frontTill(), credential));
+    awaitTask(_till->save(frontTill(), credential));
     const QString textBefore = documentText(*_device, "till_identity");
 
-    const auto raised = waitTask(_till->raiseCounters(tillId, offered));
+    const auto raised = awaitTask(_till->raiseCounters(tillId, offered));
     QCOMPARE(raised.has_value(), written);
     if (raised) QCOMPARE(raised->counters, stored);
     if (!written) QCOMPARE(documentText(*_device, "till_identity"), textBefore);
-    QCOMPARE(waitTask(_till->readIdentity())->counters, stored);
-    QCOMPARE(waitTask(_till->authorization()), std::optional<QString>("Till till-42:" + credential));
+    QCOMPARE(awaitTask(_till->readIdentity())->counters, stored);
+    QCOMPARE(awaitTask(_till->authorization()), std::optional<QString>("Till till-42:" + credential));
   }
 
   void noStoredTillRaisesNothing() {
-    QCOMPARE(waitTask(_till->raiseCounters("till-42", TillCounters{1, 1, 1, 1, 1, 1})), std::nullopt);
+    QCOMPARE(awaitTask(_till->raiseCounters("till-42", TillCounters{1, 1, 1, 1, 1, 1})), std::nullopt);
     QCOMPARE(documentText(*_device, "till_identity"), "none");
   }
 
   void aRefusedTillDrainsWithItsOldCredential() {
-    waitTask(_till->save(frontTill(), credential));
+    awaitTask(_till->save(frontTill(), credential));
     for (const char* name : {"staff", "staff_session", "open_basket"}) {
-      waitTask(_device->writeJson(QString::fromLatin1(name), document("{\"kept\":true}")));
+      awaitTask(_device->writeJson(QString::fromLatin1(name), document("{\"kept\":true}")));
     }
 
-    waitTask(_till->startDrain());
-    QCOMPARE(waitTask(_till->readIdentity()), std::nullopt);
-    QCOMPARE(waitTask(_till->authorization()), std::nullopt);
-    QCOMPARE(waitTask(_device->readSecret("till_credential")), std::nullopt);
+    awaitTask(_till->startDrain());
+    QCOMPARE(awaitTask(_till->readIdentity()), std::nullopt);
+    QCOMPARE(awaitTask(_till->authorization()), std::nullopt);
+    QCOMPARE(awaitTask(_device->readSecret("till_credential")), std::nullopt);
     QCOMPARE(documentText(*_device, "staff"), "none");
     QCOMPARE(documentText(*_device, "staff_session"), "none");
     QCOMPARE(documentText(*_device, "open_basket"), "{\"kept\":true}");
-    QCOMPARE(waitTask(_till->drain()), std::optional<TillDrainRecord>({"till-42", false}));
-    QCOMPARE(waitTask(_till->drainAuthorization()), std::optional<QString>("Till till-42:" + credential));
+    QCOMPARE(awaitTask(_till->drain()), std::optional<TillDrainRecord>({"till-42", false}));
+    QCOMPARE(awaitTask(_till->drainAuthorization()), std::optional<QString>("Till till-42:" + credential));
 
     // The cloud refused the old credential too: the record stays, unusable.
-    waitTask(_device->writeJson("till_drain", document("{\"tillId\":\"till-42\",\"stuck\":false,\"note\":1}")));
-    waitTask(_till->markDrainStuck());
+    awaitTask(_device->writeJson("till_drain", document("{\"tillId\":\"till-42\",\"stuck\":false,\"note\":1}")));
+    awaitTask(_till->markDrainStuck());
     QCOMPARE(documentText(*_device, "till_drain"), "{\"tillId\":\"till-42\",\"stuck\":true,\"note\":1}");
-    QCOMPARE(waitTask(_till->drain()), std::optional<TillDrainRecord>({"till-42", true}));
-    QCOMPARE(waitTask(_till->drainAuthorization()), std::nullopt);
+    QCOMPARE(awaitTask(_till->drain()), std::optional<TillDrainRecord>({"till-42", true}));
+    QCOMPARE(awaitTask(_till->drainAuthorization()), std::nullopt);
 
-    waitTask(_till->endDrain());
-    QCOMPARE(waitTask(_till->drain()), std::nullopt);
-    QCOMPARE(waitTask(_device->readSecret("till_drain_credential")), std::nullopt);
-    waitTask(_till->markDrainStuck());
+    awaitTask(_till->endDrain());
+    QCOMPARE(awaitTask(_till->drain()), std::nullopt);
+    QCOMPARE(awaitTask(_device->readSecret("till_drain_credential")), std::nullopt);
+    awaitTask(_till->markDrainStuck());
     QCOMPARE(documentText(*_device, "till_drain"), "none");
   }
 
   void startDrainOnAPcThatIsNoTillOnlyClears() {
-    waitTask(_device->writeJson("till_identity", frontTill().toJson()));
-    waitTask(_device->writeJson("staff", document("{\"kept\":true}")));
-    waitTask(_till->startDrain());
-    QCOMPARE(waitTask(_till->drain()), std::nullopt);
-    QCOMPARE(waitTask(_device->readSecret("till_drain_credential")), std::nullopt);
+    awaitTask(_device->writeJson("till_identity", frontTill().toJson()));
+    awaitTask(_device->writeJson("staff", document("{\"kept\":true}")));
+    awaitTask(_till->startDrain());
+    QCOMPARE(awaitTask(_till->drain()), std::nullopt);
+    QCOMPARE(awaitTask(_device->readSecret("till_drain_credential")), std::nullopt);
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files), QStringList());
   }
 
   void aDrainRecordWithoutItsCredentialIsNoDrain() {
-    waitTask(_device->writeJson("till_drain", document("{\"tillId\":\"till-42\",\"stuck\":false}")));
-    QCOMPARE(waitTask(_till->drain()), std::nullopt);
-    QCOMPARE(waitTask(_till->drainAuthorization()), std::nullopt);
+    awaitTask(_device->writeJson("till_drain", document("{\"tillId\":\"till-42\",\"stuck\":false}")));
+    QCOMPARE(awaitTask(_till->drain()), std::nullopt);
+    QCOMPARE(awaitTask(_till->drainAuthorization()), std::nullopt);
   }
 
   void databaseOwnerAndPerTillDocuments() {
-    QCOMPARE(waitTask(_till->databaseOwner()), std::nullopt);
-    waitTask(_till->setDatabaseOwner("org-1", "till-42"));
+    QCOMPARE(awaitTask(_till->databaseOwner()), std::nullopt);
+    awaitTask(_till->setDatabaseOwner("org-1", "till-42"));
     QCOMPARE(documentText(*_device, "till_database"), "{\"organisationId\":\"org-1\",\"tillId\":\"till-42\"}");
-    QCOMPARE(waitTask(_till->databaseOwner()), std::optional<DatabaseOwner>({"org-1", "till-42"}));
+    QCOMPARE(awaitTask(_till->databaseOwner()), std::optional<DatabaseOwner>({"org-1", "till-42"}));
 
-    waitTask(_till->save(frontTill(), credential));
+    awaitTask(_till->save(frontTill(), credential));
     const QStringList perTill{"staff", "staff_session", "open_basket",        "last_sync",
                               "z_due", "receipt_link",  "online_price_check", "support_outbox"};
-    for (const QString& name : perTill) waitTask(_device->writeJson(name, document("{}")));
-    waitTask(_device->writeJson("hardware", document("{}")));
+    for (const QString& name : perTill) awaitTask(_device->writeJson(name, document("{}")));
+    awaitTask(_device->writeJson("hardware", document("{}")));
 
-    waitTask(_till->forgetTillData());
+    awaitTask(_till->forgetTillData());
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files),
              (QStringList{"hardware.json", "till_database.json", "till_identity.json"}));
-    QCOMPARE(waitTask(_till->readIdentity()), frontTill());
+    QCOMPARE(awaitTask(_till->readIdentity()), frontTill());
 
-    waitTask(_till->forgetDatabaseOwner());
-    QCOMPARE(waitTask(_till->databaseOwner()), std::nullopt);
+    awaitTask(_till->forgetDatabaseOwner());
+    QCOMPARE(awaitTask(_till->databaseOwner()), std::nullopt);
   }
 
  private:
