@@ -2,7 +2,23 @@
 #include "keelson/platform/clock.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTimer>
+
+namespace {
+
+QSet<const Clock*>& liveClocks() {
+  static QSet<const Clock*> clocks;
+  return clocks;
+}
+
+}  // namespace
+
+Clock::Clock() { liveClocks().insert(this); }
+
+Clock::~Clock() { liveClocks().remove(this); }
+
+bool Clock::isAlive(const Clock* clock) { return clock && liveClocks().contains(clock); }
 
 namespace {
 
@@ -73,7 +89,7 @@ void SeamTimer::start() {
 }
 
 void SeamTimer::stop() {
-  if (_pending != 0 && _scheduledOn) _scheduledOn->cancel(_pending);
+  if (_pending != 0 && Clock::isAlive(_scheduledOn)) _scheduledOn->cancel(_pending);
   _pending = 0;
   _scheduledOn = nullptr;
 }
@@ -90,7 +106,7 @@ void SeamTimer::fire() {
 }
 
 SleepAwaiter::~SleepAwaiter() {
-  if (_id != 0 && _on) _on->cancel(_id);
+  if (_id != 0 && Clock::isAlive(_on)) _on->cancel(_id);
 }
 
 void SleepAwaiter::await_suspend(std::coroutine_handle<> handle) {

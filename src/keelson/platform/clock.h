@@ -23,7 +23,14 @@ class Clock {
 public:
   using TimerId = std::uint64_t;
 
-  virtual ~Clock() = default;
+  Clock();
+  virtual ~Clock();
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+
+  // True while `clock` exists: a timer set on a test's clock that has since
+  // gone must not reach back into it.
+  [[nodiscard]] static bool isAlive(const Clock* clock);
 
   // The PC's wall clock (UTC), uncorrected. Only the till time and record ids read it.
   [[nodiscard]] virtual Instant pcNow() const = 0;

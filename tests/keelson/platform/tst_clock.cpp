@@ -69,6 +69,17 @@ class TestClock : public QObject {
     QCOMPARE(fake.pendingTimers(), 0u);
   }
 
+  void timerOutlivingItsClockIsHarmless() {
+    SeamTimer timer;
+    {
+      FakeClock fake;
+      timer.start(60s);
+      QVERIFY(timer.isActive());
+    }
+    timer.stop();  // the clock it was set on is gone: nothing to cancel, nothing touched
+    QVERIFY(!timer.isActive());
+  }
+
   void systemClockTimerFires() {
     QStringList log;
     SeamTimer timer;
