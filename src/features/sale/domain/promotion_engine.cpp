@@ -1,0 +1,501 @@
+#include "promotion_engine.h"
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+#include "keelson/rounding.h"
+#include "offer_texts.h"
+#include "product.h"
+
+namespace {
+
+// What one promotion takes from one line.
+struct Claim {
+  int line = 0;
+  std::int64_t savingPence = 0;
+  int units = 0;
+};
+
+// A promotion's claims, in the order lines were first claimed, and their total.
+struct Claims {
+  std::vector<Claim> claims;
+  std::int64_t total = 0;
+};
+
+// One counted unit of a line; `pos` is the line's place among the lines the
+// promotion covers.
+struct Unit {
+  int line = 0;
+  int pos = 0;
+  std::int64_t pence = 0;
+};
+
+// A covered line as the promotion sees it with the units still unclaimed.
+struct Kept {
+  int line = 0;
+  int pos = 0;
+  int quantity = 0;
+  std::int64_t unitPence = 0;
+  std::optional<std::int64_t> linePence;
+};
+
+struct KeyHash {
+  size_t operator()(const std::vector<int>& key) const noexcept {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (int v : key) {
+      h ^= static_cast<std::uint32_t>(v);
+      h *= 1099511628211ULL;
+    }
+    return static_cast<size_t>(h);
+  }
+};
+
+// A promotion that covers at least one line, with what its claims depend on
+// worked out once per run.
+struct Candidate {
+  const Promotion* promotion = nullptr;
+  // Indices of the lines it covers, in line order. Its claims depend only on
+  // the unclaimed units of these lines, which makes them safe to recall.
+  std::vector<int> covered;
+  // Deals: groupCount flags per covered line, set where the line fits the group.
+  int groupCount = 0;
+  std::vector<char> fitsGroup;
+  // Buy-get mix: per covered line, whether it is a buy and whether a get item.
+  std::vector<char> isBuy;
+  std::vector<char> isGet;
+  // Bundles: per covered line the need its product fills (-1 for none), and
+  // the units each need takes from one bundle.
+  std::vector<int> needOf;
+  std::vector<std::int64_t> needCounts;
+  std::optional<QString> label;
+  std::unordered_map<std::vector<int>, std::unique_ptr<const Claims>, KeyHash> memo;
+};
+
+struct Taken {
+  int candidate = 0;
+  const Claims* claims = nullptr;
+};
+
+struct Outcome {
+  std::vector<Taken> taken;
+  std::int64_t total = 0;
+};
+
+// The deals whose single units outside complete deals may take an each price.
+bool hasEachPrices(const Promotion& p) {
+  return p.type == PromotionType::multibuy || p.type == PromotionType::multiBuy || p.type == PromotionType::mixAndMatch;
+}
+
+class Engine {
+ public:
+  Engine(const QList<PromotionLine>& lines, const QList<Promotion>& promotions) : _lines(lines) {
+    _remaining.reserve(lines.size());
+    for (const auto& line : lines) _remaining.push_back(line.quantity);
+    _slot.assign(lines.size(), -1);
+    for (const auto& promotion : promotions) {
+      auto candidate = std::make_unique<Candidate>();
+      candidate->promotion = &promotion;
+      for (int i = 0; i < int(lines.size()); ++i)
+        if (promotion.appliesTo(lines[i])) candidate->covered.push_back(i);
+      if (candidate->covered.empty()) continue;
+      prepare(*candidate);
+      _candidates.push_back(std::move(candidate));
+    }
+  }
+
+  LineSavings run() {
+    LineSavings result;
+    if (_candidates.empty()) return result;
+    _best = greedy();
+    const auto count = _candidates.size();
+    if (count >= 2 && count <= 6) {
+      std::vector<Taken> taken;
+      search(0, taken, 0);
+    }
+    // Units of every claim count as used, zero-saving claims included, so a
+    // unit that paid for a deal never also takes the each price.
+    std::vector<int> used(_lines.size(), 0);
+    for (const auto& taken : _best.taken) {
+      const Candidate& candidate = *_candidates[taken.candidate];
+      const Promotion& p = *candidate.promotion;
+      for (const auto& claim : taken.claims->claims) {
+        used[claim.line] += claim.units;
+        if (claim.savingPence < 1) continue;
+        result[_lines[claim.line].lineId].append(LinePromotion{p.id, p.name, candidate.label, claim.savingPence,
+                                                               claim.units, p.group, p.tier, p.memberPriceId});
+      }
+    }
+    eachForLeftovers(used, result);
+    return result;
+  }
+
+ private:
+  void prepare(Candidate& c) {
+    const Promotion& p = *c.promotion;
+    if (!p.tier) c.label = offerLineLabel(p);
+    if (p.type == PromotionType::mealDeal || p.type == PromotionType::fixedPrice) {
+      const auto groups = p.groups();
+      c.groupCount = int(groups.size());
+      c.fitsGroup.assign(c.covered.size() * groups.size(), 0);
+      for (size_t pos = 0; pos < c.covered.size(); ++pos) {
+        const Product& product = *_lines[c.covered[pos]].product;
+        for (int g = 0; g < c.groupCount; ++g)
+          for (const auto& item : groups[g])
+            if (item.matches(product)) c.fitsGroup[pos * c.groupCount + g] = 1;
+      }
+    } else if (p.type == PromotionType::mixAndMatch && p.mixKind == MixKind::buyGet) {
+      c.isBuy.assign(c.covered.size(), 0);
+      c.isGet.assign(c.covered.size(), 0);
+      for (size_t pos = 0; pos < c.covered.size(); ++pos) {
+        const Product& product = *_lines[c.covered[pos]].product;
+        for (const auto& item : p.items) {
+          if (!item.matches(product)) continue;
+          if (!item.groupNo || *item.groupNo == 1) c.isBuy[pos] = 1;
+          if (item.groupNo == 2) c.isGet[pos] = 1;
+        }
+      }
+    } else if (p.type == PromotionType::mixAndMatch && p.mixKind == MixKind::perProduct) {
+      // A product named by two items needs both counts in one bundle; its
+      // units are never shared out twice.
+      QList<QString> needIds;
+      for (const auto& item : p.items) {
+        if (!item.productId) continue;
+        const std::int64_t count = std::max(item.qty.value_or(1), 1);
+        const auto at = needIds.indexOf(*item.productId);
+        if (at < 0) {
+          needIds.append(*item.productId);
+          c.needCounts.push_back(count);
+        } else {
+          c.needCounts[at] += count;
+        }
+      }
+      c.needOf.assign(c.covered.size(), -1);
+      for (size_t pos = 0; pos < c.covered.size(); ++pos)
+        c.needOf[pos] = int(needIds.indexOf(_lines[c.covered[pos]].product->id));
+    }
+  }
+
+  // The claims of a candidate against the units not yet claimed, recalled
+  // when the same units were seen before.
+  const Claims& claimsOf(Candidate& c) {
+    auto& counters = promotionEngineCounters();
+    ++counters.evaluations;
+    _key.clear();
+    for (int line : c.covered) _key.push_back(_remaining[line]);
+    auto found = c.memo.find(_key);
+    if (found != c.memo.end()) return *found->second;
+    ++counters.computed;
+    auto claims = std::make_unique<const Claims>(savings(c));
+    const Claims& stored = *claims;
+    c.memo.emplace(_key, std::move(claims));
+    return stored;
+  }
+
+  std::vector<Kept> kept(const Candidate& c) const {
+    std::vector<Kept> result;
+    for (size_t pos = 0; pos < c.covered.size(); ++pos) {
+      const int i = c.covered[pos];
+      const int left = _remaining[i];
+      if (left <= 0) continue;
+      const PromotionLine& line = _lines[i];
+      // A line partly claimed already is seen as counted units only.
+      result.push_back({i, int(pos), left, line.unitPence, left == line.quantity ? line.linePence : std::nullopt});
+    }
+    return result;
+  }
+
+  // Every counted unit, dearest first; equal prices keep line order.
+  static std::vector<Unit> unitsOf(std::vector<Kept> lines) {
+    std::erase_if(lines, [](const Kept& k) { return k.linePence.has_value(); });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Kept& a, const Kept& b) { return a.unitPence > b.unitPence; });
+    std::vector<Unit> units;
+    for (const auto& k : lines)
+      for (int n = 0; n < k.quantity; ++n) units.push_back({k.line, k.pos, k.unitPence});
+    return units;
+  }
+
+  void add(Claims& out, int line, std::int64_t saving, int units) {
+    int& slot = _slot[line];
+    if (slot < 0) {
+      slot = int(out.claims.size());
+      out.claims.push_back({line, 0, 0});
+    }
+    out.claims[slot].savingPence += saving;
+    out.claims[slot].units += units;
+    out.total += saving;
+  }
+
+  // Sells the units together for the target price, sharing the saving over
+  // them in proportion to their prices, spare pennies by largest remainder.
+  bool share(const std::vector<const Unit*>& units, std::int64_t target, Claims& out) {
+    WideInt total = 0;
+    for (const auto* unit : units) total += unit->pence;
+    const WideInt off = total - target;
+    if (off < 1 || total < 1) return false;
+    std::vector<std::int64_t> parts(units.size());
+    std::vector<WideInt> remainders(units.size());
+    WideInt given = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+      const WideInt scaled = WideInt(units[i]->pence) * off;
+      parts[i] = flooredDiv(scaled, total);
+      remainders[i] = scaled - WideInt(parts[i]) * total;
+      given += parts[i];
+    }
+    std::vector<size_t> order(units.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remainders[a] > remainders[b]; });
+    // Fewer pennies are left than there are units.
+    const auto left = static_cast<size_t>(off - given);
+    for (size_t k = 0; k < left; ++k) parts[order[k]] += 1;
+    for (size_t i = 0; i < units.size(); ++i) add(out, units[i]->line, parts[i], 1);
+    return true;
+  }
+
+  Claims savings(const Candidate& c) {
+    const Promotion& p = *c.promotion;
+    Claims out;
+    const auto lines = kept(c);
+    if (lines.empty()) return out;
+    switch (p.type) {
+      case PromotionType::percentOff:
+        for (const auto& k : lines) {
+          const std::int64_t base = k.linePence ? *k.linePence : k.unitPence * k.quantity;
+          add(out, k.line, std::max<std::int64_t>(0, roundedDiv(WideInt(base) * p.value, 10000)), k.quantity);
+        }
+        break;
+      case PromotionType::amountOff:
+        for (const auto& k : lines)
+          if (!k.linePence)
+            add(out, k.line, std::clamp<std::int64_t>(p.value, 0, std::max<std::int64_t>(k.unitPence, 0)) * k.quantity,
+                k.quantity);
+        break;
+      case PromotionType::price:
+        for (const auto& k : lines)
+          if (!k.linePence && k.unitPence > p.value) add(out, k.line, (k.unitPence - p.value) * k.quantity, k.quantity);
+        break;
+      case PromotionType::buyGetFree:
+        freeSavings(p, lines, out);
+        break;
+      case PromotionType::mealDeal:
+      case PromotionType::fixedPrice:
+        dealSavings(c, lines, out);
+        break;
+      case PromotionType::mixAndMatch:
+        if (p.mixKind == MixKind::perProduct) {
+          bundleSavings(c, lines, out);
+          break;
+        }
+        if (p.mixKind == MixKind::buyGet) {
+          buyGetSavings(c, lines, out);
+          break;
+        }
+        [[fallthrough]];
+      case PromotionType::multibuy:
+      case PromotionType::multiBuy:
+        multibuySavings(p, lines, out);
+        break;
+    }
+    for (const auto& claim : out.claims) _slot[claim.line] = -1;
+    return out;
+  }
+
+  void multibuySavings(const Promotion& p, const std::vector<Kept>& lines, Claims& out) {
+    if (p.freeQty > 0 && p.cheapestFree()) {
+      freeSavings(p, lines, out);
+      return;
+    }
+    const int n = p.freeQty < 1 ? p.buyQty : p.buyQty + p.freeQty;
+    if (n < 1) return;
+    const auto units = unitsOf(lines);
+    std::vector<const Unit*> group;
+    for (size_t start = 0; start + size_t(n) <= units.size(); start += size_t(n)) {
+      group.clear();
+      for (size_t i = start; i < start + size_t(n); ++i) group.push_back(&units[i]);
+      share(group, p.value, out);
+    }
+  }
+
+  // Of each buy + free units, dearest first, the free ones are the cheapest.
+  void freeSavings(const Promotion& p, const std::vector<Kept>& lines, Claims& out) {
+    const size_t a = size_t(std::max(p.buyQty, 0));
+    const size_t b = size_t(std::max(p.freeQty, 0));
+    if (a == 0 || b == 0) return;
+    const auto units = unitsOf(lines);
+    for (size_t c = 0; c + a + b <= units.size(); c += a + b) {
+      for (size_t i = c; i < c + a; ++i) add(out, units[i].line, 0, 1);
+      for (size_t i = c + a; i < c + a + b; ++i) add(out, units[i].line, units[i].pence, 1);
+    }
+  }
+
+  // One unit from each group, dearest first, for the deal's price, deal
+  // after deal until a group runs out or a deal would not save.
+  void dealSavings(const Candidate& c, const std::vector<Kept>& lines, Claims& out) {
+    if (c.groupCount == 0) return;
+    const auto units = unitsOf(lines);
+    std::vector<char> gone(units.size(), 0);
+    // Where each group's search for its next unit starts: units before it
+    // are gone or never fit the group.
+    std::vector<size_t> from(size_t(c.groupCount), 0);
+    std::vector<const Unit*> deal;
+    while (true) {
+      deal.clear();
+      for (int g = 0; g < c.groupCount; ++g) {
+        size_t& i = from[size_t(g)];
+        while (i < units.size() && (gone[i] || !c.fitsGroup[size_t(units[i].pos) * size_t(c.groupCount) + size_t(g)]))
+          ++i;
+        if (i == units.size()) return;
+        gone[i] = 1;
+        deal.push_back(&units[i]);
+      }
+      if (!share(deal, c.promotion->value, out)) return;
+    }
+  }
+
+  // Buy from group 1 (dearest first), get from group 2 (cheapest first) at the price.
+  void buyGetSavings(const Candidate& c, const std::vector<Kept>& lines, Claims& out) {
+    const Promotion& p = *c.promotion;
+    if (p.buyQty <= 0 || p.freeQty <= 0) return;
+    const auto units = unitsOf(lines);
+    std::vector<size_t> buys;
+    std::vector<size_t> gets;
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (c.isBuy[size_t(units[i].pos)]) buys.push_back(i);
+      if (c.isGet[size_t(units[i].pos)]) gets.push_back(i);
+    }
+    std::stable_sort(gets.begin(), gets.end(), [&](size_t a, size_t b) { return units[a].pence < units[b].pence; });
+    std::vector<char> used(units.size(), 0);
+    size_t atBuy = 0;
+    size_t atGet = 0;
+    std::vector<size_t> buying;
+    std::vector<size_t> getting;
+    while (true) {
+      buying.clear();
+      getting.clear();
+      for (; atBuy < buys.size() && int(buying.size()) < p.buyQty; ++atBuy)
+        if (!used[buys[atBuy]]) {
+          used[buys[atBuy]] = 1;
+          buying.push_back(buys[atBuy]);
+        }
+      for (; atGet < gets.size() && int(getting.size()) < p.freeQty; ++atGet)
+        if (!used[gets[atGet]]) {
+          used[gets[atGet]] = 1;
+          getting.push_back(gets[atGet]);
+        }
+      if (int(buying.size()) < p.buyQty || int(getting.size()) < p.freeQty) return;
+      for (size_t i : buying) add(out, units[i].line, 0, 1);
+      for (size_t i : getting) add(out, units[i].line, std::max<std::int64_t>(0, units[i].pence - p.value), 1);
+    }
+  }
+
+  // Bundles of set counts of set products, dearest units first.
+  void bundleSavings(const Candidate& c, const std::vector<Kept>& lines, Claims& out) {
+    if (c.needCounts.empty()) return;
+    const auto units = unitsOf(lines);
+    std::vector<std::vector<const Unit*>> byNeed(c.needCounts.size());
+    for (const auto& unit : units) {
+      const int need = c.needOf[size_t(unit.pos)];
+      if (need >= 0) byNeed[size_t(need)].push_back(&unit);
+    }
+    std::vector<size_t> front(c.needCounts.size(), 0);
+    std::vector<const Unit*> bundle;
+    while (true) {
+      for (size_t n = 0; n < byNeed.size(); ++n)
+        if (std::int64_t(byNeed[n].size() - front[n]) < c.needCounts[n]) return;
+      bundle.clear();
+      for (size_t n = 0; n < byNeed.size(); ++n)
+        for (std::int64_t k = 0; k < c.needCounts[n]; ++k) bundle.push_back(byNeed[n][front[n] + size_t(k)]);
+      if (!share(bundle, c.promotion->value, out)) return;
+      for (size_t n = 0; n < byNeed.size(); ++n) front[n] += size_t(c.needCounts[n]);
+    }
+  }
+
+  void take(const Claims& claims, int sign) {
+    for (const auto& claim : claims.claims) _remaining[claim.line] -= sign * claim.units;
+  }
+
+  // Largest saving first; ties go to the earlier promotion.
+  Outcome greedy() {
+    Outcome outcome;
+    std::vector<int> left(_candidates.size());
+    std::iota(left.begin(), left.end(), 0);
+    while (!left.empty()) {
+      int bestAt = -1;
+      const Claims* bestClaims = nullptr;
+      for (int at = 0; at < int(left.size()); ++at) {
+        const Claims& claims = claimsOf(*_candidates[size_t(left[size_t(at)])]);
+        if (claims.total > (bestClaims ? bestClaims->total : 0)) {
+          bestAt = at;
+          bestClaims = &claims;
+        }
+      }
+      if (bestAt < 0) break;
+      outcome.taken.push_back({left[size_t(bestAt)], bestClaims});
+      outcome.total += bestClaims->total;
+      take(*bestClaims, 1);
+      left.erase(left.begin() + bestAt);
+    }
+    // Put back what the greedy pass took, so the search starts from the whole sale.
+    for (const auto& taken : outcome.taken) take(*taken.claims, -1);
+    return outcome;
+  }
+
+  // Depth first over every order of the candidates that saves at each step;
+  // only a strictly larger total replaces the best, so earlier finds win ties.
+  void search(unsigned usedMask, std::vector<Taken>& taken, std::int64_t sum) {
+    if (sum > _best.total) _best = Outcome{taken, sum};
+    for (int i = 0; i < int(_candidates.size()); ++i) {
+      if (usedMask & (1u << i)) continue;
+      const Claims& claims = claimsOf(*_candidates[size_t(i)]);
+      if (claims.total < 1) continue;
+      take(claims, 1);
+      taken.push_back({i, &claims});
+      search(usedMask | (1u << i), taken, sum + claims.total);
+      taken.pop_back();
+      take(claims, -1);
+    }
+  }
+
+  // Single units outside complete deals take the lowest each price below their own.
+  void eachForLeftovers(const std::vector<int>& used, LineSavings& result) const {
+    for (int i = 0; i < int(_lines.size()); ++i) {
+      const PromotionLine& line = _lines[i];
+      if (line.weighed()) continue;
+      const int left = line.quantity - used[size_t(i)];
+      if (left <= 0) continue;
+      const Candidate* chosen = nullptr;
+      for (const auto& candidate : _candidates) {
+        const Promotion& p = *candidate->promotion;
+        if (!p.eachPence || !hasEachPrices(p)) continue;
+        if (*p.eachPence >= line.unitPence) continue;
+        if (!std::binary_search(candidate->covered.begin(), candidate->covered.end(), i)) continue;
+        if (!chosen || *p.eachPence < *chosen->promotion->eachPence) chosen = candidate.get();
+      }
+      if (!chosen) continue;
+      const Promotion& p = *chosen->promotion;
+      result[line.lineId].append(LinePromotion{p.id, p.name, chosen->label, left * (line.unitPence - *p.eachPence),
+                                               left, p.eachGroup, false, std::nullopt});
+    }
+  }
+
+  const QList<PromotionLine>& _lines;
+  std::vector<int> _remaining;
+  std::vector<int> _slot;
+  std::vector<int> _key;
+  std::vector<std::unique_ptr<Candidate>> _candidates;
+  Outcome _best;
+};
+
+}  // namespace
+
+PromotionEngineCounters& promotionEngineCounters() {
+  thread_local PromotionEngineCounters counters;
+  return counters;
+}
+
+LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions) {
+  return Engine(lines, promotions).run();
+}
