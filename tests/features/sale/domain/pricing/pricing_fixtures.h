@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/sale/domain/basket.h"
 #include "features/sale/domain/product.h"
 #include "features/sale/domain/promotion.h"
 #include "features/sale/domain/promotion_engine.h"
@@ -77,6 +78,48 @@ inline QString describe(const LineSavings& savings, const QList<PromotionLine>& 
     described << l.lineId + QLatin1Char('=') + parts.join(QLatin1Char(' '));
   }
   return described.join(QStringLiteral("; "));
+}
+
+// The basket's lines in order: "l1* 4x100; l2 1x250 lp=200 by=sam; l3 void …".
+// A star marks the selected line; only the fields a line has set are shown.
+inline QString describe(const BasketPtr& basket) {
+  QStringList described;
+  for (const auto& l : basket->lines) {
+    QString text = l->id;
+    if (basket->selectedLineId == l->id) text += QLatin1Char('*');
+    text += QStringLiteral(" %1x%2").arg(l->quantity).arg(l->unitPricePence);
+    if (l->quantityMilli) text += QStringLiteral(" @%1").arg(*l->quantityMilli);
+    if (l->packs != 1) text += QStringLiteral(" packs=%1").arg(l->packs);
+    if (l->labelPricePence) text += QStringLiteral(" label=%1").arg(*l->labelPricePence);
+    if (l->listPricePence) text += QStringLiteral(" lp=%1").arg(*l->listPricePence);
+    if (l->discountPricePence) text += QStringLiteral(" dp=%1").arg(*l->discountPricePence);
+    if (l->discountLinePricePence) text += QStringLiteral(" dlp=%1").arg(*l->discountLinePricePence);
+    if (l->discountApprovedBy) text += QStringLiteral(" by=") + *l->discountApprovedBy;
+    if (l->reductionId) text += QStringLiteral(" red=") + *l->reductionId;
+    if (l->wasteReason) text += QStringLiteral(" waste=") + *l->wasteReason;
+    if (l->priceNeeded) text += QStringLiteral(" price?");
+    if (l->voided) text += QStringLiteral(" void");
+    for (const auto& part : l->promotionParts())
+      text += QStringLiteral(" %1:%2").arg(part.promotionId).arg(part.savingPence);
+    described << text;
+  }
+  return described.join(QStringLiteral("; "));
+}
+
+// The basket after adding each product once, with ids l1, l2, … .
+inline BasketPtr basketOf(const QList<Product>& products, BasketPtr start = Basket::empty()) {
+  BasketPtr basket = start;
+  for (const auto& p : products)
+    basket = basket->add(p, {.newLineId = QStringLiteral("l%1").arg(basket->lines.size() + 1)});
+  return basket;
+}
+
+// A basket with the given fields set directly, as the callers that own a
+// basket's settings (the held-sale reader, the notifier) would.
+inline BasketPtr withDiscountPercent(const BasketPtr& basket, int percent) {
+  auto copy = std::make_shared<Basket>(*basket);
+  copy->discountPercent = percent;
+  return copy;
 }
 
 }  // namespace fixtures

@@ -1,0 +1,404 @@
+#include "basket.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "keelson/rounding.h"
+
+namespace {
+BasketLinePtr share(BasketLine line) { return std::make_shared<const BasketLine>(std::move(line)); }
+
+// Units counted under a pack-limit key over the given lines.
+int countedUnder(const BasketLines& lines, const QString& key) {
+  int units = 0;
+  for (const auto& line : lines) {
+    if (line->voided) continue;
+    const auto limits = packLimitsOf(line->product);
+    if (std::any_of(limits.begin(), limits.end(), [&](const PackLimit& limit) { return limit.key == key; }))
+      units += line->quantity;
+  }
+  return units;
+}
+
+std::optional<QString> lastLiveId(const BasketLines& lines) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (!(*it)->voided) return (*it)->id;
+  return std::nullopt;
+}
+
+constexpr int kMostWasted = 999;
+}  // namespace
+
+BasketPtr Basket::empty() { return std::make_shared<Basket>(); }
+
+int Basket::indexOf(const QString& lineId) const {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i]->id == lineId) return int(i);
+  return -1;
+}
+
+BasketLinePtr Basket::lineById(const QString& lineId) const {
+  const int at = indexOf(lineId);
+  return at < 0 ? nullptr : lines[size_t(at)];
+}
+
+// --- Figures ---
+
+BasketLines Basket::liveLines() const {
+  BasketLines live;
+  for (const auto& line : lines)
+    if (!line->voided) live.push_back(line);
+  return live;
+}
+
+bool Basket::isEmpty() const {
+  return std::none_of(lines.begin(), lines.end(), [](const BasketLinePtr& line) { return !line->voided; });
+}
+
+BasketLines Basket::shoppingLines() const {
+  BasketLines shopping;
+  for (const auto& line : lines)
+    if (!line->voided && !isCashbackCharge(line->id)) shopping.push_back(line);
+  return shopping;
+}
+
+std::int64_t Basket::subtotalPence() const {
+  std::int64_t subtotal = 0;
+  for (const auto& line : lines)
+    if (!line->voided) subtotal += line->totalPence();
+  return subtotal;
+}
+
+std::int64_t Basket::discountPence() const { return roundedDiv(WideInt(discountPercent) * subtotalPence(), 100); }
+
+std::int64_t Basket::totalPence() const { return subtotalPence() - discountPence(); }
+
+std::int64_t Basket::vatPence() const {
+  const std::int64_t subtotal = subtotalPence();
+  if (subtotal == 0) return 0;
+  std::int64_t linesVat = 0;
+  for (const auto& line : lines)
+    if (!line->voided) linesVat += line->vatPence();
+  // The basket-wide discount scales the VAT down in proportion.
+  return roundedDiv(WideInt(subtotal - discountPence()) * linesVat, subtotal);
+}
+
+std::int64_t Basket::savingsPence() const {
+  std::int64_t savings = discountPence();
+  for (const auto& line : lines)
+    if (!line->voided) savings += line->discountPence();
+  return savings;
+}
+
+int Basket::itemCount() const {
+  int count = 0;
+  for (const auto& line : lines)
+    if (!line->voided) count += line->quantity;
+  return count;
+}
+
+BasketLinePtr Basket::selectedLine() const { return selectedLineId ? lineById(*selectedLineId) : nullptr; }
+
+BasketLinePtr Basket::firstPriceNeeded() const {
+  for (const auto& line : lines)
+    if (!line->voided && line->priceNeeded) return line;
+  return nullptr;
+}
+
+bool Basket::wasteReady() const {
+  bool any = false;
+  for (const auto& line : lines) {
+    if (line->voided) continue;
+    if (!line->wasted()) return false;
+    any = true;
+  }
+  return any;
+}
+
+int Basket::packsCounted(const QString& key) const { return countedUnder(lines, key); }
+
+bool Basket::isCashbackCharge(const QString& lineId) const {
+  return cashbackChargeLineId && *cashbackChargeLineId == lineId;
+}
+
+// --- Copying ---
+
+BasketPtr Basket::copyWith(const Changes& c) const {
+  auto copy = clone();
+  if (c.id) copy->id = c.id;
+  if (c.lines) copy->lines = *c.lines;
+  if (c.selectedLineId) copy->selectedLineId = c.selectedLineId;
+  if (c.pendingQuantity) copy->pendingQuantity = *c.pendingQuantity;
+  if (c.customer) copy->customer = c.customer;
+  if (c.member) copy->member = c.member;
+  if (c.staffBuyer) copy->staffBuyer = c.staffBuyer;
+  if (c.promotions) copy->promotions = *c.promotions;
+  if (c.vipColleaguePrices) copy->vipColleaguePrices = *c.vipColleaguePrices;
+  if (c.ageChecked) copy->ageChecked = c.ageChecked;
+  if (c.lookedAge) copy->lookedAge = c.lookedAge;
+  if (c.bornBanChecked) copy->bornBanChecked = *c.bornBanChecked;
+  if (c.bornBanRefused) copy->bornBanRefused = *c.bornBanRefused;
+  if (c.cashbackChargeLineId) copy->cashbackChargeLineId = c.cashbackChargeLineId;
+  if (c.overLimit) copy->overLimit = *c.overLimit;
+  if (c.clearId) copy->id.reset();
+  if (c.clearSelection) copy->selectedLineId.reset();
+  if (c.clearCustomer) copy->customer.reset();
+  if (c.clearMember) copy->member.reset();
+  if (c.clearStaffBuyer) copy->staffBuyer.reset();
+  if (c.clearCashbackCharge) copy->cashbackChargeLineId.reset();
+  if (c.clearAgeChecked) {
+    copy->ageChecked.reset();
+    copy->lookedAge.reset();
+    copy->bornBanChecked = false;
+    copy->bornBanRefused = false;
+  }
+  // A refused limit is forgotten as soon as the units under it shrink.
+  if (c.lines && !copy->overLimit.isEmpty()) {
+    QSet<QString> kept;
+    for (const auto& key : std::as_const(copy->overLimit))
+      if (countedUnder(copy->lines, key) >= countedUnder(lines, key)) kept.insert(key);
+    copy->overLimit = kept;
+  }
+  const bool reprice = c.lines || c.promotions || c.customer || c.member || c.staffBuyer || c.clearCustomer ||
+                       c.clearMember || c.clearStaffBuyer;
+  if (reprice) return copy->_repriced();
+  return copy;
+}
+
+// --- Adding and changing lines ---
+
+BasketPtr Basket::add(const Product& product, const AddArgs& args) const {
+  const bool ownPrice = product.pricePence && *product.pricePence != 0;
+  const std::optional<std::int64_t> price =
+      ownPrice ? args.unitPricePence.value_or(*product.pricePence) : args.unitPricePence;
+  const bool each = product.saleUnit == SaleUnit::each;
+  if (!price && !each) throw std::invalid_argument("An open-price product sold by weight needs unitPricePence");
+
+  BasketLines next = lines;
+  QString selected;
+  auto grow = [&](size_t at) {
+    next[at] = share(next[at]->copyWith(next[at]->quantity + pendingQuantity));
+    selected = next[at]->id;
+  };
+  auto append = [&](BasketLine line) {
+    selected = line.id;
+    next.push_back(share(std::move(line)));
+  };
+  auto findFirst = [&](auto&& fits) -> int {
+    for (size_t i = 0; i < next.size(); ++i)
+      if (fits(*next[i])) return int(i);
+    return -1;
+  };
+
+  if (!price) {
+    const int at = findFirst(
+        [&](const BasketLine& l) { return !l.voided && l.priceNeeded && l.product.id == product.id && !l.wasted(); });
+    if (at >= 0) {
+      grow(size_t(at));
+    } else {
+      BasketLine line;
+      line.id = args.newLineId;
+      line.product = product;
+      line.quantity = pendingQuantity;
+      line.unitPricePence = 0;
+      line.priceNeeded = true;
+      append(std::move(line));
+    }
+  } else {
+    std::optional<std::int64_t> reduced;
+    if (args.reduction)
+      reduced = std::clamp<std::int64_t>(args.reduction->pricePence, 0, std::max<std::int64_t>(*price, 0));
+    if (!each) {
+      if (!args.quantityMilli || *args.quantityMilli < 1)
+        throw std::invalid_argument("A weighed product needs its weight");
+      // Weighed lines never merge.
+      BasketLine line;
+      line.id = args.newLineId;
+      line.product = product;
+      line.quantity = 1;
+      line.unitPricePence = *price;
+      line.quantityMilli = args.quantityMilli;
+      line.scannedCode = args.scannedCode;
+      line.discountPricePence = reduced;
+      if (args.reduction) line.reductionId = args.reduction->id;
+      append(std::move(line));
+    } else if (args.reduction) {
+      const int at = findFirst([&](const BasketLine& l) {
+        return !l.voided && l.reductionId == args.reduction->id && l.discountPricePence == reduced;
+      });
+      if (at >= 0) {
+        grow(size_t(at));
+      } else {
+        BasketLine line;
+        line.id = args.newLineId;
+        line.product = product;
+        line.quantity = pendingQuantity;
+        line.unitPricePence = *price;
+        line.discountPricePence = reduced;
+        line.reductionId = args.reduction->id;
+        append(std::move(line));
+      }
+    } else {
+      auto sameSale = [&](const BasketLine& l) {
+        return l.product.id == product.id && l.unitPricePence == *price && !l.cashierPriced() && !l.wasted() &&
+               !l.scannedCode;
+      };
+      const bool mayJoin = ownPrice && !args.scannedCode;
+      const int merge =
+          mayJoin ? findFirst([&](const BasketLine& l) { return !l.voided && !isCashbackCharge(l.id) && sameSale(l); })
+                  : -1;
+      int revive = -1;
+      if (mayJoin && merge < 0)
+        for (int i = int(next.size()) - 1; i >= 0 && revive < 0; --i) {
+          const BasketLine& l = *next[size_t(i)];
+          if (l.voided && sameSale(l) && l.counted() && !l.priceNeeded) revive = i;
+        }
+      if (merge >= 0) {
+        grow(size_t(merge));
+      } else if (revive >= 0) {
+        const BasketLine& old = *next[size_t(revive)];
+        next[size_t(revive)] = share(old.copyWith(pendingQuantity)._with(std::nullopt, {}, false));
+        selected = old.id;
+      } else {
+        BasketLine line;
+        line.id = args.newLineId;
+        line.product = product;
+        line.quantity = pendingQuantity;
+        line.unitPricePence = *price;
+        line.scannedCode = args.scannedCode;
+        append(std::move(line));
+      }
+    }
+  }
+  return copyWith({.lines = std::move(next), .selectedLineId = selected, .pendingQuantity = 1});
+}
+
+BasketPtr Basket::setQuantity(const QString& lineId, int quantity) const {
+  if (isCashbackCharge(lineId)) return self();
+  if (quantity < 1) return voidLine(lineId);
+  const int at = indexOf(lineId);
+  if (at < 0 || lines[size_t(at)]->voided) return self();
+  const BasketLine& old = *lines[size_t(at)];
+  BasketLine changed = old;
+  if (old.scannedPack())
+    changed = old._withPacks(quantity);
+  else if (old.counted())
+    changed = old.copyWith(quantity);
+  if (changed == old) return self();
+  BasketLines next = lines;
+  next[size_t(at)] = share(std::move(changed));
+  return copyWith({.lines = std::move(next)});
+}
+
+BasketPtr Basket::voidLine(const QString& lineId) const {
+  if (isCashbackCharge(lineId)) return self();
+  const int at = indexOf(lineId);
+  if (at < 0) return self();
+  BasketLines next = lines;
+  next[size_t(at)] = share(lines[size_t(at)]->_with(std::nullopt, {}, true));
+  const auto selection = lastLiveId(next);
+  return copyWith({.lines = std::move(next), .selectedLineId = selection, .clearSelection = !selection});
+}
+
+BasketPtr Basket::withoutVoided() const { return copyWith({.lines = liveLines()}); }
+
+BasketPtr Basket::setLinePrice(const QString& lineId, std::int64_t unitPricePence) const {
+  const int at = indexOf(lineId);
+  const bool waiting =
+      at >= 0 && !isCashbackCharge(lineId) && lines[size_t(at)]->priceNeeded && !lines[size_t(at)]->voided;
+  if (!waiting) return copyWith({.selectedLineId = lineId});
+  const BasketLine& old = *lines[size_t(at)];
+  BasketLine line;
+  line.id = old.id;
+  line.product = old.product;
+  line.quantity = old.quantity;
+  line.quantityMilli = old.quantityMilli;
+  line.labelPricePence = old.labelPricePence;
+  line.scannedCode = old.scannedCode;
+  line.packs = old.packs;
+  line.wasteReasonId = old.wasteReasonId;
+  line.wasteReason = old.wasteReason;
+  line.unitPricePence = unitPricePence;
+  line.priceNeeded = false;
+  BasketLines next = lines;
+  next[size_t(at)] = share(std::move(line));
+  return copyWith({.lines = std::move(next), .selectedLineId = lineId});
+}
+
+BasketPtr Basket::setWaste(const QString& lineId, int quantity, const QString& reason, const QString& reasonId) const {
+  if (isCashbackCharge(lineId)) return self();
+  const int at = indexOf(lineId);
+  if (at < 0) return self();
+  const BasketLine& old = *lines[size_t(at)];
+  BasketLine marked = (old.counted() ? old.copyWith(std::clamp(quantity, 1, kMostWasted)) : old)._withoutReason();
+  marked.wasteReason = reason;
+  marked.wasteReasonId = reasonId;
+
+  BasketLines next = lines;
+  if (marked.counted() && !marked.voided) {
+    for (size_t i = 0; i < next.size(); ++i) {
+      const BasketLine& other = *next[i];
+      if (int(i) == at || other.voided || !other.counted() || other.product.id != marked.product.id ||
+          other.wasteReasonId != marked.wasteReasonId || other.wasteReason != marked.wasteReason)
+        continue;
+      // A join that would pass the most one line may hold would lose units,
+      // so the marked units then stay on their own line.
+      if (other.quantity + marked.quantity > kMostWasted) break;
+      next[i] = share(other.copyWith(other.quantity + marked.quantity));
+      const QString absorbing = other.id;
+      next.erase(next.begin() + at);
+      return copyWith({.lines = std::move(next), .selectedLineId = absorbing});
+    }
+  }
+  if (marked == old) return self();
+  next[size_t(at)] = share(std::move(marked));
+  return copyWith({.lines = std::move(next)});
+}
+
+BasketPtr Basket::withSavedProduct(const Product& product, bool priceApplies) const {
+  BasketLines next = lines;
+  bool touched = false;
+  for (auto& ptr : next) {
+    const BasketLine& old = *ptr;
+    if (old.voided || old.product.id != product.id || isCashbackCharge(old.id) ||
+        old.product.saleUnit != product.saleUnit)
+      continue;
+    BasketLine line = old;
+    line.product = product;
+    const bool oldPriced = old.product.pricePence && *old.product.pricePence != 0;
+    if (priceApplies && product.pricePence && *product.pricePence > 0 && !old.cashierPriced() && !old.reductionId &&
+        !old.scannedCode && !old.labelPricePence && oldPriced && !old.priceNeeded)
+      line.unitPricePence = *product.pricePence;
+    ptr = share(std::move(line));
+    touched = true;
+  }
+  if (!touched) return self();
+  return copyWith({.lines = std::move(next)});
+}
+
+// --- Cashback charge ---
+
+BasketPtr Basket::withCashbackCharge(const Product& product, std::int64_t chargePence, const QString& newLineId,
+                                     const std::optional<QString>& taxRateId, int vatRate) const {
+  if (cashbackChargeLineId || chargePence < 1) return self();
+  BasketLine line;
+  line.id = newLineId;
+  line.product = product.copyForCashbackCharge(taxRateId, vatRate);
+  line.quantity = 1;
+  line.unitPricePence = chargePence;
+  BasketLines next = lines;
+  next.push_back(share(std::move(line)));
+  return copyWith({.lines = std::move(next), .cashbackChargeLineId = newLineId});
+}
+
+BasketPtr Basket::withoutCashbackCharge() const {
+  if (!cashbackChargeLineId) return self();
+  BasketLines next = lines;
+  std::erase_if(next, [&](const BasketLinePtr& line) { return line->id == *cashbackChargeLineId; });
+  Changes changes{.lines = std::move(next), .clearCashbackCharge = true};
+  if (selectedLineId == cashbackChargeLineId) {
+    changes.selectedLineId = lastLiveId(*changes.lines);
+    changes.clearSelection = !changes.selectedLineId;
+  }
+  return copyWith(changes);
+}
