@@ -1,0 +1,295 @@
+// Repricing and the price chain: the buyer's group, member, VIP and colleague
+// prices as tier promotions, the running promotions narrowed to the buyer,
+// which lines take promotions, and an unchanged repricing keeping its objects.
+#include <QTest>
+
+#include "features/sale/domain/basket.h"
+#include "pricing_fixtures.h"
+#include "support/fake_clock.h"
+
+using namespace fixtures;
+using GroupPrices = QMap<QString, std::int64_t>;
+using MemberPrices = QList<MemberPrice>;
+
+namespace {
+enum class Buyer { customer, vipCustomer, staff, loyal, loyalPricesOff };
+
+BasketPtr withBuyer(const BasketPtr& basket, Buyer buyer, const QList<QString>& groups = {}) {
+  Customer customer{"c1", "cust-1", QString("Sam"), {}, {}, {}, {}, {}, {}};
+  switch (buyer) {
+    case Buyer::customer:
+      return basket->copyWith({.customer = customer});
+    case Buyer::vipCustomer:
+      customer.groups = {"vip"};
+      return basket->copyWith({.customer = customer});
+    case Buyer::staff:
+      return basket->copyWith({.staffBuyer = StaffBuyer{"s1", "Alex", 1234}});
+    case Buyer::loyal:
+    case Buyer::loyalPricesOff: {
+      PrkMember member;
+      member.groups = groups;
+      member.pricesOn = buyer == Buyer::loyal;
+      return basket->copyWith({.member = member});
+    }
+  }
+  return basket;
+}
+
+MemberPrice memberPrice(std::int64_t price, const QString& id, std::optional<QString> tier = std::nullopt) {
+  MemberPrice m;
+  m.price = price;
+  m.id = id;
+  m.tier = tier;
+  return m;
+}
+
+// Each line's total, in order: "400 150".
+QString totals(const BasketPtr& basket) {
+  QStringList list;
+  for (const auto& line : basket->lines) list << QString::number(line->totalPence());
+  return list.join(QLatin1Char(' '));
+}
+}  // namespace
+
+class TestBasketPricing : public QObject {
+  Q_OBJECT
+ private slots:
+  void tierPricesFromGroupsMembersAndVip_data() {
+    QTest::addColumn<Buyer>("buyer");
+    QTest::addColumn<QList<QString>>("memberGroups");
+    QTest::addColumn<bool>("vipColleaguePrices");
+    QTest::addColumn<GroupPrices>("groupPrices");
+    QTest::addColumn<MemberPrices>("memberPrices");
+    QTest::addColumn<QString>("tier");
+
+    const MemberPrices staffPrices{memberPrice(150, "mp1"), memberPrice(110, "mp2", QString("colleague"))};
+    QTest::newRow("staff buyer without colleague prices gets member prices")
+        << Buyer::staff << QList<QString>{} << false << GroupPrices{{"colleague", 120}} << staffPrices
+        << "Member price 50 member mp1";
+    QTest::newRow("staff buyer with colleague prices")
+        << Buyer::staff << QList<QString>{} << true << GroupPrices{{"colleague", 120}} << staffPrices
+        << "Colleague price 90 colleague mp2";
+    QTest::newRow("a VIP member price below the VIP group price")
+        << Buyer::vipCustomer << QList<QString>{} << true << GroupPrices{{"vip", 150}}
+        << MemberPrices{memberPrice(140, "m1", QString("vip"))} << "VIP price 60 vip m1";
+    QTest::newRow("a VIP group price") << Buyer::vipCustomer << QList<QString>{} << true
+                                       << GroupPrices{{"vip", 150}, {"member", 160}} << MemberPrices{}
+                                       << "VIP price 50 vip -";
+    QTest::newRow("VIP prices switched off")
+        << Buyer::vipCustomer << QList<QString>{} << false << GroupPrices{{"vip", 150}, {"member", 160}}
+        << MemberPrices{} << "Member price 40 member -";
+    QTest::newRow("a gold member price counts as a member price")
+        << Buyer::loyal << QList<QString>{"gold"} << true << GroupPrices{}
+        << MemberPrices{memberPrice(130, "g1", QString("gold"))} << "Member price 70 member g1";
+    QTest::newRow("a member price for a tier the sale lacks")
+        << Buyer::loyal << QList<QString>{} << true << GroupPrices{}
+        << MemberPrices{memberPrice(130, "g1", QString("gold"))} << "";
+    QTest::newRow("a group price equal to the unit price")
+        << Buyer::vipCustomer << QList<QString>{} << true << GroupPrices{{"vip", 200}} << MemberPrices{} << "";
+    QTest::newRow("a member whose prices are off counts as nobody")
+        << Buyer::loyalPricesOff << QList<QString>{"vip"} << true << GroupPrices{{"vip", 150}, {"member", 100}}
+        << MemberPrices{memberPrice(100, "m1")} << "";
+    QTest::newRow("a plain customer gets member prices")
+        << Buyer::customer << QList<QString>{} << true << GroupPrices{{"vip", 150}}
+        << MemberPrices{memberPrice(180, "m1")} << "Member price 20 member m1";
+  }
+  void tierPricesFromGroupsMembersAndVip() {
+    QFETCH(Buyer, buyer);
+    QFETCH(QList<QString>, memberGroups);
+    QFETCH(bool, vipColleaguePrices);
+    QFETCH(GroupPrices, groupPrices);
+    QFETCH(MemberPrices, memberPrices);
+    QFETCH(QString, tier);
+    FakeClock clock;
+    Product a = product("A", 200);
+    a.groupPrices = groupPrices;
+    a.memberPrices = memberPrices;
+    auto basket = basketOf({a})->setQuantity("l1", 2)->copyWith({.vipColleaguePrices = vipColleaguePrices});
+    basket = withBuyer(basket, buyer, memberGroups);
+    const auto& line = *basket->lines[0];
+    if (tier.isEmpty()) {
+      QVERIFY(!line.promotion);
+      QCOMPARE(line.totalPence(), std::int64_t(400));
+      return;
+    }
+    QVERIFY(line.promotion);
+    const LinePromotion& p = *line.promotion;
+    QCOMPARE(p.promotionId, QString("tier:A"));
+    QVERIFY(p.tier);
+    QVERIFY(!p.label);
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                 .arg(p.name)
+                 .arg(p.savingPence / 2)
+                 .arg(p.group.value_or("-"), p.memberPriceId.value_or("-")),
+             tier);
+    QCOMPARE(line.discountSourceCode(), QString("tier"));
+    QVERIFY(!basket->offerNudge());
+  }
+
+  void memberPricesRunOnlyBetweenTheirDates() {
+    FakeClock clock;
+    const Instant now = clock.pcNow();
+    Product a = product("A", 200);
+    MemberPrice ended = memberPrice(100, "old");
+    ended.endsAt = now;
+    MemberPrice running = memberPrice(150, "now");
+    running.startsAt = now;
+    a.memberPrices = {ended, running};
+    const auto basket = withBuyer(basketOf({a}), Buyer::customer);
+    QCOMPARE(basket->lines[0]->promotion->memberPriceId, QString("now"));
+    QCOMPARE(basket->totalPence(), std::int64_t(150));
+  }
+
+  // Lines of one product at different unit prices each come down exactly to
+  // the special price; a cashier's price stands and takes none.
+  void everyLineEndsAtItsSpecialPrice_data() {
+    QTest::addColumn<QList<std::int64_t>>("keyed");
+    QTest::addColumn<int>("raised");
+    QTest::addColumn<QString>("totals");
+    QTest::newRow("a raised line, then a normal one") << QList<std::int64_t>{200, 200} << 0 << "250 150";
+    QTest::newRow("a normal line, then a raised one") << QList<std::int64_t>{200, 200} << 1 << "150 250";
+    QTest::newRow("lines at 180 and 200") << QList<std::int64_t>{180, 200} << -1 << "150 150";
+    QTest::newRow("lines at 200 and 180") << QList<std::int64_t>{200, 180} << -1 << "150 150";
+    QTest::newRow("a line already below the special price") << QList<std::int64_t>{140, 200} << -1 << "140 150";
+  }
+  void everyLineEndsAtItsSpecialPrice() {
+    QFETCH(QList<std::int64_t>, keyed);
+    QFETCH(int, raised);
+    Product a = product("A", 200);
+    a.groupPrices = {{"vip", 150}};
+    auto basket = withBuyer(Basket::empty(), Buyer::vipCustomer);
+    for (int i = 0; i < keyed.size(); ++i) {
+      const QString id = QStringLiteral("l%1").arg(i + 1);
+      basket = basket->add(a, {.newLineId = id, .scannedCode = QString("code"), .unitPricePence = keyed[i]});
+      if (raised == i) basket = basket->reduceLine(id, QString("sam"), true, "x", 250, 1);
+    }
+    QTEST(totals(basket), "totals");
+  }
+
+  void linesOutsideTheEngineTakeNoPromotionOrOffer() {
+    const auto offer =
+        promotion("m", PromotionType::multibuy, {item("A"), item("B"), item("C"), item("D"), item("E")}, 100, 3);
+    auto basket = basketOf(
+        {product("A", 100), product("B", 100), product("C", 100), product("D", 100), product("E", std::nullopt)});
+    basket = basket->copyWith({.promotions = QList<Promotion>{offer}});
+    QCOMPARE(basket->lines[0]->promotion->savingPence, std::int64_t(67));
+    basket = basket->reduceLine("l1", QString("sam"), true, "x", 90, 1)
+                 ->reduceLine("l2", QString("sam"), true, "x", 110, 1)
+                 ->setWaste("l3", 1, "Damaged", "d")
+                 ->voidLine("l4");
+    for (const auto& line : basket->lines) {
+      QVERIFY2(!line->promotion, qPrintable(line->id));
+      QVERIFY(line->others.isEmpty());
+    }
+  }
+
+  void aCoveredLineShowsTheOfferUntilItSaves() {
+    const auto offer = promotion("m", PromotionType::multibuy, {item("A")}, 250, 3);
+    auto basket = basketOf({product("A", 100)})->copyWith({.promotions = QList<Promotion>{offer}});
+    const LinePromotion hint{
+        "m", "Deal m", QString("Multibuy \u00b7 3 for \u00a32.50"), 0, std::nullopt, std::nullopt, false, std::nullopt};
+    QCOMPARE(basket->lines[0]->promotion, std::optional<LinePromotion>(hint));
+    QCOMPARE(basket->lines[0]->discountPence(), std::int64_t(0));
+    QVERIFY(!basket->lines[0]->promoted());
+    basket = basket->setQuantity("l1", 3);
+    QCOMPARE(basket->lines[0]->promotion->savingPence, std::int64_t(50));
+    QCOMPARE(basket->lines[0]->promotion->units, std::optional<int>(3));
+    QVERIFY(basket->lines[0]->promoted());
+    // A weighed line is never offered a deal it cannot join.
+    Product loose = product("A", 100);
+    loose.saleUnit = SaleUnit::kg;
+    const auto weighed = basketOf({})
+                             ->copyWith({.promotions = QList<Promotion>{offer}})
+                             ->add(loose, {.newLineId = "w", .quantityMilli = 500});
+    QVERIFY(!weighed->lines[0]->promotion);
+  }
+
+  void mainPromotionIsTheLargestSaving() {
+    const auto small = promotion("small", PromotionType::amountOff, {item("A")}, 5);
+    const auto threeFor = promotion("big", PromotionType::multibuy, {item("A")}, 250, 3);
+    auto basket = basketOf({product("A", 100)})->setQuantity("l1", 4);
+    basket = basket->copyWith({.promotions = QList<Promotion>{small, threeFor}});
+    QCOMPARE(basket->lines[0]->promotion->promotionId, QString("big"));
+    QCOMPARE(basket->lines[0]->others.size(), 1);
+    QCOMPARE(basket->lines[0]->others[0].promotionId, QString("small"));
+    QCOMPARE(basket->lines[0]->discountPence(), std::int64_t(55));
+  }
+
+  void anUnchangedRepricingKeepsItsObjects() {
+    const auto offer = promotion("m", PromotionType::multibuy, {item("A")}, 150, 2);
+    auto basket = basketOf({product("A", 100), product("B", 50)})->copyWith({.promotions = QList<Promotion>{offer}});
+    QCOMPARE(basket->_repriced().get(), basket.get());
+    const auto again = basket->copyWith({.promotions = QList<Promotion>{offer}});
+    QVERIFY(again.get() != basket.get());
+    QCOMPARE(again->lines[0].get(), basket->lines[0].get());
+    QCOMPARE(again->lines[1].get(), basket->lines[1].get());
+
+    const auto grown = basket->add(product("C", 70), {.newLineId = "l3"});
+    QCOMPARE(grown->lines[0].get(), basket->lines[0].get());
+    QCOMPARE(grown->lines[1].get(), basket->lines[1].get());
+    const auto saving = grown->setQuantity("l1", 2);
+    QVERIFY(saving->lines[0].get() != grown->lines[0].get());
+    QCOMPARE(saving->lines[1].get(), grown->lines[1].get());
+
+    Product charge = product("cb", std::nullopt, "cashback");
+    const auto charged = saving->withCashbackCharge(charge, 50, "c1", {}, 20);
+    QCOMPARE(charged->copyWith({.promotions = QList<Promotion>{}})->cashbackChargeLineId, QString("c1"));
+  }
+
+  void promotionsNarrowToTheBuyer() {
+    auto offer = promotion("m", PromotionType::multibuy, {item("A")}, 180, 2);
+    offer.groupValues = {{"vip", 150}};
+    auto basket =
+        basketOf({product("A", 100)})->setQuantity("l1", 2)->copyWith({.promotions = QList<Promotion>{offer}});
+    QCOMPARE(basket->totalPence(), std::int64_t(180));
+    QCOMPARE(basket->lines[0]->promotion->group, std::nullopt);
+    const auto vip = withBuyer(basket, Buyer::vipCustomer);
+    QCOMPARE(vip->totalPence(), std::int64_t(150));
+    QCOMPARE(vip->lines[0]->promotion->group, QString("vip"));
+    QCOMPARE(vip->copyWith({.clearCustomer = true})->totalPence(), std::int64_t(180));
+    auto onlyVip = offer;
+    onlyVip.noValue = true;
+    QCOMPARE(basket->copyWith({.promotions = QList<Promotion>{onlyVip}})->lines[0]->promotion, std::nullopt);
+  }
+
+  // A VIP customer, a multibuy with a VIP price, a cashier's price and 10 %
+  // off the whole sale, worked out by hand:
+  //   tea 2 × 250, VIP price 200:            500 − 100 = 400 (VAT 0 %)
+  //   biscuits 2 × 120 and crisps 1 × 90 in "3 for 250", 240 for VIP:
+  //     330 − 240 = 90 off, shared 120 × 90 ÷ 330 = 32.7, 32.7, 90 × 90 ÷ 330 = 24.5
+  //     → 32, 32, 24 with 2 spare pennies to the largest remainders (both
+  //     biscuits): biscuits 240 − 66 = 174 (VAT 29), crisps 90 − 24 = 66 (VAT 11)
+  //   milk 145 cut to 100 by the cashier:    100 (VAT 0 %)
+  //   subtotal 740, 10 % off 74, total 666, VAT round(666 × 40 ÷ 740) = 36
+  //   savings 74 + 100 + 66 + 24 + 45 = 309
+  void aWholeSaleToThePenny() {
+    FakeClock clock;
+    Product tea = product("T", 250);
+    tea.vatRate = 0;
+    tea.groupPrices = {{"vip", 200}};
+    Product milk = product("M", 145);
+    milk.vatRate = 0;
+    auto deal = promotion("mb", PromotionType::multibuy, {item("B"), item("C")}, 250, 3);
+    deal.groupValues = {{"vip", 240}};
+
+    auto basket = basketOf({tea, tea, product("B", 120), product("B", 120), product("C", 90), milk});
+    QCOMPARE(describe(basket), QString("l1 2x250; l2 2x120; l3 1x90; l4* 1x145"));
+    basket = basket->reduceLine("l4", QString("manager"), false, "x", 100, 1);
+    basket = withBuyer(basket->copyWith({.promotions = QList<Promotion>{deal}}), Buyer::vipCustomer);
+    basket = withDiscountPercent(basket, 10);
+
+    QCOMPARE(totals(basket), QString("400 174 66 100"));
+    QCOMPARE(basket->lines[1]->discountSourceCode(), QString("promotion"));
+    QCOMPARE(basket->lines[0]->discountSourceCode(), QString("tier"));
+    QCOMPARE(basket->lines[3]->discountSourceCode(), QString("price"));
+    QCOMPARE(basket->subtotalPence(), std::int64_t(740));
+    QCOMPARE(basket->discountPence(), std::int64_t(74));
+    QCOMPARE(basket->totalPence(), std::int64_t(666));
+    QCOMPARE(basket->vatPence(), std::int64_t(36));
+    QCOMPARE(basket->savingsPence(), std::int64_t(309));
+    QCOMPARE(basket->itemCount(), 6);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestBasketPricing)
+#include "tst_basket_pricing.moc"
