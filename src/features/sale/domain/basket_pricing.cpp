@@ -159,8 +159,10 @@ BasketPtr Basket::_repriced() const {
     savings = applyPromotions(view, all);
   }
 
-  // Offer labels are worked out once per promotion, not once per line.
-  QHash<QString, std::optional<LinePromotion>> offers;
+  // Offers are found through an index and worked out once per promotion,
+  // not once per line: this runs on every scan.
+  std::optional<PromotionCover> cover;
+  QHash<int, LinePromotion> offers;
   std::shared_ptr<Basket> next;
   for (size_t i = 0; i < lines.size(); ++i) {
     const BasketLine& line = *lines[i];
@@ -171,14 +173,14 @@ BasketPtr Basket::_repriced() const {
       if (found != savings.cend() && !found->isEmpty()) {
         others = _bySaving(*found);
         main = others.takeFirst();
-      } else if (!line.weighed()) {
-        const QString productKey = line.product.id + QChar(u'\n') + line.product.departmentId;
-        const auto cached = offers.constFind(productKey);
-        if (cached != offers.cend()) {
-          main = *cached;
-        } else {
-          main = _offerOn(line, running);
-          offers.insert(productKey, main);
+      } else if (!line.weighed() && !running.isEmpty()) {
+        if (!cover) cover.emplace(running);
+        for (int at : cover->covering(line.product.id, line.product.departmentId)) {
+          if (running[at].tier) continue;
+          auto offer = offers.constFind(at);
+          if (offer == offers.cend()) offer = offers.insert(at, *_offerOn(line, {running[at]}));
+          main = *offer;
+          break;
         }
       }
     }

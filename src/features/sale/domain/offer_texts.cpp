@@ -3,6 +3,8 @@
 #include <QMap>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "keelson/format/money.h"
@@ -226,6 +228,21 @@ QString offerLineLabel(const Promotion& p) {
   const QString label = offerDealLabel(p);
   if (label.isEmpty()) return QStringLiteral("Price off");
   return offerDealType(p) + QStringLiteral(" \u00b7 ") + label;
+}
+
+QString rememberedOfferLineLabel(const Promotion& p) {
+  // The label reads only these fields and the till's currency.
+  using Key = std::tuple<int, int, std::int64_t, int, int, bool, QString>;
+  thread_local std::map<Key, QString> remembered;
+  Key key{int(p.type), int(p.mixKind), p.value, p.buyQty, p.freeQty, p.noValue, currency().code};
+  auto found = remembered.find(key);
+  if (found == remembered.end()) {
+    // Promotions are few; a till that sees an endless stream of new values
+    // starts again rather than grow without bound.
+    if (remembered.size() > 4096) remembered.clear();
+    found = remembered.emplace(std::move(key), offerLineLabel(p)).first;
+  }
+  return found->second;
 }
 
 std::optional<QString> offerNextStep(const Promotion& p, const QList<PromotionLine>& allLines) {

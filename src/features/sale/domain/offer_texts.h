@@ -16,5 +16,8 @@
 [[nodiscard]] QString offerDealLabel(const Promotion& promotion);
 // "Multibuy · 3 for £5.00", or "Price off" for plain price reductions.
 [[nodiscard]] QString offerLineLabel(const Promotion& promotion);
+// offerLineLabel remembered per kind of deal and currency, for callers that
+// label every line on every scan.
+[[nodiscard]] QString rememberedOfferLineLabel(const Promotion& promotion);
 // What to add to complete the next deal with these lines on the sale, or none.
 [[nodiscard]] std::optional<QString> offerNextStep(const Promotion& promotion, const QList<PromotionLine>& lines);

@@ -1,5 +1,7 @@
 #include "promotion.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "product.h"
@@ -80,11 +82,6 @@ bool Promotion::covers(const QString& productId, const QString& departmentId) co
 
 bool Promotion::covers(const Product& product) const { return covers(product.id, product.departmentId); }
 
-bool Promotion::appliesTo(const PromotionLine& line) const {
-  if (atUnitPence && *atUnitPence != line.unitPence) return false;
-  return covers(*line.product);
-}
-
 QList<QList<PromotionItem>> Promotion::groups() const {
   QList<QList<PromotionItem>> result;
   if (type != PromotionType::mealDeal) {
@@ -137,6 +134,35 @@ std::optional<Promotion> Promotion::forCustomer(const QList<QString>& groups) co
   narrowed.eachPence = each;
   narrowed.eachGroup = eachCode;
   return narrowed;
+}
+
+PromotionCover::PromotionCover(const QList<Promotion>& promotions) {
+  for (int at = 0; at < int(promotions.size()); ++at) {
+    for (const auto& item : promotions[at].items) {
+      if (item.productId) {
+        auto& list = _byProduct[*item.productId];
+        if (list.empty() || list.back() != at) list.push_back(at);
+        continue;
+      }
+      for (const auto& department : item.departmentIds) {
+        auto& list = _byDepartment[department];
+        if (list.empty() || list.back() != at) list.push_back(at);
+      }
+    }
+  }
+}
+
+std::vector<int> PromotionCover::covering(const QString& productId, const QString& departmentId) const {
+  static const std::vector<int> none;
+  const auto product = _byProduct.constFind(productId);
+  const auto department = _byDepartment.constFind(departmentId);
+  const auto& byProduct = product == _byProduct.cend() ? none : *product;
+  const auto& byDepartment = department == _byDepartment.cend() ? none : *department;
+  std::vector<int> both;
+  both.reserve(byProduct.size() + byDepartment.size());
+  std::set_union(byProduct.begin(), byProduct.end(), byDepartment.begin(), byDepartment.end(),
+                 std::back_inserter(both));
+  return both;
 }
 
 size_t qHash(const LinePromotion& promotion, size_t seed) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "keelson/platform/clock.h"
 
@@ -106,8 +107,6 @@ struct Promotion {
   [[nodiscard]] bool runsAt(Instant now) const;
   [[nodiscard]] bool covers(const Product& product) const;
   [[nodiscard]] bool covers(const QString& productId, const QString& departmentId) const;
-  // Whether the promotion may take units of this line.
-  [[nodiscard]] bool appliesTo(const PromotionLine& line) const;
   // The parts a deal takes one unit from each of: meal deal items grouped by
   // group number in ascending order; for other types every item on its own.
   [[nodiscard]] QList<QList<PromotionItem>> groups() const;
@@ -148,6 +147,20 @@ struct LinePromotion {
 };
 
 size_t qHash(const LinePromotion& promotion, size_t seed = 0);
+
+// Which promotions of a list cover a product, found through the product and
+// department ids their items name instead of by asking every promotion: the
+// basket asks this for every line on every scan.
+class PromotionCover {
+ public:
+  explicit PromotionCover(const QList<Promotion>& promotions);
+  // Positions in the list of the promotions that cover the product, ascending.
+  [[nodiscard]] std::vector<int> covering(const QString& productId, const QString& departmentId) const;
+
+ private:
+  QHash<QString, std::vector<int>> _byProduct;
+  QHash<QString, std::vector<int>> _byDepartment;
+};
 
 // The prompt under the sale lines about how close the sale is to a deal.
 struct OfferNudge {

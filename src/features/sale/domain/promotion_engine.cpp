@@ -23,6 +23,13 @@ struct Claim {
 struct Claims {
   std::vector<Claim> claims;
   std::int64_t total = 0;
+  // Set once worked out: a number of its own, and the candidates whose
+  // lines taking these claims touches.
+  int id = 0;
+  std::vector<int> touches;
+  // Per touched candidate, by its state before: its state after (-1 while
+  // not yet worked out).
+  mutable std::vector<std::vector<int>> after;
 };
 
 // One counted unit of a line; `pos` is the line's place among the lines the
@@ -42,14 +49,11 @@ struct Kept {
   std::optional<std::int64_t> linePence;
 };
 
-struct KeyHash {
-  size_t operator()(const std::vector<int>& key) const noexcept {
+struct UnitsHash {
+  size_t operator()(const std::vector<int>& units) const noexcept {
     std::uint64_t h = 1469598103934665603ULL;
-    for (int v : key) {
-      h ^= static_cast<std::uint32_t>(v);
-      h *= 1099511628211ULL;
-    }
-    return static_cast<size_t>(h);
+    for (int v : units) h = (h ^ std::uint32_t(v)) * 1099511628211ULL;
+    return size_t(h);
   }
 };
 
@@ -71,7 +75,19 @@ struct Candidate {
   std::vector<int> needOf;
   std::vector<std::int64_t> needCounts;
   std::optional<QString> label;
-  std::unordered_map<std::vector<int>, std::unique_ptr<const Claims>, KeyHash> memo;
+
+  // A candidate's claims depend only on the unclaimed units of its covered
+  // lines. Each different set of those units seen during a run is a state,
+  // numbered from 0 (nothing claimed yet); claims are worked out once per
+  // state, and taking a set of claims moves the state along a transition
+  // worked out once. The search then costs the same whatever the number of
+  // lines, and recalled claims are always exactly the ones worked out.
+  int state = 0;
+  std::vector<std::vector<int>> units;  // per state: unclaimed units per covered line
+  std::unordered_map<std::vector<int>, int, UnitsHash> stateOf;
+  std::vector<std::unique_ptr<Claims>> claimsIn;  // per state, once worked out
+  // Each line's place among the covered lines, -1 for lines not covered.
+  std::vector<int> placeOf;
 };
 
 struct Taken {
@@ -92,15 +108,31 @@ bool hasEachPrices(const Promotion& p) {
 class Engine {
  public:
   Engine(const QList<PromotionLine>& lines, const QList<Promotion>& promotions) : _lines(lines) {
-    _remaining.reserve(lines.size());
-    for (const auto& line : lines) _remaining.push_back(line.quantity);
     _slot.assign(lines.size(), -1);
-    for (const auto& promotion : promotions) {
+    _coveredBy.resize(lines.size());
+    std::vector<std::vector<int>> covered(promotions.size());
+    const PromotionCover cover(promotions);
+    for (int i = 0; i < int(lines.size()); ++i) {
+      const Product& product = *lines[i].product;
+      for (int at : cover.covering(product.id, product.departmentId))
+        if (!promotions[at].atUnitPence || *promotions[at].atUnitPence == lines[i].unitPence)
+          covered[size_t(at)].push_back(i);
+    }
+    for (int at = 0; at < int(promotions.size()); ++at) {
+      if (covered[size_t(at)].empty()) continue;
       auto candidate = std::make_unique<Candidate>();
-      candidate->promotion = &promotion;
-      for (int i = 0; i < int(lines.size()); ++i)
-        if (promotion.appliesTo(lines[i])) candidate->covered.push_back(i);
-      if (candidate->covered.empty()) continue;
+      candidate->promotion = &promotions[at];
+      candidate->covered = std::move(covered[size_t(at)]);
+      std::vector<int> all;
+      candidate->placeOf.assign(size_t(lines.size()), -1);
+      for (int line : candidate->covered) {
+        candidate->placeOf[size_t(line)] = int(all.size());
+        all.push_back(lines[line].quantity);
+        _coveredBy[size_t(line)].push_back(int(_candidates.size()));
+      }
+      candidate->stateOf.emplace(all, 0);
+      candidate->units.push_back(std::move(all));
+      candidate->claimsIn.emplace_back();
       prepare(*candidate);
       _candidates.push_back(std::move(candidate));
     }
@@ -135,7 +167,7 @@ class Engine {
  private:
   void prepare(Candidate& c) {
     const Promotion& p = *c.promotion;
-    if (!p.tier) c.label = offerLineLabel(p);
+    if (!p.tier) c.label = rememberedOfferLineLabel(p);
     if (p.type == PromotionType::mealDeal || p.type == PromotionType::fixedPrice) {
       const auto groups = p.groups();
       c.groupCount = int(groups.size());
@@ -178,27 +210,67 @@ class Engine {
     }
   }
 
-  // The claims of a candidate against the units not yet claimed, recalled
-  // when the same units were seen before.
+  // The claims of a candidate against the units not yet claimed, worked out
+  // once per state.
   const Claims& claimsOf(Candidate& c) {
     auto& counters = promotionEngineCounters();
     ++counters.evaluations;
-    _key.clear();
-    for (int line : c.covered) _key.push_back(_remaining[line]);
-    auto found = c.memo.find(_key);
-    if (found != c.memo.end()) return *found->second;
+    auto& known = c.claimsIn[size_t(c.state)];
+    if (known) return *known;
     ++counters.computed;
-    auto claims = std::make_unique<const Claims>(savings(c));
-    const Claims& stored = *claims;
-    c.memo.emplace(_key, std::move(claims));
-    return stored;
+    known = std::make_unique<Claims>(savings(c));
+    known->id = _claimsCount++;
+    for (const auto& claim : known->claims)
+      for (int at : _coveredBy[size_t(claim.line)])
+        if (std::find(known->touches.begin(), known->touches.end(), at) == known->touches.end())
+          known->touches.push_back(at);
+    known->after.resize(known->touches.size());
+    return *known;
+  }
+
+  // The state a candidate reaches from its present one when the claims are taken.
+  int stateAfter(Candidate& c, const Claims& claims) {
+    _scratch = c.units[size_t(c.state)];
+    for (const auto& claim : claims.claims) {
+      const int place = c.placeOf[size_t(claim.line)];
+      if (place >= 0) _scratch[size_t(place)] -= claim.units;
+    }
+    const auto known = c.stateOf.find(_scratch);
+    if (known != c.stateOf.end()) return known->second;
+    const int state = int(c.units.size());
+    c.stateOf.emplace(_scratch, state);
+    c.units.push_back(_scratch);
+    c.claimsIn.emplace_back();
+    return state;
+  }
+
+  // Takes the claimed units, remembering the states it leaves.
+  void take(const Claims& claims) {
+    for (size_t k = 0; k < claims.touches.size(); ++k) {
+      Candidate& c = *_candidates[size_t(claims.touches[k])];
+      _left.emplace_back(claims.touches[k], c.state);
+      auto& after = claims.after[k];
+      if (size_t(c.state) >= after.size()) after.resize(size_t(c.state) + 1, -1);
+      if (after[size_t(c.state)] < 0) after[size_t(c.state)] = stateAfter(c, claims);
+      c.state = after[size_t(c.state)];
+    }
+  }
+
+  // Puts back the units of the last claims taken.
+  void putBack(const Claims& claims) {
+    for (size_t k = 0; k < claims.touches.size(); ++k) {
+      const auto [at, state] = _left.back();
+      _candidates[size_t(at)]->state = state;
+      _left.pop_back();
+    }
   }
 
   std::vector<Kept> kept(const Candidate& c) const {
     std::vector<Kept> result;
+    const auto& units = c.units[size_t(c.state)];
     for (size_t pos = 0; pos < c.covered.size(); ++pos) {
       const int i = c.covered[pos];
-      const int left = _remaining[i];
+      const int left = units[pos];
       if (left <= 0) continue;
       const PromotionLine& line = _lines[i];
       // A line partly claimed already is seen as counted units only.
@@ -236,8 +308,12 @@ class Engine {
     for (const auto* unit : units) total += unit->pence;
     const WideInt off = total - target;
     if (off < 1 || total < 1) return false;
-    std::vector<std::int64_t> parts(units.size());
-    std::vector<WideInt> remainders(units.size());
+    auto& parts = _parts;
+    auto& remainders = _remainders;
+    auto& order = _order;
+    parts.resize(units.size());
+    remainders.resize(units.size());
+    order.resize(units.size());
     WideInt given = 0;
     for (size_t i = 0; i < units.size(); ++i) {
       const WideInt scaled = WideInt(units[i]->pence) * off;
@@ -245,7 +321,6 @@ class Engine {
       remainders[i] = scaled - WideInt(parts[i]) * total;
       given += parts[i];
     }
-    std::vector<size_t> order(units.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remainders[a] > remainders[b]; });
     // Fewer pennies are left than there are units.
@@ -413,10 +488,6 @@ class Engine {
     }
   }
 
-  void take(const Claims& claims, int sign) {
-    for (const auto& claim : claims.claims) _remaining[claim.line] -= sign * claim.units;
-  }
-
   // Largest saving first; ties go to the earlier promotion.
   Outcome greedy() {
     Outcome outcome;
@@ -435,11 +506,11 @@ class Engine {
       if (bestAt < 0) break;
       outcome.taken.push_back({left[size_t(bestAt)], bestClaims});
       outcome.total += bestClaims->total;
-      take(*bestClaims, 1);
+      take(*bestClaims);
       left.erase(left.begin() + bestAt);
     }
     // Put back what the greedy pass took, so the search starts from the whole sale.
-    for (const auto& taken : outcome.taken) take(*taken.claims, -1);
+    for (auto it = outcome.taken.rbegin(); it != outcome.taken.rend(); ++it) putBack(*it->claims);
     return outcome;
   }
 
@@ -451,11 +522,11 @@ class Engine {
       if (usedMask & (1u << i)) continue;
       const Claims& claims = claimsOf(*_candidates[size_t(i)]);
       if (claims.total < 1) continue;
-      take(claims, 1);
+      take(claims);
       taken.push_back({i, &claims});
       search(usedMask | (1u << i), taken, sum + claims.total);
       taken.pop_back();
-      take(claims, -1);
+      putBack(claims);
     }
   }
 
@@ -482,9 +553,17 @@ class Engine {
   }
 
   const QList<PromotionLine>& _lines;
-  std::vector<int> _remaining;
   std::vector<int> _slot;
-  std::vector<int> _key;
+  // The candidates covering each line.
+  std::vector<std::vector<int>> _coveredBy;
+  // The states that taking claims left, to return to on putting them back.
+  std::vector<std::pair<int, int>> _left;
+  int _claimsCount = 0;
+  // Working space, kept between uses.
+  std::vector<int> _scratch;
+  std::vector<std::int64_t> _parts;
+  std::vector<WideInt> _remainders;
+  std::vector<size_t> _order;
   std::vector<std::unique_ptr<Candidate>> _candidates;
   Outcome _best;
 };
