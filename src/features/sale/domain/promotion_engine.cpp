@@ -215,17 +215,39 @@ class Engine {
   const Claims& claimsOf(Candidate& c) {
     auto& counters = promotionEngineCounters();
     ++counters.evaluations;
+    if (!counters.recallClaims) {
+      ++counters.computed;
+      _fresh.push_back(std::make_unique<Claims>(savings(c, unitsTakenAway(c))));
+      return finish(*_fresh.back());
+    }
     auto& known = c.claimsIn[size_t(c.state)];
     if (known) return *known;
     ++counters.computed;
-    known = std::make_unique<Claims>(savings(c));
-    known->id = _claimsCount++;
-    for (const auto& claim : known->claims)
+    known = std::make_unique<Claims>(savings(c, c.units[size_t(c.state)]));
+    return finish(*known);
+  }
+
+  // Numbers new claims and notes which candidates taking them touches.
+  Claims& finish(Claims& claims) {
+    claims.id = _claimsCount++;
+    for (const auto& claim : claims.claims)
       for (int at : _coveredBy[size_t(claim.line)])
-        if (std::find(known->touches.begin(), known->touches.end(), at) == known->touches.end())
-          known->touches.push_back(at);
-    known->after.resize(known->touches.size());
-    return *known;
+        if (std::find(claims.touches.begin(), claims.touches.end(), at) == claims.touches.end())
+          claims.touches.push_back(at);
+    claims.after.resize(claims.touches.size());
+    return claims;
+  }
+
+  // The unclaimed units of the candidate's lines worked out from scratch:
+  // each line's quantity less every claim taken so far.
+  std::vector<int> unitsTakenAway(const Candidate& c) const {
+    std::vector<int> units = c.units[0];
+    for (const Claims* taken : _taken)
+      for (const auto& claim : taken->claims) {
+        const int place = c.placeOf[size_t(claim.line)];
+        if (place >= 0) units[size_t(place)] -= claim.units;
+      }
+    return units;
   }
 
   // The state a candidate reaches from its present one when the claims are taken.
@@ -246,6 +268,7 @@ class Engine {
 
   // Takes the claimed units, remembering the states it leaves.
   void take(const Claims& claims) {
+    _taken.push_back(&claims);
     for (size_t k = 0; k < claims.touches.size(); ++k) {
       Candidate& c = *_candidates[size_t(claims.touches[k])];
       _left.emplace_back(claims.touches[k], c.state);
@@ -258,6 +281,7 @@ class Engine {
 
   // Puts back the units of the last claims taken.
   void putBack(const Claims& claims) {
+    _taken.pop_back();
     for (size_t k = 0; k < claims.touches.size(); ++k) {
       const auto [at, state] = _left.back();
       _candidates[size_t(at)]->state = state;
@@ -265,9 +289,8 @@ class Engine {
     }
   }
 
-  std::vector<Kept> kept(const Candidate& c) const {
+  std::vector<Kept> kept(const Candidate& c, const std::vector<int>& units) const {
     std::vector<Kept> result;
-    const auto& units = c.units[size_t(c.state)];
     for (size_t pos = 0; pos < c.covered.size(); ++pos) {
       const int i = c.covered[pos];
       const int left = units[pos];
@@ -330,10 +353,10 @@ class Engine {
     return true;
   }
 
-  Claims savings(const Candidate& c) {
+  Claims savings(const Candidate& c, const std::vector<int>& units) {
     const Promotion& p = *c.promotion;
     Claims out;
-    const auto lines = kept(c);
+    const auto lines = kept(c, units);
     if (lines.empty()) return out;
     switch (p.type) {
       case PromotionType::percentOff:
@@ -559,6 +582,9 @@ class Engine {
   // The states that taking claims left, to return to on putting them back.
   std::vector<std::pair<int, int>> _left;
   int _claimsCount = 0;
+  // The claims taken so far, in order, and claims worked out afresh.
+  std::vector<const Claims*> _taken;
+  std::vector<std::unique_ptr<Claims>> _fresh;
   // Working space, kept between uses.
   std::vector<int> _scratch;
   std::vector<std::int64_t> _parts;

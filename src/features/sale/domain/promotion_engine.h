@@ -21,9 +21,13 @@ using LineSavings = QHash<QString, QList<LinePromotion>>;
 
 // What the engine did on this thread since the counters were last reset:
 // claim evaluations asked for by the greedy pass and the search, and how many
-// of them had to be worked out rather than recalled. For measurement only.
+// of them had to be worked out rather than recalled. For measurement and
+// checking only: with `recallClaims` off every evaluation is worked out
+// afresh from the quantities and the claims taken so far, which must give
+// the same savings.
 struct PromotionEngineCounters {
   std::int64_t evaluations = 0;
   std::int64_t computed = 0;
+  bool recallClaims = true;
 };
 PromotionEngineCounters& promotionEngineCounters();

@@ -129,6 +129,10 @@ class TestPromotionEngine : public QObject {
         << Lines{line("a", "A", 2, 100), line("b", "B", 1, 70)} << "a=pr:40/2";
     QTest::newRow("bundle takes the two dearest A and the B")
         << Promotions{bundle()} << Lines{line("a", "A", 3, 100), line("b", "B", 1, 80)} << "a=bd:22/2; b=bd:8/1";
+    auto twice = bundle();
+    twice.items = {item("A"), item("B"), item("A")};
+    QTest::newRow("a product named twice in a bundle needs both its units")
+        << Promotions{twice} << Lines{line("a", "A", 3, 100), line("b", "B", 1, 80)} << "a=bd:22/2; b=bd:8/1";
     QTest::newRow("buy two from one group, get one from the other free")
         << Promotions{buyGet()} << Lines{line("a", "A", 2, 100), line("b", "B", 2, 80)} << "b=bg:80/1";
     QTest::newRow("nothing covers the lines") << Promotions{kThreeFor} << Lines{line("x", "X", 5, 100)} << "";
@@ -154,14 +158,15 @@ class TestPromotionEngine : public QObject {
   }
 
   // Random baskets and promotions: whatever the engine chooses, no line gives
-  // away more units than it holds or more money than it costs.
+  // away more units than it holds or more money than it costs, and claims it
+  // recalls give exactly what working every claim out afresh gives.
   void randomBasketsKeepTheirUnitsAndMoney() {
     QRandomGenerator random(20261217);
     const QStringList products{"A", "B", "C", "D", "E", "F", "G", "H"};
     const QStringList departments{"d1", "d2", "d3"};
     auto productAt = [&](int i) { return products[i]; };
     auto departmentOf = [&](const QString& id) { return departments[int(products.indexOf(id)) % 3]; };
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
       Lines lines;
       const int lineCount = random.bounded(1, 12);
       for (int i = 0; i < lineCount; ++i) {
@@ -194,6 +199,10 @@ class TestPromotionEngine : public QObject {
         promotions << p;
       }
       const auto result = applyPromotions(lines, promotions);
+      promotionEngineCounters().recallClaims = false;
+      const auto afresh = applyPromotions(lines, promotions);
+      promotionEngineCounters().recallClaims = true;
+      QCOMPARE(describe(result, lines), describe(afresh, lines));
       for (const auto& l : lines) {
         int units = 0;
         std::int64_t saved = 0;
@@ -295,6 +304,19 @@ class TestPromotionEngine : public QObject {
     QCOMPARE(ids, (QList<QStringList>{{"X"}, {"M", "M2"}, {"S"}, {"D"}}));
     const auto fixed = promotion("fp", PromotionType::fixedPrice, {item("A"), item("B"), item("C")}, 500);
     QCOMPARE(fixed.groups().size(), 3);
+  }
+
+  void typesAndKindsAreStoredByCode() {
+    const QStringList codes{"price",     "multibuy",    "mix_and_match", "meal_deal",   "fixed_price",
+                            "multi_buy", "percent_off", "amount_off",    "buy_get_free"};
+    for (int i = 0; i < codes.size(); ++i) {
+      QCOMPARE(toString(PromotionType(i)), codes[i]);
+      QVERIFY(promotionTypeFromString(codes[i]) == PromotionType(i));
+    }
+    QVERIFY(!promotionTypeFromString("Multibuy"));
+    for (const QString code : {"any_for", "per_product", "buy_get"}) QCOMPARE(toString(mixKindFromString(code)), code);
+    QVERIFY(mixKindFromString(QString("bundle")) == MixKind::anyFor);
+    QVERIFY(mixKindFromString(std::nullopt) == MixKind::anyFor);
   }
 
   void promotionRunsFromItsStartUntilItsEnd() {
