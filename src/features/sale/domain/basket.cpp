@@ -161,8 +161,22 @@ BasketPtr Basket::copyWith(const Changes& c) const {
   }
   const bool reprice = c.lines || c.promotions || c.customer || c.member || c.staffBuyer || c.clearCustomer ||
                        c.clearMember || c.clearStaffBuyer;
+  // A copy that changes nothing is this very basket, so callers that compare
+  // baskets by identity see no change; it is still re-priced when asked, as
+  // a member price may have started or ended since.
+  if (copy->sameAs(*this)) return reprice ? _repriced() : self();
   if (reprice) return copy->_repriced();
   return copy;
+}
+
+bool Basket::sameAs(const Basket& other) const {
+  return overLimit == other.overLimit && id == other.id && lines == other.lines &&
+         vipColleaguePrices == other.vipColleaguePrices && customer == other.customer &&
+         selectedLineId == other.selectedLineId && pendingQuantity == other.pendingQuantity &&
+         discountPercent == other.discountPercent && member == other.member && staffBuyer == other.staffBuyer &&
+         promotions == other.promotions && ageChecked == other.ageChecked && lookedAge == other.lookedAge &&
+         bornBanRefused == other.bornBanRefused && bornBanChecked == other.bornBanChecked &&
+         cashbackChargeLineId == other.cashbackChargeLineId;
 }
 
 // --- Adding and changing lines ---

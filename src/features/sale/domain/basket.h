@@ -88,6 +88,10 @@ struct HeldBasket {
   QList<QString> missing;
 };
 
+// Baskets live behind a BasketPtr: start from Basket::empty() (or a held
+// sale) and keep what each operation returns. The fields are public so the
+// callers that own a basket's settings can read them; a basket that has been
+// handed out is never changed.
 class Basket : public std::enable_shared_from_this<Basket> {
  public:
   // Keys of pack limits the cashier refused to go over in this sale.
@@ -261,6 +265,8 @@ class Basket : public std::enable_shared_from_this<Basket> {
   // A copy of this basket with new lines and selection, not yet re-priced.
   [[nodiscard]] std::shared_ptr<Basket> clone() const { return std::make_shared<Basket>(*this); }
   [[nodiscard]] int indexOf(const QString& lineId) const;
+  // Every field equal, lines by identity.
+  [[nodiscard]] bool sameAs(const Basket& other) const;
 };
 
 // The view of a basket line the engine prices, sharing the line's product.

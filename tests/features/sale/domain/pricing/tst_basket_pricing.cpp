@@ -219,10 +219,12 @@ class TestBasketPricing : public QObject {
     const auto offer = promotion("m", PromotionType::multibuy, {item("A")}, 150, 2);
     auto basket = basketOf({product("A", 100), product("B", 50)})->copyWith({.promotions = QList<Promotion>{offer}});
     QCOMPARE(basket->_repriced().get(), basket.get());
-    const auto again = basket->copyWith({.promotions = QList<Promotion>{offer}});
-    QVERIFY(again.get() != basket.get());
-    QCOMPARE(again->lines[0].get(), basket->lines[0].get());
-    QCOMPARE(again->lines[1].get(), basket->lines[1].get());
+    QCOMPARE(basket->copyWith({.promotions = QList<Promotion>{offer}}).get(), basket.get());
+    QCOMPARE(basket->withoutVoided().get(), basket.get());
+    const auto buyer = basket->copyWith({.staffBuyer = StaffBuyer{"s1", "Alex", 1234}});
+    QVERIFY(buyer.get() != basket.get());
+    QCOMPARE(buyer->lines[0].get(), basket->lines[0].get());
+    QCOMPARE(buyer->lines[1].get(), basket->lines[1].get());
 
     const auto grown = basket->add(product("C", 70), {.newLineId = "l3"});
     QCOMPARE(grown->lines[0].get(), basket->lines[0].get());
