@@ -1,5 +1,7 @@
 #include "keelson/theme/pos_fonts.h"
 
+#include "keelson/errors.h"
+
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -58,7 +60,10 @@ bool receiptFontReady() {
   useBundledFonts();
   static const bool ready = [] {
     const bool both = hasStyle(kReceiptFamily, 500) && hasStyle(kReceiptFamily, 700);
-    if (!both) qCWarning(lcFonts, "load the receipt font: %s is missing a weight", qPrintable(kReceiptFamily));
+    if (!both) {
+      reportError(kReceiptFamily + QStringLiteral(" is missing a weight"), currentStack(),
+                  QStringLiteral("load the receipt font"));
+    }
     return both;
   }();
   return ready;

@@ -11,29 +11,22 @@
 
 #include <optional>
 
-struct SupportRequestFacts {
-  // The number the support team gave the request; none while it waits to be sent.
-  std::optional<qint64> number;
-  // When it was sent, already in the shop's time; none when unknown.
-  std::optional<QDateTime> sentAt;
+#include "keelson/support_request.h"
 
-  [[nodiscard]] bool queued() const { return !number.has_value(); }
-};
-
-QString supportReviewSentence(const SupportRequestFacts& request);
+QString supportReviewSentence(const SupportRequest& request);
 // A crossed-out cloud while queued, a clock once with the team.
-QString supportReviewIcon(const SupportRequestFacts& request);
-// The "SENT" fact, or none when it is not shown.
-std::optional<QString> supportSentText(const SupportRequestFacts& request);
+QString supportReviewIcon(const SupportRequest& request);
+// The "SENT" fact on the shop's clock, or none when it is not shown.
+std::optional<QString> supportSentText(const SupportRequest& request);
 // The "YOUR SUPPORT NUMBER" fact, or none while queued.
-std::optional<QString> supportNumberText(const SupportRequestFacts& request);
+std::optional<QString> supportNumberText(const SupportRequest& request);
 
 class SupportUnderReviewModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   // The support number: a whole number, or null/undefined while queued.
   Q_PROPERTY(QVariant number READ number WRITE setNumber NOTIFY changed)
-  // When the request was sent, in the shop's time; invalid when unknown.
+  // When the request was sent (any zone: it is shown on the shop's clock); invalid when unknown.
   Q_PROPERTY(QDateTime sentAt READ sentAt WRITE setSentAt NOTIFY changed)
   Q_PROPERTY(bool queued READ queued NOTIFY changed)
   Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
@@ -47,7 +40,7 @@ class SupportUnderReviewModel : public QObject {
 
   [[nodiscard]] QVariant number() const;
   void setNumber(const QVariant& number);
-  [[nodiscard]] QDateTime sentAt() const { return _request.sentAt.value_or(QDateTime()); }
+  [[nodiscard]] QDateTime sentAt() const;
   void setSentAt(const QDateTime& sentAt);
 
   [[nodiscard]] bool queued() const { return _request.queued(); }
@@ -61,5 +54,5 @@ class SupportUnderReviewModel : public QObject {
   void changed();
 
  private:
-  SupportRequestFacts _request;
+  SupportRequest _request;
 };

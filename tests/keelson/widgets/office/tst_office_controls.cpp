@@ -10,7 +10,9 @@
 #include "keelson/widgets/office/clock_format.h"
 #include "keelson/widgets/office/middle_ellipsis.h"
 #include "keelson/widgets/support_under_review.h"
+#include "keelson/format/shop_time.h"
 #include "support/qml_harness.h"
+#include "support/task_wait.h"
 
 namespace {
 const QByteArray kOffice = R"(
@@ -102,14 +104,21 @@ class TestOfficeControls : public QObject {
     QFETCH(QString, icon);
     QFETCH(bool, showsSent);
     QFETCH(QString, numberText);
-    SupportRequestFacts request{number, {}};
-    if (sent) request.sentAt = QDateTime(QDate(2026, 3, 5), QTime(9, 7), QTimeZone("Europe/London"));
+    SupportRequest request{number, {}, {}};
+    if (sent) request.sentAt = parseIso(QStringLiteral("2026-03-05T09:07:00Z"));
     QCOMPARE(supportReviewIcon(request), icon);
     QCOMPARE(supportReviewSentence(request),
              number ? QStringLiteral("Your request is being reviewed by our team. We’ll contact you soon.")
                     : QStringLiteral("We’ll send your request when the till is back online."));
     QCOMPARE(supportSentText(request).has_value(), showsSent);
     QCOMPARE(supportNumberText(request).value_or(QString()), numberText);
+  }
+
+  void supportSentTimeIsOnTheShopClock() {
+    awaitTask(useTimeZone(QStringLiteral("Asia/Colombo")));
+    SupportRequest request{4711, parseIso(QStringLiteral("2026-03-05T09:07:00Z")), {}};
+    QCOMPARE(supportSentText(request), QString(withClock(QDateTime(QDate(2026, 3, 5), QTime(14, 37)), QLocale())));
+    resetShopTimeForTests();
   }
 
   void officeControlsDraw() {
