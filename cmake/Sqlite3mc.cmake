@@ -4,7 +4,19 @@ if(NOT EXISTS "${SQLITE3MC_DIR}/sqlite3.c")
   message(FATAL_ERROR "The SQLite amalgamation is missing: run scripts/deps first")
 endif()
 
-add_library(sqlite3mc STATIC "${SQLITE3MC_DIR}/sqlite3.c")
+# The packaged amalgamation switches the processor's AES instructions off for
+# every build. The cipher checks the processor at run time before it uses
+# them, so the till's copy leaves them on: page encryption is most of the cost
+# of each commit.
+set(SQLITE3MC_BUILD_SOURCE "${CMAKE_BINARY_DIR}/sqlite3mc/sqlite3.c")
+if(NOT EXISTS "${SQLITE3MC_BUILD_SOURCE}" OR "${SQLITE3MC_DIR}/sqlite3.c" IS_NEWER_THAN "${SQLITE3MC_BUILD_SOURCE}")
+  file(READ "${SQLITE3MC_DIR}/sqlite3.c" amalgamation)
+  string(REPLACE "#define SQLITE3MC_OMIT_AES_HARDWARE_SUPPORT 1" "" amalgamation "${amalgamation}")
+  file(WRITE "${SQLITE3MC_BUILD_SOURCE}" "${amalgamation}")
+  unset(amalgamation)
+endif()
+
+add_library(sqlite3mc STATIC "${SQLITE3MC_BUILD_SOURCE}")
 target_include_directories(sqlite3mc SYSTEM PUBLIC "${SQLITE3MC_DIR}")
 target_compile_definitions(sqlite3mc
   PUBLIC
