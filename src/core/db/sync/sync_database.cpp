@@ -1,0 +1,456 @@
+// The sync client's database: connections on the worker, the write lock and
+// transactions on the caller's thread, change notices and watched queries.
+#include "sync_database.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+
+#include "sql_connection.h"
+#include "sync_storage.h"
+
+// Everything the worker thread owns. Only jobs on the worker touch it.
+struct SyncWorkerState {
+  std::optional<SqlConnection> writer;
+  std::optional<SqlConnection> reader;
+  // Tables changed by the write transaction under way, and whether it queued
+  // a write for upload.
+  QSet<QString> changed;
+  bool queued = false;
+  std::string lastTable;
+  // Set between a DROP and the delete of the dropped table's rows, so that
+  // the authorizer lets the drop go ahead.
+  bool dropping = false;
+
+  void forgetChanges() {
+    changed.clear();
+    queued = false;
+    lastTable.clear();
+  }
+};
+
+namespace {
+
+// Whether the commit of a transaction must reach the disk before the caller
+// hears of it. A sale that the customer has been handed a receipt for must
+// survive a power cut, so every commit is synced.
+const QString kSynchronous = QStringLiteral("PRAGMA synchronous = FULL");
+
+void noteUpdate(void* context, int op, const char* database, const char* table, sqlite3_int64) {
+  auto* state = static_cast<SyncWorkerState*>(context);
+  if (std::strcmp(database, "main") != 0) return;
+  if (op == SQLITE_INSERT && std::strcmp(table, "ps_crud") == 0) state->queued = true;
+  if (state->lastTable == table) return;
+  state->lastTable = table;
+  const QString name = QString::fromUtf8(table);
+  if (!isBookkeepingTable(name)) state->changed.insert(changedTableName(name));
+}
+
+// A DELETE without WHERE would otherwise empty a table in one step that the
+// update hook never sees, and watchers of that table would miss the change.
+// Answering "ignore" for the delete keeps the rows going one by one; drops
+// are let through.
+int authorize(void* context, int action, const char* first, const char*, const char*, const char*) {
+  auto* state = static_cast<SyncWorkerState*>(context);
+  switch (action) {
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_VTABLE:
+      state->dropping = true;
+      return SQLITE_OK;
+    case SQLITE_DELETE:
+      if (!first || std::strncmp(first, "sqlite_", 7) == 0) return SQLITE_OK;
+      if (state->dropping) {
+        state->dropping = false;
+        return SQLITE_OK;
+      }
+      return SQLITE_IGNORE;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+void rollbackQuietly(SyncWorkerState& state) {
+  try {
+    if (state.writer && state.writer->inTransaction()) state.writer->exec(QStringLiteral("ROLLBACK"));
+  } catch (...) {
+  }
+  state.forgetChanges();
+}
+
+// Statements that cannot run inside a transaction.
+bool runsOutsideTransaction(const QString& sql) {
+  static const QRegularExpression outside(QStringLiteral("^\\s*(PRAGMA|VACUUM)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return outside.match(sql).hasMatch();
+}
+
+void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
+  state.writer.emplace(options.path);
+  SqlConnection& writer = *state.writer;
+  applyCipher(writer, options.rawKey);
+  // The first statement that reads the file: a wrong key fails here.
+  writer.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+  writer.exec(kSynchronous);
+  writer.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+  sqlite3_update_hook(writer.handle(), &noteUpdate, &state);
+  sqlite3_set_authorizer(writer.handle(), &authorize, &state);
+
+  writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  try {
+    applySchema(writer, options.schema);
+    writer.exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    rollbackQuietly(state);
+    throw;
+  }
+  state.forgetChanges();
+
+  state.reader.emplace(options.path, false);
+  applyCipher(*state.reader, options.rawKey);
+  state.reader->exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+  state.reader->exec(QStringLiteral("PRAGMA query_only = 1"));
+}
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+  return QString();
+}
+
+}  // namespace
+
+// ---- WriteContext
+
+QCoro::Task<SqlRows> WriteContext::getAll(QString sql, QVariantList params) {
+  if (!_open) throw std::logic_error("the write transaction has ended");
+  auto job = _db->call<SqlRows>([sql, params](SyncWorkerState& state) { return state.writer->query(sql, params); });
+  co_return co_await job;
+}
+
+QCoro::Task<std::optional<SqlRow>> WriteContext::getOptional(QString sql, QVariantList params) {
+  if (!_open) throw std::logic_error("the write transaction has ended");
+  auto job = _db->call<std::optional<SqlRow>>(
+      [sql, params](SyncWorkerState& state) { return state.writer->queryOptional(sql, params); });
+  co_return co_await job;
+}
+
+QCoro::Task<SqlRow> WriteContext::get(QString sql, QVariantList params) {
+  std::optional<SqlRow> row = co_await getOptional(std::move(sql), std::move(params));
+  if (!row) throw NoRowError();
+  co_return std::move(*row);
+}
+
+QCoro::Task<ExecResult> WriteContext::execute(QString sql, QVariantList params) {
+  if (!_open) throw std::logic_error("the write transaction has ended");
+  auto job =
+      _db->call<ExecResult>([sql, params](SyncWorkerState& state) { return state.writer->execute(sql, params); });
+  co_return co_await job;
+}
+
+// ---- SyncDatabase
+
+SyncDatabase::SyncDatabase(SyncOpenOptions options)
+    : _path(std::move(options.path)),
+      _schema(std::move(options.schema)),
+      _logger(std::move(options.logger)),
+      _state(std::make_unique<SyncWorkerState>()),
+      _worker(std::make_unique<DbWorker>()) {}
+
+SyncDatabase::~SyncDatabase() {
+  // Jobs still queued run to the end; their answers are dropped with this object.
+  _worker->stop();
+  _state->reader.reset();
+  _state->writer.reset();
+}
+
+template <typename R>
+WorkerCall<R> SyncDatabase::call(std::function<R(SyncWorkerState&)> job) {
+  SyncWorkerState* state = _state.get();
+  return WorkerCall<R>(*_worker, this, [state, job = std::move(job)] { return job(*state); });
+}
+
+QCoro::Task<std::shared_ptr<SyncDatabase>> SyncDatabase::open(SyncOpenOptions options) {
+  std::shared_ptr<SyncDatabase> db(new SyncDatabase(options));
+  auto opening = db->call<bool>([options](SyncWorkerState& state) {
+    try {
+      openConnections(state, options);
+    } catch (...) {
+      state.reader.reset();
+      state.writer.reset();
+      throw;
+    }
+    return true;
+  });
+  try {
+    co_await opening;
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    db->log(SyncLogRecord::kSevere, QStringLiteral("could not open the database"), error);
+    db->_closed = true;
+    db->_worker->stop();
+    std::rethrow_exception(error);
+  }
+  db->log(SyncLogRecord::kInfo, QStringLiteral("database opened"));
+  co_return db;
+}
+
+void SyncDatabase::log(int level, const QString& message, std::exception_ptr error) const {
+  if (!_logger) return;
+  try {
+    _logger(SyncLogRecord{level, scrubSecrets(message), std::move(error)});
+  } catch (...) {
+  }
+}
+
+void SyncDatabase::checkOpen() const {
+  if (_closed) throw DatabaseClosedError();
+}
+
+QCoro::Task<SqlRows> SyncDatabase::getAll(QString sql, QVariantList params) {
+  checkOpen();
+  auto job = call<SqlRows>([sql, params](SyncWorkerState& state) { return state.reader->query(sql, params); });
+  co_return co_await job;
+}
+
+QCoro::Task<std::optional<SqlRow>> SyncDatabase::getOptional(QString sql, QVariantList params) {
+  checkOpen();
+  auto job = call<std::optional<SqlRow>>(
+      [sql, params](SyncWorkerState& state) { return state.reader->queryOptional(sql, params); });
+  co_return co_await job;
+}
+
+QCoro::Task<SqlRow> SyncDatabase::get(QString sql, QVariantList params) {
+  std::optional<SqlRow> row = co_await getOptional(std::move(sql), std::move(params));
+  if (!row) throw NoRowError();
+  co_return std::move(*row);
+}
+
+namespace {
+
+// Commits the write transaction under way and announces its changes.
+void commitOnWorker(SyncWorkerState& state, SyncDatabase* db) {
+  try {
+    if (state.queued) state.writer->execute(kNextTransactionSql);
+    state.writer->exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    rollbackQuietly(state);
+    throw;
+  }
+  QSet<QString> changed = std::exchange(state.changed, {});
+  state.forgetChanges();
+  if (!changed.isEmpty()) {
+    QMetaObject::invokeMethod(
+        db, [db, changed] { Q_EMIT db->tablesChanged(changed); }, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace
+
+QCoro::Task<ExecResult> SyncDatabase::execute(QString sql, QVariantList params) {
+  checkOpen();
+  WriteLock lock = co_await writeLock();
+  checkOpen();
+  auto job = call<ExecResult>([sql, params, db = this](SyncWorkerState& state) {
+    if (runsOutsideTransaction(sql)) return state.writer->execute(sql, params);
+    state.forgetChanges();
+    state.writer->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    ExecResult result;
+    try {
+      result = state.writer->execute(sql, params);
+    } catch (...) {
+      rollbackQuietly(state);
+      throw;
+    }
+    commitOnWorker(state, db);
+    return result;
+  });
+  co_return co_await job;
+}
+
+QCoro::Task<void> SyncDatabase::beginWrite() {
+  co_await call<bool>([](SyncWorkerState& state) {
+    state.forgetChanges();
+    state.writer->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    return true;
+  });
+}
+
+QCoro::Task<void> SyncDatabase::endWrite(bool commit) {
+  if (commit) {
+    co_await call<bool>([db = this](SyncWorkerState& state) {
+      commitOnWorker(state, db);
+      return true;
+    });
+    co_return;
+  }
+  co_await call<bool>([](SyncWorkerState& state) {
+    rollbackQuietly(state);
+    return true;
+  });
+}
+
+bool SyncDatabase::LockAwaiter::await_ready() const noexcept {
+  if (db->_writeBusy) return false;
+  db->_writeBusy = true;
+  return true;
+}
+
+void SyncDatabase::LockAwaiter::await_suspend(std::coroutine_handle<> handle) { db->_writeWaiters.push_back(handle); }
+
+SyncDatabase::WriteLock::~WriteLock() {
+  if (_db) _db->releaseWriteLock();
+}
+
+void SyncDatabase::releaseWriteLock() {
+  if (_writeWaiters.empty()) {
+    _writeBusy = false;
+    return;
+  }
+  // The lock passes straight to the next in line; it resumes from the event
+  // loop, not inside the releasing coroutine.
+  std::coroutine_handle<> next = _writeWaiters.front();
+  _writeWaiters.pop_front();
+  QMetaObject::invokeMethod(
+      this, [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<qint64> SyncDatabase::uploadQueueCount() {
+  const SqlRow row = co_await get(QStringLiteral("SELECT count(*) AS n FROM ps_crud"));
+  co_return row.integer(u"n").value_or(0);
+}
+
+QCoro::Task<std::optional<CrudTransaction>> SyncDatabase::nextCrudTransaction() {
+  const SqlRows rows = co_await getAll(QStringLiteral(
+      "SELECT id, tx_id, data FROM ps_crud WHERE tx_id = (SELECT tx_id FROM ps_crud ORDER BY id LIMIT 1) "
+      "ORDER BY id"));
+  if (rows.empty()) co_return std::nullopt;
+  CrudTransaction transaction;
+  transaction.transactionId = rows.front().integer(u"tx_id").value_or(0);
+  for (const SqlRow& row : rows) {
+    const auto data = nlohmann::ordered_json::parse(row.text(u"data").value_or(QString()).toStdString());
+    CrudEntry entry;
+    entry.clientId = row.integer(u"id").value_or(0);
+    entry.transactionId = transaction.transactionId;
+    entry.op = crudOpFromString(QString::fromStdString(data.value("op", std::string())));
+    entry.table = QString::fromStdString(data.value("type", std::string()));
+    entry.id = QString::fromStdString(data.value("id", std::string()));
+    if (data.contains("data")) entry.data = data.at("data");
+    if (data.contains("metadata") && data.at("metadata").is_string()) {
+      entry.metadata = QString::fromStdString(data.at("metadata").get<std::string>());
+    }
+    transaction.crud.push_back(std::move(entry));
+  }
+  co_return transaction;
+}
+
+QCoro::Task<void> SyncDatabase::completeCrudTransaction(CrudTransaction transaction) {
+  if (transaction.crud.empty()) co_return;
+  QVariantList params{transaction.transactionId, transaction.crud.back().clientId};
+  co_await execute(QStringLiteral("DELETE FROM ps_crud WHERE tx_id = ? AND id <= ?"), std::move(params));
+}
+
+QCoro::Task<void> SyncDatabase::close() {
+  if (_closed) co_return;
+  WriteLock lock = co_await writeLock();
+  if (_closed) co_return;
+  _closed = true;
+  co_await call<bool>([](SyncWorkerState& state) {
+    state.reader.reset();
+    state.writer.reset();
+    return true;
+  });
+  _worker->stop();
+}
+
+std::unique_ptr<WatchedQuery> SyncDatabase::watch(QString sql, QVariantList params, QStringList tables) {
+  checkOpen();
+  return std::unique_ptr<WatchedQuery>(new WatchedQuery(this, std::move(sql), std::move(params), std::move(tables)));
+}
+
+// ---- WatchedQuery
+
+WatchedQuery::WatchedQuery(SyncDatabase* db, QString sql, QVariantList params, QStringList tables)
+    : _db(db), _sql(std::move(sql)), _params(std::move(params)) {
+  for (const QString& table : tables) _tables.insert(changedTableName(table));
+  connect(db, &SyncDatabase::tablesChanged, this, &WatchedQuery::onTablesChanged);
+  refresh(tables.isEmpty());
+}
+
+WatchedQuery::~WatchedQuery() { *_alive = false; }
+
+void WatchedQuery::onTablesChanged(const QSet<QString>& changed) {
+  if (!_tables.intersects(changed)) return;
+  if (_running) {
+    _again = true;
+    return;
+  }
+  refresh(false);
+}
+
+namespace {
+
+// The tables a query reads, from the cursors its program opens.
+QSet<QString> tablesReadBy(SqlConnection& connection, const QString& sql, const QVariantList& params) {
+  QVariantList pages;
+  for (const SqlRow& step : connection.query(QStringLiteral("EXPLAIN ") + sql, params)) {
+    if (step.text(u"opcode") == QLatin1String("OpenRead") && step.integer(u"p3") == 0) {
+      pages << step.value(u"p2");
+    }
+  }
+  QSet<QString> tables;
+  for (const QVariant& page : pages) {
+    const auto row =
+        connection.queryOptional(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE rootpage = ?"), {page});
+    if (row) tables.insert(changedTableName(row->text(u"tbl_name").value_or(QString())));
+  }
+  return tables;
+}
+
+}  // namespace
+
+QCoro::Task<> WatchedQuery::refresh(bool findTables) {
+  const std::shared_ptr<bool> alive = _alive;
+  _running = true;
+  do {
+    _again = false;
+    QPointer<SyncDatabase> db = _db;
+    if (!db || db->isClosed()) break;
+    QString problem;
+    try {
+      if (findTables) {
+        auto finding = db->call<QSet<QString>>([sql = _sql, params = _params](SyncWorkerState& state) {
+          return tablesReadBy(*state.reader, sql, params);
+        });
+        QSet<QString> tables = co_await finding;
+        if (!*alive) co_return;
+        _tables = std::move(tables);
+        findTables = false;
+      }
+      auto reading = db->call<SqlRows>(
+          [sql = _sql, params = _params](SyncWorkerState& state) { return state.reader->query(sql, params); });
+      SqlRows rows = co_await reading;
+      if (!*alive) co_return;
+      _rows = std::move(rows);
+      _hasResult = true;
+      Q_EMIT rowsChanged(_rows);
+    } catch (...) {
+      if (!*alive) co_return;
+      problem = errorText(std::current_exception());
+      if (db) db->log(SyncLogRecord::kWarning, QStringLiteral("a watched query failed"), std::current_exception());
+    }
+    if (!problem.isEmpty()) Q_EMIT failed(problem);
+  } while (*alive && _again);
+  if (*alive) _running = false;
+}

@@ -1,0 +1,215 @@
+// Our sync client's local database: one till database file, opened with its
+// key and its schema, whose SQLite work all runs on a database worker thread
+// behind an asynchronous API. Write transactions run one at a time; each
+// write through a synced table's view is queued for upload in "ps_crud";
+// watched queries run again when a table they read changes.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include <qcoro/qcorotask.h>
+
+#include "crud_entry.h"
+#include "db_worker.h"
+#include "sql_context.h"
+#include "sync_logger.h"
+#include "sync_schema.h"
+
+class SyncDatabase;
+class WatchedQuery;
+struct SyncWorkerState;
+
+struct SyncOpenOptions {
+  QString path;
+  // The key as the raw-key literal x'…'; none opens the file without a key.
+  std::optional<QString> rawKey;
+  SyncSchema schema;
+  SyncLogger logger;
+};
+
+// The statements of one write transaction. Valid only until the transaction's
+// function completes.
+class WriteContext final : public SqlContext {
+ public:
+  QCoro::Task<SqlRows> getAll(QString sql, QVariantList params = {}) override;
+  QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, QVariantList params = {}) override;
+  QCoro::Task<SqlRow> get(QString sql, QVariantList params = {}) override;
+  QCoro::Task<ExecResult> execute(QString sql, QVariantList params = {}) override;
+
+ private:
+  friend class SyncDatabase;
+  explicit WriteContext(SyncDatabase* db) : _db(db) {}
+  SyncDatabase* _db;
+  bool _open = true;
+};
+
+class SyncDatabase final : public QObject, public SqlContext {
+  Q_OBJECT
+ public:
+  // Opens the file, applies the cipher settings and the key, switches it to
+  // write-ahead logging and brings it in line with the schema in one write
+  // transaction. Fails (SqliteError) when the key does not open the file.
+  static QCoro::Task<std::shared_ptr<SyncDatabase>> open(SyncOpenOptions options);
+  ~SyncDatabase() override;
+
+  [[nodiscard]] const QString& path() const { return _path; }
+  [[nodiscard]] const SyncSchema& schema() const { return _schema; }
+  [[nodiscard]] bool isClosed() const { return _closed; }
+
+  // Reads see committed data only; `execute` is a write transaction of its own.
+  QCoro::Task<SqlRows> getAll(QString sql, QVariantList params = {}) override;
+  QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, QVariantList params = {}) override;
+  QCoro::Task<SqlRow> get(QString sql, QVariantList params = {}) override;
+  QCoro::Task<ExecResult> execute(QString sql, QVariantList params = {}) override;
+
+  // Runs `fn(WriteContext&)` (a coroutine) inside one write transaction:
+  // committed when it completes, rolled back when it throws (the exception
+  // then reaches the caller). Transactions run one at a time, in the order
+  // asked for; never start one from inside another.
+  //
+  // Capture by reference in the lambda: GCC 12 destroys the by-value captures
+  // of a lambda that is a temporary inside a co_await expression twice. The
+  // same holds for every lambda written inside a co_await expression, which is
+  // why this client builds its worker calls as named values first.
+  template <typename Fn>
+  auto writeTransaction(Fn fn) -> std::invoke_result_t<Fn, WriteContext&>;
+
+  // A query that runs now and again after every committed transaction that
+  // changed one of the tables it reads (found from the query itself unless
+  // `tables` names them).
+  std::unique_ptr<WatchedQuery> watch(QString sql, QVariantList params = {}, QStringList tables = {});
+
+  // The upload queue.
+  QCoro::Task<qint64> uploadQueueCount();
+  // The oldest queued write transaction, or none when the queue is empty.
+  QCoro::Task<std::optional<CrudTransaction>> nextCrudTransaction();
+  // Removes an uploaded transaction's writes from the queue.
+  QCoro::Task<void> completeCrudTransaction(CrudTransaction transaction);
+
+  // Waits for the write running now, closes the connections and ends the worker.
+  QCoro::Task<void> close();
+
+ signals:
+  // Once per committed transaction that changed tables, with the names of the
+  // tables changed (a storage table announces its table's name).
+  void tablesChanged(const QSet<QString>& tables);
+
+ private:
+  friend class WriteContext;
+  friend class WatchedQuery;
+
+  SyncDatabase(SyncOpenOptions options);
+
+  template <typename R>
+  WorkerCall<R> call(std::function<R(SyncWorkerState&)> job);
+
+  // The write lock, handed on in the order asked for.
+  class WriteLock {
+   public:
+    explicit WriteLock(SyncDatabase* db) : _db(db) {}
+    WriteLock(WriteLock&& other) noexcept : _db(std::exchange(other._db, nullptr)) {}
+    WriteLock(const WriteLock&) = delete;
+    ~WriteLock();
+
+   private:
+    SyncDatabase* _db;
+  };
+  struct LockAwaiter {
+    SyncDatabase* db;
+    bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> handle);
+    WriteLock await_resume() const noexcept { return WriteLock(db); }
+  };
+  LockAwaiter writeLock() { return LockAwaiter{this}; }
+  void releaseWriteLock();
+
+  QCoro::Task<void> beginWrite();
+  QCoro::Task<void> endWrite(bool commit);
+  void checkOpen() const;
+  void log(int level, const QString& message, std::exception_ptr error = {}) const;
+
+  QString _path;
+  SyncSchema _schema;
+  SyncLogger _logger;
+  std::unique_ptr<SyncWorkerState> _state;  // touched only on the worker
+  std::unique_ptr<DbWorker> _worker;
+  bool _writeBusy = false;
+  std::deque<std::coroutine_handle<>> _writeWaiters;
+  bool _closed = false;
+};
+
+// A query kept up to date: `rowsChanged` after the first run and after each
+// later run; `failed` when a run fails (the watch goes on).
+class WatchedQuery final : public QObject {
+  Q_OBJECT
+ public:
+  ~WatchedQuery() override;
+
+  [[nodiscard]] bool hasResult() const { return _hasResult; }
+  [[nodiscard]] const SqlRows& rows() const { return _rows; }
+  // The tables whose changes make the query run again.
+  [[nodiscard]] const QSet<QString>& tables() const { return _tables; }
+
+ signals:
+  void rowsChanged(const SqlRows& rows);
+  void failed(const QString& message);
+
+ private:
+  friend class SyncDatabase;
+  WatchedQuery(SyncDatabase* db, QString sql, QVariantList params, QStringList tables);
+  void onTablesChanged(const QSet<QString>& changed);
+  QCoro::Task<> refresh(bool findTables);
+
+  QPointer<SyncDatabase> _db;
+  QString _sql;
+  QVariantList _params;
+  QSet<QString> _tables;
+  SqlRows _rows;
+  bool _hasResult = false;
+  bool _running = false;
+  bool _again = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+template <typename Fn>
+auto SyncDatabase::writeTransaction(Fn fn) -> std::invoke_result_t<Fn, WriteContext&> {
+  using T = typename std::invoke_result_t<Fn, WriteContext&>::value_type;
+  checkOpen();
+  WriteLock lock = co_await writeLock();
+  checkOpen();
+  co_await beginWrite();
+  WriteContext context(this);
+  std::exception_ptr failure;
+  if constexpr (std::is_void_v<T>) {
+    try {
+      co_await fn(context);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    context._open = false;
+    co_await endWrite(!failure);
+    if (failure) std::rethrow_exception(failure);
+  } else {
+    std::optional<T> result;
+    try {
+      result.emplace(co_await fn(context));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    context._open = false;
+    co_await endWrite(!failure);
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*result);
+  }
+}

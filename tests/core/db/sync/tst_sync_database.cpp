@@ -1,0 +1,302 @@
+// Our sync client's database: writes through a table's view are stored and
+// queued for upload as the table's flag says, one transaction id per write
+// transaction; transactions run one at a time and roll back whole; watched
+// queries follow committed changes; the schema is brought up to date on open
+// without losing rows; a wrong key never opens the file and never shows up in
+// the client's log.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include "core/db/client_schema.h"
+#include "core/db/db_test_run.h"
+#include "core/db/sync/sql_connection.h"
+#include "core/db/sync/sync_database.h"
+#include "support/temp_app_folder.h"
+
+namespace {
+
+const QString kHex = QStringLiteral("2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe");
+QString rawKey(const QString& hex = kHex) { return QStringLiteral("x'") + hex + QLatin1Char('\''); }
+
+SyncTable table(const QString& name, TableFlag flag, std::vector<SyncColumn> columns,
+                std::vector<SyncIndex> indexes = {}) {
+  return SyncTable{name, flag, std::move(columns), std::move(indexes)};
+}
+
+// A small schema with one table of each flag.
+SyncSchema smallSchema() {
+  return SyncSchema{{
+      table("items", TableFlag::none, {{"name"}, {"price_pence", ColumnType::integer}, {"note"}}, {{"name", {"name"}}}),
+      table("notes", TableFlag::localOnly, {{"body"}, {"n", ColumnType::integer}}),
+      table("events", TableFlag::insertOnly, {{"event"}, {"n", ColumnType::integer}}),
+      table("edits", TableFlag::includeMetadata, {{"name"}}),
+  }};
+}
+
+std::shared_ptr<SyncDatabase> openDb(const QString& path, SyncSchema schema = clientSchema(),
+                                     std::optional<QString> key = rawKey(), SyncLogger logger = {}) {
+  return runTask(SyncDatabase::open(SyncOpenOptions{path, std::move(key), std::move(schema), std::move(logger)}));
+}
+
+QCoro::Task<void> writeRows(SyncDatabase& db, QList<QPair<QString, QVariantList>> statements) {
+  co_await db.writeTransaction([&statements](WriteContext& tx) -> QCoro::Task<void> {
+    for (const auto& [sql, params] : statements) co_await tx.execute(sql, params);
+  });
+}
+
+SqlRows crudRows(SyncDatabase& db) {
+  return runTask(db.getAll(QStringLiteral("SELECT id, tx_id, data FROM ps_crud ORDER BY id")));
+}
+
+QJsonObject json(const QVariant& text) { return QJsonDocument::fromJson(text.toString().toUtf8()).object(); }
+
+}  // namespace
+
+class TestSyncDatabase : public QObject {
+  Q_OBJECT
+ private slots:
+  void insertUpdateDeleteQueueOneTransaction() {
+    TempAppFolder folder;
+    auto db = openDb(folder.file("pos.db"), smallSchema());
+    runTask(writeRows(*db, {{"INSERT INTO items (id, name, price_pence) VALUES (?, ?, ?)", {"a", "Milk", 125}},
+                            {"UPDATE items SET price_pence = ? WHERE id = ?", {99, "a"}},
+                            {"DELETE FROM items WHERE id = ?", {"a"}}}));
+    runTask(writeRows(*db, {{"INSERT INTO items (id, name) VALUES (?, ?)", {"b", "Bread"}}}));
+
+    const SqlRows crud = crudRows(*db);
+    QCOMPARE(crud.size(), size_t(4));
+    QCOMPARE(json(crud[0].value(u"data")),
+             QJsonObject({{"op", "PUT"},
+                          {"type", "items"},
+                          {"id", "a"},
+                          {"data", QJsonObject{{"name", "Milk"}, {"price_pence", 125}, {"note", QJsonValue()}}}}));
+    // An update queues only what changed.
+    QCOMPARE(
+        json(crud[1].value(u"data")),
+        QJsonObject({{"op", "PATCH"}, {"type", "items"}, {"id", "a"}, {"data", QJsonObject{{"price_pence", 99}}}}));
+    QCOMPARE(json(crud[2].value(u"data")), QJsonObject({{"op", "DELETE"}, {"type", "items"}, {"id", "a"}}));
+    QCOMPARE(crud[0].value(u"tx_id"), crud[1].value(u"tx_id"));
+    QCOMPARE(crud[1].value(u"tx_id"), crud[2].value(u"tx_id"));
+    QVERIFY(crud[3].integer(u"tx_id") > crud[0].integer(u"tx_id"));
+
+    const auto next = runTask(db->nextCrudTransaction());
+    QVERIFY(next);
+    QCOMPARE(next->crud.size(), size_t(3));
+    QVERIFY(next->crud[1].op == CrudOp::patch);
+    QVERIFY(next->crud[1].data == nlohmann::ordered_json({{"price_pence", 99}}));
+    QVERIFY(next->crud[2].op == CrudOp::remove);
+    QCOMPARE(runTask(db->uploadQueueCount()), 4);
+    runTask(db->completeCrudTransaction(*next));
+    QCOMPARE(runTask(db->uploadQueueCount()), 1);
+    QCOMPARE(runTask(db->nextCrudTransaction())->crud.front().id, QStringLiteral("b"));
+    runTask(db->close());
+  }
+
+  // The table flags of the till's own schema, each shown by the write that
+  // tells it apart.
+  void clientSchemaFlagsDecideWhatIsQueuedAndKept() {
+    TempAppFolder folder;
+    auto db = openDb(folder.file("pos.db"));
+
+    // Local-only: kept, never queued.
+    runTask(db->execute("INSERT INTO upload_errors (id, table_name, code) VALUES (?, ?, ?)", {"e1", "sales", "x"}));
+    QCOMPARE(runTask(db->getAll("SELECT id FROM upload_errors")).size(), size_t(1));
+    runTask(db->execute("UPDATE upload_errors SET code = 'y'"));
+    runTask(db->execute("DELETE FROM upload_errors"));
+    QCOMPARE(runTask(db->uploadQueueCount()), 0);
+
+    // Insert-only: queued once, nothing kept, and nothing else accepted.
+    runTask(db->execute("INSERT INTO till_journal (id, event, amount_pence) VALUES (?, ?, ?)", {"j1", "no_sale", 0}));
+    QCOMPARE(runTask(db->getAll("SELECT * FROM till_journal")).size(), size_t(0));
+    QCOMPARE(runTask(db->uploadQueueCount()), 1);
+    QVERIFY_THROWS_EXCEPTION(SqliteError, runTask(db->execute("DELETE FROM till_journal WHERE id = 'j1'")));
+
+    // Metadata: travels with the queued write, never stored.
+    runTask(db->execute("INSERT INTO products (id, name, price_pence, _metadata) VALUES (?, ?, ?, ?)",
+                        {"p1", "Tea", 250, R"({"actor":"s1"})"}));
+    runTask(db->execute("UPDATE products SET price_pence = 260, _metadata = ? WHERE id = 'p1'", {R"({"actor":"s2"})"}));
+    const SqlRows crud = crudRows(*db);
+    QCOMPARE(json(crud[1].value(u"data")).value("metadata").toString(), QStringLiteral(R"({"actor":"s1"})"));
+    QCOMPARE(json(crud[2].value(u"data")).value("metadata").toString(), QStringLiteral(R"({"actor":"s2"})"));
+    QVERIFY(!runTask(db->get("SELECT data FROM ps_data__products WHERE id = 'p1'")).text(u"data")->contains("actor"));
+    QVERIFY(runTask(db->get("SELECT _metadata FROM products")).isNull(u"_metadata"));
+
+    // A row written straight into the storage table shows and is not queued;
+    // an integer column reads back as an integer even when stored as text.
+    runTask(db->execute("INSERT INTO ps_data__products (id, data) VALUES ('p2', ?)",
+                        {R"({"name":"Cake","price_pence":"199"})"}));
+    const SqlRow cake = runTask(db->get("SELECT name, price_pence FROM products WHERE id = 'p2'"));
+    QCOMPARE(cake.text(u"name"), QStringLiteral("Cake"));
+    QCOMPARE(cake.value(u"price_pence").typeId(), int(QMetaType::LongLong));
+    QCOMPARE(cake.integer(u"price_pence"), 199);
+    QCOMPARE(runTask(db->uploadQueueCount()), 3);
+    runTask(db->close());
+  }
+
+  void failedTransactionLeavesNothing() {
+    TempAppFolder folder;
+    auto db = openDb(folder.file("pos.db"), smallSchema());
+    const auto failing = [&]() -> QCoro::Task<void> {
+      co_await db->writeTransaction([](WriteContext& tx) -> QCoro::Task<void> {
+        co_await tx.execute("INSERT INTO items (id, name) VALUES ('a', 'Milk')");
+        co_await tx.execute("INSERT INTO notes (id, body) VALUES ('n', 'x')");
+        throw std::runtime_error("payment refused");
+      });
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(failing()));
+    QCOMPARE(runTask(db->getAll("SELECT id FROM items UNION ALL SELECT id FROM notes")).size(), size_t(0));
+    QCOMPARE(runTask(db->uploadQueueCount()), 0);
+    // A statement that fails fails its own transaction only.
+    QVERIFY_THROWS_EXCEPTION(SqliteError, runTask(db->execute("INSERT INTO items (name) VALUES ('no id')")));
+    runTask(db->execute("INSERT INTO items (id, name) VALUES ('b', 'Bread')"));
+    QCOMPARE(runTask(db->uploadQueueCount()), 1);
+    runTask(db->close());
+  }
+
+  // Each write transaction reads what the one before it committed: two
+  // transactions asked for together never see the same counter value.
+  void writeTransactionsRunOneAtATime() {
+    TempAppFolder folder;
+    auto db = openDb(folder.file("pos.db"), smallSchema());
+    runTask(db->execute("INSERT INTO notes (id, n) VALUES ('counter', 0)"));
+    QStringList order;
+    const auto takeNext = [&](QString who) -> QCoro::Task<qint64> {
+      co_return co_await db->writeTransaction([&order, &who](WriteContext& tx) -> QCoro::Task<qint64> {
+        order << who + " reads";
+        const SqlRow row = co_await tx.get("SELECT n FROM notes WHERE id = 'counter'");
+        const qint64 next = *row.integer(u"n") + 1;
+        QVariantList values{next};
+        co_await tx.execute("UPDATE notes SET n = ? WHERE id = 'counter'", values);
+        order << who + " writes";
+        co_return next;
+      });
+    };
+    std::vector<qint64> taken;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+      auto a = takeNext("a");
+      auto b = takeNext("b");
+      auto c = takeNext("c");
+      taken.push_back(co_await a);
+      taken.push_back(co_await b);
+      taken.push_back(co_await c);
+    }());
+    QCOMPARE(taken, (std::vector<qint64>{1, 2, 3}));
+    QCOMPARE(order, (QStringList{"a reads", "a writes", "b reads", "b writes", "c reads", "c writes"}));
+    runTask(db->close());
+  }
+
+  void watchedQueryFollowsCommittedChanges() {
+    TempAppFolder folder;
+    auto db = openDb(folder.file("pos.db"), smallSchema());
+    auto watch = db->watch("SELECT count(*) AS n FROM items WHERE price_pence > ?", {100});
+    QSignalSpy results(watch.get(), &WatchedQuery::rowsChanged);
+    QVERIFY(results.wait());
+    QCOMPARE(watch->rows().front().integer(u"n"), 0);
+    QCOMPARE(watch->tables(), QSet<QString>{"items"});
+
+    // Ten rows in one transaction: one new result.
+    QList<QPair<QString, QVariantList>> inserts;
+    for (int n = 0; n < 10; ++n) {
+      inserts.append({"INSERT INTO items (id, price_pence) VALUES (?, ?)", {QString::number(n), 150}});
+    }
+    runTask(writeRows(*db, inserts));
+    QTRY_COMPARE(results.size(), 2);
+    QCOMPARE(watch->rows().front().integer(u"n"), 10);
+
+    // A write to another table does not run it again; a write straight into
+    // the storage table does; so does emptying the table in one statement.
+    runTask(db->execute("INSERT INTO notes (id) VALUES ('x')"));
+    runTask(db->execute("INSERT INTO ps_data__items (id, data) VALUES ('r', '{\"price_pence\":500}')"));
+    QTRY_COMPARE(results.size(), 3);
+    QCOMPARE(watch->rows().front().integer(u"n"), 11);
+    runTask(db->execute("DELETE FROM ps_data__items"));
+    QTRY_COMPARE(results.size(), 4);
+    QCOMPARE(watch->rows().front().integer(u"n"), 0);
+
+    // A rolled-back transaction announces nothing.
+    QSignalSpy notices(db.get(), &SyncDatabase::tablesChanged);
+    QVERIFY_THROWS_EXCEPTION(SqliteError, runTask(writeRows(*db, {{"INSERT INTO items (id) VALUES ('z')", {}},
+                                                                  {"INSERT INTO items (id) VALUES ('z')", {}}})));
+    runTask(db->execute("INSERT INTO notes (id) VALUES ('y')"));
+    QTRY_COMPARE(notices.size(), 1);
+    QCOMPARE(notices.front().front().value<QSet<QString>>(), QSet<QString>{"notes"});
+    QCOMPARE(results.size(), 4);
+    runTask(db->close());
+  }
+
+  void reopeningWithAChangedSchemaKeepsRows() {
+    TempAppFolder folder;
+    const QString path = folder.file("pos.db");
+    SyncSchema before{{table("items", TableFlag::none, {{"name"}, {"old_code"}}, {{"code", {"old_code"}}})}};
+    SyncSchema after{{table("items", TableFlag::none, {{"name"}, {"size", ColumnType::integer}}, {{"name", {"name"}}}),
+                      table("extra", TableFlag::localOnly, {{"value"}})}};
+    {
+      auto db = openDb(path, before);
+      runTask(db->execute("INSERT INTO items (id, name, old_code) VALUES ('a', 'Milk', 'M1')"));
+      runTask(db->close());
+    }
+    auto db = openDb(path, after);
+    const SqlRows rows = runTask(db->getAll("SELECT * FROM items"));
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows.front().columns(), (QStringList{"id", "name", "size"}));
+    QCOMPARE(rows.front().text(u"name"), QStringLiteral("Milk"));
+    QVERIFY(rows.front().isNull(u"size"));
+    const QStringList indexes = [&] {
+      QStringList names;
+      for (const SqlRow& row : runTask(db->getAll("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                  "tbl_name = 'ps_data__items' AND sql IS NOT NULL"))) {
+        names << *row.text(u"name");
+      }
+      return names;
+    }();
+    QCOMPARE(indexes, QStringList{"ps_data__items__name"});
+    runTask(db->execute("INSERT INTO extra (id, value) VALUES ('x', 'y')"));
+    QCOMPARE(runTask(db->uploadQueueCount()), 1);  // only the first row's insert
+    runTask(db->close());
+  }
+
+  void wrongKeyNeverOpensAndNeverShowsInTheLog() {
+    TempAppFolder folder;
+    const QString path = folder.file("pos.db");
+    {
+      // Keyed the way the cipher's own tools write the literal.
+      SqlConnection plain(path);
+      plain.exec("PRAGMA cipher = 'sqlcipher'");
+      plain.exec("PRAGMA legacy = 4");
+      plain.exec(QStringLiteral("PRAGMA key = \"x'%1'\"").arg(kHex));
+      plain.exec("CREATE TABLE kept (id TEXT)");
+    }
+    QStringList logged;
+    const SyncLogger logger = [&](const SyncLogRecord& record) {
+      logged << record.message;
+      try {
+        if (record.error) std::rethrow_exception(record.error);
+      } catch (const std::exception& e) {
+        logged << QString::fromUtf8(e.what());
+      }
+    };
+    const QString otherHex(64, QLatin1Char('7'));
+    try {
+      openDb(path, clientSchema(), rawKey(otherHex), logger);
+      QFAIL("a wrong key opened the file");
+    } catch (const SqliteError& e) {
+      QCOMPARE(e.primaryCode(), SQLITE_NOTADB);
+    }
+    auto db = openDb(path, clientSchema(), rawKey(), logger);
+    QCOMPARE(runTask(db->getAll("SELECT name FROM sqlite_master WHERE name = 'kept'")).size(), size_t(1));
+    runTask(db->close());
+    QVERIFY(!logged.isEmpty());
+    for (const QString& line : logged) {
+      QVERIFY2(!line.contains(kHex) && !line.contains(otherHex), qPrintable(line));
+    }
+    QCOMPARE(scrubSecrets(QStringLiteral("PRAGMA key = 'x''%1''' Authorization: Token abc.def").arg(kHex)),
+             QStringLiteral("PRAGMA key = 'x''…''' Authorization: …"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSyncDatabase)
+#include "tst_sync_database.moc"
