@@ -51,7 +51,7 @@ struct Db {
 
 class TestSqlcipherFile : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void keyedFileIsUnreadableWithoutItsKey() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pos.db"));
