@@ -1,0 +1,93 @@
+// A till killed at any moment while it records sales: after each restart no
+// sale is half-written (every sale has its journal row and the other way
+// round), the counters match the last row, and the whole chain verifies.
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <signal.h>
+
+#include <chrono>
+
+#include "core/db/client_schema.h"
+#include "core/db/db_test_run.h"
+#include "core/db/journal_check.h"
+#include "core/db/sync/sync_database.h"
+#include "support/temp_app_folder.h"
+
+namespace {
+
+const QString kHex = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf995f4dcc3b5aa765d61d8327deb882cf99");
+constexpr int kRounds = 15;
+
+}  // namespace
+
+class TestJournalCrash : public QObject {
+  Q_OBJECT
+ private slots:
+  void killedTillLeavesWholeTransactions() {
+    TempAppFolder folder;
+    const QString path = folder.file("pos.db");
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+    qint64 committedBefore = 0;
+
+    for (int round = 0; round < kRounds; ++round) {
+      QProcess writer;
+      writer.start(QStringLiteral(TILL_JOURNAL_WRITER), {path, kHex});
+      QVERIFY(writer.waitForStarted());
+      // Let it commit a random number of sales, then kill it a random few
+      // hundred microseconds later, wherever it is.
+      const int commits = 1 + static_cast<int>(random.bounded(30));
+      int seen = 0;
+      qint64 lastPrinted = committedBefore;
+      while (seen < commits) {
+        QVERIFY2(writer.waitForReadyRead(10000), "the writer stopped printing");
+        while (writer.canReadLine()) {
+          lastPrinted = writer.readLine().trimmed().toLongLong();
+          ++seen;
+        }
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random.bounded(600));
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+      QVERIFY(writer.waitForFinished());
+      for (const QByteArray& line : writer.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty()) lastPrinted = line.trimmed().toLongLong();
+      }
+
+      auto db = runTask(SyncDatabase::open(SyncOpenOptions{path, "x'" + kHex + "'", clientSchema(), {}}));
+      const SqlRow counts = runTask(db->get(
+          "SELECT (SELECT count(*) FROM sales) AS sales, (SELECT count(*) FROM till_transactions) AS journal, "
+          "(SELECT count(*) FROM sales s JOIN till_transactions t ON t.record_id = s.id AND t.seq = s.receipt_seq) "
+          "AS paired, (SELECT max(receipt_seq) FROM sales) AS last_receipt"));
+      const qint64 sales = *counts.integer(u"sales");
+      QCOMPARE(counts.integer(u"journal"), sales);
+      QCOMPARE(counts.integer(u"paired"), sales);
+      QCOMPARE(counts.integer(u"last_receipt"), sales);
+      // Everything the writer saw committed is there; at most the one sale in
+      // flight at the kill may have committed unseen.
+      QVERIFY(sales >= lastPrinted && sales <= lastPrinted + 1);
+
+      const SqlRow counter = runTask(db->get("SELECT seq, receipt_seq, hash FROM till_counter WHERE id = 'till-1'"));
+      QCOMPARE(counter.integer(u"seq"), sales);
+      QCOMPARE(counter.integer(u"receipt_seq"), sales);
+      const SqlRow last = runTask(db->get("SELECT hash FROM till_transactions ORDER BY seq DESC LIMIT 1"));
+      QCOMPARE(counter.text(u"hash"), last.text(u"hash"));
+      QCOMPARE(chainProblem(*db, "till-1"), QString());
+      // Each sale was queued for upload with its journal row in one transaction.
+      const SqlRow queued =
+          runTask(db->get("SELECT count(DISTINCT tx_id) AS transactions, count(*) AS writes FROM ps_crud "
+                          "WHERE json_extract(data, '$.type') IN ('sales', 'till_transactions')"));
+      QCOMPARE(queued.integer(u"transactions"), sales);
+      QCOMPARE(queued.integer(u"writes"), 2 * sales);
+      runTask(db->close());
+      committedBefore = sales;
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TestJournalCrash)
+#include "tst_journal_crash.moc"
