@@ -12,11 +12,13 @@
 
 #include "sql_connection.h"
 #include "sync_storage.h"
+#include "wal_checkpointer.h"
 
 // Everything the worker thread owns. Only jobs on the worker touch it.
 struct SyncWorkerState {
   std::optional<SqlConnection> writer;
   std::optional<SqlConnection> reader;
+  std::unique_ptr<WalCheckpointer> checkpointer;
   // Tables changed by the write transaction under way, and whether it queued
   // a write for upload.
   QSet<QString> changed;
@@ -112,6 +114,10 @@ void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
   }
   state.forgetChanges();
 
+  // The log is copied back on a thread of its own once it holds this many pages.
+  state.checkpointer = std::make_unique<WalCheckpointer>(options.path, options.rawKey);
+  state.checkpointer->watch(writer.handle(), 1000);
+
   state.reader.emplace(options.path, false);
   applyCipher(*state.reader, options.rawKey);
   state.reader->exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
@@ -171,6 +177,7 @@ SyncDatabase::SyncDatabase(SyncOpenOptions options)
 SyncDatabase::~SyncDatabase() {
   // Jobs still queued run to the end; their answers are dropped with this object.
   _worker->stop();
+  _state->checkpointer.reset();
   _state->reader.reset();
   _state->writer.reset();
 }
@@ -187,6 +194,7 @@ QCoro::Task<std::shared_ptr<SyncDatabase>> SyncDatabase::open(SyncOpenOptions op
     try {
       openConnections(state, options);
     } catch (...) {
+      state.checkpointer.reset();
       state.reader.reset();
       state.writer.reset();
       throw;
@@ -367,6 +375,7 @@ QCoro::Task<void> SyncDatabase::close() {
   if (_closed) co_return;
   _closed = true;
   co_await call<bool>([](SyncWorkerState& state) {
+    state.checkpointer.reset();
     state.reader.reset();
     state.writer.reset();
     return true;
