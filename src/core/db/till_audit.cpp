@@ -7,13 +7,13 @@
 #include <array>
 #include <stdexcept>
 
-#include "journal_hash.h"
+#include "features/auth/data/till_store.h"
+#include "features/auth/domain/till_identity.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
+#include "keelson/security/journal_hash.h"
 #include "sync/sync_database.h"
-#include "till_identity.h"
-#include "till_store.h"
 
 namespace {
 

@@ -16,12 +16,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/auth/domain/till_identity.h"
 #include "keelson/platform/clock.h"
 #include "sync/sql_context.h"
 #include "sync/sql_row.h"
 
-struct TillIdentity;
-struct TillCounters;
 class TillStore;
 class SyncDatabase;
 class WatchedQuery;

@@ -5,16 +5,16 @@
 
 #include <QString>
 
-#include "core/db/db_test_run.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
 #include "keelson/format/shop_time.h"
-#include "zz_standin/journal_hash.h"
+#include "keelson/security/journal_hash.h"
+#include "support/task_wait.h"
 
 // Empty when the chain of `tillId` verifies; otherwise what is wrong.
 inline QString chainProblem(SqlContext& db, const QString& tillId) {
   const SqlRows rows =
-      runTask(db.getAll(QStringLiteral("SELECT * FROM till_transactions WHERE till_id = ? ORDER BY seq"), {tillId}));
+      awaitTask(db.getAll(QStringLiteral("SELECT * FROM till_transactions WHERE till_id = ? ORDER BY seq"), {tillId}));
   QString previous = kChainStart;
   qint64 previousSeq = 0;
   for (const SqlRow& row : rows) {

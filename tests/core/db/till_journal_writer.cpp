@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "core/db/client_schema.h"
-#include "core/db/db_test_run.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
+#include "features/auth/domain/till_identity.h"
 #include "keelson/ids.h"
-#include "zz_standin/till_identity.h"
+#include "support/task_wait.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const QString path = QString::fromLocal8Bit(argv[1]);
   const QString rawKey = QStringLiteral("x'%1'").arg(QString::fromLatin1(argv[2]));
-  auto db = runTask(SyncDatabase::open(SyncOpenOptions{path, rawKey, clientSchema(), {}}));
+  auto db = awaitTask(SyncDatabase::open(SyncOpenOptions{path, rawKey, clientSchema(), {}}));
   TillIdentity identity;
   identity.tillId = QStringLiteral("till-1");
   for (;;) {
-    const qint64 number = runTask(recordSale(*db, identity));
+    const qint64 number = awaitTask(recordSale(*db, identity));
     std::printf("%lld\n", static_cast<long long>(number));
     std::fflush(stdout);
   }

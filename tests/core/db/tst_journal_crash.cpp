@@ -10,9 +10,9 @@
 #include <chrono>
 
 #include "core/db/client_schema.h"
-#include "core/db/db_test_run.h"
 #include "core/db/journal_check.h"
 #include "core/db/sync/sync_database.h"
+#include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 
 namespace {
@@ -58,8 +58,8 @@ class TestJournalCrash : public QObject {
         if (!line.trimmed().isEmpty()) lastPrinted = line.trimmed().toLongLong();
       }
 
-      auto db = runTask(SyncDatabase::open(SyncOpenOptions{path, "x'" + kHex + "'", clientSchema(), {}}));
-      const SqlRow counts = runTask(db->get(
+      auto db = awaitTask(SyncDatabase::open(SyncOpenOptions{path, "x'" + kHex + "'", clientSchema(), {}}));
+      const SqlRow counts = awaitTask(db->get(
           "SELECT (SELECT count(*) FROM sales) AS sales, (SELECT count(*) FROM till_transactions) AS journal, "
           "(SELECT count(*) FROM sales s JOIN till_transactions t ON t.record_id = s.id AND t.seq = s.receipt_seq) "
           "AS paired, (SELECT max(receipt_seq) FROM sales) AS last_receipt"));
@@ -71,19 +71,19 @@ class TestJournalCrash : public QObject {
       // flight at the kill may have committed unseen.
       QVERIFY(sales >= lastPrinted && sales <= lastPrinted + 1);
 
-      const SqlRow counter = runTask(db->get("SELECT seq, receipt_seq, hash FROM till_counter WHERE id = 'till-1'"));
+      const SqlRow counter = awaitTask(db->get("SELECT seq, receipt_seq, hash FROM till_counter WHERE id = 'till-1'"));
       QCOMPARE(counter.integer(u"seq"), sales);
       QCOMPARE(counter.integer(u"receipt_seq"), sales);
-      const SqlRow last = runTask(db->get("SELECT hash FROM till_transactions ORDER BY seq DESC LIMIT 1"));
+      const SqlRow last = awaitTask(db->get("SELECT hash FROM till_transactions ORDER BY seq DESC LIMIT 1"));
       QCOMPARE(counter.text(u"hash"), last.text(u"hash"));
       QCOMPARE(chainProblem(*db, "till-1"), QString());
       // Each sale was queued for upload with its journal row in one transaction.
       const SqlRow queued =
-          runTask(db->get("SELECT count(DISTINCT tx_id) AS transactions, count(*) AS writes FROM ps_crud "
-                          "WHERE json_extract(data, '$.type') IN ('sales', 'till_transactions')"));
+          awaitTask(db->get("SELECT count(DISTINCT tx_id) AS transactions, count(*) AS writes FROM ps_crud "
+                            "WHERE json_extract(data, '$.type') IN ('sales', 'till_transactions')"));
       QCOMPARE(queued.integer(u"transactions"), sales);
       QCOMPARE(queued.integer(u"writes"), 2 * sales);
-      runTask(db->close());
+      awaitTask(db->close());
       committedBefore = sales;
     }
   }

@@ -14,11 +14,11 @@
 
 #include <sqlite3.h>
 
-#include "core/db/db_test_run.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sql_connection.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
+#include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 
 namespace {
@@ -58,7 +58,7 @@ QStringList filesIn(const QString& folder) {
 
 std::unique_ptr<MemoryLocalStore> storeWithKey(std::optional<QString> key) {
   auto store = std::make_unique<MemoryLocalStore>();
-  if (key) runTask(store->writeSecret(kPosDbKeySecret, *key));
+  if (key) awaitTask(store->writeSecret(kPosDbKeySecret, *key));
   return store;
 }
 
@@ -97,24 +97,24 @@ class TestPosDatabase : public QObject {
   void firstStartMakesKeyAndEncryptedFile() {
     TempAppFolder folder;
     MemoryLocalStore store;
-    PosDatabase opened = runTask(openPosDatabase(store));
+    PosDatabase opened = awaitTask(openPosDatabase(store));
     QCOMPARE(toString(opened.file.state), QStringLiteral("created"));
     QVERIFY(opened.keyMade);
     QCOMPARE(opened.path, folder.file("pos.db"));
-    const auto key = runTask(store.readSecret(kPosDbKeySecret));
+    const auto key = awaitTask(store.readSecret(kPosDbKeySecret));
     QVERIFY(key && isDatabaseKey(*key));
-    runTask(opened.db->execute("INSERT INTO sales (id, till_id) VALUES ('s1', 't1')"));
-    runTask(opened.db->close());
+    awaitTask(opened.db->execute("INSERT INTO sales (id, till_id) VALUES ('s1', 't1')"));
+    awaitTask(opened.db->close());
     QCOMPARE(rowsOf(opened.path, *key, "sales"), 1);
     QCOMPARE(rowsOf(opened.path, std::nullopt, "sales"), -1);
     QCOMPARE(deviceLogText(opened.file), QStringLiteral("new, encrypted"));
 
     // The next start finds the file ready with the same key.
-    PosDatabase again = runTask(openPosDatabase(store));
+    PosDatabase again = awaitTask(openPosDatabase(store));
     QCOMPARE(toString(again.file.state), QStringLiteral("ready"));
     QVERIFY(!again.keyMade);
-    QCOMPARE(runTask(again.db->getAll("SELECT id FROM sales")).size(), size_t(1));
-    runTask(again.db->close());
+    QCOMPARE(awaitTask(again.db->getAll("SELECT id FROM sales")).size(), size_t(1));
+    awaitTask(again.db->close());
   }
 
   void plainFileIsEncryptedInPlace() {
@@ -176,20 +176,20 @@ class TestPosDatabase : public QObject {
     makeDatabase(path, kKeyA, 2);
 
     auto store = storeWithKey(std::nullopt);
-    PosDatabase first = runTask(openPosDatabase(*store));
+    PosDatabase first = awaitTask(openPosDatabase(*store));
     QCOMPARE(toString(first.file.state), QStringLiteral("locked"));
     QCOMPARE(first.file.lockedPath, path + ".locked");
     QVERIFY(first.keyMade);
     QCOMPARE(snapshotText(first.file), QStringLiteral("set aside, set up again"));
-    runTask(first.db->close());
+    awaitTask(first.db->close());
     QCOMPARE(rowsOf(path + ".locked", kKeyA), 2);
 
     // The new file is lost too: the older set-aside file keeps its name.
-    runTask(store->deleteSecret(kPosDbKeySecret));
-    PosDatabase second = runTask(openPosDatabase(*store));
+    awaitTask(store->deleteSecret(kPosDbKeySecret));
+    PosDatabase second = awaitTask(openPosDatabase(*store));
     QCOMPARE(toString(second.file.state), QStringLiteral("locked"));
     QCOMPARE(second.file.lockedPath, path + ".locked-20250309120000");
-    runTask(second.db->close());
+    awaitTask(second.db->close());
     QCOMPARE(rowsOf(path + ".locked", kKeyA), 2);
     QVERIFY(QFile::exists(path + ".locked-20250309120000"));
   }
@@ -203,12 +203,12 @@ class TestPosDatabase : public QObject {
   void malformedStoredKeyIsNotUsed() {
     QFETCH(QString, stored);
     auto store = storeWithKey(stored);
-    const PosDatabaseKey key = runTask(posDatabaseKey(*store));
+    const PosDatabaseKey key = awaitTask(posDatabaseKey(*store));
     QVERIFY(key.made);
     QVERIFY(isDatabaseKey(key.hex));
-    QCOMPARE(runTask(store->readSecret(kPosDbKeySecret)), key.hex);
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, runTask(keepDatabaseKey(*store, stored)));
-    QCOMPARE(runTask(store->readSecret(kPosDbKeySecret)), key.hex);
+    QCOMPARE(awaitTask(store->readSecret(kPosDbKeySecret)), key.hex);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(keepDatabaseKey(*store, stored)));
+    QCOMPARE(awaitTask(store->readSecret(kPosDbKeySecret)), key.hex);
   }
 
   // Readying the file fails because a leftover cannot be deleted: an existing
@@ -222,14 +222,14 @@ class TestPosDatabase : public QObject {
     if (!stuck.ok()) QSKIP("this file system cannot mark a file immutable");
 
     auto store = storeWithKey(kKeyA);
-    PosDatabase opened = runTask(openPosDatabase(*store));
+    PosDatabase opened = awaitTask(openPosDatabase(*store));
     QCOMPARE(toString(opened.file.state), QStringLiteral("ready"));
     QCOMPARE(opened.file.note, QStringLiteral("not encrypted yet"));
     QVERIFY(!opened.file.encrypted);
     QCOMPARE(deviceLogText(opened.file), QStringLiteral("not encrypted yet"));
     QCOMPARE(snapshotText(opened.file), QStringLiteral("not encrypted yet"));
-    QCOMPARE(runTask(opened.db->getAll("SELECT id FROM old_sales")).size(), size_t(2));
-    runTask(opened.db->close());
+    QCOMPARE(awaitTask(opened.db->getAll("SELECT id FROM old_sales")).size(), size_t(2));
+    awaitTask(opened.db->close());
     QCOMPARE(rowsOf(path, std::nullopt), 2);
   }
 
@@ -252,7 +252,7 @@ class TestPosDatabase : public QObject {
     if (!stuck.ok()) QSKIP("this file system cannot mark a file immutable");
 
     auto store = storeWithKey(kKeyA);
-    QVERIFY_THROWS_EXCEPTION(std::exception, runTask(openPosDatabase(*store)));
+    QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(openPosDatabase(*store)));
     QCOMPARE(filesIn(folder.path()), before);
     QVERIFY(!QFile::exists(path));
   }

@@ -6,14 +6,15 @@
 #include <QTest>
 
 #include "core/db/client_schema.h"
-#include "core/db/db_test_run.h"
 #include "core/db/journal_check.h"
 #include "core/db/till_audit.h"
+#include "features/auth/data/till_store.h"
+#include "features/auth/domain/till_identity.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
+#include "support/task_wait.h"
 #include "support/temp_app_folder.h"
-#include "zz_standin/till_identity.h"
-#include "zz_standin/till_store.h"
 
 using namespace std::chrono_literals;
 
@@ -30,11 +31,11 @@ TillIdentity till(TillCounters counters = {}) {
 
 struct Fixture {
   TempAppFolder folder;
-  std::shared_ptr<SyncDatabase> db = runTask(SyncDatabase::open(SyncOpenOptions{
+  std::shared_ptr<SyncDatabase> db = awaitTask(SyncDatabase::open(SyncOpenOptions{
       folder.file("pos.db"), QStringLiteral("x'%1'").arg(QString(64, QLatin1Char('c'))), clientSchema(), {}}));
-  ~Fixture() { runTask(db->close()); }
+  ~Fixture() { awaitTask(db->close()); }
 
-  void run(const QString& sql, QVariantList params = {}) { runTask(db->execute(sql, std::move(params))); }
+  void run(const QString& sql, QVariantList params = {}) { awaitTask(db->execute(sql, std::move(params))); }
 };
 
 // Rows that use `n` of the series in this till's data.
@@ -140,16 +141,16 @@ class TestTillAudit : public QObject {
       f.run(QStringLiteral("INSERT INTO till_counter (id, %1) VALUES ('till-1', ?)").arg(columnOf(series)), {inRow});
     }
     const TillIdentity identity = till(keptAs(series, kept));
-    QCOMPARE(runTask(TillAudit::peek(*f.db, identity, series)), next);
-    QCOMPARE(runTask(TillAudit::peek(*f.db, identity, series)), next);
-    QCOMPARE(runTask(takeIn(*f.db, identity, series)), next);
-    QCOMPARE(runTask(takeIn(*f.db, identity, series)), next + 1);
+    QCOMPARE(awaitTask(TillAudit::peek(*f.db, identity, series)), next);
+    QCOMPARE(awaitTask(TillAudit::peek(*f.db, identity, series)), next);
+    QCOMPARE(awaitTask(takeIn(*f.db, identity, series)), next);
+    QCOMPARE(awaitTask(takeIn(*f.db, identity, series)), next + 1);
   }
 
   void failedSaveUsesNoNumberAndLeavesNoRow() {
     Fixture f;
     const TillIdentity identity = till();
-    QCOMPARE(runTask(takeIn(*f.db, identity, TillNumber::receipt)), 1);
+    QCOMPARE(awaitTask(takeIn(*f.db, identity, TillNumber::receipt)), 1);
     const auto failingSale = [&]() -> QCoro::Task<void> {
       co_await f.db->writeTransaction([&](WriteContext& tx) -> QCoro::Task<void> {
         const qint64 number = co_await TillAudit::take(tx, identity, TillNumber::receipt);
@@ -159,10 +160,10 @@ class TestTillAudit : public QObject {
         throw std::runtime_error("payments do not add up");
       });
     };
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(failingSale()));
-    QCOMPARE(runTask(takeIn(*f.db, identity, TillNumber::receipt)), 2);
-    QCOMPARE(runTask(f.db->getAll("SELECT id FROM till_transactions")).size(), size_t(0));
-    QCOMPARE(runTask(f.db->getAll("SELECT id FROM sales")).size(), size_t(0));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(failingSale()));
+    QCOMPARE(awaitTask(takeIn(*f.db, identity, TillNumber::receipt)), 2);
+    QCOMPARE(awaitTask(f.db->getAll("SELECT id FROM till_transactions")).size(), size_t(0));
+    QCOMPARE(awaitTask(f.db->getAll("SELECT id FROM sales")).size(), size_t(0));
   }
 
   void journalRowsChainAndRecompute() {
@@ -187,9 +188,9 @@ class TestTillAudit : public QObject {
         co_await TillAudit::append(tx, identity, tillTransactionKindOf("no_sale"), "n1", std::nullopt, approved);
       });
     };
-    runTask(appendAll());
+    awaitTask(appendAll());
     const SqlRows rows =
-        runTask(f.db->getAll("SELECT seq, prev_hash, occurred_at FROM till_transactions ORDER BY seq"));
+        awaitTask(f.db->getAll("SELECT seq, prev_hash, occurred_at FROM till_transactions ORDER BY seq"));
     QCOMPARE(rows.size(), size_t(3));
     QCOMPARE(rows[0].integer(u"seq"), 901);
     QCOMPARE(rows[0].text(u"prev_hash"), kChainStart);
@@ -197,12 +198,12 @@ class TestTillAudit : public QObject {
     QCOMPARE(chainProblem(*f.db, identity.tillId), QString());
 
     // last_at is when the row was saved, not the event time.
-    const SqlRow counter = runTask(f.db->get("SELECT seq, hash, last_at FROM till_counter"));
+    const SqlRow counter = awaitTask(f.db->get("SELECT seq, hash, last_at FROM till_counter"));
     QCOMPARE(counter.integer(u"seq"), 903);
     QCOMPARE(counter.text(u"last_at"), isoNow(clock.pcNow()));
 
     // A changed amount no longer recomputes.
-    runTask(
+    awaitTask(
         f.db->execute("UPDATE ps_data__till_transactions SET data = json_set(data, '$.amount_pence', 1) "
                       "WHERE json_extract(data, '$.seq') = 902"));
     QCOMPARE(chainProblem(*f.db, identity.tillId), QStringLiteral("row 902 has been changed"));
@@ -217,8 +218,8 @@ class TestTillAudit : public QObject {
         co_return co_await TillAudit::append(tx, till(), TillTransactionKind::signIn, "staff-1", "staff-1");
       });
     };
-    QCOMPARE(runTask(appendOne()), 8);
-    QCOMPARE(runTask(f.db->get("SELECT prev_hash FROM till_transactions")).text(u"prev_hash"), kChainStart);
+    QCOMPARE(awaitTask(appendOne()), 8);
+    QCOMPARE(awaitTask(f.db->get("SELECT prev_hash FROM till_transactions")).text(u"prev_hash"), kChainStart);
   }
 
   void keepRaisesTheZNumberOnly() {
@@ -227,22 +228,24 @@ class TestTillAudit : public QObject {
       co_await f.db->writeTransaction(
           [&](WriteContext& tx) -> QCoro::Task<void> { co_await TillAudit::keep(tx, till(), z); });
     };
-    runTask(keep(5));
-    runTask(keep(3));
-    QCOMPARE(runTask(TillAudit::state(*f.db, till())), (TillCounterState{0, 0, 0, 5, 0}));
-    QCOMPARE(runTask(TillAudit::peek(*f.db, till(), TillNumber::z)), 6);
+    awaitTask(keep(5));
+    awaitTask(keep(3));
+    QCOMPARE(awaitTask(TillAudit::state(*f.db, till())), (TillCounterState{0, 0, 0, 5, 0}));
+    QCOMPARE(awaitTask(TillAudit::peek(*f.db, till(), TillNumber::z)), 6);
   }
 
   void countersReachTheIdentityKeptOutside() {
     Fixture f;
-    TillStore store;
-    store.stored = till();
+    MemoryLocalStore local;
+    TillStore store(local);
     TillIdentity current = till();
+    awaitTask(store.save(current, "credential"));
     auto keeper = keepNumbersOutsideDatabase(*f.db, store, [&] { return std::optional<TillIdentity>(current); });
-    runTask(takeIn(*f.db, current, TillNumber::receipt));
-    runTask(takeIn(*f.db, current, TillNumber::receipt));
-    QTRY_COMPARE(store.stored->counters.receiptSeq, 2);
-    QVERIFY(runTask(TillAudit::hasCounter(*f.db, current)));
+    awaitTask(takeIn(*f.db, current, TillNumber::receipt));
+    awaitTask(takeIn(*f.db, current, TillNumber::receipt));
+    const auto keptReceipt = [&] { return awaitTask(store.readIdentity())->counters.receiptSeq; };
+    QTRY_COMPARE(keptReceipt(), 2);
+    QVERIFY(awaitTask(TillAudit::hasCounter(*f.db, current)));
   }
 
   void holdClockKeepsTheTillTimeAfterTheLastRow() {
@@ -250,7 +253,7 @@ class TestTillAudit : public QObject {
     Fixture f;
     const Instant later = clock.pcNow() + 1h;
     f.run("INSERT INTO till_counter (id, last_at) VALUES ('till-1', ?)", {isoNow(later)});
-    runTask(TillAudit::holdClock(*f.db, till()));
+    awaitTask(TillAudit::holdClock(*f.db, till()));
     QVERIFY(tillNow() >= later);
   }
 };

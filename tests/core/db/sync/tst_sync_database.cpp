@@ -12,9 +12,9 @@
 #include <sqlite3.h>
 
 #include "core/db/client_schema.h"
-#include "core/db/db_test_run.h"
 #include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_database.h"
+#include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 
 namespace {
@@ -39,7 +39,7 @@ SyncSchema smallSchema() {
 
 std::shared_ptr<SyncDatabase> openDb(const QString& path, SyncSchema schema = clientSchema(),
                                      std::optional<QString> key = rawKey(), SyncLogger logger = {}) {
-  return runTask(SyncDatabase::open(SyncOpenOptions{path, std::move(key), std::move(schema), std::move(logger)}));
+  return awaitTask(SyncDatabase::open(SyncOpenOptions{path, std::move(key), std::move(schema), std::move(logger)}));
 }
 
 QCoro::Task<void> writeRows(SyncDatabase& db, QList<QPair<QString, QVariantList>> statements) {
@@ -49,7 +49,7 @@ QCoro::Task<void> writeRows(SyncDatabase& db, QList<QPair<QString, QVariantList>
 }
 
 SqlRows crudRows(SyncDatabase& db) {
-  return runTask(db.getAll(QStringLiteral("SELECT id, tx_id, data FROM ps_crud ORDER BY id")));
+  return awaitTask(db.getAll(QStringLiteral("SELECT id, tx_id, data FROM ps_crud ORDER BY id")));
 }
 
 QJsonObject json(const QVariant& text) { return QJsonDocument::fromJson(text.toString().toUtf8()).object(); }
@@ -62,10 +62,10 @@ class TestSyncDatabase : public QObject {
   void insertUpdateDeleteQueueOneTransaction() {
     TempAppFolder folder;
     auto db = openDb(folder.file("pos.db"), smallSchema());
-    runTask(writeRows(*db, {{"INSERT INTO items (id, name, price_pence) VALUES (?, ?, ?)", {"a", "Milk", 125}},
-                            {"UPDATE items SET price_pence = ? WHERE id = ?", {99, "a"}},
-                            {"DELETE FROM items WHERE id = ?", {"a"}}}));
-    runTask(writeRows(*db, {{"INSERT INTO items (id, name) VALUES (?, ?)", {"b", "Bread"}}}));
+    awaitTask(writeRows(*db, {{"INSERT INTO items (id, name, price_pence) VALUES (?, ?, ?)", {"a", "Milk", 125}},
+                              {"UPDATE items SET price_pence = ? WHERE id = ?", {99, "a"}},
+                              {"DELETE FROM items WHERE id = ?", {"a"}}}));
+    awaitTask(writeRows(*db, {{"INSERT INTO items (id, name) VALUES (?, ?)", {"b", "Bread"}}}));
 
     const SqlRows crud = crudRows(*db);
     QCOMPARE(crud.size(), size_t(4));
@@ -83,17 +83,17 @@ class TestSyncDatabase : public QObject {
     QCOMPARE(crud[1].value(u"tx_id"), crud[2].value(u"tx_id"));
     QVERIFY(crud[3].integer(u"tx_id") > crud[0].integer(u"tx_id"));
 
-    const auto next = runTask(db->nextCrudTransaction());
+    const auto next = awaitTask(db->nextCrudTransaction());
     QVERIFY(next);
     QCOMPARE(next->crud.size(), size_t(3));
     QVERIFY(next->crud[1].op == CrudOp::patch);
     QVERIFY(next->crud[1].data == nlohmann::ordered_json({{"price_pence", 99}}));
     QVERIFY(next->crud[2].op == CrudOp::remove);
-    QCOMPARE(runTask(db->uploadQueueCount()), 4);
-    runTask(db->completeCrudTransaction(*next));
-    QCOMPARE(runTask(db->uploadQueueCount()), 1);
-    QCOMPARE(runTask(db->nextCrudTransaction())->crud.front().id, QStringLiteral("b"));
-    runTask(db->close());
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 4);
+    awaitTask(db->completeCrudTransaction(*next));
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 1);
+    QCOMPARE(awaitTask(db->nextCrudTransaction())->crud.front().id, QStringLiteral("b"));
+    awaitTask(db->close());
   }
 
   // The table flags of the till's own schema, each shown by the write that
@@ -103,38 +103,39 @@ class TestSyncDatabase : public QObject {
     auto db = openDb(folder.file("pos.db"));
 
     // Local-only: kept, never queued.
-    runTask(db->execute("INSERT INTO upload_errors (id, table_name, code) VALUES (?, ?, ?)", {"e1", "sales", "x"}));
-    QCOMPARE(runTask(db->getAll("SELECT id FROM upload_errors")).size(), size_t(1));
-    runTask(db->execute("UPDATE upload_errors SET code = 'y'"));
-    runTask(db->execute("DELETE FROM upload_errors"));
-    QCOMPARE(runTask(db->uploadQueueCount()), 0);
+    awaitTask(db->execute("INSERT INTO upload_errors (id, table_name, code) VALUES (?, ?, ?)", {"e1", "sales", "x"}));
+    QCOMPARE(awaitTask(db->getAll("SELECT id FROM upload_errors")).size(), size_t(1));
+    awaitTask(db->execute("UPDATE upload_errors SET code = 'y'"));
+    awaitTask(db->execute("DELETE FROM upload_errors"));
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 0);
 
     // Insert-only: queued once, nothing kept, and nothing else accepted.
-    runTask(db->execute("INSERT INTO till_journal (id, event, amount_pence) VALUES (?, ?, ?)", {"j1", "no_sale", 0}));
-    QCOMPARE(runTask(db->getAll("SELECT * FROM till_journal")).size(), size_t(0));
-    QCOMPARE(runTask(db->uploadQueueCount()), 1);
-    QVERIFY_THROWS_EXCEPTION(SqliteError, runTask(db->execute("DELETE FROM till_journal WHERE id = 'j1'")));
+    awaitTask(db->execute("INSERT INTO till_journal (id, event, amount_pence) VALUES (?, ?, ?)", {"j1", "no_sale", 0}));
+    QCOMPARE(awaitTask(db->getAll("SELECT * FROM till_journal")).size(), size_t(0));
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 1);
+    QVERIFY_THROWS_EXCEPTION(SqliteError, awaitTask(db->execute("DELETE FROM till_journal WHERE id = 'j1'")));
 
     // Metadata: travels with the queued write, never stored.
-    runTask(db->execute("INSERT INTO products (id, name, price_pence, _metadata) VALUES (?, ?, ?, ?)",
-                        {"p1", "Tea", 250, R"({"actor":"s1"})"}));
-    runTask(db->execute("UPDATE products SET price_pence = 260, _metadata = ? WHERE id = 'p1'", {R"({"actor":"s2"})"}));
+    awaitTask(db->execute("INSERT INTO products (id, name, price_pence, _metadata) VALUES (?, ?, ?, ?)",
+                          {"p1", "Tea", 250, R"({"actor":"s1"})"}));
+    awaitTask(
+        db->execute("UPDATE products SET price_pence = 260, _metadata = ? WHERE id = 'p1'", {R"({"actor":"s2"})"}));
     const SqlRows crud = crudRows(*db);
     QCOMPARE(json(crud[1].value(u"data")).value("metadata").toString(), QStringLiteral(R"({"actor":"s1"})"));
     QCOMPARE(json(crud[2].value(u"data")).value("metadata").toString(), QStringLiteral(R"({"actor":"s2"})"));
-    QVERIFY(!runTask(db->get("SELECT data FROM ps_data__products WHERE id = 'p1'")).text(u"data")->contains("actor"));
-    QVERIFY(runTask(db->get("SELECT _metadata FROM products")).isNull(u"_metadata"));
+    QVERIFY(!awaitTask(db->get("SELECT data FROM ps_data__products WHERE id = 'p1'")).text(u"data")->contains("actor"));
+    QVERIFY(awaitTask(db->get("SELECT _metadata FROM products")).isNull(u"_metadata"));
 
     // A row written straight into the storage table shows and is not queued;
     // an integer column reads back as an integer even when stored as text.
-    runTask(db->execute("INSERT INTO ps_data__products (id, data) VALUES ('p2', ?)",
-                        {R"({"name":"Cake","price_pence":"199"})"}));
-    const SqlRow cake = runTask(db->get("SELECT name, price_pence FROM products WHERE id = 'p2'"));
+    awaitTask(db->execute("INSERT INTO ps_data__products (id, data) VALUES ('p2', ?)",
+                          {R"({"name":"Cake","price_pence":"199"})"}));
+    const SqlRow cake = awaitTask(db->get("SELECT name, price_pence FROM products WHERE id = 'p2'"));
     QCOMPARE(cake.text(u"name"), QStringLiteral("Cake"));
     QCOMPARE(cake.value(u"price_pence").typeId(), int(QMetaType::LongLong));
     QCOMPARE(cake.integer(u"price_pence"), 199);
-    QCOMPARE(runTask(db->uploadQueueCount()), 3);
-    runTask(db->close());
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 3);
+    awaitTask(db->close());
   }
 
   void failedTransactionLeavesNothing() {
@@ -147,14 +148,14 @@ class TestSyncDatabase : public QObject {
         throw std::runtime_error("payment refused");
       });
     };
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(failing()));
-    QCOMPARE(runTask(db->getAll("SELECT id FROM items UNION ALL SELECT id FROM notes")).size(), size_t(0));
-    QCOMPARE(runTask(db->uploadQueueCount()), 0);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(failing()));
+    QCOMPARE(awaitTask(db->getAll("SELECT id FROM items UNION ALL SELECT id FROM notes")).size(), size_t(0));
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 0);
     // A statement that fails fails its own transaction only.
-    QVERIFY_THROWS_EXCEPTION(SqliteError, runTask(db->execute("INSERT INTO items (name) VALUES ('no id')")));
-    runTask(db->execute("INSERT INTO items (id, name) VALUES ('b', 'Bread')"));
-    QCOMPARE(runTask(db->uploadQueueCount()), 1);
-    runTask(db->close());
+    QVERIFY_THROWS_EXCEPTION(SqliteError, awaitTask(db->execute("INSERT INTO items (name) VALUES ('no id')")));
+    awaitTask(db->execute("INSERT INTO items (id, name) VALUES ('b', 'Bread')"));
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 1);
+    awaitTask(db->close());
   }
 
   // Each write transaction reads what the one before it committed: two
@@ -162,7 +163,7 @@ class TestSyncDatabase : public QObject {
   void writeTransactionsRunOneAtATime() {
     TempAppFolder folder;
     auto db = openDb(folder.file("pos.db"), smallSchema());
-    runTask(db->execute("INSERT INTO notes (id, n) VALUES ('counter', 0)"));
+    awaitTask(db->execute("INSERT INTO notes (id, n) VALUES ('counter', 0)"));
     QStringList order;
     const auto takeNext = [&](QString who) -> QCoro::Task<qint64> {
       co_return co_await db->writeTransaction([&order, &who](WriteContext& tx) -> QCoro::Task<qint64> {
@@ -186,7 +187,7 @@ class TestSyncDatabase : public QObject {
     }());
     QCOMPARE(taken, (std::vector<qint64>{1, 2, 3}));
     QCOMPARE(order, (QStringList{"a reads", "a writes", "b reads", "b writes", "c reads", "c writes"}));
-    runTask(db->close());
+    awaitTask(db->close());
   }
 
   void watchedQueryFollowsCommittedChanges() {
@@ -203,29 +204,29 @@ class TestSyncDatabase : public QObject {
     for (int n = 0; n < 10; ++n) {
       inserts.append({"INSERT INTO items (id, price_pence) VALUES (?, ?)", {QString::number(n), 150}});
     }
-    runTask(writeRows(*db, inserts));
+    awaitTask(writeRows(*db, inserts));
     QTRY_COMPARE(results.size(), 2);
     QCOMPARE(watch->rows().front().integer(u"n"), 10);
 
     // A write to another table does not run it again; a write straight into
     // the storage table does; so does emptying the table in one statement.
-    runTask(db->execute("INSERT INTO notes (id) VALUES ('x')"));
-    runTask(db->execute("INSERT INTO ps_data__items (id, data) VALUES ('r', '{\"price_pence\":500}')"));
+    awaitTask(db->execute("INSERT INTO notes (id) VALUES ('x')"));
+    awaitTask(db->execute("INSERT INTO ps_data__items (id, data) VALUES ('r', '{\"price_pence\":500}')"));
     QTRY_COMPARE(results.size(), 3);
     QCOMPARE(watch->rows().front().integer(u"n"), 11);
-    runTask(db->execute("DELETE FROM ps_data__items"));
+    awaitTask(db->execute("DELETE FROM ps_data__items"));
     QTRY_COMPARE(results.size(), 4);
     QCOMPARE(watch->rows().front().integer(u"n"), 0);
 
     // A rolled-back transaction announces nothing.
     QSignalSpy notices(db.get(), &SyncDatabase::tablesChanged);
-    QVERIFY_THROWS_EXCEPTION(SqliteError, runTask(writeRows(*db, {{"INSERT INTO items (id) VALUES ('z')", {}},
-                                                                  {"INSERT INTO items (id) VALUES ('z')", {}}})));
-    runTask(db->execute("INSERT INTO notes (id) VALUES ('y')"));
+    QVERIFY_THROWS_EXCEPTION(SqliteError, awaitTask(writeRows(*db, {{"INSERT INTO items (id) VALUES ('z')", {}},
+                                                                    {"INSERT INTO items (id) VALUES ('z')", {}}})));
+    awaitTask(db->execute("INSERT INTO notes (id) VALUES ('y')"));
     QTRY_COMPARE(notices.size(), 1);
     QCOMPARE(notices.front().front().value<QSet<QString>>(), QSet<QString>{"notes"});
     QCOMPARE(results.size(), 4);
-    runTask(db->close());
+    awaitTask(db->close());
   }
 
   void reopeningWithAChangedSchemaKeepsRows() {
@@ -236,27 +237,27 @@ class TestSyncDatabase : public QObject {
                       table("extra", TableFlag::localOnly, {{"value"}})}};
     {
       auto db = openDb(path, before);
-      runTask(db->execute("INSERT INTO items (id, name, old_code) VALUES ('a', 'Milk', 'M1')"));
-      runTask(db->close());
+      awaitTask(db->execute("INSERT INTO items (id, name, old_code) VALUES ('a', 'Milk', 'M1')"));
+      awaitTask(db->close());
     }
     auto db = openDb(path, after);
-    const SqlRows rows = runTask(db->getAll("SELECT * FROM items"));
+    const SqlRows rows = awaitTask(db->getAll("SELECT * FROM items"));
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows.front().columns(), (QStringList{"id", "name", "size"}));
     QCOMPARE(rows.front().text(u"name"), QStringLiteral("Milk"));
     QVERIFY(rows.front().isNull(u"size"));
     const QStringList indexes = [&] {
       QStringList names;
-      for (const SqlRow& row : runTask(db->getAll("SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                                                  "tbl_name = 'ps_data__items' AND sql IS NOT NULL"))) {
+      for (const SqlRow& row : awaitTask(db->getAll("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                    "tbl_name = 'ps_data__items' AND sql IS NOT NULL"))) {
         names << *row.text(u"name");
       }
       return names;
     }();
     QCOMPARE(indexes, QStringList{"ps_data__items__name"});
-    runTask(db->execute("INSERT INTO extra (id, value) VALUES ('x', 'y')"));
-    QCOMPARE(runTask(db->uploadQueueCount()), 1);  // only the first row's insert
-    runTask(db->close());
+    awaitTask(db->execute("INSERT INTO extra (id, value) VALUES ('x', 'y')"));
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 1);  // only the first row's insert
+    awaitTask(db->close());
   }
 
   void wrongKeyNeverOpensAndNeverShowsInTheLog() {
@@ -287,8 +288,8 @@ class TestSyncDatabase : public QObject {
       QCOMPARE(e.primaryCode(), SQLITE_NOTADB);
     }
     auto db = openDb(path, clientSchema(), rawKey(), logger);
-    QCOMPARE(runTask(db->getAll("SELECT name FROM sqlite_master WHERE name = 'kept'")).size(), size_t(1));
-    runTask(db->close());
+    QCOMPARE(awaitTask(db->getAll("SELECT name FROM sqlite_master WHERE name = 'kept'")).size(), size_t(1));
+    awaitTask(db->close());
     QVERIFY(!logged.isEmpty());
     for (const QString& line : logged) {
       QVERIFY2(!line.contains(kHex) && !line.contains(otherHex), qPrintable(line));
