@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -34,6 +35,7 @@ class DbWorker {
   std::mutex _mutex;
   std::condition_variable _wake;
   std::deque<std::function<void()>> _jobs;
+  std::atomic<int> _queued{0};
   bool _stopping = false;
   std::thread _thread;
 };
