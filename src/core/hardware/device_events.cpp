@@ -1,0 +1,48 @@
+// Upload events of the device log and their sender.
+#include "core/hardware/device_events.h"
+
+#include "core/hardware/not_a_till_yet.h"
+#include "core/net/app_version.h"
+#include "features/auth/data/till_store.h"
+#include "keelson/api/api_client.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/json_fields.h"
+
+using Json = nlohmann::ordered_json;
+
+Json toEvent(const DeviceLogEntry& entry) {
+  Json event = Json::object();
+  event["id"] = jsonText(entry.id);
+  event["at"] = jsonText(isoNow(entry.at));
+  event["source"] = jsonText(toString(entry.source));
+  event["op"] = jsonText(entry.op);
+  event["ok"] = entry.ok;
+  if (entry.ms) event["ms"] = *entry.ms;
+  putIfSet(event, "device", entry.device);
+  putIfSet(event, "code", entry.code);
+  putIfSet(event, "message", entry.message);
+  putIfSet(event, "detail", entry.detail);
+  if (!entry.ok) putIfSet(event, "hex", entry.hex);
+  return event;
+}
+
+namespace {
+
+// A coroutine of its own, so that it keeps its arguments while it waits.
+QCoro::Task<> postDeviceEvents(ApiClient& client, TillStore& store, Json events) {
+  const std::optional<QString> authorization = co_await store.authorization();
+  if (!authorization) throw NotATillYet();
+  Json body = Json::object();
+  body["appVersion"] = jsonText(appVersionText());
+  body["events"] = std::move(events);
+  ApiPostOptions options;
+  options.body = std::move(body);
+  const QString path = QStringLiteral("/tills/device-events");
+  co_await client.post(path, authorization, std::move(options));
+}
+
+}  // namespace
+
+DeviceEventSender apiDeviceEventSender(ApiClient& client, TillStore& store) {
+  return [&client, &store](Json events) { return postDeviceEvents(client, store, std::move(events)); };
+}
