@@ -50,7 +50,7 @@ QCoro::Task<bool> ProductsCatchUp::onHeartbeat(std::optional<Json> answer) {
     // One heartbeat may have come while a page was being written.
     if (_misses >= _missesToStart && !_running) co_return co_await run();
   } catch (...) {
-    logSyncError(kSource, std::current_exception(), std::nullopt);
+    if (!isQuietFailure(std::current_exception())) logSyncError(kSource, std::current_exception(), std::nullopt);
   }
   co_return false;
 }
@@ -83,8 +83,11 @@ QCoro::Task<bool> ProductsCatchUp::run() {
     const QString text = QStringLiteral("read %1 pages, %2 rows added, more to come").arg(_maxPages).arg(added);
     logSyncError(kSource, std::make_exception_ptr(StateError(text.toStdString())), std::nullopt);
   } catch (...) {
-    logSyncError(kSource, std::current_exception(), std::nullopt);
-    reportError(std::current_exception(), std::nullopt, kSource);
+    // Network trouble and a PC that is no till yet are quiet.
+    if (!isQuietFailure(std::current_exception())) {
+      logSyncError(kSource, std::current_exception(), std::nullopt);
+      reportError(std::current_exception(), std::nullopt, kSource);
+    }
   }
   _running = false;
   co_return false;

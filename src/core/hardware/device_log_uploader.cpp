@@ -15,19 +15,6 @@ namespace {
 
 const QString kDocument = QStringLiteral("device_log_upload");
 
-// Network trouble and a PC that is not a till yet are normal states, not faults.
-bool isQuiet(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.isNetwork();
-  } catch (const NotATillYet&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 DeviceLogUploader::DeviceLogUploader(DeviceLog& log, DeviceEventSender sender, LocalStore& store, QObject* parent)
@@ -182,7 +169,7 @@ QCoro::Task<> DeviceLogUploader::flush() {
   if (failure) {
     ++_failures;
     _nextAttempt = clockSeam().steadyNow() + backOff(_failures);
-    if (!isQuiet(failure)) reportError(failure, std::nullopt, QStringLiteral("send device log"));
+    if (!isQuietFailure(failure)) reportError(failure, std::nullopt, QStringLiteral("send device log"));
   }
   _running = false;
 }
