@@ -1,0 +1,49 @@
+// What support sees of a till when it asks for its logs: what waits to be
+// uploaded and why it may be stuck, what the backend refused, when a journal
+// row last got through, how big the database is, and the PC and sync facts
+// the caller gathers. Each part is read on its own, so a failing query leaves
+// a note among the problems instead of spoiling the rest.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
+
+#include "core/db/sync/sql_row.h"
+
+class DeviceLog;
+
+// Runs one SQL text on the till database and gives its rows.
+using SnapshotQuery = std::function<QCoro::Task<SqlRows>(QString sql)>;
+
+// {"waiting", "waitingTotal", "lastUploadProblem", "notAccepted", "sync",
+// "pc"[, "problems"]}. Never fails because of a query.
+QCoro::Task<nlohmann::ordered_json> buildTillSnapshot(DeviceLog& log, nlohmann::ordered_json pc, SnapshotQuery query,
+                                                      QHash<QString, QString> staffNames, nlohmann::ordered_json sync);
+
+// Staff id to name from the device document "staff" (its "staff" list: the
+// "displayName", else the "name", else "").
+QHash<QString, QString> staffNamesOf(const std::optional<nlohmann::ordered_json>& staffDocument);
+
+// The facts of the PC that the caller knows.
+struct SnapshotPc {
+  // The till's name, while the till has an identity.
+  std::optional<QString> tillName;
+  // How the database was found at opening, in the snapshot's words.
+  QString database;
+  // The till clock's report.
+  nlohmann::ordered_json clockReport = nlohmann::ordered_json::object();
+  // {"printer", "drawer", "terminal"} descriptions, while the devices exist.
+  std::optional<nlohmann::ordered_json> devices;
+};
+// {"version", "os", "hostname"[, "till"], "database", clock report keys[, "devices"]}.
+nlohmann::ordered_json snapshotPcMap(const SnapshotPc& pc);
+
+// "Sale", "Refund", "Void", "Cash in or out", "Open or close till", "Hold",
+// "Stock", "Till journal", or "Till record" for any other queued row type.
+QString waitingLabel(const QString& type);
