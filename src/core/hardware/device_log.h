@@ -69,7 +69,8 @@ class DeviceLog : public QObject {
 
   // Runs one device operation and logs how it went, then gives its result or
   // throws its failure unchanged. `action` is called with no arguments and
-  // gives a QCoro::Task.
+  // gives a QCoro::Task. Name the action before awaiting the run: GCC 12
+  // destroys a lambda written inside a co_await expression twice.
   template <typename Action>
   auto run(LogSource source, QString op, Action action, std::optional<QString> device = std::nullopt)
       -> std::invoke_result_t<Action>;

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
