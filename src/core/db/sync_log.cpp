@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -15,6 +14,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "core/hardware/device_log_entry.h"
 #include "keelson/api/api_exception.h"
 #include "keelson/platform/clock.h"
 
@@ -55,32 +55,6 @@ QString typeName(const std::type_info& type) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
   return status == 0 && name ? QString::fromLatin1(name.get()) : QString::fromLatin1(type.name());
-}
-
-// Card-number-like digit runs: 15 to 19 digits, optionally split by single
-// spaces or hyphens, that pass the Luhn check.
-QString redactCardNumbers(const QString& text) {
-  static const QRegularExpression run(QStringLiteral("\\d(?:[ -]?\\d){14,18}"));
-  QString out;
-  qsizetype last = 0;
-  auto it = run.globalMatch(text);
-  while (it.hasNext()) {
-    const auto match = it.next();
-    QString digits = match.captured();
-    digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
-    int sum = 0;
-    bool doubled = false;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-      int d = digits.at(i).digitValue();
-      if (doubled) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
-      sum += d;
-      doubled = !doubled;
-    }
-    if (sum % 10 != 0) continue;
-    out += text.mid(last, match.capturedStart() - last) + QStringLiteral("[card number removed]");
-    last = match.capturedEnd();
-  }
-  return out + text.mid(last);
 }
 
 void hand(const SyncLogEntry& entry) {
@@ -144,7 +118,7 @@ void logSyncError(const QString& source, const std::exception_ptr& error, const 
       if (!errorText.isEmpty()) parts << errorText;
       if (stack && !stack->isEmpty()) parts << stack->split(QLatin1Char('\n')).mid(0, 6).join(QLatin1Char('\n'));
     }
-    const QString text = redactCardNumbers(parts.join(QStringLiteral(" · ")));
+    const QString text = redact(parts.join(QStringLiteral(" · ")));
 
     SyncLogEntry entry;
     entry.op = QStringLiteral("sync · ") + source;
