@@ -45,10 +45,18 @@ class TillDbFixture {
     return awaitTask(db->get(sql, params)).at(0).toLongLong();
   }
   // A row written straight to a table's storage, as rows from the cloud are: never queued.
-  void keep(const QString& table, const QString& id, const QJsonObject& data) const {
-    exec(QStringLiteral("INSERT OR REPLACE INTO %1 (id, data) VALUES (?, ?)")
-             .arg(clientSchema().find(table)->storageTable()),
-         {id, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))});
+  void keep(const QString& table, const QString& id, const QJsonObject& data) const { keepAll(table, {{id, data}}); }
+  // Many such rows in one write transaction.
+  void keepAll(const QString& table, const QList<QPair<QString, QJsonObject>>& rows) const {
+    const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (id, data) VALUES (?, ?)")
+                            .arg(clientSchema().find(table)->storageTable());
+    auto write = [&sql, &rows](WriteContext& tx) -> QCoro::Task<void> {
+      for (const auto& [id, data] : rows) {
+        const QVariantList values{id, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))};
+        co_await tx.execute(sql, values);
+      }
+    };
+    awaitTask(db->writeTransaction(write));
   }
 
  private:

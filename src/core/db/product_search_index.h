@@ -1,0 +1,59 @@
+// The product search index inside the till database: one row of search words
+// per product (brand, name, display name and size) and a trigram full-text
+// table over them, kept current by triggers on the stored products and
+// brands. It checks itself at start, rebuilds itself when anything is
+// missing or was given up, and fills itself in batches so that sync writes
+// can go on between them. Product search uses it while it is usable and falls
+// back to a plain search otherwise.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "keelson/errors.h"
+
+class SyncDatabase;
+
+// The SQL expression of a product's search words from four SQL expressions:
+// a space, then brand, name, display name and size joined by spaces (a NULL
+// as empty text), with apostrophes, curly single quotes and the grave accent
+// removed and "-", "/", "," and "_" turned into spaces. Letter case is kept.
+QString searchTextSql(const QString& brandName, const QString& displayName, const QString& name, const QString& size);
+
+class ProductSearchIndex : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kLayoutVersion = 1;
+  static constexpr int kBatchSize = 1000;
+
+  explicit ProductSearchIndex(std::shared_ptr<SyncDatabase> db, QObject* parent = nullptr);
+  ~ProductSearchIndex() override;
+
+  // Checks the index, rebuilds it when it is not intact and fills it; runs
+  // once, and every caller waits for that one run. Never throws.
+  QCoro::Task<void> start();
+  // Stops using the index after a failed query and marks it for a rebuild at
+  // the next start. Never throws.
+  QCoro::Task<void> giveUp(std::exception_ptr error, ErrorStack stack);
+
+  [[nodiscard]] bool usable() const { return _usable; }
+
+ signals:
+  void finished();
+
+ private:
+  QCoro::Task<void> run();
+  QCoro::Task<bool> intact();
+  QCoro::Task<void> create();
+  QCoro::Task<void> fill();
+
+  std::shared_ptr<SyncDatabase> _db;
+  bool _usable = false;
+  bool _launched = false;
+  bool _finished = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
