@@ -148,15 +148,15 @@ QCoro::Task<LocalCleanupResult> LocalCleanup::run(int keepDays, Instant now) {
   if (result.waiting > 0) co_return result;
 
   const QVariantList cutOff{isoNow(now - std::chrono::days(keepDays))};
-  result.cleared =
-      co_await _db->writeTransaction([&cutOff](WriteContext& tx) -> QCoro::Task<QList<QPair<QString, qint64>>> {
-        QList<QPair<QString, qint64>> cleared;
-        for (const Step& step : steps()) {
-          const ExecResult done = co_await tx.execute(step.sql, cutOff);
-          cleared << qMakePair(step.name, done.rowsAffected);
-        }
-        co_return cleared;
-      });
+  auto clear = [&cutOff](WriteContext& tx) -> QCoro::Task<QList<QPair<QString, qint64>>> {
+    QList<QPair<QString, qint64>> cleared;
+    for (const Step& step : steps()) {
+      const ExecResult done = co_await tx.execute(step.sql, cutOff);
+      cleared << qMakePair(step.name, done.rowsAffected);
+    }
+    co_return cleared;
+  };
+  result.cleared = co_await _db->writeTransaction(clear);
   co_return result;
 }
 

@@ -155,7 +155,8 @@ QCoro::Task<void> ProductSearchIndex::run() {
   const std::shared_ptr<bool> alive = _alive;
   try {
     if (!_db) throw std::logic_error("no till database");
-    if (!co_await intact()) {
+    const bool whole = co_await intact();
+    if (!whole) {
       if (!*alive) co_return;
       co_await create();
     }
