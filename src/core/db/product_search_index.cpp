@@ -113,6 +113,16 @@ QStringList createStatements() {
   };
 }
 
+// A setting or command of the full-text table.
+const QString kSetting = QStringLiteral("INSERT INTO pos_search_fts (pos_search_fts, rank) VALUES ('%1', %2)");
+// The full-text table's own merge settings, kept once the index is filled.
+constexpr int kAutoMerge = 4;
+constexpr int kCrisisMerge = 16;
+// While filling, a merge is forced only past this many segments of one level.
+constexpr int kFillCrisisMerge = 512;
+// Roughly the leaf pages one merge step writes.
+constexpr int kMergeStepPages = 2000;
+
 QStringList dropStatements() {
   QStringList drops;
   for (const QString& trigger : kTriggers) drops << QStringLiteral("DROP TRIGGER IF EXISTS ") + trigger;
@@ -208,6 +218,20 @@ QCoro::Task<void> ProductSearchIndex::fill() {
                              .arg(productWords(QStringLiteral("p")), productsTable());
   const QString setReady = QStringLiteral("UPDATE pos_search_meta SET ready = 1");
   const std::shared_ptr<bool> alive = _alive;
+
+  // Merging the full-text segments after every batch would rewrite the
+  // index many times over; they are left apart while filling and merged
+  // once at the end.
+  const QStringList whileFilling{kSetting.arg(QStringLiteral("automerge")).arg(0),
+                                 kSetting.arg(QStringLiteral("crisismerge")).arg(kFillCrisisMerge)};
+  const QStringList afterFilling{kSetting.arg(QStringLiteral("automerge")).arg(kAutoMerge),
+                                 kSetting.arg(QStringLiteral("crisismerge")).arg(kCrisisMerge), setReady};
+  auto holdMerges = [&whileFilling](WriteContext& tx) -> QCoro::Task<void> {
+    for (const QString& sql : whileFilling) co_await tx.execute(sql);
+  };
+  co_await _db->writeTransaction(holdMerges);
+  if (!*alive) co_return;
+
   std::optional<QString> cursor = QString();
   // Each batch commits by itself, so sync writes go on between batches and
   // an interrupted fill starts again where rows are missing.
@@ -217,7 +241,7 @@ QCoro::Task<void> ProductSearchIndex::fill() {
       const SqlRow row = co_await tx.get(lastOfBatch, from);
       const std::optional<QString> last = row.text(u"last");
       if (!last) {
-        co_await tx.execute(setReady);
+        for (const QString& sql : afterFilling) co_await tx.execute(sql);
         co_return std::nullopt;
       }
       const QVariantList range{*cursor, *last};
@@ -227,6 +251,28 @@ QCoro::Task<void> ProductSearchIndex::fill() {
     std::optional<QString> next = co_await _db->writeTransaction(batch);
     if (!*alive) co_return;
     cursor = std::move(next);
+  }
+
+  // The segments are merged in bounded steps, each its own transaction, until
+  // a step finds nothing left to merge (it then changes fewer than 2 rows).
+  // The first step puts every segment on one level so that they merge into
+  // one; the later steps carry that merge on.
+  const QString changes = QStringLiteral("SELECT total_changes() AS n");
+  const QString mergeAll = kSetting.arg(QStringLiteral("merge")).arg(-kMergeStepPages);
+  const QString mergeOn = kSetting.arg(QStringLiteral("merge")).arg(kMergeStepPages);
+  bool first = true;
+  bool merging = true;
+  while (merging) {
+    auto step = [&](WriteContext& tx) -> QCoro::Task<bool> {
+      const SqlRow before = co_await tx.get(changes);
+      co_await tx.execute(first ? mergeAll : mergeOn);
+      const SqlRow after = co_await tx.get(changes);
+      co_return after.integer(u"n").value_or(0) - before.integer(u"n").value_or(0) >= 2;
+    };
+    const bool merged = co_await _db->writeTransaction(step);
+    if (!*alive) co_return;
+    first = false;
+    merging = merged;
   }
 }
 

@@ -81,12 +81,17 @@ class TestProductSearchIndex : public QObject {
     QCOMPARE(till.count("SELECT COUNT(*) FROM pos_search_rows"), 2500);
     QCOMPARE(matching(till, "\"dale farm\" AND \"Item 2499\""), QStringList{"p02499"});
     // Three batches of rows, then an empty round that only marks the index ready.
-    int batches = 0;
-    for (const QList<QVariant>& commit : commits) {
-      if (commit.at(0).value<QSet<QString>>().contains("pos_search_rows")) ++batches;
+    QList<QSet<QString>> changed;
+    for (const QList<QVariant>& commit : commits) changed << commit.at(0).value<QSet<QString>>();
+    QList<int> batches;
+    for (int i = 0; i < changed.size(); ++i) {
+      if (changed[i].contains("pos_search_rows")) batches << i;
     }
-    QCOMPARE(batches, 3);
-    QCOMPARE(commits.last().at(0).value<QSet<QString>>(), QSet<QString>{"pos_search_meta"});
+    QCOMPARE(batches.size(), 3);
+    QVERIFY(batches.last() + 1 < changed.size());
+    const QSet<QString>& emptyRound = changed[batches.last() + 1];
+    QVERIFY(emptyRound.contains("pos_search_meta"));
+    QVERIFY(!emptyRound.contains("pos_search_rows"));
   }
 
   void triggersFollowRawWrites() {
