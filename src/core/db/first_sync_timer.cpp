@@ -27,7 +27,7 @@ QCoro::Task<void> FirstSyncTimer::start() {
   try {
     const bool synced = co_await _progress->hasSynced();
     if (!self || synced) co_return;
-    const std::optional<std::int64_t> kept = co_await read(db);
+    const std::optional<qint64> kept = co_await read(db);
     if (!self || kept || _listening) co_return;
     _stopwatch.start();
     _listening = connect(_progress, &SyncClientProgress::statusChanged, this, &FirstSyncTimer::onStatus);
@@ -61,7 +61,7 @@ QCoro::Task<void> FirstSyncTimer::keep(std::int64_t seconds) {
   if (self) Q_EMIT self->kept();
 }
 
-QCoro::Task<std::optional<std::int64_t>> FirstSyncTimer::read(std::shared_ptr<SyncDatabase> db) {
+QCoro::Task<std::optional<qint64>> FirstSyncTimer::read(std::shared_ptr<SyncDatabase> db) {
   const QString sql = QStringLiteral("SELECT value FROM measure_state WHERE id = ?");
   const QVariantList key{kKey};
   const std::optional<SqlRow> row = co_await db->getOptional(sql, key);

@@ -46,7 +46,7 @@ class FirstSyncTimer : public QObject {
 
   // The kept seconds, or none when none are kept or the kept text is not a
   // whole number. Throws on a database error.
-  static QCoro::Task<std::optional<std::int64_t>> read(std::shared_ptr<SyncDatabase> db);
+  static QCoro::Task<std::optional<qint64>> read(std::shared_ptr<SyncDatabase> db);
 
  signals:
   // The first full download finished and its time was kept (or was already).

@@ -160,10 +160,10 @@ QCoro::Task<LocalCleanupResult> LocalCleanup::run(int keepDays, Instant now) {
   co_return result;
 }
 
-LocalCleanupJob::LocalCleanupJob(std::shared_ptr<SyncDatabase> db, ShopIdReader shopId, Log log, QObject* parent)
+LocalCleanupJob::LocalCleanupJob(std::shared_ptr<SyncDatabase> db, IdentityReader identity, Log log, QObject* parent)
     : QObject(parent),
       _db(std::move(db)),
-      _shopId(std::move(shopId)),
+      _identity(std::move(identity)),
       _log(std::move(log)),
       _first(new SeamTimer(this)),
       _daily(new SeamTimer(this)) {
@@ -197,7 +197,7 @@ QCoro::Task<void> LocalCleanupJob::clean() {
   const std::shared_ptr<bool> alive = _alive;
   std::optional<QString> shopId;
   try {
-    if (_shopId) shopId = _shopId();
+    if (const std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt) shopId = identity->site.id;
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("clear old sales from the till"));
     co_return;

@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/auth/domain/till_identity.h"
 #include "keelson/platform/clock.h"
 
 class SyncDatabase;
@@ -59,15 +60,15 @@ class LocalCleanup {
 class LocalCleanupJob : public QObject {
   Q_OBJECT
  public:
-  // The shop id of the till's current identity, or none while it has none.
-  using ShopIdReader = std::function<std::optional<QString>()>;
+  // The till's current identity, or none while it has none.
+  using IdentityReader = std::function<std::optional<TillIdentity>()>;
   // One device-log line about a run.
   using Log = std::function<void(const QString& message, bool ok)>;
 
   static constexpr Millis kFirstDelay{120'000};
   static constexpr Millis kPeriod{86'400'000};
 
-  LocalCleanupJob(std::shared_ptr<SyncDatabase> db, ShopIdReader shopId, Log log, QObject* parent = nullptr);
+  LocalCleanupJob(std::shared_ptr<SyncDatabase> db, IdentityReader identity, Log log, QObject* parent = nullptr);
   ~LocalCleanupJob() override;
 
   // Arms the first run, unless a run is already armed or repeating.
@@ -85,7 +86,7 @@ class LocalCleanupJob : public QObject {
   void firstRun();
 
   std::shared_ptr<SyncDatabase> _db;
-  ShopIdReader _shopId;
+  IdentityReader _identity;
   Log _log;
   SeamTimer* _first = nullptr;
   SeamTimer* _daily = nullptr;

@@ -87,15 +87,17 @@ QCoro::Task<std::optional<ScanDay>> ScanStats::today() {
     const QString pruneSql = QStringLiteral("DELETE FROM scan_stats WHERE day < ?");
     const QVariantList before{oldest};
     co_await db->execute(pruneSql, before);
-    const QString readSql = QStringLiteral("SELECT source, n, ms_sum, ms_max FROM scan_stats WHERE day = ?");
+    const QString readSql =
+        QStringLiteral("SELECT source, n, ms_sum, ms_max FROM scan_stats WHERE day = ? ORDER BY source");
     const QVariantList onDay{day};
     const SqlRows rows = co_await db->getAll(readSql, onDay);
     if (rows.empty()) co_return std::nullopt;
-    ScanDay result{day, {}};
+    ScanDay result{day, nlohmann::ordered_json::object()};
     for (const SqlRow& row : rows) {
-      result.scans.insert(row.text(u"source").value_or(QString()),
-                          ScanCounts{row.integer(u"n").value_or(0), row.integer(u"ms_sum").value_or(0),
-                                     row.integer(u"ms_max").value_or(0)});
+      result.scans[row.text(u"source").value_or(QString()).toStdString()] = {
+          {"n", row.integer(u"n").value_or(0)},
+          {"msSum", row.integer(u"ms_sum").value_or(0)},
+          {"msMax", row.integer(u"ms_max").value_or(0)}};
     }
     co_return result;
   } catch (...) {

@@ -3,7 +3,6 @@
 // the heartbeat reports today's counts.
 #pragma once
 
-#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <optional>
 
 #include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
 
 #include "keelson/format/shop_time.h"
 
@@ -24,16 +24,10 @@ enum class ScanSource { shop, cloud, sharedCopy, notFound, noAnswer };
 QString toString(ScanSource source);
 std::optional<ScanSource> scanSourceFromString(const QString& key);
 
-struct ScanCounts {
-  std::int64_t n = 0;
-  std::int64_t msSum = 0;
-  std::int64_t msMax = 0;
-  bool operator==(const ScanCounts&) const = default;
-};
-
+// Today's scan counts, as the heartbeat sends them.
 struct ScanDay {
-  QString day;                      // "2024-03-05"
-  QMap<QString, ScanCounts> scans;  // by source key
+  QString day;                   // "2024-03-05"
+  nlohmann::ordered_json scans;  // source key to {"n", "msSum", "msMax"}
   bool operator==(const ScanDay&) const = default;
 };
 

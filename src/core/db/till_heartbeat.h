@@ -17,19 +17,13 @@
 
 #include "features/auth/domain/till_identity.h"
 #include "keelson/platform/clock.h"
+#include "scan_stats.h"
 
 class ApiClient;
 class SyncDatabase;
 class TillClock;
 class TillStore;
 class WatchedQuery;
-
-// Today's scan counts as the scan statistics give them.
-struct ScanDay {
-  QString day;
-  // Source key to {"n", "msSum", "msMax"}.
-  nlohmann::ordered_json scans;
-};
 
 // Posts a heartbeat body and applies the answer.
 using HeartbeatSender = std::function<QCoro::Task<>(nlohmann::ordered_json body)>;

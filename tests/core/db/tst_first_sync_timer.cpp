@@ -44,7 +44,7 @@ class TestFirstSyncTimer : public QObject {
     QVERIFY(!timer.isListening());
     QVERIFY(kept.wait());
     QFETCH(qint64, seconds);
-    QCOMPARE(qint64(awaitTask(FirstSyncTimer::read(till.db)).value_or(-1)), seconds);
+    QCOMPARE(awaitTask(FirstSyncTimer::read(till.db)).value_or(-1), seconds);
     QCOMPARE(till.count("SELECT COUNT(*) FROM ps_crud"), 0);
   }
 
@@ -93,8 +93,7 @@ class TestFirstSyncTimer : public QObject {
     QFETCH(std::optional<qint64>, seconds);
     TillDbFixture till;
     till.exec("INSERT INTO measure_state (id, value) VALUES ('first_sync_seconds', ?)", {value});
-    const std::optional<std::int64_t> read = awaitTask(FirstSyncTimer::read(till.db));
-    QCOMPARE(read ? std::optional<qint64>(*read) : std::nullopt, seconds);
+    QCOMPARE(awaitTask(FirstSyncTimer::read(till.db)), seconds);
   }
 };
 

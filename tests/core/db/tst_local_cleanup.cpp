@@ -71,6 +71,13 @@ void seed(const TillDbFixture& till) {
   till.keep("upload_errors", "e1", {{"table_name", "sales"}, {"row_id", "s-refused"}, {"code", "23505"}});
 }
 
+TillIdentity tillOfShop(const QString& shopId) {
+  TillIdentity identity;
+  identity.tillId = QStringLiteral("t1");
+  identity.site.id = shopId;
+  return identity;
+}
+
 QStringList idsIn(const TillDbFixture& till, const QString& table) {
   QStringList ids;
   for (const SqlRow& row : till.rows(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table))) {
@@ -180,7 +187,7 @@ class TestLocalCleanup : public QObject {
     till.keep("site_settings", "set-1", {{"site_id", "shop-1"}, {"keep_sales_days", 30}});
     QList<std::pair<QString, bool>> logged;
     LocalCleanupJob job(
-        till.db, [] { return std::optional<QString>("shop-1"); },
+        till.db, [] { return std::optional<TillIdentity>(tillOfShop("shop-1")); },
         [&logged](const QString& message, bool ok) { logged << std::make_pair(message, ok); });
     job.start();
     job.start();
@@ -208,15 +215,15 @@ class TestLocalCleanup : public QObject {
     FakeClock clock(kNow);
     TillDbFixture till;
     seed(till);
-    std::optional<QString> shop;
+    std::optional<TillIdentity> identity;
     QList<std::pair<QString, bool>> logged;
     LocalCleanupJob job(
-        till.db, [&shop] { return shop; },
+        till.db, [&identity] { return identity; },
         [&logged](const QString& message, bool ok) { logged << std::make_pair(message, ok); });
     awaitTask(job.clean());
     QVERIFY(logged.isEmpty());
 
-    shop = QStringLiteral("shop-1");
+    identity = tillOfShop("shop-1");
     till.exec("DROP VIEW cash_movements");
     ReportedErrors reported;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[clear old sales from the till\\]"));
@@ -232,7 +239,7 @@ class TestLocalCleanup : public QObject {
     seed(till);
     QList<std::pair<QString, bool>> logged;
     LocalCleanupJob job(
-        till.db, [] { return std::optional<QString>("shop-1"); },
+        till.db, [] { return std::optional<TillIdentity>(tillOfShop("shop-1")); },
         [&logged](const QString& message, bool ok) { logged << std::make_pair(message, ok); });
     auto first = job.clean();
     QVERIFY(job.isBusy());

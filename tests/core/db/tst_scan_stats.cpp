@@ -103,9 +103,9 @@ class TestScanStats : public QObject {
     const std::optional<ScanDay> today = awaitTask(stats.today());
     QVERIFY(today);
     QCOMPARE(today->day, QStringLiteral("2024-03-20"));
-    QCOMPARE(today->scans.value("shop"), (ScanCounts{1, 250, 250}));
-    QCOMPARE(today->scans.value("no_answer"), (ScanCounts{1, 3000, 3000}));
-    QCOMPARE(today->scans.size(), 2);
+    QCOMPARE(
+        QString::fromStdString(today->scans.dump()),
+        QStringLiteral(R"({"no_answer":{"n":1,"msSum":3000,"msMax":3000},"shop":{"n":1,"msSum":250,"msMax":250}})"));
   }
 
   void withoutDatabaseNothingIsCounted() {

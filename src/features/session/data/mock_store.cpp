@@ -169,6 +169,32 @@ MockStore::MockStore() {
     drafts.insert(draft.productId, draft);
   }
 
+  auto item = [](const char* productId, std::optional<int> group = std::nullopt, const char* groupName = nullptr) {
+    PromotionItem i;
+    i.qty = 1;
+    i.productId = QString::fromLatin1(productId);
+    i.groupNo = group;
+    if (groupName) i.groupName = QString::fromLatin1(groupName);
+    return i;
+  };
+  auto promotion = [](const char* id, const char* name, PromotionType type, std::int64_t value, int buyQty, int freeQty,
+                      QList<PromotionItem> items) {
+    Promotion p;
+    p.id = QString::fromLatin1(id);
+    p.name = QString::fromUtf8(name);
+    p.type = type;
+    p.value = value;
+    p.buyQty = buyQty;
+    p.freeQty = freeQty;
+    p.items = std::move(items);
+    return p;
+  };
+  // Buy one get one free takes the cheaper unit free: no price of its own.
+  promotions << promotion("promo-bogof", "Buy 1 get 1 free", PromotionType::multibuy, 0, 1, 1, {item("p8")})
+             << promotion("promo-2-for", "2 for \u00a31.50", PromotionType::multibuy, 150, 2, 0, {item("p10")})
+             << promotion("promo-meal", "Meal deal \u00a33.99", PromotionType::mealDeal, 399, 0, 0,
+                          {item("p9", 1, "Main"), item("p10", 2, "Snack"), item("p6", 3, "Drink")});
+
   paidOutReasons =
       reasons({{"po-lottery", "Lottery prize"}, {"po-supplier", "Supplier"}, {"po-scratch", "Scratchcard win"}});
   paidInReasons =

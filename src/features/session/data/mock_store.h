@@ -19,6 +19,7 @@
 
 #include "features/sale/domain/department.h"
 #include "features/sale/domain/product.h"
+#include "features/sale/domain/promotion.h"
 #include "features/shift/domain/cash_reason.h"
 #include "features/shift/domain/till_supplier.h"
 #include "keelson/platform/clock.h"
@@ -78,6 +79,7 @@ class MockStore : public QObject {
   QMap<QString, QString> extraBarcodes;     // barcode to product id
   QMap<QString, QList<KitComponent>> kits;  // kit id to its parts (product id and quantity)
   QMap<QString, ShopProductDraft> drafts;   // by product id
+  QList<Promotion> promotions;
 
   // Stock per product id, in whole units and in thousandths of the sale unit.
   QMap<QString, std::int64_t> stockUnits;

@@ -51,6 +51,21 @@ class TestMockStore : public QObject {
     QVERIFY(store.stockUnits.value("p19") < *store.drafts.value("p19").reorderLevel);
     QVERIFY(!store.drafts.value("p16").reorderQty);
 
+    QCOMPARE(store.promotions.size(), 3);
+    const Promotion& bogof = store.promotions.at(0);
+    QCOMPARE(bogof.name, QStringLiteral("Buy 1 get 1 free"));
+    QVERIFY(bogof.type == PromotionType::multibuy && bogof.buyQty == 1 && bogof.freeQty == 1 && bogof.cheapestFree());
+    QVERIFY(bogof.covers(store.products.value("p8")));
+    const Promotion& twoFor = store.promotions.at(1);
+    QCOMPARE(twoFor.name, QStringLiteral("2 for \u00a31.50"));
+    QVERIFY(twoFor.buyQty == 2 && twoFor.value == 150 && twoFor.covers(store.products.value("p10")));
+    const Promotion& meal = store.promotions.at(2);
+    QCOMPARE(meal.name, QStringLiteral("Meal deal \u00a33.99"));
+    QVERIFY(meal.type == PromotionType::mealDeal && meal.value == 399);
+    QCOMPARE(meal.groups().size(), 3);
+    QCOMPARE(meal.groups().at(0).at(0).groupName, QStringLiteral("Main"));
+    QCOMPARE(meal.groups().at(2).at(0).productId, QStringLiteral("p6"));
+
     QCOMPARE(store.refundReasons.size(), 5);
     for (const CashReason& r : store.refundReasons) {
       QCOMPARE(r.sharedKey, r.id);
