@@ -122,6 +122,9 @@ void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
   applyCipher(*state.reader, options.rawKey);
   state.reader->exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
   state.reader->exec(QStringLiteral("PRAGMA query_only = 1"));
+  // Searches read thousands of rows, each page decrypted on every cache miss;
+  // a till PC can spare 32 MiB to keep the catalogue's pages decrypted.
+  state.reader->exec(QStringLiteral("PRAGMA cache_size = -32768"));
 }
 
 QString errorText(const std::exception_ptr& error) {
