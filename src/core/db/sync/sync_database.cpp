@@ -168,6 +168,15 @@ QCoro::Task<ExecResult> WriteContext::execute(QString sql, QVariantList params) 
   co_return co_await job;
 }
 
+QCoro::Task<void> WriteContext::runOnConnection(std::function<void(SqlConnection&)> job) {
+  if (!_open) throw std::logic_error("the write transaction has ended");
+  auto work = _db->call<bool>([job = std::move(job)](SyncWorkerState& state) {
+    job(*state.writer);
+    return true;
+  });
+  co_await work;
+}
+
 // ---- SyncDatabase
 
 SyncDatabase::SyncDatabase(SyncOpenOptions options)

@@ -14,6 +14,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -26,6 +27,7 @@
 #include "sync_logger.h"
 #include "sync_schema.h"
 
+class SqlConnection;
 class SyncDatabase;
 class WatchedQuery;
 struct SyncWorkerState;
@@ -46,6 +48,9 @@ class WriteContext final : public SqlContext {
   QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, QVariantList params = {}) override;
   QCoro::Task<SqlRow> get(QString sql, QVariantList params = {}) override;
   QCoro::Task<ExecResult> execute(QString sql, QVariantList params = {}) override;
+  // Runs `job` on the database worker with the transaction's connection, for
+  // bulk work that would otherwise take one worker call per statement.
+  QCoro::Task<void> runOnConnection(std::function<void(SqlConnection&)> job);
 
  private:
   friend class SyncDatabase;

@@ -1,0 +1,87 @@
+// What the sync client keeps of the service's buckets inside the till
+// database, and how downloaded operations reach the synced tables.
+//
+// Operations are kept per bucket as they arrive (so a stream cut in the middle
+// of a checkpoint resumes where it stopped), together with each bucket's last
+// op id and running checksum. Rows reach the storage tables only when a whole
+// checkpoint has arrived and its checksums agree, all in one write
+// transaction, and they are written straight into the storage tables, so they
+// are never queued for upload.
+//
+// Every function here runs on the database worker, inside a write
+// transaction that its caller holds (except `readBuckets`).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "sync_protocol.h"
+#include "sync_schema.h"
+
+class SqlConnection;
+
+struct BucketState {
+  std::int64_t lastOpId = 0;
+  std::uint32_t checksum = 0;
+  bool operator==(const BucketState&) const = default;
+};
+
+// Makes the client's tables when they are missing.
+void ensureBucketTables(SqlConnection& db);
+
+std::map<QString, BucketState> readBuckets(SqlConnection& db);
+
+// What `stageLines` did with a run of lines.
+struct StagedLines {
+  // Lines read, the stopping line included.
+  std::size_t consumed = 0;
+  // The first line that is not a bucket's operations, or none when every
+  // line was one.
+  std::optional<SyncLine> stop;
+  std::size_t operations = 0;
+};
+
+// Reads lines in order from `from`, keeping the operations of every data line,
+// and stops after the first line of any other kind, which it gives back.
+// Fails with SyncProtocolError at a malformed line; the caller's transaction
+// is then rolled back whole.
+StagedLines stageLines(SqlConnection& db, const std::vector<QByteArray>& lines, std::size_t from);
+
+// The buckets of the checkpoint whose running checksum differs from the
+// checkpoint's.
+QStringList mismatchedBuckets(const std::map<QString, BucketState>& held, const Checkpoint& checkpoint);
+
+// Forgets what is kept of the buckets, so they download again from the start.
+// Their rows stay in the tables until the next checkpoint is applied.
+void resetBuckets(SqlConnection& db, const QStringList& buckets);
+
+enum class ApplyOutcome { applied, heldForUploads };
+
+// Applies a checkpoint whose checksums agree: drops the buckets it no longer
+// lists and writes every row touched since the last checkpoint into its
+// storage table (or deletes it when no bucket holds it any more). Held back,
+// with nothing written, while the upload queue holds writes, while
+// `awaitingWriteCheckpoint`, or while the checkpoint does not yet reach the
+// stored write checkpoint. Notes `syncedAt` (UTC ISO-8601) as the sync time.
+ApplyOutcome applyCheckpoint(SqlConnection& db, const SyncSchema& schema, const Checkpoint& checkpoint,
+                             bool awaitingWriteCheckpoint, const QString& syncedAt);
+
+// The write checkpoint that a checkpoint must reach before it is applied.
+void storeWriteCheckpoint(SqlConnection& db, std::int64_t writeCheckpoint);
+
+// This database's stable id for the service: the stored one, or `candidate`,
+// stored now.
+QString clientIdOf(SqlConnection& db, const QString& candidate);
+
+// The last time a checkpoint was applied (UTC ISO-8601), or none when never.
+std::optional<QString> lastSyncedAtOf(SqlConnection& db);
+
+// Deletes every synced row, every queued write and every bucket kept;
+// local-only tables stay as they are.
+void clearSyncedData(SqlConnection& db);

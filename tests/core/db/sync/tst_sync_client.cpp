@@ -1,0 +1,350 @@
+// Our sync client against the fake sync service over loopback: first and
+// incremental downloads, removed buckets, a stream cut in the middle of a
+// checkpoint, a wrong checksum, a line that is not JSON, the till's own write
+// held against older cloud state, an expired token, and what survives a
+// restart or a clear.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/db/db_test_run.h"
+#include "core/db/sync/sync_client.h"
+#include "core/db/sync/sync_database.h"
+#include "keelson/api/api_exception.h"
+#include "support/fake_clock.h"
+#include "support/fake_sync_service.h"
+#include "support/temp_app_folder.h"
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+SyncSchema shopSchema() {
+  return SyncSchema{{
+      SyncTable{"products", TableFlag::includeMetadata, {{"name"}, {"price_pence", ColumnType::integer}}, {}},
+      SyncTable{"sales", TableFlag::none, {{"total_pence", ColumnType::integer}}, {}},
+      SyncTable{"notes", TableFlag::localOnly, {{"body"}}, {}},
+  }};
+}
+
+Json product(const char* name, int price) { return Json{{"name", name}, {"price_pence", price}}; }
+
+// Hands out the tokens in turn; uploads by completing the queued transaction
+// and telling the test.
+class TestConnector final : public SyncConnector {
+ public:
+  TestConnector(QUrl endpoint, QStringList tokens) : _endpoint(std::move(endpoint)), _tokens(std::move(tokens)) {}
+
+  QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override {
+    ++fetches;
+    const QString token = _tokens.value(std::min<qsizetype>(fetches - 1, _tokens.size() - 1));
+    co_return SyncCredentials{_endpoint, token, clockSeam().pcNow() + std::chrono::hours(1)};
+  }
+
+  QCoro::Task<> uploadData(SyncDatabase& db) override {
+    const std::optional<CrudTransaction> next = co_await db.nextCrudTransaction();
+    if (!next) co_return;
+    if (failUploads) throw ApiException(QStringLiteral("network"), QStringLiteral("offline"));
+    uploaded.push_back(*next);
+    if (onUpload) onUpload(*next);
+    auto completing = db.completeCrudTransaction(*next);
+    co_await completing;
+  }
+
+  int fetches = 0;
+  bool failUploads = false;
+  std::vector<CrudTransaction> uploaded;
+  std::function<void(const CrudTransaction&)> onUpload;
+
+ private:
+  QUrl _endpoint;
+  QStringList _tokens;
+};
+
+// Counts the checkpoints the client finished (applied or held).
+class CheckpointCounter : public QObject {
+ public:
+  explicit CheckpointCounter(SyncStatusStream* stream) {
+    QObject::connect(stream, &SyncStatusStream::statusChanged, this, [this](const SyncClientStatus& status) {
+      if (_downloading && !status.downloading) ++finished;
+      _downloading = status.downloading;
+    });
+  }
+  int finished = 0;
+
+ private:
+  bool _downloading = false;
+};
+
+struct Fixture {
+  TempAppFolder folder;
+  FakeClock clock;
+  FakeSyncService service;
+  std::shared_ptr<SyncDatabase> db;
+  std::unique_ptr<SyncClient> client;
+  std::shared_ptr<TestConnector> connector;
+
+  explicit Fixture(QStringList tokens = {"t1"}) {
+    db = openDatabase();
+    client = std::make_unique<SyncClient>(db);
+    connector = std::make_shared<TestConnector>(service.endpoint(), std::move(tokens));
+  }
+
+  std::shared_ptr<SyncDatabase> openDatabase() {
+    return runTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, shopSchema(), {}}));
+  }
+
+  void connect() { client->connectWith(connector); }
+
+  // Rows of products as "id name price", in id order.
+  QStringList products() {
+    QStringList rows;
+    for (const SqlRow& row : runTask(db->getAll("SELECT id, name, price_pence FROM products ORDER BY id"))) {
+      rows << QStringLiteral("%1 %2 %3")
+                  .arg(row.text(u"id").value_or(""), row.text(u"name").value_or(""))
+                  .arg(row.integer(u"price_pence").value_or(-1));
+    }
+    return rows;
+  }
+
+  qint64 count(const QString& sql) { return runTask(db->get(sql)).integer(u"n").value_or(-1); }
+
+  // Lets the client's pause before reconnecting run out.
+  void passPause(Millis pause = 1s) { clock.advance(pause); }
+};
+
+}  // namespace
+
+class TestSyncClient : public QObject {
+  Q_OBJECT
+ private slots:
+  void firstDownloadOfSeveralBuckets() {
+    Fixture f;
+    f.service.setOpsPerLine(2);
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.put("shop", "products", "p3", product("Eggs", 210));
+    f.service.put("shop", "sales", "s1", {{"total_pence", 500}});
+    f.service.put("org", "products", "p4", product("Tea", 300));
+    // A table the till does not have is kept out of the tables.
+    f.service.put("org", "unknown_things", "u1", {{"x", 1}});
+    QSignalSpy statuses(f.client.get(), &SyncStatusStream::statusChanged);
+
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p3 Eggs 210", "p4 Tea 300"}));
+    QCOMPARE(f.count("SELECT count(*) AS n FROM sales WHERE total_pence = 500"), 1);
+    // Downloaded rows are never queued for upload.
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
+    const SyncClientStatus status = f.client->currentStatus();
+    QVERIFY(status.connected);
+    QVERIFY(!status.downloading);
+    QCOMPARE(status.lastSyncedAt, std::optional<Instant>(f.clock.pcNow()));
+    QVERIFY(!status.downloadError);
+    // The stream asked for everything, with this database's id.
+    const FakeSyncRequest request = f.service.streamRequests().first();
+    QCOMPARE(request.authorization, QByteArray("Token t1"));
+    QVERIFY(request.body["buckets"] == Json::array());
+    QVERIFY(!request.body["client_id"].get<std::string>().empty());
+    QVERIFY(request.body["include_checksum"] == true);
+    // Downloading was reported while the checkpoint was under way.
+    const bool sawDownloading = std::any_of(statuses.begin(), statuses.end(), [](const QList<QVariant>& args) {
+      return args.at(0).value<SyncClientStatus>().downloading;
+    });
+    QVERIFY(sawDownloading);
+  }
+
+  void incrementalDiffAndRemovedBuckets() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.put("promo", "products", "p1", product("Milk", 125));
+    f.service.put("promo", "products", "p5", product("Jam", 180));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p5 Jam 180"}));
+
+    f.service.put("shop", "products", "p1", product("Milk", 135));
+    f.service.remove("shop", "products", "p2");
+    f.service.put("shop", "products", "p3", product("Eggs", 210));
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 135", "p3 Eggs 210", "p5 Jam 180"}));
+
+    // A bucket that is no longer ours takes its rows along, except those
+    // another bucket still holds.
+    f.service.dropBucket("promo");
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 135", "p3 Eggs 210"}));
+    QCOMPARE(f.service.streamRequests().size(), 1);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
+  }
+
+  void streamCutMidCheckpointResumesWithoutLossOrRepeat() {
+    Fixture f;
+    f.service.setOpsPerLine(2);
+    for (int i = 1; i <= 10; ++i) {
+      f.service.put("shop", "products", QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), product("Item", i));
+    }
+    // The checkpoint line and two data lines (four rows), then the line drops.
+    f.service.cutNextStreamAfter(3);
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QVERIFY(!f.client->currentStatus().connected);
+    // Nothing of the unfinished checkpoint reached the tables.
+    QCOMPARE(f.products(), QStringList());
+
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.service.streamRequests().size(), 2);
+    // The second stream went on after the rows already kept.
+    QVERIFY(f.service.streamRequests().at(1).body["buckets"] == Json::parse(R"([{"name": "shop", "after": "4"}])"));
+    QCOMPARE(f.count("SELECT count(*) AS n FROM products"), 10);
+    QCOMPARE(f.count("SELECT count(DISTINCT row_id) AS n FROM ps_oplog"), 10);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_oplog"), 10);
+    QVERIFY(!f.client->currentStatus().downloadError);
+  }
+
+  void checksumMismatchDownloadsTheBucketAfresh() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.put("org", "products", "p9", product("Tea", 300));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.put("shop", "products", "p3", product("Eggs", 210));
+    f.service.misreportChecksumOnce("shop");
+    f.service.publish();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QVERIFY_THROWS_EXCEPTION(SyncProtocolError, std::rethrow_exception(f.client->currentStatus().downloadError));
+    // The rows the till had stay while the bucket downloads again.
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p9 Tea 300"}));
+
+    f.passPause();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p3 Eggs 210", "p9 Tea 300"}));
+    QTRY_VERIFY(!f.client->currentStatus().downloadError);
+    // Only the failed bucket started again from nothing.
+    const Json buckets = f.service.streamRequests().last().body["buckets"];
+    QVERIFY(buckets == Json::parse(R"([{"name": "org", "after": "3"}])"));
+  }
+
+  void malformedLineIsADownloadError() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.sendMalformedLine();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QVERIFY(!f.client->currentStatus().connected);
+    QVERIFY_THROWS_EXCEPTION(SyncProtocolError, std::rethrow_exception(f.client->currentStatus().downloadError));
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().connected);
+    QCOMPARE(f.service.streamRequests().size(), 2);
+  }
+
+  void checkpointWaitsUntilTheTillsOwnWriteIsCovered() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    CheckpointCounter checkpoints(f.client.get());
+    // The upload reaches the backend, but the service has not caught up yet,
+    // and an older state of the cloud arrives while the write waits.
+    f.service.answerWriteCheckpoint(50);
+    f.connector->failUploads = true;
+    runTask(f.db->execute("UPDATE products SET price_pence = ? WHERE id = ?", {150, "p1"}));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.publish();
+    QTRY_COMPARE(checkpoints.finished, 1);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
+
+    f.connector->failUploads = false;
+    f.passPause(2s);
+    QTRY_COMPARE(f.connector->uploaded.size(), size_t(1));
+    QTRY_COMPARE(f.service.requests().last().path, QStringLiteral("/write-checkpoint2.json"));
+    QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
+
+    // A checkpoint that does not reach the write checkpoint is held too.
+    f.service.put("shop", "products", "p3", product("Eggs", 210));
+    f.service.coverWriteCheckpoint(49);
+    f.service.publish();
+    QTRY_COMPARE(checkpoints.finished, 2);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
+
+    // Once the service holds the till's write, everything comes in.
+    f.service.put("shop", "products", "p1", product("Milk", 150));
+    f.service.coverWriteCheckpoint(50);
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 150", "p2 Bread 99", "p3 Eggs 210"}));
+    QCOMPARE(f.connector->uploaded.size(), size_t(1));
+    QCOMPARE(f.service.requests().last().query.queryItemValue("client_id"),
+             QString::fromStdString(f.service.streamRequests().first().body["client_id"].get<std::string>()));
+  }
+
+  void expiredTokenIsRenewed() {
+    Fixture f({"t1", "t2"});
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.expireToken("t1");
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    QTRY_COMPARE(f.service.streamRequests().size(), 2);
+    QCOMPARE(f.service.streamRequests().last().authorization, QByteArray("Token t2"));
+    QCOMPARE(f.connector->fetches, 2);
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+  }
+
+  void failedUploadIsRetriedAfterAPause() {
+    Fixture f;
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    f.connector->failUploads = true;
+    runTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 700}));
+    QTRY_VERIFY(f.client->currentStatus().uploadError);
+    QVERIFY(!f.client->currentStatus().uploading);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 1);
+
+    f.connector->failUploads = false;
+    f.passPause(2s);
+    QTRY_COMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
+    QTRY_VERIFY(!f.client->currentStatus().uploadError);
+    QCOMPARE(f.connector->uploaded.size(), size_t(1));
+  }
+
+  void syncTimeSurvivesARestartAndClearKeepsLocalRows() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    const std::optional<Instant> syncedAt = f.client->currentStatus().lastSyncedAt;
+
+    f.client.reset();
+    SyncClient again(f.db);
+    runTask(again.ready());
+    QVERIFY(again.currentStatus().hasSynced);
+    QCOMPARE(again.currentStatus().lastSyncedAt, syncedAt);
+    QVERIFY(!again.currentStatus().connected);
+
+    runTask(f.db->execute("INSERT INTO notes (id, body) VALUES (?, ?)", {"n1", "kept"}));
+    runTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 700}));
+    runTask(again.disconnectAndClear());
+    QCOMPARE(f.products(), QStringList());
+    QCOMPARE(f.count("SELECT count(*) AS n FROM sales"), 0);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_buckets"), 0);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM notes"), 1);
+    QVERIFY(!again.currentStatus().hasSynced);
+    SyncClient third(f.db);
+    runTask(third.ready());
+    QVERIFY(!third.currentStatus().hasSynced);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSyncClient)
+#include "tst_sync_client.moc"

@@ -1,0 +1,292 @@
+#include "support/fake_sync_service.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <utility>
+
+using Json = nlohmann::json;
+
+namespace {
+
+std::uint32_t fnv1a(const std::string& text, std::uint32_t hash = 2166136261u) {
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+QByteArray lineOf(const Json& json) { return QByteArray::fromStdString(json.dump()); }
+
+}  // namespace
+
+FakeSyncService::FakeSyncService(QObject* parent) : QObject(parent), _server(new QTcpServer(this)) {
+  if (!_server->listen(QHostAddress::LocalHost, 0)) qFatal("fake sync service: cannot listen on loopback");
+  connect(_server, &QTcpServer::newConnection, this, &FakeSyncService::accept);
+}
+
+FakeSyncService::~FakeSyncService() {
+  const auto connections = std::exchange(_connections, {});
+  for (const auto& [socket, connection] : connections) {
+    if (!connection.socket) continue;
+    connection.socket->disconnect(this);
+    connection.socket->abort();
+  }
+}
+
+QUrl FakeSyncService::endpoint() const {
+  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server->serverPort()));
+}
+
+std::int64_t FakeSyncService::addOp(const QString& bucket, Op op) {
+  op.opId = ++_lastOpId;
+  op.checksum =
+      fnv1a(op.op + '|' + op.table + '|' + op.id + '|' + op.data.value_or("") + '|' + std::to_string(op.opId));
+  auto& ops = _buckets[bucket].ops;
+  // The row's earlier operation is superseded: only its checksum still counts.
+  for (Op& earlier : ops) {
+    if (earlier.op != "MOVE" && earlier.table == op.table && earlier.id == op.id) {
+      earlier.op = "MOVE";
+      earlier.table.clear();
+      earlier.id.clear();
+      earlier.data.reset();
+    }
+  }
+  ops.push_back(std::move(op));
+  return _lastOpId;
+}
+
+std::int64_t FakeSyncService::put(const QString& bucket, const QString& table, const QString& id, const Json& row) {
+  return addOp(bucket, Op{0, "PUT", table.toStdString(), id.toStdString(), row.dump(), 0});
+}
+
+std::int64_t FakeSyncService::remove(const QString& bucket, const QString& table, const QString& id) {
+  return addOp(bucket, Op{0, "REMOVE", table.toStdString(), id.toStdString(), std::nullopt, 0});
+}
+
+void FakeSyncService::dropBucket(const QString& bucket) { _buckets.erase(bucket); }
+
+std::uint32_t FakeSyncService::checksumOf(const QString& bucket) const {
+  std::uint32_t sum = 0;
+  const auto found = _buckets.find(bucket);
+  if (found == _buckets.end()) return 0;
+  for (const Op& op : found->second.ops) sum += op.checksum;
+  return sum;
+}
+
+void FakeSyncService::publish() {
+  for (Stream& stream : _streams) {
+    if (stream.socket) sendCheckpoint(stream, true);
+  }
+}
+
+void FakeSyncService::sendLine(const Json& line) {
+  for (Stream& stream : _streams) {
+    if (stream.socket) write(stream, lineOf(line));
+  }
+}
+
+void FakeSyncService::sendMalformedLine() {
+  for (Stream& stream : _streams) {
+    if (stream.socket) write(stream, "{\"checkpoint\": {\"last_op_id\": ");
+  }
+}
+
+void FakeSyncService::expireToken(const QString& token) {
+  _expired.insert(token);
+  for (Stream& stream : _streams) {
+    if (stream.socket && stream.token == token) write(stream, lineOf(Json{{"token_expires_in", 0}}));
+  }
+}
+
+void FakeSyncService::dropStreams() {
+  for (Stream& stream : _streams) {
+    if (stream.socket) stream.socket->disconnectFromHost();
+    stream.socket = nullptr;
+  }
+}
+
+QList<FakeSyncRequest> FakeSyncService::streamRequests() const {
+  QList<FakeSyncRequest> streams;
+  for (const FakeSyncRequest& request : _requests) {
+    if (request.path == QLatin1String("/sync/stream")) streams << request;
+  }
+  return streams;
+}
+
+int FakeSyncService::openStreams() const {
+  return static_cast<int>(std::count_if(_streams.begin(), _streams.end(), [](const Stream& stream) {
+    return stream.socket && stream.socket->state() == QAbstractSocket::ConnectedState;
+  }));
+}
+
+void FakeSyncService::accept() {
+  while (QTcpSocket* socket = _server->nextPendingConnection()) {
+    socket->setParent(this);
+    _connections[socket].socket = socket;
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+      auto it = _connections.find(socket);
+      if (it == _connections.end()) return;
+      it->second.buffer += socket->readAll();
+      serve(it->second);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      _connections.erase(socket);
+      socket->deleteLater();
+    });
+  }
+}
+
+void FakeSyncService::serve(Connection& connection) {
+  while (!connection.streaming && connection.socket) {
+    const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) return;
+    const QList<QByteArray> lines = connection.buffer.left(headEnd).split('\n');
+    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+    FakeSyncRequest request;
+    request.method = start.value(0);
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines[i].trimmed();
+      const qsizetype colon = line.indexOf(':');
+      if (colon <= 0) continue;
+      const QByteArray name = line.left(colon).trimmed();
+      const QByteArray value = line.mid(colon + 1).trimmed();
+      if (name.compare("content-length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
+      if (name.compare("authorization", Qt::CaseInsensitive) == 0) request.authorization = value;
+    }
+    if (connection.buffer.size() < headEnd + 4 + length) return;
+    const QByteArray body = connection.buffer.mid(headEnd + 4, length);
+    connection.buffer.remove(0, headEnd + 4 + length);
+    request.body = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const QByteArray target = start.value(1);
+    const qsizetype mark = target.indexOf('?');
+    request.path = QString::fromLatin1(mark < 0 ? target : target.left(mark));
+    if (mark >= 0) request.query = QUrlQuery(QString::fromLatin1(target.mid(mark + 1)));
+    _requests.append(request);
+
+    const QString token =
+        request.authorization.startsWith("Token ") ? QString::fromUtf8(request.authorization.mid(6)) : QString();
+    if (token.isEmpty() || _expired.contains(token)) {
+      answer(connection.socket, 401, R"({"error": "token refused"})");
+      continue;
+    }
+    if (request.method == "POST" && request.path == QLatin1String("/sync/stream")) {
+      connection.streaming = true;
+      startStream(connection.socket, request);
+      return;
+    }
+    if (request.method == "GET" && request.path == QLatin1String("/write-checkpoint2.json")) {
+      const Json reply = {{"data", {{"write_checkpoint", std::to_string(_writeCheckpointAnswer.value_or(_lastOpId))}}}};
+      answer(connection.socket, 200, lineOf(reply));
+      continue;
+    }
+    answer(connection.socket, 404, R"({"error": "no such route"})");
+  }
+}
+
+void FakeSyncService::answer(QTcpSocket* socket, int status, const QByteArray& body) {
+  const QByteArray reason = status == 200 ? "OK" : status == 401 ? "Unauthorized" : "Not Found";
+  socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\n\r\n" + body);
+}
+
+void FakeSyncService::startStream(QTcpSocket* socket, const FakeSyncRequest& request) {
+  socket->write(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n"
+      "Cache-Control: no-cache\r\n\r\n");
+  Stream stream;
+  stream.socket = socket;
+  stream.token = QString::fromUtf8(request.authorization.mid(6));
+  stream.cutAfter = std::exchange(_cutAfter, -1);
+  if (request.body.is_object() && request.body.contains("buckets") && request.body["buckets"].is_array()) {
+    for (const Json& bucket : request.body["buckets"]) {
+      if (!bucket.is_object() || !bucket.contains("name") || !bucket.contains("after")) continue;
+      stream.sent[QString::fromStdString(bucket["name"].get<std::string>())] =
+          std::stoll(bucket["after"].get<std::string>());
+    }
+  }
+  _streams.push_back(std::move(stream));
+  sendCheckpoint(_streams.back(), false);
+}
+
+void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
+  Json buckets = Json::array();
+  std::map<QString, std::uint32_t> announced;
+  for (const auto& [name, bucket] : _buckets) {
+    std::uint32_t checksum = checksumOf(name);
+    announced[name] = checksum;
+    if (_misreport.remove(name)) checksum += 1;
+    const auto before = stream.announced.find(name);
+    if (diff && before != stream.announced.end() && before->second == checksum) continue;
+    buckets.push_back({{"bucket", name.toStdString()},
+                       {"checksum", checksum},
+                       {"count", static_cast<std::int64_t>(bucket.ops.size())}});
+  }
+  Json body = {{"last_op_id", std::to_string(_lastOpId)}};
+  if (_covered) body["write_checkpoint"] = std::to_string(*_covered);
+  if (diff) {
+    Json removed = Json::array();
+    for (const auto& [name, checksum] : stream.announced) {
+      if (!_buckets.contains(name)) removed.push_back(name.toStdString());
+    }
+    body["updated_buckets"] = buckets;
+    body["removed_buckets"] = removed;
+    write(stream, lineOf(Json{{"checkpoint_diff", body}}));
+  } else {
+    body["buckets"] = buckets;
+    write(stream, lineOf(Json{{"checkpoint", body}}));
+  }
+  stream.announced = announced;
+  for (auto it = stream.sent.begin(); it != stream.sent.end();) {
+    it = _buckets.contains(it->first) ? std::next(it) : stream.sent.erase(it);
+  }
+
+  for (const auto& [name, bucket] : _buckets) {
+    std::int64_t after = stream.sent[name];
+    std::vector<const Op*> pending;
+    for (const Op& op : bucket.ops) {
+      if (op.opId > after) pending.push_back(&op);
+    }
+    for (std::size_t start = 0; start < pending.size(); start += static_cast<std::size_t>(_opsPerLine)) {
+      const std::size_t end = std::min(pending.size(), start + static_cast<std::size_t>(_opsPerLine));
+      Json ops = Json::array();
+      for (std::size_t i = start; i < end; ++i) {
+        const Op& op = *pending[i];
+        Json entry = {{"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", op.checksum}};
+        if (op.op != "MOVE") {
+          entry["object_type"] = op.table;
+          entry["object_id"] = op.id;
+        }
+        if (op.data) entry["data"] = *op.data;
+        ops.push_back(std::move(entry));
+      }
+      const std::int64_t nextAfter = pending[end - 1]->opId;
+      write(stream, lineOf(Json{{"data",
+                                 {{"bucket", name.toStdString()},
+                                  {"data", ops},
+                                  {"has_more", end < pending.size()},
+                                  {"after", std::to_string(after)},
+                                  {"next_after", std::to_string(nextAfter)}}}}));
+      after = nextAfter;
+    }
+    stream.sent[name] = after;
+  }
+  write(stream, lineOf(Json{{"checkpoint_complete", {{"last_op_id", std::to_string(_lastOpId)}}}}));
+}
+
+void FakeSyncService::write(Stream& stream, const QByteArray& line) {
+  if (!stream.socket) return;
+  const QByteArray payload = line + '\n';
+  stream.socket->write(QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n");
+  ++_linesSent;
+  if (stream.cutAfter > 0 && --stream.cutAfter == 0) {
+    // Closed without the stream's last chunk, as a dropped connection is.
+    stream.socket->disconnectFromHost();
+    stream.socket = nullptr;
+  }
+}

@@ -1,0 +1,136 @@
+// A stand-in for the shop's sync service: a loopback HTTP server that serves
+// the download stream from buckets a test scripts, answers write checkpoint
+// requests, and can misbehave on cue (cut a stream in the middle of a
+// checkpoint, report a wrong checksum, send a line that is not JSON, expire a
+// token).
+//
+//   FakeSyncService service;
+//   service.put("shop", "products", "p1", {{"name", "Milk"}, {"price_pence", 125}});
+//   ... connect a client with service.endpoint() ...
+//   service.put("shop", "products", "p2", {...});
+//   service.publish();   // a checkpoint diff to every open stream
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class QTcpServer;
+class QTcpSocket;
+
+struct FakeSyncRequest {
+  QByteArray method;
+  QString path;
+  QUrlQuery query;
+  QByteArray authorization;
+  nlohmann::json body;  // discarded JSON when the body was not JSON
+};
+
+class FakeSyncService : public QObject {
+  Q_OBJECT
+ public:
+  explicit FakeSyncService(QObject* parent = nullptr);
+  ~FakeSyncService() override;
+
+  // "http://127.0.0.1:<port>".
+  [[nodiscard]] QUrl endpoint() const;
+
+  // The bucket's row becomes `row` (a PUT; an earlier PUT of the row in the
+  // bucket turns into a MOVE with its checksum). Gives the op id.
+  std::int64_t put(const QString& bucket, const QString& table, const QString& id, const nlohmann::json& row);
+  // The row leaves the bucket (a REMOVE).
+  std::int64_t remove(const QString& bucket, const QString& table, const QString& id);
+  // The bucket is no longer the client's.
+  void dropBucket(const QString& bucket);
+  // Sends every open stream a checkpoint diff with what changed since its
+  // last checkpoint, the operations and the checkpoint's end.
+  void publish();
+
+  // Operations per data line (default 100).
+  void setOpsPerLine(int count) { _opsPerLine = count; }
+  // The next stream is closed after this many lines.
+  void cutNextStreamAfter(int lines) { _cutAfter = lines; }
+  // The next checkpoint sent reports a wrong checksum for the bucket.
+  void misreportChecksumOnce(const QString& bucket) { _misreport.insert(bucket); }
+  // Sends a line that is not JSON to every open stream.
+  void sendMalformedLine();
+  void sendLine(const nlohmann::json& line);
+  // Tells the streams that use the token that it has run out, and refuses it from now on.
+  void expireToken(const QString& token);
+  // Closes every open stream.
+  void dropStreams();
+
+  // What a write checkpoint request answers (default: the last op id).
+  void answerWriteCheckpoint(std::int64_t value) { _writeCheckpointAnswer = value; }
+  // Checkpoints carry this write checkpoint from now on.
+  void coverWriteCheckpoint(std::int64_t value) { _covered = value; }
+
+  [[nodiscard]] std::int64_t lastOpId() const { return _lastOpId; }
+  [[nodiscard]] const QList<FakeSyncRequest>& requests() const { return _requests; }
+  [[nodiscard]] QList<FakeSyncRequest> streamRequests() const;
+  [[nodiscard]] int openStreams() const;
+  // Lines written to streams so far.
+  [[nodiscard]] int linesSent() const { return _linesSent; }
+
+ private:
+  struct Op {
+    std::int64_t opId = 0;
+    std::string op;
+    std::string table;
+    std::string id;
+    std::optional<std::string> data;
+    std::uint32_t checksum = 0;
+  };
+  struct Bucket {
+    std::vector<Op> ops;
+  };
+  struct Stream {
+    QPointer<QTcpSocket> socket;
+    QString token;
+    // Per bucket, the last op id sent and the checksum announced.
+    std::map<QString, std::int64_t> sent;
+    std::map<QString, std::uint32_t> announced;
+    int cutAfter = -1;
+  };
+  struct Connection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    bool streaming = false;
+  };
+
+  void accept();
+  void serve(Connection& connection);
+  void answer(QTcpSocket* socket, int status, const QByteArray& body);
+  void startStream(QTcpSocket* socket, const FakeSyncRequest& request);
+  void sendCheckpoint(Stream& stream, bool diff);
+  void write(Stream& stream, const QByteArray& line);
+  std::uint32_t checksumOf(const QString& bucket) const;
+  std::int64_t addOp(const QString& bucket, Op op);
+
+  QTcpServer* _server;
+  std::map<QTcpSocket*, Connection> _connections;
+  std::vector<Stream> _streams;
+  std::map<QString, Bucket> _buckets;
+  QSet<QString> _expired;
+  QSet<QString> _misreport;
+  QList<FakeSyncRequest> _requests;
+  std::int64_t _lastOpId = 0;
+  std::optional<std::int64_t> _writeCheckpointAnswer;
+  std::optional<std::int64_t> _covered;
+  int _opsPerLine = 100;
+  int _cutAfter = -1;
+  int _linesSent = 0;
+};
