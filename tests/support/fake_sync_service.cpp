@@ -45,17 +45,18 @@ std::int64_t FakeSyncService::addOp(const QString& bucket, Op op) {
   op.opId = ++_lastOpId;
   op.checksum =
       fnv1a(op.op + '|' + op.table + '|' + op.id + '|' + op.data.value_or("") + '|' + std::to_string(op.opId));
-  auto& ops = _buckets[bucket].ops;
+  Bucket& target = _buckets[bucket];
   // The row's earlier operation is superseded: only its checksum still counts.
-  for (Op& earlier : ops) {
-    if (earlier.op != "MOVE" && earlier.table == op.table && earlier.id == op.id) {
-      earlier.op = "MOVE";
-      earlier.table.clear();
-      earlier.id.clear();
-      earlier.data.reset();
-    }
+  const auto key = std::make_pair(op.table, op.id);
+  if (const auto found = target.latest.find(key); found != target.latest.end()) {
+    Op& earlier = target.ops[found->second];
+    earlier.op = "MOVE";
+    earlier.table.clear();
+    earlier.id.clear();
+    earlier.data.reset();
   }
-  ops.push_back(std::move(op));
+  target.latest[key] = target.ops.size();
+  target.ops.push_back(std::move(op));
   return _lastOpId;
 }
 
@@ -283,6 +284,8 @@ void FakeSyncService::write(Stream& stream, const QByteArray& line) {
   if (!stream.socket) return;
   const QByteArray payload = line + '\n';
   stream.socket->write(QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n");
+  // Out at once, as a service streams while it reads its data.
+  stream.socket->flush();
   ++_linesSent;
   if (stream.cutAfter > 0 && --stream.cutAfter == 0) {
     // Closed without the stream's last chunk, as a dropped connection is.

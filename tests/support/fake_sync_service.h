@@ -96,6 +96,8 @@ class FakeSyncService : public QObject {
   };
   struct Bucket {
     std::vector<Op> ops;
+    // Where each row's latest operation is in `ops`.
+    std::map<std::pair<std::string, std::string>, std::size_t> latest;
   };
   struct Stream {
     QPointer<QTcpSocket> socket;

@@ -12,14 +12,26 @@
 
 namespace {
 
+// Kept in the database: which bucket holds which row (at which op id), each
+// bucket's state as of the last checkpoint applied, and rows that left a
+// bucket and may have to leave the till.
 const QString kBucketTables = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL, "
     "checksum INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS ps_oplog (row_type TEXT NOT NULL, row_id TEXT NOT NULL, bucket TEXT NOT NULL, "
-    "subkey TEXT NOT NULL, op_id INTEGER NOT NULL, data TEXT);"
+    "subkey TEXT NOT NULL, op_id INTEGER NOT NULL);"
     "CREATE UNIQUE INDEX IF NOT EXISTS ps_oplog_row ON ps_oplog (row_type, row_id, bucket, subkey);"
     "CREATE TABLE IF NOT EXISTS ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
     "PRIMARY KEY (row_type, row_id)) WITHOUT ROWID;");
+
+// Waiting for their checkpoint, on the writing connection only: each row's
+// latest operation per bucket (a null `data` for a REMOVE), and each bucket's
+// state counting them (`cleared` when a CLEAR arrived).
+const QString kStagingTables = QStringLiteral(
+    "CREATE TEMP TABLE IF NOT EXISTS ps_stage (row_type TEXT NOT NULL, row_id TEXT NOT NULL, bucket TEXT NOT NULL, "
+    "subkey TEXT NOT NULL, op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (row_type, row_id, bucket, subkey));"
+    "CREATE TEMP TABLE IF NOT EXISTS ps_stage_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL, "
+    "checksum INTEGER NOT NULL, cleared INTEGER NOT NULL);");
 
 const QString kLastSyncedKey = QStringLiteral("last_synced_at");
 const QString kWriteCheckpointKey = QStringLiteral("write_checkpoint");
@@ -65,58 +77,65 @@ class Statement {
 // The statements that keep one batch of operations.
 struct Stager {
   explicit Stager(sqlite3* db)
-      : put(db,
-            "INSERT INTO ps_oplog (row_type, row_id, bucket, subkey, op_id, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+      : keep(
+            db,
+            "INSERT INTO temp.ps_stage (row_type, row_id, bucket, subkey, op_id, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
             "ON CONFLICT (row_type, row_id, bucket, subkey) DO UPDATE SET op_id = excluded.op_id, data = "
             "excluded.data"),
-        remove(db, "DELETE FROM ps_oplog WHERE row_type = ?1 AND row_id = ?2 AND bucket = ?3 AND subkey = ?4"),
-        touch(db, "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) VALUES (?1, ?2)"),
-        touchBucket(db,
-                    "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) "
-                    "SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?1"),
-        clearBucket(db, "DELETE FROM ps_oplog WHERE bucket = ?1"),
+        keepRemove(db,
+                   "INSERT INTO temp.ps_stage (row_type, row_id, bucket, subkey, op_id, data) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, NULL) ON CONFLICT (row_type, row_id, bucket, subkey) "
+                   "DO UPDATE SET op_id = excluded.op_id, data = NULL"),
+        clear(db, "DELETE FROM temp.ps_stage WHERE bucket = ?1"),
         saveBucket(db,
-                   "INSERT INTO ps_buckets (name, last_op, checksum) VALUES (?1, ?2, ?3) "
-                   "ON CONFLICT (name) DO UPDATE SET last_op = excluded.last_op, checksum = excluded.checksum") {}
+                   "INSERT INTO temp.ps_stage_buckets (name, last_op, checksum, cleared) VALUES (?1, ?2, ?3, ?4) "
+                   "ON CONFLICT (name) DO UPDATE SET last_op = excluded.last_op, checksum = excluded.checksum, "
+                   "cleared = excluded.cleared") {}
 
-  Statement put;
-  Statement remove;
-  Statement touch;
-  Statement touchBucket;
-  Statement clearBucket;
+  Statement keep;
+  Statement keepRemove;
+  Statement clear;
   Statement saveBucket;
 };
 
-void keepOperations(Stager& stager, const BucketData& data, BucketState& state) {
-  const std::string bucket = data.bucket.toStdString();
+struct StagedBucket {
+  BucketState state;
+  bool cleared = false;
+};
+
+void keepOperations(Stager& stager, const BucketData& data, StagedBucket& bucket) {
+  const std::string name = data.bucket.toStdString();
   for (const OplogEntry& op : data.ops) {
     switch (op.op) {
       case OpType::put:
-        stager.put.text(1, op.objectType)
+        stager.keep.text(1, op.objectType)
             .text(2, op.objectId)
-            .text(3, bucket)
+            .text(3, name)
             .text(4, op.subkey)
             .integer(5, op.opId)
             .text(6, *op.data)
             .run();
-        stager.touch.text(1, op.objectType).text(2, op.objectId).run();
         break;
       case OpType::remove:
-        stager.remove.text(1, op.objectType).text(2, op.objectId).text(3, bucket).text(4, op.subkey).run();
-        stager.touch.text(1, op.objectType).text(2, op.objectId).run();
+        stager.keepRemove.text(1, op.objectType)
+            .text(2, op.objectId)
+            .text(3, name)
+            .text(4, op.subkey)
+            .integer(5, op.opId)
+            .run();
         break;
       case OpType::move:
         break;
       case OpType::clear:
-        stager.touchBucket.text(1, bucket).run();
-        stager.clearBucket.text(1, bucket).run();
+        stager.clear.text(1, name).run();
+        bucket.cleared = true;
         break;
     }
     // A CLEAR stands for everything before it, its checksum included.
-    state.checksum = op.op == OpType::clear ? op.checksum : addChecksum(state.checksum, op.checksum);
-    state.lastOpId = std::max(state.lastOpId, op.opId);
+    bucket.state.checksum = op.op == OpType::clear ? op.checksum : addChecksum(bucket.state.checksum, op.checksum);
+    bucket.state.lastOpId = std::max(bucket.state.lastOpId, op.opId);
   }
-  if (data.nextAfter) state.lastOpId = std::max(state.lastOpId, *data.nextAfter);
+  if (data.nextAfter) bucket.state.lastOpId = std::max(bucket.state.lastOpId, *data.nextAfter);
 }
 
 std::optional<QString> kvValue(SqlConnection& db, const QString& key) {
@@ -137,38 +156,72 @@ const SyncTable* syncedTable(const SyncSchema& schema, const QString& rowType) {
   return table;
 }
 
-void writeTouchedRows(SqlConnection& db, const SyncSchema& schema) {
-  const SqlRows types = db.query(QStringLiteral("SELECT DISTINCT row_type FROM ps_updated_rows"));
+// Takes a bucket's rows off the till's books: each may have to leave.
+void forgetBucketRows(SqlConnection& db, const QString& bucket) {
+  db.execute(QStringLiteral("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) "
+                            "SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?"),
+             {bucket});
+  db.execute(QStringLiteral("DELETE FROM ps_oplog WHERE bucket = ?"), {bucket});
+}
+
+void writeWaitingRows(SqlConnection& db, const SyncSchema& schema) {
+  // Buckets that were cleared start again from what followed the CLEAR.
+  for (const SqlRow& row : db.query(QStringLiteral("SELECT name FROM temp.ps_stage_buckets WHERE cleared = 1"))) {
+    forgetBucketRows(db, row.text(u"name").value_or(QString()));
+  }
+  db.execute(
+      QStringLiteral("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) "
+                     "SELECT row_type, row_id FROM temp.ps_stage WHERE data IS NULL"));
+  db.execute(
+      QStringLiteral("DELETE FROM ps_oplog WHERE (row_type, row_id, bucket, subkey) IN "
+                     "(SELECT row_type, row_id, bucket, subkey FROM temp.ps_stage WHERE data IS NULL)"));
+  db.execute(
+      QStringLiteral("INSERT INTO ps_oplog (row_type, row_id, bucket, subkey, op_id) "
+                     "SELECT row_type, row_id, bucket, subkey, op_id FROM temp.ps_stage WHERE data IS NOT NULL "
+                     "ON CONFLICT (row_type, row_id, bucket, subkey) DO UPDATE SET op_id = excluded.op_id"));
+
+  const SqlRows types =
+      db.query(QStringLiteral("SELECT row_type FROM temp.ps_stage UNION SELECT row_type FROM ps_updated_rows"));
   for (const SqlRow& row : types) {
     const QString rowType = row.text(u"row_type").value_or(QString());
     const SyncTable* table = syncedTable(schema, rowType);
     if (!table) continue;
     const QString storage = sqlIdentifier(table->storageTable());
-    // The row a bucket holds with the latest operation wins; a row that no
-    // bucket holds any more leaves the till.
-    db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (id, data) SELECT row_id, winner FROM ("
-                              "SELECT u.row_id AS row_id, (SELECT o.data FROM ps_oplog o WHERE o.row_type = u.row_type "
-                              "AND o.row_id = u.row_id ORDER BY o.op_id DESC LIMIT 1) AS winner "
-                              "FROM ps_updated_rows u WHERE u.row_type = ?) "
-                              "WHERE winner IS NOT NULL AND json_valid(winner) AND json_type(winner) = 'object'")
+    // The version put with the latest operation of any bucket wins.
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (id, data) SELECT s.row_id, s.data FROM temp.ps_stage s "
+                              "WHERE s.row_type = ? AND s.data IS NOT NULL AND s.op_id = (SELECT max(m.op_id) "
+                              "FROM ps_oplog m WHERE m.row_type = s.row_type AND m.row_id = s.row_id) "
+                              "AND json_valid(s.data)")
                    .arg(storage),
                {rowType});
     db.execute(QStringLiteral("DELETE FROM %1 WHERE id IN (SELECT u.row_id FROM ps_updated_rows u "
-                              "WHERE u.row_type = ? AND NOT EXISTS (SELECT 1 FROM ps_oplog o "
-                              "WHERE o.row_type = u.row_type AND o.row_id = u.row_id))")
+                              "WHERE u.row_type = ? AND NOT EXISTS (SELECT 1 FROM ps_oplog m "
+                              "WHERE m.row_type = u.row_type AND m.row_id = u.row_id))")
                    .arg(storage),
                {rowType});
   }
+  db.execute(
+      QStringLiteral("INSERT OR REPLACE INTO ps_buckets (name, last_op, checksum) "
+                     "SELECT name, last_op, checksum FROM temp.ps_stage_buckets WHERE 1"));
   db.execute(QStringLiteral("DELETE FROM ps_updated_rows WHERE 1"));
+  db.execute(QStringLiteral("DELETE FROM temp.ps_stage WHERE 1"));
+  db.execute(QStringLiteral("DELETE FROM temp.ps_stage_buckets WHERE 1"));
 }
 
 }  // namespace
 
-void ensureBucketTables(SqlConnection& db) { db.exec(kBucketTables); }
+void ensureBucketTables(SqlConnection& db) {
+  db.exec(kBucketTables);
+  db.exec(kStagingTables);
+}
 
 std::map<QString, BucketState> readBuckets(SqlConnection& db) {
+  db.exec(kStagingTables);
   std::map<QString, BucketState> buckets;
-  for (const SqlRow& row : db.query(QStringLiteral("SELECT name, last_op, checksum FROM ps_buckets"))) {
+  for (const SqlRow& row :
+       db.query(QStringLiteral("SELECT name, last_op, checksum FROM temp.ps_stage_buckets UNION ALL "
+                               "SELECT name, last_op, checksum FROM ps_buckets WHERE name NOT IN (SELECT name FROM "
+                               "temp.ps_stage_buckets)"))) {
     buckets[row.text(u"name").value_or(QString())] = BucketState{
         row.integer(u"last_op").value_or(0), static_cast<std::uint32_t>(row.integer(u"checksum").value_or(0))};
   }
@@ -178,8 +231,22 @@ std::map<QString, BucketState> readBuckets(SqlConnection& db) {
 StagedLines stageLines(SqlConnection& db, const std::vector<QByteArray>& lines, std::size_t from) {
   StagedLines result;
   std::optional<Stager> stager;
-  std::map<QString, BucketState> states;
-  bool statesRead = false;
+  std::map<QString, StagedBucket> buckets;
+  auto bucketOf = [&db, &buckets](const QString& name) -> StagedBucket& {
+    const auto found = buckets.find(name);
+    if (found != buckets.end()) return found->second;
+    StagedBucket bucket;
+    const auto row = db.queryOptional(
+        QStringLiteral("SELECT last_op, checksum, cleared FROM temp.ps_stage_buckets WHERE name = ?1 UNION ALL "
+                       "SELECT last_op, checksum, 0 FROM ps_buckets WHERE name = ?1 LIMIT 1"),
+        {name});
+    if (row) {
+      bucket.state = BucketState{row->integer(u"last_op").value_or(0),
+                                 static_cast<std::uint32_t>(row->integer(u"checksum").value_or(0))};
+      bucket.cleared = row->integer(u"cleared").value_or(0) != 0;
+    }
+    return buckets.emplace(name, bucket).first->second;
+  };
   for (std::size_t i = from; i < lines.size(); ++i) {
     const QByteArray& text = lines[i];
     SyncLine line = parseSyncLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
@@ -189,16 +256,19 @@ StagedLines stageLines(SqlConnection& db, const std::vector<QByteArray>& lines, 
       result.stop = std::move(line);
       break;
     }
-    if (!statesRead) {
-      states = readBuckets(db);
-      statesRead = true;
+    if (!stager) {
+      db.exec(kStagingTables);
+      stager.emplace(db.handle());
     }
-    if (!stager) stager.emplace(db.handle());
-    keepOperations(*stager, *data, states[data->bucket]);
+    StagedBucket& bucket = bucketOf(data->bucket);
+    keepOperations(*stager, *data, bucket);
     result.operations += data->ops.size();
-    const BucketState& state = states[data->bucket];
-    const std::string bucket = data->bucket.toStdString();
-    stager->saveBucket.text(1, bucket).integer(2, state.lastOpId).integer(3, state.checksum).run();
+    const std::string name = data->bucket.toStdString();
+    stager->saveBucket.text(1, name)
+        .integer(2, bucket.state.lastOpId)
+        .integer(3, bucket.state.checksum)
+        .integer(4, bucket.cleared ? 1 : 0)
+        .run();
   }
   return result;
 }
@@ -214,12 +284,12 @@ QStringList mismatchedBuckets(const std::map<QString, BucketState>& held, const 
 }
 
 void resetBuckets(SqlConnection& db, const QStringList& buckets) {
+  db.exec(kStagingTables);
   for (const QString& bucket : buckets) {
-    db.execute(QStringLiteral("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) "
-                              "SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?"),
-               {bucket});
-    db.execute(QStringLiteral("DELETE FROM ps_oplog WHERE bucket = ?"), {bucket});
+    forgetBucketRows(db, bucket);
     db.execute(QStringLiteral("DELETE FROM ps_buckets WHERE name = ?"), {bucket});
+    db.execute(QStringLiteral("DELETE FROM temp.ps_stage WHERE bucket = ?"), {bucket});
+    db.execute(QStringLiteral("DELETE FROM temp.ps_stage_buckets WHERE name = ?"), {bucket});
   }
 }
 
@@ -240,7 +310,7 @@ ApplyOutcome applyCheckpoint(SqlConnection& db, const SyncSchema& schema, const 
     if (!listed) gone << name;
   }
   resetBuckets(db, gone);
-  writeTouchedRows(db, schema);
+  writeWaitingRows(db, schema);
   if (target) db.execute(QStringLiteral("DELETE FROM ps_kv WHERE key = ?"), {kWriteCheckpointKey});
   setKv(db, kLastSyncedKey, syncedAt);
   return ApplyOutcome::applied;
@@ -265,7 +335,9 @@ void clearSyncedData(SqlConnection& db) {
     db.execute(QStringLiteral("DELETE FROM ") + sqlIdentifier(table.text(u"name").value_or(QString())) +
                QStringLiteral(" WHERE 1"));
   }
-  for (const char* bookkeeping : {"ps_crud", "ps_oplog", "ps_buckets", "ps_updated_rows"}) {
+  db.exec(kStagingTables);
+  for (const char* bookkeeping :
+       {"ps_crud", "ps_oplog", "ps_buckets", "ps_updated_rows", "temp.ps_stage", "temp.ps_stage_buckets"}) {
     db.execute(QStringLiteral("DELETE FROM %1 WHERE 1").arg(QLatin1String(bookkeeping)));
   }
   db.execute(QStringLiteral("DELETE FROM ps_kv WHERE key IN (?, ?)"), {kLastSyncedKey, kWriteCheckpointKey});

@@ -1,15 +1,18 @@
 // What the sync client keeps of the service's buckets inside the till
 // database, and how downloaded operations reach the synced tables.
 //
-// Operations are kept per bucket as they arrive (so a stream cut in the middle
-// of a checkpoint resumes where it stopped), together with each bucket's last
-// op id and running checksum. Rows reach the storage tables only when a whole
-// checkpoint has arrived and its checksums agree, all in one write
-// transaction, and they are written straight into the storage tables, so they
-// are never queued for upload.
+// Operations wait in temporary tables of the writing connection (in memory,
+// so a first download of a large catalogue does not write every row twice)
+// until their checkpoint has arrived whole and its checksums agree. Then, in
+// one write transaction, the rows go straight into the storage tables (so
+// they are never queued for upload), and the database keeps which bucket
+// holds which row and each bucket's last op id and running checksum. A stream
+// cut in the middle of a checkpoint resumes from the operations waiting; after
+// a restart the unfinished checkpoint downloads again from the last one
+// applied.
 //
 // Every function here runs on the database worker, inside a write
-// transaction that its caller holds (except `readBuckets`).
+// transaction that its caller holds.
 #pragma once
 
 #include <QByteArray>
@@ -35,6 +38,7 @@ struct BucketState {
 // Makes the client's tables when they are missing.
 void ensureBucketTables(SqlConnection& db);
 
+// Each bucket's state, counting the operations still waiting.
 std::map<QString, BucketState> readBuckets(SqlConnection& db);
 
 // What `stageLines` did with a run of lines.
@@ -58,14 +62,16 @@ StagedLines stageLines(SqlConnection& db, const std::vector<QByteArray>& lines, 
 QStringList mismatchedBuckets(const std::map<QString, BucketState>& held, const Checkpoint& checkpoint);
 
 // Forgets what is kept of the buckets, so they download again from the start.
-// Their rows stay in the tables until the next checkpoint is applied.
+// Their rows stay in the tables until the next checkpoint is applied, which
+// deletes those the buckets no longer hold.
 void resetBuckets(SqlConnection& db, const QStringList& buckets);
 
 enum class ApplyOutcome { applied, heldForUploads };
 
 // Applies a checkpoint whose checksums agree: drops the buckets it no longer
-// lists and writes every row touched since the last checkpoint into its
-// storage table (or deletes it when no bucket holds it any more). Held back,
+// lists, writes every row put since the last checkpoint into its storage
+// table unless another bucket holds a later version, and deletes the rows no
+// bucket holds any more (a row another bucket still holds stays). Held back,
 // with nothing written, while the upload queue holds writes, while
 // `awaitingWriteCheckpoint`, or while the checkpoint does not yet reach the
 // stored write checkpoint. Notes `syncedAt` (UTC ISO-8601) as the sync time.

@@ -101,6 +101,10 @@ void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
   writer.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
   writer.exec(kSynchronous);
   writer.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+  // A first download writes a whole catalogue in one transaction; a page
+  // cache of 64 MiB keeps its index pages from being written out and read
+  // back (each read and write of an encrypted page costs a cipher pass).
+  writer.exec(QStringLiteral("PRAGMA cache_size = -65536"));
   sqlite3_update_hook(writer.handle(), &noteUpdate, &state);
   sqlite3_set_authorizer(writer.handle(), &authorize, &state);
 

@@ -97,7 +97,9 @@ CheckpointDiff diffOf(const Json& body) {
   return diff;
 }
 
-OplogEntry entryOf(const Json& value) {
+// Takes the row's text out of the parsed line rather than copying it: a first
+// download passes the whole catalogue through here.
+OplogEntry entryOf(Json& value) {
   if (!value.is_object()) fail("an operation is not an object");
   OplogEntry entry;
   entry.opId = opId(member(value, "op_id", "an operation"), "op_id");
@@ -111,9 +113,10 @@ OplogEntry entryOf(const Json& value) {
     }
   }
   if (entry.op == OpType::put) {
-    const Json& data = member(value, "data", "a PUT");
+    Json& data = value["data"];
+    if (data.is_null()) fail("a PUT without \"data\"");
     if (data.is_string()) {
-      entry.data = data.get<std::string>();
+      entry.data = std::move(data.get_ref<std::string&>());
     } else if (data.is_object()) {
       entry.data = data.dump();
     } else {
@@ -123,14 +126,14 @@ OplogEntry entryOf(const Json& value) {
   return entry;
 }
 
-BucketData dataOf(const Json& body) {
+BucketData dataOf(Json& body) {
   if (!body.is_object()) fail("data is not an object");
   BucketData data;
   data.bucket = textOf(member(body, "bucket", "data"), "bucket");
-  const Json& ops = member(body, "data", "data");
+  Json& ops = body["data"];
   if (!ops.is_array()) fail("the operations of a bucket are not a list");
   data.ops.reserve(ops.size());
-  for (const Json& op : ops) data.ops.push_back(entryOf(op));
+  for (Json& op : ops) data.ops.push_back(entryOf(op));
   if (const auto more = body.find("has_more"); more != body.end() && more->is_boolean())
     data.hasMore = more->get<bool>();
   data.after = optionalOpId(body, "after");
