@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/db/db_test_run.h"
+#include "support/task_wait.h"
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
 #include "keelson/api/api_exception.h"
@@ -91,7 +91,7 @@ struct Fixture {
   }
 
   std::shared_ptr<SyncDatabase> openDatabase() {
-    return runTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, shopSchema(), {}}));
+    return awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, shopSchema(), {}}));
   }
 
   void connect() { client->connectWith(connector); }
@@ -99,7 +99,7 @@ struct Fixture {
   // Rows of products as "id name price", in id order.
   QStringList products() {
     QStringList rows;
-    for (const SqlRow& row : runTask(db->getAll("SELECT id, name, price_pence FROM products ORDER BY id"))) {
+    for (const SqlRow& row : awaitTask(db->getAll("SELECT id, name, price_pence FROM products ORDER BY id"))) {
       rows << QStringLiteral("%1 %2 %3")
                   .arg(row.text(u"id").value_or(""), row.text(u"name").value_or(""))
                   .arg(row.integer(u"price_pence").value_or(-1));
@@ -107,7 +107,7 @@ struct Fixture {
     return rows;
   }
 
-  qint64 count(const QString& sql) { return runTask(db->get(sql)).integer(u"n").value_or(-1); }
+  qint64 count(const QString& sql) { return awaitTask(db->get(sql)).integer(u"n").value_or(-1); }
 
   // Lets the client's pause before reconnecting run out.
   void passPause(Millis pause = 1s) { clock.advance(pause); }
@@ -257,7 +257,7 @@ class TestSyncClient : public QObject {
     // and an older state of the cloud arrives while the write waits.
     f.service.answerWriteCheckpoint(50);
     f.connector->failUploads = true;
-    runTask(f.db->execute("UPDATE products SET price_pence = ? WHERE id = ?", {150, "p1"}));
+    awaitTask(f.db->execute("UPDATE products SET price_pence = ? WHERE id = ?", {150, "p1"}));
     f.service.put("shop", "products", "p2", product("Bread", 99));
     f.service.publish();
     QTRY_COMPARE(checkpoints.finished, 1);
@@ -305,7 +305,7 @@ class TestSyncClient : public QObject {
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
     f.connector->failUploads = true;
-    runTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 700}));
+    awaitTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 700}));
     QTRY_VERIFY(f.client->currentStatus().uploadError);
     QVERIFY(!f.client->currentStatus().uploading);
     QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 1);
@@ -326,14 +326,14 @@ class TestSyncClient : public QObject {
 
     f.client.reset();
     SyncClient again(f.db);
-    runTask(again.ready());
+    awaitTask(again.ready());
     QVERIFY(again.currentStatus().hasSynced);
     QCOMPARE(again.currentStatus().lastSyncedAt, syncedAt);
     QVERIFY(!again.currentStatus().connected);
 
-    runTask(f.db->execute("INSERT INTO notes (id, body) VALUES (?, ?)", {"n1", "kept"}));
-    runTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 700}));
-    runTask(again.disconnectAndClear());
+    awaitTask(f.db->execute("INSERT INTO notes (id, body) VALUES (?, ?)", {"n1", "kept"}));
+    awaitTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 700}));
+    awaitTask(again.disconnectAndClear());
     QCOMPARE(f.products(), QStringList());
     QCOMPARE(f.count("SELECT count(*) AS n FROM sales"), 0);
     QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
@@ -341,7 +341,7 @@ class TestSyncClient : public QObject {
     QCOMPARE(f.count("SELECT count(*) AS n FROM notes"), 1);
     QVERIFY(!again.currentStatus().hasSynced);
     SyncClient third(f.db);
-    runTask(third.ready());
+    awaitTask(third.ready());
     QVERIFY(!third.currentStatus().hasSynced);
   }
 };
