@@ -21,6 +21,17 @@ std::uint32_t fnv1a(const std::string& text, std::uint32_t hash = 2166136261u) {
 
 QByteArray lineOf(const Json& json) { return QByteArray::fromStdString(json.dump()); }
 
+template <typename Op>
+std::string textOf(const Op& op) {
+  Json entry = {{"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", op.checksum}};
+  if (op.op != "MOVE") {
+    entry["object_type"] = op.table;
+    entry["object_id"] = op.id;
+  }
+  if (op.data) entry["data"] = *op.data;
+  return entry.dump();
+}
+
 }  // namespace
 
 FakeSyncService::FakeSyncService(QObject* parent) : QObject(parent), _server(new QTcpServer(this)) {
@@ -54,18 +65,20 @@ std::int64_t FakeSyncService::addOp(const QString& bucket, Op op) {
     earlier.table.clear();
     earlier.id.clear();
     earlier.data.reset();
+    earlier.text = textOf(earlier);
   }
+  op.text = textOf(op);
   target.latest[key] = target.ops.size();
   target.ops.push_back(std::move(op));
   return _lastOpId;
 }
 
 std::int64_t FakeSyncService::put(const QString& bucket, const QString& table, const QString& id, const Json& row) {
-  return addOp(bucket, Op{0, "PUT", table.toStdString(), id.toStdString(), row.dump(), 0});
+  return addOp(bucket, Op{0, "PUT", table.toStdString(), id.toStdString(), row.dump(), 0, {}});
 }
 
 std::int64_t FakeSyncService::remove(const QString& bucket, const QString& table, const QString& id) {
-  return addOp(bucket, Op{0, "REMOVE", table.toStdString(), id.toStdString(), std::nullopt, 0});
+  return addOp(bucket, Op{0, "REMOVE", table.toStdString(), id.toStdString(), std::nullopt, 0, {}});
 }
 
 void FakeSyncService::dropBucket(const QString& bucket) { _buckets.erase(bucket); }
@@ -255,24 +268,16 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
     }
     for (std::size_t start = 0; start < pending.size(); start += static_cast<std::size_t>(_opsPerLine)) {
       const std::size_t end = std::min(pending.size(), start + static_cast<std::size_t>(_opsPerLine));
-      Json ops = Json::array();
+      std::string ops;
       for (std::size_t i = start; i < end; ++i) {
-        const Op& op = *pending[i];
-        Json entry = {{"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", op.checksum}};
-        if (op.op != "MOVE") {
-          entry["object_type"] = op.table;
-          entry["object_id"] = op.id;
-        }
-        if (op.data) entry["data"] = *op.data;
-        ops.push_back(std::move(entry));
+        if (i > start) ops += ',';
+        ops += pending[i]->text;
       }
       const std::int64_t nextAfter = pending[end - 1]->opId;
-      write(stream, lineOf(Json{{"data",
-                                 {{"bucket", name.toStdString()},
-                                  {"data", ops},
-                                  {"has_more", end < pending.size()},
-                                  {"after", std::to_string(after)},
-                                  {"next_after", std::to_string(nextAfter)}}}}));
+      const std::string line = R"({"data": {"bucket": )" + Json(name.toStdString()).dump() + R"(, "data": [)" + ops +
+                               R"(], "has_more": )" + (end < pending.size() ? "true" : "false") + R"(, "after": ")" +
+                               std::to_string(after) + R"(", "next_after": ")" + std::to_string(nextAfter) + R"("}})";
+      write(stream, QByteArray::fromStdString(line));
       after = nextAfter;
     }
     stream.sent[name] = after;

@@ -93,6 +93,8 @@ class FakeSyncService : public QObject {
     std::string id;
     std::optional<std::string> data;
     std::uint32_t checksum = 0;
+    // The operation as the stream sends it, made once.
+    std::string text;
   };
   struct Bucket {
     std::vector<Op> ops;

@@ -2,6 +2,8 @@
 // the storage tables.
 #include "bucket_storage.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -156,6 +158,17 @@ const SyncTable* syncedTable(const SyncSchema& schema, const QString& rowType) {
   return table;
 }
 
+// Dropping the waiting operations is far quicker than deleting them one by
+// one; the tables are made again when operations next arrive.
+void dropStaging(SqlConnection& db) {
+  for (const QString& table : {QStringLiteral("ps_stage"), QStringLiteral("ps_stage_buckets")}) {
+    if (db.queryOptional(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?"),
+                         {table})) {
+      db.exec(QStringLiteral("DROP TABLE temp.") + table);
+    }
+  }
+}
+
 // Takes a bucket's rows off the till's books: each may have to leave.
 void forgetBucketRows(SqlConnection& db, const QString& bucket) {
   db.execute(QStringLiteral("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) "
@@ -204,8 +217,7 @@ void writeWaitingRows(SqlConnection& db, const SyncSchema& schema) {
       QStringLiteral("INSERT OR REPLACE INTO ps_buckets (name, last_op, checksum) "
                      "SELECT name, last_op, checksum FROM temp.ps_stage_buckets WHERE 1"));
   db.execute(QStringLiteral("DELETE FROM ps_updated_rows WHERE 1"));
-  db.execute(QStringLiteral("DELETE FROM temp.ps_stage WHERE 1"));
-  db.execute(QStringLiteral("DELETE FROM temp.ps_stage_buckets WHERE 1"));
+  dropStaging(db);
 }
 
 }  // namespace
@@ -247,9 +259,25 @@ StagedLines stageLines(SqlConnection& db, const std::vector<QByteArray>& lines, 
     }
     return buckets.emplace(name, bucket).first->second;
   };
-  for (std::size_t i = from; i < lines.size(); ++i) {
-    const QByteArray& text = lines[i];
-    SyncLine line = parseSyncLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  // Reading the lines is most of the work of a large download, so they are
+  // read side by side; they are then kept strictly in order, and a line past
+  // the first that is not a bucket's operations is never acted on.
+  struct Read {
+    std::optional<SyncLine> line;
+    std::exception_ptr error;
+  };
+  std::vector<Read> read(lines.size() - std::min(from, lines.size()));
+  QtConcurrent::blockingMap(read, [&lines, &read, from](Read& slot) {
+    const QByteArray& text = lines[from + static_cast<std::size_t>(&slot - read.data())];
+    try {
+      slot.line = parseSyncLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+  });
+  for (Read& slot : read) {
+    if (slot.error) std::rethrow_exception(slot.error);
+    SyncLine& line = *slot.line;
     ++result.consumed;
     auto* data = std::get_if<BucketData>(&line);
     if (!data) {
@@ -335,9 +363,8 @@ void clearSyncedData(SqlConnection& db) {
     db.execute(QStringLiteral("DELETE FROM ") + sqlIdentifier(table.text(u"name").value_or(QString())) +
                QStringLiteral(" WHERE 1"));
   }
-  db.exec(kStagingTables);
-  for (const char* bookkeeping :
-       {"ps_crud", "ps_oplog", "ps_buckets", "ps_updated_rows", "temp.ps_stage", "temp.ps_stage_buckets"}) {
+  dropStaging(db);
+  for (const char* bookkeeping : {"ps_crud", "ps_oplog", "ps_buckets", "ps_updated_rows"}) {
     db.execute(QStringLiteral("DELETE FROM %1 WHERE 1").arg(QLatin1String(bookkeeping)));
   }
   db.execute(QStringLiteral("DELETE FROM ps_kv WHERE key IN (?, ?)"), {kLastSyncedKey, kWriteCheckpointKey});
