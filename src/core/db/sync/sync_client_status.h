@@ -17,13 +17,13 @@ struct SyncClientStatus {
   bool downloading = false;
   bool uploading = false;
   // When a checkpoint was last applied; kept across restarts.
-  std::optional<Instant> lastSyncedAt;
+  std::optional<Instant> lastSyncedAt{};
   // A checkpoint was applied at least once in this database.
   bool hasSynced = false;
   // The last failures; the same error object until the next one, so that
   // listeners can tell a new error from one they have seen.
-  std::exception_ptr downloadError;
-  std::exception_ptr uploadError;
+  std::exception_ptr downloadError{};
+  std::exception_ptr uploadError{};
 
   bool operator==(const SyncClientStatus&) const = default;
 };

@@ -1,0 +1,244 @@
+// The till's sync status: what waits and what was refused, online through the
+// sync client or a fresh fall-back, live data, the problem shown, refreshes
+// folded together, send now; and the demo's and training mode's variants.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/db/client_schema.h"
+#include "core/db/cloud_fallback.h"
+#include "core/db/pos_connector.h"
+#include "core/db/sync/sync_database.h"
+#include "core/db/sync_log.h"
+#include "features/auth/data/till_store.h"
+#include "features/session/data/powersync_status_notifier.h"
+#include "keelson/api/api_client.h"
+#include "keelson/errors.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/storage/memory_local_store.h"
+#include "support/fake_backend.h"
+#include "support/fake_clock.h"
+#include "support/task_wait.h"
+#include "support/temp_app_folder.h"
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+namespace {
+
+class TestStatus final : public SyncStatusStream {
+ public:
+  [[nodiscard]] SyncClientStatus currentStatus() const override { return status; }
+  void set(SyncClientStatus next) {
+    status = std::move(next);
+    Q_EMIT statusChanged(status);
+  }
+  SyncClientStatus status;
+};
+
+SyncClientStatus clientStatus(bool connected, bool downloading = false, std::exception_ptr uploadError = nullptr) {
+  SyncClientStatus status;
+  status.connected = connected;
+  status.downloading = downloading;
+  status.uploadError = std::move(uploadError);
+  return status;
+}
+
+TillIdentity identity() {
+  TillIdentity till;
+  till.tillId = QStringLiteral("t1");
+  till.tillNumber = 1;
+  till.tillName = QStringLiteral("Till 1");
+  till.organisationId = QStringLiteral("o1");
+  till.organisationName = QStringLiteral("Corner Shop Ltd");
+  till.site = SiteSummary{QStringLiteral("s1"), QStringLiteral("High Street"), {}, {}, {}};
+  return till;
+}
+
+struct Fixture {
+  TempAppFolder folder;
+  FakeClock clock;
+  FakeBackend backend;
+  ApiClient api{backend.baseUrl()};
+  MemoryLocalStore store;
+  TillStore till{store};
+  TestStatus client;
+  std::shared_ptr<SyncDatabase> db;
+  std::unique_ptr<PosConnector> connector;
+  std::unique_ptr<CloudFallback> fallback;
+  std::unique_ptr<PowerSyncStatusNotifier> notifier;
+
+  Fixture() {
+    resetSyncLogForTests();
+    awaitTask(till.save(identity(), QStringLiteral("secret")));
+    db = awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, clientSchema(), {}}));
+    connector = std::make_unique<PosConnector>(
+        api, [] {}, till);
+    fallback = std::make_unique<CloudFallback>(api, *connector, db, till, client);
+    notifier =
+        std::make_unique<PowerSyncStatusNotifier>(db, client, *fallback, std::make_unique<LastSyncKeeper>(store));
+  }
+
+  void write(const QStringList& statements) {
+    auto writing = [&statements](WriteContext& tx) -> QCoro::Task<> {
+      for (const QString& sql : statements) {
+        auto running = tx.execute(sql);
+        co_await running;
+      }
+    };
+    awaitTask(db->writeTransaction(writing));
+  }
+  const SyncStatus& refreshed() {
+    awaitTask(notifier->refresh());
+    return notifier->status();
+  }
+};
+
+}  // namespace
+
+class TestSyncStatus : public QObject {
+  Q_OBJECT
+ private slots:
+  void countsWhatWaitsAndWhatWasRefused() {
+    Fixture f;
+    f.write({"INSERT INTO sales (id, total_pence) VALUES ('s1', 100)",
+             "INSERT INTO sales (id, total_pence) VALUES ('s2', 200)"});
+    f.write({"INSERT INTO sales (id, total_pence) VALUES ('s3', 300)"});
+    f.write({"INSERT INTO training_records (id, kind) VALUES ('r1', 'sale')"});
+    // One refused upload of three writes, and one of a single write.
+    f.write({"INSERT INTO upload_errors (id, row_id, created_at) VALUES ('e1', 'a', '2025-03-09T12:00:00.000Z')",
+             "INSERT INTO upload_errors (id, row_id, created_at) VALUES ('e2', 'b', '2025-03-09T12:00:00.000Z')",
+             "INSERT INTO upload_errors (id, row_id, created_at) VALUES ('e3', 'c', '2025-03-09T12:00:00.000Z')"});
+    QCOMPARE(f.refreshed().unsent, 2);
+    QCOMPARE(f.refreshed().rejected, 1);
+    f.write({"INSERT INTO upload_errors (id, row_id, created_at) VALUES ('e4', 'd', '2025-03-09T12:05:00.000Z')"});
+    // A change of the refused uploads refreshes by itself.
+    QTRY_COMPARE(f.notifier->status().rejected, 2);
+  }
+
+  void onlineThroughTheClientOrAFreshFallback_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("downloading");
+    QTest::addColumn<bool>("fallbackOn");
+    QTest::addColumn<int>("pulledSecondsAgo");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<bool>("live");
+    QTest::newRow("connected") << true << false << false << -1 << true << false << true;
+    QTest::newRow("connected, downloading") << true << true << false << -1 << true << false << false;
+    QTest::newRow("fall-back 60 s ago") << false << false << true << 60 << true << true << false;
+    QTest::newRow("fall-back 100 s ago") << false << false << true << 100 << false << false << false;
+    QTest::newRow("fall-back off") << false << false << false << 60 << false << false << false;
+  }
+
+  void onlineThroughTheClientOrAFreshFallback() {
+    QFETCH(bool, connected);
+    QFETCH(bool, downloading);
+    QFETCH(bool, fallbackOn);
+    QFETCH(int, pulledSecondsAgo);
+    QFETCH(bool, online);
+    QFETCH(bool, fallback);
+    QFETCH(bool, live);
+    Fixture f;
+    f.client.status = clientStatus(connected, downloading);
+    std::optional<Instant> pulled;
+    if (pulledSecondsAgo >= 0) pulled = tillNow() - std::chrono::seconds(pulledSecondsAgo);
+    f.fallback->stateNotifier().setState(FallbackState{fallbackOn, pulled, std::nullopt});
+    const SyncStatus& status = f.refreshed();
+    QCOMPARE(status.online, online);
+    QCOMPARE(status.fallback, fallback);
+    QCOMPARE(status.live, live);
+    if (live) QCOMPARE(status.lastSync(), std::optional<Instant>(tillNow()));
+    if (!live) QCOMPARE(status.lastSync(), pulled);
+  }
+
+  void problemShown_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("uploadFailing");
+    QTest::addColumn<QString>("fallbackError");
+    QTest::addColumn<QString>("problem");
+    const QString uploadText = friendlyError(
+        std::make_exception_ptr(ApiException(QStringLiteral("service_unavailable"), QStringLiteral("Later"), 503)));
+    QTest::newRow("connected, all well") << true << false << "Pull failed" << QString();
+    QTest::newRow("connected, uploads failing") << true << true << "Pull failed" << uploadText;
+    QTest::newRow("offline") << false << true << "Pull failed"
+                             << "Pull failed";
+  }
+
+  void problemShown() {
+    QFETCH(bool, connected);
+    QFETCH(bool, uploadFailing);
+    QFETCH(QString, fallbackError);
+    QFETCH(QString, problem);
+    Fixture f;
+    f.client.status = clientStatus(
+        connected, false,
+        uploadFailing ? std::make_exception_ptr(ApiException("service_unavailable", "Later", 503)) : nullptr);
+    f.fallback->stateNotifier().setState(FallbackState{true, std::nullopt, fallbackError});
+    QCOMPARE(f.refreshed().problem.value_or(QString()), problem);
+  }
+
+  void sendNowFailureIsTheProblemWhileConnected() {
+    Fixture f;
+    f.client.status = clientStatus(true);
+    f.backend.on("POST", "/sync/upload").reply(503, envelopeError("service_unavailable", "Try later"));
+    f.write({"INSERT INTO sales (id, total_pence) VALUES ('s1', 100)"});
+    awaitTask(f.notifier->sendNow());
+    QVERIFY(f.notifier->status().problem);
+    QCOMPARE(f.notifier->status().unsent, 1);
+
+    f.backend.on("POST", "/sync/upload").reply(200, envelopeOk({{"tillRemoved", false}, {"rejected", Json::array()}}));
+    awaitTask(f.notifier->queuedSendNow());
+    QCOMPARE(f.notifier->status().problem, std::nullopt);
+    QCOMPARE(f.notifier->status().unsent, 0);
+  }
+
+  void triggersDuringARefreshFoldIntoOneMore() {
+    Fixture f;
+    awaitTask(f.notifier->refresh());
+    QSignalSpy published(f.notifier.get(), &SyncStatusNotifier::statusChanged);
+    for (int i = 0; i < 10; ++i) f.notifier->queued();
+    QTRY_COMPARE(published.size(), 2);
+    awaitTask(f.notifier->refresh());
+    QCOMPARE(published.size(), 3);
+    // And every five seconds.
+    f.clock.advance(5s);
+    QTRY_COMPARE(published.size(), 4);
+  }
+
+  void demoStatus() {
+    FakeClock clock;
+    SyncStatusNotifier demo;
+    QVERIFY(demo.status().online);
+    demo.queued();
+    demo.queued();
+    QCOMPARE(demo.status().unsent, 2);
+
+    demo.toggleOnline();
+    QVERIFY(!demo.status().online);
+    QCOMPARE(demo.status().storedLastSync, std::optional<Instant>(tillNow()));
+    const SyncStatus offline = demo.status();
+    auto sending = demo.sendNow();
+    clock.advance(SyncStatusNotifier::kDemoSendTime);
+    awaitTask(sending);
+    QCOMPARE(demo.status(), offline);
+
+    demo.toggleOnline();
+    QVERIFY(demo.status().online && demo.status().live);
+    demo.queued();
+    auto sendingOnline = demo.sendNow();
+    QCOMPARE(demo.status().unsent, 1);
+    clock.advance(SyncStatusNotifier::kDemoSendTime);
+    awaitTask(sendingOnline);
+    QCOMPARE(demo.status().unsent, 0);
+    QCOMPARE(demo.status().storedLastSync, std::nullopt);
+
+    TrainingSyncStatus training;
+    const SyncStatus before = training.status();
+    training.queued();
+    awaitTask(training.queuedSendNow());
+    QCOMPARE(training.status(), before);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSyncStatus)
+#include "tst_sync_status.moc"
