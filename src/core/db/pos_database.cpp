@@ -317,6 +317,10 @@ void deleteDatabaseFiles(const QString& path) {
   for (const QString& suffix : kSideSuffixes) removeFile(path + suffix);
 }
 
+void moveDatabaseFiles(const QString& from, const QString& to) { renameDatabase(from, to); }
+
+bool databaseOpens(const QString& path, const std::optional<QString>& key) { return opens(path, key); }
+
 QString lockedPathOf(const QString& path) { return path + QStringLiteral(".locked"); }
 
 SyncLogger powerSyncLogger() {

@@ -90,6 +90,11 @@ QCoro::Task<PosDatabase> openPosDatabase(LocalStore& store);
 
 // Deletes a database file with its "-wal", "-shm" and "-journal" side files.
 void deleteDatabaseFiles(const QString& path);
+// Moves a database file and each of its side files that exists.
+void moveDatabaseFiles(const QString& from, const QString& to);
+// Whether the file opens with the key (or, without one, as an unencrypted
+// database); only errors of the database library count as no.
+bool databaseOpens(const QString& path, const std::optional<QString>& key);
 QString lockedPathOf(const QString& path);
 
 // The logger given to the sync client of the till and the training database:
