@@ -2,6 +2,7 @@
 #include "database_key_backup.h"
 
 #include "core/db/pos_database.h"
+#include "core/hardware/not_a_till_yet.h"
 #include "features/auth/data/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"
@@ -27,11 +28,11 @@ QCoro::Task<> DatabaseKeyBackup::onHeartbeat(nlohmann::ordered_json answer) {
     stack = currentStack();
   }
   _busy = false;
-  if (!failure) co_return;
+  if (!failure || isQuietFailure(failure)) co_return;
   try {
     std::rethrow_exception(failure);
   } catch (const ApiException& error) {
-    if (error.isNetwork() || error.code() == QLatin1String("service_unavailable")) co_return;
+    if (error.code() == QLatin1String("service_unavailable")) co_return;
   } catch (...) {
   }
   reportError(failure, stack, QStringLiteral("keep the database key"));
@@ -42,7 +43,7 @@ namespace {
 QCoro::Task<> sendKey(ApiClient& api, TillStore& tillStore, QString key) {
   auto reading = tillStore.authorization();
   const std::optional<QString> authorization = co_await reading;
-  if (!authorization) throw std::runtime_error("not a till yet");
+  if (!authorization) throw NotATillYet();
   nlohmann::ordered_json body = {{"key", key.toStdString()}};
   auto putting = api.put(QStringLiteral("/tills/me/database-key"), authorization, std::move(body));
   co_await putting;

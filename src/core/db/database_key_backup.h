@@ -22,7 +22,8 @@ class DatabaseKeyBackup {
   DatabaseKeyBackup(LocalStore& store, Send send) : _store(store), _send(std::move(send)) {}
 
   // Acts on every heartbeat answer; never throws. Network and
-  // service-unavailable failures wait quietly for a later heartbeat.
+  // service-unavailable failures, and a PC that is not a till, wait quietly
+  // for a later heartbeat.
   QCoro::Task<> onHeartbeat(nlohmann::ordered_json answer);
 
  private:
@@ -32,5 +33,5 @@ class DatabaseKeyBackup {
 };
 
 // Sends the key with PUT "/tills/me/database-key" and the till's credential;
-// fails with "not a till yet" when the PC is not a till.
+// fails with NotATillYet when the PC is not a till.
 DatabaseKeyBackup::Send apiDatabaseKeySender(ApiClient& api, TillStore& tillStore);

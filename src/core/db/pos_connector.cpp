@@ -8,6 +8,7 @@
 
 #include "core/db/sync/sync_database.h"
 #include "core/db/sync_log.h"
+#include "core/net/till_refusal.h"
 #include "features/auth/data/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"
@@ -91,7 +92,10 @@ class PosConnector::ChainTurn {
 };
 
 PosConnector::PosConnector(ApiClient& api, OnRevoked onRevoked, TillStore& tillStore, NoteRefusal noteRefusal)
-    : _api(api), _onRevoked(std::move(onRevoked)), _tillStore(tillStore), _noteRefusal(std::move(noteRefusal)) {}
+    : _api(api),
+      _onRevoked(std::move(onRevoked)),
+      _tillStore(tillStore),
+      _noteRefusal(noteRefusal ? std::move(noteRefusal) : NoteRefusal(&TillRefusal::note)) {}
 
 PosConnector::~PosConnector() = default;
 

@@ -36,8 +36,9 @@ class PosConnector final : public SyncConnector {
   static constexpr Millis kUnavailablePause{15'000};
   static constexpr int kMostUploadsAtOnce = 500;
 
-  // The API client and till store must outlive the connector.
-  PosConnector(ApiClient& api, OnRevoked onRevoked, TillStore& tillStore, NoteRefusal noteRefusal = {});
+  // The API client and till store must outlive the connector. Refusals are
+  // noted with `TillRefusal` unless another note is given.
+  PosConnector(ApiClient& api, OnRevoked onRevoked, TillStore& tillStore, NoteRefusal noteRefusal = nullptr);
   ~PosConnector() override;
 
   QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override;

@@ -267,10 +267,10 @@ class TestLockedDatabase : public QObject {
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "stale"}}));
     QCOMPARE(reports.phrases, QStringList{"keep the database key"});
 
-    // Not a till: the send fails with "not a till yet", which is reported.
+    // Not a till: nothing is sent, and nothing is said.
     awaitTask(till.clear());
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "stale"}}));
-    QCOMPARE(reports.phrases.size(), 2);
+    QCOMPARE(reports.phrases.size(), 1);
     QCOMPARE(backend.requests().size(), 3);
   }
 };

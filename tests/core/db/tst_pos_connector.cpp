@@ -11,6 +11,7 @@
 #include "core/db/pos_connector.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/sync_log.h"
+#include "core/net/till_refusal.h"
 #include "features/auth/data/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/storage/memory_local_store.h"
@@ -340,11 +341,17 @@ class TestPosConnector : public QObject {
     QCOMPARE(f.revoked, 1);
     QCOMPARE(f.refusals, QStringList{"taken_over"});
     QVERIFY(f.log.front().detail->contains("this till was removed or taken over (taken_over)"));
+    // Unless told otherwise, the connector notes refusals for the sign-in screen.
+    PosConnector plain(f.api, [] {}, f.till);
+    TillRefusal::clear();
+    QCOMPARE(awaitTask(plain.fetchCredentials()), std::nullopt);
+    QCOMPARE(TillRefusal::reason(), std::optional<QString>("taken_over"));
+    TillRefusal::clear();
 
     // Not a till: no token is asked for.
     awaitTask(f.till.clear());
     QCOMPARE(awaitTask(f.connector.fetchCredentials()), std::nullopt);
-    QCOMPARE(f.backend.requests().size(), 1);
+    QCOMPARE(f.backend.requests().size(), 2);
   }
 
   void describeUpload_data() {
