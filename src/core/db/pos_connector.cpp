@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "core/db/last_sent_journal.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/sync_log.h"
 #include "core/net/till_refusal.h"
@@ -373,11 +374,38 @@ QCoro::Task<> PosConnector::_forgetUploaded(SyncDatabase& db, std::vector<Json> 
     if (ids.isEmpty()) continue;
     QStringList marks;
     for (qsizetype i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
-    try {
-      auto deleting = db.execute(QStringLiteral("DELETE FROM ps_data__") + table + QStringLiteral(" WHERE id IN (") +
-                                     marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                 ids);
+    const QString in = QStringLiteral(" WHERE id IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const bool journal = table == QStringLiteral("till_transactions");
+    // The support snapshot reports the newest journal time the cloud took; the
+    // rows that hold it go now, so the time is kept in the same transaction.
+    auto forget = [&](WriteContext& tx) -> QCoro::Task<> {
+      if (journal) {
+        auto reading = tx.getAll(
+            QStringLiteral("SELECT json_extract(data, '$.occurred_at') AS occurred_at FROM ps_data__till_transactions") +
+                in,
+            ids);
+        const SqlRows rows = co_await reading;
+        std::optional<Instant> newest;
+        QString newestText;
+        for (const SqlRow& row : rows) {
+          const QString text = row.text(u"occurred_at").value_or(QString());
+          const std::optional<Instant> time = parseIso(text);
+          if (time && (!newest || *time > *newest)) {
+            newest = time;
+            newestText = text;
+          }
+        }
+        if (newest) {
+          auto keeping = keepLastSentJournal(tx, newestText);
+          co_await keeping;
+        }
+      }
+      auto deleting = tx.execute(QStringLiteral("DELETE FROM ps_data__") + table + in, ids);
       co_await deleting;
+    };
+    try {
+      auto forgetting = db.writeTransaction(forget);
+      co_await forgetting;
     } catch (...) {
       reportError(std::current_exception(), currentStack(), QStringLiteral("clear uploaded ") + table);
     }

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/db/client_schema.h"
+#include "core/db/last_sent_journal.h"
 #include "core/db/pos_connector.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/sync_log.h"
@@ -284,11 +285,16 @@ class TestPosConnector : public QObject {
   void uploadedJournalRowsLeaveTheTill() {
     Fixture f;
     f.write({{"INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 500}},
-             {"INSERT INTO till_transactions (id, seq, kind) VALUES (?, ?, ?)", {"j1", 7, "sale"}},
+             {"INSERT INTO till_transactions (id, seq, kind, occurred_at) VALUES (?, ?, ?, ?)",
+              {"j1", 7, "sale", "2025-03-09T14:05:07.120Z"}},
+             {"INSERT INTO till_transactions (id, seq, kind, occurred_at) VALUES (?, ?, ?, ?)",
+              {"j2", 8, "sale", "2025-03-09T14:05:07.120500Z"}},
              {"INSERT INTO training_records (id, kind) VALUES (?, ?)", {"r1", "sale"}}});
     f.backend.on("POST", "/sync/upload").reply(200, envelopeOk(accepted()));
     awaitTask(f.connector.uploadData(*f.db));
     QCOMPARE(f.count("SELECT count(*) AS n FROM till_transactions"), 0);
+    // The newest journal time the cloud took outlives its rows (compared as times, not text).
+    QCOMPARE(awaitTask(lastSentJournal(*f.db)), std::optional<QString>("2025-03-09T14:05:07.120500Z"));
     QCOMPARE(f.count("SELECT count(*) AS n FROM training_records"), 0);
     QCOMPARE(f.count("SELECT count(*) AS n FROM sales"), 1);
     QCOMPARE(f.queued(), qint64(0));
