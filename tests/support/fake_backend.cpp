@@ -1,5 +1,7 @@
 #include "support/fake_backend.h"
 
+#include "support/http_request_reader.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -151,27 +153,13 @@ void FakeBackend::accept() {
 
 void FakeBackend::serve(Connection& connection) {
   while (!connection.busy && connection.socket) {
-    const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0) return;
-    const QList<QByteArray> lines = connection.buffer.left(headEnd).split('\n');
-    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+    std::optional<RawHttpRequest> raw = takeHttpRequest(connection.buffer);
+    if (!raw) return;
     FakeRequest request;
-    request.method = start.value(0);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const QByteArray line = lines[i].trimmed();
-      const qsizetype colon = line.indexOf(':');
-      if (colon <= 0) continue;
-      const QByteArray name = line.left(colon).trimmed();
-      const QByteArray value = line.mid(colon + 1).trimmed();
-      request.headers.append({name, value});
-      if (name.compare("content-length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
-    }
-    if (connection.buffer.size() < headEnd + 4 + length) return;
-    request.body = connection.buffer.mid(headEnd + 4, length);
-    connection.buffer.remove(0, headEnd + 4 + length);
-
-    const QByteArray target = start.value(1);
+    request.method = raw->method;
+    request.headers = raw->headers;
+    request.body = raw->body;
+    const QByteArray target = raw->target;
     const qsizetype mark = target.indexOf('?');
     QString path = QUrl::fromPercentEncoding(mark < 0 ? target : target.left(mark));
     if (path.startsWith(kBasePath + QLatin1Char('/'))) path = path.mid(kBasePath.size());

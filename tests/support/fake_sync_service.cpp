@@ -1,5 +1,7 @@
 #include "support/fake_sync_service.h"
 
+#include "support/http_request_reader.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -156,27 +158,13 @@ void FakeSyncService::accept() {
 
 void FakeSyncService::serve(Connection& connection) {
   while (!connection.streaming && connection.socket) {
-    const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0) return;
-    const QList<QByteArray> lines = connection.buffer.left(headEnd).split('\n');
-    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+    std::optional<RawHttpRequest> raw = takeHttpRequest(connection.buffer);
+    if (!raw) return;
     FakeSyncRequest request;
-    request.method = start.value(0);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const QByteArray line = lines[i].trimmed();
-      const qsizetype colon = line.indexOf(':');
-      if (colon <= 0) continue;
-      const QByteArray name = line.left(colon).trimmed();
-      const QByteArray value = line.mid(colon + 1).trimmed();
-      if (name.compare("content-length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
-      if (name.compare("authorization", Qt::CaseInsensitive) == 0) request.authorization = value;
-    }
-    if (connection.buffer.size() < headEnd + 4 + length) return;
-    const QByteArray body = connection.buffer.mid(headEnd + 4, length);
-    connection.buffer.remove(0, headEnd + 4 + length);
-    request.body = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    const QByteArray target = start.value(1);
+    request.method = raw->method;
+    request.authorization = raw->header("authorization");
+    request.body = Json::parse(raw->body.constBegin(), raw->body.constEnd(), nullptr, false);
+    const QByteArray target = raw->target;
     const qsizetype mark = target.indexOf('?');
     request.path = QString::fromLatin1(mark < 0 ? target : target.left(mark));
     if (mark >= 0) request.query = QUrlQuery(QString::fromLatin1(target.mid(mark + 1)));
