@@ -23,6 +23,7 @@
 #include "features/shift/domain/cash_reason.h"
 #include "features/shift/domain/till_supplier.h"
 #include "keelson/platform/clock.h"
+#include "keelson/platform/provider_container.h"
 
 // A brand of the demo catalogue.
 struct DemoBrand {
@@ -96,6 +97,11 @@ class MockStore : public QObject {
   QList<ExpenseCategory> expenseCategories;
   QList<TillSupplier> suppliers;
 
+  // The last slip, X and Z numbers the in-memory repositories gave out.
+  std::int64_t slipSeq = 0;
+  std::int64_t xNumber = 0;
+  std::int64_t zNumber = 0;
+
   // Edits made on the till, empty at start.
   QMap<QString, std::int64_t> dayPrices;  // by product id
   QMap<QString, PriceChange> priceChanges;
@@ -139,3 +145,8 @@ std::unique_ptr<MockWatch> MockStore::watch(std::function<T()> reader, std::func
           [reader = std::move(reader), listener = std::move(listener)] { listener(reader()); });
   return watch;
 }
+
+// The one demo store of a provider container, shared by every in-memory
+// repository made in it.
+inline const Provider<MockStore> mockStoreProvider{"mockStoreProvider",
+                                                   [](ProviderContainer&) { return std::make_shared<MockStore>(); }};

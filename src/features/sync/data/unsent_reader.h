@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "keelson/format/shop_time.h"
+#include "keelson/platform/provider_container.h"
 
 class SyncDatabase;
 
@@ -37,3 +38,8 @@ QCoro::Task<std::vector<UnsentItem>> readUnsent(SyncDatabase& db);
 using UnsentReader = std::function<QCoro::Task<std::vector<UnsentItem>>()>;
 UnsentReader emptyUnsentReader();
 UnsentReader unsentReaderOf(std::shared_ptr<SyncDatabase> db);
+
+// The reader screens use: none waiting until start-up puts one bound to the
+// till database in its place, so a container without it shows everything sent.
+inline const Provider<UnsentReader> unsentReaderProvider{
+    "unsentReaderProvider", [](ProviderContainer&) { return std::make_shared<UnsentReader>(emptyUnsentReader()); }};

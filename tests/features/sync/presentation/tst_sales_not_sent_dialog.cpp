@@ -111,6 +111,21 @@ class TestSalesNotSentDialog : public QObject {
     awaitTask(dialog);
   }
 
+  void containerWithoutTheTillsReaderShowsEverythingSent() {
+    FakeClock clock;
+    QmlHarness harness;
+    QVERIFY2(harness.load(kScreen), qPrintable(harness.errors()));
+    SyncStatusNotifier status;
+    ProviderContainer container;
+    auto dialog = showSalesNotSentDialog(qobject_cast<QQuickItem*>(harness.root()), status,
+                                         *container.read(unsentReaderProvider));
+    harness.settle();
+    QVERIFY(shown(harness, "sales-not-sent-empty"));
+    QVERIFY(!harness.find("unsent-waiting-0"));
+    harness.click("sales-not-sent-close");
+    awaitTask(dialog);
+  }
+
   void failedListAndSendNow() {
     FakeClock clock;
     QmlHarness harness;
