@@ -231,6 +231,19 @@ TillCounters TillAudit::countersOfRow(const SqlRow& row) {
   return counters;
 }
 
+QCoro::Task<std::optional<SlipNumbering>> slipNumberingFor(SqlContext& db, TillIdentity identity) {
+  QVariantList params{identity.site.id};
+  const std::optional<SqlRow> site =
+      co_await db.getOptional(QStringLiteral("SELECT shop_code FROM sites WHERE id = ?"), std::move(params));
+  const QString shopCode = site ? site->text(u"shop_code").value_or(QString()).trimmed() : QString();
+  if (identity.training) {
+    co_return TrainingNumbering(shopCode.isEmpty() ? QStringLiteral("P0000") : shopCode, identity.tillId,
+                                identity.tillNumber);
+  }
+  if (shopCode.isEmpty()) co_return std::nullopt;
+  co_return SlipNumbering{shopCode, identity.tillId, identity.tillNumber};
+}
+
 QCoro::Task<void> keepNumbersNow(SqlContext& db, TillStore& store, TillIdentity identity) {
   try {
     const std::optional<SqlRow> row = co_await readRow(db, identity.tillId);

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/auth/domain/till_identity.h"
+#include "features/sale/domain/slip_numbering.h"
 #include "keelson/platform/clock.h"
 #include "sync/sql_context.h"
 #include "sync/sql_row.h"
@@ -122,6 +123,12 @@ class TillAudit {
   // TillCounters of a till_counter row; a missing or null column counts as 0.
   static TillCounters countersOfRow(const SqlRow& row);
 };
+
+// The numbering of the till's receipts, refunds and slips, from the trimmed
+// shop code of its shop's `sites` row. A live till has none when the shop has
+// no shop code (its callers then use the older plain numbers); the training
+// till always numbers, with the practice shop code "P0000" when the shop has none.
+QCoro::Task<std::optional<SlipNumbering>> slipNumberingFor(SqlContext& db, TillIdentity identity);
 
 // Copies the counters of the till's row into the till identity document once.
 // Failures are reported, never passed on.

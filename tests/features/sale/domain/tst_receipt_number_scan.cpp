@@ -1,5 +1,5 @@
 // Receipt and refund numbers and receipt-link tokens found in scanned or
-// typed text.
+// typed text, and the till and kind read back from a number found.
 #include <QTest>
 
 #include "features/sale/domain/receipt_number_scan.h"
@@ -28,6 +28,28 @@ class TestReceiptNumberScan : public QObject {
     QFETCH(QString, text);
     QFETCH(Text, number);
     QCOMPARE(receiptNumberIn(text), number);
+  }
+
+  void tillAndKindAreReadFromNumbers_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<std::optional<int>>("till");
+    QTest::addColumn<bool>("refund");
+    QTest::newRow("training refund") << "A1234P17F0Z9XYA" << std::optional<int>(17) << true;
+    QTest::newRow("receipt") << "A1234T2RAB12CD" << std::optional<int>(2) << false;
+    QTest::newRow("wastage slip") << "A1234T2WAB12CD" << std::optional<int>(2) << false;
+    QTest::newRow("older refund") << "3-R00001" << std::optional<int>(3) << true;
+    QTest::newRow("older receipt") << "12-00042" << std::optional<int>(12) << false;
+    QTest::newRow("till digits beyond a number") << "A1234T99999999999RAB12CD" << std::optional<int>() << false;
+    QTest::newRow("not normalised") << "a1234 t2 f-ab12cd" << std::optional<int>() << false;
+    QTest::newRow("F inside a receipt's code") << "A1234T2RABF2CD" << std::optional<int>(2) << false;
+    QTest::newRow("no number") << "5012345678900" << std::optional<int>() << false;
+  }
+  void tillAndKindAreReadFromNumbers() {
+    QFETCH(QString, number);
+    QFETCH(std::optional<int>, till);
+    QFETCH(bool, refund);
+    QCOMPARE(tillNumberOf(number), till);
+    QCOMPARE(isRefundNumber(number), refund);
   }
 
   void linkTokensAreFound_data() {
