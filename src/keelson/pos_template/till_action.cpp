@@ -2,14 +2,10 @@
 
 #include <array>
 
-namespace {
-struct Entry {
-  TillAction action;
-  const char* storedId;
-  const char* label;
-};
+#include "keelson/pos_template/layout_names.h"
 
-constexpr std::array<Entry, 30> kActions{{
+namespace {
+constexpr std::array<EnumName<TillAction>, 30> kActions{{
     {TillAction::noSale, "no-sale", "No sale"},
     {TillAction::refund, "refund", "Refund"},
     {TillAction::priceCheck, "price-check", "Product check"},
@@ -42,27 +38,16 @@ constexpr std::array<Entry, 30> kActions{{
     {TillAction::exit, "exit", "Exit"},
 }};
 
-const Entry* find(TillAction action) {
-  for (const Entry& entry : kActions) {
-    if (entry.action == action) return &entry;
-  }
-  return nullptr;
-}
 }  // namespace
 
-QString toString(TillAction action) {
-  const Entry* entry = find(action);
-  return entry ? QLatin1String(entry->storedId) : QString();
+QString toText(TillAction action) { return storedNameOf<TillAction>(kActions, action); }
+
+std::optional<TillAction> tillActionFromText(const QString& storedId) {
+  return memberNamed<TillAction>(kActions, storedId);
 }
 
-std::optional<TillAction> tillActionFromString(const QString& storedId) {
-  for (const Entry& entry : kActions) {
-    if (storedId == QLatin1String(entry.storedId)) return entry.action;
-  }
-  return std::nullopt;
-}
+QString labelOf(TillAction action) { return labelIn<TillAction>(kActions, action); }
 
-QString tillActionLabel(TillAction action) {
-  const Entry* entry = find(action);
-  return entry ? QString::fromUtf8(entry->label) : QString();
+bool isAssignableToButton(TillAction action) {
+  return action != TillAction::recall && action != TillAction::park && action != TillAction::menu;
 }

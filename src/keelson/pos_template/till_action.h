@@ -38,8 +38,11 @@ enum class TillAction {
   exit,
 };
 
-// The stored id ("no-sale", "void-line", …).
-QString toString(TillAction action);
-std::optional<TillAction> tillActionFromString(const QString& storedId);
+// The stored id ("no-sale", "void-line", …); back office is stored as "reconcile".
+QString toText(TillAction action);
+std::optional<TillAction> tillActionFromText(const QString& storedId);
 // The words of the action's key when its layout item has none.
-QString tillActionLabel(TillAction action);
+QString labelOf(TillAction action);
+// Whether the fixed buttons of the classic looks may be set to run the action:
+// every action but recall, hold and the menu, which have their own keys there.
+bool isAssignableToButton(TillAction action);

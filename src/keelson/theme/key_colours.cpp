@@ -214,9 +214,9 @@ KeyColours KeyLook::tenderColours(const QString& tender) const {
 }
 
 QString KeyLook::actionTint(const QString& action) const {
-  return toText(standardActionTint(tillActionFromString(action)));
+  return toText(standardActionTint(tillActionFromText(action)));
 }
 
 ActionIcon KeyLook::actionIcon(const QString& action) const {
-  return tillActionIcon(tillActionFromString(action)).value_or(ActionIcon{});
+  return tillActionIcon(tillActionFromText(action)).value_or(ActionIcon{});
 }

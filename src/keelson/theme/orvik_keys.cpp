@@ -60,7 +60,7 @@ QString orvikActionWords(const QString& words) {
 OrvikActionKeyLook orvikActionKeyLook(const OrvikStyle& style, const LayoutItem& item, bool heldSales) {
   OrvikActionKeyLook look;
   const std::optional<TillAction> action = item.action;
-  const QString words = item.label ? *item.label : action ? tillActionLabel(*action) : QString();
+  const QString words = item.label ? *item.label : action ? labelOf(*action) : QString();
   const QColor navy(0x0F, 0x1B, 0x2E);
 
   if (item.y == 0) {

@@ -31,7 +31,7 @@ LayoutItem layoutItemOf(const QVariantMap& map) {
   item.id = map.value(QStringLiteral("id")).toString();
   item.y = map.value(QStringLiteral("y")).toInt();
   item.label = textOf(map.value(QStringLiteral("label")));
-  item.action = tillActionFromString(map.value(QStringLiteral("action")).toString());
+  item.action = tillActionFromText(map.value(QStringLiteral("action")).toString());
   item.tint = keyTintFromText(map.value(QStringLiteral("tint")).toString());
   return item;
 }

@@ -143,7 +143,7 @@ class TestOrvikKeys : public QObject {
     const QColor white = Qt::white;
     QTest::newRow("top row is a top key whatever the action")
         << kClassic << actionItem(TillAction::voidLine, 0) << false << OrvikActionFace::topIcon << "top" << false
-        << tillActionLabel(TillAction::voidLine) << navy;
+        << labelOf(TillAction::voidLine) << navy;
     QTest::newRow("exit on the top row shows the red circle")
         << kPlain << actionItem(TillAction::exit, 0, "Sign out") << false << OrvikActionFace::topExit << "top" << false
         << "Sign out" << navy;
@@ -151,13 +151,13 @@ class TestOrvikKeys : public QObject {
                                         << OrvikActionFace::words << "olive" << false << "Paid\nout" << navy;
     QTest::newRow("held park is red with white words")
         << kClassic << actionItem(TillAction::park, 3) << true << OrvikActionFace::words << "red" << false
-        << tillActionLabel(TillAction::park) << white;
+        << labelOf(TillAction::park) << white;
     QTest::newRow("held sales leave other keys alone")
         << kClassic << actionItem(TillAction::noSale, 3) << true << OrvikActionFace::words << "olive" << false
         << "No\nsale" << navy;
     QTest::newRow("modern lower key wears its action tint")
         << kModern << actionItem(TillAction::refund, 1) << false << OrvikActionFace::words << "olive" << true
-        << tillActionLabel(TillAction::refund) << navy;
+        << labelOf(TillAction::refund) << navy;
     QTest::newRow("line up is an arrow") << kPlain << actionItem(TillAction::lineUp, 1) << false
                                          << OrvikActionFace::arrow << "olive" << false << "" << QColor();
     QTest::newRow("line discount is a percent circle") << kPlain << actionItem(TillAction::lineDiscount, 1) << false
