@@ -1,0 +1,98 @@
+// The one store of what the shop sells: products found by any code the till
+// is given, departments, tax rates and running promotions, each live where
+// screens keep them on show. The till reads it from its database; demos read
+// the in-memory demo shop.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/sale/domain/department.h"
+#include "features/sale/domain/product.h"
+#include "features/sale/domain/promotion.h"
+#include "features/sale/domain/scanned_labels.h"
+#include "features/sale/domain/tax_rate.h"
+#include "keelson/platform/provider_container.h"
+
+// A live read of the catalogue: it calls its listener with every new value
+// until it is destroyed. The first value may arrive before the call that
+// made the watch returns.
+class CatalogueWatch : public QObject {
+ public:
+  using QObject::QObject;
+};
+
+template <typename T>
+using CatalogueListener = std::function<void(const T&)>;
+// Told of a failed read; the watch goes on and answers again at the next change.
+using CatalogueErrorListener = std::function<void(const std::exception_ptr&)>;
+
+class CatalogueRepository {
+ public:
+  virtual ~CatalogueRepository() = default;
+
+  // The product for sale with this barcode, extra barcode or PLU (in any
+  // spelling), or none.
+  virtual QCoro::Task<std::optional<Product>> findByCode(QString code) = 0;
+  // The name of a switched-off or deleted product with the code, or none.
+  virtual QCoro::Task<std::optional<QString>> notForSaleName(QString code) = 0;
+  // None when the code is no scale label.
+  virtual QCoro::Task<std::optional<ScaleScan>> findScaleLabel(QString code) = 0;
+  // None when the code is no reduced-price label.
+  virtual QCoro::Task<std::optional<ReducedScan>> findReduction(QString code) = 0;
+  // Thousandths still unsold under the reduction (lines of the open basket
+  // not counted); 0 for an unknown reduction.
+  virtual QCoro::Task<std::int64_t> reductionLeftMilli(QString reductionId) = 0;
+  // Units one scan of the code sells: an extra barcode's pack quantity, at least 1.
+  virtual QCoro::Task<std::int64_t> packSize(QString code) = 0;
+  // The product in any state, or none.
+  virtual QCoro::Task<std::optional<Product>> productById(QString id) = 0;
+  // The department's open-price product for sale, or none.
+  virtual QCoro::Task<std::optional<Product>> departmentItem(QString departmentId) = 0;
+
+  // The active departments, by sort and then name.
+  [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchDepartments(CatalogueListener<QList<Department>> onList,
+                                                                         CatalogueErrorListener onError = {}) = 0;
+  // The tax rates not yet ended, highest rate first.
+  [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchTaxRates(CatalogueListener<QList<TaxRate>> onList,
+                                                                      CatalogueErrorListener onError = {}) = 0;
+  // The id of the rate with this code that is in force now, or none.
+  virtual QCoro::Task<std::optional<QString>> taxRateIdByCode(QString code) = 0;
+  // Told whenever products may read differently: a product table changed or
+  // a scheduled price started. Every watch shares one underlying stream.
+  [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchProductChanges(std::function<void()> onChange) = 0;
+  // The promotions of this shop, whether or not they run today; the basket
+  // keeps the running ones.
+  [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchPromotions(CatalogueListener<QList<Promotion>> onList,
+                                                                        CatalogueErrorListener onError = {}) = 0;
+};
+
+// What a scanned or keyed code found, and the code finally looked up (the
+// code without its add-on when only that found the product).
+struct ScannedProduct {
+  QString code{};
+  std::optional<Product> product{};
+
+  bool operator==(const ScannedProduct&) const = default;
+};
+
+// Looks the code up as given, then without its add-on. A switched-off product
+// keyed with its add-on stays switched off rather than being replaced by the
+// product of the bare barcode.
+QCoro::Task<ScannedProduct> findScanned(CatalogueRepository& catalogue, QString code);
+
+// The demo catalogue over the container's demo store; start-up puts the
+// database's in its place.
+std::shared_ptr<CatalogueRepository> demoCatalogueRepository(ProviderContainer& container);
+
+inline const Provider<CatalogueRepository> catalogueRepositoryProvider{"catalogueRepositoryProvider",
+                                                                       demoCatalogueRepository};

@@ -1,0 +1,170 @@
+#include "mock_catalogue_repository.h"
+
+#include <algorithm>
+
+#include "features/sale/domain/plu_rules.h"
+#include "features/session/data/mock_store.h"
+
+namespace {
+
+const QString kDemoReductionId = QStringLiteral("reduction-1");
+constexpr std::int64_t kDemoReductionLeftMilli = 3000;
+
+std::unique_ptr<CatalogueWatch> holding(std::unique_ptr<MockWatch> watch) {
+  auto holder = std::make_unique<CatalogueWatch>();
+  watch.release()->setParent(holder.get());
+  return holder;
+}
+
+}  // namespace
+
+MockCatalogueRepository::MockCatalogueRepository(std::shared_ptr<MockStore> store) : _store(std::move(store)) {}
+
+std::optional<Product> MockCatalogueRepository::matchCode(const QString& code, bool forSale) const {
+  const QString wanted = code.trimmed();
+  if (wanted.isEmpty()) return std::nullopt;
+  auto first = [&](const std::function<bool(const Product&)>& test) -> std::optional<Product> {
+    for (const Product& product : std::as_const(_store->products)) {
+      if (product.forSale() == forSale && test(product)) return product;
+    }
+    return std::nullopt;
+  };
+  if (PluRules::isValid(wanted)) {
+    if (auto found = first([&](const Product& p) { return p.pluCode == wanted; })) return found;
+  }
+  if (auto found = first([&](const Product& p) { return p.barcode == wanted; })) return found;
+  if (const auto extra = _store->extraBarcodes.constFind(wanted); extra != _store->extraBarcodes.constEnd()) {
+    if (auto found = first([&](const Product& p) { return p.id == *extra; })) return found;
+  }
+  for (const QString& spelling : PluRules::writtenAs(wanted)) {
+    if (auto found = first([&](const Product& p) { return p.pluCode == spelling; })) return found;
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<Product>> MockCatalogueRepository::findByCode(QString code) {
+  const std::optional<Product> found = matchCode(code, true);
+  if (!found) co_return std::nullopt;
+  co_return _store->withStock(*found);
+}
+
+QCoro::Task<std::optional<QString>> MockCatalogueRepository::notForSaleName(QString code) {
+  const std::optional<Product> found = matchCode(code, false);
+  if (!found) co_return std::nullopt;
+  co_return _store->withStock(*found).displayName();
+}
+
+QCoro::Task<std::optional<ScaleScan>> MockCatalogueRepository::findScaleLabel(QString code) {
+  const std::optional<ScaleLabel> label = readScaleLabel(code.trimmed());
+  if (!label) co_return std::nullopt;
+  ScaleScan scan{*label};
+  for (const QString& spelling : label->pluCodes()) {
+    for (const Product& product : std::as_const(_store->products)) {
+      if (product.pluCode != spelling) continue;
+      if (product.forSale() && !scan.product) scan.product = _store->withStock(product);
+      if (!product.forSale() && !scan.notForSaleName) scan.notForSaleName = _store->withStock(product).displayName();
+    }
+  }
+  co_return scan;
+}
+
+QCoro::Task<std::optional<ReducedScan>> MockCatalogueRepository::findReduction(QString code) {
+  const std::optional<std::int64_t> number = reducedLabelNumber(code, QStringLiteral("R"));
+  if (!number) co_return std::nullopt;
+  if (*number != 1) co_return ReducedScan{ReducedLabelEnded{}};
+  for (const Product& product : std::as_const(_store->products)) {
+    if (product.departmentItem || !product.active || product.saleUnit != SaleUnit::each) continue;
+    const Product sold = _store->withStock(product);
+    if (sold.pricePence.value_or(0) <= 1) continue;
+    co_return ReducedScan{ReducedLabel{kDemoReductionId, sold, *sold.pricePence / 2, kDemoReductionLeftMilli}};
+  }
+  co_return ReducedScan{ReducedLabelEnded{}};
+}
+
+QCoro::Task<std::int64_t> MockCatalogueRepository::reductionLeftMilli(QString) { co_return kDemoReductionLeftMilli; }
+
+QCoro::Task<std::int64_t> MockCatalogueRepository::packSize(QString) { co_return 1; }
+
+QCoro::Task<std::optional<Product>> MockCatalogueRepository::productById(QString id) {
+  const auto found = _store->products.constFind(id);
+  if (found == _store->products.constEnd()) co_return std::nullopt;
+  co_return _store->withStock(*found);
+}
+
+QCoro::Task<std::optional<Product>> MockCatalogueRepository::departmentItem(QString departmentId) {
+  const auto department = _store->departments.constFind(departmentId);
+  if (department == _store->departments.constEnd() || !department->active || department->deleted) {
+    co_return std::nullopt;
+  }
+  const QString id = QStringLiteral("dept-item-") + departmentId;
+  if (!_store->products.contains(id)) {
+    Product item;
+    item.id = id;
+    item.name = department->name;
+    item.departmentId = departmentId;
+    item.vatRate = department->vatRate;
+    item.saleUnit = SaleUnit::each;
+    item.departmentItem = true;
+    item.active = true;
+    item.ranged = true;
+    item.inShop = true;
+    item.unitsPerCase = 1;
+    item.trackStock = false;
+    _store->products.insert(id, item);
+  }
+  const Product& item = _store->products[id];
+  if (!item.forSale()) co_return std::nullopt;
+  co_return _store->withStock(item);
+}
+
+std::unique_ptr<CatalogueWatch> MockCatalogueRepository::watchDepartments(CatalogueListener<QList<Department>> onList,
+                                                                          CatalogueErrorListener) {
+  const std::shared_ptr<MockStore> store = _store;
+  std::function<QList<Department>()> read = [store] {
+    QList<Department> live;
+    for (const Department& department : std::as_const(store->departments)) {
+      if (department.active && !department.deleted) live << department;
+    }
+    std::stable_sort(live.begin(), live.end(), [](const Department& a, const Department& b) {
+      return a.sort != b.sort ? a.sort < b.sort : a.name < b.name;
+    });
+    return live;
+  };
+  return holding(_store->watch(std::move(read), std::move(onList)));
+}
+
+const QList<TaxRate>& MockCatalogueRepository::taxRates() {
+  static const QList<TaxRate> rates{
+      TaxRate{QStringLiteral("tax-std"), QStringLiteral("std"), QStringLiteral("Standard rate"), 2000},
+      TaxRate{QStringLiteral("tax-reduced"), QStringLiteral("reduced"), QStringLiteral("Reduced rate"), 500},
+      TaxRate{QStringLiteral("tax-zero"), QStringLiteral("zero"), QStringLiteral("Zero rate"), 0},
+      TaxRate{QStringLiteral("tax-exempt"), QStringLiteral("exempt"), QStringLiteral("Exempt"), 0},
+  };
+  return rates;
+}
+
+std::unique_ptr<CatalogueWatch> MockCatalogueRepository::watchTaxRates(CatalogueListener<QList<TaxRate>> onList,
+                                                                       CatalogueErrorListener) {
+  onList(taxRates());
+  return std::make_unique<CatalogueWatch>();
+}
+
+QCoro::Task<std::optional<QString>> MockCatalogueRepository::taxRateIdByCode(QString code) {
+  for (const TaxRate& rate : taxRates()) {
+    if (rate.code == code) co_return rate.id;
+  }
+  co_return std::nullopt;
+}
+
+std::unique_ptr<CatalogueWatch> MockCatalogueRepository::watchProductChanges(std::function<void()> onChange) {
+  auto watch = std::make_unique<CatalogueWatch>();
+  QObject::connect(_store.get(), &MockStore::changes, watch.get(), std::move(onChange));
+  return watch;
+}
+
+std::unique_ptr<CatalogueWatch> MockCatalogueRepository::watchPromotions(CatalogueListener<QList<Promotion>> onList,
+                                                                         CatalogueErrorListener) {
+  const std::shared_ptr<MockStore> store = _store;
+  std::function<QList<Promotion>()> read = [store] { return store->promotions; };
+  return holding(_store->watch(std::move(read), std::move(onList)));
+}

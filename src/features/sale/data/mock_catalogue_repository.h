@@ -1,0 +1,44 @@
+// The demo shop's catalogue, read from the in-memory demo store: the same
+// look-ups as the till's database with the demo data, one demo reduction,
+// a fixed set of tax rates, and live reads that follow every change of the
+// store.
+#pragma once
+
+#include <memory>
+
+#include "catalogue_repository.h"
+
+class MockStore;
+
+class MockCatalogueRepository final : public CatalogueRepository {
+ public:
+  explicit MockCatalogueRepository(std::shared_ptr<MockStore> store);
+
+  QCoro::Task<std::optional<Product>> findByCode(QString code) override;
+  QCoro::Task<std::optional<QString>> notForSaleName(QString code) override;
+  QCoro::Task<std::optional<ScaleScan>> findScaleLabel(QString code) override;
+  QCoro::Task<std::optional<ReducedScan>> findReduction(QString code) override;
+  QCoro::Task<std::int64_t> reductionLeftMilli(QString reductionId) override;
+  QCoro::Task<std::int64_t> packSize(QString code) override;
+  QCoro::Task<std::optional<Product>> productById(QString id) override;
+  QCoro::Task<std::optional<Product>> departmentItem(QString departmentId) override;
+
+  std::unique_ptr<CatalogueWatch> watchDepartments(CatalogueListener<QList<Department>> onList,
+                                                   CatalogueErrorListener onError = {}) override;
+  std::unique_ptr<CatalogueWatch> watchTaxRates(CatalogueListener<QList<TaxRate>> onList,
+                                                CatalogueErrorListener onError = {}) override;
+  QCoro::Task<std::optional<QString>> taxRateIdByCode(QString code) override;
+  std::unique_ptr<CatalogueWatch> watchProductChanges(std::function<void()> onChange) override;
+  std::unique_ptr<CatalogueWatch> watchPromotions(CatalogueListener<QList<Promotion>> onList,
+                                                  CatalogueErrorListener onError = {}) override;
+
+  // The demo's four rates: standard, reduced, zero and exempt.
+  static const QList<TaxRate>& taxRates();
+
+ private:
+  // The first product with the code as a PLU, a barcode, an extra barcode or
+  // a PLU spelling, among those for sale (or those not for sale).
+  [[nodiscard]] std::optional<Product> matchCode(const QString& code, bool forSale) const;
+
+  std::shared_ptr<MockStore> _store;
+};

@@ -1,0 +1,553 @@
+#include "powersync_catalogue_repository.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include "catalogue_rows.h"
+#include "core/db/product_search_index.h"
+#include "core/db/sync/sync_database.h"
+#include "core/db/sync/sync_schema.h"
+#include "features/sale/domain/plu_rules.h"
+#include "keelson/format/shop_time.h"
+#include "product_change_stream.h"
+
+namespace {
+
+// The shop price chain's first link: this shop's scheduled price for the
+// product (any shop's while the till has none) that has started and is
+// neither applied nor cancelled; the latest start wins, then the latest
+// made, then the highest id.
+QString scheduledPriceSql(const QString& productId) {
+  return QStringLiteral(
+             "(SELECT sc.price_pence FROM scheduled_prices sc "
+             "WHERE sc.product_id = %1 AND (clock.site IS NULL OR sc.site_id = clock.site) "
+             "AND sc.applied_at IS NULL AND sc.cancelled_at IS NULL AND sc.price_pence IS NOT NULL "
+             "AND julianday(sc.starts_at) <= julianday(clock.now) "
+             "ORDER BY julianday(sc.starts_at) DESC, julianday(sc.created_at) DESC, sc.id DESC LIMIT 1)")
+      .arg(productId);
+}
+
+// A product the shop has not taken on yet: no shop row, no department key
+// product, no product the system keeps, in a shop that keeps its own
+// products, once the first catch-up pull is over.
+const QString kNotYetInShop =
+    QStringLiteral("(sp.id IS NULL AND p.department_item IS NOT 1 AND p.system_key IS NULL AND shop.keeps_own = 1)");
+
+const QString kHasShopAdd = QStringLiteral("EXISTS (SELECT 1 FROM shop_adds sa WHERE sa.product_id = p.id)");
+
+// Stock of one product by id expression: the level and the movements not in it yet.
+QString stockLevelSql(const QString& productId) {
+  return QStringLiteral(
+             "(SELECT COALESCE(sl.on_hand_milli, sl.on_hand * 1000) FROM stock_levels sl "
+             "WHERE sl.product_id = %1 LIMIT 1)")
+      .arg(productId);
+}
+
+// Age rules of a department key product: the strictest of its department
+// and that department's live categories.
+QString departmentAndChildrenSql(const QString& aggregate) {
+  return QStringLiteral(
+             "(SELECT %1 FROM departments x WHERE x.id = p.department_id "
+             "OR (x.parent_id = p.department_id AND x.active = 1 AND x.deleted_at IS NULL))")
+      .arg(aggregate);
+}
+
+QString buildProductSql() {
+  const QString stockProduct = QStringLiteral("COALESCE(NULLIF(p.stock_product_id, ''), p.id)");
+  const QString shopGroupPrice = QStringLiteral(
+      "(SELECT s.price_pence FROM site_product_group_prices s WHERE s.product_id = p.id "
+      "AND s.group_code = g.code AND s.price_pence IS NOT NULL LIMIT 1)");
+  const QString organisationGroupPrice = QStringLiteral(
+      "(SELECT o.price_pence FROM product_group_prices o WHERE o.product_id = p.id "
+      "AND o.group_code = g.code AND o.price_pence IS NOT NULL LIMIT 1)");
+  const QString groupPrice = QStringLiteral("COALESCE(%1, %2)").arg(shopGroupPrice, organisationGroupPrice);
+
+  QStringList columns{
+      QStringLiteral("p.*"),
+      QStringLiteral("b.name AS brand_name"),
+      QStringLiteral(
+          "COALESCE(d.colour, (SELECT pd.colour FROM departments pd WHERE pd.id = d.parent_id)) AS department_colour"),
+      QStringLiteral("CASE WHEN p.age_follows_category = 0 THEN COALESCE(p.born_ban, 0) "
+                     "WHEN p.department_item = 1 THEN %1 ELSE d.born_ban END AS id_born_ban")
+          .arg(departmentAndChildrenSql(QStringLiteral("MAX(COALESCE(x.born_ban, 0))"))),
+      QStringLiteral("CASE WHEN p.department_item = 1 THEN %1 ELSE d.min_age END AS department_min_age")
+          .arg(departmentAndChildrenSql(QStringLiteral("MAX(x.min_age)"))),
+      QStringLiteral("d.max_per_sale AS category_max_per_sale"),
+      QStringLiteral("d.name AS category_name"),
+      // Another shop's price stands in for a product this shop has not taken
+      // on: a ranged one first, then the oldest, then by shop.
+      QStringLiteral(
+          "COALESCE(%1, sp.price_pence, CASE WHEN %2 THEN COALESCE("
+          "(SELECT sa.price_pence FROM shop_adds sa WHERE sa.product_id = p.id AND sa.price_pence IS NOT NULL LIMIT "
+          "1), "
+          "(SELECT o.price_pence FROM shop_prices o JOIN sites os ON os.id = o.site_id "
+          "WHERE o.product_id = p.id AND o.site_id IS NOT clock.site AND os.deleted_at IS NULL "
+          "AND (o.price_pence IS NOT NULL OR p.price_pence IS NOT NULL) "
+          "ORDER BY CASE WHEN COALESCE(o.ranged, 1) = 1 THEN 0 ELSE 1 END, julianday(o.created_at), o.site_id "
+          "LIMIT 1)) END, p.price_pence) AS shop_price")
+          .arg(scheduledPriceSql(QStringLiteral("p.id")), kNotYetInShop),
+      QStringLiteral("sp.suggested_price_pence AS suggested_price"),
+      QStringLiteral("sp.price_changed_at AS price_changed_at"),
+      QStringLiteral("sp.price_changed_by AS price_changed_by"),
+      // Other shops' costs are theirs: a product not yet taken on keeps none
+      // when another shop prices it.
+      QStringLiteral("CASE WHEN sp.own_cost_only = 1 THEN sp.cost_pence "
+                     "WHEN %1 AND EXISTS (SELECT 1 FROM shop_prices o WHERE o.product_id = p.id "
+                     "AND o.site_id IS NOT clock.site) THEN NULL "
+                     "ELSE COALESCE(sp.cost_pence, p.cost_pence) END AS shop_cost")
+          .arg(kNotYetInShop),
+      QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END AS in_shop").arg(PowerSyncCatalogueRepository::inShopSql()),
+      QStringLiteral("(SELECT dp.price_pence FROM day_prices dp WHERE dp.product_id = p.id "
+                     "AND julianday(dp.valid_until) > julianday(clock.now) "
+                     "ORDER BY julianday(dp.entered_at) DESC LIMIT 1) AS day_price"),
+      QStringLiteral("CASE WHEN p.group_prices_enabled = 1 THEN "
+                     "(SELECT json_group_object(g.code, %1 ORDER BY g.sort, g.code) FROM prk_groups g "
+                     "WHERE g.active = 1 AND g.code IS NOT NULL AND %1 IS NOT NULL) END AS group_prices")
+          .arg(groupPrice),
+      // Member prices of any of the product's barcodes; a barcode list that
+      // is no JSON list counts as empty.
+      QStringLiteral(
+          "(SELECT json_group_array(json_object('id', m.member_price_id, 'price', m.price_pence, 'name', m.name, "
+          "'tier', m.tier, 'hours', CASE WHEN json_valid(m.hours) THEN json(m.hours) END, "
+          "'starts_at', m.starts_at, 'ends_at', m.ends_at)) "
+          "FROM prk_member_prices m WHERE m.status = 'active' AND m.price_pence IS NOT NULL "
+          "AND EXISTS (SELECT 1 FROM json_each(CASE WHEN json_valid(m.barcodes) THEN "
+          "CASE WHEN json_type(m.barcodes) = 'array' THEN m.barcodes END END) j "
+          "WHERE j.value = p.barcode "
+          "OR j.value IN (SELECT pb.barcode FROM product_barcodes pb WHERE pb.product_id = p.id))) "
+          "AS member_prices"),
+      QStringLiteral("COALESCE(sp.ranged, 1) AS shop_ranged"),
+      QStringLiteral("sp.reorder_level AS reorder_level"),
+      QStringLiteral("sp.reorder_qty AS reorder_qty"),
+      QStringLiteral("%1 AS level").arg(stockLevelSql(stockProduct)),
+      QStringLiteral("(SELECT SUM(COALESCE(m.quantity_delta_milli, m.quantity_delta * 1000)) FROM stock_movements m "
+                     "WHERE m.product_id = %1 OR m.product_id IN "
+                     "(SELECT x.id FROM products x WHERE x.stock_product_id = %1)) AS pending")
+          .arg(stockProduct),
+      QStringLiteral(
+          "CASE WHEN p.is_kit = 1 THEN (SELECT json_group_array(json_object("
+          "'product_id', k.component_product_id, 'quantity', k.quantity, "
+          "'name', COALESCE(NULLIF(c.display_name, ''), c.name), "
+          "'price_pence', COALESCE(%1, csp.price_pence, c.price_pence), "
+          "'vat_rate', c.vat_rate, 'tax_rate_id', c.tax_rate_id, 'department_id', c.department_id, "
+          "'track_stock', COALESCE(c.track_stock, 1), "
+          "'on_hand_milli', COALESCE(%2, 0) + COALESCE((SELECT SUM(COALESCE(cm.quantity_delta_milli, "
+          "cm.quantity_delta * 1000)) FROM stock_movements cm WHERE cm.product_id = k.component_product_id), 0)) "
+          "ORDER BY k.sort, k.id) "
+          "FROM product_kit_components k "
+          "LEFT JOIN products c ON c.id = k.component_product_id "
+          "LEFT JOIN site_products csp ON csp.id = "
+          "(SELECT f.id FROM site_products f WHERE f.product_id = k.component_product_id LIMIT 1) "
+          "WHERE k.kit_product_id = p.id) END AS kit_components")
+          .arg(scheduledPriceSql(QStringLiteral("k.component_product_id")),
+               stockLevelSql(QStringLiteral("k.component_product_id"))),
+  };
+
+  return QStringLiteral(
+             "WITH clock(now, site) AS (SELECT ?, ?), "
+             "shop(keeps_own) AS (SELECT EXISTS (SELECT 1 FROM sites s, clock WHERE s.id = clock.site "
+             "AND s.own_products = 1) AND NOT EXISTS (SELECT 1 FROM rest_pull_state r WHERE r.id = 'first-pull')) "
+             "SELECT %1 FROM products p CROSS JOIN clock CROSS JOIN shop "
+             "LEFT JOIN brands b ON b.id = p.brand_id "
+             "LEFT JOIN departments d ON d.id = p.department_id "
+             "LEFT JOIN site_products sp ON sp.id = "
+             "(SELECT f.id FROM site_products f WHERE f.product_id = p.id LIMIT 1) "
+             "WHERE ")
+      .arg(columns.join(QStringLiteral(", ")));
+}
+
+// The placeholders of a list of values: "?, ?, ?".
+QString placeholders(qsizetype count) {
+  QStringList marks;
+  for (qsizetype i = 0; i < count; ++i) marks << QStringLiteral("?");
+  return marks.join(QStringLiteral(", "));
+}
+
+QVariantList asValues(const QList<QString>& texts) {
+  QVariantList values;
+  for (const QString& text : texts) values << text;
+  return values;
+}
+
+// The first spelling, in order, that one of the products carries as its PLU.
+std::optional<Product> firstBySpelling(const std::vector<Product>& products, const QList<QString>& spellings,
+                                       bool forSale) {
+  for (const QString& spelling : spellings) {
+    for (const Product& product : products) {
+      if (product.pluCode == spelling && product.forSale() == forSale) return product;
+    }
+  }
+  return std::nullopt;
+}
+
+// A watch over one watched query of the till database.
+class QueryWatch final : public CatalogueWatch {
+ public:
+  explicit QueryWatch(std::unique_ptr<WatchedQuery> query) : _query(std::move(query)) {}
+  [[nodiscard]] WatchedQuery* query() const { return _query.get(); }
+
+ private:
+  std::unique_ptr<WatchedQuery> _query;
+};
+
+std::exception_ptr readFailure(const QString& message) {
+  return std::make_exception_ptr(std::runtime_error(message.toStdString()));
+}
+
+// Delivers each result of a watched query as a list, or the failure of the
+// query or of turning its rows into values.
+template <typename T>
+std::unique_ptr<CatalogueWatch> watchRows(std::unique_ptr<WatchedQuery> query,
+                                          std::function<QList<T>(const SqlRows&)> read,
+                                          CatalogueListener<QList<T>> onList, CatalogueErrorListener onError) {
+  auto watch = std::make_unique<QueryWatch>(std::move(query));
+  QObject::connect(watch->query(), &WatchedQuery::rowsChanged, watch.get(),
+                   [read = std::move(read), onList, onError](const SqlRows& rows) {
+                     QList<T> values;
+                     try {
+                       values = read(rows);
+                     } catch (...) {
+                       if (onError) onError(std::current_exception());
+                       return;
+                     }
+                     onList(values);
+                   });
+  QObject::connect(watch->query(), &WatchedQuery::failed, watch.get(), [onError](const QString& message) {
+    if (onError) onError(readFailure(message));
+  });
+  return watch;
+}
+
+class ProductChangesWatch final : public CatalogueWatch {
+ public:
+  explicit ProductChangesWatch(std::shared_ptr<ProductChangeStream> stream) : _stream(std::move(stream)) {}
+  [[nodiscard]] ProductChangeStream* stream() const { return _stream.get(); }
+
+ private:
+  std::shared_ptr<ProductChangeStream> _stream;
+};
+
+}  // namespace
+
+PowerSyncCatalogueRepository::PowerSyncCatalogueRepository(std::shared_ptr<SyncDatabase> db,
+                                                           std::shared_ptr<ProductSearchIndex> searchIndex,
+                                                           IdentityReader identity, NowReader now)
+    : _db(std::move(db)),
+      _searchIndex(std::move(searchIndex)),
+      _identity(std::move(identity)),
+      _now(now ? std::move(now) : NowReader(&tillNow)) {}
+
+PowerSyncCatalogueRepository::~PowerSyncCatalogueRepository() = default;
+
+QString PowerSyncCatalogueRepository::productSql() {
+  static const QString sql = buildProductSql();
+  return sql;
+}
+
+QString PowerSyncCatalogueRepository::inShopSql() {
+  return QStringLiteral("(NOT %1 OR %2)").arg(kNotYetInShop, kHasShopAdd);
+}
+
+QString PowerSyncCatalogueRepository::liveSql(const QString& prefix) {
+  return QStringList{QStringLiteral("1 = 1"), prefix + QStringLiteral("active = 1"),
+                     prefix + QStringLiteral("deleted_at IS NULL")}
+      .join(QStringLiteral(" AND "));
+}
+
+QStringList PowerSyncCatalogueRepository::productTableNames() {
+  static const QStringList names = [] {
+    QStringList out;
+    for (const char* table :
+         {"products", "brands", "site_products", "stock_levels", "stock_movements", "product_kit_components",
+          "scheduled_prices", "day_prices", "shop_prices", "shop_adds", "sites"}) {
+      const QString name = QString::fromLatin1(table);
+      out << name << kSyncedPrefix + name << kLocalPrefix + name;
+    }
+    return out;
+  }();
+  return names;
+}
+
+std::optional<QString> PowerSyncCatalogueRepository::siteId() const {
+  const std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;
+  if (!identity || identity->site.id.isEmpty()) return std::nullopt;
+  return identity->site.id;
+}
+
+Instant PowerSyncCatalogueRepository::now() const { return _now(); }
+
+QVariantList PowerSyncCatalogueRepository::clockArgs() const {
+  const std::optional<QString> site = siteId();
+  return {isoNow(now()), site ? QVariant(*site) : QVariant()};
+}
+
+QCoro::Task<std::vector<Product>> PowerSyncCatalogueRepository::readProducts(QString conditions, QVariantList params) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const QString sql = productSql() + conditions;
+  const QVariantList values = clockArgs() + params;
+  const SqlRows rows = co_await db->getAll(sql, values);
+  std::vector<Product> products;
+  products.reserve(rows.size());
+  for (const SqlRow& row : rows) products.push_back(productFromRow(row));
+  co_return products;
+}
+
+QCoro::Task<std::optional<Product>> PowerSyncCatalogueRepository::firstProduct(QString conditions,
+                                                                               QVariantList params) {
+  const QString firstOnly = conditions + QStringLiteral(" LIMIT 1");
+  std::vector<Product> products = co_await readProducts(firstOnly, params);
+  if (products.empty()) co_return std::nullopt;
+  co_return std::move(products.front());
+}
+
+QCoro::Task<std::optional<Product>> PowerSyncCatalogueRepository::productById(QString id) {
+  const QString conditions = QStringLiteral("p.id = ?");
+  const QVariantList params{id};
+  co_return co_await firstProduct(conditions, params);
+}
+
+QCoro::Task<std::optional<Product>> PowerSyncCatalogueRepository::departmentItem(QString departmentId) {
+  const QString conditions =
+      QStringLiteral("p.department_id = ? AND p.department_item = 1 AND %1").arg(liveSql(QStringLiteral("p.")));
+  const QVariantList params{departmentId};
+  co_return co_await firstProduct(conditions, params);
+}
+
+QCoro::Task<std::optional<Product>> PowerSyncCatalogueRepository::findByCode(QString code) {
+  const QString wanted = code.trimmed();
+  // An empty scan would otherwise find a product stored with an empty barcode.
+  if (wanted.isEmpty()) co_return std::nullopt;
+  const QString live = liveSql(QStringLiteral("p.")) + QStringLiteral(" AND ");
+  const QVariantList byCode{wanted};
+  if (PluRules::isValid(wanted)) {
+    const QString byPluSql = live + QStringLiteral("p.plu_code = ?");
+    std::optional<Product> byPlu = co_await firstProduct(byPluSql, byCode);
+    if (byPlu) co_return byPlu;
+  }
+  const QString byBarcodeSql = live + QStringLiteral("p.barcode = ?");
+  std::optional<Product> byBarcode = co_await firstProduct(byBarcodeSql, byCode);
+  if (byBarcode) co_return byBarcode;
+  const QString byExtraSql =
+      live + QStringLiteral("p.id = (SELECT pb.product_id FROM product_barcodes pb WHERE pb.barcode = ? LIMIT 1)");
+  std::optional<Product> byExtra = co_await firstProduct(byExtraSql, byCode);
+  if (byExtra) co_return byExtra;
+  const QList<QString> spellings = PluRules::writtenAs(wanted);
+  if (spellings.size() < 2) co_return std::nullopt;
+  const QString bySpellingSql = live + QStringLiteral("p.plu_code IN (%1)").arg(placeholders(spellings.size()));
+  const QVariantList bySpelling = asValues(spellings);
+  const std::vector<Product> carriers = co_await readProducts(bySpellingSql, bySpelling);
+  co_return firstBySpelling(carriers, spellings, true);
+}
+
+QCoro::Task<std::optional<QString>> PowerSyncCatalogueRepository::notForSaleName(QString code) {
+  const QString wanted = code.trimmed();
+  if (wanted.isEmpty()) co_return std::nullopt;
+  QList<QString> spellings = PluRules::writtenAs(wanted);
+  if (spellings.isEmpty()) spellings << wanted;
+  // A product without a stored active flag is switched off as well.
+  const QString sql = QStringLiteral(
+                          "(p.plu_code IN (%1) OR p.barcode = ? "
+                          "OR p.id = (SELECT pb.product_id FROM product_barcodes pb WHERE pb.barcode = ? LIMIT 1)) "
+                          "AND (p.active IS NOT 1 OR p.deleted_at IS NOT NULL)")
+                          .arg(placeholders(spellings.size()));
+  const QVariantList params = asValues(spellings) + QVariantList{wanted, wanted};
+  const std::optional<Product> found = co_await firstProduct(sql, params);
+  if (!found) co_return std::nullopt;
+  co_return found->displayName();
+}
+
+QCoro::Task<std::int64_t> PowerSyncCatalogueRepository::packSize(QString code) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const QString sql = QStringLiteral("SELECT pack_qty FROM product_barcodes WHERE barcode = ? LIMIT 1");
+  const QVariantList params{code.trimmed()};
+  const std::optional<SqlRow> row = co_await db->getOptional(sql, params);
+  const std::int64_t pack = row ? row->integer(u"pack_qty").value_or(1) : 1;
+  co_return pack < 1 ? 1 : pack;
+}
+
+QCoro::Task<std::optional<ScaleScan>> PowerSyncCatalogueRepository::findScaleLabel(QString code) {
+  const std::optional<ScaleLabel> label = readScaleLabel(code.trimmed());
+  if (!label) co_return std::nullopt;
+  ScaleScan scan{*label};
+  const QList<QString> spellings = label->pluCodes();
+  if (spellings.isEmpty()) co_return scan;
+  const QString conditions = QStringLiteral("p.plu_code IN (%1)").arg(placeholders(spellings.size()));
+  const QVariantList params = asValues(spellings);
+  const std::vector<Product> carriers = co_await readProducts(conditions, params);
+  scan.product = firstBySpelling(carriers, spellings, true);
+  if (const std::optional<Product> off = firstBySpelling(carriers, spellings, false)) {
+    scan.notForSaleName = off->displayName();
+  }
+  co_return scan;
+}
+
+namespace {
+
+QCoro::Task<std::int64_t> soldUnderReduction(std::shared_ptr<SyncDatabase> db, QString reductionId) {
+  // Parts of kits are not counted, nor lines of voided sales.
+  const QString sql = QStringLiteral(
+      "SELECT COALESCE(SUM(COALESCE(l.quantity_milli, l.quantity * 1000)), 0) AS sold FROM sale_lines l "
+      "WHERE l.reduction_id = ? AND l.parent_line_id IS NULL "
+      "AND NOT EXISTS (SELECT 1 FROM sale_voids v WHERE v.sale_id = l.sale_id)");
+  const QVariantList params{reductionId};
+  const SqlRow row = co_await db->get(sql, params);
+  co_return row.integer(u"sold").value_or(0);
+}
+
+// Turns one result of the promotion query into promotions, with the
+// category tree read afresh (a change of categories alone is not watched).
+QCoro::Task<void> deliverPromotions(std::shared_ptr<SyncDatabase> db, std::shared_ptr<quint64> latest,
+                                    QPointer<CatalogueWatch> alive, CatalogueListener<QList<Promotion>> onList,
+                                    CatalogueErrorListener onError, SqlRows rows) {
+  const quint64 mine = ++*latest;
+  QList<Promotion> promotions;
+  try {
+    const QString treeSql = QStringLiteral("SELECT id, parent_id FROM departments WHERE parent_id IS NOT NULL");
+    const QVariantList none;
+    const SqlRows tree = co_await db->getAll(treeSql, none);
+    CategoryChildren children;
+    for (const SqlRow& row : tree) {
+      const std::optional<QString> id = row.text(u"id");
+      const std::optional<QString> parent = row.text(u"parent_id");
+      if (id && parent) children[*parent] << *id;
+    }
+    promotions = promotionsFromRows(rows, children);
+  } catch (...) {
+    if (alive && *latest == mine && onError) onError(std::current_exception());
+    co_return;
+  }
+  if (alive && *latest == mine) onList(promotions);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<ReducedScan>> PowerSyncCatalogueRepository::findReduction(QString code) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const QString prefixSql = QStringLiteral("SELECT reduced_barcode_prefix FROM organisation_settings LIMIT 1");
+  const QVariantList none;
+  const std::optional<SqlRow> settings = co_await db->getOptional(prefixSql, none);
+  QString prefix = settings ? settings->text(u"reduced_barcode_prefix").value_or(QString()).trimmed() : QString();
+  // An empty prefix would make every unknown 6- to 9-digit barcode a reduced label.
+  if (prefix.isEmpty()) prefix = QStringLiteral("R");
+  const std::optional<std::int64_t> number = reducedLabelNumber(code, prefix);
+  if (!number) co_return std::nullopt;
+
+  const QString reductionSql = QStringLiteral(
+      "SELECT id, product_id, price_pence, quantity_milli FROM reductions "
+      "WHERE number = ? AND deleted_at IS NULL LIMIT 1");
+  const QVariantList byNumber{QVariant::fromValue<qint64>(*number)};
+  const std::optional<SqlRow> reduction = co_await db->getOptional(reductionSql, byNumber);
+  // A reduction without a price would sell its product for nothing.
+  if (!reduction || !reduction->integer(u"price_pence")) co_return ReducedScan{ReducedLabelEnded{}};
+  const QString id = reduction->text(u"id").value_or(QString());
+  const QString productSql = QStringLiteral("p.id = ? AND %1").arg(liveSql(QStringLiteral("p.")));
+  const QVariantList productParams{reduction->text(u"product_id").value_or(QString())};
+  const std::optional<Product> product = co_await firstProduct(productSql, productParams);
+  if (!product) co_return ReducedScan{ReducedLabelEnded{}};
+  const std::int64_t sold = co_await soldUnderReduction(db, id);
+  co_return ReducedScan{ReducedLabel{id, *product, *reduction->integer(u"price_pence"),
+                                     reduction->integer(u"quantity_milli").value_or(0) - sold}};
+}
+
+QCoro::Task<std::int64_t> PowerSyncCatalogueRepository::reductionLeftMilli(QString reductionId) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const QString sql = QStringLiteral("SELECT quantity_milli FROM reductions WHERE id = ? AND deleted_at IS NULL");
+  const QVariantList params{reductionId};
+  const std::optional<SqlRow> row = co_await db->getOptional(sql, params);
+  if (!row) co_return 0;
+  const std::int64_t sold = co_await soldUnderReduction(db, reductionId);
+  co_return row->integer(u"quantity_milli").value_or(0) - sold;
+}
+
+std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchDepartments(
+    CatalogueListener<QList<Department>> onList, CatalogueErrorListener onError) {
+  const QString sql = QStringLiteral("SELECT * FROM departments WHERE %1 ORDER BY sort, name").arg(liveSql());
+  std::function<QList<Department>(const SqlRows&)> read = departmentsFromRows;
+  return watchRows<Department>(_db->watch(sql), std::move(read), std::move(onList), std::move(onError));
+}
+
+std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchTaxRates(CatalogueListener<QList<TaxRate>> onList,
+                                                                            CatalogueErrorListener onError) {
+  // Rates that start later are offered already; ended ones drop out at the
+  // next change of the table.
+  const QString sql = QStringLiteral(
+      "SELECT id, code, name, rate_bp FROM tax_rates WHERE deleted_at IS NULL "
+      "AND (valid_to IS NULL OR julianday(valid_to) > julianday('now')) ORDER BY rate_bp DESC, code");
+  std::function<QList<TaxRate>(const SqlRows&)> read = [](const SqlRows& rows) {
+    QList<TaxRate> rates;
+    for (const SqlRow& row : rows) rates << taxRateFromRow(row);
+    return rates;
+  };
+  return watchRows<TaxRate>(_db->watch(sql), std::move(read), std::move(onList), std::move(onError));
+}
+
+QCoro::Task<std::optional<QString>> PowerSyncCatalogueRepository::taxRateIdByCode(QString code) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  // The organisation's own rate before a shared one, then the latest to start.
+  const QString sql = QStringLiteral(
+      "SELECT id FROM tax_rates WHERE code = ? AND deleted_at IS NULL "
+      "AND (valid_from IS NULL OR julianday(valid_from) <= julianday('now')) "
+      "AND (valid_to IS NULL OR julianday(valid_to) > julianday('now')) "
+      "ORDER BY CASE WHEN organisation_id IS NOT NULL THEN 0 ELSE 1 END, "
+      "CASE WHEN valid_from IS NULL THEN 1 ELSE 0 END, julianday(valid_from) DESC LIMIT 1");
+  const QVariantList params{code};
+  const std::optional<SqlRow> row = co_await db->getOptional(sql, params);
+  if (!row) co_return std::nullopt;
+  co_return row->text(u"id");
+}
+
+std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchProductChanges(std::function<void()> onChange) {
+  std::shared_ptr<ProductChangeStream> stream = _changes.lock();
+  if (!stream) {
+    auto siteReader = [identity = _identity]() -> std::optional<QString> {
+      const std::optional<TillIdentity> till = identity ? identity() : std::nullopt;
+      if (!till || till->site.id.isEmpty()) return std::nullopt;
+      return till->site.id;
+    };
+    // The last watch to go may go from inside the stream's own signal, so the
+    // stream is let go through the event loop once it has stopped.
+    stream = std::shared_ptr<ProductChangeStream>(new ProductChangeStream(_db, siteReader, _now),
+                                                  [](ProductChangeStream* gone) {
+                                                    gone->cancel();
+                                                    gone->deleteLater();
+                                                  });
+    _changes = stream;
+    stream->listen();
+  }
+  auto watch = std::make_unique<ProductChangesWatch>(stream);
+  QObject::connect(stream.get(), &ProductChangeStream::changed, watch.get(), std::move(onChange));
+  return watch;
+}
+
+std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchPromotions(
+    CatalogueListener<QList<Promotion>> onList, CatalogueErrorListener onError) {
+  // The shop is read once: a till enrolled later watches again. Without a
+  // shop nothing matches.
+  const std::optional<QString> shop = siteId();
+  const QVariant site = shop ? QVariant(*shop) : QVariant();
+  const QString sql = QStringLiteral(
+      "SELECT pr.id, pr.name, pr.type, pr.value, pr.each_prices, pr.buy_qty, pr.free_qty, pr.starts_at, "
+      "pr.ends_at, pr.mix_kind, i.product_id, i.department_id, i.group_no, i.group_name, i.qty, "
+      "(SELECT json_group_object(g.group_code, g.value) FROM promotion_groups g "
+      "WHERE g.promotion_id = pr.id AND g.group_code IS NOT NULL) AS group_values "
+      "FROM promotions pr JOIN promotion_items i ON i.promotion_id = pr.id "
+      "WHERE pr.deleted_at IS NULL AND pr.paused_at IS NULL "
+      "AND EXISTS (SELECT 1 FROM promotion_sites ps WHERE ps.promotion_id = pr.id AND ps.site_id = ?) "
+      "ORDER BY pr.id, i.id");
+  const QStringList tables{QStringLiteral("promotions"), QStringLiteral("promotion_items"),
+                           QStringLiteral("promotion_groups"), QStringLiteral("promotion_sites")};
+  auto watch = std::make_unique<QueryWatch>(_db->watch(sql, {site}, tables));
+
+  // Only the newest result's promotions are told.
+  auto latest = std::make_shared<quint64>(0);
+  const std::shared_ptr<SyncDatabase> db = _db;
+  QPointer<CatalogueWatch> alive(watch.get());
+  QObject::connect(watch->query(), &WatchedQuery::rowsChanged, watch.get(),
+                   [db, latest, alive, onList, onError](const SqlRows& rows) {
+                     deliverPromotions(db, latest, alive, onList, onError, rows);
+                   });
+  QObject::connect(watch->query(), &WatchedQuery::failed, watch.get(), [onError](const QString& message) {
+    if (onError) onError(readFailure(message));
+  });
+  return watch;
+}
