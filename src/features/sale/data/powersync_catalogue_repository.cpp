@@ -35,7 +35,7 @@ const QString kNotYetInShop =
 
 const QString kHasShopAdd = QStringLiteral("EXISTS (SELECT 1 FROM shop_adds sa WHERE sa.product_id = p.id)");
 
-// Stock of one product by id expression: the level and the movements not in it yet.
+// The stock level of one product (an id expression), in thousandths.
 QString stockLevelSql(const QString& productId) {
   return QStringLiteral(
              "(SELECT COALESCE(sl.on_hand_milli, sl.on_hand * 1000) FROM stock_levels sl "
@@ -78,8 +78,8 @@ QString buildProductSql() {
       // on: a ranged one first, then the oldest, then by shop.
       QStringLiteral(
           "COALESCE(%1, sp.price_pence, CASE WHEN %2 THEN COALESCE("
-          "(SELECT sa.price_pence FROM shop_adds sa WHERE sa.product_id = p.id AND sa.price_pence IS NOT NULL LIMIT "
-          "1), "
+          "(SELECT sa.price_pence FROM shop_adds sa WHERE sa.product_id = p.id "
+          "AND sa.price_pence IS NOT NULL LIMIT 1), "
           "(SELECT o.price_pence FROM shop_prices o JOIN sites os ON os.id = o.site_id "
           "WHERE o.product_id = p.id AND o.site_id IS NOT clock.site AND os.deleted_at IS NULL "
           "AND (o.price_pence IS NOT NULL OR p.price_pence IS NOT NULL) "
