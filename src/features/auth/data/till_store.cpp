@@ -76,6 +76,7 @@ QCoro::Task<> TillStore::clear() {
   co_await _store.deleteJson(identityName);
   co_await _store.deleteSecret(credentialName);
   co_await _store.deleteJson(perTillDocuments[0]);
+  co_await _store.deleteSecret(kStaffPinHashesSecret);
   co_await _store.deleteJson(perTillDocuments[1]);
 }
 
@@ -137,4 +138,5 @@ QCoro::Task<> TillStore::forgetDatabaseOwner() { co_await _store.deleteJson(data
 
 QCoro::Task<> TillStore::forgetTillData() {
   for (const QString& name : perTillDocuments) co_await _store.deleteJson(name);
+  co_await _store.deleteSecret(kStaffPinHashesSecret);
 }

@@ -14,6 +14,10 @@
 #include "features/auth/domain/till_identity.h"
 #include "keelson/storage/local_store.h"
 
+// The PIN hashes of the kept staff list, by person id: a secret of the till
+// in use, like its credential.
+inline const QString kStaffPinHashesSecret = QStringLiteral("staff_pin_hashes");
+
 // A previous till of this PC whose unsent changes still have to be sent.
 struct TillDrainRecord {
   QString tillId;
