@@ -107,7 +107,17 @@ ApiStaffRepository::~ApiStaffRepository() { *_alive = false; }
 
 QCoro::Task<QList<StaffMember>> ApiStaffRepository::staffForSite(QString) {
   const auto alive = _alive;
-  if (!_entries) co_await _loadCache();
+  if (!_entries) {
+    // A damaged kept copy must not stand in the way of the fetch that
+    // replaces it, or the till could never get its staff list again.
+    try {
+      co_await _loadCache();
+    } catch (...) {
+      if (!*alive) throw;
+      reportError(std::current_exception(), currentStack(), QStringLiteral("read the saved staff list"));
+    }
+    if (!*alive) co_return QList<StaffMember>();
+  }
   const Millis limit = _entries ? kRefreshLimit : kFirstFetchLimit;
 
   auto run = std::make_shared<FetchRun>();

@@ -153,12 +153,14 @@ class TestTillStore : public QObject {
     for (const char* name : {"staff", "staff_session", "open_basket"}) {
       awaitTask(_device->writeJson(QString::fromLatin1(name), document("{\"kept\":true}")));
     }
+    awaitTask(_device->writeSecret(kStaffPinHashesSecret, "{}"));
 
     awaitTask(_till->startDrain());
     QCOMPARE(awaitTask(_till->readIdentity()), std::nullopt);
     QCOMPARE(awaitTask(_till->authorization()), std::nullopt);
     QCOMPARE(awaitTask(_device->readSecret("till_credential")), std::nullopt);
     QCOMPARE(documentText(*_device, "staff"), "none");
+    QCOMPARE(awaitTask(_device->readSecret(kStaffPinHashesSecret)), std::nullopt);
     QCOMPARE(documentText(*_device, "staff_session"), "none");
     QCOMPARE(documentText(*_device, "open_basket"), "{\"kept\":true}");
     QCOMPARE(awaitTask(_till->drain()), std::optional<TillDrainRecord>({"till-42", false}));
@@ -204,8 +206,10 @@ class TestTillStore : public QObject {
                               "z_due", "receipt_link",  "online_price_check", "support_outbox"};
     for (const QString& name : perTill) awaitTask(_device->writeJson(name, document("{}")));
     awaitTask(_device->writeJson("hardware", document("{}")));
+    awaitTask(_device->writeSecret(kStaffPinHashesSecret, "{}"));
 
     awaitTask(_till->forgetTillData());
+    QCOMPARE(awaitTask(_device->readSecret(kStaffPinHashesSecret)), std::nullopt);
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files),
              (QStringList{"hardware.json", "till_database.json", "till_identity.json"}));
     QCOMPARE(awaitTask(_till->readIdentity()), frontTill());
