@@ -163,8 +163,7 @@ QCoro::Task<PinResult> ApiStaffRepository::verifyPin(QString pin, QString person
   co_await lockout->ready();
   if (const auto locked = lockout->check(personId)) co_return *locked;
   if (const auto entry = _activeEntry(personId)) {
-    // Only the hash and the PIN go to the worker; the entry is a copy, so the
-    // answer does not depend on the repository still being there.
+    // Only the hash and the PIN go to the worker.
     if (co_await verifyPinHashOnWorker(entry->pinHash, pin)) {
       lockout->succeeded(personId);
       co_return PinAccepted{entry->member};

@@ -292,13 +292,17 @@ class TestApiStaffRepository : public QObject {
   }
 
   void aFirstFetchGivesUpAfterTenSeconds() {
-    _backend->on("GET", "/sync/staff").hang();
+    _backend->on("GET", "/sync/staff").reply(200, fullList(12)).delay(15s);
     auto asking = _repository->staffForSite(QStringLiteral("site-1"));
     QTRY_COMPARE(_backend->requests().size(), 1);
     _clock->advance(9s);
     QVERIFY(!asking.isReady());
     _clock->advance(1s);
     QVERIFY_THROWS_EXCEPTION(StaffSyncException, awaitTask(asking));
+
+    _clock->advance(5s);
+    QTRY_COMPARE(_refreshed.size(), 1);
+    QCOMPARE(idsOf(awaitTask(_repository->savedStaff())), (QStringList{"u-ann", "u-raj"}));
   }
 
   void aMalformedEntryFailsTheFetchAndKeepsTheList() {
