@@ -18,10 +18,6 @@ constexpr std::array<std::pair<KeyTint, const char*>, 13> kTints{{
     {KeyTint::amberSolid, "amberSolid"},
     {KeyTint::ink, "ink"},
 }};
-
-bool nameMatches(const QString& name, QStringView word) {
-  return name.trimmed().toLower() == word.toString().toLower();
-}
 }  // namespace
 
 QString toText(KeyTint tint) {
@@ -47,10 +43,14 @@ std::optional<KeyTint> keyTintFromButtonColour(const QString& colour) {
   return keyTintFromText(colour);
 }
 
+bool departmentNameMatches(const QString& name, QStringView word) {
+  return name.trimmed().toLower() == word.toString().toLower();
+}
+
 QList<QString> cashbackChargeIds(const QList<DepartmentTriple>& departments) {
   QList<QString> ids;
   for (const auto& department : departments)
-    if (!department.parentId && nameMatches(department.name, u"Cashback charge")) ids << department.id;
+    if (!department.parentId && departmentNameMatches(department.name, u"Cashback charge")) ids << department.id;
   const QList<QString> tops = ids;
   for (const auto& department : departments)
     if (department.parentId && tops.contains(*department.parentId)) ids << department.id;
@@ -60,6 +60,6 @@ QList<QString> cashbackChargeIds(const QList<DepartmentTriple>& departments) {
 QList<QString> cashbackCategoryIds(const QList<DepartmentTriple>& departments) {
   QList<QString> ids;
   for (const auto& department : departments)
-    if (nameMatches(department.name, u"Cashback")) ids << department.id;
+    if (departmentNameMatches(department.name, u"Cashback")) ids << department.id;
   return ids;
 }

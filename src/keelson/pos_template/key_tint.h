@@ -30,6 +30,9 @@ struct DepartmentTriple {
   bool operator==(const DepartmentTriple&) const = default;
 };
 
+// Whether a department's name, trimmed and in lower case, is the word in lower case.
+bool departmentNameMatches(const QString& name, QStringView word);
+
 // Top-level departments named "Cashback charge", with their direct categories.
 QList<QString> cashbackChargeIds(const QList<DepartmentTriple>& departments);
 // Departments at any level named "Cashback".
