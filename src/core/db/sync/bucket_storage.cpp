@@ -2,8 +2,6 @@
 // the storage tables.
 #include "bucket_storage.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -32,6 +30,10 @@ const QString kBucketTables = QStringLiteral(
 const QString kStagingTables = QStringLiteral(
     "CREATE TEMP TABLE IF NOT EXISTS ps_stage (row_type TEXT NOT NULL, row_id TEXT NOT NULL, bucket TEXT NOT NULL, "
     "subkey TEXT NOT NULL, op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (row_type, row_id, bucket, subkey));"
+    // Applying looks for the waiting REMOVEs twice; a first download has
+    // none, and without this it would read every waiting row to find that out.
+    "CREATE INDEX IF NOT EXISTS temp.ps_stage_removed ON ps_stage (row_type, row_id, bucket, subkey) "
+    "WHERE data IS NULL;"
     "CREATE TEMP TABLE IF NOT EXISTS ps_stage_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL, "
     "checksum INTEGER NOT NULL, cleared INTEGER NOT NULL);");
 
@@ -240,7 +242,7 @@ std::map<QString, BucketState> readBuckets(SqlConnection& db) {
   return buckets;
 }
 
-StagedLines stageLines(SqlConnection& db, const std::vector<QByteArray>& lines, std::size_t from) {
+StagedLines stageLines(SqlConnection& db, std::vector<ReadLine>& lines) {
   StagedLines result;
   std::optional<Stager> stager;
   std::map<QString, StagedBucket> buckets;
@@ -259,23 +261,7 @@ StagedLines stageLines(SqlConnection& db, const std::vector<QByteArray>& lines, 
     }
     return buckets.emplace(name, bucket).first->second;
   };
-  // Reading the lines is most of the work of a large download, so they are
-  // read side by side; they are then kept strictly in order, and a line past
-  // the first that is not a bucket's operations is never acted on.
-  struct Read {
-    std::optional<SyncLine> line;
-    std::exception_ptr error;
-  };
-  std::vector<Read> read(lines.size() - std::min(from, lines.size()));
-  QtConcurrent::blockingMap(read, [&lines, &read, from](Read& slot) {
-    const QByteArray& text = lines[from + static_cast<std::size_t>(&slot - read.data())];
-    try {
-      slot.line = parseSyncLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    } catch (...) {
-      slot.error = std::current_exception();
-    }
-  });
-  for (Read& slot : read) {
+  for (ReadLine& slot : lines) {
     if (slot.error) std::rethrow_exception(slot.error);
     SyncLine& line = *slot.line;
     ++result.consumed;

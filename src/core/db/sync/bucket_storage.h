@@ -51,11 +51,11 @@ struct StagedLines {
   std::size_t operations = 0;
 };
 
-// Reads lines in order from `from`, keeping the operations of every data line,
-// and stops after the first line of any other kind, which it gives back.
-// Fails with SyncProtocolError at a malformed line; the caller's transaction
-// is then rolled back whole.
-StagedLines stageLines(SqlConnection& db, const std::vector<QByteArray>& lines, std::size_t from);
+// Takes lines in order, keeping the operations of every data line, and stops
+// after the first line of any other kind, which it gives back (moved out of
+// `lines`). Rethrows the error of a line that could not be read (a
+// SyncProtocolError); the caller's transaction is then rolled back whole.
+StagedLines stageLines(SqlConnection& db, std::vector<ReadLine>& lines);
 
 // The buckets of the checkpoint whose running checksum differs from the
 // checkpoint's.

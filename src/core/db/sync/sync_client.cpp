@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <nlohmann/json.hpp>
 
@@ -112,7 +115,13 @@ struct SyncClient::Session {
 struct SyncClient::Stream {
   QPointer<QNetworkReply> reply;
   LineSplitter splitter;
-  std::vector<QByteArray> lines;
+  // Lines are read on the thread pool as they arrive, so that reading them
+  // goes on while earlier ones are being kept; they are kept in order.
+  struct Pending {
+    QFuture<ReadLine> read;
+    qsizetype bytes = 0;
+  };
+  std::vector<Pending> lines;
   std::size_t next = 0;
   bool ok = false;  // the service answered 200
   bool ended = false;
@@ -383,7 +392,10 @@ void SyncClient::readStream(const std::shared_ptr<Session>& session, const std::
   if (!stream->ok || bytes.isEmpty()) return;
   stream->splitter.append(bytes);
   try {
-    while (std::optional<QByteArray> line = stream->splitter.next()) stream->lines.push_back(std::move(*line));
+    while (std::optional<QByteArray> line = stream->splitter.next()) {
+      const qsizetype size = line->size();
+      stream->lines.push_back(Stream::Pending{QtConcurrent::run(&readSyncLine, std::move(*line)), size});
+    }
   } catch (...) {
     ++session->streamFailures;
     endStream(session, stream, std::current_exception(),
@@ -408,16 +420,27 @@ QCoro::Task<> SyncClient::processLines(std::shared_ptr<Session> session, std::sh
         continue;
       }
       if (stream->next < stream->lines.size()) {
-        auto batch = std::make_shared<std::vector<QByteArray>>();
+        // The batch is read before its write transaction begins, so that the
+        // write lock is never held while lines are read. It ends after the
+        // first line that is not a bucket's operations, as staging does.
+        auto batch = std::make_shared<std::vector<ReadLine>>();
         qsizetype bytes = 0;
         for (std::size_t i = stream->next;
              i < stream->lines.size() && batch->size() < kBatchLines && bytes < kBatchBytes; ++i) {
-          batch->push_back(stream->lines[i]);
-          bytes += stream->lines[i].size();
+          // Awaited as a future without a result, which would be copied; more
+          // lines may arrive meanwhile, so the line is looked up again after.
+          const QFuture<void> done(stream->lines[i].read);
+          co_await done;
+          if (session->cancelled || stream->dead) break;
+          batch->push_back(stream->lines[i].read.takeResult());
+          bytes += stream->lines[i].bytes;
+          const ReadLine& read = batch->back();
+          if (read.error || !std::holds_alternative<BucketData>(*read.line)) break;
         }
+        if (session->cancelled || stream->dead) break;
         auto staged = std::make_shared<StagedLines>();
         std::function<void(SqlConnection&)> work = [batch, staged](SqlConnection& connection) {
-          *staged = stageLines(connection, *batch, 0);
+          *staged = stageLines(connection, *batch);
         };
         auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
           auto running = tx.runOnConnection(work);

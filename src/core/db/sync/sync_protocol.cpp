@@ -1,6 +1,7 @@
 // Reading the lines of the sync service's download stream.
 #include "sync_protocol.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
@@ -183,6 +184,16 @@ SyncLine parseSyncLine(std::string_view line) {
   return OtherLine{};
 }
 
+ReadLine readSyncLine(const QByteArray& text) {
+  ReadLine read;
+  try {
+    read.line = parseSyncLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  } catch (...) {
+    read.error = std::current_exception();
+  }
+  return read;
+}
+
 void LineSplitter::append(const QByteArray& bytes) {
   if (_start > 0 && _start == _buffer.size()) {
     _buffer.clear();
@@ -208,9 +219,12 @@ std::optional<QByteArray> LineSplitter::next() {
     }
     qsizetype stop = end;
     if (stop > _start && _buffer.at(stop - 1) == '\r') --stop;
-    QByteArray line = _buffer.mid(_start, stop - _start);
+    const qsizetype start = _start;
     _start = end + 1;
-    if (!line.trimmed().isEmpty()) return line;
+    // Blank lines (keep-alives) are skipped without copying them.
+    const bool blank = std::all_of(_buffer.constBegin() + start, _buffer.constBegin() + stop,
+                                   [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    if (!blank) return _buffer.mid(start, stop - start);
   }
 }
 

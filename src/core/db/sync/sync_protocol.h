@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,16 @@ using SyncLine = std::variant<Checkpoint, CheckpointDiff, BucketData, Checkpoint
 // that is not a JSON object or a known line whose fields are missing or of the
 // wrong type.
 SyncLine parseSyncLine(std::string_view line);
+
+// A line as read ahead of its turn: what it says, or the error reading it
+// raised, to be thrown only when the line's turn comes.
+struct ReadLine {
+  std::optional<SyncLine> line;
+  std::exception_ptr error;
+};
+
+// `parseSyncLine` that keeps its error for later. Never throws.
+ReadLine readSyncLine(const QByteArray& text);
 
 // The sum of two checksums modulo 2^32.
 constexpr std::uint32_t addChecksum(std::uint32_t sum, std::uint32_t checksum) {
