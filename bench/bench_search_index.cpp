@@ -259,7 +259,8 @@ void BM_FillIndex(benchmark::State& state) {
 BENCHMARK(BM_FillIndex)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Product ids through the index, as product search reads its candidates,
-// against the bare match on the full-text table; both read every match. The
+// against the bare match on the full-text table; both read every match, as
+// the search ranks every candidate before it takes a page. The
 // third argument, when not 0, gives the reading connection a page cache of
 // that many MiB instead of the one it opened with.
 void BM_Search(benchmark::State& state) {
@@ -274,9 +275,21 @@ void BM_Search(benchmark::State& state) {
       "SELECT r.product_id FROM pos_search_rows r "
       "WHERE r.n IN (SELECT rowid FROM pos_search_fts WHERE pos_search_fts MATCH ?)");
   const QString bare = QStringLiteral("SELECT rowid FROM pos_search_fts WHERE pos_search_fts MATCH ?");
+  // One pass before timing: the first read of each index page after the
+  // reading connection (re)sized its cache decrypts it from the file, a
+  // once-per-process cost rather than a search's, and it would otherwise
+  // fall on the first queries timed (the search's, as it runs first) and
+  // inflate the p99.
+  for (const QStringList& query : words) {
+    const QVariantList params{matchOf(query)};
+    std::size_t rows = 0;
+    timedMs(search, params, rows);
+    timedMs(bare, params, rows);
+  }
   std::vector<double> searchMs;
   std::vector<double> bareMs;
   std::size_t matched = 0;
+  std::vector<double> matches;
   for (auto _ : state) {
     for (const QStringList& query : words) {
       const QVariantList params{matchOf(query)};
@@ -289,6 +302,7 @@ void BM_Search(benchmark::State& state) {
         return;
       }
       matched += searchRows;
+      matches.push_back(static_cast<double>(searchRows));
     }
     state.SetIterationTime(std::accumulate(searchMs.end() - words.size(), searchMs.end(), 0.0) / 1000.0 /
                            static_cast<double>(words.size()));
@@ -300,6 +314,8 @@ void BM_Search(benchmark::State& state) {
   state.counters["ratio_p50"] = percentile(searchMs, 0.5) / percentile(bareMs, 0.5);
   state.counters["ratio_p99"] = percentile(searchMs, 0.99) / percentile(bareMs, 0.99);
   state.counters["rows_avg"] = static_cast<double>(matched) / static_cast<double>(searchMs.size());
+  // Short words match far more products than the average at the top end.
+  state.counters["rows_p99"] = percentile(matches, 0.99);
 }
 BENCHMARK(BM_Search)
     ->ArgNames({"chars", "two_words", "reader_cache_mib"})
