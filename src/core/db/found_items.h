@@ -11,6 +11,7 @@
 
 #include "keelson/json_fields.h"
 #include "keelson/platform/clock.h"
+#include "keelson/platform/provider_container.h"
 
 class SyncDatabase;
 
@@ -36,3 +37,7 @@ class FoundItems {
 
   std::shared_ptr<SyncDatabase> _db;
 };
+
+// An empty one until start-up puts one over the till database in its place.
+inline const Provider<FoundItems> foundItemsProvider{"foundItemsProvider",
+                                                     [](ProviderContainer&) { return std::make_shared<FoundItems>(); }};

@@ -13,6 +13,7 @@
 
 #include "keelson/json_fields.h"
 #include "keelson/platform/clock.h"
+#include "keelson/platform/provider_container.h"
 
 class SyncDatabase;
 
@@ -42,3 +43,7 @@ class OnlineChecks {
  private:
   std::shared_ptr<SyncDatabase> _db;
 };
+
+// An empty one until start-up puts one over the till database in its place.
+inline const Provider<OnlineChecks> onlineChecksProvider{
+    "onlineChecksProvider", [](ProviderContainer&) { return std::make_shared<OnlineChecks>(); }};

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "keelson/platform/clock.h"
+#include "keelson/platform/provider_container.h"
 
 class SyncDatabase;
 
@@ -33,3 +34,7 @@ class ScanMisses {
  private:
   std::shared_ptr<SyncDatabase> _db;
 };
+
+// An empty one until start-up puts one over the till database in its place.
+inline const Provider<ScanMisses> scanMissesProvider{"scanMissesProvider",
+                                                     [](ProviderContainer&) { return std::make_shared<ScanMisses>(); }};

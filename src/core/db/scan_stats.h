@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "keelson/format/shop_time.h"
+#include "keelson/platform/provider_container.h"
 
 class SyncDatabase;
 class Stopwatch;
@@ -53,3 +54,7 @@ class ScanStats {
  private:
   std::shared_ptr<SyncDatabase> _db;
 };
+
+// An empty one until start-up puts one over the till database in its place.
+inline const Provider<ScanStats> scanStatsProvider{"scanStatsProvider",
+                                                   [](ProviderContainer&) { return std::make_shared<ScanStats>(); }};
