@@ -4,7 +4,6 @@
 // never undoing a heartbeat; and the demo till's switch that is on.
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -12,9 +11,8 @@
 #include "features/sale/data/online_price_check.h"
 #include "keelson/errors.h"
 #include "keelson/storage/memory_local_store.h"
+#include "support/fake_clock.h"
 #include "support/task_wait.h"
-
-#include <qcoro/qcorosignal.h>
 
 using Json = nlohmann::ordered_json;
 
@@ -47,12 +45,12 @@ class CountingStore final : public LocalStore {
   bool failWrites = false;
 };
 
-// A store whose reads answer only once its gate timer fires.
+// A store whose reads take a second on the clock seam.
 class SlowStore final : public LocalStore {
  public:
-  explicit SlowStore(MemoryLocalStore& inner) : _inner(inner) { gate.setSingleShot(true); }
+  explicit SlowStore(MemoryLocalStore& inner) : _inner(inner) {}
   QCoro::Task<std::optional<LocalDocument>> readJson(QString name) override {
-    co_await qCoro(&gate, &QTimer::timeout);
+    co_await sleepFor(std::chrono::seconds(1));
     std::optional<LocalDocument> document = co_await _inner.readJson(name);
     co_return document;
   }
@@ -61,8 +59,6 @@ class SlowStore final : public LocalStore {
   QCoro::Task<std::optional<QString>> readSecret(QString) override { co_return std::nullopt; }
   QCoro::Task<> writeSecret(QString, QString) override { co_return; }
   QCoro::Task<> deleteSecret(QString) override { co_return; }
-
-  QTimer gate;
 
  private:
   MemoryLocalStore& _inner;
@@ -175,13 +171,14 @@ class TestOnlinePriceCheck : public QObject {
   }
 
   void slowReadDoesNotUndoAHeartbeat() {
+    FakeClock clock;
     MemoryLocalStore store;
     awaitTask(store.writeJson(QStringLiteral("online_price_check"), Json{{"available", false}}));
     SlowStore slow(store);
     OnlinePriceCheck check(&slow, false);
     QCoro::Task<> loading = check.load();
     awaitTask(check.update(Json{{"onlinePriceCheck", true}}));
-    slow.gate.start(0);
+    clock.advance(std::chrono::seconds(1));
     awaitTask(loading);
     QVERIFY(check.onlinePriceCheck());
   }
