@@ -1,0 +1,61 @@
+// Approving this PC as a till through the backend: the owner signs in with
+// e-mail and password, passes two-step sign-in, and the cloud enrols the PC
+// in the chosen shop and till, answering with the till's identity and its
+// own credential, which the till store keeps. The owner's token lives only in
+// memory, and the owner is signed out once the till has its credential.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
+
+#include "features/auth/data/auth_repository.h"
+
+class ApiClient;
+class TillStore;
+
+// What set-up asks of the rest of the till, given at construction. An
+// operation left empty does nothing (the reader then finds no till).
+struct TillSetUpSteps {
+  // Before sign-in: sends a previous till's unsent changes, or fails when it
+  // cannot.
+  std::function<QCoro::Task<>()> beforeSetUp{};
+  // After enrolment (new till id, organisation id): clears another till's
+  // data, ends a drain and records the database as this till's.
+  std::function<QCoro::Task<>(QString, QString)> afterSetUp{};
+  // The till of a local database that was set aside because this PC could
+  // not open it.
+  std::function<QCoro::Task<std::optional<QString>>()> lockedDatabaseTill{};
+  // (till id, organisation id, database key): puts that database back.
+  std::function<QCoro::Task<>(QString, QString, QString)> recoverDatabase{};
+};
+
+class ApiAuthRepository final : public AuthRepository {
+ public:
+  // The client and the till store must outlive the repository and its calls.
+  ApiAuthRepository(ApiClient& client, TillStore& tillStore, TillSetUpSteps steps = {});
+  ~ApiAuthRepository() override;
+
+  QCoro::Task<TillSetup> setUpTill(QString email, QString password, TillSetUpAnswers answers) override;
+  // Signs the held sign-in out at the backend; a network failure is ignored.
+  QCoro::Task<> cancelSetUp() override;
+
+ private:
+  struct Held {
+    QString email;
+    QString bearer;
+    nlohmann::ordered_json user;
+  };
+
+  QCoro::Task<> _signIn(QString email, QString password);
+  QCoro::Task<TillSetup> _approve(TillSetUpAnswers answers);
+
+  ApiClient& _client;
+  TillStore& _tillStore;
+  TillSetUpSteps _steps;
+  std::optional<Held> _held;
+};
