@@ -98,3 +98,18 @@ QCoro::Task<T> boundedStep(QString what, QCoro::Task<T> step, std::type_identity
   if (race->error) std::rethrow_exception(race->error);
   co_return std::move(*race->result);
 }
+
+// The step's result when it finishes within `limit`, else StepTimedOut. For
+// steps where a time-out is the caller's to judge, so nothing is reported;
+// the step runs on by itself and its late outcome is dropped.
+template <typename T>
+QCoro::Task<T> withinLimit(QCoro::Task<T> step, Millis limit) {
+  using namespace bounded_step_detail;
+  auto race = std::make_shared<Race<T>>();
+  { auto detached = runStep<T>(std::move(step), race); }
+  FirstOf<T> firstOf{race, limit};
+  co_await firstOf;
+  if (!race->done) throw StepTimedOut(limit);
+  if (race->error) std::rethrow_exception(race->error);
+  co_return std::move(*race->result);
+}

@@ -11,21 +11,6 @@
 
 namespace {
 
-// The step's result, or StepTimedOut once `limit` passes first. A call that
-// outlives its limit runs on by itself (ended by the client's own time-outs)
-// and its late answer is dropped.
-template <typename T>
-QCoro::Task<T> withinLimit(QCoro::Task<T> step, Millis limit) {
-  using namespace bounded_step_detail;
-  auto race = std::make_shared<Race<T>>();
-  { auto detached = runStep<T>(std::move(step), race); }
-  FirstOf<T> firstOf{race, limit};
-  co_await firstOf;
-  if (!race->done) throw StepTimedOut(limit);
-  if (race->error) std::rethrow_exception(race->error);
-  co_return std::move(*race->result);
-}
-
 // A member as the loyalty calls answer one. Throws JsonTypeError for a value
 // of the wrong type.
 PrkMember memberOfAnswer(const OrderedJson& json) {

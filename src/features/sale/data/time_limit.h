@@ -1,7 +1,5 @@
-// A time limit on one look-up step that fails rather than falling back: the
-// step's result when it comes within the limit, else StepTimedOut. The step
-// runs on by itself after the limit and its late outcome is dropped. Quiet:
-// callers decide what a time-out means.
+// Time limits on look-up steps (withinLimit, in bounded_step.h) and which
+// failures of a look-up are the quiet ones.
 #pragma once
 
 #include <exception>
@@ -12,18 +10,6 @@
 
 #include "core/bounded_step.h"
 #include "keelson/api/api_exception.h"
-
-template <typename T>
-QCoro::Task<T> withinLimit(QCoro::Task<T> step, Millis limit) {
-  using namespace bounded_step_detail;
-  auto race = std::make_shared<Race<T>>();
-  { auto detached = runStep<T>(std::move(step), race); }
-  FirstOf<T> firstOf{race, limit};
-  co_await firstOf;
-  if (!race->done) throw StepTimedOut(limit);
-  if (race->error) std::rethrow_exception(race->error);
-  co_return std::move(*race->result);
-}
 
 // True for a passed time limit and for a backend that could not be reached:
 // the quiet failures of a look-up.
