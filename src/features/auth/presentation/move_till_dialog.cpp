@@ -14,6 +14,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "features/auth/domain/move_till_wording.h"
+#include "keelson/widgets/dialog_opening.h"
 
 namespace {
 
@@ -81,24 +82,10 @@ void MoveTillController::confirm() { _confirmed = true; }
 void MoveTillController::closed() { Q_EMIT dialogClosed(); }
 
 QCoro::Task<bool> askToMoveTill(QQuickItem* over, Instant now, TillChoice till) {
-  QQmlEngine* engine = over ? qmlEngine(over) : nullptr;
-  if (!engine || !over->window()) throw std::logic_error("the move-till question needs a screen to open over");
-  QQmlComponent component(engine,
-                          QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/features/auth/presentation/MoveTillDialog.qml")));
   auto* controller = new MoveTillController(std::move(till), now);
-  QObject* created = component.createWithInitialProperties(
-      {{QStringLiteral("controller"), QVariant::fromValue(controller)}}, qmlContext(over));
-  auto* dialog = qobject_cast<QQuickItem*>(created);
-  if (!dialog) {
-    delete created;
-    delete controller;
-    throw std::runtime_error(component.errorString().toStdString());
-  }
-  controller->setParent(dialog);
-  dialog->setParentItem(over->window()->contentItem());
-  QPointer<QQuickItem> guard(dialog);
+  QPointer<QQuickItem> guard = openDialogOver(over, QStringLiteral("features/auth/presentation/MoveTillDialog.qml"),
+                                              controller, "the move-till question");
   QPointer<MoveTillController> answer(controller);
-  QMetaObject::invokeMethod(dialog, "open");
   co_await qCoro(controller, &MoveTillController::dialogClosed);
   const bool confirmed = answer && answer->confirmed();
   if (guard) guard->deleteLater();

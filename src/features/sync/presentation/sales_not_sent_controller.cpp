@@ -12,6 +12,7 @@
 #include "features/session/data/sync_status.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
+#include "keelson/widgets/dialog_opening.h"
 
 namespace {
 
@@ -112,23 +113,9 @@ void SalesNotSentController::closed() {
 }
 
 QCoro::Task<> showSalesNotSentDialog(QQuickItem* over, SyncStatusNotifier& status, UnsentReader reader) {
-  QQmlEngine* engine = over ? qmlEngine(over) : nullptr;
-  if (!engine || !over->window()) throw std::logic_error("the Sync dialog needs a screen to open over");
-  QQmlComponent component(
-      engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/features/sync/presentation/SalesNotSentDialog.qml")));
   auto* controller = new SalesNotSentController(status, std::move(reader));
-  QObject* created = component.createWithInitialProperties(
-      {{QStringLiteral("controller"), QVariant::fromValue(controller)}}, qmlContext(over));
-  auto* dialog = qobject_cast<QQuickItem*>(created);
-  if (!dialog) {
-    delete created;
-    delete controller;
-    throw std::runtime_error(component.errorString().toStdString());
-  }
-  controller->setParent(dialog);
-  dialog->setParentItem(over->window()->contentItem());
-  QPointer<QQuickItem> guard(dialog);
-  QMetaObject::invokeMethod(dialog, "open");
+  QPointer<QQuickItem> guard = openDialogOver(over, QStringLiteral("features/sync/presentation/SalesNotSentDialog.qml"),
+                                              controller, "the Sync dialog");
   co_await qCoro(controller, &SalesNotSentController::dialogClosed);
   if (guard) guard->deleteLater();
 }
