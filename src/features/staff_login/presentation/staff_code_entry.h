@@ -1,0 +1,197 @@
+// The controller behind every place where staff prove who they are with a
+// Staff ID (or a picked name) and a PIN: the sign-in screen, the approval
+// dialog and the staff-purchase dialog. It holds what has been typed, the
+// people to pick from, the message under the fields and the lock countdown;
+// it moves between the "who" step and the PIN step, submits by itself when
+// six digits are typed or a quiet check finds the PIN right, and turns a
+// staff repository's answer into the words staff see. The host owns it, runs
+// the check from its submit callback and disposes it with itself.
+//
+// The PIN is held here only while it is typed: it is no stored property, it
+// is never logged, and it is overwritten when it is cleared.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/auth/domain/staff_member.h"
+#include "features/staff_login/domain/staff_code_rules.h"
+#include "keelson/platform/clock.h"
+
+class SeamTimer;
+class StaffRepository;
+
+class StaffCodeEntry : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the screen or dialog that hosts it")
+
+  Q_PROPERTY(QString staffId READ staffId NOTIFY changed)
+  // Shown in the PIN box (as dots unless showCode); never stored.
+  Q_PROPERTY(QString pin READ pin NOTIFY changed STORED false)
+  Q_PROPERTY(bool showCode READ showCode NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool pickMode READ pickMode NOTIFY changed)
+  Q_PROPERTY(bool onCode READ onCode NOTIFY changed)
+  Q_PROPERTY(bool filled READ filled NOTIFY changed)
+  Q_PROPERTY(bool full READ full NOTIFY changed)
+  Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY changed)
+  Q_PROPERTY(QString message READ message NOTIFY changed)
+  // The name picker stands in for the Staff ID field.
+  Q_PROPERTY(bool showsPicker READ showsPicker NOTIFY changed)
+  Q_PROPERTY(bool canPick READ canPick NOTIFY changed)
+  Q_PROPERTY(QString pickerHint READ pickerHint NOTIFY changed)
+  // The people in picker order as {value: id, label: name}.
+  Q_PROPERTY(QVariantList people READ peopleItems NOTIFY changed)
+  // Staff IDs of 1 or more by person id, shown beside the name and searched.
+  Q_PROPERTY(QVariantMap staffIds READ staffIds NOTIFY changed)
+  // The picker's name of each person, by id.
+  Q_PROPERTY(QVariantMap names READ names NOTIFY changed)
+  // The picked person's id, or null.
+  Q_PROPERTY(QVariant pickedId READ pickedId NOTIFY changed)
+  Q_PROPERTY(bool idFocused READ idFocused NOTIFY changed)
+  Q_PROPERTY(bool pinFocused READ pinFocused NOTIFY changed)
+
+ public:
+  // The end of the person's running lock, or none.
+  using LockEnd = std::function<QCoro::Task<std::optional<Instant>>(QString personId)>;
+  using Submit = std::function<void()>;
+  // A quiet check of a PIN while it is typed; counts nothing.
+  using QuietCheck = std::function<QCoro::Task<bool>(QString personId, QString pin)>;
+  // Whether a typed Staff ID belongs to someone (the approval dialog only).
+  using IdExists = std::function<QCoro::Task<bool>(QString staffId)>;
+  using Keep = std::function<bool(const StaffMember&)>;
+
+  StaffCodeEntry(LockEnd lockEnd, Submit submit, QuietCheck quietCheck, IdExists idExists = {},
+                 QObject* parent = nullptr);
+  ~StaffCodeEntry() override;
+
+  [[nodiscard]] QString staffId() const { return _staffId; }
+  [[nodiscard]] QString pin() const { return _pin; }
+  [[nodiscard]] bool showCode() const { return _showCode; }
+  [[nodiscard]] bool busy() const { return _busy; }
+  [[nodiscard]] bool loading() const { return _loading; }
+  [[nodiscard]] bool disposed() const { return _disposed; }
+  [[nodiscard]] bool pickMode() const { return _people && !_people->isEmpty(); }
+  [[nodiscard]] bool onCode() const { return pickMode() || _codeStep; }
+  [[nodiscard]] bool filled() const;
+  [[nodiscard]] bool full() const { return filled() && _pin.size() == kPinMostDigits; }
+  [[nodiscard]] bool hasMessage() const { return _message.has_value(); }
+  [[nodiscard]] QString message() const { return _message.value_or(QString()); }
+  // A lock countdown is running.
+  [[nodiscard]] bool counting() const;
+  [[nodiscard]] bool showsPicker() const { return pickMode() || (_loading && !_people); }
+  [[nodiscard]] bool canPick() const { return !_busy && !(_loading && !_people); }
+  [[nodiscard]] QString pickerHint() const;
+  [[nodiscard]] QVariantList peopleItems() const;
+  [[nodiscard]] QVariantMap staffIds() const;
+  [[nodiscard]] QVariantMap names() const;
+  [[nodiscard]] QVariant pickedId() const;
+  [[nodiscard]] bool idFocused() const { return _idFocus; }
+  [[nodiscard]] bool pinFocused() const { return _pinFocus; }
+
+  // The people held (none until a list arrived), in picker order.
+  [[nodiscard]] const std::optional<QList<StaffMember>>& people() const { return _people; }
+  [[nodiscard]] const std::optional<StaffMember>& picked() const { return _picked; }
+
+  // --- Messages ---
+  // Stops the countdown and shows `message` (none clears it); empties the PIN
+  // unless `clearCode` is false.
+  void setError(const std::optional<QString>& message, bool clearCode = true);
+  void setBusy(bool busy);
+  // Tells staff what is still missing, keeping what they typed.
+  Q_INVOKABLE void sayWhatIsMissing();
+  // Shows a refusal: its message, or the countdown to the end of its lock.
+  void showRefused(const StaffCodeRefused& refused);
+
+  // --- Checking ---
+  // Checks the Staff ID (or the picked person) and the PIN against the shop's
+  // staff. Repository failures reach the caller.
+  QCoro::Task<StaffCodeResult> verify(std::shared_ptr<StaffRepository> repository, QString siteId);
+  // Whether a typed Staff ID belongs to someone of the shop.
+  static QCoro::Task<bool> staffIdExists(std::shared_ptr<StaffRepository> repository, QString siteId, QString text);
+
+  // --- People ---
+  // Shows the people kept on this PC at once, then the shop's current list.
+  QCoro::Task<> loadPeople(std::shared_ptr<StaffRepository> repository, QString siteId, Keep keep);
+  void setPeople(const QList<StaffMember>& people);
+  Q_INVOKABLE void pick(const QString& personId);
+
+  // --- Typing ---
+  // A digit from the keypad.
+  Q_INVOKABLE void key(const QString& digit);
+  Q_INVOKABLE void backspace();
+  Q_INVOKABLE void clear();
+  // What the Staff ID box holds after an edit: digits only, at most six.
+  Q_INVOKABLE void typeStaffId(const QString& typed);
+  // What the PIN box holds after an edit: digits only, at most six.
+  Q_INVOKABLE void typePin(const QString& typed);
+  Q_INVOKABLE void toggleShowCode();
+
+  // --- Steps ---
+  // The action button, and the Staff ID box's next key.
+  Q_INVOKABLE void next();
+  // The PIN box's done key: the host's submit.
+  Q_INVOKABLE void submit();
+  // Focus as the form's boxes report it.
+  Q_INVOKABLE void setIdFocused(bool focused);
+  Q_INVOKABLE void setPinFocused(bool focused);
+
+  // Stops the countdown and every step still waiting; the entry answers
+  // nothing more.
+  Q_INVOKABLE void dispose();
+
+ signals:
+  void changed();
+  // The form should move the focus: "pin", "id", or "none" (off the PIN).
+  void focusRequested(const QString& target);
+
+ private:
+  [[nodiscard]] bool _idEmpty() const { return _staffId.trimmed().isEmpty(); }
+  [[nodiscard]] QString _need() const;
+  void _setStaffId(const QString& text, bool typed, bool forceNotify = false);
+  void _setPin(const QString& text, bool forceNotify = false);
+  void _codeEdited();
+  QCoro::Task<> _goIfRight(QString personId, QString pin);
+  QCoro::Task<> _showLockIfAny(QString personId);
+  QCoro::Task<> _next();
+  void _backToWho();
+  void _focusChanged();
+  void _moveFocus(const QString& target);
+  void _countLockDown(Instant until);
+  void _tick();
+  void _stopCountdown();
+
+  LockEnd _lockEnd;
+  Submit _submit;
+  QuietCheck _quietCheck;
+  IdExists _idExists;
+
+  QString _staffId;
+  QString _pin;
+  bool _idFocus = false;
+  bool _pinFocus = false;
+  bool _codeStep = false;
+  std::optional<QList<StaffMember>> _people;
+  std::optional<StaffMember> _picked;
+  bool _loading = false;
+  bool _showCode = false;
+  bool _busy = false;
+  bool _disposed = false;
+  std::optional<QString> _message;
+  QString _messageStaffId;
+  SeamTimer* _countdown = nullptr;
+  std::optional<Instant> _countdownEnd;
+};
