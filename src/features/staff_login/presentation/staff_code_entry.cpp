@@ -21,6 +21,18 @@ void forget(QString& secret) {
   secret.clear();
 }
 
+// Forgets a PIN copy however the step that holds it ends.
+class ForgetOnExit {
+ public:
+  explicit ForgetOnExit(QString& secret) : _secret(secret) {}
+  ~ForgetOnExit() { forget(_secret); }
+  ForgetOnExit(const ForgetOnExit&) = delete;
+  ForgetOnExit& operator=(const ForgetOnExit&) = delete;
+
+ private:
+  QString& _secret;
+};
+
 }  // namespace
 
 StaffCodeEntry::StaffCodeEntry(LockEnd lockEnd, Submit submit, QuietCheck quietCheck, IdExists idExists,
@@ -121,6 +133,7 @@ QCoro::Task<StaffCodeResult> StaffCodeEntry::verify(std::shared_ptr<StaffReposit
   const std::optional<QString> pickedId =
       _picked && QString::number(_picked->staffNumber) == staffId ? std::optional(_picked->id) : std::nullopt;
   QString pin = _pin;
+  const ForgetOnExit forgetPin(pin);
 
   const QList<StaffMember> staff = co_await repository->staffForSite(siteId);
   // A picked person is found again by their id: people without a Staff ID
@@ -138,19 +151,11 @@ QCoro::Task<StaffCodeResult> StaffCodeEntry::verify(std::shared_ptr<StaffReposit
     person = findByStaffId(staff, staffId);
   }
   if (!person) {
-    forget(pin);
     co_return StaffCodeRefused{picking ? staff_code_text::notOnList : staff_code_text::incorrect};
   }
 
   const QString personId = person->id;
-  PinResult answer;
-  try {
-    answer = co_await repository->verifyPin(pin, personId);
-  } catch (...) {
-    forget(pin);
-    throw;
-  }
-  forget(pin);
+  const PinResult answer = co_await repository->verifyPin(pin, personId);
   if (const auto* accepted = std::get_if<PinAccepted>(&answer)) co_return StaffCodeAccepted{accepted->member};
   if (const auto* rejected = std::get_if<PinRejected>(&answer)) {
     co_return StaffCodeRefused{
@@ -333,6 +338,7 @@ void StaffCodeEntry::_codeEdited() {
 }
 
 QCoro::Task<> StaffCodeEntry::_goIfRight(QString personId, QString pin) {
+  const ForgetOnExit forgetPin(pin);
   const QPointer<StaffCodeEntry> self(this);
   try {
     const bool right = co_await _quietCheck(personId, pin);
@@ -340,7 +346,6 @@ QCoro::Task<> StaffCodeEntry::_goIfRight(QString personId, QString pin) {
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("quiet PIN check"));
   }
-  forget(pin);
 }
 
 // --- Steps ---
