@@ -20,6 +20,7 @@
 #include "features/sale/domain/department.h"
 #include "features/sale/domain/product.h"
 #include "features/sale/domain/promotion.h"
+#include "features/sale/domain/wastage_line.h"
 #include "features/shift/domain/cash_reason.h"
 #include "features/shift/domain/till_supplier.h"
 #include "keelson/platform/clock.h"
@@ -62,6 +63,50 @@ struct PriceChange {
   bool operator==(const PriceChange&) const = default;
 };
 
+// One change of a demo stock level ("waste", "count", …).
+struct DemoStockMove {
+  QString id{};
+  QString productId{};
+  QString staffId{};
+  std::optional<QString> approvedBy{};
+  QString type{};
+  std::int64_t units = 0;
+  std::optional<std::int64_t> milli{};
+  std::optional<QString> reasonId{};
+  std::optional<QString> reason{};
+  // The wastage or count the move belongs to.
+  QString recordId{};
+  Instant occurredAt{};
+
+  bool operator==(const DemoStockMove&) const = default;
+};
+
+// One entry of the open demo shift's journal.
+struct DemoShiftEntry {
+  QString id{};
+  QString shiftId{};
+  QString staffId{};
+  QString event{};
+  std::int64_t amountPence = 0;
+  std::int64_t quantity = 0;
+  Instant occurredAt{};
+
+  bool operator==(const DemoShiftEntry&) const = default;
+};
+
+// A numbered wastage slip kept for reprinting.
+struct DemoWastageSlip {
+  QString id{};
+  std::int64_t number = 0;
+  QString slipNumber{};
+  QString staffId{};
+  std::optional<QString> approvedBy{};
+  QList<WastageSlipLine> lines{};
+  Instant occurredAt{};
+
+  bool operator==(const DemoWastageSlip&) const = default;
+};
+
 // A live read of the store. Destroying it stops the reads.
 class MockWatch : public QObject {
  public:
@@ -85,6 +130,13 @@ class MockStore : public QObject {
   // Stock per product id, in whole units and in thousandths of the sale unit.
   QMap<QString, std::int64_t> stockUnits;
   QMap<QString, std::int64_t> stockMilli;
+  // Every stock change recorded on the till, oldest first.
+  QList<DemoStockMove> stockMoves;
+
+  // The open shift, when there is one, and its journal.
+  std::optional<QString> openShiftId;
+  QList<DemoShiftEntry> shiftJournal;
+  QList<DemoWastageSlip> wastageSlips;
 
   QList<CashReason> paidOutReasons;
   QList<CashReason> paidInReasons;
