@@ -18,6 +18,7 @@
 
 #include "features/sale/domain/department.h"
 #include "features/sale/domain/product.h"
+#include "features/sale/domain/product_query.h"
 #include "features/sale/domain/promotion.h"
 #include "features/sale/domain/scanned_labels.h"
 #include "features/sale/domain/tax_rate.h"
@@ -58,6 +59,10 @@ class CatalogueRepository {
   virtual QCoro::Task<std::optional<Product>> productById(QString id) = 0;
   // The department's open-price product for sale, or none.
   virtual QCoro::Task<std::optional<Product>> departmentItem(QString departmentId) = 0;
+  // One page of the products the query finds, best first: code hits, then
+  // names that begin with the first word, then products whose words each
+  // begin a word, then the rest; by name within each.
+  virtual QCoro::Task<QList<Product>> searchProducts(ProductQuery query, int limit, int offset = 0) = 0;
 
   // The active departments, by sort and then name.
   [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchDepartments(CatalogueListener<QList<Department>> onList,

@@ -117,6 +117,30 @@ QCoro::Task<std::optional<Product>> MockCatalogueRepository::departmentItem(QStr
   co_return _store->withStock(item);
 }
 
+QCoro::Task<QList<Product>> MockCatalogueRepository::searchProducts(ProductQuery query, int limit, int offset) {
+  const QString wanted = query.text.trimmed().toLower();
+  auto rank = [&](const Product& product) {
+    if (wanted.isEmpty() || wanted == product.barcode || wanted == product.pluCode) return 0;
+    if (product.pluCode && PluRules::writtenAs(wanted).contains(*product.pluCode)) return 0;
+    if (product.name.toLower().startsWith(wanted) ||
+        product.customName.value_or(QString()).toLower().startsWith(wanted))
+      return 1;
+    return 2;
+  };
+  QList<QPair<int, Product>> found;
+  for (const Product& product : std::as_const(_store->products)) {
+    if (!product.departmentItem && query.matches(product)) found << qMakePair(rank(product), product);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const QPair<int, Product>& a, const QPair<int, Product>& b) {
+    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+  });
+  QList<Product> page;
+  for (qsizetype i = std::max(offset, 0); i < found.size() && page.size() < limit; ++i) {
+    page << _store->withStock(found[i].second);
+  }
+  co_return page;
+}
+
 std::unique_ptr<CatalogueWatch> MockCatalogueRepository::watchDepartments(CatalogueListener<QList<Department>> onList,
                                                                           CatalogueErrorListener) {
   const std::shared_ptr<MockStore> store = _store;

@@ -22,6 +22,7 @@ class MockCatalogueRepository final : public CatalogueRepository {
   QCoro::Task<std::int64_t> packSize(QString code) override;
   QCoro::Task<std::optional<Product>> productById(QString id) override;
   QCoro::Task<std::optional<Product>> departmentItem(QString departmentId) override;
+  QCoro::Task<QList<Product>> searchProducts(ProductQuery query, int limit, int offset = 0) override;
 
   std::unique_ptr<CatalogueWatch> watchDepartments(CatalogueListener<QList<Department>> onList,
                                                    CatalogueErrorListener onError = {}) override;

@@ -1,6 +1,10 @@
 #include "powersync_catalogue_repository.h"
 
+#include <algorithm>
+
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 
 #include "catalogue_rows.h"
@@ -50,6 +54,21 @@ QString departmentAndChildrenSql(const QString& aggregate) {
              "(SELECT %1 FROM departments x WHERE x.id = p.department_id "
              "OR (x.parent_id = p.department_id AND x.active = 1 AND x.deleted_at IS NULL))")
       .arg(aggregate);
+}
+
+// The products with the clock, the shop, their brand, department and shop
+// row, selecting `columns`; a WHERE may follow. Its parameters are the clock's.
+QString productSelect(const QString& columns) {
+  return QStringLiteral(
+             "WITH clock(now, site) AS (SELECT ?, ?), "
+             "shop(keeps_own) AS (SELECT EXISTS (SELECT 1 FROM sites s, clock WHERE s.id = clock.site "
+             "AND s.own_products = 1) AND NOT EXISTS (SELECT 1 FROM rest_pull_state r WHERE r.id = 'first-pull')) "
+             "SELECT %1 FROM products p CROSS JOIN clock CROSS JOIN shop "
+             "LEFT JOIN brands b ON b.id = p.brand_id "
+             "LEFT JOIN departments d ON d.id = p.department_id "
+             "LEFT JOIN site_products sp ON sp.id = "
+             "(SELECT f.id FROM site_products f WHERE f.product_id = p.id LIMIT 1) ")
+      .arg(columns);
 }
 
 QString buildProductSql() {
@@ -143,17 +162,7 @@ QString buildProductSql() {
                stockLevelSql(QStringLiteral("k.component_product_id"))),
   };
 
-  return QStringLiteral(
-             "WITH clock(now, site) AS (SELECT ?, ?), "
-             "shop(keeps_own) AS (SELECT EXISTS (SELECT 1 FROM sites s, clock WHERE s.id = clock.site "
-             "AND s.own_products = 1) AND NOT EXISTS (SELECT 1 FROM rest_pull_state r WHERE r.id = 'first-pull')) "
-             "SELECT %1 FROM products p CROSS JOIN clock CROSS JOIN shop "
-             "LEFT JOIN brands b ON b.id = p.brand_id "
-             "LEFT JOIN departments d ON d.id = p.department_id "
-             "LEFT JOIN site_products sp ON sp.id = "
-             "(SELECT f.id FROM site_products f WHERE f.product_id = p.id LIMIT 1) "
-             "WHERE ")
-      .arg(columns.join(QStringLiteral(", ")));
+  return productSelect(columns.join(QStringLiteral(", "))) + QStringLiteral("WHERE ");
 }
 
 // The placeholders of a list of values: "?, ?, ?".
@@ -550,4 +559,243 @@ std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchPromotions(
     if (onError) onError(readFailure(message));
   });
   return watch;
+}
+
+namespace {
+
+// Typed text as a literal inside a LIKE pattern that says kLikeEscape.
+QString escapeLike(QString text) {
+  text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  text.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+  text.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+  return text;
+}
+
+const QString kLikeEscape = QStringLiteral(" ESCAPE '\\'");
+
+// Typed text as one full-text string, so that no operator, bracket or quote
+// in it is read as query syntax.
+QString ftsString(QString text) {
+  text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// Whether every form is long enough for the trigram full-text table.
+bool trigramForms(const QList<QString>& forms) {
+  return std::all_of(forms.begin(), forms.end(), [](const QString& form) { return form.size() >= 3; });
+}
+
+// One of the texts occurs anywhere in the SQL expression `column`.
+QString anyOccurs(const QString& column, const QList<QString>& texts, QVariantList& params) {
+  QStringList alternatives;
+  for (const QString& text : texts) {
+    alternatives << column + QStringLiteral(" LIKE ?") + kLikeEscape;
+    params << QString(QLatin1Char('%') + escapeLike(text) + QLatin1Char('%'));
+  }
+  return QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+// An SQL text expression without apostrophes and curly single quotes.
+QString withoutApostrophes(const QString& column) {
+  return QStringLiteral("replace(replace(replace(%1, '''', ''), '\u2019', ''), '\u2018', '')").arg(column);
+}
+
+QString idsAsJson(const QStringList& ids) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+// The conditions every search applies: a live product that is no department
+// item, within the query's department, favourites and ranged products.
+QStringList searchFilters(const ProductQuery& query, QVariantList& params) {
+  QStringList conditions{PowerSyncCatalogueRepository::liveSql(QStringLiteral("p.")),
+                         QStringLiteral("p.department_item IS NOT 1")};
+  if (query.departmentId) {
+    conditions << QStringLiteral("p.department_id = ?");
+    params << *query.departmentId;
+  }
+  if (query.favouritesOnly) conditions << QStringLiteral("p.favourite = 1");
+  if (query.rangedOnly) conditions << QStringLiteral("COALESCE(sp.ranged, 1) = 1");
+  return conditions;
+}
+
+const QString kAmongIds = QStringLiteral("p.id IN (SELECT value FROM json_each(?))");
+const QString kByName = QStringLiteral("p.name, p.id");
+
+}  // namespace
+
+QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::searchProducts(ProductQuery query, int limit, int offset) {
+  if (limit <= 0) co_return QList<Product>{};
+  offset = std::max(offset, 0);
+  const std::shared_ptr<ProductSearchIndex> index = _searchIndex;
+  if (index && index->usable() && !query.text.trimmed().isEmpty()) {
+    std::exception_ptr failure;
+    try {
+      co_return co_await find(query, limit, offset, true);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    co_await index->giveUp(failure, std::nullopt);
+  }
+  co_return co_await find(query, limit, offset, false);
+}
+
+QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::find(ProductQuery query, int limit, int offset,
+                                                               bool withIndex) {
+  QVariantList params;
+  QStringList conditions = searchFilters(query, params);
+
+  const QString text = query.text.trimmed();
+  if (text.isEmpty()) {
+    conditions << inShopSql();
+    co_return co_await page(conditions, params, limit, offset, kByName, {}, {});
+  }
+
+  QList<QString> spellings = PluRules::writtenAs(text);
+  if (spellings.isEmpty()) spellings = {text};
+  const QString spellingMarks = placeholders(spellings.size());
+  const QVariantList spellingValues = asValues(spellings);
+  QList<QList<QString>> words;
+  if (text.size() >= 3) {
+    for (const QString& word : searchWords(text)) words << wordForms(word);
+  }
+
+  const QString codeMatch = QStringLiteral(
+                                "(p.barcode = ? OR p.plu_code IN (%1) OR EXISTS (SELECT 1 FROM product_barcodes pb "
+                                "WHERE pb.product_id = p.id AND pb.barcode = ?))")
+                                .arg(spellingMarks);
+  const QVariantList codeParams = QVariantList{text} + spellingValues + QVariantList{text};
+
+  QString join;
+  QString rankText;
+  if (withIndex) {
+    QString candidates = QStringLiteral(
+                             "p.id IN (SELECT c.id FROM products c WHERE c.barcode = ? "
+                             "UNION SELECT c.id FROM products c WHERE c.plu_code IN (%1) "
+                             "UNION SELECT x.product_id FROM product_barcodes x WHERE x.barcode = ?")
+                             .arg(spellingMarks);
+    params << text << spellingValues << text;
+    if (!words.isEmpty()) {
+      QStringList ftsWords;
+      QStringList shortWords;
+      QVariantList shortParams;
+      for (const QList<QString>& forms : std::as_const(words)) {
+        if (trigramForms(forms)) {
+          QStringList quoted;
+          for (const QString& form : forms) quoted << ftsString(form);
+          ftsWords << QLatin1Char('(') + quoted.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        } else {
+          shortWords << anyOccurs(QStringLiteral("w.words"), forms, shortParams);
+        }
+      }
+      if (!ftsWords.isEmpty()) {
+        candidates += QStringLiteral(
+            " UNION SELECT w.product_id FROM pos_search_fts f JOIN pos_search_rows w ON w.n = f.rowid "
+            "WHERE pos_search_fts MATCH ?");
+        params << ftsWords.join(QStringLiteral(" AND "));
+        for (const QString& condition : std::as_const(shortWords)) candidates += QStringLiteral(" AND ") + condition;
+      } else {
+        candidates += QStringLiteral(" UNION SELECT w.product_id FROM pos_search_rows w WHERE ") +
+                      shortWords.join(QStringLiteral(" AND "));
+      }
+      params << shortParams;
+    }
+    conditions << candidates + QLatin1Char(')');
+    conditions << QStringLiteral("(%1 OR %2)").arg(inShopSql(), codeMatch);
+    params << codeParams;
+    join = QStringLiteral("LEFT JOIN pos_search_rows r ON r.product_id = p.id ");
+    rankText = QStringLiteral("r.words");
+  } else {
+    rankText = searchTextSql(QStringLiteral("b.name"), QStringLiteral("p.display_name"), QStringLiteral("p.name"),
+                             QStringLiteral("p.size"));
+    if (words.isEmpty()) {
+      conditions << codeMatch;
+    } else {
+      QStringList everyWord;
+      for (const QList<QString>& forms : std::as_const(words)) everyWord << anyOccurs(rankText, forms, params);
+      conditions
+          << QStringLiteral("((%1 AND %2) OR %3)").arg(everyWord.join(QStringLiteral(" AND ")), inShopSql(), codeMatch);
+    }
+    params << codeParams;
+  }
+
+  const QString first = words.isEmpty() ? text : words.first().first();
+  const QString namePrefix = escapeLike(first) + QLatin1Char('%');
+  QVariantList orderParams = QVariantList{text} + spellingValues + QVariantList{namePrefix, namePrefix};
+  QString wordStarts;
+  if (!words.isEmpty()) {
+    QStringList starts;
+    for (const QList<QString>& forms : std::as_const(words)) {
+      starts << rankText + QStringLiteral(" LIKE ?") + kLikeEscape;
+      orderParams << QString(QStringLiteral("% ") + escapeLike(forms.first()) + QLatin1Char('%'));
+    }
+    wordStarts = QStringLiteral("WHEN %1 THEN 2 ").arg(starts.join(QStringLiteral(" AND ")));
+  }
+  const QString order = QStringLiteral(
+                            "CASE WHEN p.barcode = ? OR p.plu_code IN (%1) THEN 0 "
+                            "WHEN %2 LIKE ?%4 OR %3 LIKE ?%4 THEN 1 %5ELSE 3 END, p.name, p.id")
+                            .arg(spellingMarks, withoutApostrophes(QStringLiteral("p.name")),
+                                 withoutApostrophes(QStringLiteral("p.display_name")), kLikeEscape, wordStarts);
+
+  const QList<Product> found = co_await page(conditions, params, limit, offset, order, join, orderParams);
+  if (!found.isEmpty() || offset != 0 || !withIndex || !query.nearWords) co_return found;
+  const bool slipPossible =
+      std::any_of(words.begin(), words.end(), [](const QList<QString>& forms) { return mayHaveSlip(forms.first()); });
+  if (!slipPossible) co_return found;
+  co_return co_await nearly(query, words, limit);
+}
+
+QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::page(QStringList conditions, QVariantList params, int limit,
+                                                               int offset, QString order, QString join,
+                                                               QVariantList orderParams) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const QString sql = productSelect(QStringLiteral("p.id")) + join + QStringLiteral("WHERE ") +
+                      conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + order +
+                      QStringLiteral(" LIMIT ? OFFSET ?");
+  const QVariantList values = clockArgs() + params + orderParams + QVariantList{limit, offset};
+  const SqlRows rows = co_await db->getAll(sql, values);
+  QStringList ids;
+  for (const SqlRow& row : rows) ids << row.text(QStringLiteral("id")).value_or(QString());
+  if (ids.isEmpty()) co_return QList<Product>{};
+
+  const QString among = kAmongIds;
+  const QVariantList amongParams{idsAsJson(ids)};
+  const std::vector<Product> products = co_await readProducts(among, amongParams);
+  QHash<QString, const Product*> byId;
+  for (const Product& product : products) byId.insert(product.id, &product);
+  QList<Product> ordered;
+  for (const QString& id : std::as_const(ids)) {
+    if (const Product* product = byId.value(id)) ordered << *product;
+  }
+  co_return ordered;
+}
+
+QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::nearly(ProductQuery query, QList<QList<QString>> words,
+                                                                 int limit) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  QStringList lookups;
+  QVariantList lookupParams;
+  for (const QList<QString>& forms : std::as_const(words)) {
+    const QString& word = forms.first();
+    // A slip may sit in either half, so each half is looked for on its own.
+    const QList<QString> texts =
+        mayHaveSlip(word) ? QList<QString>{word.left(word.size() / 2), word.mid(word.size() / 2)} : forms;
+    lookups << anyOccurs(QStringLiteral("words"), texts, lookupParams);
+  }
+  const QString sql =
+      QStringLiteral("SELECT product_id, words FROM pos_search_rows WHERE ") + lookups.join(QStringLiteral(" AND "));
+  const SqlRows rows = co_await db->getAll(sql, lookupParams);
+  QStringList kept;
+  for (const SqlRow& row : rows) {
+    const QString rowWords = row.text(QStringLiteral("words")).value_or(QString());
+    const bool every = std::all_of(words.begin(), words.end(),
+                                   [&](const QList<QString>& forms) { return nearlyMatches(forms, rowWords); });
+    if (every) kept << row.text(QStringLiteral("product_id")).value_or(QString());
+  }
+  if (kept.isEmpty()) co_return QList<Product>{};
+
+  QVariantList params;
+  QStringList conditions = searchFilters(query, params);
+  conditions << kAmongIds << inShopSql();
+  params << idsAsJson(kept);
+  co_return co_await page(conditions, params, limit, 0, kByName, {}, {});
 }

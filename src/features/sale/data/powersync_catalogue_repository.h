@@ -42,6 +42,7 @@ class PowerSyncCatalogueRepository final : public CatalogueRepository {
   QCoro::Task<std::int64_t> packSize(QString code) override;
   QCoro::Task<std::optional<Product>> productById(QString id) override;
   QCoro::Task<std::optional<Product>> departmentItem(QString departmentId) override;
+  QCoro::Task<QList<Product>> searchProducts(ProductQuery query, int limit, int offset = 0) override;
 
   std::unique_ptr<CatalogueWatch> watchDepartments(CatalogueListener<QList<Department>> onList,
                                                    CatalogueErrorListener onError = {}) override;
@@ -69,6 +70,13 @@ class PowerSyncCatalogueRepository final : public CatalogueRepository {
  private:
   QCoro::Task<std::vector<Product>> readProducts(QString conditions, QVariantList params);
   QCoro::Task<std::optional<Product>> firstProduct(QString conditions, QVariantList params);
+  // One search, through the search index or by pattern on the products.
+  QCoro::Task<QList<Product>> find(ProductQuery query, int limit, int offset, bool withIndex);
+  // One page of product ids under the conditions, read as products.
+  QCoro::Task<QList<Product>> page(QStringList conditions, QVariantList params, int limit, int offset, QString order,
+                                   QString join, QVariantList orderParams);
+  // The retry allowing one typing slip per word, each word with its forms.
+  QCoro::Task<QList<Product>> nearly(ProductQuery query, QList<QList<QString>> words, int limit);
   [[nodiscard]] std::optional<QString> siteId() const;
   [[nodiscard]] Instant now() const;
 

@@ -143,6 +143,65 @@ class TestMockCatalogueRepository : public QObject {
     container.read(mockStoreProvider)->products[QStringLiteral("p1")].name = QStringLiteral("Plantains");
     QCOMPARE(awaitTask(catalogue->productById("p1"))->name, QStringLiteral("Plantains"));
   }
+
+  void searchesTheDemoProducts_data() {
+    QTest::addColumn<ProductQuery>("query");
+    QTest::addColumn<QStringList>("ids");
+    auto typed = [](const QString& text) { return ProductQuery{text}; };
+    QTest::newRow("everything in the shop, by name") << typed("") << QStringList{"bar", "cola", "buttons", "milk"};
+    QTest::newRow("code first, then name prefix") << typed("choc") << QStringList{"bar", "milk", "buttons"};
+    QTest::newRow("words and an amount") << typed("cola 500ml") << QStringList{"cola"};
+    QTest::newRow("a barcode, even out of the shop") << typed("5000000000100") << QStringList{"away"};
+    QTest::newRow("a PLU spelling") << typed("12") << QStringList{"cola"};
+    QTest::newRow("two letters") << typed("co") << QStringList{};
+    QTest::newRow("a pattern sign is itself") << typed("c%a") << QStringList{};
+    QTest::newRow("favourites") << ProductQuery{"", {}, true} << QStringList{"buttons"};
+    QTest::newRow("department") << ProductQuery{"", QString("d1")} << QStringList{"bar", "buttons"};
+    QTest::newRow("ranged") << ProductQuery{"choc", {}, false, true} << QStringList{"bar", "milk"};
+  }
+
+  void searchesTheDemoProducts() {
+    QFETCH(ProductQuery, query);
+    QFETCH(QStringList, ids);
+    auto store = std::make_shared<MockStore>();
+    store->products.clear();
+    auto add = [&](const char* id, const char* name, const std::function<void(Product&)>& more = {}) {
+      Product product;
+      product.id = id;
+      product.name = name;
+      product.active = true;
+      product.inShop = true;
+      if (more) more(product);
+      store->products.insert(product.id, product);
+    };
+    add("bar", "Chocolate Bar", [](Product& p) { p.departmentId = "d1"; });
+    add("buttons", "Milk Chocolate Buttons", [](Product& p) {
+      p.departmentId = "d1";
+      p.favourite = true;
+      p.ranged = false;
+    });
+    add("milk", "Semi skimmed milk", [](Product& p) { p.customName = "Chocolate-free milk"; });
+    add("cola", "Coca Cola", [](Product& p) {
+      p.size = "500 ml";
+      p.pluCode = "0012";
+    });
+    add("away", "Chocolate Orange", [](Product& p) {
+      p.inShop = false;
+      p.barcode = "5000000000100";
+    });
+    add("off", "Chocolate Off", [](Product& p) { p.active = false; });
+    add("item", "Chocolate misc", [](Product& p) { p.departmentItem = true; });
+    MockCatalogueRepository catalogue(store);
+    QStringList found;
+    for (const Product& product : awaitTask(catalogue.searchProducts(query, 10))) found << product.id;
+    QCOMPARE(found, ids);
+    // Pages follow the same order.
+    QStringList paged;
+    for (int offset = 0; offset < ids.size(); offset += 2) {
+      for (const Product& product : awaitTask(catalogue.searchProducts(query, 2, offset))) paged << product.id;
+    }
+    QCOMPARE(paged, ids);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestMockCatalogueRepository)

@@ -1,0 +1,228 @@
+// Product search over the till database: the ranking of code, name-prefix,
+// word-start and inner-word hits, pages, the department, favourites and
+// ranged filters, the retry that allows one typing slip, the plain search
+// when the search index is not usable, and typed text that looks like query
+// syntax or pattern characters.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include "core/db/product_search_index.h"
+#include "features/sale/data/catalogue_db_fixture.h"
+#include "support/task_wait.h"
+
+namespace {
+
+QJsonObject product(const char* id, const char* name, const QJsonObject& extra = {}) {
+  QJsonObject row{{"id", id}, {"name", name}, {"active", 1}, {"price_pence", 100}, {"sale_unit", "ea"}};
+  for (auto field = extra.begin(); field != extra.end(); ++field) row[field.key()] = *field;
+  return row;
+}
+
+// The shop keeps its own products, so only those with a shop row (all but
+// "notstocked") are in the shop.
+QJsonObject catalogueTables() {
+  const QJsonArray products{
+      product("bar", "Chocolate Bar",
+              {{"brand_id", "b1"}, {"size", "45g"}, {"barcode", "5000000000011"}, {"department_id", "d1"}}),
+      product("buttons", "Milk Chocolate Buttons", {{"size", "100g"}, {"department_id", "d1"}, {"favourite", 1}}),
+      product("hotchoc", "Swiss Hotchoc Mix", {{"department_id", "d1"}}),
+      product("cola", "Coca Cola", {{"size", "500 ml"}, {"barcode", "5449000000996"}, {"department_id", "d2"}}),
+      product("cokes", "Cokes", {{"plu_code", "0012"}}),
+      product("juice", "Orange Juice 100% Pure"),
+      product("milk", "Semi skimmed milk", {{"display_name", "Chocolate-free milk"}, {"favourite", 1}}),
+      product("old", "Chocolate Old", {{"active", 0}}),
+      product("gone", "Chocolate Gone", {{"deleted_at", "2025-01-01T00:00:00Z"}}),
+      product("misc", "Chocolate misc", {{"department_item", 1}, {"department_id", "d1"}}),
+      product("notstocked", "Chocolate Orange", {{"barcode", "5000000000100"}}),
+  };
+  QJsonArray shopRows;
+  for (const QJsonValue& row : products) {
+    const QString id = row.toObject().value("id").toString();
+    if (id == "notstocked") continue;
+    QJsonObject shopRow{{"id", "sp-" + id}, {"site_id", "s1"}, {"product_id", id}};
+    if (id == "buttons") shopRow["ranged"] = 0;
+    shopRows << shopRow;
+  }
+  return {
+      {"products", products},
+      {"brands", QJsonArray{QJsonObject{{"id", "b1"}, {"name", "Dairy Best"}}}},
+      {"site_products", shopRows},
+      {"sites", QJsonArray{QJsonObject{{"id", "s1"}, {"name", "Corner Shop"}, {"own_products", 1}}}},
+      {"product_barcodes", QJsonArray{QJsonObject{{"id", "pb1"}, {"product_id", "buttons"}, {"barcode", "777123"}}}}};
+}
+
+QStringList idsOf(const QList<Product>& products) {
+  QStringList ids;
+  for (const Product& found : products) ids << found.id;
+  return ids;
+}
+
+// The catalogue twice over one database: once through a started search
+// index and once without any.
+struct SearchTill {
+  SearchTill() {
+    till.keepRows(catalogueTables());
+    awaitTask(index->start());
+  }
+
+  QStringList search(PowerSyncCatalogueRepository& catalogue, const ProductQuery& query, int limit = 20,
+                     int offset = 0) {
+    return idsOf(awaitTask(catalogue.searchProducts(query, limit, offset)));
+  }
+
+  CatalogueDbFixture till;
+  std::shared_ptr<ProductSearchIndex> index = std::make_shared<ProductSearchIndex>(till.db);
+  PowerSyncCatalogueRepository indexed{till.db, index, [this] { return till.identity; }, catalogueNow};
+};
+
+ProductQuery typed(const QString& text, bool nearWords = true) {
+  return ProductQuery{text, {}, false, false, nearWords};
+}
+
+}  // namespace
+
+class TestProductSearch : public QObject {
+  Q_OBJECT
+ private slots:
+  void findsAndRanks_data() {
+    QTest::addColumn<ProductQuery>("query");
+    QTest::addColumn<QStringList>("withIndex");
+    QTest::addColumn<QStringList>("withoutIndex");
+
+    auto both = [](const char* name, const QString& text, const QStringList& ids) {
+      QTest::newRow(name) << typed(text) << ids << ids;
+    };
+    // Name prefix, then every word starting a word, then inside a word.
+    // "Semi skimmed milk" shows as "Chocolate-free milk", so its display name begins with the word.
+    both("name prefix, word start, inside a word", "choc", {"bar", "milk", "buttons", "hotchoc"});
+    both("upper case and spaces", "  CHOC  ", {"bar", "milk", "buttons", "hotchoc"});
+    both("words in any order", "chocolate milk", {"milk", "buttons"});
+    both("brand and size are words", "dairy 45g", {"bar"});
+    both("a barcode ranks first, even out of the shop", "5000000000100", {"notstocked"});
+    both("a barcode of a stocked product", "5449000000996", {"cola"});
+    both("a PLU in another spelling", "12", {"cokes"});
+    both("an extra barcode", "777123", {"buttons"});
+    both("two letters search only codes", "ch", {});
+    both("three letters search words", "ora", {"juice"});
+    both("an amount finds its spaced form", "500ml", {"cola"});
+    both("apostrophes are ignored", "coke's", {"cokes"});
+    both("a word holding a dash is two words", "chocolate-bar", {"bar"});
+    both("a partial word", "chocolat", {"bar", "milk", "buttons"});
+
+    // The one-slip retry runs through the index only.
+    QTest::newRow("a letter left out") << typed("choclate") << QStringList{"bar", "buttons", "milk"} << QStringList{};
+    QTest::newRow("a letter changed, with a digit word as typed")
+        << typed("chocolete 45g") << QStringList{"bar"} << QStringList{};
+    QTest::newRow("a digit word must occur as typed") << typed("choclate 46g") << QStringList{} << QStringList{};
+    QTest::newRow("two slips in one word") << typed("chcolatte") << QStringList{} << QStringList{};
+    QTest::newRow("no retry when the query forbids it") << typed("choclate", false) << QStringList{} << QStringList{};
+
+    // Filters apply to every search, the empty text included.
+    const QStringList everything{"bar", "cola", "cokes", "buttons", "juice", "milk", "hotchoc"};
+    both("empty text lists the shop by name", "", everything);
+    QTest::newRow("department") << ProductQuery{"", QString("d1")} << QStringList{"bar", "buttons", "hotchoc"}
+                                << QStringList{"bar", "buttons", "hotchoc"};
+    QTest::newRow("favourites") << ProductQuery{"choc", {}, true} << QStringList{"milk", "buttons"}
+                                << QStringList{"milk", "buttons"};
+    QTest::newRow("ranged") << ProductQuery{"choc", {}, false, true} << QStringList{"bar", "milk", "hotchoc"}
+                            << QStringList{"bar", "milk", "hotchoc"};
+    QTest::newRow("department with a slip") << ProductQuery{"choclate", QString("d1"), false, false, true}
+                                            << QStringList{"bar", "buttons"} << QStringList{};
+
+    // Typed text never becomes query syntax or a wildcard. The retry is off
+    // here: one stray character is a slip it would forgive.
+    auto exact = [](const char* name, const QString& text, const QStringList& ids) {
+      QTest::newRow(name) << typed(text, false) << ids << ids;
+    };
+    exact("a double quote", "\"", {});
+    exact("an unbalanced quote in a word", "choc\"", {});
+    exact("quotes around words", "\"choc\"", {});
+    exact("OR is a word, not an operator", "choc OR juice", {});
+    exact("NEAR and brackets", "NEAR(choc milk)", {});
+    exact("a star", "choc*", {});
+    exact("a column filter", "words:choc", {});
+    exact("a percent sign is itself", "100%", {"juice"});
+    exact("only percent signs", "%%%", {});
+    exact("a backslash", "choc\\", {});
+    exact("SQL in the text", "'; DROP TABLE products; --", {});
+    QTest::newRow("a stray quote is a slip for the retry")
+        << typed("chocolate\"") << QStringList{"bar", "buttons", "milk"} << QStringList{};
+    exact("a long paste", QString("choc ").repeated(400), {"bar", "milk", "buttons", "hotchoc"});
+  }
+
+  void findsAndRanks() {
+    QFETCH(ProductQuery, query);
+    QFETCH(QStringList, withIndex);
+    QFETCH(QStringList, withoutIndex);
+    SearchTill search;
+    QVERIFY(search.index->usable());
+    QCOMPARE(search.search(search.indexed, query), withIndex);
+    QCOMPARE(search.search(search.till.catalogue, query), withoutIndex);
+    // Nothing typed may break the indexed search into its fallback.
+    QVERIFY(search.index->usable());
+  }
+
+  void pages_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("first page") << "" << 0 << QStringList{"bar", "cola", "cokes"};
+    QTest::newRow("second page") << "" << 3 << QStringList{"buttons", "juice", "milk"};
+    QTest::newRow("last page") << "" << 6 << QStringList{"hotchoc"};
+    QTest::newRow("past the end") << "" << 9 << QStringList{};
+    QTest::newRow("ranked second page") << "choc" << 2 << QStringList{"buttons", "hotchoc"};
+    // The retry answers only a first page.
+    QTest::newRow("no retry after the first page") << "choclate" << 3 << QStringList{};
+  }
+
+  void pages() {
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(QStringList, ids);
+    SearchTill search;
+    QCOMPARE(search.search(search.indexed, typed(text), 3, offset), ids);
+    QCOMPARE(search.search(search.till.catalogue, typed(text), 3, offset), ids);
+  }
+
+  void foundProductsCarryTheShopPrice() {
+    SearchTill search;
+    search.till.keepRows(
+        parse("{'site_products': [{'id': 'sp-bar', 'site_id': 's1', 'product_id': 'bar', "
+              "'price_pence': 135}]}"));
+    const QList<Product> found = awaitTask(search.indexed.searchProducts(typed("chocolate bar"), 5));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().pricePence, std::optional<std::int64_t>(135));
+    QCOMPARE(found.first().brandName, std::optional<QString>("Dairy Best"));
+    QVERIFY(found.first().inShop);
+  }
+
+  void newProductsAreFoundThroughTheIndex() {
+    SearchTill search;
+    search.till.keepRows(
+        parse("{'products': [{'id': 'new', 'name': 'Toffee Crunch', 'active': 1, 'sale_unit': 'ea'}],"
+              "'site_products': [{'id': 'sp-new', 'site_id': 's1', 'product_id': 'new'}]}"));
+    QCOMPARE(search.search(search.indexed, typed("toffee")), QStringList{"new"});
+  }
+
+  void brokenIndexFallsBackAndIsGivenUp() {
+    SearchTill search;
+    QVERIFY(search.index->usable());
+    search.till.exec("DROP TABLE pos_search_fts");
+    QCOMPARE(search.search(search.indexed, typed("choc")), (QStringList{"bar", "milk", "buttons", "hotchoc"}));
+    QVERIFY(!search.index->usable());
+    QCOMPARE(search.till.count("SELECT version FROM pos_search_meta"), 0);
+    // Later searches go straight to the plain search.
+    QCOMPARE(search.search(search.indexed, typed("500ml")), QStringList{"cola"});
+  }
+
+  void failureWithoutTheIndexReachesTheCaller() {
+    SearchTill search;
+    search.till.exec("DROP TABLE pos_search_fts");
+    search.till.exec("DROP VIEW products");
+    QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(search.indexed.searchProducts(typed("choc"), 5)));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestProductSearch)
+#include "tst_product_search.moc"
