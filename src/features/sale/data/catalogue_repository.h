@@ -17,8 +17,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/sale/domain/department.h"
+#include "features/sale/domain/plu_rules.h"
 #include "features/sale/domain/product.h"
 #include "features/sale/domain/product_query.h"
+#include "features/sale/domain/product_edit.h"
 #include "features/sale/domain/promotion.h"
 #include "features/sale/domain/scanned_labels.h"
 #include "features/sale/domain/tax_rate.h"
@@ -79,6 +81,29 @@ class CatalogueRepository {
   // keeps the running ones.
   [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchPromotions(CatalogueListener<QList<Promotion>> onList,
                                                                         CatalogueErrorListener onError = {}) = 0;
+
+  // --- Changes made on the till ---
+  // Each change and its journal row are written together or not at all; a
+  // refused change throws CatalogueException with the words staff see. The
+  // journal names `staffId` when given, else `actorId`, and names `actorId`
+  // as approver when it differs from a given `staffId`.
+
+  // The product with its follow-category flags, or none when it cannot be
+  // edited here (missing, deleted, a kit, a department key product, a product
+  // the system keeps, or one sharing its stock with another).
+  virtual QCoro::Task<std::optional<EditableProduct>> productForEdit(QString productId) = 0;
+  // `actorId` is whose authority makes the change (the editor, or the
+  // manager who approved it); `staffId` is the signed-in member of staff.
+  virtual QCoro::Task<void> editProduct(ProductEdit edit, QString actorId, std::optional<QString> staffId) = 0;
+  // A product keyed on the till, or the shop's own version of a shared one.
+  virtual QCoro::Task<void> saveProduct(ProductDraft draft, QString actorId) = 0;
+  // Every live product that holds a PLU.
+  virtual QCoro::Task<QList<PluHolder>> pluHolders() = 0;
+  // A price keyed at the till, kept for the rest of the shop day.
+  virtual QCoro::Task<void> rememberDayPrice(QString productId, std::int64_t pricePence, QString enteredBy) = 0;
+  // Journals a product added through the cloud.
+  virtual QCoro::Task<void> logQuickAdd(QString productId, QString actorId, std::optional<QString> staffId,
+                                        std::int64_t pricePence) = 0;
 };
 
 // What a scanned or keyed code found, and the code finally looked up (the

@@ -33,6 +33,14 @@ class MockCatalogueRepository final : public CatalogueRepository {
   std::unique_ptr<CatalogueWatch> watchPromotions(CatalogueListener<QList<Promotion>> onList,
                                                   CatalogueErrorListener onError = {}) override;
 
+  QCoro::Task<std::optional<EditableProduct>> productForEdit(QString productId) override;
+  QCoro::Task<void> editProduct(ProductEdit edit, QString actorId, std::optional<QString> staffId) override;
+  QCoro::Task<void> saveProduct(ProductDraft draft, QString actorId) override;
+  QCoro::Task<QList<PluHolder>> pluHolders() override;
+  QCoro::Task<void> rememberDayPrice(QString productId, std::int64_t pricePence, QString enteredBy) override;
+  QCoro::Task<void> logQuickAdd(QString productId, QString actorId, std::optional<QString> staffId,
+                                std::int64_t pricePence) override;
+
   // The demo's four rates: standard, reduced, zero and exempt.
   static const QList<TaxRate>& taxRates();
 

@@ -53,6 +53,14 @@ class PowerSyncCatalogueRepository final : public CatalogueRepository {
   std::unique_ptr<CatalogueWatch> watchPromotions(CatalogueListener<QList<Promotion>> onList,
                                                   CatalogueErrorListener onError = {}) override;
 
+  QCoro::Task<std::optional<EditableProduct>> productForEdit(QString productId) override;
+  QCoro::Task<void> editProduct(ProductEdit edit, QString actorId, std::optional<QString> staffId) override;
+  QCoro::Task<void> saveProduct(ProductDraft draft, QString actorId) override;
+  QCoro::Task<QList<PluHolder>> pluHolders() override;
+  QCoro::Task<void> rememberDayPrice(QString productId, std::int64_t pricePence, QString enteredBy) override;
+  QCoro::Task<void> logQuickAdd(QString productId, QString actorId, std::optional<QString> staffId,
+                                std::int64_t pricePence) override;
+
   // The product query up to its WHERE: conditions follow, on the aliases p
   // (the product), b (its brand), d (its department) and sp (its shop row).
   // Its parameters are clockArgs(), then the conditions' own.

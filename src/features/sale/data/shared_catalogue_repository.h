@@ -15,27 +15,10 @@
 
 #include "features/sale/domain/online_price.h"
 #include "features/sale/domain/price_check_lookup.h"
+#include "features/sale/domain/product.h"
 #include "features/sale/domain/shared_item.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
-
-// Who may buy a product being added.
-struct AgeRule {
-  bool bornBan = false;
-  bool followsCategory = true;
-  std::optional<int> minAge{};
-
-  bool operator==(const AgeRule&) const = default;
-};
-
-// The VAT of a product being added.
-struct VatChoice {
-  bool followsCategory = true;
-  std::optional<int> rate{};
-  std::optional<QString> taxRateId{};
-
-  bool operator==(const VatChoice&) const = default;
-};
 
 // A product found by a check, as staff complete it for the shop's cloud catalogue.
 struct PriceCheckAdd {

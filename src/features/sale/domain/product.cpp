@@ -116,3 +116,22 @@ QString shownProductName(const QString& name) {
   return QString::fromStdU32String(characters.substr(0, 49)) + QStringLiteral("..") +
          QString::fromStdU32String(characters.substr(characters.size() - 49));
 }
+
+Product Product::copyWithEdits(const ShownEdits& edits) const {
+  Product out = *this;
+  if (edits.customName) out.customName = edits.customName;
+  if (edits.departmentId) out.departmentId = *edits.departmentId;
+  if (edits.pluCode) out.pluCode = edits.pluCode;
+  if (edits.pricePence) out.pricePence = edits.pricePence;
+  if (edits.saleUnit) out.saleUnit = *edits.saleUnit;
+  if (edits.vat) {
+    if (edits.vat->rate) out.vatRate = *edits.vat->rate;
+    out.taxRateId = edits.vat->taxRateId;
+  }
+  if (edits.age) {
+    out.ageRestricted = edits.age->minAge.has_value();
+    out.minAge = edits.age->minAge;
+    out.bornBan = edits.age->bornBan;
+  }
+  return out;
+}

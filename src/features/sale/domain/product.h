@@ -30,6 +30,37 @@ struct KitComponent {
   bool operator==(const KitComponent&) const = default;
 };
 
+// A product's VAT as staff set it: whether it follows its category, and its
+// own rate and tax rate.
+struct VatChoice {
+  bool followsCategory = true;
+  std::optional<int> rate{};  // whole percent
+  std::optional<QString> taxRateId{};
+
+  bool operator==(const VatChoice&) const = default;
+};
+
+// Who may buy a product, as staff set it; no minimum age means the product
+// is not age-restricted.
+struct AgeRule {
+  bool bornBan = false;
+  bool followsCategory = true;
+  std::optional<int> minAge{};
+
+  bool operator==(const AgeRule&) const = default;
+};
+
+// The staged changes a screen shows before an edit is saved.
+struct ShownEdits {
+  std::optional<QString> customName{};
+  std::optional<QString> departmentId{};
+  std::optional<QString> pluCode{};
+  std::optional<std::int64_t> pricePence{};
+  std::optional<SaleUnit> saleUnit{};
+  std::optional<VatChoice> vat{};
+  std::optional<AgeRule> age{};
+};
+
 struct Product {
   QString id{};
   QString name{};
@@ -160,6 +191,11 @@ struct Product {
     std::optional<bool> deleted{};
   };
   [[nodiscard]] Product copyWith(const Changes& changes) const;
+
+  // The product with staged edits in place: a VAT rule keeps the old rate
+  // when it has none and always sets the tax rate; an age rule restricts the
+  // product exactly when it has a minimum age. Price-change fields stay.
+  [[nodiscard]] Product copyWithEdits(const ShownEdits& edits) const;
 
   // Active and not deleted: the only products the look-ups hand out.
   [[nodiscard]] bool forSale() const { return active && !deleted; }

@@ -158,6 +158,9 @@ class MockStore : public QObject {
   QMap<QString, std::int64_t> dayPrices;  // by product id
   QMap<QString, PriceChange> priceChanges;
   QSet<QString> editedProductIds;
+  // Products whose VAT or age rule is their own rather than their category's.
+  QSet<QString> vatOwnProductIds;
+  QSet<QString> ageOwnProductIds;
 
   // Tells every watcher that something changed, once the caller's own
   // changes are done (the signal arrives through the event loop).
