@@ -60,7 +60,7 @@ Item {
         contentItem: Rectangle {
             id: panel
             objectName: "touch-keyboard"
-            implicitHeight: column.implicitHeight + 16
+            implicitHeight: column.implicitHeight + 20
             color: PosColor.surface
             border.color: PosColor.line
 
@@ -85,7 +85,7 @@ Item {
                         anchors.leftMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         height: 36
-                        kind: "text"
+                        kind: "outline"
                         label: "ABC"
                         action: () => controller.toggleNumbers()
                     }
@@ -95,7 +95,7 @@ Item {
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         height: 36
-                        kind: "text"
+                        kind: "outline"
                         icon: "keyboard_hide"
                         label: ""
                         Accessible.name: "Hide the keyboard"

@@ -43,7 +43,8 @@ void TouchInputController::setShareHeight(bool on) {
 }
 
 QString TouchInputController::heightKey(bool numbers) const {
-  const QString layout = !numbers ? QStringLiteral("l") : (_target && _target->hasTall() ? QStringLiteral("a") : QStringLiteral("n"));
+  const QString layout =
+      !numbers ? QStringLiteral("l") : (_target && _target->hasTall() ? QStringLiteral("a") : QStringLiteral("n"));
   return layout + QLatin1Char('-') + QString::number(std::llround(_width));
 }
 
@@ -161,7 +162,8 @@ void TouchInputController::backspace() {
   if (at.start == at.end) {
     if (at.start == 0) return;
     // A character outside the basic plane is two code units; take both.
-    const int width = at.start >= 2 && next.at(at.start - 1).isLowSurrogate() && next.at(at.start - 2).isHighSurrogate() ? 2 : 1;
+    const int width =
+        at.start >= 2 && next.at(at.start - 1).isLowSurrogate() && next.at(at.start - 2).isHighSurrogate() ? 2 : 1;
     next.remove(at.start - width, width);
     apply(before, next, at.start - width);
     return;
@@ -191,8 +193,10 @@ void TouchInputController::tall() {
     return;
   }
   hide();
-  if (key.onPressed) key.onPressed();
-  else action.call();
+  if (key.onPressed)
+    key.onPressed();
+  else
+    action.call();
 }
 
 void TouchInputController::toggleNumbers() {
@@ -209,7 +213,8 @@ void TouchInputController::measured(double panelHeight) {
 
 TouchInputController* TouchInputController::maybeOf(QQuickItem* item) {
   for (QQuickItem* at = item; at; at = at->parentItem()) {
-    if (auto* controller = qvariant_cast<TouchInputController*>(at->property("touchInputController"))) return controller;
+    if (auto* controller = qvariant_cast<TouchInputController*>(at->property("touchInputController")))
+      return controller;
   }
   // Dialogs sit in the window's overlay, outside the host's tree.
   TouchInputController* shared = sharedController();

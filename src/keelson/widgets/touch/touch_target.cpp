@@ -51,8 +51,10 @@ void TouchTarget::setTall(std::optional<PadKey> tall) {
 }
 
 void TouchTarget::setTallValue(const QVariant& key) {
-  if (key.metaType() == QMetaType::fromType<PadKey>()) setTall(key.value<PadKey>());
-  else setTall(std::nullopt);
+  if (key.metaType() == QMetaType::fromType<PadKey>())
+    setTall(key.value<PadKey>());
+  else
+    setTall(std::nullopt);
 }
 
 bool TouchTarget::secret() const {

@@ -24,24 +24,24 @@ class TestTouchInput : public QObject {
     QTest::addColumn<TouchValue>("after");
     QTest::addColumn<bool>("told");
 
-    QTest::newRow("no selection types at the end") << TouchValue{"ab", -1, -1} << Key::type << "c" << 0
-                                                   << TouchValue{"abc", 3, 3} << true;
-    QTest::newRow("typing replaces a selection") << TouchValue{"abcd", 1, 3} << Key::type << "XY" << 0
-                                                 << TouchValue{"aXYd", 3, 3} << true;
-    QTest::newRow("selection past the end is clamped") << TouchValue{"ab", 5, 9} << Key::type << "c" << 0
-                                                       << TouchValue{"abc", 3, 3} << true;
-    QTest::newRow("backspace at the start does nothing") << TouchValue{"ab", 0, 0} << Key::backspace << "" << 0
-                                                         << TouchValue{"ab", 0, 0} << false;
-    QTest::newRow("backspace removes before the caret") << TouchValue{"abc", 2, 2} << Key::backspace << "" << 0
-                                                        << TouchValue{"ac", 1, 1} << true;
-    QTest::newRow("backspace removes a selection") << TouchValue{"abcd", 1, 3} << Key::backspace << "" << 0
-                                                   << TouchValue{"ad", 1, 1} << true;
+    QTest::newRow("no selection types at the end")
+        << TouchValue{"ab", -1, -1} << Key::type << "c" << 0 << TouchValue{"abc", 3, 3} << true;
+    QTest::newRow("typing replaces a selection")
+        << TouchValue{"abcd", 1, 3} << Key::type << "XY" << 0 << TouchValue{"aXYd", 3, 3} << true;
+    QTest::newRow("selection past the end is clamped")
+        << TouchValue{"ab", 5, 9} << Key::type << "c" << 0 << TouchValue{"abc", 3, 3} << true;
+    QTest::newRow("backspace at the start does nothing")
+        << TouchValue{"ab", 0, 0} << Key::backspace << "" << 0 << TouchValue{"ab", 0, 0} << false;
+    QTest::newRow("backspace removes before the caret")
+        << TouchValue{"abc", 2, 2} << Key::backspace << "" << 0 << TouchValue{"ac", 1, 1} << true;
+    QTest::newRow("backspace removes a selection")
+        << TouchValue{"abcd", 1, 3} << Key::backspace << "" << 0 << TouchValue{"ad", 1, 1} << true;
     QTest::newRow("backspace takes a whole emoji") << TouchValue{QString::fromUtf8("a\xF0\x9F\x8D\x8E"), -1, -1}
                                                    << Key::backspace << "" << 0 << TouchValue{"a", 1, 1} << true;
-    QTest::newRow("clear empties the box") << TouchValue{"abc", 1, 1} << Key::clear << "" << 0
-                                           << TouchValue{"", 0, 0} << true;
-    QTest::newRow("clear on an empty box tells nobody") << TouchValue{"", -1, -1} << Key::clear << "" << 0
-                                                        << TouchValue{"", -1, -1} << false;
+    QTest::newRow("clear empties the box")
+        << TouchValue{"abc", 1, 1} << Key::clear << "" << 0 << TouchValue{"", 0, 0} << true;
+    QTest::newRow("clear on an empty box tells nobody")
+        << TouchValue{"", -1, -1} << Key::clear << "" << 0 << TouchValue{"", -1, -1} << false;
     QTest::newRow("the character past the limit is refused")
         << TouchValue{QString(100, 'x'), -1, -1} << Key::type << "y" << 100 << TouchValue{QString(100, 'x'), -1, -1}
         << false;
@@ -69,9 +69,15 @@ class TestTouchInput : public QObject {
     QSignalSpy changed(&controller, &TouchInputController::changed);
 
     switch (key) {
-    case Key::type: controller.type(typed); break;
-    case Key::backspace: controller.backspace(); break;
-    case Key::clear: controller.clear(); break;
+      case Key::type:
+        controller.type(typed);
+        break;
+      case Key::backspace:
+        controller.backspace();
+        break;
+      case Key::clear:
+        controller.clear();
+        break;
     }
     QCOMPARE(target.value(), after);
     QCOMPARE(edited.count(), told ? 1 : 0);
@@ -159,7 +165,8 @@ class TestTouchInput : public QObject {
     PadKey key;
     key.label = QStringLiteral("Save");
     key.enabled = enabled;
-    if (withAction) key.onPressed = [&] {
+    if (withAction)
+      key.onPressed = [&] {
         ++ran;
         shownWhenRun = controller.shown();
       };
