@@ -43,6 +43,7 @@ Item {
         background: null
         width: parent ? parent.width : 0
         implicitHeight: panel.implicitHeight
+        height: implicitHeight
         // How far the panel still stands below its place while it slides.
         property real slide: 0
         x: 0
