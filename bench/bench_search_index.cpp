@@ -22,7 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/client_schema.h"
-#include "core/db/product_search_index.h"
+#include "core/db/local/product_search_index.h"
 #include "core/db/sync/sync_database.h"
 
 namespace {

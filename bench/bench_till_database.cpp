@@ -16,7 +16,7 @@
 #include "core/db/client_schema.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
-#include "features/auth/domain/till_identity.h"
+#include "core/till/till_identity.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
 #include "keelson/security/journal_hash.h"

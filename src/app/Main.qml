@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Window
 import Vantrel
+import Vantrel.App
 
 Window {
     id: window

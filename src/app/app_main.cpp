@@ -38,7 +38,7 @@ int runApp(int argc, char** argv) {
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreationFailed, &application, [] { QCoreApplication::exit(1); },
       Qt::QueuedConnection);
-  engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/app/Main.qml")));
+  engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
 
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {

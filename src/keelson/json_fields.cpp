@@ -1,4 +1,4 @@
-#include "json_fields.h"
+#include "keelson/json_fields.h"
 
 namespace {
 [[noreturn]] void wrongType(const char* key, const char* wanted, const OrderedJson& value) {

@@ -8,7 +8,7 @@
 
 class TestWindowFit : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void scaleFitsTheWindow_data() {
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("height");
@@ -29,7 +29,7 @@ private slots:
   }
 
   void tillWindowShowsTheStageInTheBackgroundColour() {
-    QFile main(QStringLiteral(":/qt/qml/Vantrel/app/Main.qml"));
+    QFile main(QStringLiteral(":/qt/qml/Vantrel/App/Main.qml"));
     QVERIFY(main.open(QIODevice::ReadOnly));
     QmlHarness harness;
     QVERIFY2(harness.load(main.readAll()), qPrintable(harness.errors()));

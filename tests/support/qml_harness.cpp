@@ -1,14 +1,19 @@
 #include "support/qml_harness.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlComponent>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "keelson/theme/pos_fonts.h"
 
+// Every layer's QML module, as the till links them.
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrel_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrel_StaffLoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrel_SyncPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrel_AppPlugin)
 
 QString testScreensDir() {
   QString dir = qEnvironmentVariable("TILL_TEST_SCREENS");

@@ -1,5 +1,5 @@
 // The client schema of the till database, in the order of its tables.
-#include "client_schema.h"
+#include "core/db/client_schema.h"
 
 namespace {
 

@@ -3,6 +3,6 @@
 // to the sync client every time the till or the training database opens.
 #pragma once
 
-#include "sync/sync_schema.h"
+#include "core/db/sync/sync_schema.h"
 
 const SyncSchema& clientSchema();

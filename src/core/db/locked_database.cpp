@@ -1,5 +1,5 @@
 // The set-aside note, forgetting the till, and putting a set-aside database back.
-#include "locked_database.h"
+#include "core/db/locked_database.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/db/pos_database.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/local_store.h"

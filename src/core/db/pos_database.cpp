@@ -1,6 +1,6 @@
 // Opening the till database file: key, repair, in-place encryption, setting
 // aside, and the sync client's logger.
-#include "pos_database.h"
+#include "core/db/pos_database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,13 +18,13 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "client_schema.h"
+#include "core/db/client_schema.h"
+#include "core/db/connector/sync_log.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/platform/app_folders.h"
 #include "keelson/platform/clock.h"
 #include "keelson/storage/local_store.h"
-#include "sync_log.h"
 
 namespace {
 

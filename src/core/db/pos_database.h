@@ -13,9 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "sync/sql_connection.h"
-#include "sync/sync_database.h"
-#include "sync/sync_logger.h"
+#include "core/db/sync/sql_connection.h"
+#include "core/db/sync/sync_database.h"
+#include "core/db/sync/sync_logger.h"
 
 class LocalStore;
 

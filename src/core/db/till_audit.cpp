@@ -1,19 +1,19 @@
 // Number-taking, the journal chain and the copy of the counters kept outside
 // the database.
-#include "till_audit.h"
+#include "core/db/till_audit.h"
 
 #include <QStringList>
 
 #include <array>
 #include <stdexcept>
 
-#include "features/auth/data/till_store.h"
-#include "features/auth/domain/till_identity.h"
+#include "core/db/sync/sync_database.h"
+#include "core/till/till_identity.h"
+#include "core/till/till_store.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
 #include "keelson/security/journal_hash.h"
-#include "sync/sync_database.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/auth/domain/till_identity.h"
-#include "features/sale/domain/slip_numbering.h"
+#include "core/db/sync/sql_context.h"
+#include "core/db/sync/sql_row.h"
+#include "core/till/till_identity.h"
 #include "keelson/platform/clock.h"
-#include "sync/sql_context.h"
-#include "sync/sql_row.h"
+#include "keelson/receipt/slip_numbering.h"
 
 class TillStore;
 class SyncDatabase;

@@ -1,5 +1,5 @@
 // The Data tab's counts, barcode check, catch-up and guarded rebuild.
-#include "till_data.h"
+#include "core/db/till_data.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -7,13 +7,13 @@
 
 #include <stdexcept>
 
-#include "client_schema.h"
-#include "features/sale/domain/barcode_forms.h"
+#include "core/db/client_schema.h"
+#include "core/db/connector/sync_log.h"
+#include "core/db/sync/sync_database.h"
 #include "keelson/errors.h"
+#include "keelson/format/barcode_forms.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/json_fields.h"
-#include "sync/sync_database.h"
-#include "sync_log.h"
 
 namespace {
 

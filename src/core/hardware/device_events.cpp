@@ -3,7 +3,7 @@
 
 #include "core/hardware/not_a_till_yet.h"
 #include "core/net/app_version.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/json_fields.h"

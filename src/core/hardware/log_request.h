@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
 
-#include "core/db/heartbeat_answer.h"
+#include "core/db/heartbeat/heartbeat_answer.h"
 #include "core/hardware/device_events.h"
 #include "core/hardware/device_log.h"
 #include "keelson/platform/clock.h"

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "core/db/sync_log.h"
+#include "core/db/connector/sync_log.h"
 #include "keelson/api/api_exception.h"
 
 class NotATillYet : public StateError {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "clock.h"
+#include "keelson/platform/clock.h"
 
 class Stopwatch {
  public:

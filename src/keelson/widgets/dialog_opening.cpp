@@ -1,4 +1,4 @@
-#include "dialog_opening.h"
+#include "keelson/widgets/dialog_opening.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,7 +15,7 @@ QPointer<QQuickItem> openDialogOver(QQuickItem* over, const QString& path, QObje
     delete controller;
     throw std::logic_error(std::string(what) + " needs a screen to open over");
   }
-  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/") + path));
+  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/") + path));
   QObject* created = component.createWithInitialProperties(
       {{QStringLiteral("controller"), QVariant::fromValue(controller)}}, qmlContext(over));
   auto* dialog = qobject_cast<QQuickItem*>(created);

@@ -8,7 +8,7 @@
 #include <QQuickItem>
 #include <QString>
 
-// `path` is the dialog's file inside the module ("features/…/X.qml"); `what`
+// `path` is the dialog's file under the QML import root ("Vantrel/Auth/…/X.qml"); `what`
 // names the dialog in the error when there is no screen to open over. Throws
 // std::logic_error without a screen and std::runtime_error when the dialog
 // cannot be made (the controller is deleted then).

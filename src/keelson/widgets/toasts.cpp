@@ -145,7 +145,7 @@ void showToastOn(QQuickWindow* overlay, const QString& message, ToastKind kind, 
     qCWarning(lcToast, "show a toast: the window has no QML engine");
     return;
   }
-  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/keelson/widgets/PosToast.qml")));
+  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/widgets/PosToast.qml")));
   QObject* object = component.createWithInitialProperties(
       {{QStringLiteral("message"), message}, {QStringLiteral("kind"), toString(kind)}});
   auto* item = qobject_cast<QQuickItem*>(object);

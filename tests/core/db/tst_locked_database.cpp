@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QTest>
 
-#include "core/db/database_key_backup.h"
+#include "core/db/heartbeat/database_key_backup.h"
 #include "core/db/locked_database.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sql_connection.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"
 #include "keelson/storage/memory_local_store.h"

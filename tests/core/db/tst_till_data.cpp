@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "core/db/sync_log.h"
+#include "core/db/connector/sync_log.h"
 #include "core/db/till_data.h"
 #include "core/db/till_db_fixture.h"
 #include "keelson/format/shop_time.h"

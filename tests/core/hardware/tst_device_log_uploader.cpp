@@ -9,7 +9,7 @@
 
 #include "core/hardware/device_log_uploader.h"
 #include "core/hardware/not_a_till_yet.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "core/hardware/log_request.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "core/db/client_schema.h"
-#include "core/db/last_sent_journal.h"
+#include "core/db/connector/last_sent_journal.h"
 #include "core/db/sync/sync_database.h"
 #include "core/hardware/device_log.h"
 #include "core/hardware/till_snapshot.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "features/session/data/mock_store.h"
+#include "core/demo/mock_store.h"
 #include "keelson/platform/provider_container.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "keelson/pos_template/built_in_layouts.h"
 #include "keelson/pos_template/layout_checks.h"
-#include "layout_fixtures.h"
+#include "keelson/pos_template/layout_fixtures.h"
 
 using Items = QList<LayoutItem>;
 using Bar = QList<BarAction>;

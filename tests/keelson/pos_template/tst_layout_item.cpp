@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "keelson/pos_template/built_in_layouts.h"
-#include "layout_fixtures.h"
+#include "keelson/pos_template/layout_fixtures.h"
 
 Q_DECLARE_METATYPE(ItemKind)
 Q_DECLARE_METATYPE(ButtonFlow)

@@ -4,8 +4,8 @@
 // added to the first page of a till that offers cashback.
 #include <QTest>
 
+#include "keelson/pos_template/layout_fixtures.h"
 #include "keelson/pos_template/quick_key_resolution.h"
-#include "layout_fixtures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Keeping downloaded operations per bucket and applying whole checkpoints to
 // the storage tables.
-#include "bucket_storage.h"
+#include "core/db/sync/bucket_storage.h"
 
 #include <sqlite3.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sql_connection.h"
+#include "core/db/sync/sql_connection.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <optional>
 #include <vector>
 
-#include "sync_protocol.h"
-#include "sync_schema.h"
+#include "core/db/sync/sync_protocol.h"
+#include "core/db/sync/sync_schema.h"
 
 class SqlConnection;
 

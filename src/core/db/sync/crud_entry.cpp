@@ -1,5 +1,5 @@
 // Names of the queued operations.
-#include "crud_entry.h"
+#include "core/db/sync/crud_entry.h"
 
 #include <stdexcept>
 

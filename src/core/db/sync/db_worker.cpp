@@ -1,5 +1,5 @@
 // The database worker thread.
-#include "db_worker.h"
+#include "core/db/sync/db_worker.h"
 
 #include <chrono>
 

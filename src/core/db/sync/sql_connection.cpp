@@ -1,5 +1,5 @@
 // A thin owner of an sqlite3 handle: statement cache, binding and reading values.
-#include "sql_connection.h"
+#include "core/db/sync/sql_connection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

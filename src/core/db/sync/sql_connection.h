@@ -12,7 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "sql_row.h"
+#include "core/db/sync/sql_row.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "sql_row.h"
+#include "core/db/sync/sql_row.h"
 
 class SqlContext {
  public:

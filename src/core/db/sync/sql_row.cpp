@@ -1,5 +1,5 @@
 // Reading values out of a query row by column name.
-#include "sql_row.h"
+#include "core/db/sync/sql_row.h"
 
 const QStringList& SqlRow::columns() const {
   static const QStringList none;

@@ -1,6 +1,6 @@
 // The download stream, checkpoint handling, uploads and reconnects of our
 // sync client.
-#include "sync_client.h"
+#include "core/db/sync/sync_client.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,11 +15,11 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <nlohmann/json.hpp>
 
-#include "bucket_storage.h"
+#include "core/db/sync/bucket_storage.h"
+#include "core/db/sync/sql_connection.h"
 #include "keelson/api/api_exception.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
-#include "sql_connection.h"
 
 using Json = nlohmann::ordered_json;
 

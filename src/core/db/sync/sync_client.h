@@ -13,10 +13,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "sync_client_status.h"
-#include "sync_connector.h"
-#include "sync_database.h"
-#include "sync_protocol.h"
+#include "core/db/sync/sync_client_status.h"
+#include "core/db/sync/sync_connector.h"
+#include "core/db/sync/sync_database.h"
+#include "core/db/sync/sync_protocol.h"
 
 class SeamTimer;
 

@@ -1,5 +1,5 @@
 // Which sync service addresses the client may use.
-#include "sync_connector.h"
+#include "core/db/sync/sync_connector.h"
 
 #include <QHostAddress>
 

@@ -1,6 +1,6 @@
 // The sync client's database: connections on the worker, the write lock and
 // transactions on the caller's thread, change notices and watched queries.
-#include "sync_database.h"
+#include "core/db/sync/sync_database.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "sql_connection.h"
-#include "sync_storage.h"
-#include "wal_checkpointer.h"
+#include "core/db/sync/sql_connection.h"
+#include "core/db/sync/sync_storage.h"
+#include "core/db/sync/wal_checkpointer.h"
 
 // Everything the worker thread owns. Only jobs on the worker touch it.
 struct SyncWorkerState {

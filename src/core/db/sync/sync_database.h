@@ -21,11 +21,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "crud_entry.h"
-#include "db_worker.h"
-#include "sql_context.h"
-#include "sync_logger.h"
-#include "sync_schema.h"
+#include "core/db/sync/crud_entry.h"
+#include "core/db/sync/db_worker.h"
+#include "core/db/sync/sql_context.h"
+#include "core/db/sync/sync_logger.h"
+#include "core/db/sync/sync_schema.h"
 
 class SqlConnection;
 class SyncDatabase;

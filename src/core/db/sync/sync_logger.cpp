@@ -1,5 +1,5 @@
 // Keeps keys and tokens out of the sync client's log.
-#include "sync_logger.h"
+#include "core/db/sync/sync_logger.h"
 
 #include <QRegularExpression>
 

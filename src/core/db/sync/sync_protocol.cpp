@@ -1,5 +1,5 @@
 // Reading the lines of the sync service's download stream.
-#include "sync_protocol.h"
+#include "core/db/sync/sync_protocol.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // Names derived from the schema.
-#include "sync_schema.h"
+#include "core/db/sync/sync_schema.h"
 
 QString SyncTable::storageTable() const {
   switch (flag) {

@@ -1,6 +1,6 @@
 // Builds and updates the storage tables, views, triggers and indexes of the
 // sync client from the schema.
-#include "sync_storage.h"
+#include "core/db/sync/sync_storage.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-#include "sql_connection.h"
+#include "core/db/sync/sql_connection.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "sync_schema.h"
+#include "core/db/sync/sync_schema.h"
 
 class SqlConnection;
 

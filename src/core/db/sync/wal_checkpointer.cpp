@@ -1,9 +1,9 @@
 // The checkpoint thread: one keyed connection, passive checkpoints on request.
-#include "wal_checkpointer.h"
+#include "core/db/sync/wal_checkpointer.h"
 
 #include <sqlite3.h>
 
-#include "sql_connection.h"
+#include "core/db/sync/sql_connection.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/net/app_version.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/device_facts.h"
 #include "keelson/format/shop_time.h"

@@ -5,9 +5,9 @@
 #include <exception>
 #include <utility>
 
-#include "core/db/sync_log.h"
+#include "core/db/connector/sync_log.h"
 #include "core/net/till_refusal.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/security/pin_hash.h"
 #include "keelson/storage/local_store.h"

@@ -12,8 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/till/till_identity.h"
 #include "features/auth/domain/till_choice.h"
-#include "features/auth/domain/till_identity.h"
 #include "keelson/errors.h"
 
 // The owner's answers so far, each given only on the call that answers it.

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/auth/domain/till_identity.h"
+#include "core/till/till_identity.h"
 #include "keelson/platform/clock.h"
 
 // The till chosen for this PC. No till id asks for a new till.

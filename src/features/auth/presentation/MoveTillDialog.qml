@@ -2,6 +2,7 @@
 // words come from the controller; a tap outside closes it with no answer.
 import QtQuick
 import Vantrel
+import Vantrel.Auth
 
 Item {
     id: root

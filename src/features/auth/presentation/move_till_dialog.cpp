@@ -83,7 +83,7 @@ void MoveTillController::closed() { Q_EMIT dialogClosed(); }
 
 QCoro::Task<bool> askToMoveTill(QQuickItem* over, Instant now, TillChoice till) {
   auto* controller = new MoveTillController(std::move(till), now);
-  QPointer<QQuickItem> guard = openDialogOver(over, QStringLiteral("features/auth/presentation/MoveTillDialog.qml"),
+  QPointer<QQuickItem> guard = openDialogOver(over, QStringLiteral("Vantrel/Auth/presentation/MoveTillDialog.qml"),
                                               controller, "the move-till question");
   QPointer<MoveTillController> answer(controller);
   co_await qCoro(controller, &MoveTillController::dialogClosed);

@@ -1,7 +1,7 @@
-#include "customer_repository.h"
+#include "features/customers/data/customer_repository.h"
 
+#include "features/customers/data/mock_customer_repository.h"
 #include "features/customers/domain/customer_search.h"
-#include "mock_customer_repository.h"
 
 namespace {
 CustomerException phoneLooksWrong() {

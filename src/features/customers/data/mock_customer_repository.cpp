@@ -1,4 +1,4 @@
-#include "mock_customer_repository.h"
+#include "features/customers/data/mock_customer_repository.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "customer_repository.h"
+#include "features/customers/data/customer_repository.h"
 
 class MockCustomerRepository final : public CustomerRepository {
  public:

@@ -1,4 +1,4 @@
-#include "mock_prk_repository.h"
+#include "features/customers/data/mock_prk_repository.h"
 
 #include "features/customers/domain/customer_exception.h"
 

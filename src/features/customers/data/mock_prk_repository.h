@@ -2,7 +2,7 @@
 // of each kind the till prices for) and a refused code to try the refusal on.
 #pragma once
 
-#include "prk_repository.h"
+#include "features/customers/data/prk_repository.h"
 
 class MockPrkRepository final : public PrkRepository {
  public:

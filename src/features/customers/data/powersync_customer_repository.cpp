@@ -1,12 +1,12 @@
-#include "powersync_customer_repository.h"
+#include "features/customers/data/powersync_customer_repository.h"
 
 #include <QStringList>
 #include <QVariantList>
 
 #include <nlohmann/json.hpp>
 
+#include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
-#include "core/db/sync_log.h"
 #include "features/customers/domain/customer_search.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "customer_repository.h"
-#include "features/auth/domain/till_identity.h"
+#include "core/till/till_identity.h"
+#include "features/customers/data/customer_repository.h"
 
 class SyncDatabase;
 class SqlRow;

@@ -1,4 +1,4 @@
-#include "powersync_prk_repository.h"
+#include "features/customers/data/powersync_prk_repository.h"
 
 #include <QUrlQuery>
 #include <QVariantList>

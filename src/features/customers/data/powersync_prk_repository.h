@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "features/auth/domain/till_identity.h"
+#include "core/till/till_identity.h"
+#include "features/customers/data/prk_repository.h"
 #include "keelson/platform/clock.h"
-#include "prk_repository.h"
 
 class ApiClient;
 class SyncDatabase;

@@ -1,4 +1,4 @@
-#include "customer.h"
+#include "features/customers/domain/customer.h"
 
 #include <QStringList>
 

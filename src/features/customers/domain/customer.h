@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "customer_groups.h"
+#include "features/customers/domain/customer_groups.h"
 #include "keelson/json_fields.h"
 
 // One shop customer as stored (a row of the organisation's customers).

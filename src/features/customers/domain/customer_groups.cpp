@@ -1,4 +1,4 @@
-#include "customer_groups.h"
+#include "features/customers/domain/customer_groups.h"
 
 #include <array>
 

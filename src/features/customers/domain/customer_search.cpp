@@ -1,4 +1,4 @@
-#include "customer_search.h"
+#include "features/customers/domain/customer_search.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "prk_member.h"
+#include "features/customers/domain/prk_member.h"
 
 #include <QStringList>
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "customer_groups.h"
+#include "features/customers/domain/customer_groups.h"
 #include "keelson/json_fields.h"
 #include "keelson/platform/clock.h"
 

@@ -1,4 +1,4 @@
-#include "mock_pos_template_repository.h"
+#include "features/pos_template/data/mock_pos_template_repository.h"
 
 #include "keelson/pos_template/built_in_layouts.h"
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "pos_template_repository.h"
+#include "features/pos_template/data/pos_template_repository.h"
 
 // Hands templates to every listener of the in-memory repository.
 class PosTemplateChannel : public QObject {

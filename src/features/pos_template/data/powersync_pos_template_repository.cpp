@@ -1,4 +1,4 @@
-#include "powersync_pos_template_repository.h"
+#include "features/pos_template/data/powersync_pos_template_repository.h"
 
 #include <QVariant>
 #include <QVariantList>

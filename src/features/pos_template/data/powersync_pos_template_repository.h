@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "core/db/sync/sql_row.h"
-#include "features/auth/domain/till_identity.h"
-#include "pos_template_repository.h"
+#include "core/till/till_identity.h"
+#include "features/pos_template/data/pos_template_repository.h"
 
 class SyncDatabase;
 

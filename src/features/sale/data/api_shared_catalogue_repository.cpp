@@ -1,12 +1,12 @@
 // The price-check calls of the backend under "/tills/me/price-check/".
-#include "api_shared_catalogue_repository.h"
+#include "features/sale/data/api_shared_catalogue_repository.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "core/db/cloud_fallback.h"
+#include "core/db/connector/cloud_fallback.h"
 #include "core/db/sync/sync_database.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "features/sale/data/time_limit.h"
 #include "features/sale/domain/catalogue_exception.h"
 #include "keelson/api/api_client.h"

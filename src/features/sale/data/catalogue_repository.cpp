@@ -1,8 +1,8 @@
 // Look-ups built on any catalogue, and the catalogue a container starts with.
-#include "catalogue_repository.h"
+#include "features/sale/data/catalogue_repository.h"
 
-#include "features/session/data/mock_store.h"
-#include "mock_catalogue_repository.h"
+#include "core/demo/mock_store.h"
+#include "features/sale/data/mock_catalogue_repository.h"
 
 QCoro::Task<ScannedProduct> findScanned(CatalogueRepository& catalogue, QString code) {
   std::optional<Product> found = co_await catalogue.findByCode(code);

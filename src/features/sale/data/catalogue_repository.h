@@ -16,14 +16,14 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/sale/domain/department.h"
 #include "features/sale/domain/plu_rules.h"
-#include "features/sale/domain/product.h"
-#include "features/sale/domain/product_query.h"
 #include "features/sale/domain/product_edit.h"
-#include "features/sale/domain/promotion.h"
+#include "features/sale/domain/product_query.h"
 #include "features/sale/domain/scanned_labels.h"
 #include "features/sale/domain/tax_rate.h"
+#include "keelson/catalogue/department.h"
+#include "keelson/catalogue/product.h"
+#include "keelson/catalogue/promotion.h"
 #include "keelson/platform/provider_container.h"
 
 // A live read of the catalogue: it calls its listener with every new value

@@ -1,13 +1,13 @@
-#include "catalogue_rows.h"
+#include "features/sale/data/catalogue_rows.h"
 
 #include <QSet>
 
 #include <cmath>
 
 #include "core/db/pos_database.h"
-#include "features/sale/domain/kit_share.h"
-#include "features/sale/domain/member_price.h"
-#include "features/sale/domain/sale_unit.h"
+#include "keelson/catalogue/kit_share.h"
+#include "keelson/catalogue/member_price.h"
+#include "keelson/catalogue/sale_unit.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/json_fields.h"
 #include "keelson/pos_template/key_tint.h"

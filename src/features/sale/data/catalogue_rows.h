@@ -12,10 +12,10 @@
 #include <stdexcept>
 
 #include "core/db/sync/sql_row.h"
-#include "features/sale/domain/department.h"
-#include "features/sale/domain/product.h"
-#include "features/sale/domain/promotion.h"
 #include "features/sale/domain/tax_rate.h"
+#include "keelson/catalogue/department.h"
+#include "keelson/catalogue/product.h"
+#include "keelson/catalogue/promotion.h"
 
 // A catalogue row that lacks a required value or holds one of the wrong kind.
 class BrokenCatalogueRow : public std::runtime_error {

@@ -1,5 +1,5 @@
 // Look-ups in the synced tables catalogue_items and catalogue_item_barcodes.
-#include "local_shared_catalogue.h"
+#include "features/sale/data/local_shared_catalogue.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -7,7 +7,7 @@
 #include "core/db/pos_database.h"
 #include "core/db/sync/sql_context.h"
 #include "features/sale/data/catalogue_rows.h"
-#include "features/sale/domain/barcode_forms.h"
+#include "keelson/format/barcode_forms.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "mock_catalogue_repository.h"
+#include "features/sale/data/mock_catalogue_repository.h"
 
 #include <algorithm>
 
+#include "core/demo/mock_store.h"
 #include "features/sale/domain/plu_rules.h"
-#include "features/session/data/mock_store.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "catalogue_repository.h"
+#include "features/sale/data/catalogue_repository.h"
 
 class MockStore;
 

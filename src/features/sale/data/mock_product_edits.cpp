@@ -3,12 +3,12 @@
 // demo keeps no journal.
 #include <algorithm>
 
+#include "core/demo/mock_store.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/domain/catalogue_exception.h"
 #include "features/sale/domain/plu_rules.h"
-#include "features/session/data/mock_store.h"
 #include "keelson/format/shop_time.h"
-#include "mock_catalogue_repository.h"
 
 namespace {
 

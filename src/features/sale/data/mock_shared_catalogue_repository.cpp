@@ -1,4 +1,4 @@
-#include "mock_shared_catalogue_repository.h"
+#include "features/sale/data/mock_shared_catalogue_repository.h"
 
 #include "features/sale/domain/catalogue_exception.h"
 

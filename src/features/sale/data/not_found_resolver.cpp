@@ -1,5 +1,5 @@
 // The steps of resolving one code, run on their own behind the answer stream.
-#include "not_found_resolver.h"
+#include "features/sale/data/not_found_resolver.h"
 
 #include <stdexcept>
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/db/found_items.h"
-#include "core/db/scan_misses.h"
-#include "core/db/scan_stats.h"
+#include "core/db/local/found_items.h"
+#include "core/db/local/scan_misses.h"
+#include "core/db/local/scan_stats.h"
 #include "features/sale/data/answer_stream.h"
 #include "features/sale/data/shared_catalogue_repository.h"
 #include "features/sale/domain/fill_in.h"

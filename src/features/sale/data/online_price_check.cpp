@@ -1,4 +1,4 @@
-#include "online_price_check.h"
+#include "features/sale/data/online_price_check.h"
 
 #include "keelson/errors.h"
 #include "keelson/storage/local_store.h"

@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
 
-#include "core/db/heartbeat_answer.h"
+#include "core/db/heartbeat/heartbeat_answer.h"
 #include "keelson/platform/provider_container.h"
 
 class LocalStore;

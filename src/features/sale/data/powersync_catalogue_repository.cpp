@@ -1,4 +1,4 @@
-#include "powersync_catalogue_repository.h"
+#include "features/sale/data/powersync_catalogue_repository.h"
 
 #include <algorithm>
 
@@ -7,13 +7,13 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-#include "catalogue_rows.h"
-#include "core/db/product_search_index.h"
+#include "core/db/local/product_search_index.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/sync/sync_schema.h"
+#include "features/sale/data/catalogue_rows.h"
+#include "features/sale/data/product_change_stream.h"
 #include "features/sale/domain/plu_rules.h"
 #include "keelson/format/shop_time.h"
-#include "product_change_stream.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "catalogue_repository.h"
-#include "features/auth/domain/till_identity.h"
+#include "core/till/till_identity.h"
+#include "features/sale/data/catalogue_repository.h"
 #include "keelson/platform/clock.h"
 
 class ProductChangeStream;

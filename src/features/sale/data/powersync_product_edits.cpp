@@ -8,15 +8,15 @@
 
 #include <utility>
 
-#include "catalogue_rows.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
+#include "features/sale/data/catalogue_rows.h"
+#include "features/sale/data/powersync_catalogue_repository.h"
 #include "features/sale/domain/catalogue_exception.h"
 #include "features/sale/domain/plu_rules.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
-#include "powersync_catalogue_repository.h"
 
 namespace {
 

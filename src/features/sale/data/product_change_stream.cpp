@@ -1,13 +1,13 @@
-#include "product_change_stream.h"
+#include "features/sale/data/product_change_stream.h"
 
 #include <QVariantList>
 
 #include <algorithm>
 
 #include "core/db/sync/sync_database.h"
+#include "features/sale/data/powersync_catalogue_repository.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
-#include "powersync_catalogue_repository.h"
 
 ProductChangeStream::ProductChangeStream(std::shared_ptr<SyncDatabase> db,
                                          std::function<std::optional<QString>()> siteId, std::function<Instant()> now,

@@ -1,4 +1,4 @@
-#include "product_lookups.h"
+#include "features/sale/data/product_lookups.h"
 
 #include <stdexcept>
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/db/online_checks.h"
+#include "core/db/local/online_checks.h"
 #include "features/sale/data/answer_stream.h"
 #include "features/sale/data/shared_catalogue_repository.h"
 #include "keelson/platform/provider_container.h"

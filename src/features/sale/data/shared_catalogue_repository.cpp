@@ -1,7 +1,7 @@
 // The shared catalogue a container starts with.
-#include "shared_catalogue_repository.h"
+#include "features/sale/data/shared_catalogue_repository.h"
 
-#include "mock_shared_catalogue_repository.h"
+#include "features/sale/data/mock_shared_catalogue_repository.h"
 
 std::shared_ptr<SharedCatalogueRepository> demoSharedCatalogueRepository(ProviderContainer&) {
   return std::make_shared<MockSharedCatalogueRepository>();

@@ -15,8 +15,8 @@
 
 #include "features/sale/domain/online_price.h"
 #include "features/sale/domain/price_check_lookup.h"
-#include "features/sale/domain/product.h"
 #include "features/sale/domain/shared_item.h"
+#include "keelson/catalogue/product.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
 

@@ -1,4 +1,4 @@
-#include "age_check.h"
+#include "features/sale/domain/age_check.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "basket.h"
+#include "features/sale/domain/basket.h"
 
 #include <algorithm>
 #include <stdexcept>

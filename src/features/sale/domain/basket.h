@@ -16,12 +16,12 @@
 #include <optional>
 #include <vector>
 
-#include "basket_line.h"
 #include "features/customers/domain/customer.h"
 #include "features/customers/domain/prk_member.h"
+#include "features/sale/domain/basket_line.h"
+#include "keelson/catalogue/product.h"
+#include "keelson/catalogue/promotion.h"
 #include "keelson/json_fields.h"
-#include "product.h"
-#include "promotion.h"
 
 class Basket;
 using BasketPtr = std::shared_ptr<const Basket>;

@@ -3,7 +3,7 @@
 // away again. Refusals are silent: the same basket comes back.
 #include <algorithm>
 
-#include "basket.h"
+#include "features/sale/domain/basket.h"
 
 namespace {
 BasketLinePtr share(BasketLine line) { return std::make_shared<const BasketLine>(std::move(line)); }

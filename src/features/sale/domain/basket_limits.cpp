@@ -2,7 +2,7 @@
 // the age answers a sale keeps so later products need no new check.
 #include <algorithm>
 
-#include "basket.h"
+#include "features/sale/domain/basket.h"
 
 namespace {
 QString limitLabel(const PackLimit& limit, const Product& product) {

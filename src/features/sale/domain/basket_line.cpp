@@ -1,9 +1,9 @@
-#include "basket_line.h"
+#include "features/sale/domain/basket_line.h"
 
 #include <algorithm>
 
+#include "keelson/catalogue/sale_unit.h"
 #include "keelson/rounding.h"
-#include "sale_unit.h"
 
 namespace {
 // Clamps to 0 … top; a top below 0 gives 0.

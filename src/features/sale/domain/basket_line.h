@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "kit_share.h"
-#include "product.h"
-#include "promotion.h"
+#include "keelson/catalogue/kit_share.h"
+#include "keelson/catalogue/product.h"
+#include "keelson/catalogue/promotion.h"
 
 struct BasketLine {
   QString id;

@@ -2,8 +2,8 @@
 // and the words for how close the sale is to it.
 #include <algorithm>
 
-#include "basket.h"
-#include "offer_texts.h"
+#include "features/sale/domain/basket.h"
+#include "features/sale/domain/offer_texts.h"
 
 namespace {
 const Promotion* findRunning(const QList<Promotion>& running, const QString& id) {

@@ -3,11 +3,11 @@
 // and colleague prices turned into the basket's own tier promotions.
 #include <algorithm>
 
-#include "basket.h"
+#include "features/sale/domain/basket.h"
+#include "features/sale/domain/offer_texts.h"
+#include "features/sale/domain/promotion_engine.h"
+#include "keelson/catalogue/sale_unit.h"
 #include "keelson/format/shop_time.h"
-#include "offer_texts.h"
-#include "promotion_engine.h"
-#include "sale_unit.h"
 
 namespace {
 const QString kMember = QStringLiteral("member");

@@ -1,4 +1,4 @@
-#include "button_look.h"
+#include "features/sale/domain/button_look.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "cash_line.h"
+#include "features/sale/domain/cash_line.h"
 
 #include "keelson/copy_with.h"
 

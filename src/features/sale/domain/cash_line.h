@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "features/shift/domain/cash_movement_type.h"
+#include "keelson/cash/cash_movement_type.h"
 #include "keelson/json_fields.h"
 
 struct CashLine {

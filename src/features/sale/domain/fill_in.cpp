@@ -1,4 +1,4 @@
-#include "fill_in.h"
+#include "features/sale/domain/fill_in.h"
 
 bool isComplete(const FoundOnline& found) {
   const bool hasCategory = found.categoryId || found.categoryName;

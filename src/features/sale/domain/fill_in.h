@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <variant>
 
-#include "online_price.h"
-#include "product.h"
+#include "features/sale/domain/online_price.h"
+#include "keelson/catalogue/product.h"
 
 // Nothing is known. `unanswered` when the backend could not be asked or did
 // not answer; false when it said it knows nothing, or was rightly not asked.

@@ -4,7 +4,7 @@
 // out again (line ids, promotions, tier prices, limits, age answers).
 #include <limits>
 
-#include "basket.h"
+#include "features/sale/domain/basket.h"
 #include "keelson/json_fields.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "left_open_sale.h"
+#include "features/sale/domain/left_open_sale.h"
 
 #include <cmath>
 

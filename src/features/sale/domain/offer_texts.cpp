@@ -1,4 +1,4 @@
-#include "offer_texts.h"
+#include "features/sale/domain/offer_texts.h"
 
 #include <QMap>
 
@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "keelson/catalogue/product.h"
 #include "keelson/format/money.h"
-#include "product.h"
 
 namespace {
 const QString kRestOfDeal = QStringLiteral("Add the rest of the deal");

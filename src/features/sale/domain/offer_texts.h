@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "promotion.h"
+#include "keelson/catalogue/promotion.h"
 
 // "Multibuy", "Meal deal", "Bundle", "Free item", … .
 [[nodiscard]] QString offerDealType(const Promotion& promotion);

@@ -1,4 +1,4 @@
-#include "online_price.h"
+#include "features/sale/domain/online_price.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "plu_rules.h"
+#include "features/sale/domain/plu_rules.h"
 
 #include <algorithm>
 #include <unordered_set>

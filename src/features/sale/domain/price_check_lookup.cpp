@@ -1,4 +1,4 @@
-#include "price_check_lookup.h"
+#include "features/sale/domain/price_check_lookup.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <variant>
 
+#include "features/sale/domain/online_price.h"
+#include "keelson/catalogue/product.h"
 #include "keelson/json_fields.h"
-#include "online_price.h"
-#include "product.h"
 
 // The shop's cloud catalogue holds the product; one scan of the checked code
 // stands for `packQty` units of it.

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "product.h"
-#include "sale_unit.h"
+#include "keelson/catalogue/product.h"
+#include "keelson/catalogue/sale_unit.h"
 
 // The changes staged for one existing product; none leaves a property as it is.
 struct ProductEdit {

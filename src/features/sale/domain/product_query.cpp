@@ -1,8 +1,8 @@
-#include "product_query.h"
+#include "features/sale/domain/product_query.h"
 
 #include <QRegularExpression>
 
-#include "plu_rules.h"
+#include "features/sale/domain/plu_rules.h"
 
 namespace {
 

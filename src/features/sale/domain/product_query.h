@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "product.h"
+#include "keelson/catalogue/product.h"
 
 struct ProductQuery {
   QString text{};

@@ -1,4 +1,4 @@
-#include "promotion_engine.h"
+#include "features/sale/domain/promotion_engine.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "features/sale/domain/offer_texts.h"
+#include "keelson/catalogue/product.h"
 #include "keelson/rounding.h"
-#include "offer_texts.h"
-#include "product.h"
 
 namespace {
 

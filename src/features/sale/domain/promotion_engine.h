@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "promotion.h"
+#include "keelson/catalogue/promotion.h"
 
 // Savings by line id, in the order the promotions were applied. Lines that
 // save nothing are absent.

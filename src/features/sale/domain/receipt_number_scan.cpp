@@ -1,4 +1,4 @@
-#include "receipt_number_scan.h"
+#include "features/sale/domain/receipt_number_scan.h"
 
 #include <QRegularExpression>
 

@@ -1,12 +1,12 @@
-#include "scan_classification.h"
+#include "features/sale/domain/scan_classification.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 
 #include "features/customers/domain/prk_member.h"
+#include "features/sale/domain/receipt_number_scan.h"
 #include "keelson/platform/clock.h"
-#include "receipt_number_scan.h"
 
 namespace {
 bool allDigits(const QString& text) {

@@ -1,7 +1,7 @@
-#include "scanned_labels.h"
+#include "features/sale/domain/scanned_labels.h"
 
-#include "plu_rules.h"
-#include "sale_unit.h"
+#include "features/sale/domain/plu_rules.h"
+#include "keelson/catalogue/sale_unit.h"
 
 namespace {
 

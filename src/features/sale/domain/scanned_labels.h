@@ -11,7 +11,7 @@
 #include <optional>
 #include <variant>
 
-#include "product.h"
+#include "keelson/catalogue/product.h"
 
 // The code without a 2- or 5-digit add-on after 13 digits; any other code
 // comes back unchanged.

@@ -1,4 +1,4 @@
-#include "shared_item.h"
+#include "features/sale/domain/shared_item.h"
 
 namespace {
 

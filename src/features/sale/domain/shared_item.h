@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "online_price.h"
+#include "features/sale/domain/online_price.h"
 
 struct SharedItem {
   QString name{};

@@ -1,4 +1,4 @@
-#include "tax_rate.h"
+#include "features/sale/domain/tax_rate.h"
 
 std::optional<TaxRate> taxRateFor(const Product& product, const QList<TaxRate>& rates) {
   if (product.taxRateId)

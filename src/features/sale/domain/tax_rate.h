@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "product.h"
+#include "keelson/catalogue/product.h"
 
 struct TaxRate {
   QString id{};

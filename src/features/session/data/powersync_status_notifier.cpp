@@ -1,11 +1,11 @@
 // Counting what waits and what was refused, and reading the sync client's
 // and the fall-back's state into one sync status.
-#include "powersync_status_notifier.h"
+#include "features/session/data/powersync_status_notifier.h"
 
 #include <coroutine>
 
 #include "core/bounded_step.h"
-#include "core/db/cloud_fallback.h"
+#include "core/db/connector/cloud_fallback.h"
 #include "core/db/sync/sync_client_status.h"
 #include "core/db/sync/sync_database.h"
 #include "keelson/errors.h"

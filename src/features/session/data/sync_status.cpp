@@ -1,5 +1,5 @@
 // The sync status value and its in-memory notifier.
-#include "sync_status.h"
+#include "features/session/data/sync_status.h"
 
 #include "keelson/copy_with.h"
 #include "keelson/format/shop_time.h"

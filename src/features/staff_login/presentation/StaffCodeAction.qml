@@ -2,6 +2,7 @@
 // step, the host's label on the PIN step, its busy label while the host checks.
 import QtQuick
 import Vantrel
+import Vantrel.StaffLogin
 
 PosButton {
     required property StaffCodeEntry entry

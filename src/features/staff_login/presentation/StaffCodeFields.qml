@@ -3,6 +3,7 @@
 // entry; the boxes hand every edit and focus change back to it.
 import QtQuick
 import Vantrel
+import Vantrel.StaffLogin
 
 Column {
     id: fields

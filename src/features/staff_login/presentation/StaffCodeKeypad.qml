@@ -2,6 +2,7 @@
 // button below when the host wants it. Faded and inert while the host checks.
 import QtQuick
 import Vantrel
+import Vantrel.StaffLogin
 
 Column {
     id: keypad

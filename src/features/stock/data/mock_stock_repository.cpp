@@ -1,12 +1,12 @@
-#include "mock_stock_repository.h"
+#include "features/stock/data/mock_stock_repository.h"
 
 #include <utility>
 
-#include "features/sale/domain/sale_unit.h"
-#include "features/sale/domain/slip_numbering.h"
-#include "features/session/data/mock_store.h"
+#include "core/demo/mock_store.h"
+#include "keelson/catalogue/sale_unit.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
+#include "keelson/receipt/slip_numbering.h"
 
 std::shared_ptr<StockRepository> demoStockRepository(ProviderContainer& container) {
   return std::make_shared<MockStockRepository>(container.read(mockStoreProvider));

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "stock_repository.h"
+#include "features/stock/data/stock_repository.h"
 
 class MockStore;
 

@@ -1,4 +1,4 @@
-#include "powersync_stock_repository.h"
+#include "features/stock/data/powersync_stock_repository.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -9,11 +9,11 @@
 
 #include <chrono>
 
+#include "core/db/connector/sync_log.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sync_database.h"
-#include "core/db/sync_log.h"
 #include "core/db/till_audit.h"
-#include "features/sale/domain/sale_unit.h"
+#include "keelson/catalogue/sale_unit.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "features/auth/domain/till_identity.h"
-#include "stock_repository.h"
+#include "core/till/till_identity.h"
+#include "features/stock/data/stock_repository.h"
 
 class SyncDatabase;
 

@@ -11,9 +11,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/sale/domain/wastage_line.h"
 #include "features/stock/domain/count_line.h"
 #include "features/stock/domain/wastage_record.h"
+#include "keelson/catalogue/wastage_line.h"
 #include "keelson/platform/provider_container.h"
 
 class StockRepository {

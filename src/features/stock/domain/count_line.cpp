@@ -1,8 +1,8 @@
-#include "count_line.h"
+#include "features/stock/domain/count_line.h"
 
 #include <utility>
 
-#include "features/sale/domain/sale_unit.h"
+#include "keelson/catalogue/sale_unit.h"
 
 CountLine CountLine::keyed(std::int64_t countedMilli, std::int64_t expectedMilli, QString name, QString productId,
                            bool keepMilli) {

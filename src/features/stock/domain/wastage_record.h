@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "features/sale/domain/wastage_line.h"
+#include "keelson/catalogue/wastage_line.h"
 #include "keelson/platform/clock.h"
 
 struct WastageRecord {

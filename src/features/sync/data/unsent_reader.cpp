@@ -1,5 +1,5 @@
 // Reading the waiting records out of the upload queue.
-#include "unsent_reader.h"
+#include "features/sync/data/unsent_reader.h"
 
 #include "core/db/sync/sync_database.h"
 

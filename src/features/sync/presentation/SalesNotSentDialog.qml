@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
+import Vantrel.Sync
 
 Item {
     id: root

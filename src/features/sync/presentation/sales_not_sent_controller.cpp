@@ -1,5 +1,5 @@
 // The "Sync" dialog's texts, its list and its "Send now".
-#include "sales_not_sent_controller.h"
+#include "features/sync/presentation/sales_not_sent_controller.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -114,7 +114,7 @@ void SalesNotSentController::closed() {
 
 QCoro::Task<> showSalesNotSentDialog(QQuickItem* over, SyncStatusNotifier& status, UnsentReader reader) {
   auto* controller = new SalesNotSentController(status, std::move(reader));
-  QPointer<QQuickItem> guard = openDialogOver(over, QStringLiteral("features/sync/presentation/SalesNotSentDialog.qml"),
+  QPointer<QQuickItem> guard = openDialogOver(over, QStringLiteral("Vantrel/Sync/presentation/SalesNotSentDialog.qml"),
                                               controller, "the Sync dialog");
   co_await qCoro(controller, &SalesNotSentController::dialogClosed);
   if (guard) guard->deleteLater();

@@ -5,10 +5,10 @@
 #include <QTest>
 
 #include "core/db/client_schema.h"
-#include "core/db/products_catch_up.h"
+#include "core/db/connector/sync_log.h"
+#include "core/db/heartbeat/products_catch_up.h"
 #include "core/db/sync/sync_database.h"
-#include "core/db/sync_log.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_backend.h"

@@ -3,7 +3,7 @@
 // difference read back at the next start.
 #include <QTest>
 
-#include "core/db/till_clock.h"
+#include "core/db/heartbeat/till_clock.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"

@@ -7,13 +7,13 @@
 #include <QTest>
 
 #include "core/db/client_schema.h"
-#include "core/db/heartbeat_answer.h"
+#include "core/db/connector/sync_log.h"
+#include "core/db/heartbeat/heartbeat_answer.h"
+#include "core/db/heartbeat/till_clock.h"
+#include "core/db/heartbeat/till_heartbeat.h"
 #include "core/db/sync/sync_database.h"
-#include "core/db/sync_log.h"
-#include "core/db/till_clock.h"
-#include "core/db/till_heartbeat.h"
 #include "core/hardware/device_log.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"

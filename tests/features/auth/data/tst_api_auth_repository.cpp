@@ -11,8 +11,8 @@
 
 #include <memory>
 
+#include "core/till/till_store.h"
 #include "features/auth/data/api_auth_repository.h"
-#include "features/auth/data/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"

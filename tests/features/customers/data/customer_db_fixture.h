@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/db/till_db_fixture.h"
-#include "features/auth/domain/till_identity.h"
+#include "core/till/till_identity.h"
 #include "features/customers/data/powersync_customer_repository.h"
 
 inline TillIdentity customerTill() {

@@ -4,8 +4,8 @@
 #include <QJsonArray>
 #include <QTest>
 
-#include "core/db/sync_log.h"
-#include "customer_db_fixture.h"
+#include "core/db/connector/sync_log.h"
+#include "features/customers/data/customer_db_fixture.h"
 #include "features/customers/domain/customer_exception.h"
 
 namespace {

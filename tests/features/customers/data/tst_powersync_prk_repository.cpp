@@ -6,7 +6,7 @@
 
 #include "core/bounded_step.h"
 #include "core/db/till_db_fixture.h"
-#include "features/auth/domain/till_identity.h"
+#include "core/till/till_identity.h"
 #include "features/customers/data/powersync_prk_repository.h"
 #include "features/customers/domain/customer_exception.h"
 #include "keelson/api/api_client.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "core/demo/mock_store.h"
 #include "features/pos_template/data/mock_pos_template_repository.h"
-#include "features/session/data/mock_store.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/db/till_db_fixture.h"
-#include "features/auth/domain/till_identity.h"
+#include "core/till/till_identity.h"
 #include "features/sale/data/powersync_catalogue_repository.h"
 #include "keelson/format/shop_time.h"
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "core/bounded_step.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "features/sale/data/api_shared_catalogue_repository.h"
 #include "features/sale/data/catalogue_db_fixture.h"
 #include "features/sale/data/mock_shared_catalogue_repository.h"

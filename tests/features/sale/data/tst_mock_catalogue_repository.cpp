@@ -3,8 +3,8 @@
 // first use, the fixed tax rates, and live reads that follow the store.
 #include <QTest>
 
+#include "core/demo/mock_store.h"
 #include "features/sale/data/mock_catalogue_repository.h"
-#include "features/session/data/mock_store.h"
 #include "support/task_wait.h"
 
 class TestMockCatalogueRepository : public QObject {

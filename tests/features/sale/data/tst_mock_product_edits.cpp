@@ -2,9 +2,9 @@
 // in the demo store and shown by its look-ups, and the staged view of an edit.
 #include <QTest>
 
+#include "core/demo/mock_store.h"
 #include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/domain/catalogue_exception.h"
-#include "features/session/data/mock_store.h"
 #include "support/task_wait.h"
 
 namespace {

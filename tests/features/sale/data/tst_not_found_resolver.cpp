@@ -8,10 +8,10 @@
 // reader that stops listening stops the asking.
 #include <QTest>
 
-#include "core/db/found_items.h"
-#include "core/db/scan_misses.h"
-#include "core/db/scan_stats.h"
-#include "features/auth/data/till_store.h"
+#include "core/db/local/found_items.h"
+#include "core/db/local/scan_misses.h"
+#include "core/db/local/scan_stats.h"
+#include "core/till/till_store.h"
 #include "features/sale/data/api_shared_catalogue_repository.h"
 #include "features/sale/data/catalogue_db_fixture.h"
 #include "features/sale/data/not_found_resolver.h"

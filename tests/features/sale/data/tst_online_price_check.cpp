@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "core/db/heartbeat_answer.h"
+#include "core/db/heartbeat/heartbeat_answer.h"
 #include "features/sale/data/online_price_check.h"
 #include "keelson/errors.h"
 #include "keelson/storage/memory_local_store.h"

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "core/bounded_step.h"
-#include "core/db/online_checks.h"
-#include "features/auth/data/till_store.h"
+#include "core/db/local/online_checks.h"
+#include "core/till/till_store.h"
 #include "features/sale/data/api_shared_catalogue_repository.h"
 #include "features/sale/data/catalogue_db_fixture.h"
 #include "features/sale/data/product_lookups.h"

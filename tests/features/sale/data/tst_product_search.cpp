@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "core/db/product_search_index.h"
+#include "core/db/local/product_search_index.h"
 #include "features/sale/data/catalogue_db_fixture.h"
 #include "support/task_wait.h"
 

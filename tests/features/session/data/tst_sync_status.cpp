@@ -5,11 +5,11 @@
 #include <QTest>
 
 #include "core/db/client_schema.h"
-#include "core/db/cloud_fallback.h"
-#include "core/db/pos_connector.h"
+#include "core/db/connector/cloud_fallback.h"
+#include "core/db/connector/pos_connector.h"
+#include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
-#include "core/db/sync_log.h"
-#include "features/auth/data/till_store.h"
+#include "core/till/till_store.h"
 #include "features/session/data/powersync_status_notifier.h"
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "fake_staff.h"
+#include "features/staff_login/presentation/fake_staff.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"

@@ -5,7 +5,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "fake_staff.h"
+#include "features/staff_login/presentation/fake_staff.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -18,6 +18,7 @@ namespace {
 const QByteArray kForm = R"(
 import QtQuick
 import Vantrel
+import Vantrel.StaffLogin
 
 Item {
     id: root

@@ -5,9 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "features/sale/domain/slip_numbering.h"
-#include "features/session/data/mock_store.h"
+#include "core/demo/mock_store.h"
 #include "features/stock/data/mock_stock_repository.h"
+#include "keelson/receipt/slip_numbering.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 

@@ -10,12 +10,12 @@
 
 #include <chrono>
 
-#include "core/db/sync_log.h"
+#include "core/db/connector/sync_log.h"
 #include "core/db/till_audit.h"
 #include "core/db/till_db_fixture.h"
-#include "features/sale/domain/slip_numbering.h"
 #include "features/stock/data/powersync_stock_repository.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/receipt/slip_numbering.h"
 #include "support/fake_clock.h"
 
 using namespace std::chrono_literals;

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "features/sale/domain/basket.h"
-#include "features/sale/domain/product.h"
-#include "features/sale/domain/promotion.h"
 #include "features/sale/domain/promotion_engine.h"
+#include "keelson/catalogue/product.h"
+#include "keelson/catalogue/promotion.h"
 
 namespace fixtures {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "features/sale/domain/basket.h"
-#include "pricing_fixtures.h"
+#include "features/sale/domain/pricing/pricing_fixtures.h"
 
 using namespace fixtures;
 

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "features/sale/domain/basket.h"
-#include "pricing_fixtures.h"
+#include "features/sale/domain/pricing/pricing_fixtures.h"
 #include "support/fake_clock.h"
 
 using namespace fixtures;

@@ -4,8 +4,8 @@
 
 #include "features/sale/domain/basket.h"
 #include "features/sale/domain/offer_texts.h"
+#include "features/sale/domain/pricing/pricing_fixtures.h"
 #include "keelson/format/money.h"
-#include "pricing_fixtures.h"
 
 using namespace fixtures;
 using Lines = QList<PromotionLine>;

@@ -4,8 +4,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include "features/sale/domain/pricing/pricing_fixtures.h"
 #include "features/sale/domain/promotion_engine.h"
-#include "pricing_fixtures.h"
 
 using namespace fixtures;
 using Promotions = QList<Promotion>;

@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "features/sale/domain/basket.h"
-#include "features/sale/domain/wastage_line.h"
-#include "pricing_fixtures.h"
+#include "features/sale/domain/basket_wastage.h"
+#include "features/sale/domain/pricing/pricing_fixtures.h"
 
 using namespace fixtures;
 using Costs = std::optional<QHash<QString, std::int64_t>>;

@@ -1,0 +1,46 @@
+// The heartbeat answer's handling, in the order the till applies it.
+#include "core/db/heartbeat/heartbeat_answer.h"
+
+#include "core/db/heartbeat/products_catch_up.h"
+#include "core/hardware/device_log.h"
+
+using Json = nlohmann::ordered_json;
+
+HeartbeatAnswers::HeartbeatAnswers(TillStore& store, std::function<std::optional<TillIdentity>()> identity,
+                                   std::function<void(TillIdentity)> useIdentity, DeviceLog* log, Readers readers)
+    : _store(store),
+      _identity(std::move(identity)),
+      _useIdentity(std::move(useIdentity)),
+      _log(log),
+      _readers(readers) {}
+
+QCoro::Task<> HeartbeatAnswers::handle(std::optional<Json> answer) {
+  if (answer) co_await raiseCounters(*answer);
+  if (_readers.receiptLink) co_await _readers.receiptLink->onHeartbeat(answer);
+  if (_readers.onlinePriceCheck) co_await _readers.onlinePriceCheck->onHeartbeat(answer);
+  if (_readers.keyBackup) co_await _readers.keyBackup->onHeartbeat(answer);
+  // Dropping a task does not stop it: these carry on by themselves.
+  if (_readers.productsCatchUp) _readers.productsCatchUp->onHeartbeat(answer);
+  if (_readers.logRequest) _readers.logRequest->onHeartbeat(answer);
+  if (_readers.remoteSupport) co_await _readers.remoteSupport->onHeartbeat(answer);
+}
+
+QCoro::Task<> HeartbeatAnswers::raiseCounters(const Json& answer) {
+  const auto counters = answer.find("counters");
+  if (counters == answer.end() || !counters->is_object()) co_return;
+  const std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;
+  if (!identity) co_return;
+  const TillCounters cloud = TillCounters::fromJson(*counters);
+  const std::optional<TillIdentity> raised = co_await _store.raiseCounters(identity->tillId, cloud);
+  if (!raised) co_return;
+  if (_useIdentity) _useIdentity(*raised);
+  if (!_log) co_return;
+  DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("till numbers"), true);
+  entry.detail = QStringLiteral("raised to the cloud's: journal %1 · receipt %2 · refund %3 · Z %4 · X %5")
+                     .arg(cloud.seq)
+                     .arg(cloud.receiptSeq)
+                     .arg(cloud.returnSeq)
+                     .arg(cloud.zNumber)
+                     .arg(cloud.xNumber);
+  _log->add(std::move(entry));
+}

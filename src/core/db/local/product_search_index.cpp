@@ -1,0 +1,291 @@
+// The search index's tables, triggers, start-up check and batched fill.
+#include "core/db/local/product_search_index.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+#include <qcoro/qcorosignal.h>
+
+#include <stdexcept>
+
+#include "core/db/client_schema.h"
+#include "core/db/sync/sync_database.h"
+
+namespace {
+
+const QStringList kTriggers{
+    QStringLiteral("pos_search_rows_added"),      QStringLiteral("pos_search_rows_removed"),
+    QStringLiteral("pos_search_product_added"),   QStringLiteral("pos_search_product_changed"),
+    QStringLiteral("pos_search_product_removed"), QStringLiteral("pos_search_brand_added"),
+    QStringLiteral("pos_search_brand_changed"),   QStringLiteral("pos_search_brand_removed"),
+};
+
+QString storageOf(const char* table) {
+  const SyncTable* found = clientSchema().find(QString::fromLatin1(table));
+  if (!found || found->isLocalOnly() || found->isInsertOnly()) {
+    throw std::logic_error(std::string("no synced storage table for ") + table);
+  }
+  return found->storageTable();
+}
+
+const QString& productsTable() {
+  static const QString name = storageOf("products");
+  return name;
+}
+
+const QString& brandsTable() {
+  static const QString name = storageOf("brands");
+  return name;
+}
+
+// A field of a storage row's JSON.
+QString field(const QString& row, const char* name) {
+  return QStringLiteral("json_extract(%1.data, '$.%2')").arg(row, QString::fromLatin1(name));
+}
+
+// The search words of the product in storage row `row` (an alias, NEW or OLD).
+QString productWords(const QString& row) {
+  const QString brand = QStringLiteral("(SELECT json_extract(b.data, '$.name') FROM %1 b WHERE b.id = %2)")
+                            .arg(brandsTable(), field(row, "brand_id"));
+  return searchTextSql(brand, field(row, "display_name"), field(row, "name"), field(row, "size"));
+}
+
+// The products of brand row `brand`. The cast matches the products' brand
+// index, so a brand change reads only its own products.
+QString productsOfBrand(const QString& brand) {
+  return QStringLiteral("FROM %1 p WHERE CAST(json_extract(p.data, '$.brand_id') AS TEXT) = %2.id")
+      .arg(productsTable(), brand);
+}
+
+// Puts a product row in the index: an unchanged row stays as it is, so a
+// price or stock update costs one comparison.
+QString putProduct() {
+  const QString words = productWords(QStringLiteral("NEW"));
+  return QStringLiteral(
+             "DELETE FROM pos_search_rows WHERE product_id = OLD_ID_PLACEHOLDER;"
+             "DELETE FROM pos_search_rows WHERE product_id = NEW.id AND words IS NOT %1;"
+             "INSERT INTO pos_search_rows (product_id, words) SELECT NEW.id, %1"
+             " WHERE NOT EXISTS (SELECT 1 FROM pos_search_rows WHERE product_id = NEW.id);")
+      .arg(words);
+}
+
+QString reindexBrand(const QString& brand) {
+  return QStringLiteral(
+             "DELETE FROM pos_search_rows WHERE product_id IN (SELECT p.id %1);"
+             "INSERT INTO pos_search_rows (product_id, words) SELECT p.id, %2 %1;")
+      .arg(productsOfBrand(brand), productWords(QStringLiteral("p")));
+}
+
+QStringList createStatements() {
+  QString added = putProduct();
+  added.replace(QStringLiteral("DELETE FROM pos_search_rows WHERE product_id = OLD_ID_PLACEHOLDER;"), QString());
+  QString changed = putProduct();
+  // A storage row whose id changed leaves no row behind under the old id.
+  changed.replace(QStringLiteral("product_id = OLD_ID_PLACEHOLDER"),
+                  QStringLiteral("product_id = OLD.id AND OLD.id IS NOT NEW.id"));
+  const QString& products = productsTable();
+  const QString& brands = brandsTable();
+  return {
+      QStringLiteral("CREATE TABLE pos_search_meta (version INTEGER NOT NULL, ready INTEGER NOT NULL)"),
+      QStringLiteral("INSERT INTO pos_search_meta (version, ready) VALUES (%1, 0)")
+          .arg(ProductSearchIndex::kLayoutVersion),
+      QStringLiteral(
+          "CREATE TABLE pos_search_rows (n INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, words TEXT NOT NULL)"),
+      QStringLiteral("CREATE VIRTUAL TABLE pos_search_fts USING fts5(words, content='pos_search_rows', "
+                     "content_rowid='n', tokenize='trigram')"),
+      QStringLiteral("CREATE TRIGGER pos_search_rows_added AFTER INSERT ON pos_search_rows BEGIN "
+                     "INSERT INTO pos_search_fts (rowid, words) VALUES (NEW.n, NEW.words); END"),
+      QStringLiteral("CREATE TRIGGER pos_search_rows_removed AFTER DELETE ON pos_search_rows BEGIN "
+                     "INSERT INTO pos_search_fts (pos_search_fts, rowid, words) VALUES ('delete', OLD.n, OLD.words); "
+                     "END"),
+      QStringLiteral("CREATE TRIGGER pos_search_product_added AFTER INSERT ON %1 BEGIN %2 END").arg(products, added),
+      QStringLiteral("CREATE TRIGGER pos_search_product_changed AFTER UPDATE ON %1 BEGIN %2 END")
+          .arg(products, changed),
+      QStringLiteral("CREATE TRIGGER pos_search_product_removed AFTER DELETE ON %1 BEGIN "
+                     "DELETE FROM pos_search_rows WHERE product_id = OLD.id; END")
+          .arg(products),
+      QStringLiteral("CREATE TRIGGER pos_search_brand_added AFTER INSERT ON %1 BEGIN %2 END")
+          .arg(brands, reindexBrand(QStringLiteral("NEW"))),
+      QStringLiteral("CREATE TRIGGER pos_search_brand_changed AFTER UPDATE ON %1 BEGIN %2 END")
+          .arg(brands, reindexBrand(QStringLiteral("NEW"))),
+      QStringLiteral("CREATE TRIGGER pos_search_brand_removed AFTER DELETE ON %1 BEGIN %2 END")
+          .arg(brands, reindexBrand(QStringLiteral("OLD"))),
+  };
+}
+
+// A setting or command of the full-text table.
+const QString kSetting = QStringLiteral("INSERT INTO pos_search_fts (pos_search_fts, rank) VALUES ('%1', %2)");
+// The full-text table's own merge settings, kept once the index is filled.
+constexpr int kAutoMerge = 4;
+constexpr int kCrisisMerge = 16;
+// While filling, a merge is forced only past this many segments of one level.
+constexpr int kFillCrisisMerge = 512;
+// Roughly the leaf pages one merge step writes.
+constexpr int kMergeStepPages = 2000;
+
+QStringList dropStatements() {
+  QStringList drops;
+  for (const QString& trigger : kTriggers) drops << QStringLiteral("DROP TRIGGER IF EXISTS ") + trigger;
+  drops << QStringLiteral("DROP TABLE IF EXISTS pos_search_fts")
+        << QStringLiteral("DROP TABLE IF EXISTS pos_search_rows")
+        << QStringLiteral("DROP TABLE IF EXISTS pos_search_meta");
+  return drops;
+}
+
+}  // namespace
+
+QString searchTextSql(const QString& brandName, const QString& displayName, const QString& name, const QString& size) {
+  QString text = QStringLiteral(
+                     "' ' || coalesce(%1, '') || ' ' || coalesce(%2, '') || ' ' || coalesce(%3, '') || ' ' "
+                     "|| coalesce(%4, '')")
+                     .arg(brandName, name, displayName, size);
+  for (const char* gone : {"''", "\u2019", "\u2018", "`"}) {
+    text = QStringLiteral("replace(%1, '%2', '')").arg(text, QString::fromUtf8(gone));
+  }
+  for (const char* gap : {"-", "/", ",", "_"}) {
+    text = QStringLiteral("replace(%1, '%2', ' ')").arg(text, QString::fromLatin1(gap));
+  }
+  return text;
+}
+
+ProductSearchIndex::ProductSearchIndex(std::shared_ptr<SyncDatabase> db, QObject* parent)
+    : QObject(parent), _db(std::move(db)) {}
+
+ProductSearchIndex::~ProductSearchIndex() { *_alive = false; }
+
+QCoro::Task<void> ProductSearchIndex::start() {
+  if (!_launched) {
+    _launched = true;
+    run();
+  }
+  if (!_finished) co_await qCoro(this, &ProductSearchIndex::finished);
+}
+
+QCoro::Task<void> ProductSearchIndex::run() {
+  const std::shared_ptr<bool> alive = _alive;
+  try {
+    if (!_db) throw std::logic_error("no till database");
+    const bool whole = co_await intact();
+    if (!whole) {
+      if (!*alive) co_return;
+      co_await create();
+    }
+    if (!*alive) co_return;
+    const QString readySql = QStringLiteral("SELECT ready FROM pos_search_meta");
+    const std::optional<SqlRow> ready = co_await _db->getOptional(readySql);
+    if (!*alive) co_return;
+    if (!ready || ready->integer(u"ready") != 1) co_await fill();
+    if (!*alive) co_return;
+    _usable = true;
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("product search index"));
+  }
+  if (!*alive) co_return;
+  _finished = true;
+  Q_EMIT finished();
+}
+
+QCoro::Task<bool> ProductSearchIndex::intact() {
+  QStringList marks;
+  QVariantList names{QStringLiteral("pos_search_meta")};
+  for (const QString& trigger : kTriggers) names << trigger;
+  for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+  const QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE name IN (%1)").arg(marks.join(','));
+  const SqlRow found = co_await _db->get(sql, names);
+  if (found.integer(u"n") != names.size()) co_return false;
+  const QString versionSql = QStringLiteral("SELECT version FROM pos_search_meta");
+  const std::optional<SqlRow> version = co_await _db->getOptional(versionSql);
+  co_return version && version->integer(u"version") == kLayoutVersion;
+}
+
+QCoro::Task<void> ProductSearchIndex::create() {
+  const QStringList statements = dropStatements() + createStatements();
+  auto build = [&statements](WriteContext& tx) -> QCoro::Task<void> {
+    for (const QString& statement : statements) co_await tx.execute(statement);
+  };
+  co_await _db->writeTransaction(build);
+}
+
+QCoro::Task<void> ProductSearchIndex::fill() {
+  const QString lastOfBatch =
+      QStringLiteral("SELECT MAX(id) AS last FROM (SELECT id FROM %1 WHERE id > ? ORDER BY id LIMIT %2)")
+          .arg(productsTable())
+          .arg(kBatchSize);
+  const QString insert = QStringLiteral(
+                             "INSERT INTO pos_search_rows (product_id, words) SELECT p.id, %1 FROM %2 p"
+                             " WHERE p.id > ?1 AND p.id <= ?2"
+                             " AND NOT EXISTS (SELECT 1 FROM pos_search_rows r WHERE r.product_id = p.id)")
+                             .arg(productWords(QStringLiteral("p")), productsTable());
+  const QString setReady = QStringLiteral("UPDATE pos_search_meta SET ready = 1");
+  const std::shared_ptr<bool> alive = _alive;
+
+  // Merging the full-text segments after every batch would rewrite the
+  // index many times over; they are left apart while filling and merged
+  // once at the end.
+  const QStringList whileFilling{kSetting.arg(QStringLiteral("automerge")).arg(0),
+                                 kSetting.arg(QStringLiteral("crisismerge")).arg(kFillCrisisMerge)};
+  const QStringList afterFilling{kSetting.arg(QStringLiteral("automerge")).arg(kAutoMerge),
+                                 kSetting.arg(QStringLiteral("crisismerge")).arg(kCrisisMerge), setReady};
+  auto holdMerges = [&whileFilling](WriteContext& tx) -> QCoro::Task<void> {
+    for (const QString& sql : whileFilling) co_await tx.execute(sql);
+  };
+  co_await _db->writeTransaction(holdMerges);
+  if (!*alive) co_return;
+
+  std::optional<QString> cursor = QString();
+  // Each batch commits by itself, so sync writes go on between batches and
+  // an interrupted fill starts again where rows are missing.
+  while (cursor) {
+    auto batch = [&](WriteContext& tx) -> QCoro::Task<std::optional<QString>> {
+      const QVariantList from{*cursor};
+      const SqlRow row = co_await tx.get(lastOfBatch, from);
+      const std::optional<QString> last = row.text(u"last");
+      if (!last) {
+        for (const QString& sql : afterFilling) co_await tx.execute(sql);
+        co_return std::nullopt;
+      }
+      const QVariantList range{*cursor, *last};
+      co_await tx.execute(insert, range);
+      co_return last;
+    };
+    std::optional<QString> next = co_await _db->writeTransaction(batch);
+    if (!*alive) co_return;
+    cursor = std::move(next);
+  }
+
+  // The segments are merged in bounded steps, each its own transaction, until
+  // a step finds nothing left to merge (it then changes fewer than 2 rows).
+  // The first step puts every segment on one level so that they merge into
+  // one; the later steps carry that merge on.
+  const QString changes = QStringLiteral("SELECT total_changes() AS n");
+  const QString mergeAll = kSetting.arg(QStringLiteral("merge")).arg(-kMergeStepPages);
+  const QString mergeOn = kSetting.arg(QStringLiteral("merge")).arg(kMergeStepPages);
+  bool first = true;
+  bool merging = true;
+  while (merging) {
+    auto step = [&](WriteContext& tx) -> QCoro::Task<bool> {
+      const SqlRow before = co_await tx.get(changes);
+      co_await tx.execute(first ? mergeAll : mergeOn);
+      const SqlRow after = co_await tx.get(changes);
+      co_return after.integer(u"n").value_or(0) - before.integer(u"n").value_or(0) >= 2;
+    };
+    const bool merged = co_await _db->writeTransaction(step);
+    if (!*alive) co_return;
+    first = false;
+    merging = merged;
+  }
+}
+
+QCoro::Task<void> ProductSearchIndex::giveUp(std::exception_ptr error, ErrorStack stack) {
+  _usable = false;
+  reportError(error, stack, QStringLiteral("product search index"));
+  if (!_db) co_return;
+  const std::shared_ptr<SyncDatabase> db = _db;
+  try {
+    const QString sql = QStringLiteral("UPDATE pos_search_meta SET version = 0");
+    co_await db->execute(sql);
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(),
+                QStringLiteral("mark the product search index for rebuilding"));
+  }
+}

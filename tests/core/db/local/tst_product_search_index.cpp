@@ -1,0 +1,220 @@
+// The product search index: built and filled in batches at the first start,
+// kept current by triggers on the stored products and brands, and rebuilt
+// whole when a trigger is lost or the index was given up.
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/db/local/product_search_index.h"
+#include "core/db/till_db_fixture.h"
+
+namespace {
+
+QJsonObject product(const QString& name, const QJsonValue& brandId = QJsonValue(),
+                    const QJsonValue& size = QJsonValue(), const QJsonValue& displayName = QJsonValue()) {
+  return {{"name", name}, {"brand_id", brandId}, {"size", size}, {"display_name", displayName}, {"price_pence", 100}};
+}
+
+// Product ids whose words match a full-text query.
+QStringList matching(const TillDbFixture& till, const QString& query) {
+  QStringList ids;
+  for (const SqlRow& row :
+       till.rows("SELECT r.product_id FROM pos_search_fts f JOIN pos_search_rows r ON r.n = f.rowid "
+                 "WHERE pos_search_fts MATCH ? ORDER BY r.product_id",
+                 {query})) {
+    ids << row.text(u"product_id").value_or(QString());
+  }
+  return ids;
+}
+
+QString wordsOf(const TillDbFixture& till, const QString& productId) {
+  const SqlRows rows = till.rows("SELECT words FROM pos_search_rows WHERE product_id = ?", {productId});
+  return rows.empty() ? QStringLiteral("(none)") : rows[0].text(u"words").value_or(QString());
+}
+
+std::pair<qint64, qint64> meta(const TillDbFixture& till) {
+  const SqlRow row = till.rows("SELECT version, ready FROM pos_search_meta")[0];
+  return {*row.integer(u"version"), *row.integer(u"ready")};
+}
+
+}  // namespace
+
+class TestProductSearchIndex : public QObject {
+  Q_OBJECT
+ private slots:
+  void searchWords_data() {
+    QTest::addColumn<QVariantList>("fields");  // brand, display name, name, size
+    QTest::addColumn<QString>("words");
+    QTest::newRow("every field") << QVariantList{"Dale Farm", "Milk 2pt", "Semi Skimmed Milk", "2 pint"}
+                                 << " Dale Farm Semi Skimmed Milk Milk 2pt 2 pint";
+    QTest::newRow("only a name") << QVariantList{QVariant(), QVariant(), "Bananas", QVariant()} << "  Bananas  ";
+    QTest::newRow("apostrophes go") << QVariantList{"Ben\u2019s", QVariant(), "Baker's `Best\u2018", QVariant()}
+                                    << " Bens Bakers Best  ";
+    QTest::newRow("separators become spaces")
+        << QVariantList{QVariant(), QVariant(), "Cola-Zero/Lime,Twist_Can", QVariant()}
+        << "  Cola Zero Lime Twist Can  ";
+    QTest::newRow("case is kept") << QVariantList{"ACME", QVariant(), "tea", QVariant()} << " ACME tea  ";
+  }
+  void searchWords() {
+    QFETCH(QVariantList, fields);
+    TillDbFixture till;
+    const QString sql = QStringLiteral("SELECT %1 AS w").arg(searchTextSql("?1", "?2", "?3", "?4"));
+    QTEST(till.rows(sql, fields)[0].text(u"w").value_or(QString()), "words");
+  }
+
+  void firstStartCreatesAndFillsInBatches() {
+    TillDbFixture till;
+    till.keep("brands", "b1", {{"name", "Dale Farm"}});
+    QList<QPair<QString, QJsonObject>> products;
+    for (int i = 0; i < 2500; ++i) {
+      products << qMakePair(QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0')),
+                            product(QStringLiteral("Item %1").arg(i), i % 2 ? QJsonValue("b1") : QJsonValue()));
+    }
+    till.keepAll("products", products);
+    ProductSearchIndex index(till.db);
+    QVERIFY(!index.usable());
+    QSignalSpy commits(till.db.get(), &SyncDatabase::tablesChanged);
+    awaitTask(index.start());
+
+    QVERIFY(index.usable());
+    QCOMPARE(meta(till), std::make_pair(qint64(1), qint64(1)));
+    QCOMPARE(till.count("SELECT COUNT(*) FROM pos_search_rows"), 2500);
+    QCOMPARE(matching(till, "\"dale farm\" AND \"Item 2499\""), QStringList{"p02499"});
+    // Three batches of rows, then an empty round that only marks the index ready.
+    QList<QSet<QString>> changed;
+    for (const QList<QVariant>& commit : commits) changed << commit.at(0).value<QSet<QString>>();
+    QList<int> batches;
+    for (int i = 0; i < changed.size(); ++i) {
+      if (changed[i].contains("pos_search_rows")) batches << i;
+    }
+    QCOMPARE(batches.size(), 3);
+    QVERIFY(batches.last() + 1 < changed.size());
+    const QSet<QString>& emptyRound = changed[batches.last() + 1];
+    QVERIFY(emptyRound.contains("pos_search_meta"));
+    QVERIFY(!emptyRound.contains("pos_search_rows"));
+  }
+
+  void triggersFollowRawWrites() {
+    TillDbFixture till;
+    ProductSearchIndex index(till.db);
+    awaitTask(index.start());
+    const QString storage = clientSchema().find(u"products")->storageTable();
+
+    till.keep("products", "p1", product("Oat Drink", QJsonValue(), "1l"));
+    QCOMPARE(wordsOf(till, "p1"), QStringLiteral("  Oat Drink  1l"));
+    QCOMPARE(matching(till, "\"oat\""), QStringList{"p1"});
+
+    // A price change leaves the row as it was.
+    const qint64 n = till.count("SELECT n FROM pos_search_rows WHERE product_id = 'p1'");
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.price_pence', 250) WHERE id = 'p1'").arg(storage));
+    QCOMPARE(till.count("SELECT n FROM pos_search_rows WHERE product_id = 'p1'"), n);
+
+    till.exec(
+        QStringLiteral("UPDATE %1 SET data = json_set(data, '$.name', 'Barista Oat') WHERE id = 'p1'").arg(storage));
+    QCOMPARE(wordsOf(till, "p1"), QStringLiteral("  Barista Oat  1l"));
+    QCOMPARE(matching(till, "\"drink\""), QStringList{});
+    QCOMPARE(matching(till, "\"barista\""), QStringList{"p1"});
+
+    till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'p1'").arg(storage));
+    QCOMPARE(till.count("SELECT COUNT(*) FROM pos_search_rows"), 0);
+    QCOMPARE(matching(till, "\"oat\""), QStringList{});
+  }
+
+  void brandChangesReindexItsProducts() {
+    TillDbFixture till;
+    ProductSearchIndex index(till.db);
+    awaitTask(index.start());
+    till.keep("products", "p1", product("Milk", "b1"));
+    till.keep("products", "p2", product("Butter", "b1"));
+    till.keep("products", "p3", product("Cheese", "b2"));
+    QCOMPARE(matching(till, "\"dale\""), QStringList{});
+
+    till.keep("brands", "b1", {{"name", "Dale Farm"}});
+    QCOMPARE(matching(till, "\"dale\""), (QStringList{"p1", "p2"}));
+
+    const QString brands = clientSchema().find(u"brands")->storageTable();
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.name', 'Valley') WHERE id = 'b1'").arg(brands));
+    QCOMPARE(matching(till, "\"dale\""), QStringList{});
+    QCOMPARE(matching(till, "\"valley\""), (QStringList{"p1", "p2"}));
+    QCOMPARE(wordsOf(till, "p1"), QStringLiteral(" Valley Milk  "));
+
+    till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'b1'").arg(brands));
+    QCOMPARE(matching(till, "\"valley\""), QStringList{});
+    QCOMPARE(wordsOf(till, "p2"), QStringLiteral("  Butter  "));
+    QCOMPARE(wordsOf(till, "p3"), QStringLiteral("  Cheese  "));
+  }
+
+  void notIntactMeansRebuilt_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("a product trigger lost") << "DROP TRIGGER pos_search_product_added";
+    QTest::newRow("a brand trigger lost") << "DROP TRIGGER pos_search_brand_removed";
+    QTest::newRow("given up") << "UPDATE pos_search_meta SET version = 0";
+  }
+  void notIntactMeansRebuilt() {
+    QFETCH(QString, damage);
+    TillDbFixture till;
+    till.keep("products", "p1", product("Tea"));
+    awaitTask(ProductSearchIndex(till.db).start());
+    till.exec(damage);
+    // Rows the triggers missed meanwhile, and a stray row, show whether the index was rebuilt.
+    till.exec("DELETE FROM pos_search_rows WHERE product_id = 'p1'");
+    till.exec("INSERT INTO pos_search_rows (product_id, words) VALUES ('ghost', ' Ghost')");
+
+    ProductSearchIndex again(till.db);
+    awaitTask(again.start());
+    QVERIFY(again.usable());
+    QCOMPARE(meta(till), std::make_pair(qint64(1), qint64(1)));
+    QCOMPARE(matching(till, "\"tea\""), QStringList{"p1"});
+    QCOMPARE(matching(till, "\"ghost\""), QStringList{});
+    QCOMPARE(till.count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'pos_search_%'"), 8);
+  }
+
+  void anIntactIndexIsKeptAsItIs() {
+    TillDbFixture till;
+    till.keep("products", "p1", product("Tea"));
+    awaitTask(ProductSearchIndex(till.db).start());
+    till.exec("INSERT INTO pos_search_rows (product_id, words) VALUES ('ghost', ' Ghost')");
+    awaitTask(ProductSearchIndex(till.db).start());
+    QCOMPARE(matching(till, "\"ghost\""), QStringList{"ghost"});
+  }
+
+  void giveUpStopsUseAndAsksForARebuild() {
+    TillDbFixture till;
+    ProductSearchIndex index(till.db);
+    awaitTask(index.start());
+    ReportedErrors reported;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[product search index\\] no such column"));
+    awaitTask(index.giveUp(std::make_exception_ptr(std::runtime_error("no such column")), std::nullopt));
+    QVERIFY(!index.usable());
+    QCOMPARE(meta(till).first, 0);
+    QCOMPARE(reported.wheres, QStringList{"product search index"});
+  }
+
+  void concurrentStartsShareOneRun() {
+    TillDbFixture till;
+    ProductSearchIndex index(till.db);
+    QSignalSpy commits(till.db.get(), &SyncDatabase::tablesChanged);
+    auto first = index.start();
+    auto second = index.start();
+    awaitTask(second);
+    awaitTask(first);
+    awaitTask(index.start());
+    QVERIFY(index.usable());
+    // One build and one ready mark.
+    QCOMPARE(commits.size(), 2);
+  }
+
+  void aFailedStartLeavesTheIndexUnused() {
+    TillDbFixture till;
+    till.exec("CREATE VIEW pos_search_rows AS SELECT 1 AS n");
+    ProductSearchIndex index(till.db);
+    ReportedErrors reported;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[product search index\\]"));
+    awaitTask(index.start());
+    QVERIFY(!index.usable());
+    QCOMPARE(reported.wheres, QStringList{"product search index"});
+  }
+};
+
+QTEST_GUILESS_MAIN(TestProductSearchIndex)
+#include "tst_product_search_index.moc"
