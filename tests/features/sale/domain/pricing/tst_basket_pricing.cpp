@@ -183,6 +183,37 @@ class TestBasketPricing : public QObject {
     }
   }
 
+  // A waste reason known only by its id, as a held sale may bring it back,
+  // marks a waste line as surely as its text: no promotion, no offer, no
+  // merging with the units being sold.
+  void eitherWasteFieldMakesAWasteLine_data() {
+    QTest::addColumn<QString>("reasonId");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("waste");
+    QTest::newRow("neither") << "" << "" << false;
+    QTest::newRow("reason id only") << "d" << "" << true;
+    QTest::newRow("reason text only") << "" << "Damaged" << true;
+    QTest::newRow("both") << "d" << "Damaged" << true;
+  }
+  void eitherWasteFieldMakesAWasteLine() {
+    QFETCH(QString, reasonId);
+    QFETCH(QString, reason);
+    QFETCH(bool, waste);
+    const auto threeFor = promotion("m", PromotionType::multibuy, {item("A")}, 250, 3);
+    auto held = std::make_shared<Basket>(*basketOf({product("A", 100)})->setQuantity("l1", 3));
+    BasketLine line = *held->lines[0];
+    if (!reasonId.isEmpty()) line.wasteReasonId = reasonId;
+    if (!reason.isEmpty()) line.wasteReason = reason;
+    held->lines[0] = std::make_shared<const BasketLine>(line);
+
+    const auto basket = held->copyWith({.promotions = QList<Promotion>{threeFor}});
+    QCOMPARE(basket->wasteReady(), waste);
+    QCOMPARE(basket->totalPence(), std::int64_t(waste ? 300 : 250));
+    QCOMPARE(basket->lines[0]->promotion.has_value(), !waste);
+    QCOMPARE(basket->offerNudge().has_value(), !waste);
+    QCOMPARE(basket->add(product("A", 100), {.newLineId = "l2"})->lines.size(), size_t(waste ? 2 : 1));
+  }
+
   void aCoveredLineShowsTheOfferUntilItSaves() {
     const auto offer = promotion("m", PromotionType::multibuy, {item("A")}, 250, 3);
     auto basket = basketOf({product("A", 100)})->copyWith({.promotions = QList<Promotion>{offer}});
