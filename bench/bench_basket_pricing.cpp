@@ -226,7 +226,8 @@ void BM_RepriceAfterAdd(benchmark::State& state) {
   const auto scenario = Scenario(state.range(1));
   BasketPtr basket = Basket::empty()->copyWith({.promotions = promotionsFor(scenario, lines)});
   for (int i = 0; i < lines - 1; ++i)
-    basket = basket->copyWith({.pendingQuantity = 2})->add(productAt(scenario, i), {.newLineId = QStringLiteral("l%1").arg(i)});
+    basket = basket->copyWith({.pendingQuantity = 2})
+                 ->add(productAt(scenario, i), {.newLineId = QStringLiteral("l%1").arg(i)});
   const BasketPtr pending = basket->copyWith({.pendingQuantity = 2});
   const Product last = productAt(scenario, lines - 1);
 
