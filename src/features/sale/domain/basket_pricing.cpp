@@ -179,8 +179,9 @@ BasketPtr Basket::_repriced() const {
 
   LineSavings savings;
   // Per line, the positions in the running list of the promotions covering it.
-  std::vector<std::vector<int>> covering(lines.size());
+  std::vector<std::vector<int>> covering;
   if (!running.isEmpty() || !tiers.isEmpty()) {
+    covering.resize(lines.size());
     QList<PromotionLine> view;
     view.reserve(qsizetype(lines.size()));
     // The engine is given only the promotions that cover a line it prices,
