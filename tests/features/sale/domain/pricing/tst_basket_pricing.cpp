@@ -221,12 +221,9 @@ class TestBasketPricing : public QObject {
     QTest::addColumn<QString>("reasonId");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("waste");
-    QTest::newRow("neither") << ""
-                             << "" << false;
-    QTest::newRow("reason id only") << "d"
-                                    << "" << true;
-    QTest::newRow("reason text only") << ""
-                                      << "Damaged" << true;
+    QTest::newRow("neither") << QString() << QString() << false;
+    QTest::newRow("reason id only") << "d" << QString() << true;
+    QTest::newRow("reason text only") << QString() << "Damaged" << true;
     QTest::newRow("both") << "d"
                           << "Damaged" << true;
   }
