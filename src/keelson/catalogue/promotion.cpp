@@ -1,8 +1,10 @@
 #include "keelson/catalogue/promotion.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <string_view>
 
 #include "keelson/catalogue/product.h"
 
@@ -137,6 +139,19 @@ std::optional<Promotion> Promotion::forCustomer(const QList<QString>& groups) co
 }
 
 PromotionCover::PromotionCover(const QList<Promotion>& promotions) {
+  // A shop's list names thousands of products: size the tables once rather
+  // than let them grow and rehash on the way.
+  qsizetype products = 0;
+  qsizetype departments = 0;
+  for (const auto& promotion : promotions)
+    for (const auto& item : promotion.items) {
+      if (item.productId)
+        ++products;
+      else
+        departments += item.departmentIds.size();
+    }
+  _byProduct.reserve(products);
+  _byDepartment.reserve(departments);
   for (int at = 0; at < int(promotions.size()); ++at) {
     for (const auto& item : promotions[at].items) {
       if (item.productId) {
@@ -152,12 +167,17 @@ PromotionCover::PromotionCover(const QList<Promotion>& promotions) {
   }
 }
 
+size_t PromotionCover::IdHash::operator()(const QString& id) const noexcept {
+  return std::hash<std::u16string_view>{}(
+      std::u16string_view(reinterpret_cast<const char16_t*>(id.constData()), size_t(id.size())));
+}
+
 std::vector<int> PromotionCover::covering(const QString& productId, const QString& departmentId) const {
   static const std::vector<int> none;
-  const auto product = _byProduct.constFind(productId);
-  const auto department = _byDepartment.constFind(departmentId);
-  const auto& byProduct = product == _byProduct.cend() ? none : *product;
-  const auto& byDepartment = department == _byDepartment.cend() ? none : *department;
+  const auto product = _byProduct.find(productId);
+  const auto department = _byDepartment.find(departmentId);
+  const auto& byProduct = product == _byProduct.end() ? none : product->second;
+  const auto& byDepartment = department == _byDepartment.end() ? none : department->second;
   std::vector<int> both;
   both.reserve(byProduct.size() + byDepartment.size());
   std::set_union(byProduct.begin(), byProduct.end(), byDepartment.begin(), byDepartment.end(),

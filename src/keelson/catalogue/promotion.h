@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "keelson/platform/clock.h"
@@ -158,8 +159,14 @@ class PromotionCover {
   [[nodiscard]] std::vector<int> covering(const QString& productId, const QString& departmentId) const;
 
  private:
-  QHash<QString, std::vector<int>> _byProduct;
-  QHash<QString, std::vector<int>> _byDepartment;
+  // Ids are hashed plainly from their characters, many times quicker than
+  // QString's seeded hash; the ids are the shop's own, so no one picks them
+  // to collide.
+  struct IdHash {
+    size_t operator()(const QString& id) const noexcept;
+  };
+  std::unordered_map<QString, std::vector<int>, IdHash> _byProduct;
+  std::unordered_map<QString, std::vector<int>, IdHash> _byDepartment;
 };
 
 // The prompt under the sale lines about how close the sale is to a deal.

@@ -181,6 +181,111 @@ bool Basket::sameAs(const Basket& other) const {
 
 // --- Adding and changing lines ---
 
+namespace {
+// The lines after an addition, and the line added to, revived or appended.
+struct Added {
+  BasketLines lines;
+  QString selected;
+};
+
+// The line an added product starts as: one pack, no discount, no promotion.
+BasketLine newLine(const Product& product, const QString& id, int quantity, std::int64_t unitPricePence) {
+  BasketLine line;
+  line.id = id;
+  line.product = product;
+  line.quantity = quantity;
+  line.unitPricePence = unitPricePence;
+  return line;
+}
+
+Added appended(const BasketLines& lines, BasketLine line) {
+  Added added{lines, line.id};
+  added.lines.push_back(share(std::move(line)));
+  return added;
+}
+
+// Units join a line through its copyWith, so a cashier's line price keeps
+// its proportion.
+Added grown(const BasketLines& lines, size_t at, int units) {
+  Added added{lines, lines[at]->id};
+  added.lines[at] = share(lines[at]->copyWith(lines[at]->quantity + units));
+  return added;
+}
+
+int firstWhere(const BasketLines& lines, const std::function<bool(const BasketLine&)>& fits) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (fits(*lines[i])) return int(i);
+  return -1;
+}
+
+// A reduced-price label never takes the price below nothing or above the price.
+std::optional<std::int64_t> reducedPrice(const std::optional<LineReduction>& reduction, std::int64_t price) {
+  if (!reduction) return std::nullopt;
+  return std::clamp<std::int64_t>(reduction->pricePence, 0, std::max<std::int64_t>(price, 0));
+}
+
+// An open-price product sold each joins the line still waiting for its price.
+Added addOpenPrice(const Basket& basket, const Product& product, const Basket::AddArgs& args) {
+  const int at = firstWhere(basket.lines, [&](const BasketLine& l) {
+    return !l.voided && l.priceNeeded && l.product.id == product.id && !l.wasted();
+  });
+  if (at >= 0) return grown(basket.lines, size_t(at), basket.pendingQuantity);
+  BasketLine line = newLine(product, args.newLineId, basket.pendingQuantity, 0);
+  line.priceNeeded = true;
+  return appended(basket.lines, std::move(line));
+}
+
+// Weighed lines never merge.
+Added addWeighed(const Basket& basket, const Product& product, const Basket::AddArgs& args, std::int64_t price) {
+  if (!args.quantityMilli || *args.quantityMilli < 1) throw std::invalid_argument("A weighed product needs its weight");
+  BasketLine line = newLine(product, args.newLineId, 1, price);
+  line.quantityMilli = args.quantityMilli;
+  line.scannedCode = args.scannedCode;
+  line.discountPricePence = reducedPrice(args.reduction, price);
+  if (args.reduction) line.reductionId = args.reduction->id;
+  return appended(basket.lines, std::move(line));
+}
+
+// Units under one reduced-price label at one reduced price share a line.
+Added addReduced(const Basket& basket, const Product& product, const Basket::AddArgs& args, std::int64_t price) {
+  const auto reduced = reducedPrice(args.reduction, price);
+  const int at = firstWhere(basket.lines, [&](const BasketLine& l) {
+    return !l.voided && l.reductionId == args.reduction->id && l.discountPricePence == reduced;
+  });
+  if (at >= 0) return grown(basket.lines, size_t(at), basket.pendingQuantity);
+  BasketLine line = newLine(product, args.newLineId, basket.pendingQuantity, price);
+  line.discountPricePence = reduced;
+  line.reductionId = args.reduction->id;
+  return appended(basket.lines, std::move(line));
+}
+
+// A product sold each at its own price joins a matching line, else brings
+// back the last matching voided line in its place, else starts a line. A
+// keyed price or a scanned code always starts a line of its own.
+Added addEach(const Basket& basket, const Product& product, const Basket::AddArgs& args, std::int64_t price,
+              bool ownPrice) {
+  if (ownPrice && !args.scannedCode) {
+    auto sameSale = [&](const BasketLine& l) {
+      return l.product.id == product.id && l.unitPricePence == price && !l.cashierPriced() && !l.wasted() &&
+             !l.scannedCode;
+    };
+    const int merge = firstWhere(
+        basket.lines, [&](const BasketLine& l) { return !l.voided && !basket.isCashbackCharge(l.id) && sameSale(l); });
+    if (merge >= 0) return grown(basket.lines, size_t(merge), basket.pendingQuantity);
+    for (int i = int(basket.lines.size()) - 1; i >= 0; --i) {
+      const BasketLine& old = *basket.lines[size_t(i)];
+      if (!old.voided || !sameSale(old) || !old.counted() || old.priceNeeded) continue;
+      Added revived{basket.lines, old.id};
+      revived.lines[size_t(i)] = share(old.copyWith(basket.pendingQuantity)._with(std::nullopt, {}, false));
+      return revived;
+    }
+  }
+  BasketLine line = newLine(product, args.newLineId, basket.pendingQuantity, price);
+  line.scannedCode = args.scannedCode;
+  return appended(basket.lines, std::move(line));
+}
+}  // namespace
+
 BasketPtr Basket::add(const Product& product, const AddArgs& args) const {
   const bool ownPrice = product.pricePence && *product.pricePence != 0;
   const std::optional<std::int64_t> price =
@@ -188,103 +293,16 @@ BasketPtr Basket::add(const Product& product, const AddArgs& args) const {
   const bool each = product.saleUnit == SaleUnit::each;
   if (!price && !each) throw std::invalid_argument("An open-price product sold by weight needs unitPricePence");
 
-  BasketLines next = lines;
-  QString selected;
-  auto grow = [&](size_t at) {
-    next[at] = share(next[at]->copyWith(next[at]->quantity + pendingQuantity));
-    selected = next[at]->id;
-  };
-  auto append = [&](BasketLine line) {
-    selected = line.id;
-    next.push_back(share(std::move(line)));
-  };
-  auto findFirst = [&](auto&& fits) -> int {
-    for (size_t i = 0; i < next.size(); ++i)
-      if (fits(*next[i])) return int(i);
-    return -1;
-  };
-
-  if (!price) {
-    const int at = findFirst(
-        [&](const BasketLine& l) { return !l.voided && l.priceNeeded && l.product.id == product.id && !l.wasted(); });
-    if (at >= 0) {
-      grow(size_t(at));
-    } else {
-      BasketLine line;
-      line.id = args.newLineId;
-      line.product = product;
-      line.quantity = pendingQuantity;
-      line.unitPricePence = 0;
-      line.priceNeeded = true;
-      append(std::move(line));
-    }
-  } else {
-    std::optional<std::int64_t> reduced;
-    if (args.reduction)
-      reduced = std::clamp<std::int64_t>(args.reduction->pricePence, 0, std::max<std::int64_t>(*price, 0));
-    if (!each) {
-      if (!args.quantityMilli || *args.quantityMilli < 1)
-        throw std::invalid_argument("A weighed product needs its weight");
-      // Weighed lines never merge.
-      BasketLine line;
-      line.id = args.newLineId;
-      line.product = product;
-      line.quantity = 1;
-      line.unitPricePence = *price;
-      line.quantityMilli = args.quantityMilli;
-      line.scannedCode = args.scannedCode;
-      line.discountPricePence = reduced;
-      if (args.reduction) line.reductionId = args.reduction->id;
-      append(std::move(line));
-    } else if (args.reduction) {
-      const int at = findFirst([&](const BasketLine& l) {
-        return !l.voided && l.reductionId == args.reduction->id && l.discountPricePence == reduced;
-      });
-      if (at >= 0) {
-        grow(size_t(at));
-      } else {
-        BasketLine line;
-        line.id = args.newLineId;
-        line.product = product;
-        line.quantity = pendingQuantity;
-        line.unitPricePence = *price;
-        line.discountPricePence = reduced;
-        line.reductionId = args.reduction->id;
-        append(std::move(line));
-      }
-    } else {
-      auto sameSale = [&](const BasketLine& l) {
-        return l.product.id == product.id && l.unitPricePence == *price && !l.cashierPriced() && !l.wasted() &&
-               !l.scannedCode;
-      };
-      const bool mayJoin = ownPrice && !args.scannedCode;
-      const int merge =
-          mayJoin ? findFirst([&](const BasketLine& l) { return !l.voided && !isCashbackCharge(l.id) && sameSale(l); })
-                  : -1;
-      int revive = -1;
-      if (mayJoin && merge < 0)
-        for (int i = int(next.size()) - 1; i >= 0 && revive < 0; --i) {
-          const BasketLine& l = *next[size_t(i)];
-          if (l.voided && sameSale(l) && l.counted() && !l.priceNeeded) revive = i;
-        }
-      if (merge >= 0) {
-        grow(size_t(merge));
-      } else if (revive >= 0) {
-        const BasketLine& old = *next[size_t(revive)];
-        next[size_t(revive)] = share(old.copyWith(pendingQuantity)._with(std::nullopt, {}, false));
-        selected = old.id;
-      } else {
-        BasketLine line;
-        line.id = args.newLineId;
-        line.product = product;
-        line.quantity = pendingQuantity;
-        line.unitPricePence = *price;
-        line.scannedCode = args.scannedCode;
-        append(std::move(line));
-      }
-    }
-  }
-  return copyWith({.lines = std::move(next), .selectedLineId = selected, .pendingQuantity = 1});
+  Added added;
+  if (!price)
+    added = addOpenPrice(*this, product, args);
+  else if (!each)
+    added = addWeighed(*this, product, args, *price);
+  else if (args.reduction)
+    added = addReduced(*this, product, args, *price);
+  else
+    added = addEach(*this, product, args, *price, ownPrice);
+  return copyWith({.lines = std::move(added.lines), .selectedLineId = added.selected, .pendingQuantity = 1});
 }
 
 BasketPtr Basket::setQuantity(const QString& lineId, int quantity) const {

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@
 #include "keelson/json_fields.h"
 
 class Basket;
+// The basket's promotions narrowed to its buyer, with the index that finds
+// those covering a product.
+struct RunningPromotions;
 using BasketPtr = std::shared_ptr<const Basket>;
 using BasketLines = std::vector<BasketLinePtr>;
 
@@ -261,6 +265,30 @@ class Basket : public std::enable_shared_from_this<Basket> {
   [[nodiscard]] static int _unitsOn(const BasketLine& line, const QString& promotionId);
 
  private:
+  // What the basket last worked out from its promotions, handed on to every
+  // basket copied from it. A shop runs hundreds of promotions and a scan
+  // reprices the sale, so the narrowing and the index are worked out again
+  // only when the promotion list or the buyer's groups differ from those
+  // they were worked out for. Not part of the basket's value: filling it
+  // changes no answer, and sameAs ignores it.
+  class RunningCache {
+   public:
+    RunningCache() = default;
+    RunningCache(const RunningCache& other) : _held(other._held.load()) {}
+    RunningCache& operator=(const RunningCache& other) {
+      _held.store(other._held.load());
+      return *this;
+    }
+    [[nodiscard]] std::shared_ptr<const RunningPromotions> load() const { return _held.load(); }
+    void store(std::shared_ptr<const RunningPromotions> held) const { _held.store(std::move(held)); }
+
+   private:
+    // Atomic, as a basket may be read from more than one thread.
+    mutable std::atomic<std::shared_ptr<const RunningPromotions>> _held;
+  };
+  RunningCache _runningCache;
+
+  [[nodiscard]] std::shared_ptr<const RunningPromotions> _runningPromotions() const;
   [[nodiscard]] BasketPtr self() const { return shared_from_this(); }
   // A copy of this basket with new lines and selection, not yet re-priced.
   [[nodiscard]] std::shared_ptr<Basket> clone() const { return std::make_shared<Basket>(*this); }

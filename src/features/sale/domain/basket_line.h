@@ -60,7 +60,8 @@ struct BasketLine {
   [[nodiscard]] bool raised() const { return listPricePence && *listPricePence < unitPricePence; }
   [[nodiscard]] bool discounted() const { return manualDiscountPence() > 0; }
   [[nodiscard]] bool cashierPriced() const { return discounted() || raised(); }
-  [[nodiscard]] bool wasted() const { return wasteReason.has_value(); }
+  // A reason by its id or by its text alone makes a waste line.
+  [[nodiscard]] bool wasted() const { return wasteReasonId.has_value() || wasteReason.has_value(); }
 
   // --- Figures ---
   [[nodiscard]] std::int64_t grossPence() const;

@@ -55,14 +55,41 @@ QList<QString> Basket::_eligibleGroups() const {
   return groups;
 }
 
-QList<Promotion> Basket::_running() const {
+struct RunningPromotions {
+  // The promotion list and the groups these were worked out for.
+  QList<Promotion> from;
+  QList<QString> groups;
+  // The list narrowed to the groups, and the index over it.
+  QList<Promotion> running;
+  std::shared_ptr<const PromotionCover> cover;
+};
+
+std::shared_ptr<const RunningPromotions> Basket::_runningPromotions() const {
   const auto groups = _eligibleGroups();
+  auto held = _runningCache.load();
+  if (held && held->groups == groups) {
+    // The very list they were worked out from answers at once; an equal
+    // list given afresh is compared, and remembered so the next check is quick.
+    if (held->from.constData() == promotions.constData() && held->from.size() == promotions.size()) return held;
+    if (held->from == promotions) {
+      held =
+          std::make_shared<const RunningPromotions>(RunningPromotions{promotions, groups, held->running, held->cover});
+      _runningCache.store(held);
+      return held;
+    }
+  }
   QList<Promotion> running;
   running.reserve(promotions.size());
   for (const auto& promotion : promotions)
     if (auto narrowed = promotion.forCustomer(groups)) running.append(std::move(*narrowed));
-  return running;
+  auto cover = std::make_shared<const PromotionCover>(running);
+  held = std::make_shared<const RunningPromotions>(
+      RunningPromotions{promotions, groups, std::move(running), std::move(cover)});
+  _runningCache.store(held);
+  return held;
 }
+
+QList<Promotion> Basket::_running() const { return _runningPromotions()->running; }
 
 QList<Promotion> Basket::_tierPrices() const {
   const auto groups = _eligibleGroups();
@@ -146,22 +173,39 @@ QList<LinePromotion> Basket::_bySaving(QList<LinePromotion> savings) {
 }
 
 BasketPtr Basket::_repriced() const {
-  const QList<Promotion> running = _running();
-  QList<Promotion> all = running;
-  all.append(_tierPrices());
+  const auto held = _runningPromotions();
+  const QList<Promotion>& running = held->running;
+  const QList<Promotion> tiers = _tierPrices();
 
   LineSavings savings;
-  if (!all.isEmpty()) {
+  // Per line, the positions in the running list of the promotions covering it.
+  std::vector<std::vector<int>> covering;
+  if (!running.isEmpty() || !tiers.isEmpty()) {
+    covering.resize(lines.size());
     QList<PromotionLine> view;
     view.reserve(qsizetype(lines.size()));
-    for (const auto& line : lines)
-      if (takesPromotions(*line)) view.append(promotionLineOf(line, line->quantity));
-    savings = applyPromotions(view, all);
+    // The engine is given only the promotions that cover a line it prices,
+    // in their running order: a shop runs hundreds and a sale touches a few,
+    // and one that covers no line takes no part in the engine's choices.
+    std::vector<int> touching;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const auto& line = lines[i];
+      if (!takesPromotions(*line)) continue;
+      view.append(promotionLineOf(line, line->quantity));
+      covering[i] = held->cover->covering(line->product.id, line->product.departmentId);
+      touching.insert(touching.end(), covering[i].begin(), covering[i].end());
+    }
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    QList<Promotion> given;
+    given.reserve(qsizetype(touching.size()) + tiers.size());
+    for (int at : touching) given.append(running[at]);
+    given.append(tiers);
+    if (!given.isEmpty()) savings = applyPromotions(view, given);
   }
 
-  // Offers are found through an index and worked out once per promotion,
+  // Offers are found through the index and worked out once per promotion,
   // not once per line: this runs on every scan.
-  std::optional<PromotionCover> cover;
   QHash<int, LinePromotion> offers;
   std::shared_ptr<Basket> next;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -174,8 +218,7 @@ BasketPtr Basket::_repriced() const {
         others = _bySaving(*found);
         main = others.takeFirst();
       } else if (!line.weighed() && !running.isEmpty()) {
-        if (!cover) cover.emplace(running);
-        for (int at : cover->covering(line.product.id, line.product.departmentId)) {
+        for (int at : covering[i]) {
           if (running[at].tier) continue;
           auto offer = offers.constFind(at);
           if (offer == offers.cend()) offer = offers.insert(at, *_offerOn(line, {running[at]}));

@@ -5,11 +5,14 @@
 
 #include "features/sale/domain/basket.h"
 #include "features/sale/domain/pricing/pricing_fixtures.h"
+#include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 
 using namespace fixtures;
 using GroupPrices = QMap<QString, std::int64_t>;
 using MemberPrices = QList<MemberPrice>;
+using Promotions = QList<Promotion>;
+using namespace std::chrono_literals;
 
 namespace {
 enum class Buyer { customer, vipCustomer, staff, loyal, loyalPricesOff };
@@ -42,6 +45,34 @@ MemberPrice memberPrice(std::int64_t price, const QString& id, std::optional<QSt
   m.tier = tier;
   return m;
 }
+
+// A line's promotion parts: "m:50 t:10", saving after the id.
+QString partsOf(const BasketLine& line) {
+  QStringList parts;
+  for (const auto& part : line.promotionParts())
+    parts << QStringLiteral("%1:%2").arg(part.promotionId).arg(part.savingPence);
+  return parts.join(QLatin1Char(' '));
+}
+
+// The promotions that run now, as the notifier hands them to the basket.
+Promotions runningNow(const Promotions& loaded) {
+  Promotions running;
+  for (const auto& p : loaded)
+    if (p.runsAt(tillNow())) running.append(p);
+  return running;
+}
+
+// Promotions on products no sale here holds, so the ones that matter sit
+// among many, as in a shop.
+Promotions elsewhere(int count) {
+  Promotions list;
+  for (int i = 0; i < count; ++i)
+    list.append(
+        promotion(QStringLiteral("x%1").arg(i), PromotionType::amountOff, {item(QStringLiteral("X%1").arg(i))}, 5));
+  return list;
+}
+
+const Instant kNoon = Instant(std::chrono::sys_days(std::chrono::year(2025) / 3 / 9)) + 12h;
 
 // Each line's total, in order: "400 150".
 QString totals(const BasketPtr& basket) {
@@ -181,6 +212,111 @@ class TestBasketPricing : public QObject {
       QVERIFY2(!line->promotion, qPrintable(line->id));
       QVERIFY(line->others.isEmpty());
     }
+  }
+
+  // A waste reason known only by its id, as a held sale may bring it back,
+  // marks a waste line as surely as its text: no promotion, no offer, no
+  // merging with the units being sold.
+  void eitherWasteFieldMakesAWasteLine_data() {
+    QTest::addColumn<QString>("reasonId");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("waste");
+    QTest::newRow("neither") << QString() << QString() << false;
+    QTest::newRow("reason id only") << "d" << QString() << true;
+    QTest::newRow("reason text only") << QString() << "Damaged" << true;
+    QTest::newRow("both") << "d"
+                          << "Damaged" << true;
+  }
+  void eitherWasteFieldMakesAWasteLine() {
+    QFETCH(QString, reasonId);
+    QFETCH(QString, reason);
+    QFETCH(bool, waste);
+    const auto threeFor = promotion("m", PromotionType::multibuy, {item("A")}, 250, 3);
+    auto held = std::make_shared<Basket>(*basketOf({product("A", 100)})->setQuantity("l1", 3));
+    BasketLine line = *held->lines[0];
+    if (!reasonId.isEmpty()) line.wasteReasonId = reasonId;
+    if (!reason.isEmpty()) line.wasteReason = reason;
+    held->lines[0] = std::make_shared<const BasketLine>(line);
+
+    const auto basket = held->copyWith({.promotions = QList<Promotion>{threeFor}});
+    QCOMPARE(basket->wasteReady(), waste);
+    QCOMPARE(basket->totalPence(), std::int64_t(waste ? 300 : 250));
+    QCOMPARE(basket->lines[0]->promotion.has_value(), !waste);
+    QCOMPARE(basket->offerNudge().has_value(), !waste);
+    QCOMPARE(basket->add(product("A", 100), {.newLineId = "l2"})->lines.size(), size_t(waste ? 2 : 1));
+  }
+
+  // Promotions and member prices that start or end as the clock's minute
+  // turns: the next scan prices with what runs then, although the basket
+  // keeps what it worked out from its promotions between scans.
+  void theNextScanPricesWithWhatRunsThen_data() {
+    QTest::addColumn<Promotions>("loaded");
+    QTest::addColumn<MemberPrices>("memberPrices");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    const Instant turn = kNoon + 1min;
+    auto twoFor = promotion("two", PromotionType::multibuy, {item("A")}, 150, 2);
+    auto pennyOff = promotion("off", PromotionType::amountOff, {item("A")}, 1);
+    auto starting = twoFor;
+    starting.startsAt = turn;
+    auto ending = twoFor;
+    ending.endsAt = turn;
+    auto nextOne = pennyOff;
+    nextOne.startsAt = turn;
+    QTest::newRow("a promotion starts") << (elsewhere(30) << starting) << MemberPrices{} << ""
+                                        << "two:50";
+    QTest::newRow("a promotion ends") << (Promotions{ending} + elsewhere(30)) << MemberPrices{} << "two:50"
+                                      << "";
+    QTest::newRow("one ends as another starts") << Promotions{ending, nextOne} << MemberPrices{} << "two:50"
+                                                << "off:2";
+    MemberPrice later = memberPrice(80, "mp");
+    later.startsAt = turn;
+    MemberPrice until = memberPrice(80, "mp");
+    until.endsAt = turn;
+    // The member price takes both units, so the penny off has none left.
+    QTest::newRow("a member price starts") << Promotions{pennyOff} << MemberPrices{later} << "off:2"
+                                           << "tier:A:40";
+    QTest::newRow("a member price ends") << Promotions{pennyOff} << MemberPrices{until} << "tier:A:40"
+                                         << "off:2";
+  }
+  void theNextScanPricesWithWhatRunsThen() {
+    QFETCH(Promotions, loaded);
+    QFETCH(MemberPrices, memberPrices);
+    FakeClock clock(kNoon + 30s);
+    // Till time follows this clock from here, whatever earlier cases handed out.
+    useClockDifference(0s);
+    Product a = product("A", 100);
+    a.memberPrices = memberPrices;
+    auto basket = withBuyer(basketOf({a})->setQuantity("l1", 2), Buyer::customer);
+    basket = basket->copyWith({.promotions = runningNow(loaded)});
+    QTEST(partsOf(*basket->lines[0]), "before");
+    clock.advance(30s);
+    basket = basket->copyWith({.promotions = runningNow(loaded)})->add(product("B", 50), {.newLineId = "l2"});
+    QTEST(partsOf(*basket->lines[0]), "after");
+  }
+
+  // A promotion that covers no line of the sale takes part from the scan
+  // that brings in a product it covers.
+  void aScanBringsInAPromotionNoLineTouched_data() {
+    QTest::addColumn<Product>("scanned");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QString>("parts");
+    QTest::newRow("a multibuy on the product") << product("B", 100) << 2 << "two:50";
+    QTest::newRow("one unit shows the multibuy as an offer") << product("B", 100) << 1 << "two:0";
+    QTest::newRow("an offer on the product's department") << product("C", 100, "bakery") << 1 << "bakery:10";
+    QTest::newRow("a product no promotion covers") << product("D", 100) << 1 << "";
+  }
+  void aScanBringsInAPromotionNoLineTouched() {
+    QFETCH(Product, scanned);
+    QFETCH(int, units);
+    const auto twoFor = promotion("two", PromotionType::multibuy, {item("B")}, 150, 2);
+    const auto bakery = promotion("bakery", PromotionType::percentOff, {departmentItem({"bakery"})}, 1000);
+    const Promotions promotions = elsewhere(20) + Promotions{twoFor} + elsewhere(20) + Promotions{bakery};
+    auto basket = basketOf({product("A", 100)})->copyWith({.promotions = promotions});
+    QCOMPARE(partsOf(*basket->lines[0]), QString());
+    basket = basket->copyWith({.pendingQuantity = units})->add(scanned, {.newLineId = "l2"});
+    QTEST(partsOf(*basket->lines[1]), "parts");
+    QCOMPARE(partsOf(*basket->lines[0]), QString());
   }
 
   void aCoveredLineShowsTheOfferUntilItSaves() {
