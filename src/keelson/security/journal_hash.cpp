@@ -35,9 +35,8 @@ char16_t inCodePointOrder(QChar unit) {
 // Ids compare by their characters' code points, as the cloud's digest does;
 // plain UTF-16 order would put an emoji before a character from U+E000 up.
 bool codePointLess(QStringView a, QStringView b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](QChar x, QChar y) {
-    return inCodePointOrder(x) < inCodePointOrder(y);
-  });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](QChar x, QChar y) { return inCodePointOrder(x) < inCodePointOrder(y); });
 }
 
 // Sorted copies by id, so the caller's order never matters.

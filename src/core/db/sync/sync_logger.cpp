@@ -16,8 +16,7 @@ QString scrubSecrets(const QString& text) {
   static const QRegularExpression tillCredential(QStringLiteral("\\b(Till)\\s+[^\\s:\"',;}]+:[^\\s\"',;}]+"));
   // A JSON web token on its own: three base64url parts, the first an encoded
   // JSON object ("eyJ"), with no word before it to say what it is.
-  static const QRegularExpression webToken(
-      QStringLiteral("\\beyJ[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
+  static const QRegularExpression webToken(QStringLiteral("\\beyJ[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
   QString scrubbed = text;
   scrubbed.replace(hexRun, QStringLiteral("…"));
   scrubbed.replace(authorization, QStringLiteral("\\1…"));

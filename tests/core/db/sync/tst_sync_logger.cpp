@@ -18,9 +18,8 @@ class TestSyncLogger : public QObject {
                                           << "Authorization: …";
     QTest::newRow("till credential on its own") << "upload sent with Till till-42:c9Xq-2f7k-TILL-SECRET, refused"
                                                 << "upload sent with Till …, refused";
-    QTest::newRow("till credential in JSON")
-        << R"({"authorization":"Till till-7:cred-secret","status":401})"
-        << R"({"authorization":"Till …","status":401})";
+    QTest::newRow("till credential in JSON") << R"({"authorization":"Till till-7:cred-secret","status":401})"
+                                             << R"({"authorization":"Till …","status":401})";
     QTest::newRow("Bearer value") << "sent Bearer abc123.def"
                                   << "sent Bearer …";
     QTest::newRow("bearer in small letters") << "header bearer abc123.def"
