@@ -110,6 +110,8 @@ class SyncDatabase final : public QObject, public SqlContext {
   // Once per committed transaction that changed tables, with the names of the
   // tables changed (a storage table announces its table's name).
   void tablesChanged(const QSet<QString>& tables);
+  // The database has closed: no change is announced after this.
+  void closed();
 
  private:
   friend class WriteContext;
