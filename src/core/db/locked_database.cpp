@@ -66,17 +66,8 @@ std::optional<QString> textOf(const Json& object, const char* key) {
 
 }  // namespace
 
-const QStringList& setAsideDocuments() {
-  static const QStringList documents{QStringLiteral("staff"),
-                                     QStringLiteral("staff_session"),
-                                     QStringLiteral("open_basket"),
-                                     QStringLiteral("last_sync"),
-                                     QStringLiteral("z_due"),
-                                     QStringLiteral("receipt_link"),
-                                     QStringLiteral("online_price_check"),
-                                     QStringLiteral("support_outbox")};
-  return documents;
-}
+// The note keeps just what forgetting the till takes away.
+const QStringList& setAsideDocuments() { return TillStore::tillDocuments(); }
 
 void writeLockedInfo(const QString& setAsidePath, const Json& note) {
   QSaveFile file(notePathOf(setAsidePath));
