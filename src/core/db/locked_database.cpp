@@ -45,6 +45,19 @@ std::optional<Json> readNoteFile(const QString& notePath) {
   return note;
 }
 
+// The staff list as the note keeps it. A list kept by an older till may
+// still carry PIN hashes beside its people; they never go into the note.
+Json withoutPinHashes(Json staffList) {
+  const auto people = staffList.find("staff");
+  if (people == staffList.end() || !people->is_array()) return staffList;
+  for (Json& person : *people) {
+    if (!person.is_object()) continue;
+    person.erase("pinHash");
+    person.erase("loginCodeHash");
+  }
+  return staffList;
+}
+
 std::optional<QString> textOf(const Json& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_string()) return std::nullopt;
@@ -53,13 +66,8 @@ std::optional<QString> textOf(const Json& object, const char* key) {
 
 }  // namespace
 
-const QStringList& setAsideDocuments() {
-  static const QStringList documents{QStringLiteral("staff_session"), QStringLiteral("open_basket"),
-                                     QStringLiteral("last_sync"),     QStringLiteral("z_due"),
-                                     QStringLiteral("receipt_link"),  QStringLiteral("online_price_check"),
-                                     QStringLiteral("support_outbox")};
-  return documents;
-}
+// The note keeps just what forgetting the till takes away.
+const QStringList& setAsideDocuments() { return TillStore::tillDocuments(); }
 
 void writeLockedInfo(const QString& setAsidePath, const Json& note) {
   QSaveFile file(notePathOf(setAsidePath));
@@ -99,7 +107,8 @@ QCoro::Task<> setAsideLockedDatabase(LocalStore& store, QString setAsidePath, Ti
       for (const QString& name : setAsideDocuments()) {
         auto reading = store.readJson(name);
         const std::optional<LocalDocument> document = co_await reading;
-        if (document) docs[name.toStdString()] = *document;
+        if (!document) continue;
+        docs[name.toStdString()] = name == QLatin1String("staff") ? withoutPinHashes(*document) : *document;
       }
       const std::optional<QString> tillId = owner      ? std::optional(owner->tillId)
                                             : identity ? std::optional(identity->tillId)

@@ -16,8 +16,8 @@
 class LocalStore;
 class TillStore;
 
-// The device documents a note keeps. The staff list is left out: it holds
-// the staff's PIN hashes, which never go into a file of their own.
+// The device documents a note keeps. The staff list goes in without PIN
+// hashes: those live in the protected store and are fetched again.
 const QStringList& setAsideDocuments();
 
 // Writes the note beside the set-aside file, then forgets this PC's till. A

@@ -136,6 +136,8 @@ QCoro::Task<> TillStore::setDatabaseOwner(QString organisationId, QString tillId
 
 QCoro::Task<> TillStore::forgetDatabaseOwner() { co_await _store.deleteJson(databaseName); }
 
+const QStringList& TillStore::tillDocuments() { return perTillDocuments; }
+
 QCoro::Task<> TillStore::forgetTillData() {
   for (const QString& name : perTillDocuments) co_await _store.deleteJson(name);
   co_await _store.deleteSecret(kStaffPinHashesSecret);

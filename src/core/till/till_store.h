@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -70,6 +71,8 @@ class TillStore {
   // Deletes the documents that belong to one till, for when the database
   // changes hands.
   QCoro::Task<> forgetTillData();
+  // Those documents, by name: also what a set-aside database's note keeps.
+  static const QStringList& tillDocuments();
 
  private:
   LocalStore& _store;

@@ -22,10 +22,27 @@ QString hashLines(const QStringList& lines) {
 
 QString number(qint64 value) { return QString::number(value); }
 
+// A UTF-16 code unit moved so that code units compare in code-point order:
+// the surrogates (U+D800 to U+DFFF, the halves of a character beyond U+FFFF)
+// go above U+E000 to U+FFFF, which move down into their place.
+char16_t inCodePointOrder(QChar unit) {
+  const char16_t code = unit.unicode();
+  if (code >= 0xE000) return code - 0x800;
+  if (code >= 0xD800) return code + 0x2000;
+  return code;
+}
+
+// Ids compare by their characters' code points, as the cloud's digest does;
+// plain UTF-16 order would put an emoji before a character from U+E000 up.
+bool codePointLess(QStringView a, QStringView b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](QChar x, QChar y) { return inCodePointOrder(x) < inCodePointOrder(y); });
+}
+
 // Sorted copies by id, so the caller's order never matters.
 template <typename Row>
 QList<Row> byId(QList<Row> rows) {
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return codePointLess(a.id, b.id); });
   return rows;
 }
 

@@ -1,5 +1,5 @@
 // A database this PC's key no longer opens: the note written beside it
-// (without the staff's PIN hashes), the till forgotten only once the note is
+// (with the staff list but never a PIN hash), the till forgotten only once the note is
 // safe, putting it back with the cloud's key without deleting any database,
 // the documents a note may bring back, and the cloud's copy of the key.
 #include <QDir>
@@ -76,8 +76,11 @@ struct Till {
   Till() {
     awaitTask(till.save(identity(), QStringLiteral("secret")));
     awaitTask(till.setDatabaseOwner(QStringLiteral("o1"), QStringLiteral("t1")));
-    awaitTask(
-        store.writeJson("staff", Json{{"version", 3}, {"staff", {{{"id", "u1"}, {"pinHash", "$argon2id$..."}}}}}));
+    // u2 as a list kept by an older till, with the PIN hash beside the person.
+    awaitTask(store.writeJson(
+        "staff", Json{{"version", 3},
+                      {"staff", {{{"id", "u1"}, {"active", true}}, {{"id", "u2"}, {"pinHash", "$argon2id$..."}}}}}));
+    awaitTask(store.writeSecret(kStaffPinHashesSecret, R"({"u1":"$argon2id$v=19$..."})"));
     awaitTask(store.writeJson("staff_session", Json{{"id", "u1"}, {"siteId", "s1"}}));
     awaitTask(store.writeJson("open_basket", Json{{"basket", {{"lines", Json::array()}}}}));
   }
@@ -99,7 +102,9 @@ class TestLockedDatabase : public QObject {
     const Json note = readNote(locked + ".json");
     QVERIFY(note["tillId"] == "t1" && note["organisationId"] == "o1");
     QCOMPARE(QString::fromStdString(note["setAsideAt"].get<std::string>()), QStringLiteral("2025-03-09T12:00:00.000Z"));
-    QVERIFY(note["docs"] == Json::parse(R"({"staff_session": {"id": "u1", "siteId": "s1"},
+    QVERIFY(note["docs"] == Json::parse(R"({"staff": {"version": 3, "staff": [{"id": "u1", "active": true},
+                                                                                {"id": "u2"}]},
+                                             "staff_session": {"id": "u1", "siteId": "s1"},
                                              "open_basket": {"basket": {"lines": []}}})"));
     // The note never holds a PIN hash or the credential.
     QVERIFY(!QString::fromStdString(note.dump()).contains("argon2"));
@@ -108,6 +113,8 @@ class TestLockedDatabase : public QObject {
     QCOMPARE(awaitTask(t.till.authorization()), std::nullopt);
     QCOMPARE(awaitTask(t.till.databaseOwner()), std::nullopt);
     QCOMPARE(awaitTask(t.store.readJson("open_basket")), std::nullopt);
+    QCOMPARE(awaitTask(t.store.readJson("staff")), std::nullopt);
+    QCOMPARE(awaitTask(t.store.readSecret(kStaffPinHashesSecret)), std::nullopt);
     QCOMPARE(awaitTask(lockedDatabaseTill(folder.file("pos.db"))), std::optional<QString>("t1"));
   }
 
@@ -142,7 +149,8 @@ class TestLockedDatabase : public QObject {
                                            {"organisationId", "o1"},
                                            {"setAsideAt", "2025-03-01T09:00:00.000Z"},
                                            {"docs",
-                                            {{"open_basket", {{"basket", {{"lines", Json::array()}}}}},
+                                            {{"staff", {{"version", 3}, {"staff", {{{"id", "u1"}, {"active", true}}}}}},
+                                             {"open_basket", {{"basket", {{"lines", Json::array()}}}}},
                                              {"till_credential", {{"value", "stolen"}}},
                                              {"last_sync", "not an object"}}}});
     int closed = 0;
@@ -161,6 +169,8 @@ class TestLockedDatabase : public QObject {
     QVERIFY(!QFile::exists(path + ".locked.json"));
     QCOMPARE(awaitTask(store.readSecret(kPosDbKeySecret)), std::optional<QString>(kOldKey));
     QVERIFY(awaitTask(store.readJson("open_basket")));
+    QCOMPARE(awaitTask(store.readJson("staff")),
+             std::optional<Json>(Json{{"version", 3}, {"staff", {{{"id", "u1"}, {"active", true}}}}}));
     // Only the documents a note is written with come back.
     QCOMPARE(awaitTask(store.readJson("till_credential")), std::nullopt);
     QCOMPARE(awaitTask(store.readSecret("till_credential")), std::nullopt);

@@ -151,6 +151,54 @@ class TestJournalHash : public QObject {
     QCOMPARE(shuffled.lines.first().id, "b-3");
   }
 
+  void saleDigestSortsIdsByCodePoint_data() {
+    QTest::addColumn<QStringList>("lineIds");
+    QTest::addColumn<QStringList>("paymentIds");
+    QTest::addColumn<QString>("expected");
+    // till.sale.v1.0
+    // sale s9 200 0 34 200
+    // line <each line id, in code-point order> p1 1 100 20 0 100 17
+    // payment <each payment id, in code-point order> cash 100 0
+    // A character beyond U+FFFF is two UTF-16 units from U+D800 up, so it
+    // sorts after U+E000 to U+FFFF by code point but before them by unit.
+    QTest::newRow("musical symbol after a private-use character")
+        << QStringList{QStringLiteral("\U0001D11E"), QStringLiteral("\uE000")} << QStringList{"t1", "t2"}
+        << "5c13f109351c277ed47a570f8d8d183d2c58f667de45371a2757691b882b31f6";
+    QTest::newRow("emoji after the replacement character")
+        << QStringList{QStringLiteral("\U0001F600"), QStringLiteral("\uFFFD")} << QStringList{"t2", "t1"}
+        << "07fae3b8ab6d30c9cf54bc80e1d1dbf049fe456c965d07dd1fe5e8dc2db3cad2";
+    QTest::newRow("payment ids: banknote emoji after a full-width letter")
+        << QStringList{"l2", "l1"} << QStringList{QStringLiteral("\U0001F4B7"), QStringLiteral("\uFF21")}
+        << "590d11b802f9929af687478a7a891bd58a1e120592230982e257ce85f30b5972";
+    QTest::newRow("same emoji, then what follows it")
+        << QStringList{QStringLiteral("\U0001F600-1"), QStringLiteral("\U0001F600-0")} << QStringList{"t1", "t2"}
+        << "78c87ac682dcd9adc2563d6771d399f18d1596452ebbd75606aa8e6b2c1dcd83";
+  }
+  void saleDigestSortsIdsByCodePoint() {
+    QFETCH(QStringList, lineIds);
+    QFETCH(QStringList, paymentIds);
+    QFETCH(QString, expected);
+    SaleDigestFields sale{.saleId = "s9", .subtotalPence = 200, .discountPence = 0, .vatPence = 34, .totalPence = 200};
+    for (const QString& id : lineIds) {
+      sale.lines << SaleDigestLine{.id = id,
+                                   .productId = "p1",
+                                   .quantity = 1,
+                                   .unitPricePence = 100,
+                                   .vatRate = 20,
+                                   .discountPence = 0,
+                                   .totalPence = 100,
+                                   .vatPence = 17};
+    }
+    for (const QString& id : paymentIds) {
+      sale.payments << SaleDigestPayment{.id = id, .method = "cash", .amountPence = 100, .cashbackPence = 0};
+    }
+    QCOMPARE(saleDigest(sale), expected);
+    // Given in the other order, the digest is the same.
+    std::reverse(sale.lines.begin(), sale.lines.end());
+    std::reverse(sale.payments.begin(), sale.payments.end());
+    QCOMPARE(saleDigest(sale), expected);
+  }
+
   void refundDigestCoversItemsWithRestockAndSortsByCharacterCode() {
     // till.refund.v1.0
     // refund f1 -850 -142 -850

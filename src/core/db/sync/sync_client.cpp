@@ -49,6 +49,36 @@ QUrl serviceUrl(const QUrl& endpoint, const QString& path) {
   return url;
 }
 
+// Runs `work` on the writing connection inside one write transaction: how
+// this client writes its bucket state, staged lines and checkpoints.
+QCoro::Task<> writeOnConnection(SyncDatabase& db, std::function<void(SqlConnection&)> work) {
+  auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
+    auto running = tx.runOnConnection(work);
+    co_await running;
+  };
+  auto writing = db.writeTransaction(job);
+  co_await writing;
+}
+
+// How a write ended: its failure, or none. (A task cannot answer an
+// exception_ptr itself: it keeps its own failure in one.)
+struct WriteEnd {
+  std::exception_ptr failure;
+};
+
+// As above, with a failure handed back rather than thrown, for the steps
+// that turn a failure into a status and a later try.
+QCoro::Task<WriteEnd> failureOfWrite(SyncDatabase& db, std::function<void(SqlConnection&)> work) {
+  WriteEnd end;
+  try {
+    auto writing = writeOnConnection(db, std::move(work));
+    co_await writing;
+  } catch (...) {
+    end.failure = std::current_exception();
+  }
+  co_return end;
+}
+
 QNetworkRequest serviceRequest(const QUrl& url, const SyncCredentials& credentials) {
   QNetworkRequest request(url);
   request.setRawHeader("Authorization", "Token " + credentials.token.toUtf8());
@@ -224,14 +254,11 @@ void SyncClient::disconnectFromService() {
 QCoro::Task<> SyncClient::disconnectAndClear() {
   disconnectFromService();
   const std::shared_ptr<SyncDatabase> db = _db;
-  auto clear = [](WriteContext& tx) -> QCoro::Task<> {
-    auto running = tx.runOnConnection([](SqlConnection& connection) {
-      ensureBucketTables(connection);
-      clearSyncedData(connection);
-    });
-    co_await running;
+  std::function<void(SqlConnection&)> clear = [](SqlConnection& connection) {
+    ensureBucketTables(connection);
+    clearSyncedData(connection);
   };
-  auto clearing = db->writeTransaction(clear);
+  auto clearing = writeOnConnection(*db, clear);
   co_await clearing;
   updateStatus([](SyncClientStatus& status) {
     status.hasSynced = false;
@@ -290,16 +317,8 @@ QCoro::Task<> SyncClient::openStreamOnce(std::shared_ptr<Session> session) {
     start->clientId = clientIdOf(connection, candidate);
     start->buckets = readBuckets(connection);
   };
-  auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
-    auto running = tx.runOnConnection(work);
-    co_await running;
-  };
-  try {
-    auto reading = session->db->writeTransaction(job);
-    co_await reading;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto reading = failureOfWrite(*session->db, work);
+  failure = (co_await reading).failure;
   if (session->cancelled) co_return;
   if (failure) {
     ++session->streamFailures;
@@ -442,11 +461,7 @@ QCoro::Task<> SyncClient::processLines(std::shared_ptr<Session> session, std::sh
         std::function<void(SqlConnection&)> work = [batch, staged](SqlConnection& connection) {
           *staged = stageLines(connection, *batch);
         };
-        auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
-          auto running = tx.runOnConnection(work);
-          co_await running;
-        };
-        auto staging = session->db->writeTransaction(job);
+        auto staging = writeOnConnection(*session->db, work);
         co_await staging;
         if (session->cancelled || stream->dead) break;
         stream->next += staged->consumed;
@@ -526,11 +541,7 @@ QCoro::Task<> SyncClient::completeCheckpoint(std::shared_ptr<Session> session, s
     }
     outcome->applied = applyCheckpoint(connection, schema, checkpoint, awaiting, syncedAt);
   };
-  auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
-    auto running = tx.runOnConnection(work);
-    co_await running;
-  };
-  auto applying = session->db->writeTransaction(job);
+  auto applying = writeOnConnection(*session->db, work);
   co_await applying;
   if (session->cancelled || stream->dead) co_return;
 
@@ -664,16 +675,8 @@ QCoro::Task<> SyncClient::runUploads(std::shared_ptr<Session> session) {
       ensureBucketTables(connection);
       storeWriteCheckpoint(connection, value);
     };
-    auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
-      auto running = tx.runOnConnection(work);
-      co_await running;
-    };
-    try {
-      auto storing = session->db->writeTransaction(job);
-      co_await storing;
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    auto storing = failureOfWrite(*session->db, work);
+    failure = (co_await storing).failure;
     if (session->cancelled) break;
     if (failure) {
       ++session->uploadFailures;

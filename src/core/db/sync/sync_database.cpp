@@ -397,6 +397,7 @@ QCoro::Task<void> SyncDatabase::close() {
     return true;
   });
   _worker->stop();
+  Q_EMIT closed();
 }
 
 std::unique_ptr<WatchedQuery> SyncDatabase::watch(QString sql, QVariantList params, QStringList tables) {

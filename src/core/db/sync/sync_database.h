@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 #include <qcoro/qcorotask.h>
 
@@ -109,6 +110,8 @@ class SyncDatabase final : public QObject, public SqlContext {
   // Once per committed transaction that changed tables, with the names of the
   // tables changed (a storage table announces its table's name).
   void tablesChanged(const QSet<QString>& tables);
+  // The database has closed: no change is announced after this.
+  void closed();
 
  private:
   friend class WriteContext;
@@ -195,26 +198,22 @@ auto SyncDatabase::writeTransaction(Fn fn) -> std::invoke_result_t<Fn, WriteCont
   checkOpen();
   co_await beginWrite();
   WriteContext context(this);
+  // A transaction's answer, or nothing for one that answers nothing.
+  using Result = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+  std::optional<Result> result;
   std::exception_ptr failure;
-  if constexpr (std::is_void_v<T>) {
-    try {
+  try {
+    if constexpr (std::is_void_v<T>) {
       co_await fn(context);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    context._open = false;
-    co_await endWrite(!failure);
-    if (failure) std::rethrow_exception(failure);
-  } else {
-    std::optional<T> result;
-    try {
+      result.emplace();
+    } else {
       result.emplace(co_await fn(context));
-    } catch (...) {
-      failure = std::current_exception();
     }
-    context._open = false;
-    co_await endWrite(!failure);
-    if (failure) std::rethrow_exception(failure);
-    co_return std::move(*result);
+  } catch (...) {
+    failure = std::current_exception();
   }
+  context._open = false;
+  co_await endWrite(!failure);
+  if (failure) std::rethrow_exception(failure);
+  if constexpr (!std::is_void_v<T>) co_return std::move(*result);
 }

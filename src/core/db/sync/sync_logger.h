@@ -20,6 +20,7 @@ struct SyncLogRecord {
 
 using SyncLogger = std::function<void(const SyncLogRecord&)>;
 
-// The text with long runs of hex digits (raw keys), token values and
-// Authorization values replaced by "…".
+// The text with long runs of hex digits (raw keys), token values (after
+// "Token", "Bearer" or a token field, or a bare web token), Authorization
+// values and the till's "Till id:credential" value replaced by "…".
 QString scrubSecrets(const QString& text);

@@ -75,8 +75,11 @@ class CatalogueRepository {
   // The id of the rate with this code that is in force now, or none.
   virtual QCoro::Task<std::optional<QString>> taxRateIdByCode(QString code) = 0;
   // Told whenever products may read differently: a product table changed or
-  // a scheduled price started. Every watch shares one underlying stream.
-  [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchProductChanges(std::function<void()> onChange) = 0;
+  // a scheduled price started. Every watch shares one underlying stream; a
+  // failure of the database's change notices reaches `onError`, and the
+  // watch goes on.
+  [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchProductChanges(std::function<void()> onChange,
+                                                                            CatalogueErrorListener onError = {}) = 0;
   // The promotions of this shop, whether or not they run today; the basket
   // keeps the running ones.
   [[nodiscard]] virtual std::unique_ptr<CatalogueWatch> watchPromotions(CatalogueListener<QList<Promotion>> onList,

@@ -180,7 +180,9 @@ QCoro::Task<std::optional<QString>> MockCatalogueRepository::taxRateIdByCode(QSt
   co_return std::nullopt;
 }
 
-std::unique_ptr<CatalogueWatch> MockCatalogueRepository::watchProductChanges(std::function<void()> onChange) {
+std::unique_ptr<CatalogueWatch> MockCatalogueRepository::watchProductChanges(std::function<void()> onChange,
+                                                                             CatalogueErrorListener) {
+  // The demo store's changes never fail.
   auto watch = std::make_unique<CatalogueWatch>();
   QObject::connect(_store.get(), &MockStore::changes, watch.get(), std::move(onChange));
   return watch;

@@ -29,7 +29,8 @@ class MockCatalogueRepository final : public CatalogueRepository {
   std::unique_ptr<CatalogueWatch> watchTaxRates(CatalogueListener<QList<TaxRate>> onList,
                                                 CatalogueErrorListener onError = {}) override;
   QCoro::Task<std::optional<QString>> taxRateIdByCode(QString code) override;
-  std::unique_ptr<CatalogueWatch> watchProductChanges(std::function<void()> onChange) override;
+  std::unique_ptr<CatalogueWatch> watchProductChanges(std::function<void()> onChange,
+                                                      CatalogueErrorListener onError = {}) override;
   std::unique_ptr<CatalogueWatch> watchPromotions(CatalogueListener<QList<Promotion>> onList,
                                                   CatalogueErrorListener onError = {}) override;
 

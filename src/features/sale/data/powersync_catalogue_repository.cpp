@@ -505,9 +505,11 @@ QCoro::Task<std::optional<QString>> PowerSyncCatalogueRepository::taxRateIdByCod
   co_return row->text(u"id");
 }
 
-std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchProductChanges(std::function<void()> onChange) {
+std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchProductChanges(std::function<void()> onChange,
+                                                                                  CatalogueErrorListener onError) {
   std::shared_ptr<ProductChangeStream> stream = _changes.lock();
-  if (!stream) {
+  const bool fresh = !stream;
+  if (fresh) {
     auto siteReader = [identity = _identity]() -> std::optional<QString> {
       const std::optional<TillIdentity> till = identity ? identity() : std::nullopt;
       if (!till || till->site.id.isEmpty()) return std::nullopt;
@@ -521,10 +523,13 @@ std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchProductChange
                                                     gone->deleteLater();
                                                   });
     _changes = stream;
-    stream->listen();
   }
   auto watch = std::make_unique<ProductChangesWatch>(stream);
   QObject::connect(stream.get(), &ProductChangeStream::changed, watch.get(), std::move(onChange));
+  if (onError) QObject::connect(stream.get(), &ProductChangeStream::failed, watch.get(), std::move(onError));
+  // Listened to only once the first watch hears it, so a failure at the
+  // start is not lost.
+  if (fresh) stream->listen();
   return watch;
 }
 

@@ -34,7 +34,14 @@ ProductChangeStream::~ProductChangeStream() {
 void ProductChangeStream::listen() {
   if (_listening) return;
   _listening = true;
-  _subscription = connect(_db.get(), &SyncDatabase::tablesChanged, this, &ProductChangeStream::onTablesChanged);
+  if (_db && !_db->isClosed()) {
+    _subscription = connect(_db.get(), &SyncDatabase::tablesChanged, this, &ProductChangeStream::onTablesChanged);
+    _closing = connect(_db.get(), &SyncDatabase::closed, this, &ProductChangeStream::onDatabaseClosed);
+  } else {
+    const std::shared_ptr<bool> alive = _alive;
+    onDatabaseClosed();
+    if (!*alive) return;
+  }
   arm();
 }
 
@@ -44,6 +51,7 @@ void ProductChangeStream::cancel() {
   _timer->stop();
   _throttle->stop();
   disconnect(_subscription);
+  disconnect(_closing);
   // A stream let go through the event loop holds the database no longer than needed.
   _db.reset();
 }
@@ -52,6 +60,11 @@ void ProductChangeStream::onTablesChanged(const QSet<QString>& tables) {
   if (!_listening || !_tables.intersects(tables)) return;
   // Changes that arrive while the throttle runs are told with the one at its end.
   if (!_throttle->isActive()) _throttle->start();
+}
+
+void ProductChangeStream::onDatabaseClosed() {
+  if (!_listening) return;
+  Q_EMIT failed(std::make_exception_ptr(DatabaseClosedError()));
 }
 
 void ProductChangeStream::onThrottleEnd() {

@@ -2,7 +2,9 @@
 // changed (at most one notice per 300 ms), or a scheduled price of this shop
 // has just started. While a start lies ahead it looks again at least every
 // 30 s, so it follows the till clock when that is corrected; with none ahead
-// no timer runs.
+// no timer runs. When the database's change notices cannot be had (it is
+// closed, or closes while listened to), listeners are told so as a failure
+// and the stream stays open.
 #pragma once
 
 #include <QMetaObject>
@@ -10,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,9 +46,12 @@ class ProductChangeStream : public QObject {
 
  signals:
   void changed();
+  // The database's change notices failed; products may change unseen.
+  void failed(const std::exception_ptr& error);
 
  private:
   void onTablesChanged(const QSet<QString>& tables);
+  void onDatabaseClosed();
   void onThrottleEnd();
   QCoro::Task<void> arm();
   QCoro::Task<std::optional<Instant>> nextStart(Instant now);
@@ -55,6 +61,7 @@ class ProductChangeStream : public QObject {
   std::function<Instant()> _now;
   QSet<QString> _tables;
   QMetaObject::Connection _subscription;
+  QMetaObject::Connection _closing;
   SeamTimer* _throttle;
   SeamTimer* _timer;
   quint64 _generation = 0;

@@ -25,11 +25,12 @@ constexpr int kKindGroup = 2;
 }  // namespace
 
 std::optional<QString> receiptNumberIn(const QString& text) {
-  static const QRegularExpression spacing(QStringLiteral(R"([\s-])"));
-
   const QString upper = text.trimmed().toUpper();
   if (olderShape().match(upper).hasMatch()) return upper;
-  const QString compact = QString(upper).remove(spacing);
+  // Every kind of white space goes: a number copied from a document or a
+  // message often carries no-break or thin spaces between its groups.
+  QString compact = upper;
+  compact.removeIf([](QChar c) { return c.isSpace() || c == u'-'; });
   const auto match = currentShape().match(compact);
   if (match.hasMatch() && (match.capturedView(kKindGroup) == u"R" || match.capturedView(kKindGroup) == u"F")) {
     return compact;

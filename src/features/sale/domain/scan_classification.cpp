@@ -67,16 +67,19 @@ bool isNotAProductCode(const QString& text) {
 }
 
 QString collapseRepeatedScan(const QString& text) {
-  if (text.size() < 16 || !allDigits(text)) return text;
-  for (qsizetype piece = 8; piece <= text.size() / 2; ++piece) {
-    if (text.size() % piece != 0) continue;
-    const QStringView first = QStringView(text).left(piece);
+  // Scanners end a code with Enter (or a line break when pasted); that is
+  // never part of the code, whether or not it repeats.
+  const QString code = text.trimmed();
+  if (code.size() < 16 || !allDigits(code)) return code;
+  for (qsizetype piece = 8; piece <= code.size() / 2; ++piece) {
+    if (code.size() % piece != 0) continue;
+    const QStringView first = QStringView(code).left(piece);
     bool repeats = true;
-    for (qsizetype at = piece; repeats && at < text.size(); at += piece)
-      repeats = QStringView(text).mid(at, piece) == first;
+    for (qsizetype at = piece; repeats && at < code.size(); at += piece)
+      repeats = QStringView(code).mid(at, piece) == first;
     if (repeats) return first.toString();
   }
-  return text;
+  return code;
 }
 
 std::optional<QList<QString>> pastedCodes(const QString& before, const QString& after) {

@@ -21,7 +21,8 @@ ScanKind classifyScan(const QString& code);
 // and member codes: text that is certainly no product code.
 bool isNotAProductCode(const QString& text);
 // A run of digits that is one code of 8 or more digits repeated gives that
-// code once (the shortest such code); anything else comes back unchanged.
+// code once (the shortest such code); anything else comes back as it is.
+// Either way without the white space around it.
 QString collapseRepeatedScan(const QString& text);
 // The codes pasted into a box (the text inserted between `before` and
 // `after`, split at blanks, commas and semicolons), when every piece is 8 or

@@ -95,13 +95,21 @@ void StaffCodeEntry::setError(const std::optional<QString>& message, bool clearC
   _stopCountdown();
   _message = message;
   _messageStaffId = _staffId;
+  const bool pinCleared = clearCode && !_pin.isEmpty();
   if (clearCode) forget(_pin);
-  emit changed();
+  emit messageChanged();
+  if (pinCleared) emit typedChanged();
 }
 
 void StaffCodeEntry::setBusy(bool busy) {
   _busy = busy;
-  emit changed();
+  emit busyChanged();
+}
+
+bool StaffCodeEntry::_dropMessage() {
+  if (!_message) return false;
+  _message.reset();
+  return true;
 }
 
 void StaffCodeEntry::sayWhatIsMissing() {
@@ -183,7 +191,7 @@ QCoro::Task<> StaffCodeEntry::loadPeople(std::shared_ptr<StaffRepository> reposi
     return shown;
   };
   _loading = true;
-  emit changed();
+  _peopleChanged();
   try {
     const QList<StaffMember> saved = co_await repository->savedStaff();
     if (!self || _disposed) co_return;
@@ -203,13 +211,20 @@ QCoro::Task<> StaffCodeEntry::loadPeople(std::shared_ptr<StaffRepository> reposi
   // Without any list the form asks for a Staff ID instead.
   if (!_people) setPeople({});
   _loading = false;
-  emit changed();
+  _peopleChanged();
+}
+
+void StaffCodeEntry::_peopleChanged() {
+  emit peopleChanged();
+  emit busyChanged();
+  emit stepChanged();
 }
 
 void StaffCodeEntry::setPeople(const QList<StaffMember>& people) {
   if (_disposed) return;
   _loading = false;
   _people = inPickerOrder(people);
+  const bool wasPicked = _picked.has_value();
   if (_picked) {
     std::optional<StaffMember> again;
     for (const StaffMember& person : *_people) {
@@ -219,9 +234,11 @@ void StaffCodeEntry::setPeople(const QList<StaffMember>& people) {
       }
     }
     _picked = again;
-    if (!_picked) _staffId.clear();
   }
-  emit changed();
+  const bool idCleared = _picked.has_value() != wasPicked && !_staffId.isEmpty();
+  if (idCleared) _staffId.clear();
+  _peopleChanged();
+  if (idCleared) emit typedChanged();
 }
 
 void StaffCodeEntry::pick(const QString& personId) {
@@ -237,10 +254,12 @@ void StaffCodeEntry::pick(const QString& personId) {
   _picked = *chosen;
   _staffId = QString::number(chosen->staffNumber);
   _stopCountdown();
-  _message.reset();
+  const bool hadMessage = _dropMessage();
   _codeStep = true;
+  emit peopleChanged();
+  emit typedChanged();
+  if (hadMessage) emit messageChanged();
   _moveFocus(QStringLiteral("pin"));
-  emit changed();
   auto look = _showLockIfAny(personId);
 }
 
@@ -276,6 +295,8 @@ void StaffCodeEntry::key(const QString& digit) {
 
 void StaffCodeEntry::backspace() {
   if (_busy) return;
+  // A key takes the message away even when there is nothing left to remove.
+  if (_dropMessage()) emit messageChanged();
   if (onCode()) {
     _setPin(_pin.chopped(std::min<qsizetype>(1, _pin.size())));
   } else {
@@ -285,6 +306,7 @@ void StaffCodeEntry::backspace() {
 
 void StaffCodeEntry::clear() {
   if (_busy) return;
+  if (_dropMessage()) emit messageChanged();
   if (onCode()) {
     _setPin({});
   } else {
@@ -309,21 +331,23 @@ void StaffCodeEntry::_setStaffId(const QString& text, bool typed, bool forceNoti
   _staffId = text;
   // A key always clears the message; an edit in the box clears it once the
   // Staff ID differs from the one the message was about.
-  if (!typed || _staffId != _messageStaffId) _message.reset();
-  emit changed();
+  const bool hadMessage = (!typed || _staffId != _messageStaffId) && _dropMessage();
+  emit typedChanged();
+  if (hadMessage) emit messageChanged();
 }
 
 void StaffCodeEntry::_setPin(const QString& text, bool forceNotify) {
   if (text == _pin && !forceNotify) return;
-  if (text != _pin) _message.reset();
+  const bool hadMessage = text != _pin && _dropMessage();
   forget(_pin);
   _pin = text;
-  emit changed();
+  emit typedChanged();
+  if (hadMessage) emit messageChanged();
 }
 
 void StaffCodeEntry::toggleShowCode() {
   _showCode = !_showCode;
-  emit changed();
+  emit showCodeChanged();
 }
 
 void StaffCodeEntry::_codeEdited() {
@@ -387,7 +411,6 @@ QCoro::Task<> StaffCodeEntry::_next() {
   if (_idEmpty()) co_return;
   _codeStep = true;
   _moveFocus(QStringLiteral("pin"));
-  emit changed();
 }
 
 void StaffCodeEntry::submit() {
@@ -423,7 +446,7 @@ void StaffCodeEntry::_focusChanged() {
   } else if (_idFocus) {
     _codeStep = false;
   }
-  emit changed();
+  emit stepChanged();
 }
 
 void StaffCodeEntry::_moveFocus(const QString& target) {
@@ -431,6 +454,7 @@ void StaffCodeEntry::_moveFocus(const QString& target) {
   _pinFocus = target == QLatin1String("pin");
   _idFocus = target == QLatin1String("id");
   emit focusRequested(target);
+  emit stepChanged();
 }
 
 void StaffCodeEntry::dispose() {
@@ -447,7 +471,7 @@ void StaffCodeEntry::_countLockDown(Instant until) {
   _countdownEnd = until;
   _message = lockedMessage(until - tillNow());
   _messageStaffId = _staffId;
-  emit changed();
+  emit messageChanged();
   if (!_countdown) {
     _countdown = new SeamTimer(this);
     _countdown->setInterval(1s);
@@ -468,7 +492,7 @@ void StaffCodeEntry::_tick() {
     _stopCountdown();
     _message.reset();
   }
-  emit changed();
+  emit messageChanged();
 }
 
 void StaffCodeEntry::_stopCountdown() {

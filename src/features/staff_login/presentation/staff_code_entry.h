@@ -37,32 +37,37 @@ class StaffCodeEntry : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("made by the screen or dialog that hosts it")
 
-  Q_PROPERTY(QString staffId READ staffId NOTIFY changed)
+  // What was typed.
+  Q_PROPERTY(QString staffId READ staffId NOTIFY typedChanged)
   // Shown in the PIN box (as dots unless showCode); never stored.
-  Q_PROPERTY(QString pin READ pin NOTIFY changed STORED false)
-  Q_PROPERTY(bool showCode READ showCode NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool pickMode READ pickMode NOTIFY changed)
-  Q_PROPERTY(bool onCode READ onCode NOTIFY changed)
-  Q_PROPERTY(bool filled READ filled NOTIFY changed)
-  Q_PROPERTY(bool full READ full NOTIFY changed)
-  Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY changed)
-  Q_PROPERTY(QString message READ message NOTIFY changed)
+  Q_PROPERTY(QString pin READ pin NOTIFY typedChanged STORED false)
+  Q_PROPERTY(bool filled READ filled NOTIFY typedChanged)
+  Q_PROPERTY(bool full READ full NOTIFY typedChanged)
+  Q_PROPERTY(bool showCode READ showCode NOTIFY showCodeChanged)
+  // The check's progress.
+  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(bool canPick READ canPick NOTIFY busyChanged)
+  // The message under the fields, the lock countdown included.
+  Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
+  Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+  // The people to pick from, as they load, and the person picked.
+  Q_PROPERTY(bool loading READ loading NOTIFY peopleChanged)
+  Q_PROPERTY(bool pickMode READ pickMode NOTIFY peopleChanged)
   // The name picker stands in for the Staff ID field.
-  Q_PROPERTY(bool showsPicker READ showsPicker NOTIFY changed)
-  Q_PROPERTY(bool canPick READ canPick NOTIFY changed)
-  Q_PROPERTY(QString pickerHint READ pickerHint NOTIFY changed)
+  Q_PROPERTY(bool showsPicker READ showsPicker NOTIFY peopleChanged)
+  Q_PROPERTY(QString pickerHint READ pickerHint NOTIFY peopleChanged)
   // The people in picker order as {value: id, label: name}.
-  Q_PROPERTY(QVariantList people READ peopleItems NOTIFY changed)
+  Q_PROPERTY(QVariantList people READ peopleItems NOTIFY peopleChanged)
   // Staff IDs of 1 or more by person id, shown beside the name and searched.
-  Q_PROPERTY(QVariantMap staffIds READ staffIds NOTIFY changed)
+  Q_PROPERTY(QVariantMap staffIds READ staffIds NOTIFY peopleChanged)
   // The picker's name of each person, by id.
-  Q_PROPERTY(QVariantMap names READ names NOTIFY changed)
+  Q_PROPERTY(QVariantMap names READ names NOTIFY peopleChanged)
   // The picked person's id, or null.
-  Q_PROPERTY(QVariant pickedId READ pickedId NOTIFY changed)
-  Q_PROPERTY(bool idFocused READ idFocused NOTIFY changed)
-  Q_PROPERTY(bool pinFocused READ pinFocused NOTIFY changed)
+  Q_PROPERTY(QVariant pickedId READ pickedId NOTIFY peopleChanged)
+  // The step ("who" or PIN) and the focus.
+  Q_PROPERTY(bool onCode READ onCode NOTIFY stepChanged)
+  Q_PROPERTY(bool idFocused READ idFocused NOTIFY stepChanged)
+  Q_PROPERTY(bool pinFocused READ pinFocused NOTIFY stepChanged)
 
  public:
   // The end of the person's running lock, or none.
@@ -132,6 +137,7 @@ class StaffCodeEntry : public QObject {
   // --- Typing ---
   // A digit from the keypad.
   Q_INVOKABLE void key(const QString& digit);
+  // Backspace and clear take the message away, even with nothing to remove.
   Q_INVOKABLE void backspace();
   Q_INVOKABLE void clear();
   // What the Staff ID box holds after an edit: digits only, at most six.
@@ -154,7 +160,19 @@ class StaffCodeEntry : public QObject {
   Q_INVOKABLE void dispose();
 
  signals:
-  void changed();
+  // The Staff ID or the PIN.
+  void typedChanged();
+  void showCodeChanged();
+  // Busy checking; also when the list starts or ends loading, which decides
+  // with it whether a name can be picked.
+  void busyChanged();
+  // A new message, or the next second of the lock countdown.
+  void messageChanged();
+  // The list, its loading, or the person picked.
+  void peopleChanged();
+  // The step or the focus; also when the list comes, since a list puts the
+  // entry on the PIN step.
+  void stepChanged();
   // The form should move the focus: "pin", "id", or "none" (off the PIN).
   void focusRequested(const QString& target);
 
@@ -163,6 +181,10 @@ class StaffCodeEntry : public QObject {
   [[nodiscard]] QString _need() const;
   void _setStaffId(const QString& text, bool typed, bool forceNotify = false);
   void _setPin(const QString& text, bool forceNotify = false);
+  // Takes the message away; whether there was one.
+  bool _dropMessage();
+  // The list or its loading changed.
+  void _peopleChanged();
   void _codeEdited();
   QCoro::Task<> _goIfRight(QString personId, QString pin);
   QCoro::Task<> _showLockIfAny(QString personId);

@@ -1,6 +1,7 @@
 // The catalogue's live reads over the till database: departments with their
-// colours, tax rates, product change notices (throttled, and on the start of
-// a scheduled price, driven by the fake clock) and the running promotions.
+// colours, tax rates, product change notices (throttled, on the start of a
+// scheduled price, driven by the fake clock, and a failure when the database
+// closes) and the running promotions.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -311,6 +312,35 @@ class TestCatalogueWatches : public QObject {
     settle(till);
     QCOMPARE(told, 1);
     QCOMPARE(clock.pendingTimers(), std::size_t(0));
+  }
+
+  void aDatabaseThatClosesIsToldAsAFailureOfTheNotices() {
+    FakeClock clock;
+    ReportedErrors reported;
+    CatalogueDbFixture till([] { return clockSeam().pcNow(); });
+    int told = 0;
+    Heard<int> first;
+    auto watch = till.catalogue.watchProductChanges([&told] { ++told; }, first.errorListener());
+    auto quiet = till.catalogue.watchProductChanges([&told] { ++told; });
+    settle(till);
+    QVERIFY(first.errors.isEmpty());
+
+    awaitTask(till.db->close());
+    QCoreApplication::processEvents();
+    QCOMPARE(first.errors, QStringList{"the database is closed"});
+    QCOMPARE(told, 0);
+    QCOMPARE(clock.pendingTimers(), std::size_t(0));
+
+    // A watch made once the last has gone is told at once.
+    watch.reset();
+    quiet.reset();
+    QCoreApplication::processEvents();
+    Heard<int> later;
+    auto again = till.catalogue.watchProductChanges([&told] { ++told; }, later.errorListener());
+    QCOMPARE(later.errors, QStringList{"the database is closed"});
+    // The stream stays open: it still looks for the next scheduled price.
+    QCOMPARE(reported.wheres, QStringList{"scheduled prices"});
+    QCOMPARE(clock.nextDueIn(), Micros(30s));
   }
 
   void promotionsOfThisShop() {

@@ -23,6 +23,12 @@ class TestReceiptNumberScan : public QObject {
     QTest::newRow("four-digit till") << "1234-00042" << Text();
     QTest::newRow("four-digit sequence") << "12-0042" << Text();
     QTest::newRow("barcode") << "5012345678900" << Text();
+    QTest::newRow("no-break spaces") << QStringLiteral("A1234\u00A0T2\u00A0RAB12CD") << Text("A1234T2RAB12CD");
+    QTest::newRow("ideographic space") << QStringLiteral("A1234\u3000T2RAB12CD") << Text("A1234T2RAB12CD");
+    QTest::newRow("thin and narrow no-break spaces")
+        << QStringLiteral("A1234\u2009T2\u202FR-AB12CD") << Text("A1234T2RAB12CD");
+    QTest::newRow("next-line character") << QStringLiteral("A1234T2\u0085RAB12CD") << Text("A1234T2RAB12CD");
+    QTest::newRow("tab and line break inside") << "A1234\tT2\nRAB12CD" << Text("A1234T2RAB12CD");
   }
   void receiptNumbersAreFoundAndNormalised() {
     QFETCH(QString, text);

@@ -67,6 +67,10 @@ class TestScanClassification : public QObject {
     QTest::newRow("not a repeat") << "5012345678900501234567890"
                                   << "5012345678900501234567890";
     QTest::newRow("not all digits") << ean + "x" + ean << ean + "x" + ean;
+    QTest::newRow("13 digits twice and Enter") << ean + ean + "\n" << ean;
+    QTest::newRow("one code and Enter") << ean + "\r\n" << ean;
+    QTest::newRow("words and a line break") << " baked beans\n"
+                                            << "baked beans";
   }
   void doubledBurstsCollapseToOneCode() {
     QFETCH(QString, scanned);

@@ -25,6 +25,22 @@ QString lockText(const char* wait) {
   return QStringLiteral("Too many wrong tries. Ask a manager, or wait ") + QLatin1String(wait) + QLatin1Char('.');
 }
 
+// Which of the entry's change signals fire while `action` runs.
+QStringList signalsDuring(StaffCodeEntry& entry, const std::function<void()>& action) {
+  const std::vector<std::pair<QString, void (StaffCodeEntry::*)()>> signalsByName{
+      {"typed", &StaffCodeEntry::typedChanged},   {"showCode", &StaffCodeEntry::showCodeChanged},
+      {"busy", &StaffCodeEntry::busyChanged},     {"message", &StaffCodeEntry::messageChanged},
+      {"people", &StaffCodeEntry::peopleChanged}, {"step", &StaffCodeEntry::stepChanged}};
+  std::vector<std::unique_ptr<QSignalSpy>> spies;
+  for (const auto& [name, signal] : signalsByName) spies.push_back(std::make_unique<QSignalSpy>(&entry, signal));
+  action();
+  QStringList fired;
+  for (std::size_t i = 0; i < spies.size(); ++i) {
+    if (!spies[i]->isEmpty()) fired << signalsByName[i].first;
+  }
+  return fired;
+}
+
 QStringList focusMoves(const QSignalSpy& spy) {
   QStringList moves;
   for (const QList<QVariant>& call : spy) moves << call.at(0).toString();
@@ -319,7 +335,7 @@ class TestStaffCodeEntry : public QObject {
     QCOMPARE(host.entry.staffId(), QString());
 
     // The box takes digits only, at most six, and is told when a rule cut it.
-    QSignalSpy changes(&host.entry, &StaffCodeEntry::changed);
+    QSignalSpy changes(&host.entry, &StaffCodeEntry::typedChanged);
     host.entry.typeStaffId(QStringLiteral("10a"));
     QCOMPARE(host.entry.staffId(), QStringLiteral("10"));
     host.entry.typeStaffId(QStringLiteral("10a"));
@@ -337,6 +353,84 @@ class TestStaffCodeEntry : public QObject {
     host.type(QStringLiteral("907"));
     QCOMPARE(host.submits, 1);
     QCOMPARE(host.signedIn.size(), 1);
+  }
+
+  void aKeyOnAnEmptyBoxTakesTheMessageAway_data() {
+    QTest::addColumn<bool>("onPin");
+    QTest::addColumn<bool>("backspace");
+    QTest::newRow("backspace on an empty PIN") << true << true;
+    QTest::newRow("C on an empty PIN") << true << false;
+    QTest::newRow("backspace on an empty Staff ID") << false << true;
+    QTest::newRow("C on an empty Staff ID") << false << false;
+  }
+  void aKeyOnAnEmptyBoxTakesTheMessageAway() {
+    QFETCH(bool, onPin);
+    QFETCH(bool, backspace);
+    FakeClock clock;
+    StaffHost host(highStreetStaff());
+    host.entry.setPeople({});
+    if (onPin) {
+      host.type(QStringLiteral("1002"));
+      host.entry.next();
+      QVERIFY(host.entry.onCode());
+    }
+    host.entry.next();
+    QCOMPARE(host.entry.message(), onPin ? QStringLiteral("Enter your PIN.") : QStringLiteral("Enter your Staff ID."));
+    QSignalSpy messages(&host.entry, &StaffCodeEntry::messageChanged);
+    if (backspace) {
+      host.entry.backspace();
+    } else {
+      host.entry.clear();
+    }
+    QVERIFY(!host.entry.hasMessage());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(host.entry.staffId(), onPin ? QStringLiteral("1002") : QString());
+    QCOMPARE(host.entry.onCode(), onPin);
+  }
+
+  void eachChangeTellsOnlyWhatItChanged_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("a Staff ID digit") << "id digit" << QStringList{"typed"};
+    QTest::newRow("a PIN digit") << "pin digit" << QStringList{"typed"};
+    QTest::newRow("showing the PIN") << "show code" << QStringList{"showCode"};
+    QTest::newRow("the check starts") << "busy" << QStringList{"busy"};
+    QTest::newRow("a second of the lock") << "tick" << QStringList{"message"};
+    QTest::newRow("a refusal empties the PIN") << "refusal" << QStringList{"typed", "message"};
+    QTest::newRow("the list arrives") << "list" << QStringList{"busy", "people", "step"};
+    QTest::newRow("the PIN box takes the focus") << "pin focus" << QStringList{"step"};
+  }
+  void eachChangeTellsOnlyWhatItChanged() {
+    QFETCH(QString, change);
+    FakeClock clock;
+    StaffHost host(highStreetStaff());
+    StaffCodeEntry& entry = host.entry;
+    if (change != QLatin1String("list")) entry.setPeople({});
+    if (change == QLatin1String("pin digit") || change == QLatin1String("refusal") ||
+        change == QLatin1String("pin focus")) {
+      entry.typeStaffId(QStringLiteral("1002"));
+    }
+    if (change == QLatin1String("pin digit") || change == QLatin1String("refusal")) {
+      entry.next();
+      entry.key(QStringLiteral("1"));
+    }
+    if (change == QLatin1String("tick")) entry.showRefused(StaffCodeRefused{{}, bea, tillNow() + 30s});
+
+    const std::map<QString, std::function<void()>> changes{
+        {"id digit", [&] { entry.key(QStringLiteral("1")); }},
+        {"pin digit", [&] { entry.key(QStringLiteral("2")); }},
+        {"show code", [&] { entry.toggleShowCode(); }},
+        {"busy", [&] { entry.setBusy(true); }},
+        {"tick", [&] { clock.advance(1s); }},
+        {"refusal", [&] { entry.showRefused(StaffCodeRefused{QStringLiteral("Staff ID or PIN is incorrect.")}); }},
+        {"list", [&] { entry.setPeople(host.staff->people); }},
+        {"pin focus", [&] { entry.setPinFocused(true); }},
+    };
+    QStringList fired = signalsDuring(entry, changes.at(change));
+    QFETCH(QStringList, told);
+    fired.sort();
+    told.sort();
+    QCOMPARE(fired, told);
   }
 
   void nextOnTheStaffIdStepAsksWhetherTheIdExists_data() {
