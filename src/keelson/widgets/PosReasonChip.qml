@@ -46,7 +46,8 @@ Rectangle {
         elide: Text.ElideRight
         horizontalAlignment: chip.centred ? Text.AlignHCenter : Text.AlignLeft
         font: PosText.button.withSize(chip.fontSize).font
-        lineHeight: 1.15
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PosText.linePixels(font, 1.15)
         color: chip.colours.words
     }
 

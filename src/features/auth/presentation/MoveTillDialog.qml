@@ -54,7 +54,8 @@ Item {
                                 font.family: PosText.body.family
                                 font.pixelSize: PosText.body.size
                                 font.weight: modelData.strong ? Font.DemiBold : PosText.body.weight
-                                lineHeight: PosText.body.lineHeight
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: PosText.linePixels(font, PosText.body.lineHeight)
                                 color: PosText.body.color
                             }
                         }
@@ -85,7 +86,8 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: PosText.body.font
-                lineHeight: PosText.body.lineHeight
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PosText.linePixels(font, PosText.body.lineHeight)
                 color: PosText.body.color
             }
         }
