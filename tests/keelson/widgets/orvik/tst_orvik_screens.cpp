@@ -215,7 +215,9 @@ class TestOrvikScreens : public QObject {
 
     // The discount disc stays inside its narrow key.
     QQuickItem* discountKey = harness.find(QStringLiteral("key-line-discount"));
-    QQuickItem* disc = harness.find(QStringLiteral("discount-disc"));
+    QQuickItem* disc = nullptr;
+    for (QQuickItem* item : itemsUnder(discountKey))
+      if (item->objectName() == QLatin1String("discount-disc")) disc = item;
     QVERIFY(disc && disc->isVisible());
     const QRectF discPlace = disc->mapRectToItem(discountKey, QRectF(0, 0, disc->width(), disc->height()));
     QVERIFY2(QRectF(0, 0, discountKey->width(), discountKey->height()).contains(discPlace), "the disc spills out");
