@@ -134,8 +134,10 @@ Column {
                 hoverEnabled: true
                 onClicked: field.toggleObscureAction()
             }
-            ToolTip.visible: eyeTouch.containsMouse
-            ToolTip.text: field.obscure ? "Show" : "Hide"
+            PosToolTip {
+                visible: eyeTouch.containsMouse
+                text: field.obscure ? "Show" : "Hide"
+            }
         }
     }
 }
