@@ -55,8 +55,8 @@ QList<QRectF> orvikKeypadPlaces(double width, double height) {
   QList<QRectF> places;
   for (int row = 0; row < 5; ++row)
     for (int column = 0; column < 3; ++column)
-      places.append({kMargin + column * (keyWidth + kKeypadGap), kMargin + row * (keyHeight + kKeypadGap), keyWidth,
-                     keyHeight});
+      places.append(
+          {kMargin + column * (keyWidth + kKeypadGap), kMargin + row * (keyHeight + kKeypadGap), keyWidth, keyHeight});
   return places;
 }
 

@@ -112,8 +112,7 @@ class PosSelectModel : public QObject {
   // chosen; an invalid value otherwise.
   Q_INVOKABLE QVariant submitted() const;
   // {y, height}: see selectMenuPlace; `fieldTop` in the window.
-  Q_INVOKABLE QVariantMap menuPlace(double fieldTop, double fieldHeight, double menuHeight,
-                                    double windowHeight) const {
+  Q_INVOKABLE QVariantMap menuPlace(double fieldTop, double fieldHeight, double menuHeight, double windowHeight) const {
     const SelectMenuPlace place = selectMenuPlace(fieldTop, fieldHeight, menuHeight, windowHeight);
     return {{QStringLiteral("y"), place.y}, {QStringLiteral("height"), place.height}};
   }

@@ -108,10 +108,13 @@ ReasonChipWords reasonChipWords(const QString& label, const QFont& font, double 
   const QFontMetricsF metrics(shown);
   const QString ellipsis(QChar(0x2026));
   QStringList last = lines.at(kChipLines - 1).split(QLatin1Char(' '));
-  while (last.size() > 1 && metrics.horizontalAdvance(last.join(QLatin1Char(' ')) + ellipsis) > width) last.removeLast();
+  while (last.size() > 1 && metrics.horizontalAdvance(last.join(QLatin1Char(' ')) + ellipsis) > width)
+    last.removeLast();
   QString end = last.join(QLatin1Char(' '));
-  if (metrics.horizontalAdvance(end + ellipsis) > width) end = metrics.elidedText(end + ellipsis, Qt::ElideRight, width);
-  else end += ellipsis;
+  if (metrics.horizontalAdvance(end + ellipsis) > width)
+    end = metrics.elidedText(end + ellipsis, Qt::ElideRight, width);
+  else
+    end += ellipsis;
   result.text = (lines.mid(0, kChipLines - 1) + QStringList{end}).join(QLatin1Char(' '));
   return result;
 }

@@ -252,7 +252,8 @@ Rectangle { width: 480; height: 240; color: PosColor.surface
     QQuickItem* eye = harness.find(QStringLiteral("auth-toggle-obscure"));
     QVERIFY(eye);
     QTest::mouseMove(harness.window(), eye->mapToScene(QPointF(eye->width() / 2, eye->height() / 2)).toPoint());
-    QTRY_VERIFY(harness.find(QStringLiteral("tooltip-text")) && harness.find(QStringLiteral("tooltip-text"))->isVisible());
+    QTRY_VERIFY(harness.find(QStringLiteral("tooltip-text")) &&
+                harness.find(QStringLiteral("tooltip-text"))->isVisible());
     QQuickItem* words = harness.find(QStringLiteral("tooltip-text"));
     QCOMPARE(words->property("text").toString(), QStringLiteral("Show"));
     QCOMPARE(words->property("color").value<QColor>(), PosColor::onInk.color());
