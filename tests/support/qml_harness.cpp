@@ -1,10 +1,14 @@
 #include "support/qml_harness.h"
 
-#include <QtQml/qqmlextensionplugin.h>
+#include <QAnimationDriver>
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QTest>
+#include <QTimerEvent>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include "keelson/theme/pos_fonts.h"
 
@@ -21,6 +25,55 @@ QString testScreensDir() {
   QDir().mkpath(dir);
   return dir;
 }
+
+namespace {
+// Ticks animations from the real clock as the stock driver does, and can
+// also jump them ahead, so a test never sleeps to see them end.
+class HarnessAnimationDriver final : public QAnimationDriver {
+ public:
+  // Moves animation time on by `span` at once.
+  void skip(std::chrono::milliseconds span) {
+    _skipped += span.count();
+    advance();
+  }
+  qint64 elapsed() const override { return _clock.isValid() ? _clock.elapsed() + _skipped : 0; }
+
+ protected:
+  void start() override {
+    // Time counts from each start: the animation system adds its own offset.
+    _clock.start();
+    _skipped = 0;
+    _tick.start(16, this);
+    QAnimationDriver::start();
+  }
+  void stop() override {
+    _tick.stop();
+    QAnimationDriver::stop();
+  }
+  void timerEvent(QTimerEvent* event) override {
+    if (event->timerId() == _tick.timerId())
+      advance();
+    else
+      QAnimationDriver::timerEvent(event);
+  }
+
+ private:
+  QElapsedTimer _clock;
+  qint64 _skipped = 0;
+  QBasicTimer _tick;
+};
+
+// Installed once the first window shows, after the scene graph has set up
+// whatever driver it brings, so this one is the one in use.
+HarnessAnimationDriver& animationDriver() {
+  static HarnessAnimationDriver* driver = [] {
+    auto* made = new HarnessAnimationDriver;
+    made->install();
+    return made;
+  }();
+  return *driver;
+}
+}  // namespace
 
 QmlHarness::QmlHarness() : _engine(std::make_unique<QQmlEngine>()) {
   // Screens render in the till's own faces, as they do in the till.
@@ -62,6 +115,7 @@ bool QmlHarness::load(const QByteArray& qml, const QVariantMap& properties, QSiz
     _errors = QStringLiteral("the window was never exposed");
     return false;
   }
+  animationDriver();
   settle();
   return true;
 }
@@ -132,9 +186,20 @@ void QmlHarness::settle() {
   QCoreApplication::processEvents();
 }
 
+void QmlHarness::finishAnimations() {
+  HarnessAnimationDriver& driver = animationDriver();
+  // An animation that ends may start another (a transition's next step); an
+  // endless one keeps the driver running, so the rounds are bounded.
+  settle();
+  for (int round = 0; round < 8 && driver.isRunning(); ++round) {
+    driver.skip(std::chrono::seconds(10));
+    settle();
+  }
+}
+
 QString QmlHarness::saveScreen(const QString& name) {
   const QString path = testScreensDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-  settle();
+  finishAnimations();
   const QImage image = _window->grabWindow();
   image.save(path);
   return path;

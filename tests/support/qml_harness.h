@@ -48,7 +48,11 @@ public:
 
   // Lets pending bindings, animations' first frames and deferred calls settle.
   void settle();
-  // Saves the window as test-screens/<name>.png and returns the path.
+  // Runs every running animation (press effects, fades, slides) to its end at
+  // once, without waiting for it in real time. Endless ones are left running.
+  void finishAnimations();
+  // Saves the window, its animations finished, as test-screens/<name>.png and
+  // returns the path.
   QString saveScreen(const QString& name);
 
 private:

@@ -205,6 +205,31 @@ QColor textOn(const QColor& background) {
   return relativeLuminance(background) > kLightBackground ? PosColor::ink.color() : QColor(Qt::white);
 }
 
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double first = relativeLuminance(a);
+  const double second = relativeLuminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor readableOn(const QColor& colour, const QColor& background) {
+  constexpr double kReadable = 3;
+  constexpr double kTarget = 4.5;
+  if (contrastRatio(colour, background) >= kReadable) return colour;
+  const bool darker = relativeLuminance(background) > kLightBackground;
+  float hue = 0;
+  float saturation = 0;
+  float lightness = 0;
+  float alpha = 1;
+  colour.getHslF(&hue, &saturation, &lightness, &alpha);
+  QColor adjusted = colour;
+  // Small steps keep the hue's character as near the original as will read.
+  for (int step = 0; step < 100 && contrastRatio(adjusted, background) < kTarget; ++step) {
+    lightness = std::clamp(lightness + (darker ? -0.01f : 0.01f), 0.0f, 1.0f);
+    adjusted = QColor::fromHslF(hue, saturation, lightness, alpha);
+  }
+  return adjusted;
+}
+
 KeyColours KeyLook::tintColours(const QString& tint) const { return keyTintColors(keyTintFromText(tint)); }
 
 KeyColours KeyLook::tenderColours(const QString& tender) const {

@@ -68,6 +68,12 @@ QString colourHex(const QColor& colour);
 double relativeLuminance(const QColor& colour);
 // Ink on a light background, white on a dark one.
 QColor textOn(const QColor& background);
+// WCAG 2 contrast ratio of two colours, 1 (none) to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// `colour` as it is when it reads on `background` (contrast 3 or more);
+// otherwise the same hue made darker on a light background, or lighter on a
+// dark one, until it reaches a contrast of 4.5.
+QColor readableOn(const QColor& colour, const QColor& background);
 
 // The key colours as QML sees them; tints, tenders and actions by their stored names.
 class KeyLook : public QObject {

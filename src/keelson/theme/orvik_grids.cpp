@@ -10,7 +10,8 @@
 
 namespace {
 constexpr double kGap = 8;
-constexpr double kMargin = 6;
+constexpr double kMargin = kOrvikGridMargin;
+constexpr double kKeypadGap = 10;
 constexpr double kMinKeyHeight = 56;
 
 double columnWidth(double width) { return (width - 2 * kMargin - 2 * kGap) / 3; }
@@ -46,6 +47,17 @@ OrvikGridLayout orvikDepartmentGrid(int count, double width, double height) {
   grid.rows = std::clamp(grid.rows, 4, 1000);
   grid.contentHeight = 2 * kMargin + grid.rows * grid.keyHeight + (grid.rows - 1) * kGap;
   return grid;
+}
+
+QList<QRectF> orvikKeypadPlaces(double width, double height) {
+  const double keyWidth = std::max(0.0, (width - 2 * kMargin - 2 * kKeypadGap) / 3);
+  const double keyHeight = std::max(0.0, (height - 2 * kMargin - 4 * kKeypadGap) / 5);
+  QList<QRectF> places;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 3; ++column)
+      places.append(
+          {kMargin + column * (keyWidth + kKeypadGap), kMargin + row * (keyHeight + kKeypadGap), keyWidth, keyHeight});
+  return places;
 }
 
 double orvikDepartmentWordSize(const QString& name) { return name.toUpper().size() > 6 ? 21 : 30; }

@@ -13,6 +13,11 @@
 #include "keelson/platform/clock.h"
 #include "keelson/theme/orvik_style.h"
 
+// The margin round each key grid of the sale screen (department keys, quick
+// keys, the keypad). One margin for all, so that grids placed side by side or
+// one above the other have their outer key edges in line.
+inline constexpr double kOrvikGridMargin = 6;
+
 // Keys of a key grid, three to a row with 8 between them and a 6 margin.
 struct OrvikGridLayout {
   double keyWidth = 0;
@@ -36,6 +41,10 @@ struct OrvikGridLayout {
 // A tall (portrait) quick-key area has seven rows and fills them from the
 // bottom up with up to 21 keys; otherwise keys flow in rows of three.
 [[nodiscard]] OrvikGridLayout orvikQuickKeyGrid(int count, double width, double height);
+
+// The keypad's fifteen keys, row by row: five rows of three sharing the room
+// inside the grid margin equally, 10 apart.
+[[nodiscard]] QList<QRectF> orvikKeypadPlaces(double width, double height);
 
 // The width of a word set in the look's interface face at a size, weight 700.
 using WordWidth = std::function<double(const QString& word, int size)>;

@@ -105,6 +105,16 @@ QVariantMap OrvikLook::productLook(const QVariantMap& item, const QVariant& depa
   return {{QStringLiteral("kind"), orvikKeyKindName(kind)}, {QStringLiteral("colours"), optionalColours(colours)}};
 }
 
+QVariantList OrvikLook::keypadPlaces(double width, double height) const {
+  QVariantList places;
+  for (const QRectF& place : orvikKeypadPlaces(width, height))
+    places.append(QVariantMap{{QStringLiteral("x"), place.x()},
+                              {QStringLiteral("y"), place.y()},
+                              {QStringLiteral("width"), place.width()},
+                              {QStringLiteral("height"), place.height()}});
+  return places;
+}
+
 QVariantList OrvikLook::keypadRows(const OrvikStyle& style) const {
   QVariantList rows;
   for (const auto& row : orvikKeypadRows(style)) {

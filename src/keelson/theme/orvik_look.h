@@ -50,6 +50,8 @@ class OrvikLook : public QObject {
 
   // --- Keys ---
   Q_INVOKABLE QVariantList keypadRows(const OrvikStyle& style) const;
+  // The keypad keys' places, row by row: [{x, y, width, height}].
+  Q_INVOKABLE QVariantList keypadPlaces(double width, double height) const;
   Q_INVOKABLE QVariantMap payFace(const QString& tender, double height) const;
   Q_INVOKABLE QString noteWords(double amountPence, const QVariant& label) const;
   // `item` holds "y", optional "label", "action" (stored id) and "tint".

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "keelson/format/money.h"
+#include "keelson/theme/key_colours.h"
 
 namespace {
 QColor rgb(QRgb value) { return QColor::fromRgba(value); }
@@ -28,7 +29,6 @@ OrvikLineLook orvikLineLook(const OrvikStyle& style, const OrvikLineState& state
 
   const QColor defaultNote = state.reduced ? (look.inverted ? rgb(0xFFFFD84D) : rgb(0xFF7A5200))
                                            : (look.inverted ? rgb(0xFFA7F3C0) : rgb(0xFF15803D));
-  look.note = state.noteColour.value_or(defaultNote);
 
   if (look.waiting)
     look.background = rgb(0xFFFFE08A);
@@ -42,6 +42,9 @@ OrvikLineLook orvikLineLook(const OrvikStyle& style, const OrvikLineState& state
     look.background = rgb(0xFFF2F6FA);
   else
     look.background = white;
+  // A caller's note colour may be meant for an inverted (dark) row, which the
+  // modern look's light selected row is not: it is kept readable on the row.
+  look.note = state.noteColour ? readableOn(*state.noteColour, look.background) : defaultNote;
 
   if (look.waiting) {
     look.frameWidth = state.selected ? 4 : 2;

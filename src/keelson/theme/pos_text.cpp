@@ -152,6 +152,12 @@ PosTextStyle wordmark(const QColor& color, double size) {
   style.color = color;
   return style;
 }
+
+double linePixels(const QFont& font, double multiple) {
+  // Fractional sizes are kept in points (see PosTextStyle::font).
+  const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+  return size * multiple;
+}
 }  // namespace PosText
 
 QString PosTextStyles::iconFamily() const { return kIconFamily; }

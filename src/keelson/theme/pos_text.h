@@ -87,6 +87,11 @@ PosTextStyle voided(std::optional<QColor> line = {});
 PosTextStyle weighted(const PosTextStyle& style);
 // The product's name drawn as text.
 PosTextStyle wordmark(const QColor& color, double size);
+
+// The height of one line of `font` set `multiple` times its size, in logical
+// pixels. Line heights are multiples of the size, not of the face's own line
+// spacing, which is about a quarter taller than the size.
+double linePixels(const QFont& font, double multiple);
 }  // namespace PosText
 
 // The type scale as QML sees it: `PosText.h2.font`, `PosText.mono(...)`.
@@ -131,4 +136,9 @@ class PosTextStyles : public QObject {
   Q_INVOKABLE PosTextStyle voided(const QColor& line) const { return PosText::voided(line); }
   Q_INVOKABLE PosTextStyle weighted(const PosTextStyle& style) const { return PosText::weighted(style); }
   Q_INVOKABLE PosTextStyle wordmark(const QColor& color, double size) const { return PosText::wordmark(color, size); }
+  // For a Text's fixed line height: `lineHeightMode: Text.FixedHeight;
+  // lineHeight: PosText.linePixels(font, 1.45)`.
+  Q_INVOKABLE double linePixels(const QFont& font, double multiple) const {
+    return PosText::linePixels(font, multiple);
+  }
 };

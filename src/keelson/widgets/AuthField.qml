@@ -47,6 +47,14 @@ Column {
         focus: field.autofocus
         echoMode: field.obscure ? TextInput.Password : TextInput.Normal
         passwordCharacter: "\u2022"
+        // The face's own bullets are specks that run together; hidden text is
+        // drawn as round dots set well apart, one on each (unseen) bullet, so
+        // staff can count them and the caret still follows the last one.
+        font: field.obscure ? PosText.body.withLetterSpacing(8).font : PosText.body.font
+        color: field.obscure ? "transparent" : PosColor.ink
+        selectedTextColor: field.obscure ? "transparent" : PosColor.onInk
+        // The text's own caret takes its (hidden) colour.
+        cursorDelegate: field.obscure ? hiddenCaret : null
         // Never correct what is typed; hidden text gets no suggestions either.
         inputMethodHints: field.inputMethodHints | Qt.ImhNoAutoUppercase
                           | (field.obscure ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText : 0)
@@ -61,6 +69,29 @@ Column {
         }
         onAccepted: if (typeof field.submitAction === "function") field.submitAction(text)
 
+        Item {
+            x: box.leftPadding
+            width: box.width - box.leftPadding - box.rightPadding
+            height: box.height
+            clip: true
+
+            Repeater {
+                model: box.echoMode === TextInput.Password ? box.length : 0
+                Rectangle {
+                    required property int index
+                    // Each hidden character takes the same room.
+                    readonly property real pitch: box.length > 0 ? box.contentWidth / box.length : 0
+                    objectName: "hidden-dot"
+                    x: pitch * (index + 0.5) - width / 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: PosColor.ink
+                }
+            }
+        }
+
         PosIcon {
             visible: field.icon !== ""
             x: 12
@@ -69,6 +100,15 @@ Column {
             outlined: true
             size: 20
             color: PosColor.muted
+        }
+    }
+
+    Component {
+        id: hiddenCaret
+        Rectangle {
+            width: 1.5
+            color: PosColor.ink
+            visible: box.cursorVisible
         }
     }
 
@@ -94,8 +134,10 @@ Column {
                 hoverEnabled: true
                 onClicked: field.toggleObscureAction()
             }
-            ToolTip.visible: eyeTouch.containsMouse
-            ToolTip.text: field.obscure ? "Show" : "Hide"
+            PosToolTip {
+                visible: eyeTouch.containsMouse
+                text: field.obscure ? "Show" : "Hide"
+            }
         }
     }
 }

@@ -193,7 +193,8 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font: PosText.h1.withSize(26).font
-                    lineHeight: 1.15
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PosText.linePixels(font, 1.15)
                     color: "white"
                 }
                 Text {
@@ -202,7 +203,8 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font: PosText.h1.withSize(26).font
-                    lineHeight: 1.15
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PosText.linePixels(font, 1.15)
                     color: "#8CFFFFFF"
                 }
                 Item { width: 1; height: 12 }
@@ -212,7 +214,8 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font: PosText.body.font
-                    lineHeight: 1.5
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PosText.linePixels(font, 1.5)
                     color: "#ADFFFFFF"
                 }
                 Item { width: 1; height: 20 }
@@ -237,7 +240,8 @@ Rectangle {
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             font: PosText.body.withSize(15).withWeight(400).font
-                            lineHeight: 1.45
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: PosText.linePixels(font, 1.45)
                             color: "#ADFFFFFF"
                         }
                     }

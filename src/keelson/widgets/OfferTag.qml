@@ -26,7 +26,8 @@ Rectangle {
         maximumLineCount: 1
         wrapMode: Text.NoWrap
         font: PosText.body.withSize(tag.size).withWeight(800).withLetterSpacing(0.8).font
-        lineHeight: 1.1
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PosText.linePixels(font, 1.1)
         color: tag.onDark ? "white" : tag.kind.text
     }
 }

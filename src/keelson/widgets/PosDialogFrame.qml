@@ -110,7 +110,8 @@ Popup {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: style.font
-                        lineHeight: style.lineHeight
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: PosText.linePixels(font, style.lineHeight)
                         color: style.color
                     }
                     Loader {
@@ -136,7 +137,8 @@ Popup {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font: PosText.muted.font
-                    lineHeight: PosText.muted.lineHeight
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PosText.linePixels(font, PosText.muted.lineHeight)
                     color: PosText.muted.color
                 }
 

@@ -35,7 +35,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: PosText.h3.font
-            lineHeight: PosText.h3.lineHeight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PosText.linePixels(font, PosText.h3.lineHeight)
             color: PosText.h3.color
         }
         Item { width: 1; height: 4 }
@@ -46,7 +47,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: PosText.muted.font
-            lineHeight: PosText.muted.lineHeight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PosText.linePixels(font, PosText.muted.lineHeight)
             color: PosText.muted.color
         }
     }

@@ -17,7 +17,8 @@ Item {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font: PosText.label.font
-        lineHeight: PosText.label.lineHeight
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PosText.linePixels(font, PosText.label.lineHeight)
         color: PosText.label.color
     }
 }

@@ -50,7 +50,8 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: PosText.body.font
-                lineHeight: PosText.body.lineHeight
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PosText.linePixels(font, PosText.body.lineHeight)
                 color: PosColor.warn
             }
         }
@@ -93,7 +94,8 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: PosText.failure.font
-                    lineHeight: PosText.failure.lineHeight
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PosText.linePixels(font, PosText.failure.lineHeight)
                     color: PosText.failure.color
                 }
             }

@@ -15,10 +15,16 @@ Rectangle {
     property color selectedColor: "transparent"
     property real minWidth: 0
     property real minHeight: 56
+    // The width the words wrap in when the chip's width is fixed (the grid);
+    // 0 lets the chip grow with its words (the row).
+    property real wordsWidth: 0
 
     signal tapped()
 
     readonly property var colours: PosLooks.reasonChip(selected, canChoose, selectedColor)
+    // Lines break between words only: a word too long for the chip shrinks
+    // the words, or is cut with an ellipsis at the smallest size.
+    readonly property var shown: ReasonChips.words(label, PosText.button.withSize(fontSize).font, wordsWidth)
 
     implicitWidth: Math.max(minWidth, words.implicitWidth + 32)
     implicitHeight: Math.max(minHeight, words.implicitHeight + 20)
@@ -39,14 +45,15 @@ Rectangle {
         x: 16
         width: chip.width - 32
         anchors.verticalCenter: parent.verticalCenter
-        text: chip.label
+        text: chip.shown.text
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         maximumLineCount: 2
         elide: Text.ElideRight
         horizontalAlignment: chip.centred ? Text.AlignHCenter : Text.AlignLeft
-        font: PosText.button.withSize(chip.fontSize).font
-        lineHeight: 1.15
+        font: PosText.button.withSize(chip.shown.size).font
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PosText.linePixels(font, 1.15)
         color: chip.colours.words
     }
 

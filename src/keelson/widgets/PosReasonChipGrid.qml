@@ -41,6 +41,7 @@ Item {
                 required property var modelData
                 objectName: PosLooks.key(grid.keyPrefix, modelData.value)
                 width: grid.chipWidth
+                wordsWidth: grid.chipWidth - 32
                 minHeight: grid.chipHeight
                 label: modelData.label
                 selected: grid.selected !== null && grid.selected !== undefined && grid.selected === modelData.value

@@ -32,6 +32,14 @@ Item {
     readonly property bool acts: typeof choose === "function"
     readonly property alias open: menu.visible
 
+    // Where the field stood in its window when the menu last opened.
+    property real _fieldTop: 0
+    property real _windowHeight: 1e6
+    readonly property real _rowsHeight: Math.min(rowColumn.height, chooser.searches ? 256 : 320 - 8)
+    // The menu opens below the field, or above it, or shorter, so that it
+    // never runs past the window's bottom edge.
+    readonly property var _place: chooser.menuPlace(_fieldTop, height, searchBox.height + _rowsHeight + 8, _windowHeight)
+
     implicitWidth: 280
     implicitHeight: chooser.fieldHeight
 
@@ -133,7 +141,8 @@ Item {
     Popup {
         id: menu
         objectName: select.objectName !== "" ? select.objectName + "-menu" : "select-menu"
-        y: select.height + 4
+        y: select._place.y
+        height: select._place.height
         width: Math.min(chooser.menuMaxWidth, Math.max(chooser.menuMinWidth, select.width))
         padding: 4
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
@@ -141,6 +150,9 @@ Item {
         onAboutToShow: {
             search.text = ""
             chooser.searchText = ""
+            select._fieldTop = select.mapToItem(null, 0, 0).y
+            if (select.Window.height > 0)
+                select._windowHeight = select.Window.height
         }
         onOpened: if (chooser.searches) search.forceActiveFocus()
 
@@ -161,7 +173,7 @@ Item {
         }
 
         contentItem: Item {
-            implicitHeight: Math.min(320 - 8, menuColumn.height)
+            implicitHeight: menuColumn.height
 
             Column {
                 id: menuColumn
@@ -173,7 +185,7 @@ Item {
                     width: chooser.searchWidth + 8
                     height: visible ? search.height + 4 + 6 : 0
 
-                    TextField {
+                    PosTextInput {
                         id: search
                         objectName: "select-search"
                         x: 4
@@ -183,21 +195,12 @@ Item {
                         leftPadding: 12 + 20 + 8
                         rightPadding: 12
                         font: PosText.body.withSize(14).font
-                        color: PosColor.ink
-                        placeholderText: "Search"
-                        placeholderTextColor: PosColor.faint
+                        hint: "Search"
+                        hintSize: PosText.body.size
                         inputMethodHints: Qt.ImhNoPredictiveText
                         EnterKey.type: Qt.EnterKeySearch
                         onTextChanged: chooser.searchText = text
                         onAccepted: select._submit()
-
-                        background: Rectangle {
-                            readonly property var outline: PosLooks.textBoxBorder(true, search.activeFocus, false)
-                            radius: 10
-                            color: PosColor.surface
-                            border.width: outline.width
-                            border.color: outline.color
-                        }
 
                         PosIcon {
                             x: 12
@@ -212,7 +215,7 @@ Item {
                 Flickable {
                     id: rows
                     width: menu.availableWidth
-                    height: Math.min(contentHeight, chooser.searches ? 256 : 320 - 8)
+                    height: Math.max(0, Math.min(select._rowsHeight, menu.availableHeight - searchBox.height))
                     contentHeight: rowColumn.height
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds

@@ -11,6 +11,8 @@ TextField {
     property string hint: ""
     property Component suffix: null
     property bool error: false
+    // The hint's size: smaller in a low box.
+    property real hintSize: PosLooks.textBoxHintSize(height)
 
     readonly property var border: PosLooks.textBoxBorder(enabled, activeFocus, error)
 
@@ -43,7 +45,7 @@ TextField {
         text: input.hint
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font: PosText.body.withSize(PosLooks.textBoxHintSize(input.height)).font
+        font: PosText.body.withSize(input.hintSize).font
         color: PosColor.faint
     }
 

@@ -62,7 +62,8 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: PosText.failure.font
-                lineHeight: PosText.failure.lineHeight
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PosText.linePixels(font, PosText.failure.lineHeight)
                 color: toast.look.ink
             }
         }

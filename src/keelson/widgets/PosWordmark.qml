@@ -33,7 +33,8 @@ Item {
         text: "Vantrel"
         textFormat: Text.PlainText
         font: PosText.wordmark(wordmark.onDark ? "white" : PosColor.ink, wordmark.size).font
-        lineHeight: 1.05
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PosText.linePixels(font, 1.05)
         color: wordmark.onDark ? "white" : PosColor.ink
     }
 }

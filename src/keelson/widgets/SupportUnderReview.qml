@@ -41,7 +41,8 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: PosText.h1.withSize(26).font
-        lineHeight: 1.25
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PosText.linePixels(font, 1.25)
         color: PosText.h1.color
     }
 

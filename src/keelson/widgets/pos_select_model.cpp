@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "keelson/theme/pos_theme.h"
 
 namespace {
@@ -136,4 +138,14 @@ QVariant PosSelectModel::submitted() const {
 
 SelectMenuWidths PosSelectModel::widths() const {
   return selectMenuWidths(_fieldWidth > 0 ? std::optional(_fieldWidth) : std::nullopt);
+}
+
+SelectMenuPlace selectMenuPlace(double fieldTop, double fieldHeight, double menuHeight, double windowHeight,
+                                double margin) {
+  constexpr double kGap = 4;
+  const double below = windowHeight - margin - (fieldTop + fieldHeight + kGap);
+  const double above = fieldTop - kGap - margin;
+  if (menuHeight <= below || below >= above) return {fieldHeight + kGap, std::max(0.0, std::min(menuHeight, below))};
+  const double height = std::min(menuHeight, above);
+  return {-kGap - height, height};
 }

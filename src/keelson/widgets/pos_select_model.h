@@ -32,6 +32,18 @@ SelectMenuWidths selectMenuWidths(std::optional<double> fieldWidth);
 // plus 22.
 double selectFieldHeight();
 
+// Where an open menu stands against its field: `y` from the field's top and
+// the height it gets. It opens 4 below the field when it fits above the
+// window's bottom edge (kept `margin` clear); else above the field when there
+// is more room there; else below, cut to the room left (its rows scroll).
+struct SelectMenuPlace {
+  double y = 0;
+  double height = 0;
+  bool operator==(const SelectMenuPlace&) const = default;
+};
+SelectMenuPlace selectMenuPlace(double fieldTop, double fieldHeight, double menuHeight, double windowHeight,
+                                double margin = 8);
+
 class PosSelectModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -99,6 +111,11 @@ class PosSelectModel : public QObject {
   // What submitting the search chooses: the first row shown, when it can be
   // chosen; an invalid value otherwise.
   Q_INVOKABLE QVariant submitted() const;
+  // {y, height}: see selectMenuPlace; `fieldTop` in the window.
+  Q_INVOKABLE QVariantMap menuPlace(double fieldTop, double fieldHeight, double menuHeight, double windowHeight) const {
+    const SelectMenuPlace place = selectMenuPlace(fieldTop, fieldHeight, menuHeight, windowHeight);
+    return {{QStringLiteral("y"), place.y}, {QStringLiteral("height"), place.height}};
+  }
 
  signals:
   void changed();

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QFont>
 #include <QObject>
+#include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -22,6 +25,17 @@ bool reasonRowCanScrollLeft(double offset);
 bool reasonRowCanScrollRight(double offset, double maxOffset);
 // The row's scroll target after an arrow tap, 230 px back or on.
 double reasonRowScrollTarget(double offset, double maxOffset, bool forward);
+
+// A grid chip's words wrap between words only. So that no word has to be
+// broken, the words shrink until the longest fits `width`, down to a smallest
+// legible size; a word still too wide at that size is cut with "…". Words
+// beyond the chip's two lines are left out after a whole word, with "…".
+// A `width` of 0 or less leaves the label as it is.
+struct ReasonChipWords {
+  QString text;
+  double size = 0;
+};
+ReasonChipWords reasonChipWords(const QString& label, const QFont& font, double width);
 
 class ReasonChips : public QObject {
   Q_OBJECT
@@ -47,5 +61,10 @@ class ReasonChips : public QObject {
   }
   Q_INVOKABLE double scrollTarget(double offset, double maxOffset, bool forward) const {
     return reasonRowScrollTarget(offset, maxOffset, forward);
+  }
+  // {text, size}: the words as shown and their size.
+  Q_INVOKABLE QVariantMap words(const QString& label, const QFont& font, double width) const {
+    const ReasonChipWords words = reasonChipWords(label, font, width);
+    return {{QStringLiteral("text"), words.text}, {QStringLiteral("size"), words.size}};
   }
 };

@@ -189,6 +189,80 @@ class TestPosFields : public QObject {
     QCOMPARE(harness.root()->property("chosen").toList().size(), 1);
   }
 
+  void menuOpensWhereTheWindowHasRoom_data() {
+    QTest::addColumn<double>("fieldTop");
+    QTest::addColumn<double>("menuHeight");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("height");
+    // A 56 high field in a 520 high window, 8 kept clear at its edges.
+    QTest::newRow("fits below") << 24.0 << 200.0 << 60.0 << 200.0;
+    QTest::newRow("just fits below") << 252.0 << 200.0 << 60.0 << 200.0;
+    QTest::newRow("more room above: flips up") << 300.0 << 200.0 << -204.0 << 200.0;
+    QTest::newRow("flipped and cut to the room above") << 440.0 << 500.0 << -432.0 << 428.0;
+    QTest::newRow("more room below: cut there") << 150.0 << 400.0 << 60.0 << 302.0;
+  }
+  void menuOpensWhereTheWindowHasRoom() {
+    QFETCH(double, fieldTop);
+    QFETCH(double, menuHeight);
+    QFETCH(double, y);
+    QFETCH(double, height);
+    QCOMPARE(selectMenuPlace(fieldTop, 56, menuHeight, 520), (SelectMenuPlace{y, height}));
+  }
+
+  void menuNearTheBottomStaysInTheWindow() {
+    QmlHarness harness;
+    QVERIFY2(harness.load(R"(
+import QtQuick
+import Vantrel
+Rectangle { id: root; width: 720; height: 520; color: PosColor.surface
+  property var ports: []
+  PosSelect { objectName: "low-select"; x: 24; y: 400; width: 320; items: root.ports; value: "usb"; searchAbove: 5
+    choose: (value) => {} }
+})",
+                          {{QStringLiteral("ports"), ports()}}, QSize(720, 520)),
+             qPrintable(harness.errors()));
+    QQuickItem* select = harness.find(QStringLiteral("low-select"));
+    harness.click(select);
+    QVERIFY(select->property("open").toBool());
+    QQuickItem* search = harness.find(QStringLiteral("select-search"));
+    QTRY_VERIFY(search->hasActiveFocus());
+    harness.saveScreen(QStringLiteral("pos-select-flipped"));
+    // Every row stands inside the window, above the field.
+    QQuickItem* last = harness.find(QStringLiteral("low-select-none"));
+    QVERIFY(last);
+    const QRectF lastRow = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+    QCOMPARE_LE(lastRow.bottom(), select->mapToScene(QPointF(0, 0)).y());
+    QCOMPARE_GE(search->mapToScene(QPointF(0, 0)).y(), 0.0);
+
+    // The search box is one of the till's text boxes, not the toolkit's.
+    QCOMPARE(search->property("selectionColor").value<QColor>(), PosColor::ink.color());
+    QCOMPARE(search->property("font").value<QFont>().family(), QStringLiteral("Instrument Sans"));
+    QCOMPARE(harness.find(QStringLiteral("text-input-hint"))->property("text").toString(), QStringLiteral("Search"));
+  }
+
+  void passwordToggleTipIsInTheTillsLook() {
+    QmlHarness harness;
+    QVERIFY2(harness.load(R"(
+import QtQuick
+import Vantrel
+Rectangle { width: 480; height: 240; color: PosColor.surface
+  AuthField { x: 24; y: 24; width: 320; label: "Password"; obscure: true; toggleObscureAction: () => {} }
+})"),
+             qPrintable(harness.errors()));
+    QQuickItem* eye = harness.find(QStringLiteral("auth-toggle-obscure"));
+    QVERIFY(eye);
+    QTest::mouseMove(harness.window(), eye->mapToScene(QPointF(eye->width() / 2, eye->height() / 2)).toPoint());
+    QTRY_VERIFY(harness.find(QStringLiteral("tooltip-text")) &&
+                harness.find(QStringLiteral("tooltip-text"))->isVisible());
+    QQuickItem* words = harness.find(QStringLiteral("tooltip-text"));
+    QCOMPARE(words->property("text").toString(), QStringLiteral("Show"));
+    QCOMPARE(words->property("color").value<QColor>(), PosColor::onInk.color());
+    QCOMPARE(words->property("font").value<QFont>().family(), QStringLiteral("Instrument Sans"));
+    QCOMPARE(harness.find(QStringLiteral("tooltip-background"))->property("color").value<QColor>(),
+             PosColor::ink.color());
+    harness.saveScreen(QStringLiteral("auth-field-tip"));
+  }
+
   void selectWithoutChoiceActionNeverOpens() {
     QmlHarness harness;
     QVERIFY2(harness.load(kForm, {{QStringLiteral("ports"), ports()}}, QSize(720, 520)), qPrintable(harness.errors()));

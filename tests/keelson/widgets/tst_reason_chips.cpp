@@ -1,6 +1,8 @@
 // Reason chips: the grid and the scrolling row, choosing and clearing.
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QTest>
+#include <QTextLayout>
 
 #include "keelson/theme/pos_color.h"
 #include "keelson/widgets/pos_control_looks.h"
@@ -17,6 +19,33 @@ class SupportTopic : public QObject {
   enum SupportReason { printer, drawer };
   Q_ENUM(SupportReason)
 };
+
+// The words of a chip as the text engine lays them out, line by line, with
+// the wrap mode, font and width the chip's text item has.
+struct LaidOutLine {
+  QString text;
+  double width;
+};
+QList<LaidOutLine> chipLines(QQuickItem* chip) {
+  QQuickItem* words = nullptr;
+  for (QQuickItem* child : chip->childItems())
+    if (child->inherits("QQuickText")) words = child;
+  if (!words) return {};
+  const QString text = words->property("text").toString();
+  QTextLayout layout(text, words->property("font").value<QFont>());
+  QTextOption option;
+  // The text item's wrap modes carry the text engine's own values.
+  option.setWrapMode(static_cast<QTextOption::WrapMode>(words->property("wrapMode").toInt()));
+  layout.setTextOption(option);
+  QList<LaidOutLine> lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(words->width());
+    lines.append({text.mid(line.textStart(), line.textLength()), line.naturalTextWidth()});
+  }
+  layout.endLayout();
+  return lines;
+}
 
 QVariantList reasons(int count) {
   static const QStringList labels{"Damaged",     "Out of date",    "Customer changed their mind",
@@ -153,6 +182,68 @@ class TestReasonChips : public QObject {
     QVERIFY(!row->property("canScrollRight").toBool());
     harness.click(QStringLiteral("void-reason-r1"));
     QCOMPARE(harness.root()->property("reported").toList(), QVariantList{QVariant()});
+  }
+
+  void longWordsShrinkOrAreCutNeverBroken_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("shrunk");
+    QTest::newRow("short words stay as they are") << "Out of date"
+                                                  << "Out of date" << false;
+    QTest::newRow("a long word shrinks the words") << "Damaged packaging"
+                                                   << "Damaged packaging" << true;
+    QTest::newRow("too long even when small: cut") << "Uncharacteristically"
+                                                   << "Uncharacteri\u2026" << true;
+  }
+  void longWordsShrinkOrAreCutNeverBroken() {
+    QFETCH(QString, label);
+    QFETCH(QString, shown);
+    QFETCH(bool, shrunk);
+    QFont font(QStringLiteral("Instrument Sans"));
+    font.setPixelSize(19);
+    font.setWeight(QFont::DemiBold);
+    const ReasonChipWords words = reasonChipWords(label, font, 84);
+    QCOMPARE(words.size < 19, shrunk);
+    QVERIFY(words.size >= 13);
+    if (shown.endsWith(QChar(0x2026)))
+      QVERIFY2(words.text.endsWith(QChar(0x2026)) && words.text.size() < label.size(), qPrintable(words.text));
+    else
+      QCOMPARE(words.text, shown);
+    // Unbounded: nothing to fit.
+    QCOMPARE(reasonChipWords(label, font, 0).text, label);
+  }
+
+  void gridChipsWrapBetweenWordsOnly() {
+    QVariantList items;
+    const QStringList labels{"Damaged",           "Customer changed their mind", "Damaged packaging",
+                             "Wrong size bought", "Uncharacteristically",        "Out of date"};
+    for (int i = 0; i < labels.size(); ++i)
+      items.append(QVariantMap{{"value", QStringLiteral("r%1").arg(i + 1)}, {"label", labels[i]}});
+    QmlHarness harness;
+    QVERIFY2(harness.load(kChips, {{"items", items}, {"rowItems", reasons(2)}}, QSize(760, 420)),
+             qPrintable(harness.errors()));
+    harness.saveScreen(QStringLiteral("reason-chips-long-words"));
+    for (int i = 0; i < labels.size(); ++i) {
+      QQuickItem* chip = harness.find(QStringLiteral("refund-reason-r%1").arg(i + 1));
+      QVERIFY(chip);
+      const QList<LaidOutLine> lines = chipLines(chip);
+      QVERIFY2(!lines.isEmpty(), qPrintable(labels[i]));
+      const QString whole = [&] {
+        QString text;
+        for (const LaidOutLine& line : lines) text += line.text;
+        return text;
+      }();
+      for (qsizetype at = 0, n = 0; n < lines.size(); at += lines[n].text.size(), ++n) {
+        const LaidOutLine& line = lines[n];
+        const QString where = labels[i] + QStringLiteral(": line \"") + line.text + QLatin1Char('"');
+        // No line starts or ends inside a word, and none runs past the chip.
+        QVERIFY2(at == 0 || whole.at(at - 1).isSpace(), qPrintable(where));
+        const qsizetype end = at + line.text.size();
+        QVERIFY2(end == whole.size() || whole.at(end - 1).isSpace() || whole.at(end).isSpace(), qPrintable(where));
+        QVERIFY2(line.width <= chip->width() - 32 + 0.5, qPrintable(where));
+      }
+      QVERIFY2(lines.size() <= 2, qPrintable(labels[i]));
+    }
   }
 
   void rowOfManyChipsScrollsRight() {

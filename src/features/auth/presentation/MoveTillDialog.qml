@@ -55,7 +55,8 @@ Item {
                                 font.family: PosText.body.family
                                 font.pixelSize: PosText.body.size
                                 font.weight: modelData.strong ? Font.DemiBold : PosText.body.weight
-                                lineHeight: PosText.body.lineHeight
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: PosText.linePixels(font, PosText.body.lineHeight)
                                 color: PosText.body.color
                             }
                         }
@@ -86,7 +87,8 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: PosText.body.font
-                lineHeight: PosText.body.lineHeight
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PosText.linePixels(font, PosText.body.lineHeight)
                 color: PosText.body.color
             }
         }

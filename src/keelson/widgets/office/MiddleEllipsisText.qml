@@ -1,7 +1,6 @@
 // A one-line text shortened in the middle to fit its width, keeping its
 // beginning and end; the whole text shows as a tooltip when it was cut.
 import QtQuick
-import QtQuick.Controls.Basic
 import Vantrel
 
 Item {
@@ -41,21 +40,10 @@ Item {
         enabled: ellipsis.cut
     }
 
-    ToolTip {
-        id: tip
+    PosToolTip {
         objectName: "middle-ellipsis-tip"
         visible: ellipsis.cut && hover.hovered
         delay: 400
         text: ellipsis.text
-        contentItem: Text {
-            text: tip.text
-            textFormat: Text.PlainText
-            font: PosText.body.withSize(13).font
-            color: PosColor.onInk
-        }
-        background: Rectangle {
-            radius: 6
-            color: PosColor.ink
-        }
     }
 }

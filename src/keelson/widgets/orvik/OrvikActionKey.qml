@@ -84,9 +84,11 @@ OrvikKey {
 
     Rectangle {
         id: disc
+        objectName: "discount-disc"
         visible: key.actionFace === "discount"
         anchors.centerIn: parent
-        width: key.height * 0.7
+        // Never wider than the key, whose sides keep a 6 px margin.
+        width: Math.max(0, Math.min(key.height * 0.7, key.width - 12))
         height: width
         radius: width / 2
         // Modern: the purple tint's ink; the other looks a purple gloss.
@@ -103,7 +105,8 @@ OrvikKey {
             anchors.centerIn: parent
             text: "%"
             textFormat: Text.PlainText
-            font: Orvik.bigFont(key.style, key.height * 0.36)
+            // In step with the disc: 0.36 of a full-height key's height.
+            font: Orvik.bigFont(key.style, disc.width * 0.36 / 0.7)
             color: "white"
         }
     }

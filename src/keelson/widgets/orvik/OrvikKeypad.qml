@@ -1,5 +1,5 @@
 // The orvik sale screen's number pad: five rows of three keys sharing the
-// pad's room, each acting as the finger goes down and reporting its id
+// pad's room inside the margin all its key grids keep, each acting as the finger goes down and reporting its id
 // ("0".."9", "00", ".", "back", "clear", "times") to `keyAction`.
 import QtQuick
 import Vantrel
@@ -12,8 +12,7 @@ Item {
     property var keyAction: null
 
     readonly property var rows: Orvik.keypadRows(style)
-    readonly property real keyWidth: width / 3
-    readonly property real keyHeight: height / 5
+    readonly property var places: Orvik.keypadPlaces(width, height)
 
     Repeater {
         model: 15
@@ -22,10 +21,10 @@ Item {
             required property int index
             readonly property var entry: pad.rows[Math.floor(index / 3)][index % 3]
             objectName: "pad-" + entry.id
-            x: (index % 3) * pad.keyWidth + 5
-            y: Math.floor(index / 3) * pad.keyHeight + 5
-            width: pad.keyWidth - 10
-            height: pad.keyHeight - 10
+            x: pad.places[index].x
+            y: pad.places[index].y
+            width: pad.places[index].width
+            height: pad.places[index].height
             style: pad.style
             kind: entry.kind
             lit: true

@@ -114,7 +114,8 @@ Item {
             text: row.note
             textFormat: Text.PlainText
             font: Orvik.uiFont(row.style, 15, 600)
-            lineHeight: 1.1
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PosText.linePixels(font, 1.1)
             color: row.look.note
             maximumLineCount: 1
             elide: Text.ElideRight

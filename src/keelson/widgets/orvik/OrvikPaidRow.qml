@@ -76,8 +76,10 @@ Item {
                 onClicked: paid.removeAction()
             }
 
-            ToolTip.visible: removeTouch.containsMouse
-            ToolTip.text: "Remove"
+            PosToolTip {
+                visible: removeTouch.containsMouse
+                text: "Remove"
+            }
         }
     }
 }

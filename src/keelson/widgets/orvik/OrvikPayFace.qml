@@ -65,7 +65,8 @@ Item {
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             font: Orvik.uiFont(face.style, face.sizes.textSize)
-            lineHeight: 1.1
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PosText.linePixels(font, 1.1)
             color: face.ink
         }
     }

@@ -55,7 +55,8 @@ Flickable {
                     text: key.words
                     textFormat: Text.PlainText
                     font: Orvik.uiFont(key.style, Orvik.quickKeyTextSize(key.style, key.words, key.room))
-                    lineHeight: 1.1
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PosText.linePixels(font, 1.1)
                     color: key.visible && slot.entry.colours !== undefined && slot.entry.colours !== null
                            ? slot.entry.colours.ink : "#0F1B2E"
                     horizontalAlignment: Text.AlignHCenter

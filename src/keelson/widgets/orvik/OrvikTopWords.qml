@@ -22,7 +22,8 @@ Column {
             text: modelData
             textFormat: Text.PlainText
             font: Orvik.uiFont(topWords.style, topWords.size, topWords.weight)
-            lineHeight: 1.1
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PosText.linePixels(font, 1.1)
             color: topWords.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.NoWrap

@@ -13,6 +13,17 @@ Item {
     property string valueKey
     // [{label, value, key}] under the figure.
     property var rows: []
+    // Rows' worth of room kept under the figure. The halves of one block keep
+    // the same room, so their figures get the same box and share a baseline.
+    property int rowRoom: rows.length
+
+    readonly property font rowFont: Orvik.uiFont(half.style, 18, 500)
+    readonly property real rowHeight: Math.ceil(rowMetrics.height) + 4
+
+    FontMetrics {
+        id: rowMetrics
+        font: half.rowFont
+    }
 
     Text {
         id: labelText
@@ -27,15 +38,23 @@ Item {
     Item {
         id: figure
         anchors.top: labelText.bottom
-        anchors.bottom: extra.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: half.rowRoom * half.rowHeight
         width: parent.width
 
+        // Fitted to the height alone, the figure stands in the middle of its
+        // box; its baseline stays there when a wide figure shrinks further.
+        readonly property real heightFit: Math.min(1, valueText.implicitHeight > 0 ? height / valueText.implicitHeight : 1)
+        readonly property real fit: Math.min(heightFit, valueText.implicitWidth > 0 ? width / valueText.implicitWidth : 1)
+        readonly property real baselineY: (height - valueText.implicitHeight * heightFit) / 2
+                                         + valueText.baselineOffset * heightFit
+
         Text {
+            id: valueText
             objectName: half.valueKey
-            anchors.verticalCenter: parent.verticalCenter
-            transformOrigin: Item.Left
-            scale: Math.min(1, implicitWidth > 0 ? figure.width / implicitWidth : 1,
-                            implicitHeight > 0 ? figure.height / implicitHeight : 1)
+            transformOrigin: Item.TopLeft
+            scale: figure.fit
+            y: figure.baselineY - baselineOffset * figure.fit
             text: half.value
             textFormat: Text.PlainText
             font: Orvik.bigFont(half.style, 80)
@@ -53,21 +72,26 @@ Item {
             Item {
                 required property var modelData
                 width: extra.width
-                height: rowLabel.implicitHeight + 4
+                height: half.rowHeight
 
                 Text {
                     id: rowLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - rowValue.implicitWidth - 12
                     text: modelData.label
                     textFormat: Text.PlainText
-                    font: Orvik.uiFont(half.style, 18, 500)
+                    elide: Text.ElideRight
+                    font: half.rowFont
                     color: "#2B3644"
                 }
                 Text {
+                    id: rowValue
                     objectName: modelData.key
                     anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
                     text: modelData.value
                     textFormat: Text.PlainText
-                    font: Orvik.uiFont(half.style, 18, 500)
+                    font: half.rowFont
                     color: "#2B3644"
                 }
             }

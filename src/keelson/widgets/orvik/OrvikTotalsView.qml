@@ -20,6 +20,7 @@ OrvikTotalsFrame {
         label: totals.texts.totalLabel
         value: totals.texts.total
         valueKey: "total-value"
+        rowRoom: 2
     }
 
     rightHalf: OrvikTotalsHalf {

@@ -1,6 +1,7 @@
 // Words on an orvik key: centred, at most `maxLines` lines, and scaled down
 // as a whole (never up) until they fit the box they are given.
 import QtQuick
+import Vantrel
 
 Item {
     id: words
@@ -34,6 +35,7 @@ Item {
         opacity: 0.6
         horizontalAlignment: Text.AlignHCenter
         maximumLineCount: label.maximumLineCount
+        lineHeightMode: Text.FixedHeight
         lineHeight: label.lineHeight
         scale: words.fit
     }
@@ -48,7 +50,8 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.NoWrap
         maximumLineCount: words.maxLines
-        lineHeight: words.lineHeight
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PosText.linePixels(font, words.lineHeight)
         scale: words.fit
     }
 }

@@ -1,8 +1,8 @@
 // Makes a text box type through the till's own keyboard when the screen is in
 // touch mode: placed inside the box, it opens the keyboard when the box is
 // tapped, makes the box the keyboard's target while it has the focus, and
-// brings it into view once the keyboard stands. Elsewhere the box is an
-// ordinary text box.
+// brings it to the middle of its list once the keyboard stands. Elsewhere
+// the box is an ordinary text box.
 import QtQuick
 import Vantrel
 
@@ -56,7 +56,7 @@ Item {
         onRevealDue: {
             if (touchField.box && touchField.box.activeFocus && touchField.controller
                     && touchField.controller.height !== 0)
-                ScrollIntoView.reveal(touchField.box)
+                ScrollIntoView.revealInMiddle(touchField.box)
         }
     }
 

@@ -5,6 +5,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+
 #include "features/staff_login/presentation/fake_staff.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
@@ -110,6 +112,15 @@ QList<StaffMember> peopleCount(int count) {
   return people;
 }
 
+// The dots drawn for hidden text in `box`, in its own coordinates, left to right.
+QList<QRectF> hiddenDots(const QmlHarness& harness, QQuickItem* box) {
+  QList<QRectF> dots;
+  for (QQuickItem* dot : harness.findAll(QStringLiteral("hidden-dot")))
+    if (dot->isVisible() && box->isAncestorOf(dot))
+      dots.append(dot->mapRectToItem(box, QRectF(0, 0, dot->width(), dot->height())));
+  std::sort(dots.begin(), dots.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+  return dots;
+}
 }  // namespace
 
 class TestStaffCodeForm : public QObject {
@@ -198,8 +209,17 @@ class TestStaffCodeForm : public QObject {
     QCOMPARE(pin->property("text").toString(), QStringLiteral("246"));
     QCOMPARE(pin->property("echoMode").toInt(), 2);  // dots
     harness.saveScreen(QStringLiteral("staff-code-pin-hidden"));
+    // One dot a digit, big enough and far enough apart to count.
+    const QList<QRectF> dots = hiddenDots(harness, pin);
+    QCOMPARE(dots.size(), 3);
+    for (qsizetype i = 0; i < dots.size(); ++i) {
+      QVERIFY(dots[i].width() >= 6 && dots[i].height() >= 6);
+      QVERIFY(QRectF(0, 0, pin->width(), pin->height()).contains(dots[i]));
+      if (i > 0) QVERIFY2(dots[i].left() - dots[i - 1].right() >= 4, "dots run together");
+    }
     harness.click(QStringLiteral("auth-toggle-obscure"));
     QCOMPARE(pin->property("echoMode").toInt(), 0);
+    QVERIFY(hiddenDots(harness, pin).isEmpty());
     harness.saveScreen(QStringLiteral("staff-code-pin-shown"));
     QVERIFY(host.signedIn.isEmpty());
     tap(harness, QStringLiteral("8"));

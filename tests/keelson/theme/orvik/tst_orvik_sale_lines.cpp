@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "keelson/format/money.h"
+#include "keelson/theme/key_colours.h"
 #include "keelson/theme/orvik_sale_lines.h"
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
@@ -194,12 +195,49 @@ class TestOrvikSaleLines : public QObject {
   void givenColoursWin() {
     OrvikLineState cash = state("selected note");
     cash.colour = QColor(0xC0, 0x00, 0x00);
-    cash.noteColour = QColor(0x00, 0x00, 0xC0);
+    cash.noteColour = QColor(0xFF, 0xC0, 0xC0);
     const OrvikLineLook look = orvikLineLook(kClassic, cash);
     QCOMPARE(look.text, QColor(0xC0, 0x00, 0x00));
-    QCOMPARE(look.note, QColor(0x00, 0x00, 0xC0));
+    QCOMPARE(look.note, QColor(0xFF, 0xC0, 0xC0));
     // The total of a line with a note keeps the default note colour.
     QCOMPARE(look.total, QColor(0xA7, 0xF3, 0xC0));
+  }
+
+  // A note colour chosen for a dark selected row stays as given there, and is
+  // darkened on the modern look's light selected row until it reads.
+  void givenNoteColourStaysReadable_data() {
+    QTest::addColumn<OrvikStyle>("style");
+    QTest::addColumn<QColor>("given");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("light amber on the classic blue row") << kClassic << QColor(0xFF, 0xD8, 0x4D) << true;
+    QTest::newRow("light amber on the plain blue row") << kPlain << QColor(0xFF, 0xD8, 0x4D) << true;
+    QTest::newRow("light amber on the modern light row") << kModern << QColor(0xFF, 0xD8, 0x4D) << false;
+    QTest::newRow("light red on the modern light row") << kModern << QColor(0xFF, 0x8A, 0x80) << false;
+    QTest::newRow("dark red on the modern light row") << kModern << QColor(0xC6, 0x28, 0x28) << true;
+  }
+  void givenNoteColourStaysReadable() {
+    QFETCH(OrvikStyle, style);
+    QFETCH(QColor, given);
+    QFETCH(bool, kept);
+    OrvikLineState line = state("selected note");
+    line.noteColour = given;
+    const OrvikLineLook look = orvikLineLook(style, line);
+    QCOMPARE(look.note == given, kept);
+    QVERIFY2(contrastRatio(look.note, look.background) >= 3, qPrintable(hex(look.note)));
+    if (!kept) {
+      QVERIFY(contrastRatio(look.note, look.background) >= 4.5);
+      QCOMPARE_LE(std::abs(look.note.hslHueF() - given.hslHueF()), 0.02);  // still the same hue
+    }
+  }
+
+  void defaultNoteColoursAreKept() {
+    // The look's own note colours all read on their rows as they are.
+    for (const OrvikStyle& style : {kPlain, kClassic, kModern})
+      for (const char* words : {"note", "selected note", "reduced note", "selected reduced note", "promoted note"}) {
+        const OrvikLineLook look = orvikLineLook(style, state(QString::fromLatin1(words)));
+        QCOMPARE_GE(contrastRatio(look.note, look.background), 3.0);
+        QCOMPARE(look.note, look.total);
+      }
   }
 
   void searchRowWords() {

@@ -103,8 +103,9 @@ Item {
         pickAction: id => root.tap("dept:" + id)
     }
 
+    // Single keys stand in line with the grids' keys, inside the same margin.
     Row {
-        x: 864; y: 376; spacing: 10
+        x: 870; y: 376; spacing: 10
         Repeater {
             model: [
                 { id: "a1", y: 0, action: "no-sale" }, { id: "a2", y: 0, action: "exit", label: "Sign out" },
@@ -113,7 +114,7 @@ Item {
             OrvikActionKey {
                 required property var modelData
                 objectName: "key-" + modelData.id
-                width: 132; height: 90
+                width: 130.5; height: 90
                 style: root.style
                 item: modelData
                 heldSales: true
@@ -130,14 +131,14 @@ Item {
     }
 
     Column {
-        x: 1154; y: 478; spacing: 10
+        x: 1148; y: 484; spacing: 10
         Repeater {
             model: [{ kind: "cash", label: "Cash" }, { kind: "card", label: "Card" }, { kind: "voucher", label: "Gift voucher" }]
             OrvikKey {
                 id: pay
                 required property var modelData
                 objectName: "key-pay-" + modelData.kind
-                width: 274; height: 84
+                width: 274; height: 88
                 style: root.style
                 kind: modelData.kind
                 action: () => root.tap(modelData.kind)
@@ -155,8 +156,8 @@ Item {
         }
         Row {
             spacing: 10
-            OrvikNoteKey { objectName: "key-note-10"; width: 132; height: 96; style: root.style; amountPence: 1000; action: () => root.tap("note10") }
-            OrvikNoteKey { objectName: "key-note-250"; width: 132; height: 96; style: root.style; amountPence: 250 }
+            OrvikNoteKey { objectName: "key-note-10"; width: 132; height: 104; style: root.style; amountPence: 1000; action: () => root.tap("note10") }
+            OrvikNoteKey { objectName: "key-note-250"; width: 132; height: 104; style: root.style; amountPence: 250 }
         }
     }
 }

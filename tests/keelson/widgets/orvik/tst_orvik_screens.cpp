@@ -31,6 +31,12 @@ QList<QQuickItem*> itemsUnder(QQuickItem* item) {
   return items;
 }
 
+// Where the item named `name` stands in the window.
+QRectF sceneRect(const QmlHarness& harness, const char* name) {
+  QQuickItem* item = harness.find(QString::fromLatin1(name));
+  return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
 
 // The colour of the window at a point inside `item`, `dx` and `dy` from its
@@ -141,6 +147,25 @@ class TestOrvikScreens : public QObject {
     // 8 % darker at the bottom.
     QQuickItem* drinks = harness.find(QStringLiteral("department-key-drinks"));
     QVERIFY(alike(colourAt(screen, drinks, drinks->width() / 2, drinks->height() - 4), drinksBottom));
+
+    // Key grids placed one above the other keep their outer key edges in line.
+    const auto left = [&](const char* name) { return sceneRect(harness, name).left(); };
+    const auto right = [&](const char* name) { return sceneRect(harness, name).right(); };
+    QCOMPARE(left("pad-7"), left("department-key-dairy"));
+    QCOMPARE(left("pad-."), left("department-key-dairy"));
+    QCOMPARE(right("pad-9") + 10, left("key-pay-cash"));
+    QCOMPARE(left("key-a1"), left("department-key-dairy"));
+    QCOMPARE(right("key-a4"), right("department-key-tobacco"));
+    QCOMPARE(right("key-pay-cash"), right("department-key-tobacco"));
+    QCOMPARE(sceneRect(harness, "pad-7").top(), sceneRect(harness, "key-pay-cash").top());
+    QCOMPARE(sceneRect(harness, "pad-back").bottom(), sceneRect(harness, "key-note-10").bottom());
+
+    // The figures of TOTAL and LEFT TO PAY stand on one baseline.
+    const auto baseline = [&](const char* name) {
+      QQuickItem* figure = harness.find(QString::fromLatin1(name));
+      return figure->mapToScene(QPointF(0, figure->baselineOffset())).y();
+    };
+    QCOMPARE_LE(std::abs(baseline("total-value") - baseline("left-to-pay")), 0.5);
   }
 
   void eachLookDrawsItsOtherKeysAndTotals_data() {
@@ -187,6 +212,15 @@ class TestOrvikScreens : public QObject {
     // "Paid out" on a narrow top key stands on two lines.
     // (The first text is the icon's glyph name.)
     QCOMPARE(shownTexts(harness.find(QStringLiteral("key-narrow-top"))).mid(1), (QStringList{"Paid", "out"}));
+
+    // The discount disc stays inside its narrow key.
+    QQuickItem* discountKey = harness.find(QStringLiteral("key-line-discount"));
+    QQuickItem* disc = nullptr;
+    for (QQuickItem* item : itemsUnder(discountKey))
+      if (item->objectName() == QLatin1String("discount-disc")) disc = item;
+    QVERIFY(disc && disc->isVisible());
+    const QRectF discPlace = disc->mapRectToItem(discountKey, QRectF(0, 0, disc->width(), disc->height()));
+    QVERIFY2(QRectF(0, 0, discountKey->width(), discountKey->height()).contains(discPlace), "the disc spills out");
 
     // In an orvik look the amount keypad wears orvik keys: blue digits, red clear keys.
     QStringList kinds;

@@ -65,6 +65,26 @@ Item {
     harness.saveScreen(QStringLiteral("pos-keypad"));
   }
 
+  void aTappedKeyIsSavedAtRest() {
+    QmlHarness harness;
+    QVERIFY2(harness.load(kImports + R"(
+Rectangle {
+    width: 400; height: 400; color: "white"
+    PosKeypad { objectName: "pad"; x: 20; y: 20; width: 300; keyAction: text => {} }
+}
+)"),
+             qPrintable(harness.errors()));
+    QQuickItem* pad = harness.find(QStringLiteral("pad"));
+    QQuickItem* tapped = keyTyping(pad, QStringLiteral("5"));
+    QQuickItem* untouched = keyTyping(pad, QStringLiteral("8"));
+    QVERIFY(tapped && untouched);
+    harness.click(tapped);
+    // The key's press effect has played out by the time the screen is saved.
+    const QImage screen(harness.saveScreen(QStringLiteral("pos-keypad-after-tap")));
+    const auto spot = [&](QQuickItem* key) { return screen.pixelColor(key->mapToScene(QPointF(10, 10)).toPoint()); };
+    QCOMPARE(spot(tapped), spot(untouched));
+  }
+
   void numberPadActsOnTap() {
     QmlHarness harness;
     QVERIFY2(harness.load(kImports + R"(

@@ -4,8 +4,12 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <QPropertyAnimation>
+
 #include "keelson/widgets/keyboard_inset.h"
+#include "keelson/widgets/scroll_into_view.h"
 #include "keelson/widgets/touch/touch_input_controller.h"
+#include "support/fake_clock.h"
 #include "support/qml_harness.h"
 
 namespace {
@@ -58,6 +62,22 @@ QQuickItem* keyTyping(QQuickItem* root, const QString& text) {
 }
 
 bool visible(QQuickItem* item) { return item && item->isVisible(); }
+
+const QByteArray kLongForm = R"(import QtQuick
+import Vantrel
+
+TouchInputHost {
+    width: 1440; height: 900
+    inputMode: "touch"
+    Flickable {
+        objectName: "form"
+        width: 600; height: 600
+        contentHeight: 2000
+        PosTextInput { objectName: "near"; y: 100; TouchField { objectName: "near-touch" } }
+        PosTextInput { objectName: "far"; y: 1200; TouchField { objectName: "far-touch" } }
+    }
+}
+)";
 }  // namespace
 
 class TestTouchInputUi : public QObject {
@@ -182,6 +202,58 @@ class TestTouchInputUi : public QObject {
     QVERIFY(!visible(panel()));
     _harness->type(QStringLiteral("ok"));
     QCOMPARE(text("name"), QStringLiteral("ok"));
+  }
+
+  void aBoxInViewIsLeftWhereItIs_data() {
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<bool>("inView");
+    // A box from 1200 to 1240 in a view 600 high.
+    QTest::newRow("at the top edge") << 1200.0 << true;
+    QTest::newRow("at the bottom edge") << 640.0 << true;
+    QTest::newRow("half a pixel past either edge") << 1200.5 << true;
+    QTest::newRow("a pixel past the top edge") << 1201.0 << false;
+    QTest::newRow("a pixel past the bottom edge") << 639.0 << false;
+  }
+  void aBoxInViewIsLeftWhereItIs() {
+    QFETCH(double, offset);
+    QTEST(spanInView(offset, 600, 1200, 1240), "inView");
+  }
+
+  void aBoxComesToTheMiddleOnceTheKeyboardStands() {
+    QCOMPARE(middleOffset(600, 1200, 1240, 1400), 920.0);
+    QCOMPARE(middleOffset(600, 100, 140, 1400), 0.0);       // never before the start
+    QCOMPARE(middleOffset(600, 1900, 1940, 1400), 1400.0);  // nor past the end
+
+    FakeClock clock;
+    QmlHarness harness;
+    QVERIFY2(harness.load(kLongForm), qPrintable(harness.errors()));
+    auto* controller = qvariant_cast<TouchInputController*>(harness.root()->property("touchInputController"));
+    QQuickItem* form = harness.find(QStringLiteral("form"));
+    const auto openOn = [&](const char* name) {
+      harness.find(QString::fromLatin1(name))->forceActiveFocus();
+      QMetaObject::invokeMethod(harness.find(QString::fromLatin1(name) + QStringLiteral("-touch")), "tap");
+      QTRY_VERIFY(controller->height() > 0);
+      harness.settle();
+    };
+    const auto scrolls = [&] { return form->findChildren<QPropertyAnimation*>(); };
+
+    // A box already in view stays put.
+    openOn("near");
+    clock.advance(std::chrono::milliseconds(350));
+    QVERIFY(scrolls().isEmpty());
+    QCOMPARE(form->property("contentY").toDouble(), 0.0);
+
+    // One out of view waits for its moment, then glides to the middle.
+    openOn("far");
+    clock.advance(std::chrono::milliseconds(349));
+    QVERIFY(scrolls().isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    QCOMPARE(scrolls().size(), 1);
+    QCOMPARE(scrolls().first()->duration(), 150);
+    QCOMPARE(scrolls().first()->endValue().toDouble(), 920.0);
+    harness.finishAnimations();
+    QCOMPARE(form->property("contentY").toDouble(), 920.0);
+    harness.saveScreen(QStringLiteral("touch_keyboard_box_in_middle"));
   }
 
   void dialogsRiseAboveTheKeyboard() {
