@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "keelson/cash/table_row.h"
+
 struct CashReason {
   QString id{};
   QString name{};
@@ -14,4 +16,7 @@ struct CashReason {
   bool returnToStock = true;        // a refund for this reason puts the goods back
 
   bool operator==(const CashReason&) const = default;
+
+  // From a reasons row; a row without an id or a name throws JsonTypeError.
+  [[nodiscard]] static CashReason fromRow(const TableRow& row);
 };
