@@ -295,7 +295,8 @@ Product MockStore::withStock(const Product& product) const {
   }
 
   p.pricePence = ownPrice(product);
-  if (pricedForDay(product)) p.pricePence = dayPrices.value(p.id);
+  p.dayPriced = pricedForDay(product);
+  if (p.dayPriced) p.pricePence = dayPrices.value(p.id);
 
   if (const auto change = priceChanges.constFind(p.id); change != priceChanges.constEnd()) {
     p.priceChangedAt = change->at;

@@ -31,6 +31,7 @@ Product Product::copyWith(const Changes& c) const {
   takeChange(p.categoryName, c.categoryName, c.clearCategoryName);
   takeChange(p.departmentColour, c.departmentColour, c.clearDepartmentColour);
   takeChange(p.pricePence, c.pricePence, c.clearPricePence);
+  takeChange(p.dayPriced, c.dayPriced);
   takeChange(p.organisationPricePence, c.organisationPricePence, c.clearOrganisationPricePence);
   takeChange(p.shopCostPence, c.shopCostPence, c.clearShopCostPence);
   takeChange(p.costPence, c.costPence, c.clearCostPence);

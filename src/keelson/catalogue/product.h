@@ -78,6 +78,8 @@ struct Product {
   std::optional<QString> departmentColour{};
   // The price after every shop rule; none means the till must ask for one.
   std::optional<std::int64_t> pricePence{};
+  // The price is a day price keyed at the till, the product having none of its own.
+  bool dayPriced = false;
   std::optional<std::int64_t> organisationPricePence{};
   std::optional<std::int64_t> shopCostPence{};
   std::optional<std::int64_t> costPence{};
@@ -142,6 +144,7 @@ struct Product {
     bool clearDepartmentColour = false;
     std::optional<std::int64_t> pricePence{};
     bool clearPricePence = false;
+    std::optional<bool> dayPriced{};
     std::optional<std::int64_t> organisationPricePence{};
     bool clearOrganisationPricePence = false;
     std::optional<std::int64_t> shopCostPence{};

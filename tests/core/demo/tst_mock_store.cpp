@@ -201,6 +201,7 @@ class TestMockStore : public QObject {
     const std::optional<std::int64_t> price = store.withStock(misc).pricePence;
     QCOMPARE(price ? std::optional<qint64>(*price) : std::nullopt, sold);
     QTEST(store.pricedForDay(misc), "forDay");
+    QTEST(store.withStock(misc).dayPriced, "forDay");
   }
 };
 

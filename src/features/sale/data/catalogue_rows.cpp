@@ -134,7 +134,8 @@ Product productFromRow(const SqlRow& row) {
   const std::optional<std::int64_t> selling =
       sellingPrice(integer(row, "shop_price"), p.saleUnit, integer(row, "suggested_price"));
   const std::int64_t dayPrice = integer(row, "day_price").value_or(0);
-  p.pricePence = (!selling || *selling == 0) && dayPrice > 0 ? std::optional<std::int64_t>(dayPrice) : selling;
+  p.dayPriced = (!selling || *selling == 0) && dayPrice > 0;
+  p.pricePence = p.dayPriced ? std::optional<std::int64_t>(dayPrice) : selling;
   p.organisationPricePence = integer(row, "price_pence");
   p.costPence = integer(row, "cost_pence");
   p.shopCostPence = integer(row, "shop_cost");
