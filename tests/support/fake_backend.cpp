@@ -83,6 +83,14 @@ FakeRoute& FakeBackend::on(const QByteArray& method, const QString& path) {
   return *route;
 }
 
+QList<FakeRequest> FakeBackend::requestsTo(const QString& path) const {
+  QList<FakeRequest> found;
+  for (const FakeRequest& request : _requests) {
+    if (request.path == path) found << request;
+  }
+  return found;
+}
+
 QString FakeBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(kBasePath); }
 
 void FakeBackend::handle(Connection& connection, const RawHttpRequest& raw) {

@@ -85,6 +85,8 @@ class FakeBackend : public LoopbackHttpServer {
   FakeRoute& on(const QByteArray& method, const QString& path);
 
   [[nodiscard]] QList<FakeRequest> requests() const { return _requests; }
+  // The requests to one path, in the order they came.
+  [[nodiscard]] QList<FakeRequest> requestsTo(const QString& path) const;
   // "http://127.0.0.1:<port>/api/v1", the form of the real backend's base.
   [[nodiscard]] QString baseUrl() const;
 
