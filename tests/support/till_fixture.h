@@ -33,7 +33,7 @@ struct TillFixtureOptions {
   QString credential = QStringLiteral("secret");
   // Whether the till database "pos.db" is opened, and with which raw key (x'…').
   bool database = true;
-  std::optional<QString> databaseKey;
+  std::optional<QString> databaseKey{};
   // The device-local store as files in the folder (secrets still in memory),
   // for tests of what the till keeps on disk; otherwise all of it in memory,
   // where every read and write is done by the time it returns.

@@ -10,14 +10,12 @@
 #include "core/db/locked_database.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sql_connection.h"
-#include "features/auth/data/till_store.h"
-#include "keelson/api/api_client.h"
 #include "keelson/errors.h"
 #include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -221,57 +219,47 @@ class TestLockedDatabase : public QObject {
     QFETCH(Json, answer);
     QFETCH(QString, storedKey);
     QFETCH(int, sends);
-    FakeClock clock;
-    FakeBackend backend;
-    ApiClient api(backend.baseUrl());
+    TillFixture f({.database = false});
     Reports reports;
-    MemoryLocalStore store;
-    TillStore till(store);
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
-    if (!storedKey.isEmpty()) awaitTask(store.writeSecret(kPosDbKeySecret, storedKey));
-    backend.on("PUT", "/tills/me/database-key").reply(200, envelopeOk());
-    DatabaseKeyBackup backup(store, apiDatabaseKeySender(api, till));
+    if (!storedKey.isEmpty()) awaitTask(f.store.writeSecret(kPosDbKeySecret, storedKey));
+    f.backend.on("PUT", "/tills/me/database-key").reply(200, envelopeOk());
+    DatabaseKeyBackup backup(f.store, apiDatabaseKeySender(f.api, f.till));
 
     awaitTask(backup.onHeartbeat(answer));
-    QCOMPARE(backend.requests().size(), sends);
+    QCOMPARE(f.backend.requests().size(), sends);
     QCOMPARE(reports.phrases, QStringList());
     if (sends) {
-      QVERIFY((backend.requests().first().json() == Json{{"key", kOldKey.toStdString()}}));
-      QCOMPARE(backend.requests().first().header("authorization"), std::optional<QByteArray>("Till t1:secret"));
+      QVERIFY((f.backend.requests().first().json() == Json{{"key", kOldKey.toStdString()}}));
+      QCOMPARE(f.backend.requests().first().header("authorization"), std::optional<QByteArray>("Till t1:secret"));
     }
   }
 
   void keyBackupSendsOnceAtATimeAndReportsOnlyRealFailures() {
-    FakeClock clock;
-    FakeBackend backend;
-    ApiClient api(backend.baseUrl());
+    TillFixture f({.database = false});
     Reports reports;
-    MemoryLocalStore store;
-    TillStore till(store);
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
-    awaitTask(store.writeSecret(kPosDbKeySecret, kOldKey));
-    backend.on("PUT", "/tills/me/database-key").delay(2s).reply(200, envelopeOk());
-    DatabaseKeyBackup backup(store, apiDatabaseKeySender(api, till));
+    awaitTask(f.store.writeSecret(kPosDbKeySecret, kOldKey));
+    f.backend.on("PUT", "/tills/me/database-key").delay(2s).reply(200, envelopeOk());
+    DatabaseKeyBackup backup(f.store, apiDatabaseKeySender(f.api, f.till));
 
     auto first = backup.onHeartbeat(Json{{"databaseKey", "missing"}});
-    QTRY_COMPARE(backend.requests().size(), 1);
+    QTRY_COMPARE(f.backend.requests().size(), 1);
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "missing"}}));
-    clock.advance(2s);
+    f.clock.advance(2s);
     awaitTask(first);
-    QCOMPARE(backend.requests().size(), 1);
+    QCOMPARE(f.backend.requests().size(), 1);
 
-    backend.on("PUT", "/tills/me/database-key").delay(0ms).reply(503, envelopeError("service_unavailable", "Later"));
+    f.backend.on("PUT", "/tills/me/database-key").delay(0ms).reply(503, envelopeError("service_unavailable", "Later"));
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "stale"}}));
     QCOMPARE(reports.phrases, QStringList());
-    backend.on("PUT", "/tills/me/database-key").reply(403, envelopeError("forbidden", "No"));
+    f.backend.on("PUT", "/tills/me/database-key").reply(403, envelopeError("forbidden", "No"));
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "stale"}}));
     QCOMPARE(reports.phrases, QStringList{"keep the database key"});
 
     // Not a till: nothing is sent, and nothing is said.
-    awaitTask(till.clear());
+    awaitTask(f.till.clear());
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "stale"}}));
     QCOMPARE(reports.phrases.size(), 1);
-    QCOMPARE(backend.requests().size(), 3);
+    QCOMPARE(f.backend.requests().size(), 3);
   }
 };
 
