@@ -34,9 +34,7 @@ std::string textOf(const Op& op) {
 
 FakeSyncService::FakeSyncService(QObject* parent) : LoopbackHttpServer("fake sync service", parent) {}
 
-QUrl FakeSyncService::endpoint() const {
-  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
-}
+QUrl FakeSyncService::endpoint() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
 
 std::int64_t FakeSyncService::addOp(const QString& bucket, Op op) {
   op.opId = ++_lastOpId;
@@ -158,8 +156,9 @@ void FakeSyncService::answer(QTcpSocket* socket, int status, const QByteArray& b
 }
 
 void FakeSyncService::startStream(QTcpSocket* socket, const FakeSyncRequest& request) {
-  writeHead(socket, 200,
-            {{"Content-Type", "application/x-ndjson"}, {"Transfer-Encoding", "chunked"}, {"Cache-Control", "no-cache"}});
+  writeHead(
+      socket, 200,
+      {{"Content-Type", "application/x-ndjson"}, {"Transfer-Encoding", "chunked"}, {"Cache-Control", "no-cache"}});
   Stream stream;
   stream.socket = socket;
   stream.token = QString::fromUtf8(request.authorization.mid(6));

@@ -52,6 +52,7 @@ class TillFixture {
   FakeClock clock;
   FakeBackend backend;
   ApiClient api{backend.baseUrl()};
+
  private:
   std::unique_ptr<LocalStore> _store;  // opened before the members that use it
 

@@ -164,9 +164,9 @@ void ApiClient::tellNetworkError(const QString& kind, const QByteArray& method, 
 
 QCoro::Task<ApiRawAnswer> ApiClient::send(Call call) {
   const QUrl url = urlOf(call.path, call.query);
-  HostTurn turn(*_slots, url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                      QUrl::RemoveUserInfo)
-                             .toString());
+  const QString origin =
+      url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+  HostTurn turn(*_slots, origin);
   co_await turn.taken();
 
   QNetworkRequest request(url);

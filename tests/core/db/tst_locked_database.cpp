@@ -27,17 +27,6 @@ namespace {
 const QString kOldKey = QStringLiteral("2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe");
 const QString kNewKey = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 
-TillIdentity identity(const QString& tillId = QStringLiteral("t1")) {
-  TillIdentity till;
-  till.tillId = tillId;
-  till.tillNumber = 1;
-  till.tillName = QStringLiteral("Till 1");
-  till.organisationId = QStringLiteral("o1");
-  till.organisationName = QStringLiteral("Corner Shop Ltd");
-  till.site = SiteSummary{QStringLiteral("s1"), QStringLiteral("High Street"), {}, {}, {}};
-  return till;
-}
-
 // An encrypted database holding one row that says which it is.
 void makeDatabase(const QString& path, const QString& key, const QString& mark) {
   SqlConnection connection(path);
@@ -72,7 +61,7 @@ struct Till {
   MemoryLocalStore store;
   TillStore till{store};
   Till() {
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
+    awaitTask(till.save(sampleTillIdentity(), QStringLiteral("secret")));
     awaitTask(till.setDatabaseOwner(QStringLiteral("o1"), QStringLiteral("t1")));
     awaitTask(
         store.writeJson("staff", Json{{"version", 3}, {"staff", {{{"id", "u1"}, {"pinHash", "$argon2id$..."}}}}}));

@@ -134,7 +134,9 @@ class TestApiAuthRepository : public QObject {
     logLines().clear();
     _fixture = std::make_unique<TillFixture>(
         TillFixtureOptions{.identity = std::nullopt, .database = false, .documentsOnDisk = true});
-    _fixture->api.onNetworkError = [](const QString& kind, const QString& detail) { logLines() << kind + ' ' + detail; };
+    _fixture->api.onNetworkError = [](const QString& kind, const QString& detail) {
+      logLines() << kind + ' ' + detail;
+    };
     _twoStepState = QStringLiteral("ok");
     _workspaces = oneShop();
     _enrolReply = jsonReply(200, envelopeOk(enrolled()));

@@ -79,10 +79,8 @@ class TestApiStaffRepository : public QObject {
     TillIdentity identity;
     identity.tillId = QStringLiteral("till-7");
     identity.site = {QStringLiteral("site-1"), QStringLiteral("High Street"), {}, {}, {}};
-    _fixture = std::make_unique<TillFixture>(TillFixtureOptions{.identity = identity,
-                                                                .credential = QStringLiteral("cred-secret"),
-                                                                .database = false,
-                                                                .documentsOnDisk = true});
+    _fixture = std::make_unique<TillFixture>(TillFixtureOptions{
+        .identity = identity, .credential = QStringLiteral("cred-secret"), .database = false, .documentsOnDisk = true});
     _refusals = 0;
     _refreshed.clear();
     _repository = makeRepository(_fixture->api);
@@ -172,9 +170,11 @@ class TestApiStaffRepository : public QObject {
     if (gap == "permissions") person.erase("permissions");
     if (gap == "username") person["username"] = nullptr;
     if (gap == "staffNumber") person["staffNumber"] = 0;
-    awaitTask(_fixture->store.writeJson(QStringLiteral("staff"), Json{{"version", 40}, {"staff", Json::array({person})}}));
+    awaitTask(
+        _fixture->store.writeJson(QStringLiteral("staff"), Json{{"version", 40}, {"staff", Json::array({person})}}));
     if (gap != "hash") {
-      awaitTask(_fixture->store.writeSecret(kStaffPinHashesSecret, QString::fromStdString(Json{{"u-ann", hash1234}}.dump())));
+      awaitTask(
+          _fixture->store.writeSecret(kStaffPinHashesSecret, QString::fromStdString(Json{{"u-ann", hash1234}}.dump())));
     }
     _fixture->backend.on("GET", "/sync/staff").reply(200, envelopeOk(Json{{"version", 40}, {"full", false}}));
 
@@ -186,7 +186,8 @@ class TestApiStaffRepository : public QObject {
   void aDamagedKeptListIsReplacedByTheNextFetch() {
     Json damaged = entry("u-ann", "Ann Bell", "owner", 1001, true);
     damaged["role"] = "boss";
-    awaitTask(_fixture->store.writeJson(QStringLiteral("staff"), Json{{"version", 9}, {"staff", Json::array({damaged})}}));
+    awaitTask(
+        _fixture->store.writeJson(QStringLiteral("staff"), Json{{"version", 9}, {"staff", Json::array({damaged})}}));
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, awaitTask(_repository->savedStaff()));
 
     QStringList reported;
