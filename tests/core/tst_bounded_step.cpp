@@ -6,6 +6,7 @@
 
 #include "core/bounded_step.h"
 #include "keelson/errors.h"
+#include "support/destroyable_coroutine.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 
@@ -17,6 +18,18 @@ QCoro::Task<int> step(Millis takes, bool fails) {
   co_await sleepFor(takes);
   if (fails) throw std::runtime_error("query failed");
   co_return 7;
+}
+
+QCoro::Task<> chore(Millis takes, bool fails) {
+  co_await sleepFor(takes);
+  if (fails) throw std::runtime_error("write failed");
+}
+
+// Waits on the race as boundedStep does, noting whether it was ever resumed.
+DestroyableCoroutine waitFirstOf(std::shared_ptr<bounded_step_detail::Race<int>> race, Millis limit, bool& resumed) {
+  bounded_step_detail::FirstOf<int> firstOf(std::move(race), limit);
+  co_await firstOf;
+  resumed = true;
 }
 
 }  // namespace
@@ -86,6 +99,57 @@ class TestBoundedStep : public QObject {
     QCOMPARE(awaitTask(bounded), -1);
     clock.advance(10s);
     QCOMPARE(_reports, QStringList{"till settings for the X gave up after 3 seconds | step timed out after 3000 ms"});
+  }
+
+  void stepWithoutAValueWithinTheLimit_data() {
+    QTest::addColumn<int>("takesMs");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("done in time") << 2000 << false << "done";
+    QTest::newRow("failed in time") << 2000 << true << "write failed";
+    QTest::newRow("too slow") << 6000 << false << "step timed out after 5000 ms";
+    QTest::newRow("too slow, failing later") << 6000 << true << "step timed out after 5000 ms";
+  }
+  void stepWithoutAValueWithinTheLimit() {
+    QFETCH(int, takesMs);
+    QFETCH(bool, fails);
+    QFETCH(QString, outcome);
+    FakeClock clock;
+    auto limited = withinLimit(chore(Millis(takesMs), fails), 5s);
+    clock.advance(Millis(std::min(takesMs, 5000)));
+    QVERIFY(limited.isReady());
+    QString got = QStringLiteral("done");
+    try {
+      awaitTask(limited);
+    } catch (const std::exception& error) {
+      got = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(got, outcome);
+    clock.advance(10s);
+    QCOMPARE(clock.pendingTimers(), std::size_t(0));
+  }
+
+  // A waiter whose coroutine is destroyed mid-wait must leave nothing behind
+  // that could resume its freed frame: not the limit's timer, not the step.
+  void destroyedWaiterIsNeverResumed_data() {
+    QTest::addColumn<int>("takesMs");
+    QTest::newRow("step finishes after the waiter went") << 2000;
+    QTest::newRow("limit passes after the waiter went") << 9000;
+  }
+  void destroyedWaiterIsNeverResumed() {
+    QFETCH(int, takesMs);
+    FakeClock clock;
+    auto race = std::make_shared<bounded_step_detail::Race<int>>();
+    { auto detached = bounded_step_detail::runStep<int>(step(Millis(takesMs), false), race); }
+    bool resumed = false;
+    auto waiter = waitFirstOf(race, 5s, resumed);
+    QCOMPARE(clock.pendingTimers(), std::size_t(2));  // the step's and the limit's
+    waiter.destroy();
+    QCOMPARE(clock.pendingTimers(), std::size_t(1));
+    clock.advance(10s);
+    QVERIFY(!resumed);
+    QVERIFY(race->done);
+    QCOMPARE(race->result, std::optional<int>(7));
   }
 
  private:

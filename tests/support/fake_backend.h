@@ -10,8 +10,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrlQuery>
 
@@ -24,11 +22,9 @@
 #include <nlohmann/json.hpp>
 
 #include "keelson/platform/clock.h"
+#include "support/loopback_http_server.h"
 
-class QTcpServer;
-class QTcpSocket;
-
-using FakeHeaders = QList<std::pair<QByteArray, QByteArray>>;
+using FakeHeaders = HttpHeaders;
 
 // {"success": true, "data": data}
 nlohmann::ordered_json envelopeOk(nlohmann::ordered_json data = nullptr);
@@ -79,34 +75,25 @@ class FakeRoute {
   std::function<FakeReply(const FakeRequest&)> _handler;
 };
 
-class FakeBackend : public QObject {
+class FakeBackend : public LoopbackHttpServer {
   Q_OBJECT
  public:
   explicit FakeBackend(QObject* parent = nullptr);
-  ~FakeBackend() override;
 
   // The route for a method and a path relative to the base, e.g. ("GET", "/sync/pull").
   // Unrouted requests get a 404 error envelope.
   FakeRoute& on(const QByteArray& method, const QString& path);
 
   [[nodiscard]] QList<FakeRequest> requests() const { return _requests; }
+  // The requests to one path, in the order they came.
+  [[nodiscard]] QList<FakeRequest> requestsTo(const QString& path) const;
   // "http://127.0.0.1:<port>/api/v1", the form of the real backend's base.
   [[nodiscard]] QString baseUrl() const;
-  [[nodiscard]] quint16 port() const;
+
+ protected:
+  void handle(Connection& connection, const RawHttpRequest& raw) override;
 
  private:
-  struct Connection {
-    QPointer<QTcpSocket> socket;
-    QByteArray buffer;
-    bool busy = false;  // an answer is held back or never coming
-  };
-
-  void accept();
-  void serve(Connection& connection);
-  void answer(QTcpSocket* socket, const FakeReply& reply);
-
-  QTcpServer* _server;
   std::map<std::pair<QByteArray, QString>, std::unique_ptr<FakeRoute>> _routes;
-  std::map<QTcpSocket*, Connection> _connections;
   QList<FakeRequest> _requests;
 };

@@ -1,9 +1,5 @@
 #include "support/fake_sync_service.h"
 
-#include "support/http_request_reader.h"
-
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -36,23 +32,9 @@ std::string textOf(const Op& op) {
 
 }  // namespace
 
-FakeSyncService::FakeSyncService(QObject* parent) : QObject(parent), _server(new QTcpServer(this)) {
-  if (!_server->listen(QHostAddress::LocalHost, 0)) qFatal("fake sync service: cannot listen on loopback");
-  connect(_server, &QTcpServer::newConnection, this, &FakeSyncService::accept);
-}
+FakeSyncService::FakeSyncService(QObject* parent) : LoopbackHttpServer("fake sync service", parent) {}
 
-FakeSyncService::~FakeSyncService() {
-  const auto connections = std::exchange(_connections, {});
-  for (const auto& [socket, connection] : connections) {
-    if (!connection.socket) continue;
-    connection.socket->disconnect(this);
-    connection.socket->abort();
-  }
-}
-
-QUrl FakeSyncService::endpoint() const {
-  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server->serverPort()));
-}
+QUrl FakeSyncService::endpoint() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
 
 std::int64_t FakeSyncService::addOp(const QString& bucket, Op op) {
   op.opId = ++_lastOpId;
@@ -139,68 +121,44 @@ int FakeSyncService::openStreams() const {
   }));
 }
 
-void FakeSyncService::accept() {
-  while (QTcpSocket* socket = _server->nextPendingConnection()) {
-    socket->setParent(this);
-    _connections[socket].socket = socket;
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-      auto it = _connections.find(socket);
-      if (it == _connections.end()) return;
-      it->second.buffer += socket->readAll();
-      serve(it->second);
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-      _connections.erase(socket);
-      socket->deleteLater();
-    });
-  }
-}
+void FakeSyncService::handle(Connection& connection, const RawHttpRequest& raw) {
+  FakeSyncRequest request;
+  request.method = raw.method;
+  request.authorization = raw.header("authorization");
+  request.body = Json::parse(raw.body.constBegin(), raw.body.constEnd(), nullptr, false);
+  const QByteArray target = raw.target;
+  const qsizetype mark = target.indexOf('?');
+  request.path = QString::fromLatin1(mark < 0 ? target : target.left(mark));
+  if (mark >= 0) request.query = QUrlQuery(QString::fromLatin1(target.mid(mark + 1)));
+  _requests.append(request);
 
-void FakeSyncService::serve(Connection& connection) {
-  while (!connection.streaming && connection.socket) {
-    std::optional<RawHttpRequest> raw = takeHttpRequest(connection.buffer);
-    if (!raw) return;
-    FakeSyncRequest request;
-    request.method = raw->method;
-    request.authorization = raw->header("authorization");
-    request.body = Json::parse(raw->body.constBegin(), raw->body.constEnd(), nullptr, false);
-    const QByteArray target = raw->target;
-    const qsizetype mark = target.indexOf('?');
-    request.path = QString::fromLatin1(mark < 0 ? target : target.left(mark));
-    if (mark >= 0) request.query = QUrlQuery(QString::fromLatin1(target.mid(mark + 1)));
-    _requests.append(request);
-
-    const QString token =
-        request.authorization.startsWith("Token ") ? QString::fromUtf8(request.authorization.mid(6)) : QString();
-    if (token.isEmpty() || _expired.contains(token)) {
-      answer(connection.socket, 401, R"({"error": "token refused"})");
-      continue;
-    }
-    if (request.method == "POST" && request.path == QLatin1String("/sync/stream")) {
-      connection.streaming = true;
-      startStream(connection.socket, request);
-      return;
-    }
-    if (request.method == "GET" && request.path == QLatin1String("/write-checkpoint2.json")) {
-      const Json reply = {{"data", {{"write_checkpoint", std::to_string(_writeCheckpointAnswer.value_or(_lastOpId))}}}};
-      answer(connection.socket, 200, lineOf(reply));
-      continue;
-    }
-    answer(connection.socket, 404, R"({"error": "no such route"})");
+  const QString token =
+      request.authorization.startsWith("Token ") ? QString::fromUtf8(request.authorization.mid(6)) : QString();
+  if (token.isEmpty() || _expired.contains(token)) {
+    answer(connection.socket, 401, R"({"error": "token refused"})");
+    return;
   }
+  if (request.method == "POST" && request.path == QLatin1String("/sync/stream")) {
+    connection.held = true;
+    startStream(connection.socket, request);
+    return;
+  }
+  if (request.method == "GET" && request.path == QLatin1String("/write-checkpoint2.json")) {
+    const Json reply = {{"data", {{"write_checkpoint", std::to_string(_writeCheckpointAnswer.value_or(_lastOpId))}}}};
+    answer(connection.socket, 200, lineOf(reply));
+    return;
+  }
+  answer(connection.socket, 404, R"({"error": "no such route"})");
 }
 
 void FakeSyncService::answer(QTcpSocket* socket, int status, const QByteArray& body) {
-  const QByteArray reason = status == 200 ? "OK" : status == 401 ? "Unauthorized" : "Not Found";
-  socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
-                "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-                "\r\n\r\n" + body);
+  writeReply(socket, status, {{"Content-Type", "application/json"}}, body);
 }
 
 void FakeSyncService::startStream(QTcpSocket* socket, const FakeSyncRequest& request) {
-  socket->write(
-      "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n"
-      "Cache-Control: no-cache\r\n\r\n");
+  writeHead(
+      socket, 200,
+      {{"Content-Type", "application/x-ndjson"}, {"Transfer-Encoding", "chunked"}, {"Cache-Control", "no-cache"}});
   Stream stream;
   stream.socket = socket;
   stream.token = QString::fromUtf8(request.authorization.mid(6));

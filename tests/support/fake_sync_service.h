@@ -13,7 +13,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -28,8 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
-class QTcpServer;
-class QTcpSocket;
+#include "support/loopback_http_server.h"
 
 struct FakeSyncRequest {
   QByteArray method;
@@ -39,11 +37,10 @@ struct FakeSyncRequest {
   nlohmann::json body;  // discarded JSON when the body was not JSON
 };
 
-class FakeSyncService : public QObject {
+class FakeSyncService : public LoopbackHttpServer {
   Q_OBJECT
  public:
   explicit FakeSyncService(QObject* parent = nullptr);
-  ~FakeSyncService() override;
 
   // "http://127.0.0.1:<port>".
   [[nodiscard]] QUrl endpoint() const;
@@ -85,6 +82,9 @@ class FakeSyncService : public QObject {
   // Lines written to streams so far.
   [[nodiscard]] int linesSent() const { return _linesSent; }
 
+ protected:
+  void handle(Connection& connection, const RawHttpRequest& raw) override;
+
  private:
   struct Op {
     std::int64_t opId = 0;
@@ -109,14 +109,6 @@ class FakeSyncService : public QObject {
     std::map<QString, std::uint32_t> announced;
     int cutAfter = -1;
   };
-  struct Connection {
-    QPointer<QTcpSocket> socket;
-    QByteArray buffer;
-    bool streaming = false;
-  };
-
-  void accept();
-  void serve(Connection& connection);
   void answer(QTcpSocket* socket, int status, const QByteArray& body);
   void startStream(QTcpSocket* socket, const FakeSyncRequest& request);
   void sendCheckpoint(Stream& stream, bool diff);
@@ -124,8 +116,6 @@ class FakeSyncService : public QObject {
   std::uint32_t checksumOf(const QString& bucket) const;
   std::int64_t addOp(const QString& bucket, Op op);
 
-  QTcpServer* _server;
-  std::map<QTcpSocket*, Connection> _connections;
   std::vector<Stream> _streams;
   std::map<QString, Bucket> _buckets;
   QSet<QString> _expired;

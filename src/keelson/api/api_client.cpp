@@ -11,6 +11,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include "keelson/api/host_slots.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -30,9 +32,12 @@ bool sendsAuthorization(const std::optional<QString>& value) {
 }
 
 // Failures of the HTTP layer, as opposed to answers with an error status,
-// which the reply also flags but which still carry the backend's envelope.
+// which the reply also flags but which still carry the backend's envelope. A
+// 407 is flagged among the proxy's failures, yet when it came with a status
+// it is an answer like any other.
 bool isTransportError(QNetworkReply::NetworkError error) {
   const int code = static_cast<int>(error);
+  if (error == QNetworkReply::ProxyAuthenticationRequiredError) return false;
   return (code > 0 && code < 200) || error == QNetworkReply::ProtocolUnknownError ||
          error == QNetworkReply::ProtocolFailure;
 }
@@ -122,7 +127,9 @@ std::optional<QByteArray> ApiRawAnswer::header(const QByteArray& name) const {
 }
 
 ApiClient::ApiClient(QString baseUrl)
-    : _baseUrl(std::move(baseUrl)), _manager(std::make_unique<QNetworkAccessManager>()) {
+    : _baseUrl(std::move(baseUrl)),
+      _manager(std::make_unique<QNetworkAccessManager>()),
+      _slots(std::make_unique<HostSlots>(kCallsPerHost)) {
   _manager->setCookieJar(new NoCookies(_manager.get()));
 }
 
@@ -157,6 +164,11 @@ void ApiClient::tellNetworkError(const QString& kind, const QByteArray& method, 
 
 QCoro::Task<ApiRawAnswer> ApiClient::send(Call call) {
   const QUrl url = urlOf(call.path, call.query);
+  const QString origin =
+      url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+  HostTurn turn(*_slots, origin);
+  co_await turn.taken();
+
   QNetworkRequest request(url);
   // A redirect to another origin would carry the Authorization value there.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -220,6 +232,7 @@ QCoro::Task<ApiRawAnswer> ApiClient::send(Call call) {
   co_await reply;
   connectTimer->stop();
   receiveTimer->stop();
+  turn.release();
 
   const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const std::optional<int> status = statusValue.isValid() ? std::optional<int>(statusValue.toInt()) : std::nullopt;

@@ -21,6 +21,7 @@
 #include "keelson/api/api_exception.h"
 #include "keelson/platform/clock.h"
 
+class HostSlots;
 class QNetworkAccessManager;
 
 // Extra request headers, added after the Authorization header (they may replace it).
@@ -59,6 +60,9 @@ class ApiClient {
  public:
   static constexpr Millis kConnectTimeout{8000};
   static constexpr Millis kReceiveTimeout{20000};
+  // Calls in flight to one host at once, as many as the HTTP layer keeps
+  // connections to it; the rest wait their turn before their connect limit starts.
+  static constexpr int kCallsPerHost = 6;
 
   // Told of every failure of the HTTP layer, with a kind (connectionTimeout,
   // sendTimeout, receiveTimeout, badCertificate, badResponse, cancel,
@@ -109,4 +113,5 @@ class ApiClient {
 
   QString _baseUrl;
   std::unique_ptr<QNetworkAccessManager> _manager;
+  std::unique_ptr<HostSlots> _slots;
 };

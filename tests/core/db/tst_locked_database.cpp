@@ -14,10 +14,10 @@
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"
 #include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -28,17 +28,6 @@ namespace {
 
 const QString kOldKey = QStringLiteral("2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe");
 const QString kNewKey = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
-
-TillIdentity identity(const QString& tillId = QStringLiteral("t1")) {
-  TillIdentity till;
-  till.tillId = tillId;
-  till.tillNumber = 1;
-  till.tillName = QStringLiteral("Till 1");
-  till.organisationId = QStringLiteral("o1");
-  till.organisationName = QStringLiteral("Corner Shop Ltd");
-  till.site = SiteSummary{QStringLiteral("s1"), QStringLiteral("High Street"), {}, {}, {}};
-  return till;
-}
 
 // An encrypted database holding one row that says which it is.
 void makeDatabase(const QString& path, const QString& key, const QString& mark) {
@@ -74,7 +63,7 @@ struct Till {
   MemoryLocalStore store;
   TillStore till{store};
   Till() {
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
+    awaitTask(till.save(sampleTillIdentity(), QStringLiteral("secret")));
     awaitTask(till.setDatabaseOwner(QStringLiteral("o1"), QStringLiteral("t1")));
     // u2 as a list kept by an older till, with the PIN hash beside the person.
     awaitTask(store.writeJson(
@@ -231,57 +220,47 @@ class TestLockedDatabase : public QObject {
     QFETCH(Json, answer);
     QFETCH(QString, storedKey);
     QFETCH(int, sends);
-    FakeClock clock;
-    FakeBackend backend;
-    ApiClient api(backend.baseUrl());
+    TillFixture f({.database = false});
     Reports reports;
-    MemoryLocalStore store;
-    TillStore till(store);
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
-    if (!storedKey.isEmpty()) awaitTask(store.writeSecret(kPosDbKeySecret, storedKey));
-    backend.on("PUT", "/tills/me/database-key").reply(200, envelopeOk());
-    DatabaseKeyBackup backup(store, apiDatabaseKeySender(api, till));
+    if (!storedKey.isEmpty()) awaitTask(f.store.writeSecret(kPosDbKeySecret, storedKey));
+    f.backend.on("PUT", "/tills/me/database-key").reply(200, envelopeOk());
+    DatabaseKeyBackup backup(f.store, apiDatabaseKeySender(f.api, f.till));
 
     awaitTask(backup.onHeartbeat(answer));
-    QCOMPARE(backend.requests().size(), sends);
+    QCOMPARE(f.backend.requests().size(), sends);
     QCOMPARE(reports.phrases, QStringList());
     if (sends) {
-      QVERIFY((backend.requests().first().json() == Json{{"key", kOldKey.toStdString()}}));
-      QCOMPARE(backend.requests().first().header("authorization"), std::optional<QByteArray>("Till t1:secret"));
+      QVERIFY((f.backend.requests().first().json() == Json{{"key", kOldKey.toStdString()}}));
+      QCOMPARE(f.backend.requests().first().header("authorization"), std::optional<QByteArray>("Till t1:secret"));
     }
   }
 
   void keyBackupSendsOnceAtATimeAndReportsOnlyRealFailures() {
-    FakeClock clock;
-    FakeBackend backend;
-    ApiClient api(backend.baseUrl());
+    TillFixture f({.database = false});
     Reports reports;
-    MemoryLocalStore store;
-    TillStore till(store);
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
-    awaitTask(store.writeSecret(kPosDbKeySecret, kOldKey));
-    backend.on("PUT", "/tills/me/database-key").delay(2s).reply(200, envelopeOk());
-    DatabaseKeyBackup backup(store, apiDatabaseKeySender(api, till));
+    awaitTask(f.store.writeSecret(kPosDbKeySecret, kOldKey));
+    f.backend.on("PUT", "/tills/me/database-key").delay(2s).reply(200, envelopeOk());
+    DatabaseKeyBackup backup(f.store, apiDatabaseKeySender(f.api, f.till));
 
     auto first = backup.onHeartbeat(Json{{"databaseKey", "missing"}});
-    QTRY_COMPARE(backend.requests().size(), 1);
+    QTRY_COMPARE(f.backend.requests().size(), 1);
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "missing"}}));
-    clock.advance(2s);
+    f.clock.advance(2s);
     awaitTask(first);
-    QCOMPARE(backend.requests().size(), 1);
+    QCOMPARE(f.backend.requests().size(), 1);
 
-    backend.on("PUT", "/tills/me/database-key").delay(0ms).reply(503, envelopeError("service_unavailable", "Later"));
+    f.backend.on("PUT", "/tills/me/database-key").delay(0ms).reply(503, envelopeError("service_unavailable", "Later"));
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "stale"}}));
     QCOMPARE(reports.phrases, QStringList());
-    backend.on("PUT", "/tills/me/database-key").reply(403, envelopeError("forbidden", "No"));
+    f.backend.on("PUT", "/tills/me/database-key").reply(403, envelopeError("forbidden", "No"));
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "stale"}}));
     QCOMPARE(reports.phrases, QStringList{"keep the database key"});
 
     // Not a till: nothing is sent, and nothing is said.
-    awaitTask(till.clear());
+    awaitTask(f.till.clear());
     awaitTask(backup.onHeartbeat(Json{{"databaseKey", "stale"}}));
     QCOMPARE(reports.phrases.size(), 1);
-    QCOMPARE(backend.requests().size(), 3);
+    QCOMPARE(f.backend.requests().size(), 3);
   }
 };
 

@@ -13,10 +13,10 @@
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -272,19 +272,14 @@ class TestDeviceLogUploader : public QObject {
   }
 
   void theBackendReceivesEventsWithoutSecrets() {
-    FakeClock clock;
-    FakeBackend backend;
-    backend.on("POST", "/tills/device-events").reply(200, envelopeOk());
-    ApiClient client(backend.baseUrl());
-    MemoryLocalStore documents;
-    TillStore tills(documents);
     const QString credential = QStringLiteral("cred-5ecret-value");
     TillIdentity identity;
     identity.tillId = QStringLiteral("till-1");
     identity.organisationId = QStringLiteral("org-1");
     identity.site.id = QStringLiteral("site-1");
     identity.site.name = QStringLiteral("Corner Shop");
-    awaitTask(tills.save(identity, credential));
+    TillFixture f({.identity = identity, .credential = credential, .database = false});
+    f.backend.on("POST", "/tills/device-events").reply(200, envelopeOk());
 
     DeviceLog log;
     DeviceLogEntry ok = DeviceLog::newEntry(LogSource::printer, QStringLiteral("print"), true);
@@ -295,11 +290,11 @@ class TestDeviceLogUploader : public QObject {
     failed.hex = QStringLiteral("1b40");
     log.add(ok);
     log.add(failed);
-    DeviceLogUploader uploader(log, apiDeviceEventSender(client, tills), documents);
+    DeviceLogUploader uploader(log, apiDeviceEventSender(f.api, f.till), f.store);
     awaitTask(uploader.flush());
 
-    QCOMPARE(backend.requests().size(), 1);
-    const FakeRequest request = backend.requests().first();
+    QCOMPARE(f.backend.requests().size(), 1);
+    const FakeRequest request = f.backend.requests().first();
     QCOMPARE(request.header("authorization"), std::optional<QByteArray>("Till till-1:" + credential.toUtf8()));
     const Json body = request.json();
     QCOMPARE(QString::fromStdString(body["appVersion"].get<std::string>()), QStringLiteral("1.7.0+211"));

@@ -309,6 +309,51 @@ class TestApiClient : public QObject {
     QCOMPARE(text(awaitTask(call)), R"({"open":2})");
   }
 
+  // The HTTP layer keeps at most six connections to a host and queues the
+  // rest; a call waiting there has not been sent, so its connect limit must not run.
+  void callsBeyondTheConnectionsOfAHostWaitTheirTurn() {
+    FakeClock clock;
+    FakeBackend backend;
+    backend.on("GET", "/tills/me/price-check/501").delay(15s).reply(200, envelopeOk({{"rrpPence", 145}}));
+    ApiClient client(backend.baseUrl());
+    NetworkLog log;
+    log.attach(client);
+    std::vector<QCoro::Task<Json>> calls;
+    for (int i = 0; i < 8; ++i) calls.push_back(client.get("/tills/me/price-check/501", "Bearer a"));
+
+    QTRY_COMPARE(backend.requests().size(), 6);
+    clock.advance(ApiClient::kConnectTimeout);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    clock.advance(15s - ApiClient::kConnectTimeout);
+    // The first six have their answers; the other two went out as slots freed.
+    QTRY_COMPARE(backend.requests().size(), 8);
+    QTRY_COMPARE(clock.nextDueIn(), Micros(15s));
+    clock.advance(15s);
+    for (auto& call : calls) QCOMPARE(text(awaitTask(call)), R"({"rrpPence":145})");
+    QCOMPARE(log.kinds, QStringList{});
+  }
+
+  // A 407 that carries the backend's envelope is the backend's answer, not a
+  // failure of the network.
+  void proxyAuthenticationStatusWithAnEnvelopeIsAnAnswer() {
+    FakeBackend backend;
+    backend.on("POST", "/tills/heartbeat")
+        .reply(407, envelopeError(QStringLiteral("till_locked"), QStringLiteral("Till locked"), std::nullopt,
+                                  QStringLiteral("req-407")));
+    ApiClient client(backend.baseUrl());
+    NetworkLog log;
+    log.attach(client);
+    const auto failure = failureOf(client.post("/tills/heartbeat", "Bearer a", {.body = Json::object()}));
+    QVERIFY(failure);
+    QCOMPARE(failure->code(), QString("till_locked"));
+    QCOMPARE(failure->message(), QString("Till locked"));
+    QCOMPARE(failure->status(), std::optional<int>(407));
+    QCOMPARE(failure->requestId(), std::optional<QString>("req-407"));
+    QVERIFY(!failure->isNetwork());
+    QVERIFY(!failure->connectFailed());
+    QCOMPARE(log.kinds, QStringList{});
+  }
+
   void connectionClosedAfterTheRequestMayHaveBeenActedOn() {
     FakeBackend backend;
     backend.on("POST", "/card-payments/refunds").closeConnection();

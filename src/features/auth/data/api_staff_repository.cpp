@@ -1,10 +1,10 @@
 // Fetching, keeping and checking against the cloud staff list.
 #include "features/auth/data/api_staff_repository.h"
 
-#include <coroutine>
 #include <exception>
 #include <utility>
 
+#include "core/bounded_step.h"
 #include "core/db/connector/sync_log.h"
 #include "core/net/till_refusal.h"
 #include "core/till/till_store.h"
@@ -16,63 +16,6 @@ namespace {
 
 const QString documentName = QStringLiteral("staff");
 const QString noSavedList = QStringLiteral("Can’t reach the server, and this till has no saved staff list yet.");
-
-// A fetch raced against a time limit. The fetch runs on by itself, so a late
-// answer still lands; whoever waits only learns whether it finished in time.
-struct FetchRun {
-  bool done = false;
-  std::exception_ptr error;
-  std::coroutine_handle<> waiter;
-};
-
-// Waits until the fetch is done or the limit passes, on the clock seam. A
-// waiter dropped mid-wait leaves no timer or handle behind to resume it.
-class FinishedOrLimit {
- public:
-  FinishedOrLimit(std::shared_ptr<FetchRun> run, Millis limit) : _wait(std::make_shared<Wait>(std::move(run), limit)) {}
-
-  bool await_ready() const noexcept { return _wait->run->done; }
-  void await_suspend(std::coroutine_handle<> handle) {
-    _wait->handle = handle;
-    _wait->run->waiter = handle;
-    _wait->clock = &clockSeam();
-    _wait->timer = _wait->clock->schedule(_wait->limit, [wait = std::weak_ptr<Wait>(_wait)] {
-      const auto alive = wait.lock();
-      if (!alive) return;
-      alive->timer = 0;
-      if (auto waiter = std::exchange(alive->run->waiter, {})) waiter.resume();
-    });
-  }
-  void await_resume() { _wait->stop(); }
-
- private:
-  struct Wait {
-    Wait(std::shared_ptr<FetchRun> run, Millis limit) : run(std::move(run)), limit(limit) {}
-    ~Wait() { stop(); }
-    void stop() {
-      if (timer != 0 && Clock::isAlive(clock)) clock->cancel(timer);
-      timer = 0;
-      if (handle && run->waiter == handle) run->waiter = {};
-    }
-
-    std::shared_ptr<FetchRun> run;
-    Millis limit;
-    std::coroutine_handle<> handle;
-    Clock* clock = nullptr;
-    Clock::TimerId timer = 0;
-  };
-  std::shared_ptr<Wait> _wait;
-};
-
-QCoro::Task<> runFetch(QCoro::Task<> fetch, std::shared_ptr<FetchRun> run) {
-  try {
-    co_await std::move(fetch);
-  } catch (...) {
-    run->error = std::current_exception();
-  }
-  run->done = true;
-  if (auto waiter = std::exchange(run->waiter, {})) waiter.resume();
-}
 
 QHash<QString, QString> hashesIn(const std::optional<QString>& secret) {
   QHash<QString, QString> hashes;
@@ -120,23 +63,27 @@ QCoro::Task<QList<StaffMember>> ApiStaffRepository::staffForSite(QString) {
   }
   const Millis limit = _entries ? kRefreshLimit : kFirstFetchLimit;
 
-  auto run = std::make_shared<FetchRun>();
-  {
-    // Dropping the task lets the fetch run on by itself past the limit.
-    auto fetching = runFetch(_sync(), run);
+  // A fetch that outlives the limit runs on by itself, so a late answer still
+  // lands; this call only learns whether it finished in time.
+  bool inTime = true;
+  std::exception_ptr failure;
+  try {
+    co_await withinLimit(_sync(), limit);
+  } catch (const StepTimedOut&) {
+    inTime = false;
+  } catch (...) {
+    failure = std::current_exception();
   }
-  FinishedOrLimit finishedOrLimit(run, limit);
-  co_await finishedOrLimit;
   if (!*alive) co_return QList<StaffMember>();
 
-  if (!run->done) {
+  if (!inTime) {
     if (!_entries) throw StaffSyncException(noSavedList);
-  } else if (run->error) {
+  } else if (failure) {
     bool refused = false;
     try {
-      std::rethrow_exception(run->error);
+      std::rethrow_exception(failure);
     } catch (const ApiException& error) {
-      logSyncError(QStringLiteral("staff list"), run->error, std::nullopt);
+      logSyncError(QStringLiteral("staff list"), failure, std::nullopt);
       refused = error.status() == 401;
       if (refused) {
         TillRefusal::note(error);

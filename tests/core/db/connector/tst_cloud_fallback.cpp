@@ -6,35 +6,23 @@
 // time zone.
 #include <QTest>
 
-#include "core/db/client_schema.h"
 #include "core/db/connector/cloud_fallback.h"
 #include "core/db/connector/pos_connector.h"
-#include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/connector/sync_log.h"
+#include "core/db/client_schema.h"
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 namespace {
-
-TillIdentity identity() {
-  TillIdentity till;
-  till.tillId = QStringLiteral("t1");
-  till.tillNumber = 1;
-  till.tillName = QStringLiteral("Till 1");
-  till.organisationId = QStringLiteral("o1");
-  till.organisationName = QStringLiteral("Corner Shop Ltd");
-  till.site = SiteSummary{QStringLiteral("s1"), QStringLiteral("High Street"), {}, {}, {}};
-  return till;
-}
 
 // The sync client's status, as a test sets it.
 class TestStatus final : public SyncStatusStream {
@@ -64,22 +52,13 @@ Json page(const QString& cursor, bool more, Json tables) {
   return envelopeOk({{"cursor", cursor.toStdString()}, {"more", more}, {"tables", std::move(tables)}});
 }
 
-struct Fixture {
-  TempAppFolder folder;
-  FakeClock clock;
-  FakeBackend backend;
-  ApiClient api{backend.baseUrl()};
-  MemoryLocalStore store;
-  TillStore till{store};
+struct Fixture : TillFixture {
   TestStatus status;
-  std::shared_ptr<SyncDatabase> db;
   std::unique_ptr<PosConnector> connector;
   std::unique_ptr<CloudFallback> fallback;
 
   Fixture() {
     resetSyncLogForTests();
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
-    db = awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, clientSchema(), {}}));
     connector = std::make_unique<PosConnector>(
         api, [] {}, till);
     fallback = std::make_unique<CloudFallback>(api, *connector, db, till, status);
@@ -96,13 +75,7 @@ struct Fixture {
   void settle() {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   }
-  QList<FakeRequest> pulls() {
-    QList<FakeRequest> found;
-    for (const FakeRequest& request : backend.requests()) {
-      if (request.path == QLatin1String("/sync/pull")) found << request;
-    }
-    return found;
-  }
+  QList<FakeRequest> pulls() { return backend.requestsTo(QStringLiteral("/sync/pull")); }
 };
 
 }  // namespace
@@ -307,16 +280,16 @@ class TestCloudFallback : public QObject {
 
   void shopZoneComesFromTheShopThenTheOrganisation() {
     Fixture f;
-    awaitTask(useShopZone(*f.db, identity()));
+    awaitTask(useShopZone(*f.db, sampleTillIdentity()));
     QCOMPARE(shopTimeZoneName(), QStringLiteral("Europe/London"));
     awaitTask(keepSyncedRows(
         *f.db,
         Json{{"sites", {{{"id", "s1"}, {"name", "High Street"}, {"timezone", ""}}}},
              {"organisation_settings", {{{"id", "os1"}, {"organisation_id", "o1"}, {"timezone", "Europe/Dublin"}}}}}));
-    awaitTask(useShopZone(*f.db, identity()));
+    awaitTask(useShopZone(*f.db, sampleTillIdentity()));
     QCOMPARE(shopTimeZoneName(), QStringLiteral("Europe/Dublin"));
 
-    const std::unique_ptr<WatchedQuery> watch = watchShopZone(*f.db, identity());
+    const std::unique_ptr<WatchedQuery> watch = watchShopZone(*f.db, sampleTillIdentity());
     QTRY_VERIFY(watch->hasResult());
     QCOMPARE(shopZoneOf(watch->rows()), std::optional<QString>("Europe/Dublin"));
     f.execute("UPDATE ps_data__sites SET data = json_set(data, '$.timezone', 'Europe/Lisbon') WHERE id = 's1'");

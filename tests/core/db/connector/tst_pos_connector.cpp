@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/db/client_schema.h"
 #include "core/db/connector/last_sent_journal.h"
 #include "core/db/connector/pos_connector.h"
+#include "core/db/client_schema.h"
 #include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
 #include "core/net/till_refusal.h"
@@ -19,7 +19,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -28,25 +28,7 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 
-TillIdentity identity() {
-  TillIdentity till;
-  till.tillId = QStringLiteral("t1");
-  till.tillNumber = 1;
-  till.tillName = QStringLiteral("Till 1");
-  till.organisationId = QStringLiteral("o1");
-  till.organisationName = QStringLiteral("Corner Shop Ltd");
-  till.site = SiteSummary{QStringLiteral("s1"), QStringLiteral("High Street"), {}, {}, {}};
-  return till;
-}
-
-struct Fixture {
-  TempAppFolder folder;
-  FakeClock clock;
-  FakeBackend backend;
-  ApiClient api{backend.baseUrl()};
-  MemoryLocalStore store;
-  TillStore till{store};
-  std::shared_ptr<SyncDatabase> db;
+struct Fixture : TillFixture {
   int revoked = 0;
   QStringList refusals;
   std::vector<SyncLogEntry> log;
@@ -56,8 +38,6 @@ struct Fixture {
   Fixture() {
     resetSyncLogForTests();
     syncLogHook() = [this](const SyncLogEntry& entry) { log.push_back(entry); };
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
-    db = awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, clientSchema(), {}}));
   }
   ~Fixture() { syncLogHook() = nullptr; }
 
@@ -94,13 +74,7 @@ struct Fixture {
     for (const auto& op : body["ops"]) ids << QString::fromStdString(op["id"].get<std::string>());
     return ids;
   }
-  QList<FakeRequest> uploads() {
-    QList<FakeRequest> found;
-    for (const FakeRequest& request : backend.requests()) {
-      if (request.path == QLatin1String("/sync/upload")) found << request;
-    }
-    return found;
-  }
+  QList<FakeRequest> uploads() { return backend.requestsTo(QStringLiteral("/sync/upload")); }
   // Lets queued calls (such as the revocation) run.
   void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

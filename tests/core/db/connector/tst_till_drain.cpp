@@ -4,48 +4,27 @@
 // after set-up another till's data cleared with a word on what was left out.
 #include <QTest>
 
-#include "core/db/client_schema.h"
 #include "core/db/connector/pos_connector.h"
-#include "core/db/connector/sync_log.h"
-#include "core/db/connector/till_drain.h"
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/connector/sync_log.h"
+#include "core/db/connector/till_drain.h"
+#include "core/db/client_schema.h"
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"
-#include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
-#include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 namespace {
 
-TillIdentity identity() {
-  TillIdentity till;
-  till.tillId = QStringLiteral("t1");
-  till.tillNumber = 1;
-  till.tillName = QStringLiteral("Till 1");
-  till.organisationId = QStringLiteral("o1");
-  till.organisationName = QStringLiteral("Corner Shop Ltd");
-  till.site = SiteSummary{QStringLiteral("s1"), QStringLiteral("High Street"), {}, {}, {}};
-  return till;
-}
-
 const QString kStillSending =
     QStringLiteral("This PC is still sending its last sales. Connect it to the internet, then try again.");
 
-struct Fixture {
-  TempAppFolder folder;
-  FakeClock clock;
-  FakeBackend backend;
-  ApiClient api{backend.baseUrl()};
-  MemoryLocalStore store;
-  TillStore till{store};
-  std::shared_ptr<SyncDatabase> db;
+struct Fixture : TillFixture {
   std::unique_ptr<SyncClient> client;
   std::unique_ptr<PosConnector> connector;
   std::unique_ptr<TillDrain> drain;
@@ -57,9 +36,7 @@ struct Fixture {
     errorListeners().push_back([this](const QString& where, const std::exception_ptr& error, const ErrorStack&) {
       reports << where + QStringLiteral(": ") + errorText(error);
     });
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
     awaitTask(till.setDatabaseOwner("o1", "t1"));
-    db = awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, clientSchema(), {}}));
     client = std::make_unique<SyncClient>(db);
     connector = std::make_unique<PosConnector>(
         api, [] {}, till);
@@ -74,11 +51,7 @@ struct Fixture {
   void execute(const QString& sql) { awaitTask(db->execute(sql)); }
   int count(const QString& sql) { return int(awaitTask(db->get(sql)).integer(u"n").value_or(-1)); }
   int queued() { return int(awaitTask(db->uploadQueueCount())); }
-  int uploads() {
-    int n = 0;
-    for (const FakeRequest& request : backend.requests()) n += request.path == QLatin1String("/sync/upload");
-    return n;
-  }
+  int uploads() { return int(backend.requestsTo(QStringLiteral("/sync/upload")).size()); }
   void acceptUploads() {
     backend.on("POST", "/sync/upload").reply(200, envelopeOk({{"tillRemoved", false}, {"rejected", Json::array()}}));
   }

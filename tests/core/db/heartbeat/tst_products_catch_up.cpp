@@ -4,17 +4,17 @@
 // failures are noted without leaving it stuck.
 #include <QTest>
 
-#include "core/db/client_schema.h"
-#include "core/db/connector/sync_log.h"
 #include "core/db/heartbeat/products_catch_up.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/connector/sync_log.h"
+#include "core/db/client_schema.h"
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -23,15 +23,14 @@ namespace {
 
 const QString kCredential = QStringLiteral("pr0ducts-Secret");
 
-struct Fixture {
-  TempAppFolder folder;
-  FakeClock clock;
-  std::shared_ptr<SyncDatabase> db = awaitTask(SyncDatabase::open(SyncOpenOptions{
-      folder.file("pos.db"), QStringLiteral("x'%1'").arg(QString(64, QLatin1Char('c'))), clientSchema(), {}}));
-  MemoryLocalStore documents;
-  TillStore tills{documents};
-  FakeBackend backend;
-  ApiClient client{backend.baseUrl()};
+TillIdentity catchUpTill() {
+  TillIdentity identity;
+  identity.tillId = QStringLiteral("till-1");
+  identity.site.id = QStringLiteral("site-1");
+  return identity;
+}
+
+struct Fixture : TillFixture {
   QList<SyncLogEntry> syncEntries;
   QList<Json> kept;
   // Stands in for the row keeper: counts the products of each page.
@@ -39,22 +38,18 @@ struct Fixture {
     kept << tables;
     co_return qint64(tables.value("products", Json::array()).size());
   };
-  ProductsCatchUp catchUp{*db, apiProductsPull(client, tills), keeper};
+  ProductsCatchUp catchUp{*db, apiProductsPull(api, till), keeper};
 
-  Fixture() {
+  Fixture()
+      : TillFixture({.identity = catchUpTill(),
+                     .credential = kCredential,
+                     .databaseKey = QStringLiteral("x'%1'").arg(QString(64, QLatin1Char('c')))}) {
     resetSyncLogForTests();
     syncLogHook() = [this](const SyncLogEntry& entry) { syncEntries << entry; };
-    TillIdentity identity;
-    identity.tillId = QStringLiteral("till-1");
-    identity.site.id = QStringLiteral("site-1");
-    awaitTask(tills.save(identity, kCredential));
     awaitTask(db->execute("INSERT INTO ps_data__products (id, data) VALUES ('p1', '{}'), ('p2', '{}')"));
     awaitTask(db->execute("INSERT INTO ps_data__site_products (id, data) VALUES ('s1', '{}')"));
   }
-  ~Fixture() {
-    syncLogHook() = nullptr;
-    awaitTask(db->close());
-  }
+  ~Fixture() { syncLogHook() = nullptr; }
 
   // Pages that say "more" until `pages` have been served (every page when 0).
   void servePages(int pages) {
@@ -67,13 +62,7 @@ struct Fixture {
       return FakeReply{200, {}, QByteArray::fromStdString(envelopeOk(page).dump())};
     });
   }
-  QList<FakeRequest> pulls() const {
-    QList<FakeRequest> pulls;
-    for (const FakeRequest& request : backend.requests()) {
-      if (request.path == QLatin1String("/sync/pull")) pulls << request;
-    }
-    return pulls;
-  }
+  QList<FakeRequest> pulls() const { return backend.requestsTo(QStringLiteral("/sync/pull")); }
   bool heartbeat(const QString& answer) { return awaitTask(catchUp.onHeartbeat(Json::parse(answer.toStdString()))); }
 };
 
@@ -137,7 +126,7 @@ class TestProductsCatchUp : public QObject {
     QFETCH(bool, enrolled);
     QFETCH(bool, noted);
     Fixture f;
-    if (!enrolled) awaitTask(f.tills.clear());
+    if (!enrolled) awaitTask(f.till.clear());
     f.backend.on("GET", "/sync/pull").reply(500, envelopeError("internal_error", "Oops"));
     QStringList reports;
     errorListeners().push_back(

@@ -6,9 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/db/heartbeat/heartbeat_answer.h"
 #include "core/db/client_schema.h"
 #include "core/db/connector/sync_log.h"
-#include "core/db/heartbeat/heartbeat_answer.h"
 #include "core/db/heartbeat/till_clock.h"
 #include "core/db/heartbeat/till_heartbeat.h"
 #include "core/db/sync/sync_database.h"
@@ -16,11 +16,8 @@
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
-#include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
-#include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -30,7 +27,7 @@ namespace {
 
 const QString kCredential = QStringLiteral("cr3d-Secret-77");
 
-TillIdentity till(TillCounters counters = {}) {
+TillIdentity tillIdentity(TillCounters counters = {}) {
   TillIdentity identity;
   identity.tillId = QStringLiteral("till-1");
   identity.tillNumber = 1;
@@ -59,30 +56,22 @@ struct RecordingReader : HeartbeatAnswerReader {
   }
 };
 
-struct Fixture {
-  TempAppFolder folder;
-  FakeClock clock;
-  std::shared_ptr<SyncDatabase> db = awaitTask(SyncDatabase::open(SyncOpenOptions{
-      folder.file("pos.db"), QStringLiteral("x'%1'").arg(QString(64, QLatin1Char('c'))), clientSchema(), {}}));
-  MemoryLocalStore documents;
-  TillStore tills{documents};
+struct Fixture : TillFixture {
   DeviceLog log;
   QList<SyncLogEntry> syncEntries;
-  TillClock tillClock{documents, [this](const QString& sentence) {
+  TillClock tillClock{store, [this](const QString& sentence) {
                         DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("till clock"), true);
                         entry.detail = sentence;
                         log.add(entry);
                       }};
-  FakeBackend backend;
-  ApiClient client{backend.baseUrl()};
-  std::optional<TillIdentity> identity = till();
+  std::optional<TillIdentity> identity = tillIdentity();
   QStringList calls;
   RecordingReader receiptLink{"receipt link", &calls};
   RecordingReader priceCheck{"price check", &calls};
   RecordingReader keyBackup{"key backup", &calls};
   RecordingReader logRequest{"log request", &calls};
   RecordingReader remoteSupport{"remote support", &calls};
-  HeartbeatAnswers answers{tills,
+  HeartbeatAnswers answers{till,
                            [this] { return identity; },
                            [this](TillIdentity raised) { identity = raised; },
                            &log,
@@ -90,22 +79,23 @@ struct Fixture {
   TillHeartbeat::Figures figures;
   std::unique_ptr<TillHeartbeat> heartbeat;
 
-  explicit Fixture(bool enrolled = true) {
+  explicit Fixture(bool enrolled = true)
+      : TillFixture({.identity = enrolled ? std::optional(tillIdentity()) : std::nullopt,
+                     .credential = kCredential,
+                     .databaseKey = QStringLiteral("x'%1'").arg(QString(64, QLatin1Char('c')))}) {
     resetShopTimeForTests();
     resetSyncLogForTests();
     syncLogHook() = [this](const SyncLogEntry& entry) { syncEntries << entry; };
-    if (enrolled) awaitTask(tills.save(till(), kCredential));
   }
   ~Fixture() {
     heartbeat.reset();
     syncLogHook() = nullptr;
-    awaitTask(db->close());
     resetShopTimeForTests();
   }
 
   void makeHeartbeat(HeartbeatSender sender = {}) {
     if (!sender) {
-      sender = apiHeartbeatSender(client, tills, tillClock,
+      sender = apiHeartbeatSender(api, till, tillClock,
                                   [this](std::optional<Json> answer) { return answers.handle(std::move(answer)); });
     }
     heartbeat = std::make_unique<TillHeartbeat>(
@@ -158,7 +148,7 @@ class TestTillHeartbeat : public QObject {
     awaitTask(f.tillClock.learn(f.clock.pcNow() - 7200ms, 0s));
     f.makeHeartbeat();
 
-    const Json body = awaitTask(f.heartbeat->body(till()));
+    const Json body = awaitTask(f.heartbeat->body(tillIdentity()));
     QCOMPARE(QString::fromStdString(body.dump()),
              QStringLiteral(
                  R"({"appVersion":"1.7.0+211","unsent":2,"oldestUnsentAt":"2025-03-09T10:00:00.000Z","uploadErrors":2,)"
@@ -197,7 +187,7 @@ class TestTillHeartbeat : public QObject {
     errorListeners().push_back(
         [&](const QString& where, const std::exception_ptr&, const ErrorStack&) { reports << where; });
     f.makeHeartbeat();
-    const Json body = awaitTask(f.heartbeat->body(till()));
+    const Json body = awaitTask(f.heartbeat->body(tillIdentity()));
     errorListeners().pop_back();
     QCOMPARE(keysOf(body), keys);
     QCOMPARE(reports, reported.isEmpty() ? QStringList() : QStringList{reported});
@@ -213,7 +203,7 @@ class TestTillHeartbeat : public QObject {
     QStringList reports;
     errorListeners().push_back(
         [&](const QString& where, const std::exception_ptr&, const ErrorStack&) { reports << where; });
-    const Json body = awaitTask(f.heartbeat->body(till()));
+    const Json body = awaitTask(f.heartbeat->body(tillIdentity()));
     errorListeners().pop_back();
     QVERIFY(!body.contains("firstSyncSeconds"));
     QCOMPARE(reports, QStringList{"heartbeat first sync time"});
@@ -263,7 +253,7 @@ class TestTillHeartbeat : public QObject {
     beatWith(-7200ms, 400ms);
     QCOMPARE(lastBodyClock(), QStringLiteral("{}"));
     QCOMPARE(notes(), QStringList{"Till clock corrected: the PC is 7 seconds ahead of the cloud"});
-    const auto kept = awaitTask(f.documents.readJson(QStringLiteral("till_clock")));
+    const auto kept = awaitTask(f.store.readJson(QStringLiteral("till_clock")));
     QVERIFY(kept && std::abs((*kept)["differenceMs"].get<qint64>() + 7200) <= 1);
     QVERIFY(abs(tillNow() - f.clock.pcNow() + 7200ms) <= 1ms);
     beatWith(3000ms, 400ms);
@@ -287,7 +277,7 @@ class TestTillHeartbeat : public QObject {
     QCOMPARE(f.receiptLink.answers.last(), std::optional(answer));
     const TillCounters raised{40, 12, 1, 3, 2, 0};
     QCOMPARE(f.identity->counters, raised);
-    QCOMPARE(awaitTask(f.tills.readIdentity())->counters, raised);
+    QCOMPARE(awaitTask(f.till.readIdentity())->counters, raised);
     const auto tillNumbers = [&] {
       QStringList details;
       for (const auto& entry : f.log.entries()) {
@@ -301,7 +291,7 @@ class TestTillHeartbeat : public QObject {
     answer = Json::parse(R"({"counters":{"seq":39,"receiptSeq":12}})");
     awaitTask(f.heartbeat->beat());
     QCOMPARE(tillNumbers().size(), 1);
-    QCOMPARE(awaitTask(f.tills.readIdentity())->counters, raised);
+    QCOMPARE(awaitTask(f.till.readIdentity())->counters, raised);
 
     // An answer that is no object reaches the readers as none.
     answer = Json::array({1, 2});
@@ -324,7 +314,7 @@ class TestTillHeartbeat : public QObject {
     QVERIFY(f.syncEntries.isEmpty());
 
     // An identity but no credential: nothing is sent, the failure is noted.
-    f.identity = till();
+    f.identity = tillIdentity();
     awaitTask(f.heartbeat->beat());
     QCOMPARE(f.backend.requests().size(), 0);
     QCOMPARE(f.syncEntries.size(), 1);
@@ -332,7 +322,7 @@ class TestTillHeartbeat : public QObject {
     QVERIFY(f.syncEntries[0].detail.value_or("").contains("not a till yet"));
 
     // A refused call is noted, and a later good beat notes the recovery.
-    awaitTask(f.tills.save(till(), kCredential));
+    awaitTask(f.till.save(tillIdentity(), kCredential));
     f.backend.on("POST", "/tills/heartbeat").reply(500, envelopeError("internal_error", "Oops"));
     resetSyncLogForTests();
     awaitTask(f.heartbeat->beat());

@@ -17,12 +17,8 @@
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/json_fields.h"
-#include "keelson/storage/device_local_store.h"
-#include "keelson/storage/memory_secret_store.h"
-#include "support/fake_backend.h"
-#include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -138,13 +134,11 @@ class TestApiAuthRepository : public QObject {
   void init() {
     resetShopTimeForTests();
     logLines().clear();
-    _clock = std::make_unique<FakeClock>();
-    _folder = std::make_unique<TempAppFolder>();
-    _store = awaitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()));
-    _tillStore = std::make_unique<TillStore>(*_store);
-    _backend = std::make_unique<FakeBackend>();
-    _client = std::make_unique<ApiClient>(_backend->baseUrl());
-    _client->onNetworkError = [](const QString& kind, const QString& detail) { logLines() << kind + ' ' + detail; };
+    _fixture = std::make_unique<TillFixture>(
+        TillFixtureOptions{.identity = std::nullopt, .database = false, .documentsOnDisk = true});
+    _fixture->api.onNetworkError = [](const QString& kind, const QString& detail) {
+      logLines() << kind + ' ' + detail;
+    };
     _twoStepState = QStringLiteral("ok");
     _workspaces = oneShop();
     _enrolReply = jsonReply(200, envelopeOk(enrolled()));
@@ -154,17 +148,12 @@ class TestApiAuthRepository : public QObject {
     _lockedTill.reset();
     _recovered.clear();
     serveOwner();
-    _repository = makeRepository(*_client);
+    _repository = makeRepository(_fixture->api);
   }
 
   void cleanup() {
     _repository.reset();
-    _client.reset();
-    _backend.reset();
-    _tillStore.reset();
-    _store.reset();
-    _folder.reset();
-    _clock.reset();
+    _fixture.reset();
     resetShopTimeForTests();
   }
 
@@ -177,11 +166,11 @@ class TestApiAuthRepository : public QObject {
     QCOMPARE(noCode, (QStringList{"two-step code", "Type the code from your authenticator app."}));
     QCOMPARE(_before, 1);
     QCOMPARE(paths(), (QStringList{"POST /auth/sign-in/email", "GET /me/two-step"}));
-    const FakeRequest signIn = _backend->requests().first();
+    const FakeRequest signIn = _fixture->backend.requests().first();
     QCOMPARE(signIn.json().dump(),
              Json({{"email", kEmail.toStdString()}, {"password", kPassword.toStdString()}}).dump());
     QCOMPARE(signIn.header("authorization"), std::nullopt);
-    QCOMPARE(_backend->requests().last().header("authorization"), QByteArray("Bearer " + kToken.toUtf8()));
+    QCOMPARE(_fixture->backend.requests().last().header("authorization"), QByteArray("Bearer " + kToken.toUtf8()));
 
     // A wrong code keeps the sign-in and shows the backend's words.
     auto wrong = kindAndMessage(setUp({.twoStepCode = QStringLiteral("111111")}, QStringLiteral("OWNER@shop.example")));
@@ -232,10 +221,10 @@ class TestApiAuthRepository : public QObject {
     QCOMPARE(setup.identity.site, (SiteSummary{"site-b", "Hillside", "3 Church Lane", "", ""}));
     QCOMPARE(setup.identity.counters, (TillCounters{40, 12, 0, 0, 0, 0}));
     QVERIFY(!setup.identity.training);
-    QCOMPARE(awaitTask(_tillStore->readIdentity()), setup.identity);
-    QVERIFY(_store->documentPath(QStringLiteral("till_identity")).startsWith(_folder->path()));
-    QVERIFY(QFile::exists(_store->documentPath(QStringLiteral("till_identity"))));
-    QCOMPARE(awaitTask(_tillStore->authorization()), QStringLiteral("Till till-2:") + kCredential);
+    QCOMPARE(awaitTask(_fixture->till.readIdentity()), setup.identity);
+    QVERIFY(_fixture->deviceStore->documentPath(QStringLiteral("till_identity")).startsWith(_fixture->folder.path()));
+    QVERIFY(QFile::exists(_fixture->deviceStore->documentPath(QStringLiteral("till_identity"))));
+    QCOMPARE(awaitTask(_fixture->till.authorization()), QStringLiteral("Till till-2:") + kCredential);
     QCOMPARE(_after, (QList<QStringList>{{"till-2", "ws-2"}}));
     QVERIFY(lastTo("/tills/enrol").json()["replace"] == Json(true));
 
@@ -245,7 +234,7 @@ class TestApiAuthRepository : public QObject {
     const FakeRequest signOut = lastTo("/auth/sign-out");
     QCOMPARE(signOut.header("authorization"), QByteArray("Bearer " + kToken.toUtf8()));
     QCOMPARE(signOut.json().dump(), std::string("{}"));
-    QCOMPARE(_backend->requests().last().path, QStringLiteral("/auth/sign-out"));
+    QCOMPARE(_fixture->backend.requests().last().path, QStringLiteral("/auth/sign-out"));
 
     // The next set-up starts with a new sign-in.
     _twoStepState = QStringLiteral("ok");
@@ -443,12 +432,12 @@ class TestApiAuthRepository : public QObject {
     if (call == "/tills/enrol") {
       _enrolReply = reply;
     } else {
-      _backend->on("GET", call).handle([reply](const FakeRequest&) { return reply; });
+      _fixture->backend.on("GET", call).handle([reply](const FakeRequest&) { return reply; });
     }
 
     QCOMPARE(kindAndMessage(setUp()), (QStringList{kind, message}));
     QCOMPARE(countOf("POST /auth/sign-out"), staysSignedIn ? 0 : 1);
-    QCOMPARE(awaitTask(_tillStore->readIdentity()), std::nullopt);
+    QCOMPARE(awaitTask(_fixture->till.readIdentity()), std::nullopt);
     QVERIFY(_after.isEmpty());
     // A question answered next time goes on without a new sign-in.
     awaitTask(_repository->cancelSetUp());
@@ -462,7 +451,7 @@ class TestApiAuthRepository : public QObject {
     QCOMPARE(countOf("POST /auth/sign-in/email"), 1);
     // Another address: the first owner is signed out before the new sign-in.
     QCOMPARE(kindAndMessage(setUp({}, QStringLiteral("boss@shop.example"))).first(), QStringLiteral("shop"));
-    const QList<FakeRequest> requests = _backend->requests();
+    const QList<FakeRequest> requests = _fixture->backend.requests();
     QStringList tail;
     for (qsizetype i = requests.size() - 4; i < requests.size(); ++i)
       tail << requests.at(i).method + ' ' + requests.at(i).path;
@@ -502,7 +491,7 @@ class TestApiAuthRepository : public QObject {
     QFETCH(QString, message);
     FakeHeaders headers;
     if (token) headers.append({"set-auth-token", kToken.toUtf8()});
-    _backend->on("POST", "/auth/sign-in/email").reply(status, Json{{"message", "no"}}, headers);
+    _fixture->backend.on("POST", "/auth/sign-in/email").reply(status, Json{{"message", "no"}}, headers);
     QCOMPARE(kindAndMessage(setUp()), (QStringList{"auth", message}));
     QCOMPARE(paths(), QStringList{"POST /auth/sign-in/email"});
     // Nothing is held: the next call signs in again.
@@ -515,7 +504,7 @@ class TestApiAuthRepository : public QObject {
     _beforeFailure =
         QStringLiteral("This PC is still sending its last sales. Connect it to the internet, then try again.");
     QCOMPARE(kindAndMessage(setUp()).last(), *_beforeFailure);
-    QVERIFY(_backend->requests().isEmpty());
+    QVERIFY(_fixture->backend.requests().isEmpty());
   }
 
   void networkFailures() {
@@ -527,16 +516,16 @@ class TestApiAuthRepository : public QObject {
     QCOMPARE(kindAndMessage(alone->setUpTill(kEmail, kPassword, {})), (QStringList{"auth", offline}));
 
     // The connection drops at enrolment: the owner is signed out, nothing kept.
-    _backend->on("POST", "/tills/enrol").closeConnection();
+    _fixture->backend.on("POST", "/tills/enrol").closeConnection();
     QCOMPARE(kindAndMessage(setUp()), (QStringList{"auth", offline}));
     QCOMPARE(countOf("POST /auth/sign-out"), 1);
     QVERIFY(_after.isEmpty());
-    QCOMPARE(awaitTask(_tillStore->readIdentity()), std::nullopt);
+    QCOMPARE(awaitTask(_fixture->till.readIdentity()), std::nullopt);
 
     // A sign-out that cannot reach the backend still forgets the sign-in.
     _workspaces = twoWorkspaces();
     kindAndMessage(setUp());
-    _backend->on("POST", "/auth/sign-out").closeConnection();
+    _fixture->backend.on("POST", "/auth/sign-out").closeConnection();
     awaitTask(_repository->cancelSetUp());
     kindAndMessage(setUp());
     QCOMPARE(countOf("POST /auth/sign-in/email"), 3);
@@ -597,8 +586,8 @@ class TestApiAuthRepository : public QObject {
     // Not the owner's fault: the screen reports it. The previous till's data
     // are kept, nothing is stored and the owner is signed out.
     QVERIFY(_after.isEmpty());
-    QCOMPARE(awaitTask(_tillStore->readIdentity()), std::nullopt);
-    QCOMPARE(awaitTask(_store->readSecret(QStringLiteral("till_credential"))), std::nullopt);
+    QCOMPARE(awaitTask(_fixture->till.readIdentity()), std::nullopt);
+    QCOMPARE(awaitTask(_fixture->store.readSecret(QStringLiteral("till_credential"))), std::nullopt);
     QCOMPARE(countOf("POST /auth/sign-out"), 1);
   }
 
@@ -615,7 +604,7 @@ class TestApiAuthRepository : public QObject {
       _recovered.append(QStringList{tillId, organisationId, key});
       return noStep();
     };
-    return std::make_unique<ApiAuthRepository>(client, *_tillStore, std::move(steps));
+    return std::make_unique<ApiAuthRepository>(client, _fixture->till, std::move(steps));
   }
 
   QCoro::Task<> beforeStep() {
@@ -631,7 +620,7 @@ class TestApiAuthRepository : public QObject {
 
   // A backend that knows one owner and issues one token.
   void serveOwner() {
-    _backend->on("POST", "/auth/sign-in/email").handle([](const FakeRequest& request) {
+    _fixture->backend.on("POST", "/auth/sign-in/email").handle([](const FakeRequest& request) {
       const Json body = request.json();
       if (body.value("password", std::string()) != kPassword.toStdString()) {
         return jsonReply(401, Json{{"message", "Invalid email or password"}});
@@ -641,10 +630,10 @@ class TestApiAuthRepository : public QObject {
       return jsonReply(200, Json{{"token", token.toStdString()}, {"user", {{"id", "u-1"}}}},
                        {{"set-auth-token", token}});
     });
-    _backend->on("GET", "/me/two-step").handle([this](const FakeRequest&) {
+    _fixture->backend.on("GET", "/me/two-step").handle([this](const FakeRequest&) {
       return jsonReply(200, envelopeOk(Json{{"state", _twoStepState.toStdString()}}));
     });
-    _backend->on("POST", "/me/two-step/verify").handle([this](const FakeRequest& request) {
+    _fixture->backend.on("POST", "/me/two-step/verify").handle([this](const FakeRequest& request) {
       if (request.json().value("code", std::string()) != kCode.toStdString()) {
         return jsonReply(422, envelopeError(QStringLiteral("validation_failed"),
                                             QStringLiteral("That code has run out"), Json{{"field", "code"}}));
@@ -652,13 +641,13 @@ class TestApiAuthRepository : public QObject {
       _twoStepState = QStringLiteral("ok");
       return jsonReply(200, envelopeOk());
     });
-    _backend->on("GET", "/me/workspaces").handle([this](const FakeRequest&) {
+    _fixture->backend.on("GET", "/me/workspaces").handle([this](const FakeRequest&) {
       return jsonReply(200, envelopeOk(_workspaces));
     });
-    _backend->on("POST", "/auth/organization/set-active").reply(200, Json::object());
-    _backend->on("GET", "/auth/organization/get-active-member").reply(200, Json{{"role", "owner"}});
-    _backend->on("POST", "/tills/enrol").handle([this](const FakeRequest&) { return _enrolReply; });
-    _backend->on("POST", "/auth/sign-out").reply(200, Json{{"success", true}});
+    _fixture->backend.on("POST", "/auth/organization/set-active").reply(200, Json::object());
+    _fixture->backend.on("GET", "/auth/organization/get-active-member").reply(200, Json{{"role", "owner"}});
+    _fixture->backend.on("POST", "/tills/enrol").handle([this](const FakeRequest&) { return _enrolReply; });
+    _fixture->backend.on("POST", "/auth/sign-out").reply(200, Json{{"success", true}});
   }
 
   QCoro::Task<TillSetup> setUp(TillSetUpAnswers answers = {}, QString email = kEmail) {
@@ -678,12 +667,12 @@ class TestApiAuthRepository : public QObject {
 
   QStringList paths() const {
     QStringList all;
-    for (const FakeRequest& request : _backend->requests()) all << request.method + ' ' + request.path;
+    for (const FakeRequest& request : _fixture->backend.requests()) all << request.method + ' ' + request.path;
     return all;
   }
   int countOf(const QString& call) const { return static_cast<int>(paths().count(call)); }
   FakeRequest lastTo(const QString& path) const {
-    const QList<FakeRequest> requests = _backend->requests();
+    const QList<FakeRequest> requests = _fixture->backend.requests();
     for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
       if (it->path == path) return *it;
     }
@@ -698,14 +687,14 @@ class TestApiAuthRepository : public QObject {
     const QStringList lines = logLines() + recentErrors();
     for (const QString& secret : secrets) {
       for (const QString& line : lines) QVERIFY2(!line.contains(secret), qPrintable(line));
-      QDirIterator files(_folder->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+      QDirIterator files(_fixture->folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
       while (files.hasNext()) {
         QFile file(files.next());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(!file.readAll().contains(secret.toUtf8()), qPrintable(file.fileName()));
       }
     }
-    for (const FakeRequest& request : _backend->requests()) {
+    for (const FakeRequest& request : _fixture->backend.requests()) {
       QCOMPARE(request.body.contains(kPassword.toUtf8()), request.path == QLatin1String("/auth/sign-in/email"));
       QVERIFY(!request.body.contains(kCredential.toUtf8()));
       for (const auto& [name, value] : request.headers) {
@@ -715,12 +704,7 @@ class TestApiAuthRepository : public QObject {
     }
   }
 
-  std::unique_ptr<FakeClock> _clock;
-  std::unique_ptr<TempAppFolder> _folder;
-  std::unique_ptr<DeviceLocalStore> _store;
-  std::unique_ptr<TillStore> _tillStore;
-  std::unique_ptr<FakeBackend> _backend;
-  std::unique_ptr<ApiClient> _client;
+  std::unique_ptr<TillFixture> _fixture;
   std::unique_ptr<ApiAuthRepository> _repository;
   QString _twoStepState;
   Json _workspaces;

@@ -15,12 +15,8 @@
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
-#include "keelson/storage/device_local_store.h"
-#include "keelson/storage/memory_secret_store.h"
-#include "support/fake_backend.h"
-#include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -82,41 +78,31 @@ class TestApiStaffRepository : public QObject {
     resetShopTimeForTests();
     TillRefusal::useLog(nullptr);
     TillRefusal::clear();
-    _clock = std::make_unique<FakeClock>();
-    _folder = std::make_unique<TempAppFolder>();
-    _store = awaitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()));
-    _tillStore = std::make_unique<TillStore>(*_store);
     TillIdentity identity;
     identity.tillId = QStringLiteral("till-7");
     identity.site = {QStringLiteral("site-1"), QStringLiteral("High Street"), {}, {}, {}};
-    awaitTask(_tillStore->save(identity, QStringLiteral("cred-secret")));
-    _backend = std::make_unique<FakeBackend>();
-    _client = std::make_unique<ApiClient>(_backend->baseUrl());
+    _fixture = std::make_unique<TillFixture>(TillFixtureOptions{
+        .identity = identity, .credential = QStringLiteral("cred-secret"), .database = false, .documentsOnDisk = true});
     _refusals = 0;
     _refreshed.clear();
-    _repository = makeRepository(*_client);
+    _repository = makeRepository(_fixture->api);
   }
 
   void cleanup() {
     _repository.reset();
-    _client.reset();
-    _backend.reset();
-    _tillStore.reset();
-    _store.reset();
-    _folder.reset();
-    _clock.reset();
+    _fixture.reset();
     TillRefusal::clear();
     resetShopTimeForTests();
   }
 
   void aWholeListIsHeldAndKeptWithoutItsHashes() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     const auto staff = awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
     QCOMPARE(idsOf(staff), (QStringList{"u-ann", "u-raj"}));
     QCOMPARE(staff.at(0).username, QStringLiteral("u-ann.user"));
     QCOMPARE(_refreshed, (QList<QStringList>{{"u-ann", "u-raj"}}));
 
-    const FakeRequest request = _backend->requests().last();
+    const FakeRequest request = _fixture->backend.requests().last();
     QCOMPARE(request.header("authorization"), std::optional<QByteArray>("Till till-7:cred-secret"));
     QVERIFY(!request.query.hasQueryItem(QStringLiteral("since")));
 
@@ -135,21 +121,21 @@ class TestApiStaffRepository : public QObject {
                                                 {"active", true}})
                                               .dump());
     // No file of the till holds a PIN hash in the clear.
-    for (const QString& name : QDir(_folder->path()).entryList(QDir::Files)) {
+    for (const QString& name : QDir(_fixture->folder.path()).entryList(QDir::Files)) {
       QVERIFY2(!documentFile(name, false).contains("argon2"), qPrintable(name));
     }
-    const auto kept = awaitTask(_store->readSecret(kStaffPinHashesSecret));
+    const auto kept = awaitTask(_fixture->store.readSecret(kStaffPinHashesSecret));
     QVERIFY(kept && kept->contains(QString::fromStdString(hash482913)));
   }
 
   void nothingChangedKeepsTheListAndStoresTheVersion() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
-    _backend->on("GET", "/sync/staff").reply(200, envelopeOk(Json{{"version", 13}, {"full", false}}));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, envelopeOk(Json{{"version", 13}, {"full", false}}));
     const auto staff = awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
 
     QCOMPARE(idsOf(staff), (QStringList{"u-ann", "u-raj"}));
-    QCOMPARE(_backend->requests().last().query.queryItemValue(QStringLiteral("since")), QStringLiteral("12"));
+    QCOMPARE(_fixture->backend.requests().last().query.queryItemValue(QStringLiteral("since")), QStringLiteral("12"));
     QCOMPARE(_refreshed.size(), 1);
     const Json document = Json::parse(documentFile(QStringLiteral("staff")).toStdString());
     QCOMPARE(document["version"].get<int>(), 13);
@@ -157,7 +143,7 @@ class TestApiStaffRepository : public QObject {
   }
 
   void theKeptListServesOfflineSignIn() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
 
     // A restart without a network.
@@ -186,32 +172,35 @@ class TestApiStaffRepository : public QObject {
     if (gap == "permissions") person.erase("permissions");
     if (gap == "username") person["username"] = nullptr;
     if (gap == "staffNumber") person["staffNumber"] = 0;
-    awaitTask(_store->writeJson(QStringLiteral("staff"), Json{{"version", 40}, {"staff", Json::array({person})}}));
+    awaitTask(
+        _fixture->store.writeJson(QStringLiteral("staff"), Json{{"version", 40}, {"staff", Json::array({person})}}));
     if (gap != "hash") {
-      awaitTask(_store->writeSecret(kStaffPinHashesSecret, QString::fromStdString(Json{{"u-ann", hash1234}}.dump())));
+      awaitTask(
+          _fixture->store.writeSecret(kStaffPinHashesSecret, QString::fromStdString(Json{{"u-ann", hash1234}}.dump())));
     }
-    _backend->on("GET", "/sync/staff").reply(200, envelopeOk(Json{{"version", 40}, {"full", false}}));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, envelopeOk(Json{{"version", 40}, {"full", false}}));
 
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
-    const QUrlQuery query = _backend->requests().last().query;
+    const QUrlQuery query = _fixture->backend.requests().last().query;
     QCOMPARE(query.hasQueryItem(QStringLiteral("since")), gap.isEmpty());
   }
 
   void aDamagedKeptListIsReplacedByTheNextFetch() {
     Json damaged = entry("u-ann", "Ann Bell", "owner", 1001, true);
     damaged["role"] = "boss";
-    awaitTask(_store->writeJson(QStringLiteral("staff"), Json{{"version", 9}, {"staff", Json::array({damaged})}}));
+    awaitTask(
+        _fixture->store.writeJson(QStringLiteral("staff"), Json{{"version", 9}, {"staff", Json::array({damaged})}}));
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, awaitTask(_repository->savedStaff()));
 
     QStringList reported;
     errorListeners().push_back(
         [&reported](const QString& where, const std::exception_ptr&, const ErrorStack&) { reported << where; });
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     QCOMPARE(idsOf(awaitTask(_repository->staffForSite(QStringLiteral("site-1")))), (QStringList{"u-ann", "u-raj"}));
     errorListeners().clear();
     QCOMPARE(reported, QStringList{QStringLiteral("read the saved staff list")});
-    QVERIFY(!_backend->requests().last().query.hasQueryItem(QStringLiteral("since")));
-    QCOMPARE(idsOf(awaitTask(makeRepository(*_client)->savedStaff())), (QStringList{"u-ann", "u-raj"}));
+    QVERIFY(!_fixture->backend.requests().last().query.hasQueryItem(QStringLiteral("since")));
+    QCOMPARE(idsOf(awaitTask(makeRepository(_fixture->api)->savedStaff())), (QStringList{"u-ann", "u-raj"}));
   }
 
   void failuresWithoutAKeptList_data() {
@@ -224,10 +213,10 @@ class TestApiStaffRepository : public QObject {
   void failuresWithoutAKeptList() {
     QFETCH(bool, offline);
     QFETCH(QString, message);
-    _backend->on("GET", "/sync/staff")
+    _fixture->backend.on("GET", "/sync/staff")
         .reply(503, envelopeError(QStringLiteral("unavailable"), QStringLiteral("Staff list is being rebuilt")));
     ApiClient unreachable(offlineUrl());
-    auto repository = offline ? makeRepository(unreachable) : makeRepository(*_client);
+    auto repository = offline ? makeRepository(unreachable) : makeRepository(_fixture->api);
     try {
       awaitTask(repository->staffForSite(QStringLiteral("site-1")));
       QFAIL("the staff list was had");
@@ -238,9 +227,9 @@ class TestApiStaffRepository : public QObject {
   }
 
   void aBackendErrorWithAKeptListGoesOnWithIt() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
-    _backend->on("GET", "/sync/staff")
+    _fixture->backend.on("GET", "/sync/staff")
         .reply(500, envelopeError(QStringLiteral("internal_error"), QStringLiteral("Oops")));
     QCOMPARE(idsOf(awaitTask(_repository->staffForSite(QStringLiteral("site-1")))), (QStringList{"u-ann", "u-raj"}));
     QCOMPARE(_refusals, 0);
@@ -256,61 +245,61 @@ class TestApiStaffRepository : public QObject {
   void aRefusedTillGetsNobody() {
     QFETCH(bool, enrolled);
     QFETCH(QString, reason);
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
-    _backend->on("GET", "/sync/staff")
+    _fixture->backend.on("GET", "/sync/staff")
         .reply(401, envelopeError(QStringLiteral("unauthorized"), QStringLiteral("Till moved"),
                                   Json{{"reason", "taken_over"}}));
-    if (!enrolled) awaitTask(_store->deleteSecret(QStringLiteral("till_credential")));
-    const int requestsBefore = _backend->requests().size();
+    if (!enrolled) awaitTask(_fixture->store.deleteSecret(QStringLiteral("till_credential")));
+    const int requestsBefore = _fixture->backend.requests().size();
 
     QCOMPARE(awaitTask(_repository->staffForSite(QStringLiteral("site-1"))), QList<StaffMember>());
     QCOMPARE(_refusals, 1);
     QCOMPARE(TillRefusal::reason(), std::optional(reason));
-    QCOMPARE(_backend->requests().size(), requestsBefore + (enrolled ? 1 : 0));
+    QCOMPARE(_fixture->backend.requests().size(), requestsBefore + (enrolled ? 1 : 0));
   }
 
   void aSlowBackendIsWaitedForOnlySoLong() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
     Json changed = shopStaff();
     changed.push_back(entry("u-new", "Nia New", "cashier", 1004, true));
-    _backend->on("GET", "/sync/staff").reply(200, fullList(13, changed)).delay(5s);
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(13, changed)).delay(5s);
 
     auto asking = _repository->staffForSite(QStringLiteral("site-1"));
-    QTRY_COMPARE(_backend->requests().size(), 2);
-    _clock->advance(2999ms);
+    QTRY_COMPARE(_fixture->backend.requests().size(), 2);
+    _fixture->clock.advance(2999ms);
     QVERIFY(!asking.isReady());
-    _clock->advance(1ms);
+    _fixture->clock.advance(1ms);
     QCOMPARE(idsOf(awaitTask(asking)), (QStringList{"u-ann", "u-raj"}));
 
     // The late answer still replaces the list and the kept copy.
-    _clock->advance(2s);
+    _fixture->clock.advance(2s);
     QTRY_COMPARE(_refreshed.size(), 2);
     QCOMPARE(idsOf(awaitTask(_repository->savedStaff())), (QStringList{"u-ann", "u-raj", "u-new"}));
     QTRY_COMPARE(Json::parse(documentFile(QStringLiteral("staff")).toStdString())["version"].get<int>(), 13);
   }
 
   void aFirstFetchGivesUpAfterTenSeconds() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12)).delay(15s);
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12)).delay(15s);
     auto asking = _repository->staffForSite(QStringLiteral("site-1"));
-    QTRY_COMPARE(_backend->requests().size(), 1);
-    _clock->advance(9s);
+    QTRY_COMPARE(_fixture->backend.requests().size(), 1);
+    _fixture->clock.advance(9s);
     QVERIFY(!asking.isReady());
-    _clock->advance(1s);
+    _fixture->clock.advance(1s);
     QVERIFY_THROWS_EXCEPTION(StaffSyncException, awaitTask(asking));
 
-    _clock->advance(5s);
+    _fixture->clock.advance(5s);
     QTRY_COMPARE(_refreshed.size(), 1);
     QCOMPARE(idsOf(awaitTask(_repository->savedStaff())), (QStringList{"u-ann", "u-raj"}));
   }
 
   void aMalformedEntryFailsTheFetchAndKeepsTheList() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
     Json broken = shopStaff();
     broken[1]["role"] = "supervisor";
-    _backend->on("GET", "/sync/staff").reply(200, fullList(13, broken));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(13, broken));
 
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, awaitTask(_repository->staffForSite(QStringLiteral("site-1"))));
     QCOMPARE(idsOf(awaitTask(_repository->savedStaff())), (QStringList{"u-ann", "u-raj"}));
@@ -323,7 +312,7 @@ class TestApiStaffRepository : public QObject {
     Json onlyPinHash = entry("u-raj", "Raj Patel", "cashier", 1003, true);
     onlyPinHash["loginCodeHash"] = nullptr;
     onlyPinHash["pinHash"] = hash482913;
-    _backend->on("GET", "/sync/staff").reply(200, fullList(1, Json::array({person, onlyPinHash})));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(1, Json::array({person, onlyPinHash})));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
 
     QVERIFY(std::holds_alternative<PinAccepted>(awaitTask(_repository->verifyPin("1234", "u-ann"))));
@@ -331,7 +320,7 @@ class TestApiStaffRepository : public QObject {
   }
 
   void wrongPinsCountAndLock() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     // Before any list is held, even the right PIN counts as wrong.
     QCOMPARE(awaitTask(_repository->verifyPin("1234", "u-ann")), PinResult(PinRejected{2}));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
@@ -349,7 +338,7 @@ class TestApiStaffRepository : public QObject {
   }
 
   void quietChecksAnswerWithoutCounting() {
-    _backend->on("GET", "/sync/staff").reply(200, fullList(12));
+    _fixture->backend.on("GET", "/sync/staff").reply(200, fullList(12));
     awaitTask(_repository->staffForSite(QStringLiteral("site-1")));
     QCOMPARE(awaitTask(_repository->pinMatches("1235", "u-ann")), false);
     QCOMPARE(awaitTask(_repository->pinMatches("1234", "u-ann")), true);
@@ -365,21 +354,16 @@ class TestApiStaffRepository : public QObject {
       co_return;
     };
     return std::make_unique<ApiStaffRepository>(
-        client, *_store, onTillRefused, *_tillStore,
+        client, _fixture->store, onTillRefused, _fixture->till,
         StaffRepositoryOptions{.onRefreshed = [this](const QList<StaffMember>& staff) { _refreshed << idsOf(staff); }});
   }
 
   QByteArray documentFile(const QString& name, bool document = true) const {
-    QFile file(document ? _store->documentPath(name) : QDir(_folder->path()).filePath(name));
+    QFile file(document ? _fixture->deviceStore->documentPath(name) : QDir(_fixture->folder.path()).filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
-  std::unique_ptr<FakeClock> _clock;
-  std::unique_ptr<TempAppFolder> _folder;
-  std::unique_ptr<DeviceLocalStore> _store;
-  std::unique_ptr<TillStore> _tillStore;
-  std::unique_ptr<FakeBackend> _backend;
-  std::unique_ptr<ApiClient> _client;
+  std::unique_ptr<TillFixture> _fixture;
   std::unique_ptr<ApiStaffRepository> _repository;
   int _refusals = 0;
   QList<QStringList> _refreshed;

@@ -15,6 +15,7 @@
 #include "core/till/till_identity.h"
 #include "features/sale/data/powersync_catalogue_repository.h"
 #include "keelson/format/shop_time.h"
+#include "support/till_fixture.h"
 
 // 2025-03-09 12:00 UTC.
 inline Instant catalogueNow() {
@@ -59,4 +60,21 @@ class CatalogueDbFixture : public TillDbFixture {
 
   std::optional<TillIdentity> identity = tillOfShop(QStringLiteral("s1"));
   PowerSyncCatalogueRepository catalogue;
+};
+
+// The set-up of the tests that ask the cloud about products: the loopback
+// backend and a till known to it by its id alone, over a catalogue database.
+struct CloudCatalogueFixture : TillFixture {
+  explicit CloudCatalogueFixture(bool enrolled = true)
+      : TillFixture({.identity = enrolled ? std::optional(tillKnownById()) : std::nullopt,
+                     .credential = QStringLiteral("s3cret"),
+                     .database = false}) {}
+
+  static TillIdentity tillKnownById() {
+    TillIdentity identity;
+    identity.tillId = QStringLiteral("till-1");
+    return identity;
+  }
+
+  CatalogueDbFixture tillDb;
 };

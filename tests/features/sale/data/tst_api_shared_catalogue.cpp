@@ -13,10 +13,6 @@
 #include "features/sale/data/catalogue_db_fixture.h"
 #include "features/sale/data/mock_shared_catalogue_repository.h"
 #include "features/sale/domain/catalogue_exception.h"
-#include "keelson/api/api_client.h"
-#include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
-#include "support/fake_clock.h"
 
 using namespace std::chrono_literals;
 
@@ -57,27 +53,16 @@ class BrokenSql final : public SqlContext {
   }
 };
 
-struct Fixture {
-  explicit Fixture(bool enrolled = true, RowKeeper keeper = {}) {
-    if (enrolled) {
-      TillIdentity identity;
-      identity.tillId = QStringLiteral("till-1");
-      awaitTask(tills.save(identity, QStringLiteral("s3cret")));
-    }
-    repository = std::make_unique<ApiSharedCatalogueRepository>(client, keeper ? keeper : rowKeeperOver(till.db),
-                                                                std::make_shared<LocalSharedCatalogue>(till.db), tills);
+struct Fixture : CloudCatalogueFixture {
+  explicit Fixture(bool enrolled = true, RowKeeper keeper = {}) : CloudCatalogueFixture(enrolled) {
+    repository = std::make_unique<ApiSharedCatalogueRepository>(
+        api, keeper ? keeper : rowKeeperOver(tillDb.db), std::make_shared<LocalSharedCatalogue>(tillDb.db), till);
   }
 
   [[nodiscard]] qint64 rowsIn(const QString& table, const QString& id) const {
-    return till.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(table), {id});
+    return tillDb.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(table), {id});
   }
 
-  FakeClock clock;
-  FakeBackend backend;
-  ApiClient client{backend.baseUrl()};
-  MemoryLocalStore documents;
-  TillStore tills{documents};
-  CatalogueDbFixture till;
   ReportedErrors reports;
   std::unique_ptr<ApiSharedCatalogueRepository> repository;
 };
@@ -161,7 +146,7 @@ class TestApiSharedCatalogue : public QObject {
     QCOMPARE(ours.packQty, std::int64_t(1));
     QCOMPARE(f.rowsIn(QStringLiteral("products"), QStringLiteral("p9")), 1);
     // Sellable at once, before any sync.
-    const std::optional<Product> sold = awaitTask(f.till.catalogue.findByCode(kCode));
+    const std::optional<Product> sold = awaitTask(f.tillDb.catalogue.findByCode(kCode));
     QVERIFY(sold);
     QCOMPARE(sold->id, QStringLiteral("p9"));
   }
@@ -377,15 +362,15 @@ class TestApiSharedCatalogue : public QObject {
 
   void sharedCopyFailureIsReportedAndAnswersNone() {
     Fixture f;
-    ApiSharedCatalogueRepository broken(f.client, {},
-                                        std::make_shared<LocalSharedCatalogue>(std::make_shared<BrokenSql>()), f.tills);
+    ApiSharedCatalogueRepository broken(f.api, {},
+                                        std::make_shared<LocalSharedCatalogue>(std::make_shared<BrokenSql>()), f.till);
     QVERIFY(!awaitTask(broken.findShared(kCode)));
     QCOMPARE(f.reports.wheres, QStringList{"look for a shared item on this till"});
   }
 
   void sharedCopyIsAskedOnTheTill() {
     Fixture f;
-    f.till.keepRows(
+    f.tillDb.keepRows(
         parse("{'catalogue_items':[{'id':'i1','barcode':'5012345678900','name':'Cola',"
               "'status':'verified'}]}"));
     const std::optional<SharedItem> item = awaitTask(f.repository->findShared(kCode));

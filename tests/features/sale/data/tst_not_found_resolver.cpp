@@ -15,10 +15,6 @@
 #include "features/sale/data/api_shared_catalogue_repository.h"
 #include "features/sale/data/catalogue_db_fixture.h"
 #include "features/sale/data/not_found_resolver.h"
-#include "keelson/api/api_client.h"
-#include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
-#include "support/fake_clock.h"
 
 using namespace std::chrono_literals;
 
@@ -70,19 +66,16 @@ QStringList described(const QList<FillIn>& answers) {
   return lines;
 }
 
-struct Fixture {
+struct Fixture : CloudCatalogueFixture {
   Fixture() {
     resetShopTimeForTests();
-    TillIdentity identity;
-    identity.tillId = QStringLiteral("till-1");
-    awaitTask(tills.save(identity, QStringLiteral("s3cret")));
     container.overrideWithValue<SharedCatalogueRepository>(
         sharedCatalogueRepositoryProvider,
-        std::make_shared<ApiSharedCatalogueRepository>(client, rowKeeperOver(till.db),
-                                                       std::make_shared<LocalSharedCatalogue>(till.db), tills));
-    container.overrideWithValue(foundItemsProvider, std::make_shared<FoundItems>(till.db));
-    container.overrideWithValue(scanMissesProvider, std::make_shared<ScanMisses>(till.db));
-    container.overrideWithValue(scanStatsProvider, std::make_shared<ScanStats>(till.db));
+        std::make_shared<ApiSharedCatalogueRepository>(api, rowKeeperOver(tillDb.db),
+                                                       std::make_shared<LocalSharedCatalogue>(tillDb.db), till));
+    container.overrideWithValue(foundItemsProvider, std::make_shared<FoundItems>(tillDb.db));
+    container.overrideWithValue(scanMissesProvider, std::make_shared<ScanMisses>(tillDb.db));
+    container.overrideWithValue(scanStatsProvider, std::make_shared<ScanStats>(tillDb.db));
     resolver = container.read(notFoundResolverProvider);
   }
   ~Fixture() { resetShopTimeForTests(); }
@@ -94,32 +87,26 @@ struct Fixture {
   // for, so tests read it with QTRY.
   QStringList counts() const {
     QStringList lines;
-    for (const SqlRow& row : till.rows(QStringLiteral("SELECT source, n, ms_sum FROM scan_stats ORDER BY source"))) {
+    for (const SqlRow& row : tillDb.rows(QStringLiteral("SELECT source, n, ms_sum FROM scan_stats ORDER BY source"))) {
       lines
           << QStringLiteral("%1 %2 %3").arg(*row.text(u"source")).arg(*row.integer(u"n")).arg(*row.integer(u"ms_sum"));
     }
     return lines;
   }
   [[nodiscard]] qint64 tries(const QString& code) const {
-    const SqlRows rows = till.rows(QStringLiteral("SELECT tries FROM scan_misses WHERE id = ?"), {code});
+    const SqlRows rows = tillDb.rows(QStringLiteral("SELECT tries FROM scan_misses WHERE id = ?"), {code});
     return rows.empty() ? 0 : *rows.front().integer(u"tries");
   }
   [[nodiscard]] std::optional<FoundOnline> kept(const QString& code) const {
-    const std::optional<OrderedJson> details = awaitTask(FoundItems(till.db).get(code));
+    const std::optional<OrderedJson> details = awaitTask(FoundItems(tillDb.db).get(code));
     if (!details) return std::nullopt;
     return foundOnlineFromStored(*details);
   }
   void keep(const QString& code, const char* stored, Micros ago) const {
-    awaitTask(FoundItems(till.db).put(code, json(stored), tillNow() - ago));
+    awaitTask(FoundItems(tillDb.db).put(code, json(stored), tillNow() - ago));
   }
-  void miss(const QString& code) const { awaitTask(ScanMisses(till.db).missed(code, tillNow())); }
+  void miss(const QString& code) const { awaitTask(ScanMisses(tillDb.db).missed(code, tillNow())); }
 
-  FakeClock clock;
-  FakeBackend backend;
-  ApiClient client{backend.baseUrl()};
-  MemoryLocalStore documents;
-  TillStore tills{documents};
-  CatalogueDbFixture till;
   ReportedErrors reports;
   ProviderContainer container;
   std::shared_ptr<NotFoundResolver> resolver;
@@ -183,7 +170,7 @@ class TestNotFoundResolver : public QObject {
 
   void sharedItemOfAnInStoreCodeIsNotRefreshed() {
     Fixture f;
-    f.till.keepRows(
+    f.tillDb.keepRows(
         parse("{'catalogue_items':[{'id':'i1','barcode':'2012345678901','name':'Ham',"
               "'status':'verified'}]}"));
     QCOMPARE(f.resolve(QStringLiteral("2012345678901")), QStringList{"local: Ham from vantrel"});
@@ -247,7 +234,7 @@ class TestNotFoundResolver : public QObject {
     f.miss(kCode);
     QCOMPARE(f.resolve(kCode, true), QStringList{"ours: p9 x6"});
     QCOMPARE(f.tries(kCode), 0);
-    QCOMPARE(f.till.count(QStringLiteral("SELECT COUNT(*) FROM products WHERE id = 'p9'")), 1);
+    QCOMPARE(f.tillDb.count(QStringLiteral("SELECT COUNT(*) FROM products WHERE id = 'p9'")), 1);
     QTRY_COMPARE(f.counts(), QStringList{"cloud 1 0"});
   }
 
@@ -328,7 +315,7 @@ class TestNotFoundResolver : public QObject {
 
   void sharedItemFirstThenTheBackendFillsItsGaps() {
     Fixture f;
-    f.till.keepRows(
+    f.tillDb.keepRows(
         parse("{'catalogue_items':[{'id':'i1','barcode':'5012345678900','name':'Lager',"
               "'brand_name':'Brew','runner_vat_code':'S','age_restricted':1,'status':'verified'}]}"));
     f.backend.on("GET", kProductPath)
@@ -347,7 +334,7 @@ class TestNotFoundResolver : public QObject {
 
   void sharedItemTheBackendDoesNotKnowIsMissed() {
     Fixture f;
-    f.till.keepRows(
+    f.tillDb.keepRows(
         parse("{'catalogue_items':[{'id':'i1','barcode':'5012345678900','name':'Lager',"
               "'status':'verified'}]}"));
     f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
@@ -358,7 +345,7 @@ class TestNotFoundResolver : public QObject {
 
   void sharedItemWhoseRefreshFailsEndsUnanswered() {
     Fixture f;
-    f.till.keepRows(
+    f.tillDb.keepRows(
         parse("{'catalogue_items':[{'id':'i1','barcode':'5012345678900','name':'Lager',"
               "'status':'verified'}]}"));
     f.backend.on("GET", kProductPath).closeConnection();
@@ -368,7 +355,7 @@ class TestNotFoundResolver : public QObject {
 
   void readerThatStopsListeningStopsTheAsking() {
     Fixture f;
-    f.till.keepRows(
+    f.tillDb.keepRows(
         parse("{'catalogue_items':[{'id':'i1','barcode':'5012345678900','name':'Lager',"
               "'status':'verified'}]}"));
     f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));

@@ -11,10 +11,6 @@
 #include "features/sale/data/api_shared_catalogue_repository.h"
 #include "features/sale/data/catalogue_db_fixture.h"
 #include "features/sale/data/product_lookups.h"
-#include "keelson/api/api_client.h"
-#include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
-#include "support/fake_clock.h"
 
 using namespace std::chrono_literals;
 using Prices = QList<std::optional<std::int64_t>>;
@@ -44,15 +40,12 @@ QCoro::Task<Prices> pricesOf(AnswerStream<OnlinePrice> stream) {
   co_return prices;
 }
 
-struct Fixture {
+struct Fixture : CloudCatalogueFixture {
   Fixture() {
     resetShopTimeForTests();
-    TillIdentity identity;
-    identity.tillId = QStringLiteral("till-1");
-    awaitTask(tills.save(identity, QStringLiteral("s3cret")));
     container.overrideWithValue<SharedCatalogueRepository>(
         sharedCatalogueRepositoryProvider,
-        std::make_shared<ApiSharedCatalogueRepository>(client, rowKeeperOver(till.db), nullptr, tills));
+        std::make_shared<ApiSharedCatalogueRepository>(api, rowKeeperOver(tillDb.db), nullptr, till));
     container.overrideWithValue(onlineChecksProvider, checks);
     lookups = container.read(productLookupsProvider);
   }
@@ -66,14 +59,8 @@ struct Fixture {
     return saved ? onlinePriceFromJson(saved->answer).rrpPence : std::nullopt;
   }
 
-  FakeClock clock;
-  FakeBackend backend;
-  ApiClient client{backend.baseUrl()};
-  MemoryLocalStore documents;
-  TillStore tills{documents};
-  CatalogueDbFixture till;
   ReportedErrors reports;
-  std::shared_ptr<OnlineChecks> checks = std::make_shared<OnlineChecks>(till.db);
+  std::shared_ptr<OnlineChecks> checks = std::make_shared<OnlineChecks>(tillDb.db);
   ProviderContainer container;
   std::shared_ptr<ProductLookups> lookups;
 };

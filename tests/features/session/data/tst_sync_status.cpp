@@ -4,21 +4,18 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/db/client_schema.h"
 #include "core/db/connector/cloud_fallback.h"
 #include "core/db/connector/pos_connector.h"
-#include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/connector/sync_log.h"
+#include "core/db/client_schema.h"
 #include "core/till/till_store.h"
 #include "features/session/data/powersync_status_notifier.h"
-#include "keelson/api/api_client.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
-#include "keelson/storage/memory_local_store.h"
-#include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -43,34 +40,14 @@ SyncClientStatus clientStatus(bool connected, bool downloading = false, std::exc
   return status;
 }
 
-TillIdentity identity() {
-  TillIdentity till;
-  till.tillId = QStringLiteral("t1");
-  till.tillNumber = 1;
-  till.tillName = QStringLiteral("Till 1");
-  till.organisationId = QStringLiteral("o1");
-  till.organisationName = QStringLiteral("Corner Shop Ltd");
-  till.site = SiteSummary{QStringLiteral("s1"), QStringLiteral("High Street"), {}, {}, {}};
-  return till;
-}
-
-struct Fixture {
-  TempAppFolder folder;
-  FakeClock clock;
-  FakeBackend backend;
-  ApiClient api{backend.baseUrl()};
-  MemoryLocalStore store;
-  TillStore till{store};
+struct Fixture : TillFixture {
   TestStatus client;
-  std::shared_ptr<SyncDatabase> db;
   std::unique_ptr<PosConnector> connector;
   std::unique_ptr<CloudFallback> fallback;
   std::unique_ptr<PowerSyncStatusNotifier> notifier;
 
   Fixture() {
     resetSyncLogForTests();
-    awaitTask(till.save(identity(), QStringLiteral("secret")));
-    db = awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, clientSchema(), {}}));
     connector = std::make_unique<PosConnector>(
         api, [] {}, till);
     fallback = std::make_unique<CloudFallback>(api, *connector, db, till, client);
