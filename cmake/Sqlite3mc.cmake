@@ -32,7 +32,6 @@ target_compile_definitions(sqlite3mc
     SQLITE_USE_URI=1
     SQLITE_TEMP_STORE=2
     SQLITE_SECURE_DELETE=1
-    SQLITE_OMIT_LOAD_EXTENSION=1
     SQLITE_MAX_WORKER_THREADS=0
     CODEC_TYPE=CODEC_TYPE_SQLCIPHER)
 # Third-party code: its warnings are not ours, and it is always optimised so

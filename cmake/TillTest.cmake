@@ -14,6 +14,21 @@ function(till_refresh_automoc target sources)
   endif()
 endfunction()
 
+# Tests and benchmarks hold the till's code in their own files, not in the
+# app library, so each is told where the build put the sync client core.
+set(TILL_SYNC_CORE_LOCATION "${CMAKE_BINARY_DIR}/sync_core_location.cpp")
+file(CONFIGURE OUTPUT "${TILL_SYNC_CORE_LOCATION}" CONTENT [=[
+// Generated: tests and benchmarks load the sync client core from the build's app folder.
+#include "core/db/sync/sync_core.h"
+
+namespace {
+[[maybe_unused]] const bool kSyncCoreFromBuild = [] {
+  setSyncCoreDir(QStringLiteral("@CMAKE_BINARY_DIR@/data"));
+  return true;
+}();
+}  // namespace
+]=] @ONLY)
+
 # till_add_test(<name> SOURCES <files...> [LABELS <kind labels: ui, e2e>] [LIBS <extra libraries...>])
 # One Qt Test executable per test file; it links the whole till and the shared
 # test support, and runs offscreen with its own temporary folders. Its area
@@ -23,7 +38,7 @@ function(till_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;LIBS" ${ARGN})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" ";" areas "${folder}")
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} "${TILL_SYNC_CORE_LOCATION}")
   target_compile_options(${name} PRIVATE ${TILL_WARNINGS})
   target_link_libraries(${name} PRIVATE till_test_support ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
@@ -36,7 +51,7 @@ endfunction()
 # till_add_bench(<name> SOURCES <files...> [LIBS <extra libraries...>])
 function(till_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} "${TILL_SYNC_CORE_LOCATION}")
   target_compile_options(${name} PRIVATE ${TILL_WARNINGS})
   target_link_libraries(${name} PRIVATE till_all benchmark::benchmark ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY TILL_BENCHMARKS ${name})

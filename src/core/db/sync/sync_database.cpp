@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/db/sync/sql_connection.h"
+#include "core/db/sync/sync_core.h"
 #include "core/db/sync/sync_storage.h"
 #include "core/db/sync/wal_checkpointer.h"
 
@@ -96,6 +97,7 @@ bool runsOutsideTransaction(const QString& sql) {
 void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
   state.writer.emplace(options.path);
   SqlConnection& writer = *state.writer;
+  loadSyncCore(writer);
   applyCipher(writer, options.rawKey);
   // The first statement that reads the file: a wrong key fails here.
   writer.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -123,6 +125,7 @@ void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
   state.checkpointer->watch(writer.handle(), 1000);
 
   state.reader.emplace(options.path, false);
+  loadSyncCore(*state.reader);
   applyCipher(*state.reader, options.rawKey);
   state.reader->exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
   state.reader->exec(QStringLiteral("PRAGMA query_only = 1"));

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "core/db/sync/sql_connection.h"
+#include "core/db/sync/sync_core.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void WalCheckpointer::loop() {
     try {
       if (!connection) {
         connection.emplace(_path, false);
+        loadSyncCore(*connection);
         applyCipher(*connection, _rawKey);
       }
       // Passive: copies what it can without waiting for the writer or readers.
