@@ -1,7 +1,7 @@
 // The product search index on a catalogue of 100,000 products with brands,
-// sizes and barcodes in an encrypted till database: how fast the first fill
-// runs, and how long word searches through the index take against the bare
-// full-text match on the same index.
+// sizes, barcodes and a shop that keeps its own products, in an encrypted
+// till database: how fast the first fill runs, and how long the catalogue's
+// product search takes against the bare full-text match on the same index.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -24,12 +24,18 @@
 #include "core/db/client_schema.h"
 #include "core/db/local/product_search_index.h"
 #include "core/db/sync/sync_database.h"
+#include "features/sale/data/powersync_catalogue_repository.h"
+#include "keelson/format/shop_time.h"
 
 namespace {
 
 constexpr int kProducts = 100'000;
 constexpr int kBrands = 600;
-constexpr int kQueries = 400;
+constexpr int kQueries = 200;
+// A page of the sale screen's product grid.
+constexpr int kPage = 50;
+// The page cache the till gives its reading connection.
+constexpr std::int64_t kTillReaderCacheMib = 32;
 
 // Runs a task to its end on a nested event loop; a failure ends the benchmark.
 template <typename T>
@@ -105,12 +111,27 @@ QString productName(std::mt19937& random) {
   return words.join(' ');
 }
 
+Instant benchNow() { return Instant(std::chrono::sys_days(std::chrono::year(2025) / 3 / 9)); }
+
+TillIdentity tillOfShop() {
+  TillIdentity identity;
+  identity.tillId = QStringLiteral("t1");
+  identity.organisationId = QStringLiteral("o1");
+  identity.site.id = QStringLiteral("s1");
+  return identity;
+}
+
+QString compact(const QJsonObject& data) {
+  return QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+}
+
 // One encrypted till database holding the generated catalogue.
 struct Catalogue {
   QTemporaryDir folder;
   std::shared_ptr<SyncDatabase> db;
   QStringList brandNames;
   QStringList names;  // product names, in id order
+  std::shared_ptr<ProductSearchIndex> index;
 
   Catalogue() {
     db = run(SyncDatabase::open(
@@ -121,15 +142,26 @@ struct Catalogue {
     std::mt19937 random(20250309);
     const QString brands = clientSchema().find(u"brands")->storageTable();
     const QString products = clientSchema().find(u"products")->storageTable();
+    const QString sites = clientSchema().find(u"sites")->storageTable();
+    const QString shopRows = clientSchema().find(u"site_products")->storageTable();
     for (int b = 0; b < kBrands; ++b) brandNames << brandName(random);
     QList<QPair<QString, QVariantList>> rows;
     for (int b = 0; b < kBrands; ++b) {
       const QJsonObject data{{"name", brandNames[b]}, {"active", 1}};
       rows << qMakePair(QStringLiteral("INSERT INTO %1 (id, data) VALUES (?, ?)").arg(brands),
-                        QVariantList{QStringLiteral("b%1").arg(b, 4, 10, QLatin1Char('0')),
-                                     QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))});
+                        QVariantList{QStringLiteral("b%1").arg(b, 4, 10, QLatin1Char('0')), compact(data)});
     }
+    rows << qMakePair(QStringLiteral("INSERT INTO %1 (id, data) VALUES (?, ?)").arg(sites),
+                      QVariantList{QStringLiteral("s1"), compact({{"name", "Corner Shop"}, {"own_products", 1}})});
     for (int p = 0; p < kProducts; ++p) {
+      const QString id = QStringLiteral("p%1").arg(p, 6, 10, QLatin1Char('0'));
+      // Most products are the shop's own, a few of them unranged; the rest
+      // are found only by their codes.
+      if (random() % 20 != 0) {
+        const QJsonObject shopRow{{"site_id", "s1"}, {"product_id", id}, {"ranged", random() % 10 == 0 ? 0 : 1}};
+        rows << qMakePair(QStringLiteral("INSERT INTO %1 (id, data) VALUES (?, ?)").arg(shopRows),
+                          QVariantList{QStringLiteral("sp-") + id, compact(shopRow)});
+      }
       names << productName(random);
       const bool branded = random() % 10 != 0;
       const QJsonObject data{
@@ -142,8 +174,7 @@ struct Catalogue {
           {"price_pence", static_cast<int>(50 + random() % 1500)},
           {"active", 1}};
       rows << qMakePair(QStringLiteral("INSERT INTO %1 (id, data) VALUES (?, ?)").arg(products),
-                        QVariantList{QStringLiteral("p%1").arg(p, 6, 10, QLatin1Char('0')),
-                                     QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))});
+                        QVariantList{id, compact(data)});
     }
     auto write = [&rows](WriteContext& tx) -> QCoro::Task<void> {
       for (const auto& [sql, params] : rows) co_await tx.execute(sql, params);
@@ -177,9 +208,11 @@ Catalogue& catalogue() {
 }
 
 void ensureIndex() {
-  ProductSearchIndex index(catalogue().db);
-  run(index.start());
-  if (!index.usable()) throw std::runtime_error("the search index did not start");
+  Catalogue& c = catalogue();
+  if (c.index) return;
+  c.index = std::make_shared<ProductSearchIndex>(c.db);
+  run(c.index->start());
+  if (!c.index->usable()) throw std::runtime_error("the search index did not start");
 }
 
 // A match expression as product search writes one: each word quoted, in
@@ -258,51 +291,71 @@ void BM_FillIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_FillIndex)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Product ids through the index, as product search reads its candidates,
-// against the bare match on the full-text table; both read every match, as
-// the search ranks every candidate before it takes a page. The
-// third argument, when not 0, gives the reading connection a page cache of
-// that many MiB instead of the one it opened with.
+// The catalogue's own product search, a page of 50 as the sale screen's grid
+// asks for, against two bare full-text matches of the same words: one that
+// reads only the matching row numbers ("match"), and one that reads the
+// keys of every match, the product ids, as any ranking of the matches must
+// ("keys"). The third argument is the reading connection's page cache in
+// MiB; 32 is the cache the till opens its reader with (checked before the
+// first row).
 void BM_Search(benchmark::State& state) {
   ensureIndex();
+  Catalogue& c = catalogue();
+  static const std::optional<std::int64_t> opened = [&c]() -> std::optional<std::int64_t> {
+    const SqlRows rows = run(c.db->getAll(QStringLiteral("PRAGMA cache_size")));
+    if (rows.empty()) return std::nullopt;
+    return rows.front().integer(u"cache_size");
+  }();
+  if (opened != -kTillReaderCacheMib * 1024) {
+    state.SkipWithError("the till opens its reader with another page cache; change the rows");
+    return;
+  }
   const int length = static_cast<int>(state.range(0));
   const bool twoWords = state.range(1) != 0;
-  const QString cacheSql =
-      QStringLiteral("PRAGMA cache_size = -%1").arg(state.range(2) > 0 ? state.range(2) * 1024 : 2000);
-  run(catalogue().db->getAll(cacheSql));
+  run(c.db->getAll(QStringLiteral("PRAGMA cache_size = -%1").arg(state.range(2) * 1024)));
+  PowerSyncCatalogueRepository search(
+      c.db, c.index, [] { return tillOfShop(); }, [] { return benchNow(); });
   const QList<QStringList> words = queries(length, twoWords);
-  const QString search = QStringLiteral(
-      "SELECT r.product_id FROM pos_search_rows r "
-      "WHERE r.n IN (SELECT rowid FROM pos_search_fts WHERE pos_search_fts MATCH ?)");
   const QString bare = QStringLiteral("SELECT rowid FROM pos_search_fts WHERE pos_search_fts MATCH ?");
-  // One pass before timing: the first read of each index page after the
-  // reading connection (re)sized its cache decrypts it from the file, a
+  const QString keys = QStringLiteral(
+      "SELECT r.product_id FROM pos_search_fts f JOIN pos_search_rows r ON r.n = f.rowid WHERE pos_search_fts MATCH ?");
+  auto searchMsOf = [&search](const QStringList& query, std::size_t& rows) {
+    const ProductQuery typed{query.join(' '), {}, false, false, true};
+    const auto start = std::chrono::steady_clock::now();
+    const QList<Product> found = run(search.searchProducts(typed, kPage));
+    const auto end = std::chrono::steady_clock::now();
+    rows = static_cast<std::size_t>(found.size());
+    return std::chrono::duration<double, std::milli>(end - start).count();
+  };
+  // One pass before timing: the first read of each page after the reading
+  // connection (re)sized its cache decrypts it from the file, a
   // once-per-process cost rather than a search's, and it would otherwise
-  // fall on the first queries timed (the search's, as it runs first) and
-  // inflate the p99.
+  // fall on the first queries timed and inflate the p99.
   for (const QStringList& query : words) {
-    const QVariantList params{matchOf(query)};
     std::size_t rows = 0;
-    timedMs(search, params, rows);
-    timedMs(bare, params, rows);
+    searchMsOf(query, rows);
+    timedMs(bare, {matchOf(query)}, rows);
+    timedMs(keys, {matchOf(query)}, rows);
   }
   std::vector<double> searchMs;
   std::vector<double> bareMs;
-  std::size_t matched = 0;
+  std::vector<double> keysMs;
   std::vector<double> matches;
+  std::size_t shown = 0;
   for (auto _ : state) {
     for (const QStringList& query : words) {
-      const QVariantList params{matchOf(query)};
-      std::size_t searchRows = 0;
+      std::size_t pageRows = 0;
       std::size_t bareRows = 0;
-      searchMs.push_back(timedMs(search, params, searchRows));
-      bareMs.push_back(timedMs(bare, params, bareRows));
-      if (searchRows != bareRows) {
-        state.SkipWithError("the search and the bare match disagree");
+      searchMs.push_back(searchMsOf(query, pageRows));
+      bareMs.push_back(timedMs(bare, {matchOf(query)}, bareRows));
+      std::size_t keyRows = 0;
+      keysMs.push_back(timedMs(keys, {matchOf(query)}, keyRows));
+      if (pageRows == 0 && bareRows > 0) {
+        state.SkipWithError("the search found nothing where the full-text match found products");
         return;
       }
-      matched += searchRows;
-      matches.push_back(static_cast<double>(searchRows));
+      shown += pageRows;
+      matches.push_back(static_cast<double>(bareRows));
     }
     state.SetIterationTime(std::accumulate(searchMs.end() - words.size(), searchMs.end(), 0.0) / 1000.0 /
                            static_cast<double>(words.size()));
@@ -311,23 +364,29 @@ void BM_Search(benchmark::State& state) {
   state.counters["search_p99_ms"] = percentile(searchMs, 0.99);
   state.counters["bare_p50_ms"] = percentile(bareMs, 0.5);
   state.counters["bare_p99_ms"] = percentile(bareMs, 0.99);
+  state.counters["keys_p50_ms"] = percentile(keysMs, 0.5);
+  state.counters["keys_p99_ms"] = percentile(keysMs, 0.99);
   state.counters["ratio_p50"] = percentile(searchMs, 0.5) / percentile(bareMs, 0.5);
   state.counters["ratio_p99"] = percentile(searchMs, 0.99) / percentile(bareMs, 0.99);
-  state.counters["rows_avg"] = static_cast<double>(matched) / static_cast<double>(searchMs.size());
+  state.counters["keys_ratio_p50"] = percentile(searchMs, 0.5) / percentile(keysMs, 0.5);
+  state.counters["keys_ratio_p99"] = percentile(searchMs, 0.99) / percentile(keysMs, 0.99);
+  state.counters["page_avg"] = static_cast<double>(shown) / static_cast<double>(searchMs.size());
   // Short words match far more products than the average at the top end.
-  state.counters["rows_p99"] = percentile(matches, 0.99);
+  state.counters["matches_avg"] =
+      std::accumulate(matches.begin(), matches.end(), 0.0) / static_cast<double>(matches.size());
+  state.counters["matches_p99"] = percentile(matches, 0.99);
 }
 BENCHMARK(BM_Search)
     ->ArgNames({"chars", "two_words", "reader_cache_mib"})
-    ->Args({3, 0, 0})
-    ->Args({5, 0, 0})
-    ->Args({8, 0, 0})
-    ->Args({4, 1, 0})
-    ->Args({3, 0, 64})
-    ->Args({5, 0, 64})
-    ->Args({8, 0, 64})
-    ->Args({4, 1, 64})
-    ->Iterations(3)
+    ->Args({3, 0, kTillReaderCacheMib})
+    ->Args({5, 0, kTillReaderCacheMib})
+    ->Args({8, 0, kTillReaderCacheMib})
+    ->Args({4, 1, kTillReaderCacheMib})
+    ->Args({3, 0, 2})
+    ->Args({5, 0, 2})
+    ->Args({8, 0, 2})
+    ->Args({4, 1, 2})
+    ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -13,17 +13,22 @@
 
 namespace {
 
+// An index made before the shop facts lacks their triggers, so it counts as
+// not intact and is rebuilt.
 const QStringList kTriggers{
-    QStringLiteral("pos_search_rows_added"),      QStringLiteral("pos_search_rows_removed"),
-    QStringLiteral("pos_search_product_added"),   QStringLiteral("pos_search_product_changed"),
-    QStringLiteral("pos_search_product_removed"), QStringLiteral("pos_search_brand_added"),
-    QStringLiteral("pos_search_brand_changed"),   QStringLiteral("pos_search_brand_removed"),
+    QStringLiteral("pos_search_rows_added"),       QStringLiteral("pos_search_rows_removed"),
+    QStringLiteral("pos_search_product_added"),    QStringLiteral("pos_search_product_changed"),
+    QStringLiteral("pos_search_product_removed"),  QStringLiteral("pos_search_brand_added"),
+    QStringLiteral("pos_search_brand_changed"),    QStringLiteral("pos_search_brand_removed"),
+    QStringLiteral("pos_search_shop_row_added"),   QStringLiteral("pos_search_shop_row_changed"),
+    QStringLiteral("pos_search_shop_row_removed"), QStringLiteral("pos_search_shop_add_added"),
+    QStringLiteral("pos_search_shop_add_changed"), QStringLiteral("pos_search_shop_add_removed"),
 };
 
-QString storageOf(const char* table) {
+QString storageOf(const char* table, bool localOnly = false) {
   const SyncTable* found = clientSchema().find(QString::fromLatin1(table));
-  if (!found || found->isLocalOnly() || found->isInsertOnly()) {
-    throw std::logic_error(std::string("no synced storage table for ") + table);
+  if (!found || found->isLocalOnly() != localOnly || found->isInsertOnly()) {
+    throw std::logic_error(std::string("no storage table for ") + table);
   }
   return found->storageTable();
 }
@@ -38,9 +43,76 @@ const QString& brandsTable() {
   return name;
 }
 
+const QString& shopRowsTable() {
+  static const QString name = storageOf("site_products");
+  return name;
+}
+
+const QString& shopAddsTable() {
+  static const QString name = storageOf("shop_adds", true);
+  return name;
+}
+
 // A field of a storage row's JSON.
 QString field(const QString& row, const char* name) {
   return QStringLiteral("json_extract(%1.data, '$.%2')").arg(row, QString::fromLatin1(name));
+}
+
+// A field as the table's view reads it, so that the facts kept here compare
+// and sort exactly as the view's columns do (and lookups by it use the
+// storage table's indexes).
+QString viewText(const QString& row, const char* name) {
+  return QStringLiteral("CAST(%1 AS TEXT)").arg(field(row, name));
+}
+
+QString viewInteger(const QString& row, const char* name) {
+  return QStringLiteral("CAST(%1 AS INTEGER)").arg(field(row, name));
+}
+
+// The facts kept beside a product's words, in the order of kFactColumns,
+// from its storage row `row` and its id `id`: what product search ranks
+// and filters by, so that it never has to read the products themselves
+// for the many rows that do not make the page.
+const QString kFactColumns =
+    QStringLiteral("name, name_key, display_key, department_id, favourite, listed, ranged, outside_shop");
+
+// A text without apostrophes and curly single quotes, as names are compared
+// with the first typed word.
+QString withoutApostrophes(const QString& text) {
+  return QStringLiteral("replace(replace(replace(%1, '''', ''), '\u2019', ''), '\u2018', '')").arg(text);
+}
+
+QString facts(const QString& row, const QString& id) {
+  const QString shopRow =
+      QStringLiteral("FROM %1 f WHERE %2 = %3").arg(shopRowsTable(), viewText("f", "product_id"), id);
+  const QString outside = QStringLiteral(
+                              "CASE WHEN NOT EXISTS (SELECT 1 %1) AND %2 IS NOT 1 AND %3 IS NULL "
+                              "AND NOT EXISTS (SELECT 1 FROM %4 a WHERE %5 = %6) THEN 1 ELSE 0 END")
+                              .arg(shopRow, viewInteger(row, "department_item"), viewText(row, "system_key"),
+                                   shopAddsTable(), viewText("a", "product_id"), id);
+  const QString name = viewText(row, "name");
+  return QStringList{
+      name,
+      QStringLiteral("NULLIF(%1, %2)").arg(withoutApostrophes(name), name),
+      withoutApostrophes(viewText(row, "display_name")),
+      viewText(row, "department_id"),
+      viewInteger(row, "favourite"),
+      QStringLiteral("CASE WHEN %1 = 1 AND %2 IS NULL AND %3 IS NOT 1 THEN 1 ELSE 0 END")
+          .arg(viewInteger(row, "active"), viewText(row, "deleted_at"), viewInteger(row, "department_item")),
+      // The first shop row decides, as in the product query.
+      QStringLiteral("COALESCE((SELECT %1 %2 LIMIT 1), 1)").arg(viewInteger("f", "ranged"), shopRow),
+      outside,
+  }
+      .join(QStringLiteral(", "));
+}
+
+// Brings the kept facts of product `id` up to date from its storage row; a
+// row whose facts did not change is not written.
+QString refreshFacts(const QString& id) {
+  const QString now = QStringLiteral("(SELECT %1 FROM %2 p WHERE p.id = %3)")
+                          .arg(facts(QStringLiteral("p"), QStringLiteral("p.id")), productsTable(), id);
+  return QStringLiteral("UPDATE pos_search_rows SET (%1) = %2 WHERE product_id = %3 AND (%1) IS NOT %2;")
+      .arg(kFactColumns, now, id);
 }
 
 // The search words of the product in storage row `row` (an alias, NEW or OLD).
@@ -57,23 +129,50 @@ QString productsOfBrand(const QString& brand) {
       .arg(productsTable(), brand);
 }
 
+// A whole index row of the product in storage row `row`.
+QString rowColumns() { return QStringLiteral("product_id, words, ") + kFactColumns; }
+
+QString rowValues(const QString& row) {
+  return QStringLiteral("%1.id, %2, %3").arg(row, productWords(row), facts(row, row + QStringLiteral(".id")));
+}
+
 // Puts a product row in the index: an unchanged row stays as it is, so a
-// price or stock update costs one comparison.
+// price or stock update costs one comparison. Only a change of words needs
+// a new row (the full-text table follows inserts and deletes); other facts
+// are updated in place.
 QString putProduct() {
   const QString words = productWords(QStringLiteral("NEW"));
+  const QString newFacts = facts(QStringLiteral("NEW"), QStringLiteral("NEW.id"));
   return QStringLiteral(
              "DELETE FROM pos_search_rows WHERE product_id = OLD_ID_PLACEHOLDER;"
              "DELETE FROM pos_search_rows WHERE product_id = NEW.id AND words IS NOT %1;"
-             "INSERT INTO pos_search_rows (product_id, words) SELECT NEW.id, %1"
-             " WHERE NOT EXISTS (SELECT 1 FROM pos_search_rows WHERE product_id = NEW.id);")
-      .arg(words);
+             "INSERT INTO pos_search_rows (%2) SELECT %3"
+             " WHERE NOT EXISTS (SELECT 1 FROM pos_search_rows WHERE product_id = NEW.id);"
+             "UPDATE pos_search_rows SET (%4) = (SELECT %5) WHERE product_id = NEW.id AND (%4) IS NOT (SELECT %5);")
+      .arg(words, rowColumns(), rowValues(QStringLiteral("NEW")), kFactColumns, newFacts);
 }
 
 QString reindexBrand(const QString& brand) {
   return QStringLiteral(
              "DELETE FROM pos_search_rows WHERE product_id IN (SELECT p.id %1);"
-             "INSERT INTO pos_search_rows (product_id, words) SELECT p.id, %2 %1;")
-      .arg(productsOfBrand(brand), productWords(QStringLiteral("p")));
+             "INSERT INTO pos_search_rows (%2) SELECT %3 %1;")
+      .arg(productsOfBrand(brand), rowColumns(), rowValues(QStringLiteral("p")));
+}
+
+// The product of a shop row or shop add, NEW or OLD.
+QString productOf(const QString& row) { return viewText(row, "product_id"); }
+
+// Triggers that keep the shop facts of a table's products in step.
+QStringList shopTriggers(const QString& name, const QString& table) {
+  const QString newProduct = refreshFacts(productOf(QStringLiteral("NEW")));
+  const QString oldProduct = refreshFacts(productOf(QStringLiteral("OLD")));
+  return {
+      QStringLiteral("CREATE TRIGGER pos_search_%1_added AFTER INSERT ON %2 BEGIN %3 END").arg(name, table, newProduct),
+      QStringLiteral("CREATE TRIGGER pos_search_%1_changed AFTER UPDATE ON %2 BEGIN %3 %4 END")
+          .arg(name, table, oldProduct, newProduct),
+      QStringLiteral("CREATE TRIGGER pos_search_%1_removed AFTER DELETE ON %2 BEGIN %3 END")
+          .arg(name, table, oldProduct),
+  };
 }
 
 QStringList createStatements() {
@@ -85,12 +184,14 @@ QStringList createStatements() {
                   QStringLiteral("product_id = OLD.id AND OLD.id IS NOT NEW.id"));
   const QString& products = productsTable();
   const QString& brands = brandsTable();
-  return {
+  QStringList statements{
       QStringLiteral("CREATE TABLE pos_search_meta (version INTEGER NOT NULL, ready INTEGER NOT NULL)"),
       QStringLiteral("INSERT INTO pos_search_meta (version, ready) VALUES (%1, 0)")
           .arg(ProductSearchIndex::kLayoutVersion),
-      QStringLiteral(
-          "CREATE TABLE pos_search_rows (n INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, words TEXT NOT NULL)"),
+      QStringLiteral("CREATE TABLE pos_search_rows (n INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, "
+                     "words TEXT NOT NULL, name TEXT, name_key TEXT, display_key TEXT, department_id TEXT, "
+                     "favourite INTEGER, listed INTEGER NOT NULL DEFAULT 0, ranged INTEGER NOT NULL DEFAULT 1, "
+                     "outside_shop INTEGER NOT NULL DEFAULT 0)"),
       QStringLiteral("CREATE VIRTUAL TABLE pos_search_fts USING fts5(words, content='pos_search_rows', "
                      "content_rowid='n', tokenize='trigram')"),
       QStringLiteral("CREATE TRIGGER pos_search_rows_added AFTER INSERT ON pos_search_rows BEGIN "
@@ -111,6 +212,9 @@ QStringList createStatements() {
       QStringLiteral("CREATE TRIGGER pos_search_brand_removed AFTER DELETE ON %1 BEGIN %2 END")
           .arg(brands, reindexBrand(QStringLiteral("OLD"))),
   };
+  statements << shopTriggers(QStringLiteral("shop_row"), shopRowsTable())
+             << shopTriggers(QStringLiteral("shop_add"), shopAddsTable());
+  return statements;
 }
 
 // A setting or command of the full-text table.
@@ -212,10 +316,10 @@ QCoro::Task<void> ProductSearchIndex::fill() {
           .arg(productsTable())
           .arg(kBatchSize);
   const QString insert = QStringLiteral(
-                             "INSERT INTO pos_search_rows (product_id, words) SELECT p.id, %1 FROM %2 p"
+                             "INSERT INTO pos_search_rows (%1) SELECT %2 FROM %3 p"
                              " WHERE p.id > ?1 AND p.id <= ?2"
                              " AND NOT EXISTS (SELECT 1 FROM pos_search_rows r WHERE r.product_id = p.id)")
-                             .arg(productWords(QStringLiteral("p")), productsTable());
+                             .arg(rowColumns(), rowValues(QStringLiteral("p")), productsTable());
   const QString setReady = QStringLiteral("UPDATE pos_search_meta SET ready = 1");
   const std::shared_ptr<bool> alive = _alive;
 

@@ -1,7 +1,14 @@
 // The product search index inside the till database: one row of search words
 // per product (brand, name, display name and size) and a trigram full-text
 // table over them, kept current by triggers on the stored products and
-// brands. It checks itself at start, rebuilds itself when anything is
+// brands. Beside the words each row keeps what product search ranks and
+// filters by, so that a search reads no product but those of its page: the
+// name (name_key: without apostrophes, when that differs; display_key: the
+// display name without apostrophes), department_id, favourite, listed (on
+// sale and no department key product), ranged (by the first shop row, 1
+// without one) and outside_shop (no shop row, no shop add, no department key
+// or system product); triggers on the shop rows and shop adds keep the last
+// two in step. It checks itself at start, rebuilds itself when anything is
 // missing or was given up, and fills itself in batches so that sync writes
 // can go on between them. Product search uses it while it is usable and falls
 // back to a plain search otherwise.

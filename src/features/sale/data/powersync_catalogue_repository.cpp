@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include "core/db/local/product_search_index.h"
 #include "core/db/sync/sync_database.h"
@@ -58,17 +59,24 @@ QString departmentAndChildrenSql(const QString& aggregate) {
 
 // The products with the clock, the shop, their brand, department and shop
 // row, selecting `columns`; a WHERE may follow. Its parameters are the clock's.
+// Whether the shop whose id is `site` keeps its own products, once the
+// first catch-up pull is over: the one-row table "shop(keeps_own)".
+QString shopSql(const QString& site) {
+  return QStringLiteral(
+             "shop(keeps_own) AS (SELECT EXISTS (SELECT 1 FROM sites s WHERE s.id = %1 "
+             "AND s.own_products = 1) AND NOT EXISTS (SELECT 1 FROM rest_pull_state r WHERE r.id = 'first-pull'))")
+      .arg(site);
+}
+
 QString productSelect(const QString& columns) {
   return QStringLiteral(
-             "WITH clock(now, site) AS (SELECT ?, ?), "
-             "shop(keeps_own) AS (SELECT EXISTS (SELECT 1 FROM sites s, clock WHERE s.id = clock.site "
-             "AND s.own_products = 1) AND NOT EXISTS (SELECT 1 FROM rest_pull_state r WHERE r.id = 'first-pull')) "
+             "WITH clock(now, site) AS (SELECT ?, ?), %2 "
              "SELECT %1 FROM products p CROSS JOIN clock CROSS JOIN shop "
              "LEFT JOIN brands b ON b.id = p.brand_id "
              "LEFT JOIN departments d ON d.id = p.department_id "
              "LEFT JOIN site_products sp ON sp.id = "
              "(SELECT f.id FROM site_products f WHERE f.product_id = p.id LIMIT 1) ")
-      .arg(columns);
+      .arg(columns, shopSql(QStringLiteral("(SELECT site FROM clock)")));
 }
 
 QString buildProductSql() {
@@ -624,6 +632,47 @@ QStringList searchFilters(const ProductQuery& query, QVariantList& params) {
 }
 
 const QString kAmongIds = QStringLiteral("p.id IN (SELECT value FROM json_each(?))");
+
+QStringList idsOf(const SqlRows& rows) {
+  QStringList ids;
+  for (const SqlRow& row : rows) ids << row.text(QStringLiteral("id")).value_or(QString());
+  return ids;
+}
+
+// At most this much typed text is searched, and at most this many of its
+// words: a paste or a stuck key would otherwise make a query longer than
+// the database accepts. Product names are far shorter.
+constexpr qsizetype kSearchedChars = 200;
+constexpr qsizetype kSearchedWords = 16;
+
+// Typed text as both searches read it: the trimmed text for the code
+// match, and its words, each with its forms.
+struct TypedSearch {
+  QString text;
+  QList<QList<QString>> words;
+};
+
+TypedSearch typedSearch(const QString& typed) {
+  TypedSearch out;
+  out.text = typed.trimmed();
+  if (out.text.size() > kSearchedChars) {
+    qsizetype cut = kSearchedChars;
+    if (out.text.at(cut - 1).isHighSurrogate()) --cut;
+    out.text = out.text.left(cut).trimmed();
+  }
+  // Brackets and the signs ^ and + part words as a blank does. Kept in a
+  // word, they would hide it from the words of every product, and only the
+  // retry through the index would forgive them as a slip.
+  static const QRegularExpression marks(QStringLiteral("[()\\[\\]{}^+]"));
+  QString wordText = out.text;
+  wordText.replace(marks, QStringLiteral(" "));
+  wordText = wordText.trimmed();
+  if (wordText.size() < 3) return out;
+  const QList<QString> words = searchWords(wordText);
+  for (const QString& word : words.mid(0, kSearchedWords)) out.words << wordForms(word);
+  return out;
+}
+
 const QString kByName = QStringLiteral("p.name, p.id");
 
 }  // namespace
@@ -639,18 +688,23 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::searchProducts(Product
     } catch (...) {
       failure = std::current_exception();
     }
+    // The plain search reads the same words from the same database: when it
+    // fails too, the fault is not the index's, and the index is kept.
+    QList<Product> plain = co_await find(query, limit, offset, false);
     co_await index->giveUp(failure, std::nullopt);
+    co_return plain;
   }
   co_return co_await find(query, limit, offset, false);
 }
 
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::find(ProductQuery query, int limit, int offset,
                                                                bool withIndex) {
-  QVariantList params;
-  QStringList conditions = searchFilters(query, params);
-
-  const QString text = query.text.trimmed();
+  const TypedSearch typed = typedSearch(query.text);
+  const QString& text = typed.text;
+  const QList<QList<QString>>& words = typed.words;
   if (text.isEmpty()) {
+    QVariantList params;
+    QStringList conditions = searchFilters(query, params);
     conditions << inShopSql();
     co_return co_await page(conditions, params, limit, offset, kByName, {}, {});
   }
@@ -659,94 +713,176 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::find(ProductQuery quer
   if (spellings.isEmpty()) spellings = {text};
   const QString spellingMarks = placeholders(spellings.size());
   const QVariantList spellingValues = asValues(spellings);
-  QList<QList<QString>> words;
-  if (text.size() >= 3) {
-    for (const QString& word : searchWords(text)) words << wordForms(word);
+
+  const QString first = words.isEmpty() ? text : words.first().first();
+  const QString namePrefix = escapeLike(first) + QLatin1Char('%');
+  QVariantList nameParams{namePrefix, namePrefix};
+  for (const QList<QString>& forms : words) {
+    nameParams << QString(QStringLiteral("% ") + escapeLike(forms.first()) + QLatin1Char('%'));
   }
+  // After the code hits (rank 0): names that begin with the first word,
+  // then products whose every word begins a word, then the rest; by name
+  // within a rank.
+  auto nameRank = [&](const QString& name, const QString& displayName, const QString& rankText) {
+    QStringList starts;
+    for (qsizetype i = 0; i < words.size(); ++i) starts << rankText + QStringLiteral(" LIKE ?") + kLikeEscape;
+    const QString wordStarts =
+        starts.isEmpty() ? QString() : QStringLiteral("WHEN %1 THEN 2 ").arg(starts.join(QStringLiteral(" AND ")));
+    return QStringLiteral("WHEN %1 LIKE ?%3 OR %2 LIKE ?%3 THEN 1 %4ELSE 3 END")
+        .arg(name, displayName, kLikeEscape, wordStarts);
+  };
 
-  const QString codeMatch = QStringLiteral(
-                                "(p.barcode = ? OR p.plu_code IN (%1) OR EXISTS (SELECT 1 FROM product_barcodes pb "
-                                "WHERE pb.product_id = p.id AND pb.barcode = ?))")
-                                .arg(spellingMarks);
-  const QVariantList codeParams = QVariantList{text} + spellingValues + QVariantList{text};
-
-  QString join;
-  QString rankText;
+  QList<Product> found;
   if (withIndex) {
-    QString candidates = QStringLiteral(
-                             "p.id IN (SELECT c.id FROM products c WHERE c.barcode = ? "
-                             "UNION SELECT c.id FROM products c WHERE c.plu_code IN (%1) "
-                             "UNION SELECT x.product_id FROM product_barcodes x WHERE x.barcode = ?")
-                             .arg(spellingMarks);
-    params << text << spellingValues << text;
-    if (!words.isEmpty()) {
-      QStringList ftsWords;
-      QStringList shortWords;
-      QVariantList shortParams;
-      for (const QList<QString>& forms : std::as_const(words)) {
-        if (trigramForms(forms)) {
-          QStringList quoted;
-          for (const QString& form : forms) quoted << ftsString(form);
-          ftsWords << QLatin1Char('(') + quoted.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-        } else {
-          shortWords << anyOccurs(QStringLiteral("w.words"), forms, shortParams);
-        }
-      }
-      if (!ftsWords.isEmpty()) {
-        candidates += QStringLiteral(
-            " UNION SELECT w.product_id FROM pos_search_fts f JOIN pos_search_rows w ON w.n = f.rowid "
-            "WHERE pos_search_fts MATCH ?");
-        params << ftsWords.join(QStringLiteral(" AND "));
-        for (const QString& condition : std::as_const(shortWords)) candidates += QStringLiteral(" AND ") + condition;
-      } else {
-        candidates += QStringLiteral(" UNION SELECT w.product_id FROM pos_search_rows w WHERE ") +
-                      shortWords.join(QStringLiteral(" AND "));
-      }
-      params << shortParams;
-    }
-    conditions << candidates + QLatin1Char(')');
-    conditions << QStringLiteral("(%1 OR %2)").arg(inShopSql(), codeMatch);
-    params << codeParams;
-    join = QStringLiteral("LEFT JOIN pos_search_rows r ON r.product_id = p.id ");
-    rankText = QStringLiteral("r.words");
+    const QString rank = nameRank(QStringLiteral("coalesce(r.name_key, r.name)"), QStringLiteral("r.display_key"),
+                                  QStringLiteral("r.words"));
+    found = co_await indexPage(query, text, words, spellings, rank, nameParams, limit, offset);
   } else {
-    rankText = searchTextSql(QStringLiteral("b.name"), QStringLiteral("p.display_name"), QStringLiteral("p.name"),
-                             QStringLiteral("p.size"));
+    QVariantList params;
+    QStringList conditions = searchFilters(query, params);
+    const QString codeMatch = QStringLiteral(
+                                  "(p.barcode = ? OR p.plu_code IN (%1) OR EXISTS (SELECT 1 FROM product_barcodes pb "
+                                  "WHERE pb.product_id = p.id AND pb.barcode = ?))")
+                                  .arg(spellingMarks);
+    const QVariantList codeParams = QVariantList{text} + spellingValues + QVariantList{text};
+    const QString rankText = searchTextSql(QStringLiteral("b.name"), QStringLiteral("p.display_name"),
+                                           QStringLiteral("p.name"), QStringLiteral("p.size"));
     if (words.isEmpty()) {
       conditions << codeMatch;
     } else {
       QStringList everyWord;
-      for (const QList<QString>& forms : std::as_const(words)) everyWord << anyOccurs(rankText, forms, params);
+      for (const QList<QString>& forms : words) everyWord << anyOccurs(rankText, forms, params);
       conditions
           << QStringLiteral("((%1 AND %2) OR %3)").arg(everyWord.join(QStringLiteral(" AND ")), inShopSql(), codeMatch);
     }
     params << codeParams;
+    const QString order =
+        QStringLiteral("CASE WHEN p.barcode = ? OR p.plu_code IN (%1) THEN 0 %2, p.name, p.id")
+            .arg(spellingMarks, nameRank(withoutApostrophes(QStringLiteral("p.name")),
+                                         withoutApostrophes(QStringLiteral("p.display_name")), rankText));
+    const QVariantList orderParams = QVariantList{text} + spellingValues + nameParams;
+    found = co_await page(conditions, params, limit, offset, order, {}, orderParams);
   }
 
-  const QString first = words.isEmpty() ? text : words.first().first();
-  const QString namePrefix = escapeLike(first) + QLatin1Char('%');
-  QVariantList orderParams = QVariantList{text} + spellingValues + QVariantList{namePrefix, namePrefix};
-  QString wordStarts;
-  if (!words.isEmpty()) {
-    QStringList starts;
-    for (const QList<QString>& forms : std::as_const(words)) {
-      starts << rankText + QStringLiteral(" LIKE ?") + kLikeEscape;
-      orderParams << QString(QStringLiteral("% ") + escapeLike(forms.first()) + QLatin1Char('%'));
-    }
-    wordStarts = QStringLiteral("WHEN %1 THEN 2 ").arg(starts.join(QStringLiteral(" AND ")));
-  }
-  const QString order = QStringLiteral(
-                            "CASE WHEN p.barcode = ? OR p.plu_code IN (%1) THEN 0 "
-                            "WHEN %2 LIKE ?%4 OR %3 LIKE ?%4 THEN 1 %5ELSE 3 END, p.name, p.id")
-                            .arg(spellingMarks, withoutApostrophes(QStringLiteral("p.name")),
-                                 withoutApostrophes(QStringLiteral("p.display_name")), kLikeEscape, wordStarts);
-
-  const QList<Product> found = co_await page(conditions, params, limit, offset, order, join, orderParams);
   if (!found.isEmpty() || offset != 0 || !withIndex || !query.nearWords) co_return found;
   const bool slipPossible =
       std::any_of(words.begin(), words.end(), [](const QList<QString>& forms) { return mayHaveSlip(forms.first()); });
   if (!slipPossible) co_return found;
   co_return co_await nearly(query, words, limit);
+}
+
+QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery query, QString text,
+                                                                    QList<QList<QString>> words,
+                                                                    QList<QString> spellings, QString nameRank,
+                                                                    QVariantList nameParams, int limit, int offset) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const std::optional<QString> site = siteId();
+
+  // First the few facts that hold for the whole search: whether the shop
+  // keeps its own products, and the products whose barcode or PLU (ranked
+  // first) or extra barcode (not ranked first) is the text. The index keeps
+  // no codes.
+  const QString factsSql = QStringLiteral(
+                               "WITH %1, codes(id, first) AS (SELECT c.id, 1 FROM products c WHERE c.barcode = ? "
+                               "UNION SELECT c.id, 1 FROM products c WHERE c.plu_code IN (%2) "
+                               "UNION SELECT pb.product_id, 0 FROM product_barcodes pb WHERE pb.barcode = ?) "
+                               "SELECT (SELECT keeps_own FROM shop) AS keeps_own, "
+                               "(SELECT json_group_array(id) FROM codes WHERE first = 1) AS first, "
+                               "(SELECT json_group_array(DISTINCT id) FROM codes) AS codes")
+                               .arg(shopSql(QStringLiteral("?")), placeholders(spellings.size()));
+  const QVariantList factsParams =
+      QVariantList{site ? QVariant(*site) : QVariant(), text} + asValues(spellings) + QVariantList{text};
+  const SqlRow facts = co_await db->get(factsSql, factsParams);
+  const bool keepsOwn = facts.integer(u"keeps_own").value_or(0) == 1;
+  const QString firstCodes = facts.text(u"first").value_or(QStringLiteral("[]"));
+  const QString codes = facts.text(u"codes").value_or(QStringLiteral("[]"));
+  const bool anyFirst = firstCodes != QLatin1String("[]");
+  const bool anyCode = codes != QLatin1String("[]");
+  const QString codeHit = QStringLiteral("r.product_id IN (SELECT value FROM json_each(?))");
+
+  const QString rank =
+      (anyFirst ? QStringLiteral("CASE WHEN %1 THEN 0 ").arg(codeHit) : QStringLiteral("CASE ")) + nameRank;
+  const QVariantList rankParams = (anyFirst ? QVariantList{firstCodes} : QVariantList{}) + nameParams;
+
+  // What every hit must pass, on the facts the index keeps beside the words.
+  QStringList filters{QStringLiteral("r.listed = 1")};
+  QVariantList filterParams;
+  if (query.departmentId) {
+    filters << QStringLiteral("r.department_id = ?");
+    filterParams << *query.departmentId;
+  }
+  if (query.favouritesOnly) filters << QStringLiteral("r.favourite = 1");
+  if (query.rangedOnly) filters << QStringLiteral("r.ranged = 1");
+  // A word hit outside the shop is kept only when it is a code hit as well.
+  QStringList inShop;
+  QVariantList inShopParams;
+  if (keepsOwn) {
+    inShop << (anyCode ? QStringLiteral("(r.outside_shop = 0 OR %1)").arg(codeHit)
+                       : QStringLiteral("r.outside_shop = 0"));
+    if (anyCode) inShopParams << codes;
+  }
+
+  QStringList ftsWords;
+  QStringList shortWords;
+  QVariantList shortParams;
+  for (const QList<QString>& forms : words) {
+    if (trigramForms(forms)) {
+      QStringList quoted;
+      for (const QString& form : forms) quoted << ftsString(form);
+      ftsWords << QLatin1Char('(') + quoted.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    } else {
+      shortWords << anyOccurs(QStringLiteral("r.words"), forms, shortParams);
+    }
+  }
+  const QString match = ftsWords.join(QStringLiteral(" AND "));
+  const QString shortTest = shortWords.join(QStringLiteral(" AND "));
+
+  // Each part of the search selects its hits with their rank.
+  QStringList parts;
+  QVariantList params;
+  auto part = [&](const QString& from, const QStringList& conditions, const QVariantList& conditionParams) {
+    parts << QStringLiteral("SELECT r.product_id AS id, %1 AS rank, r.name AS name FROM %2 WHERE %3")
+                 .arg(rank, from, (conditions + filters).join(QStringLiteral(" AND ")));
+    params << rankParams << conditionParams << filterParams;
+  };
+  const QString rows = QStringLiteral("pos_search_rows r");
+  if (words.isEmpty()) {
+    if (!anyCode) co_return QList<Product>{};
+    part(rows, {codeHit}, {codes});
+  } else if (ftsWords.isEmpty()) {
+    // Short words alone are looked for in every row's words.
+    QString found = shortTest;
+    QVariantList foundParams = shortParams;
+    if (anyCode) {
+      found = QStringLiteral("(%1 OR %2)").arg(shortTest, codeHit);
+      foundParams << codes;
+    }
+    part(rows, QStringList{found} + inShop, foundParams + inShopParams);
+  } else {
+    // The full-text match leads, in row order, so that no list of its hits
+    // is built first.
+    QStringList byWords{QStringLiteral("pos_search_fts MATCH ?")};
+    if (!shortTest.isEmpty()) byWords << shortTest;
+    part(QStringLiteral("pos_search_fts f JOIN pos_search_rows r ON r.n = f.rowid"), byWords + inShop,
+         QVariantList{match} + shortParams + inShopParams);
+    // The code hits that the words do not find.
+    if (anyCode) {
+      QString foundByWords =
+          QStringLiteral("EXISTS (SELECT 1 FROM pos_search_fts x WHERE pos_search_fts MATCH ? AND x.rowid = r.n)");
+      if (!shortTest.isEmpty()) foundByWords = QStringLiteral("(%1 AND %2)").arg(foundByWords, shortTest);
+      part(rows, {codeHit, QStringLiteral("NOT ") + foundByWords}, QVariantList{codes, match} + shortParams);
+    }
+  }
+
+  // One part is ordered as it is; two are put together first.
+  const QString ordered = QStringLiteral(" ORDER BY rank, name, id LIMIT ? OFFSET ?");
+  const QString sql =
+      parts.size() == 1
+          ? parts.first() + ordered
+          : QStringLiteral("SELECT id FROM (%1)").arg(parts.join(QStringLiteral(" UNION ALL "))) + ordered;
+  params << limit << offset;
+  const SqlRows hits = co_await db->getAll(sql, params);
+  co_return co_await productsInOrder(idsOf(hits));
 }
 
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::page(QStringList conditions, QVariantList params, int limit,
@@ -758,10 +894,11 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::page(QStringList condi
                       QStringLiteral(" LIMIT ? OFFSET ?");
   const QVariantList values = clockArgs() + params + orderParams + QVariantList{limit, offset};
   const SqlRows rows = co_await db->getAll(sql, values);
-  QStringList ids;
-  for (const SqlRow& row : rows) ids << row.text(QStringLiteral("id")).value_or(QString());
-  if (ids.isEmpty()) co_return QList<Product>{};
+  co_return co_await productsInOrder(idsOf(rows));
+}
 
+QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::productsInOrder(QStringList ids) {
+  if (ids.isEmpty()) co_return QList<Product>{};
   const QString among = kAmongIds;
   const QVariantList amongParams{idsAsJson(ids)};
   const std::vector<Product> products = co_await readProducts(among, amongParams);

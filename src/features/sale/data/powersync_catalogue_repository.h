@@ -84,6 +84,16 @@ class PowerSyncCatalogueRepository final : public CatalogueRepository {
   // One page of product ids under the conditions, read as products.
   QCoro::Task<QList<Product>> page(QStringList conditions, QVariantList params, int limit, int offset, QString order,
                                    QString join, QVariantList orderParams);
+  // One page through the search index, chosen on the facts it keeps beside
+  // the words: the code hits and the rows holding every word, by rank (code
+  // hits first, then `nameRank`, the rest of an SQL CASE over the index row
+  // r), then name.
+  QCoro::Task<QList<Product>> indexPage(ProductQuery query, QString text, QList<QList<QString>> words,
+                                        QList<QString> spellings, QString nameRank, QVariantList nameParams, int limit,
+                                        int offset);
+  // The products of `ids` in the order of the ids; an id whose product is
+  // gone by then is skipped.
+  QCoro::Task<QList<Product>> productsInOrder(QStringList ids);
   // The retry allowing one typing slip per word, each word with its forms.
   QCoro::Task<QList<Product>> nearly(ProductQuery query, QList<QList<QString>> words, int limit);
   [[nodiscard]] std::optional<QString> siteId() const;

@@ -1,6 +1,7 @@
 // The product search index: built and filled in batches at the first start,
-// kept current by triggers on the stored products and brands, and rebuilt
-// whole when a trigger is lost or the index was given up.
+// kept current by triggers on the stored products, brands, shop rows and
+// shop adds, and rebuilt whole when a trigger is lost or the index was
+// given up.
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,6 +31,16 @@ QStringList matching(const TillDbFixture& till, const QString& query) {
 QString wordsOf(const TillDbFixture& till, const QString& productId) {
   const SqlRows rows = till.rows("SELECT words FROM pos_search_rows WHERE product_id = ?", {productId});
   return rows.empty() ? QStringLiteral("(none)") : rows[0].text(u"words").value_or(QString());
+}
+
+// The facts kept beside a product's words that product search filters by.
+QString factsOf(const TillDbFixture& till, const QString& productId) {
+  const SqlRows rows = till.rows(
+      "SELECT 'listed ' || listed || ', ranged ' || ranged || ', outside ' || outside_shop || ', dept ' || "
+      "coalesce(department_id, '-') || ', fav ' || coalesce(favourite, '-') AS f FROM pos_search_rows "
+      "WHERE product_id = ?",
+      {productId});
+  return rows.empty() ? QStringLiteral("(none)") : rows[0].text(u"f").value_or(QString());
 }
 
 std::pair<qint64, qint64> meta(const TillDbFixture& till) {
@@ -144,10 +155,66 @@ class TestProductSearchIndex : public QObject {
     QCOMPARE(wordsOf(till, "p3"), QStringLiteral("  Cheese  "));
   }
 
+  void factsFollowTheProductAndItsShopRows() {
+    TillDbFixture till;
+    ProductSearchIndex index(till.db);
+    awaitTask(index.start());
+    const QString shopRows = clientSchema().find(u"site_products")->storageTable();
+    const QString shopAdds = clientSchema().find(u"shop_adds")->storageTable();
+    const QString products = clientSchema().find(u"products")->storageTable();
+
+    QJsonObject tea = product("Tea");
+    tea["active"] = 1;
+    tea["department_id"] = "d1";
+    tea["favourite"] = 1;
+    till.keep("products", "p1", tea);
+    QCOMPARE(factsOf(till, "p1"), "listed 1, ranged 1, outside 1, dept d1, fav 1");
+
+    till.keep("site_products", "sp1", {{"site_id", "s1"}, {"product_id", "p1"}, {"ranged", 0}});
+    QCOMPARE(factsOf(till, "p1"), "listed 1, ranged 0, outside 0, dept d1, fav 1");
+
+    // A price change on the shop row leaves the index row unwritten.
+    QSignalSpy commits(till.db.get(), &SyncDatabase::tablesChanged);
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.price_pence', 99) WHERE id = 'sp1'").arg(shopRows));
+    QCOMPARE(commits.size(), 1);
+    QVERIFY(!commits.at(0).at(0).value<QSet<QString>>().contains("pos_search_rows"));
+
+    till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'sp1'").arg(shopRows));
+    QCOMPARE(factsOf(till, "p1"), "listed 1, ranged 1, outside 1, dept d1, fav 1");
+
+    till.keep("shop_adds", "a1", {{"product_id", "p1"}});
+    QCOMPARE(factsOf(till, "p1"), "listed 1, ranged 1, outside 0, dept d1, fav 1");
+    till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'a1'").arg(shopAdds));
+    QCOMPARE(factsOf(till, "p1"), "listed 1, ranged 1, outside 1, dept d1, fav 1");
+
+    // A department key product is never listed, and is never outside the shop.
+    till.exec(
+        QStringLiteral("UPDATE %1 SET data = json_set(data, '$.department_item', 1) WHERE id = 'p1'").arg(products));
+    QCOMPARE(factsOf(till, "p1"), "listed 0, ranged 1, outside 0, dept d1, fav 1");
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.department_item', 0, '$.active', 0, "
+                             "'$.favourite', NULL, '$.department_id', 'd2') WHERE id = 'p1'")
+                  .arg(products));
+    QCOMPARE(factsOf(till, "p1"), "listed 0, ranged 1, outside 1, dept d2, fav -");
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.active', 1, '$.deleted_at', '2025-01-01') "
+                             "WHERE id = 'p1'")
+                  .arg(products));
+    QCOMPARE(factsOf(till, "p1"), "listed 0, ranged 1, outside 1, dept d2, fav -");
+
+    // The fill keeps the same facts as the triggers.
+    till.keep("site_products", "sp2", {{"site_id", "s1"}, {"product_id", "p1"}, {"ranged", 0}});
+    const QString before = factsOf(till, "p1");
+    till.exec("UPDATE pos_search_meta SET version = 0");
+    ProductSearchIndex again(till.db);
+    awaitTask(again.start());
+    QCOMPARE(factsOf(till, "p1"), before);
+  }
+
   void notIntactMeansRebuilt_data() {
     QTest::addColumn<QString>("damage");
     QTest::newRow("a product trigger lost") << "DROP TRIGGER pos_search_product_added";
     QTest::newRow("a brand trigger lost") << "DROP TRIGGER pos_search_brand_removed";
+    QTest::newRow("a shop row trigger lost") << "DROP TRIGGER pos_search_shop_row_changed";
+    QTest::newRow("a shop add trigger lost") << "DROP TRIGGER pos_search_shop_add_removed";
     QTest::newRow("given up") << "UPDATE pos_search_meta SET version = 0";
   }
   void notIntactMeansRebuilt() {
@@ -166,7 +233,7 @@ class TestProductSearchIndex : public QObject {
     QCOMPARE(meta(till), std::make_pair(qint64(1), qint64(1)));
     QCOMPARE(matching(till, "\"tea\""), QStringList{"p1"});
     QCOMPARE(matching(till, "\"ghost\""), QStringList{});
-    QCOMPARE(till.count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'pos_search_%'"), 8);
+    QCOMPARE(till.count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'pos_search_%'"), 14);
   }
 
   void anIntactIndexIsKeptAsItIs() {

@@ -80,6 +80,47 @@ ProductQuery typed(const QString& text, bool nearWords = true) {
   return ProductQuery{text, {}, false, false, nearWords};
 }
 
+// Sixty products where every rank and tie shows: names that begin with the
+// word, with an apostrophe before it or a display name that does; words
+// that begin words or sit inside them; equal names; codes; and products
+// off the shop, unranged, switched off or only added by the shop.
+QJsonObject crowdedTables() {
+  const QStringList names{"Choc Ice",         "Hot Chocolate",   "O'Choc Bar",      "Choc\u2019s Finest Milk",
+                          "Milk Choc Buttons", "Dark Choc",      "Chocolate Milk",  "Mint Choc Chip",
+                          "Choc Ice",          "Cocoa",          "Cho'cs Away",      "Chock Full Milk"};
+  QJsonArray products;
+  QJsonArray shopRows;
+  QJsonArray shopAdds;
+  for (int i = 0; i < 60; ++i) {
+    const QString id = QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'));
+    QJsonObject row{{"id", id},
+                    {"name", names.at(i % names.size()) + (i < names.size() ? QString() : QStringLiteral(" %1").arg(i))},
+                    {"active", i % 17 == 5 ? 0 : 1},
+                    {"price_pence", 100},
+                    {"sale_unit", "ea"},
+                    {"department_id", i % 3 == 0 ? "d1" : "d2"},
+                    {"favourite", i % 4 == 0 ? 1 : 0},
+                    {"size", i % 5 == 0 ? "500ml" : "100g"}};
+    if (i % 7 == 3) row["display_name"] = QStringLiteral("Choc-Treat %1").arg(i);
+    if (i % 11 == 4) row["brand_id"] = "b1";
+    if (i % 13 == 6) row["barcode"] = "4000000000123";
+    if (i % 19 == 7) row["plu_code"] = "0042";
+    if (i % 23 == 8) row["department_item"] = 1;
+    products << row;
+    if (i % 9 == 2) {
+      if (i % 2 == 0) shopAdds << QJsonObject{{"id", "a-" + id}, {"product_id", id}};
+      continue;  // not taken on by the shop
+    }
+    shopRows << QJsonObject{{"id", "sp-" + id}, {"site_id", "s1"}, {"product_id", id}, {"ranged", i % 6 == 1 ? 0 : 1}};
+  }
+  return {{"products", products},
+          {"brands", QJsonArray{QJsonObject{{"id", "b1"}, {"name", "Choco Land"}}}},
+          {"site_products", shopRows},
+          {"shop_adds", shopAdds},
+          {"sites", QJsonArray{QJsonObject{{"id", "s1"}, {"name", "Corner Shop"}, {"own_products", 1}}}},
+          {"product_barcodes", QJsonArray{QJsonObject{{"id", "pb1"}, {"product_id", "c10"}, {"barcode", "4000000000123"}}}}};
+}
+
 }  // namespace
 
 class TestProductSearch : public QObject {
@@ -149,6 +190,17 @@ class TestProductSearch : public QObject {
     QTest::newRow("a stray quote is a slip for the retry")
         << typed("chocolate\"") << QStringList{"bar", "buttons", "milk"} << QStringList{};
     exact("a long paste", QString("choc ").repeated(400), {"bar", "milk", "buttons", "hotchoc"});
+    // Text past what the database would take is cut, not refused.
+    exact("a thousand words", QString("choc ").repeated(1000), {"bar", "milk", "buttons", "hotchoc"});
+    exact("a hundred thousand characters", "choc " + QString("x").repeated(100'000), {});
+    exact("many short words", QString("ch ").repeated(300), {"bar", "milk", "buttons", "hotchoc"});
+    // Brackets and the signs ^ and + part words; the retry is on, as on the sale screen.
+    both("an opening bracket", "(choc", {"bar", "milk", "buttons", "hotchoc"});
+    both("a closing bracket", "choc)", {"bar", "milk", "buttons", "hotchoc"});
+    both("a caret", "^choc", {"bar", "milk", "buttons", "hotchoc"});
+    both("a plus sign", "+choc", {"bar", "milk", "buttons", "hotchoc"});
+    both("words in brackets", "[chocolate]{milk}", {"milk", "buttons"});
+    both("a bracket and two letters search only codes", "(ch", {});
   }
 
   void findsAndRanks() {
@@ -185,6 +237,45 @@ class TestProductSearch : public QObject {
     QCOMPARE(search.search(search.till.catalogue, typed(text), 3, offset), ids);
   }
 
+  void indexedPagesMatchThePlainSearch_data() {
+    QTest::addColumn<ProductQuery>("query");
+    QTest::newRow("a word") << typed("choc");
+    QTest::newRow("two words") << typed("choc milk");
+    QTest::newRow("an inner word") << typed("hoc");
+    QTest::newRow("an amount") << typed("500ml");
+    QTest::newRow("a short word beside a long one") << typed("choc ic");
+    QTest::newRow("a brand") << typed("choco land");
+    QTest::newRow("a barcode") << typed("4000000000123");
+    QTest::newRow("a PLU") << typed("42");
+    QTest::newRow("a department") << ProductQuery{"choc", QString("d1")};
+    QTest::newRow("favourites") << ProductQuery{"choc", {}, true};
+    QTest::newRow("ranged") << ProductQuery{"choc", {}, false, true};
+  }
+
+  void indexedPagesMatchThePlainSearch() {
+    QFETCH(ProductQuery, query);
+    SearchTill search;
+    search.till.keepRows(crowdedTables());
+    auto samePages = [&] {
+      const QStringList all = search.search(search.till.catalogue, query, 100);
+      QVERIFY(!all.isEmpty());
+      QCOMPARE(search.search(search.indexed, query, 100), all);
+      for (int offset : {0, 7, 14}) {
+        QCOMPARE(search.search(search.indexed, query, 7, offset), all.mid(offset, 7));
+      }
+    };
+    samePages();
+    // The kept facts follow later writes to the products and the shop rows.
+    search.till.keepRows(
+        parse("{'products': [{'id': 'c01', 'name': 'Choc\u2019s Own', 'active': 1, 'sale_unit': 'ea'}, "
+              "{'id': 'c04', 'name': 'Milk Choc Buttons', 'active': 0, 'sale_unit': 'ea'}],"
+              "'site_products': [{'id': 'sp-c07', 'site_id': 's1', 'product_id': 'c07', 'ranged': 0}],"
+              "'shop_adds': [{'id': 'a-c11', 'product_id': 'c11'}]}"));
+    search.till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'sp-c12'")
+                         .arg(clientSchema().find(u"site_products")->storageTable()));
+    samePages();
+  }
+
   void foundProductsCarryTheShopPrice() {
     SearchTill search;
     search.till.keepRows(
@@ -214,6 +305,14 @@ class TestProductSearch : public QObject {
     QCOMPARE(search.till.count("SELECT version FROM pos_search_meta"), 0);
     // Later searches go straight to the plain search.
     QCOMPARE(search.search(search.indexed, typed("500ml")), QStringList{"cola"});
+  }
+
+  void aFaultOutsideTheIndexKeepsTheIndex() {
+    SearchTill search;
+    search.till.exec("DROP VIEW products");
+    QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(search.indexed.searchProducts(typed("choc"), 5)));
+    QVERIFY(search.index->usable());
+    QCOMPARE(search.till.count("SELECT version FROM pos_search_meta"), 1);
   }
 
   void failureWithoutTheIndexReachesTheCaller() {
