@@ -42,7 +42,8 @@ class PowerSyncSaleRepository final : public SaleRepository {
   // A `voidItem` entry alone has no journal kind: it fails and stores nothing.
   QCoro::Task<void> logJournal(TillJournalEntry entry) override;
   QCoro::Task<void> recordSafeDropLimit(TillJournalEntry entry) override;
-  QCoro::Task<void> recordReceiptPrinted(TillJournalEntry entry, std::optional<QString> printKey) override;
+  QCoro::Task<void> recordReceiptPrinted(TillJournalEntry entry,
+                                         std::optional<QString> printKey = std::nullopt) override;
   QCoro::Task<void> markPrinted(QString printKey) override;
 
   QCoro::Task<QString> nextReceiptNumber() override;
@@ -52,9 +53,9 @@ class PowerSyncSaleRepository final : public SaleRepository {
   QCoro::Task<RefundedSoFar> refundedPence(QString saleId) override;
 
   [[nodiscard]] std::unique_ptr<SaleWatch> watchParked(SaleListener<QList<HeldSale>> onList,
-                                                       SaleErrorListener onError) override;
+                                                       SaleErrorListener onError = {}) override;
   [[nodiscard]] std::unique_ptr<SaleWatch> watchParkedCount(SaleListener<qint64> onCount,
-                                                            SaleErrorListener onError) override;
+                                                            SaleErrorListener onError = {}) override;
 
  private:
   [[nodiscard]] TillIdentity enrolledIdentity() const;
