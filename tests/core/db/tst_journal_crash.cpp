@@ -120,7 +120,8 @@ class TestJournalCrash : public QObject {
       QCOMPARE(parts.integer(u"orphans"), 0);
       // The journal vouches for each sale as it is stored.
       const SqlRows journal = awaitTask(db->getAll("SELECT record_id, content_hash FROM till_transactions"));
-      for (const SqlRow& row : journal) QCOMPARE(row.text(u"content_hash"), storedSaleDigest(*db, *row.text(u"record_id")));
+      for (const SqlRow& row : journal)
+        QCOMPARE(row.text(u"content_hash"), storedSaleDigest(*db, *row.text(u"record_id")));
       // Each sale was queued for upload with its journal row in one transaction.
       const SqlRow queued = awaitTask(
           db->get("SELECT count(DISTINCT tx_id) AS transactions, count(*) AS writes FROM ps_crud "

@@ -248,8 +248,9 @@ QCoro::Task<void> PowerSyncSaleRepository::park(BasketPtr basket, std::optional<
     const QString sql = QStringLiteral(
         "INSERT INTO held_sales (id, site_id, till_id, staff_id, label, basket, total_pence, held_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    const QVariantList values{heldId,        identity.site.id, identity.tillId, staffId,
-                              orNull(label), QString::fromStdString(document.dump()), whole(total), isoNow(at)};
+    const QVariantList values{heldId,       identity.site.id, identity.tillId,
+                              staffId,      orNull(label),    QString::fromStdString(document.dump()),
+                              whole(total), isoNow(at)};
     co_await tx.execute(sql, values);
 
     TillJournalEntry hold;
@@ -303,8 +304,8 @@ QCoro::Task<HeldSale> PowerSyncSaleRepository::resume(QString heldSaleId, std::o
   co_return co_await db->writeTransaction(write);
 }
 
-QCoro::Task<void> PowerSyncSaleRepository::voidHeld(QString heldSaleId, QString staffId,
-                                                    QList<TillJournalEntry> items, TillJournalEntry voidEntry) {
+QCoro::Task<void> PowerSyncSaleRepository::voidHeld(QString heldSaleId, QString staffId, QList<TillJournalEntry> items,
+                                                    TillJournalEntry voidEntry) {
   const std::shared_ptr<SyncDatabase> db = _db;
   auto write = [&](WriteContext& tx) -> QCoro::Task<void> {
     co_await _openHeldRow(tx, heldSaleId);

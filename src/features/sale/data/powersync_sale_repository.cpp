@@ -20,11 +20,11 @@
 namespace {
 
 SaleDigestFields digestOfRecord(const SaleRecord& record) {
-  SaleDigestFields fields{record.id, record.subtotalPence, record.discountPence, record.vatPence, record.totalPence,
-                          {},        {}};
+  SaleDigestFields fields{record.id, record.subtotalPence, record.discountPence, record.vatPence, record.totalPence, {},
+                          {}};
   for (const SaleLineRecord& line : record.lines) {
-    fields.lines << SaleDigestLine{line.id,         line.productId,     line.quantity,  line.unitPricePence,
-                                   line.vatRate,    line.discountPence, line.totalPence, line.vatPence};
+    fields.lines << SaleDigestLine{line.id,      line.productId,     line.quantity,   line.unitPricePence,
+                                   line.vatRate, line.discountPence, line.totalPence, line.vatPence};
   }
   for (const PaymentRecord& payment : record.payments) {
     fields.payments << SaleDigestPayment{payment.id, toText(payment.method), payment.amountPence,
@@ -52,14 +52,11 @@ QCoro::Task<SaleDigestFields> digestOfStoredSale(SqlContext& tx, QString saleId)
       "total_pence, vat_pence FROM sale_lines WHERE sale_id = ?");
   const SqlRows lines = co_await tx.getAll(lineSql, bySale);
   for (const SqlRow& row : lines) {
-    fields.lines << SaleDigestLine{row.text(u"id").value_or(QString()),
-                                   row.text(u"product_id").value_or(QString()),
-                                   row.integer(u"quantity").value_or(0),
-                                   row.integer(u"unit_price_pence").value_or(0),
-                                   row.integer(u"vat_rate").value_or(0),
-                                   row.integer(u"discount_pence").value_or(0),
-                                   row.integer(u"total_pence").value_or(0),
-                                   row.integer(u"vat_pence").value_or(0)};
+    fields.lines << SaleDigestLine{
+        row.text(u"id").value_or(QString()),     row.text(u"product_id").value_or(QString()),
+        row.integer(u"quantity").value_or(0),    row.integer(u"unit_price_pence").value_or(0),
+        row.integer(u"vat_rate").value_or(0),    row.integer(u"discount_pence").value_or(0),
+        row.integer(u"total_pence").value_or(0), row.integer(u"vat_pence").value_or(0)};
   }
   const QString paymentSql = QStringLiteral(
       "SELECT id, method, amount_pence, COALESCE(cashback_pence, 0) AS cashback_pence FROM sale_payments "
@@ -157,14 +154,9 @@ QCoro::Task<void> insertLine(SqlContext& tx, const TillIdentity& identity, const
   const QString movementSql = QStringLiteral(
       "INSERT INTO stock_movements (id, site_id, product_id, staff_id, type, quantity_delta, quantity_delta_milli, "
       "reference_id, occurred_at) VALUES (?, ?, ?, ?, 'sale', ?, ?, ?, ?)");
-  const QVariantList movement{newId(),
-                              identity.site.id,
-                              line.productId,
-                              record.staffId,
-                              whole(-wholeUnits(milli)),
-                              whole(-milli),
-                              record.id,
-                              isoNow(record.soldAt)};
+  const QVariantList movement{newId(),        identity.site.id,          line.productId,
+                              record.staffId, whole(-wholeUnits(milli)), whole(-milli),
+                              record.id,      isoNow(record.soldAt)};
   co_await tx.execute(movementSql, movement);
 }
 

@@ -34,9 +34,9 @@ QCoro::Task<MilliByLine> refundedIn(SqlContext& db, QString saleId) {
 RefundDigestFields digestOfRecord(const ReturnRecord& record) {
   RefundDigestFields fields{record.id, record.subtotalPence, record.vatPence, record.totalPence, {}, {}};
   for (const ReturnItemRecord& item : record.items) {
-    fields.items << RefundDigestItem{item.id,           item.line.productId,    item.line.quantity,
-                                     item.line.unitPricePence, item.line.vatRate, item.line.totalPence(),
-                                     item.line.vatPence(),     true};
+    fields.items << RefundDigestItem{
+        item.id,           item.line.productId,    item.line.quantity,   item.line.unitPricePence,
+        item.line.vatRate, item.line.totalPence(), item.line.vatPence(), true};
   }
   for (const PaymentRecord& payment : record.payments)
     fields.payments << RefundDigestPayment{payment.id, toText(payment.method), payment.amountPence};
@@ -59,21 +59,17 @@ QCoro::Task<RefundDigestFields> digestOfStoredRefund(SqlContext& tx, QString ref
       "FROM sale_return_items WHERE return_id = ?");
   const SqlRows items = co_await tx.getAll(itemSql, byRefund);
   for (const SqlRow& row : items) {
-    fields.items << RefundDigestItem{row.text(u"id").value_or(QString()),
-                                     row.text(u"product_id").value_or(QString()),
-                                     row.integer(u"quantity").value_or(0),
-                                     row.integer(u"unit_price_pence").value_or(0),
-                                     row.integer(u"vat_rate").value_or(0),
-                                     row.integer(u"total_pence").value_or(0),
-                                     row.integer(u"vat_pence").value_or(0),
-                                     row.integer(u"restock").value_or(1) != 0};
+    fields.items << RefundDigestItem{
+        row.text(u"id").value_or(QString()),   row.text(u"product_id").value_or(QString()),
+        row.integer(u"quantity").value_or(0),  row.integer(u"unit_price_pence").value_or(0),
+        row.integer(u"vat_rate").value_or(0),  row.integer(u"total_pence").value_or(0),
+        row.integer(u"vat_pence").value_or(0), row.integer(u"restock").value_or(1) != 0};
   }
   const QString paymentSql =
       QStringLiteral("SELECT id, method, amount_pence FROM sale_return_payments WHERE return_id = ?");
   const SqlRows payments = co_await tx.getAll(paymentSql, byRefund);
   for (const SqlRow& row : payments) {
-    fields.payments << RefundDigestPayment{row.text(u"id").value_or(QString()),
-                                           row.text(u"method").value_or(QString()),
+    fields.payments << RefundDigestPayment{row.text(u"id").value_or(QString()), row.text(u"method").value_or(QString()),
                                            row.integer(u"amount_pence").value_or(0)};
   }
   co_return fields;

@@ -10,9 +10,10 @@
 namespace {
 
 struct HeldShop : SaleShop {
-  BasketPtr basket = basketOf({countedLine("l1", saleProduct("tea", 250), 2), countedLine("l2", saleProduct("jam", 300), 1),
-                               countedLine("l3", saleProduct("gone", 400), 1)})
-                         ->voidLine("l3");
+  BasketPtr basket =
+      basketOf({countedLine("l1", saleProduct("tea", 250), 2), countedLine("l2", saleProduct("jam", 300), 1),
+                countedLine("l3", saleProduct("gone", 400), 1)})
+          ->voidLine("l3");
 
   QString park(const QList<CashLine>& cash = {}) {
     awaitTask(sales.park(basket, QStringLiteral("boss"), cash, std::nullopt, QStringLiteral("Customer went to the car"),
@@ -102,8 +103,7 @@ class TestPowerSyncHeldSales : public QObject {
 
     const QString gone = "This held sale was already recalled or cancelled.";
     QCOMPARE(shop.recallRefusal(heldId), gone);
-    QVERIFY_THROWS_EXCEPTION(SaleException,
-                             awaitTask(shop.sales.voidHeld(heldId, "staff-2", {}, TillJournalEntry{})));
+    QVERIFY_THROWS_EXCEPTION(SaleException, awaitTask(shop.sales.voidHeld(heldId, "staff-2", {}, TillJournalEntry{})));
     QCOMPARE(shop.journal().size(), 2);
 
     // The completed sale links back to the held sale.

@@ -39,11 +39,11 @@ class TestPowerSyncSaleJournal : public QObject {
   void shiftEventsAlsoGoToTheShiftJournal_data() {
     QTest::addColumn<TillJournalEvent>("event");
     QTest::addColumn<bool>("shiftEvent");
-    const QList<TillJournalEvent> notShift{TillJournalEvent::signIn,         TillJournalEvent::signInRefused,
-                                           TillJournalEvent::signOut,        TillJournalEvent::approval,
-                                           TillJournalEvent::ageCheck,       TillJournalEvent::receiptPrinted,
-                                           TillJournalEvent::safeDropNear,   TillJournalEvent::safeDropOver,
-                                           TillJournalEvent::trainingStart,  TillJournalEvent::trainingEnd};
+    const QList<TillJournalEvent> notShift{TillJournalEvent::signIn,        TillJournalEvent::signInRefused,
+                                           TillJournalEvent::signOut,       TillJournalEvent::approval,
+                                           TillJournalEvent::ageCheck,      TillJournalEvent::receiptPrinted,
+                                           TillJournalEvent::safeDropNear,  TillJournalEvent::safeDropOver,
+                                           TillJournalEvent::trainingStart, TillJournalEvent::trainingEnd};
     for (TillJournalEvent event : notShift) QTest::newRow(qPrintable(toText(event))) << event << false;
     for (TillJournalEvent event :
          {TillJournalEvent::priceCheck, TillJournalEvent::drawerOpened, TillJournalEvent::hold,
@@ -82,8 +82,11 @@ class TestPowerSyncSaleJournal : public QObject {
     SaleShop shop;
     const Instant at = shop.clock.pcNow();
     // Kept voids older than thirty days before this one go; younger ones stay.
-    shop.till.keep("void_sales", "old", {{"till_id", "till-1"}, {"occurred_at", isoNow(at - std::chrono::hours(24 * 30) - std::chrono::seconds(1))}});
-    shop.till.keep("void_sales", "young", {{"till_id", "till-1"}, {"occurred_at", isoNow(at - std::chrono::hours(24 * 29))}});
+    shop.till.keep(
+        "void_sales", "old",
+        {{"till_id", "till-1"}, {"occurred_at", isoNow(at - std::chrono::hours(24 * 30) - std::chrono::seconds(1))}});
+    shop.till.keep("void_sales", "young",
+                   {{"till_id", "till-1"}, {"occurred_at", isoNow(at - std::chrono::hours(24 * 29))}});
     TillJournalEntry voidEntry = entryOf(TillJournalEvent::transactionVoid, at);
     voidEntry.saleId = "sale-9";
     voidEntry.quantityMilli = 2500;

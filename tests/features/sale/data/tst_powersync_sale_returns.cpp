@@ -12,17 +12,14 @@ namespace {
 
 QString refundDigestOfStored(const TillDbFixture& till, const QString& refundId) {
   const SqlRow refund = till.rows("SELECT * FROM sale_returns WHERE id = ?", {refundId}).at(0);
-  RefundDigestFields fields{refundId, *refund.integer(u"subtotal_pence"), *refund.integer(u"vat_pence"),
-                            *refund.integer(u"total_pence"), {}, {}};
+  RefundDigestFields fields{
+      refundId, *refund.integer(u"subtotal_pence"), *refund.integer(u"vat_pence"), *refund.integer(u"total_pence"), {},
+      {}};
   for (const SqlRow& row : till.rows("SELECT * FROM sale_return_items WHERE return_id = ?", {refundId})) {
-    fields.items << RefundDigestItem{*row.text(u"id"),
-                                     *row.text(u"product_id"),
-                                     *row.integer(u"quantity"),
-                                     *row.integer(u"unit_price_pence"),
-                                     *row.integer(u"vat_rate"),
-                                     *row.integer(u"total_pence"),
-                                     *row.integer(u"vat_pence"),
-                                     row.integer(u"restock") != 0};
+    fields.items << RefundDigestItem{*row.text(u"id"),           *row.text(u"product_id"),
+                                     *row.integer(u"quantity"),  *row.integer(u"unit_price_pence"),
+                                     *row.integer(u"vat_rate"),  *row.integer(u"total_pence"),
+                                     *row.integer(u"vat_pence"), row.integer(u"restock") != 0};
   }
   for (const SqlRow& row : till.rows("SELECT * FROM sale_return_payments WHERE return_id = ?", {refundId}))
     fields.payments << RefundDigestPayment{*row.text(u"id"), *row.text(u"method"), *row.integer(u"amount_pence")};
@@ -33,14 +30,14 @@ struct RefundShop : SaleShop {
   SaleRecord sale;
 
   RefundShop() {
-    sale = sell(basketOf({countedLine("l1", saleProduct("tea", 250), 3),
-                          weighedLine("l2", saleProduct("cheese", 1000), 1200)}));
+    sale = sell(basketOf(
+        {countedLine("l1", saleProduct("tea", 250), 3), weighedLine("l2", saleProduct("cheese", 1000), 1200)}));
   }
   [[nodiscard]] const SaleLineRecord& line(int index) const { return sale.lines.at(index); }
   ReturnRecord refund(const QList<RefundLine>& lines,
                       const std::optional<QList<PaymentRecord>>& payments = std::nullopt) {
-    return awaitTask(sales.recordReturn("boss", lines, PaymentMethod::cash, sale, payments, "Faulty", "shift-1",
-                                        "staff-1"));
+    return awaitTask(
+        sales.recordReturn("boss", lines, PaymentMethod::cash, sale, payments, "Faulty", "shift-1", "staff-1"));
   }
   [[nodiscard]] QString refusal(const QList<RefundLine>& lines) {
     try {
