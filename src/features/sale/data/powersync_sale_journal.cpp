@@ -11,9 +11,10 @@
 #include "features/sale/data/powersync_sale_repository.h"
 #include "features/sale/data/sql_values.h"
 #include "features/sale/domain/sale_exception.h"
+#include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
-#include "keelson/receipt/void_sale_line.h"
+#include "keelson/receipt/void_sale_record.h"
 
 namespace {
 
@@ -82,6 +83,33 @@ std::unique_ptr<SaleWatch> watchRows(std::unique_ptr<WatchedQuery> query, std::f
     if (onError) onError(std::make_exception_ptr(std::runtime_error(message.toStdString())));
   });
   return watch;
+}
+
+std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
+  if (!text || text->trimmed().isEmpty()) return std::nullopt;
+  return text->trimmed();
+}
+
+VoidSaleRecord voidSaleOfRow(const SqlRow& row) {
+  VoidSaleRecord record;
+  record.occurredAt = parseIso(row.text(u"occurred_at").value_or(QString())).value_or(Instant{});
+  record.staffId = row.text(u"staff_id").value_or(QString());
+  record.approvedBy = trimmedOrNone(row.text(u"approved_by"));
+  record.itemCount = row.integer(u"item_count").value_or(0);
+  record.amountPence = row.integer(u"amount_pence").value_or(0);
+  record.reason = trimmedOrNone(row.text(u"reason"));
+  const QVariant lines = row.value(u"lines");
+  if (lines.typeId() != QMetaType::QString || lines.toString().isEmpty()) return record;
+  try {
+    const OrderedJson list = OrderedJson::parse(lines.toString().toStdString());
+    if (!list.is_array()) throw JsonTypeError("the items of a void sale are not a list");
+    QList<VoidSaleLine> read;
+    for (const OrderedJson& line : list) read << VoidSaleLine::fromJson(line);
+    record.lines = read;
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("reading the items of a void sale"));
+  }
+  return record;
 }
 
 }  // namespace
@@ -228,6 +256,19 @@ QCoro::Task<qint64> PowerSyncSaleRepository::receiptPrints(QString printKey) {
   const QVariantList byKey{printKey};
   const SqlRow row = co_await db->get(sql, byKey);
   co_return row.integer(u"n").value_or(0);
+}
+
+QCoro::Task<QList<VoidSaleRecord>> PowerSyncSaleRepository::voidSalesSince(Instant since) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const TillIdentity identity = enrolledIdentity();
+  const QString sql = QStringLiteral(
+      "SELECT * FROM void_sales WHERE till_id = ? AND julianday(occurred_at) >= julianday(?) "
+      "ORDER BY julianday(occurred_at)");
+  const QVariantList values{identity.tillId, isoNow(since)};
+  const SqlRows rows = co_await db->getAll(sql, values);
+  QList<VoidSaleRecord> voids;
+  for (const SqlRow& row : rows) voids << voidSaleOfRow(row);
+  co_return voids;
 }
 
 QCoro::Task<void> PowerSyncSaleRepository::park(BasketPtr basket, std::optional<QString> approvedBy,

@@ -48,6 +48,8 @@ class PowerSyncSaleRepository final : public SaleRepository {
 
   QCoro::Task<QString> nextReceiptNumber() override;
   QCoro::Task<qint64> receiptPrints(QString printKey) override;
+  // Kept lines that cannot be read are reported; the void comes back without lines.
+  QCoro::Task<QList<VoidSaleRecord>> voidSalesSince(Instant since) override;
 
   QCoro::Task<MilliByLine> refundedMilli(QString saleId) override;
   QCoro::Task<RefundedSoFar> refundedPence(QString saleId) override;

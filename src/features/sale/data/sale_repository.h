@@ -26,6 +26,7 @@
 #include "keelson/receipt/sale_record.h"
 #include "keelson/receipt/tender.h"
 #include "keelson/receipt/till_journal_entry.h"
+#include "keelson/receipt/void_sale_record.h"
 
 // A live read of the sale store: it calls its listener with every new value
 // until it is destroyed. The first value may arrive before the call that
@@ -87,6 +88,8 @@ class SaleRepository {
   // The receipt number the next sale will take, unless another sale is saved first.
   virtual QCoro::Task<QString> nextReceiptNumber() = 0;
   virtual QCoro::Task<qint64> receiptPrints(QString printKey) = 0;
+  // This till's kept void sales at or after `since`, oldest first.
+  virtual QCoro::Task<QList<VoidSaleRecord>> voidSalesSince(Instant since) = 0;
 
   // --- What a refund may still take ---
 
@@ -105,8 +108,8 @@ class SaleRepository {
 
   // Read-back operations are wired next, from their own readers:
   //   saleById, saleByReceipt, findSales, lookUpSales, hasCardPayment;
-  //   recentReceipts, receiptsToday, latestReceiptOnTill, voidSalesSince,
-  //   wastageSlipsSince, cashSlipsSince;
+  //   recentReceipts, receiptsToday, latestReceiptOnTill, wastageSlipsSince,
+  //   cashSlipsSince;
   //   receiptShop, receiptDesign, receiptPrint, receiptListCount, buttonLook,
   //   exemptTaxRateIds.
 };

@@ -130,6 +130,34 @@ class TestPowerSyncSaleJournal : public QObject {
     QCOMPARE(kept.text(u"lines"), "[]");
   }
 
+  void voidSalesAreReadBackForThisTillOnly() {
+    SaleShop shop;
+    ReportedErrors reported;
+    const Instant at = shop.clock.pcNow();
+    TillJournalEntry voidEntry = entryOf(TillJournalEvent::transactionVoid, at);
+    voidEntry.approvedBy = "  ";
+    voidEntry.reason = " Changed mind ";
+    voidEntry.quantityMilli = 1000;
+    awaitTask(shop.sales.logTransactionVoid(voidEntry, {item("Tea", 1000, 120, at)}));
+    shop.till.keep("void_sales", "other-till", {{"till_id", "till-2"}, {"occurred_at", isoNow(at)}});
+    shop.till.keep("void_sales", "earlier",
+                   {{"till_id", "till-1"}, {"occurred_at", isoNow(at - std::chrono::hours(2))}, {"lines", "[]"}});
+    shop.till.keep(
+        "void_sales", "unreadable",
+        {{"till_id", "till-1"}, {"occurred_at", isoNow(at + std::chrono::hours(1))}, {"lines", "{not json"}});
+
+    const QList<VoidSaleRecord> voids = awaitTask(shop.sales.voidSalesSince(at - std::chrono::hours(1)));
+    QCOMPARE(voids.size(), 2);
+    QCOMPARE(voids.at(0).occurredAt, at);
+    QCOMPARE(voids.at(0).staffId, "staff-1");
+    QVERIFY(!voids.at(0).approvedBy);
+    QCOMPARE(voids.at(0).reason, std::optional<QString>("Changed mind"));
+    QCOMPARE(voids.at(0).itemCount, 1);
+    QCOMPARE(voids.at(0).lines, (std::optional<QList<VoidSaleLine>>({VoidSaleLine{"Tea", 1000, 120}})));
+    QVERIFY(!voids.at(1).lines);
+    QCOMPARE(reported.wheres, QStringList{"reading the items of a void sale"});
+  }
+
   void receiptPrintsAreCountedByKey() {
     SaleShop shop;
     TillJournalEntry printed = entryOf(TillJournalEvent::receiptPrinted, shop.clock.pcNow());

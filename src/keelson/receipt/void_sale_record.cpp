@@ -1,4 +1,4 @@
-#include "keelson/receipt/void_sale_line.h"
+#include "keelson/receipt/void_sale_record.h"
 
 QList<VoidSaleLine> VoidSaleLine::fromEntries(const QList<TillJournalEntry>& entries) {
   QList<VoidSaleLine> lines;
@@ -15,4 +15,11 @@ OrderedJson VoidSaleLine::toJson() const {
   json["quantityMilli"] = quantityMilli;
   json["amountPence"] = amountPence;
   return json;
+}
+
+VoidSaleLine VoidSaleLine::fromJson(const OrderedJson& json) {
+  if (!json.is_object()) throw JsonTypeError("a void sale line is not an object");
+  return VoidSaleLine{optionalText(json, "name").value_or(QString()),
+                      optionalWhole(json, "quantityMilli").value_or(1000),
+                      optionalWhole(json, "amountPence").value_or(0)};
 }
