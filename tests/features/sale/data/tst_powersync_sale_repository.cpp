@@ -152,6 +152,16 @@ class TestPowerSyncSaleRepository : public QObject {
     QCOMPARE(preview, (SlipNumbering{"A1234", "till-1", 3}.receipt(1)));
     QCOMPARE(shop.sell(basket).receiptNumber, preview);
     QCOMPARE(awaitTask(shop.sales.nextReceiptNumber()), (SlipNumbering{"A1234", "till-1", 3}.receipt(2)));
+
+    // A paid-out taken with a sale gets a cash slip number of its own.
+    const BasketPtr next = basketOf({countedLine("l1", saleProduct("p", 200), 1)}, "sale-2");
+    const QList<SalePaidOut> paidOut{SalePaidOut{150, std::nullopt, "cat-1", "Milk", std::nullopt}};
+    awaitTask(shop.sales.recordSale(next, std::nullopt, paidOut, "shift-1", "staff-1", paidInCash(next)));
+    const SqlRow cash = shop.till.rows("SELECT * FROM cash_movements").at(0);
+    QCOMPARE(cash.text(u"slip_number"), (SlipNumbering{"A1234", "till-1", 3}.slip(SlipKind::paidOut, 1)));
+    QCOMPARE(cash.integer(u"slip_seq"), 1);
+    QCOMPARE(cash.text(u"occurred_at"),
+             shop.till.rows("SELECT occurred_at FROM sales WHERE id = 'sale-2'").at(0).text(u"occurred_at"));
   }
 
   void stockMovesByTheRoundingRule_data() {
