@@ -1,29 +1,41 @@
 // A till that records sales as fast as it can, for the crash test: each sale
-// is one write transaction (a receipt number, the sale row, its journal row),
-// and the number of each committed sale is printed once it is committed.
+// goes through the sale store (a receipt number, the sale with its lines,
+// stock movements and payments, its digest and its journal row, in one write
+// transaction), and the number of each committed sale is printed once it is
+// committed.
 #include <QCoreApplication>
 
 #include <cstdio>
 
 #include "core/db/client_schema.h"
 #include "core/db/sync/sync_database.h"
-#include "core/db/till_audit.h"
 #include "core/till/till_identity.h"
-#include "keelson/ids.h"
+#include "features/sale/data/powersync_sale_repository.h"
 #include "support/task_wait.h"
 
 namespace {
 
-QCoro::Task<qint64> recordSale(SyncDatabase& db, const TillIdentity& identity) {
-  co_return co_await db.writeTransaction([&](WriteContext& tx) -> QCoro::Task<qint64> {
-    const qint64 number = co_await TillAudit::take(tx, identity, TillNumber::receipt);
-    const QString id = newId();
-    QVariantList sale{id, identity.tillId, number, number * 100};
-    co_await tx.execute("INSERT INTO sales (id, till_id, receipt_seq, total_pence) VALUES (?, ?, ?, ?)", sale);
-    const JournalEntryOptions options{.amountPence = number * 100};
-    co_await TillAudit::append(tx, identity, TillTransactionKind::sale, id, QStringLiteral("staff-1"), options);
-    co_return number;
-  });
+BasketLine lineOf(const QString& productId, std::int64_t price, int quantity, std::optional<std::int64_t> milli) {
+  BasketLine line;
+  line.id = productId;
+  line.product.id = productId;
+  line.product.name = productId;
+  line.product.pricePence = price;
+  line.product.active = true;
+  line.quantity = quantity;
+  line.quantityMilli = milli;
+  line.unitPricePence = price;
+  return line;
+}
+
+// Three lines (one weighed) paid part in cash and part by card.
+BasketPtr nextBasket() {
+  auto basket = std::make_shared<Basket>();
+  for (const BasketLine& line :
+       {lineOf("tea", 250, 2, std::nullopt), lineOf("cheese", 1200, 1, 345), lineOf("bread", 110, 1, std::nullopt)}) {
+    basket->lines.push_back(std::make_shared<const BasketLine>(line));
+  }
+  return basket;
 }
 
 }  // namespace
@@ -36,9 +48,16 @@ int main(int argc, char** argv) {
   auto db = awaitTask(SyncDatabase::open(SyncOpenOptions{path, rawKey, clientSchema(), {}}));
   TillIdentity identity;
   identity.tillId = QStringLiteral("till-1");
+  identity.tillNumber = 1;
+  identity.site.id = QStringLiteral("site-1");
+  PowerSyncSaleRepository sales(db, [identity] { return std::optional<TillIdentity>(identity); });
   for (;;) {
-    const qint64 number = awaitTask(recordSale(*db, identity));
-    std::printf("%lld\n", static_cast<long long>(number));
+    const BasketPtr basket = nextBasket();
+    const QList<Tender> tenders{Tender::cash(500, 500),
+                                Tender::byCard(basket->totalPence() - 500, CardDetails{QStringLiteral("dojo")})};
+    const SaleRecord sale = awaitTask(
+        sales.recordSale(basket, std::nullopt, {}, QStringLiteral("shift-1"), QStringLiteral("staff-1"), tenders));
+    std::printf("%lld\n", static_cast<long long>(sale.receiptSeq));
     std::fflush(stdout);
   }
 }

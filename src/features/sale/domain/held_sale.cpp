@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "features/sale/domain/basket.h"
+#include "features/sale/domain/held_sale.h"
 #include "keelson/json_fields.h"
 
 namespace {
@@ -147,4 +148,15 @@ HeldBasket Basket::fromHeldJson(const OrderedJson& document, const QHash<QString
   }
   held.basket = basket;
   return held;
+}
+
+std::int64_t heldItemCount(const OrderedJson& basket) {
+  const OrderedJson* lines = basket.is_object() ? fieldOf(basket, "lines") : nullptr;
+  if (!lines || !lines->is_array()) return 0;
+  std::int64_t count = 0;
+  for (const OrderedJson& line : *lines) {
+    const OrderedJson* quantity = line.is_object() ? fieldOf(line, "quantity") : nullptr;
+    count += quantity && quantity->is_number_integer() ? quantity->get<std::int64_t>() : 1;
+  }
+  return count;
 }
