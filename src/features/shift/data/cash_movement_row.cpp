@@ -13,22 +13,32 @@ QVariant orNull(const std::optional<QString>& text) { return text ? QVariant(*te
 
 std::optional<QChar> slipLetterOf(CashMovementType type) {
   switch (type) {
-    case CashMovementType::paidIn: return SlipKind::paidIn;
-    case CashMovementType::paidOut: return SlipKind::paidOut;
-    case CashMovementType::safeDrop: return SlipKind::safeDrop;
-    case CashMovementType::floatTopUp: return SlipKind::floatTopUp;
-    case CashMovementType::noSale: return std::nullopt;
+    case CashMovementType::paidIn:
+      return SlipKind::paidIn;
+    case CashMovementType::paidOut:
+      return SlipKind::paidOut;
+    case CashMovementType::safeDrop:
+      return SlipKind::safeDrop;
+    case CashMovementType::floatTopUp:
+      return SlipKind::floatTopUp;
+    case CashMovementType::noSale:
+      return std::nullopt;
   }
   return std::nullopt;
 }
 
 TillTransactionKind journalKindOf(CashMovementType type) {
   switch (type) {
-    case CashMovementType::paidIn: return TillTransactionKind::paidIn;
-    case CashMovementType::paidOut: return TillTransactionKind::paidOut;
-    case CashMovementType::safeDrop: return TillTransactionKind::safeDrop;
-    case CashMovementType::floatTopUp: return TillTransactionKind::floatTopUp;
-    case CashMovementType::noSale: return TillTransactionKind::noSale;
+    case CashMovementType::paidIn:
+      return TillTransactionKind::paidIn;
+    case CashMovementType::paidOut:
+      return TillTransactionKind::paidOut;
+    case CashMovementType::safeDrop:
+      return TillTransactionKind::safeDrop;
+    case CashMovementType::floatTopUp:
+      return TillTransactionKind::floatTopUp;
+    case CashMovementType::noSale:
+      return TillTransactionKind::noSale;
   }
   return TillTransactionKind::noSale;
 }

@@ -154,8 +154,7 @@ std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchOpenShift(ShiftListen
     if (rows.empty()) return std::nullopt;
     return shiftOfRow(rows.front());
   };
-  return watchValue(_db->watch(kOpenShiftSql, {till->tillId}), std::move(read), std::move(onShift),
-                    std::move(onError));
+  return watchValue(_db->watch(kOpenShiftSql, {till->tillId}), std::move(read), std::move(onShift), std::move(onError));
 }
 
 QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::cloudOpenShift() {
@@ -290,7 +289,8 @@ QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::recordHandover(Shift
 
     const QString handoverSql = QStringLiteral(
         "INSERT INTO shift_handovers (id, site_id, till_id, shift_id, staff_id, expected_cash_pence, "
-        "counted_cash_pence, cash_count, kind, occurred_at, float_left_pence) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "counted_cash_pence, cash_count, kind, occurred_at, float_left_pence) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?)");
     const QVariantList handover{handoverId,
                                 till.site.id,
                                 till.tillId,
@@ -312,9 +312,8 @@ QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::recordHandover(Shift
     if (!options.endShift) co_return std::nullopt;
 
     const bool counted = options.countedPence || options.floatLeftPence;
-    const std::int64_t nextFloat =
-        options.floatLeftPence.value_or(options.countedPence.value_or(
-            std::max<std::int64_t>(0, options.shiftExpectedPence.value_or(shift.floatPence))));
+    const std::int64_t nextFloat = options.floatLeftPence.value_or(options.countedPence.value_or(
+        std::max<std::int64_t>(0, options.shiftExpectedPence.value_or(shift.floatPence))));
     std::optional<std::int64_t> countedCash;
     std::optional<std::int64_t> variance;
     std::optional<std::int64_t> floatLeft;
@@ -326,13 +325,9 @@ QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::recordHandover(Shift
     const QString closeSql = QStringLiteral(
         "UPDATE shifts SET closed_at = ?, closed_by = ?, counted_cash_pence = ?, expected_cash_pence = ?, "
         "variance_pence = ?, float_left_pence = ? WHERE id = ? AND closed_at IS NULL");
-    const QVariantList close{at,
-                             staffId,
-                             orNull(countedCash),
-                             orNull(options.shiftExpectedPence),
-                             orNull(variance),
-                             orNull(floatLeft),
-                             shift.id};
+    const QVariantList close{
+        at,      staffId, orNull(countedCash), orNull(options.shiftExpectedPence), orNull(variance), orNull(floatLeft),
+        shift.id};
     co_await tx.execute(closeSql, close);
 
     // The next shift opens at the very instant of the count, which is how an
@@ -606,8 +601,8 @@ QCoro::Task<nlohmann::ordered_json> PowerSyncShiftRepository::zFigures(SqlContex
   figures["moves"] = moves;
 
   // Loyalty figures count voided sales too, as the cloud's Z figures do.
-  const QString tier = QStringLiteral(
-      "CASE WHEN s.loyalty_group IN ('colleague', 'vip') THEN s.loyalty_group ELSE 'member' END");
+  const QString tier =
+      QStringLiteral("CASE WHEN s.loyalty_group IN ('colleague', 'vip') THEN s.loyalty_group ELSE 'member' END");
   const QString memberSale = QStringLiteral("(s.loyalty_tier IS NOT NULL OR s.loyalty_group IS NOT NULL)");
   const QString prkSalesSql = QStringLiteral(
                                   "SELECT %1 AS tier, count(*) AS n, coalesce(sum(s.total_pence), 0) AS pence "

@@ -31,7 +31,8 @@ class PowerSyncShiftRepository final : public ShiftRepository {
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchOpenShift(ShiftListener<std::optional<Shift>> onShift,
                                                            ShiftErrorListener onError = {}) override;
   QCoro::Task<std::optional<Shift>> cloudOpenShift() override;
-  QCoro::Task<Shift> openShift(QString openedBy, std::int64_t floatPence, std::optional<CashCount> floatCount = std::nullopt,
+  QCoro::Task<Shift> openShift(QString openedBy, std::int64_t floatPence,
+                               std::optional<CashCount> floatCount = std::nullopt,
                                std::optional<FloatReason> floatReason = std::nullopt,
                                std::optional<QString> reopenedFrom = std::nullopt,
                                std::optional<QString> reopenApprovedBy = std::nullopt) override;

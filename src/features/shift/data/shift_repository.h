@@ -137,8 +137,8 @@ class ShiftRepository {
   // --- Hand-overs, counts and the Z close ---
 
   // Records a count or hand-over; with `endShift` answers the next shift.
-  virtual QCoro::Task<std::optional<Shift>> recordHandover(Shift shift, std::int64_t expectedCashPence,
-                                                           QString staffId, HandoverOptions options = {}) = 0;
+  virtual QCoro::Task<std::optional<Shift>> recordHandover(Shift shift, std::int64_t expectedCashPence, QString staffId,
+                                                           HandoverOptions options = {}) = 0;
   // Answers the slip number, or none.
   virtual QCoro::Task<std::optional<QString>> recordCashMovement(std::int64_t amountPence,
                                                                  std::optional<QString> approvedBy,
@@ -189,8 +189,7 @@ class ShiftRepository {
   virtual QCoro::Task<StoreZStatus> storeZStatus(std::optional<QString> shiftId = std::nullopt) = 0;
   virtual QCoro::Task<QList<StoreZTill>> storeZTills() = 0;
   virtual QCoro::Task<StoreZCloseAnswer> closeStoreZ(std::optional<QString> approvedBy, Instant closedAt,
-                                                     QString closedBy, QList<StoreZClose> tills,
-                                                     QString zShiftId) = 0;
+                                                     QString closedBy, QList<StoreZClose> tills, QString zShiftId) = 0;
   [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchClosedByStoreZ(
       QString shiftId, ShiftListener<std::optional<ClosedByStoreZ>> onClosed, ShiftErrorListener onError = {}) = 0;
   // Journals a close made elsewhere, once.
@@ -221,8 +220,7 @@ class ShiftRepository {
                                                                        ShiftErrorListener onError = {}) = 0;
   [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchSuppliers(ShiftListener<QList<TillSupplier>> onList,
                                                                    ShiftErrorListener onError = {}) = 0;
-  virtual QCoro::Task<TillSupplier> addSupplier(std::optional<QString> approvedBy, QString name,
-                                                QString staffId) = 0;
+  virtual QCoro::Task<TillSupplier> addSupplier(std::optional<QString> approvedBy, QString name, QString staffId) = 0;
   virtual QCoro::Task<CashCounting> cashCounting() = 0;
   [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchTillSettings(ShiftListener<TillSettings> onSettings,
                                                                       ShiftErrorListener onError = {}) = 0;

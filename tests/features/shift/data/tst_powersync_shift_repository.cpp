@@ -62,9 +62,8 @@ struct Till : TillFixture {
   // The fields of the queued upload of each report.
   [[nodiscard]] QList<QJsonObject> uploadedReports() const {
     QList<QJsonObject> reports;
-    for (const SqlRow& queued :
-         rows("SELECT json_extract(data, '$.data') AS fields FROM ps_crud "
-              "WHERE json_extract(data, '$.type') = 'shift_reports' ORDER BY id")) {
+    for (const SqlRow& queued : rows("SELECT json_extract(data, '$.data') AS fields FROM ps_crud "
+                                     "WHERE json_extract(data, '$.type') = 'shift_reports' ORDER BY id")) {
       reports << QJsonDocument::fromJson(queued.text(u"fields")->toUtf8()).object();
     }
     return reports;
@@ -164,8 +163,8 @@ class TestPowerSyncShiftRepository : public QObject {
     QCOMPARE(awaitTask(till.shifts.closedTodayShiftId()), std::optional<QString>(first.id));
 
     till.clock.advance(5min);
-    const Shift reopened = awaitTask(till.shifts.openShift("staff-1", 10'000, std::nullopt, std::nullopt, first.id,
-                                                           QStringLiteral("manager-1")));
+    const Shift reopened = awaitTask(
+        till.shifts.openShift("staff-1", 10'000, std::nullopt, std::nullopt, first.id, QStringLiteral("manager-1")));
 
     const SqlRow row = till.row("SELECT * FROM shifts WHERE id = ?", {reopened.id});
     QCOMPARE(row.text(u"reopened_from_shift_id"), first.id);
@@ -181,8 +180,10 @@ class TestPowerSyncShiftRepository : public QObject {
     QTest::addColumn<QString>("earlier");
     QTest::addColumn<QString>("later");
     // Each pair sorts the wrong way round as text.
-    QTest::newRow("offset") << "2025-03-09T10:30:00+02:00" << "2025-03-09T09:00:00.000Z";
-    QTest::newRow("fraction") << "2025-03-09T09:00:00Z" << "2025-03-09T09:00:00.500Z";
+    QTest::newRow("offset") << "2025-03-09T10:30:00+02:00"
+                            << "2025-03-09T09:00:00.000Z";
+    QTest::newRow("fraction") << "2025-03-09T09:00:00Z"
+                              << "2025-03-09T09:00:00.500Z";
   }
   void currentShiftIsTheNewestByTime() {
     QFETCH(QString, earlier);
@@ -190,8 +191,8 @@ class TestPowerSyncShiftRepository : public QObject {
     Till till;
     till.keep("shifts", "earlier", {{"till_id", "t1"}, {"opened_by", "a"}, {"opened_at", earlier}, {"float_pence", 1}});
     till.keep("shifts", "later", {{"till_id", "t1"}, {"opened_by", "b"}, {"opened_at", later}, {"float_pence", 2}});
-    till.keep("shifts", "other-till", {{"till_id", "t2"}, {"opened_by", "c"}, {"opened_at", "2025-03-09T11:00:00Z"},
-                                       {"float_pence", 3}});
+    till.keep("shifts", "other-till",
+              {{"till_id", "t2"}, {"opened_by", "c"}, {"opened_at", "2025-03-09T11:00:00Z"}, {"float_pence", 3}});
 
     const std::optional<Shift> current = awaitTask(till.shifts.currentShift());
     QVERIFY(current);
@@ -229,14 +230,14 @@ class TestPowerSyncShiftRepository : public QObject {
     QTest::addColumn<std::optional<QString>>("storedReference");
     QTest::addColumn<std::optional<QChar>>("letter");
     const std::optional<QString> none;
-    QTest::newRow("paid in keeps a blank reason") << CashMovementType::paidIn << qint64(500)
-                                                 << std::optional<QString>("  ") << std::optional<QString>(" R1 ")
-                                                 << qint64(500) << std::optional<QString>("  ")
-                                                 << std::optional<QString>("R1") << std::optional<QChar>(SlipKind::paidIn);
-    QTest::newRow("safe drop names a blank reason") << CashMovementType::safeDrop << qint64(4000)
-                                                   << std::optional<QString>("  ") << std::optional<QString>("  ")
-                                                   << qint64(4000) << std::optional<QString>("Safe drop deposit") << none
-                                                   << std::optional<QChar>(SlipKind::safeDrop);
+    QTest::newRow("paid in keeps a blank reason")
+        << CashMovementType::paidIn << qint64(500) << std::optional<QString>("  ") << std::optional<QString>(" R1 ")
+        << qint64(500) << std::optional<QString>("  ") << std::optional<QString>("R1")
+        << std::optional<QChar>(SlipKind::paidIn);
+    QTest::newRow("safe drop names a blank reason")
+        << CashMovementType::safeDrop << qint64(4000) << std::optional<QString>("  ") << std::optional<QString>("  ")
+        << qint64(4000) << std::optional<QString>("Safe drop deposit") << none
+        << std::optional<QChar>(SlipKind::safeDrop);
     QTest::newRow("float top-up") << CashMovementType::floatTopUp << qint64(2000) << none << none << qint64(2000)
                                   << none << none << std::optional<QChar>(SlipKind::floatTopUp);
     QTest::newRow("no sale stores nothing and takes no slip")
@@ -256,8 +257,8 @@ class TestPowerSyncShiftRepository : public QObject {
     till.keep("sites", "s1", {{"name", "High Street"}, {"shop_code", "A1234"}});
 
     const std::optional<QString> slip =
-        awaitTask(till.shifts.recordCashMovement(amount, QStringLiteral("manager-1"), reason, "shift-1", "staff-1", type,
-                                                 CashMovementOptions{.reference = reference}));
+        awaitTask(till.shifts.recordCashMovement(amount, QStringLiteral("manager-1"), reason, "shift-1", "staff-1",
+                                                 type, CashMovementOptions{.reference = reference}));
 
     const SqlRow row = till.row("SELECT * FROM cash_movements");
     QCOMPARE(row.text(u"type"), toText(type));
@@ -298,9 +299,9 @@ class TestPowerSyncShiftRepository : public QObject {
     QCOMPARE(till.written(), 0);
 
     // A supplier alone says what a paid out was for.
-    const std::optional<QString> slip = awaitTask(till.shifts.recordCashMovement(
-        500, std::nullopt, std::nullopt, "shift-1", "staff-1", CashMovementType::paidOut,
-        CashMovementOptions{.supplierId = QStringLiteral("sup-1")}));
+    const std::optional<QString> slip = awaitTask(
+        till.shifts.recordCashMovement(500, std::nullopt, std::nullopt, "shift-1", "staff-1", CashMovementType::paidOut,
+                                       CashMovementOptions{.supplierId = QStringLiteral("sup-1")}));
     QCOMPARE(slip, std::optional<QString>(SlipNumbering{"A1234", "t1", 1}.slip(SlipKind::paidOut, 1)));
     QCOMPARE(till.row("SELECT supplier_id FROM cash_movements").text(u"supplier_id"), "sup-1");
   }
@@ -319,9 +320,9 @@ class TestPowerSyncShiftRepository : public QObject {
     Till till;
     till.keep("sites", "s1", {{"name", "High Street"}, {"shop_code", "A1234"}});
     till.refuseInserts("till_transactions");
-    QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(till.shifts.recordCashMovement(
-                                                 500, std::nullopt, std::nullopt, "shift-1", "staff-1",
-                                                 CashMovementType::paidIn)));
+    QVERIFY_THROWS_EXCEPTION(
+        std::exception, awaitTask(till.shifts.recordCashMovement(500, std::nullopt, std::nullopt, "shift-1", "staff-1",
+                                                                 CashMovementType::paidIn)));
     QCOMPARE(till.written(), 0);
     till.allowInserts("till_transactions");
     const std::optional<QString> slip = awaitTask(till.shifts.recordCashMovement(
@@ -377,7 +378,8 @@ class TestPowerSyncShiftRepository : public QObject {
     QCOMPARE(uploaded.at(0).value("kind").toString(), "x");
     QCOMPARE(uploaded.at(0).value("number").toInteger(), 1);
     QCOMPARE(uploaded.at(0).value("shift_open").toInteger(), 1);
-    QCOMPARE(uploaded.at(0).value("lines").toString(), R"([{"text":"X READ","bold":true,"center":true,"size":"large"}])");
+    QCOMPARE(uploaded.at(0).value("lines").toString(),
+             R"([{"text":"X READ","bold":true,"center":true,"size":"large"}])");
     const SqlRow journal = till.row("SELECT * FROM till_transactions WHERE kind = 'x_report'");
     QCOMPARE(journal.text(u"shift_id"), shift.id);
     QCOMPARE(journal.integer(u"amount_pence"), 1234);
@@ -419,17 +421,17 @@ class TestPowerSyncShiftRepository : public QObject {
   void zCloseStoresItsFiguresAndClosesShiftsLeftOpen() {
     Till till;
     const Shift shift = till.open();
-    till.keep("shifts", "left-1", {{"till_id", "t1"}, {"opened_by", "a"}, {"opened_at", "2025-03-08T09:00:00Z"},
-                                   {"float_pence", 1}});
-    till.keep("shifts", "left-2", {{"till_id", "t1"}, {"opened_by", "a"}, {"opened_at", "2025-03-07T09:00:00Z"},
-                                   {"float_pence", 1}});
+    till.keep("shifts", "left-1",
+              {{"till_id", "t1"}, {"opened_by", "a"}, {"opened_at", "2025-03-08T09:00:00Z"}, {"float_pence", 1}});
+    till.keep("shifts", "left-2",
+              {{"till_id", "t1"}, {"opened_by", "a"}, {"opened_at", "2025-03-07T09:00:00Z"}, {"float_pence", 1}});
     till.keep("sales", "sale-1", {{"shift_id", shift.id}, {"total_pence", 500}, {"loyalty_group", "vip"}});
     till.keep("sale_payments", "pay-1", {{"sale_id", "sale-1"}, {"method", "cash"}, {"amount_pence", 500}});
     till.keep("sale_voids", "void-1", {{"sale_id", "sale-1"}, {"shift_id", shift.id}});
     till.exec("INSERT INTO shift_journal (id, shift_id, event, amount_pence) VALUES ('j', ?, 'transaction_void', 80)",
               {shift.id});
-    awaitTask(till.shifts.recordCashMovement(300, std::nullopt, std::nullopt, shift.id, "staff-1",
-                                             CashMovementType::paidIn));
+    awaitTask(
+        till.shifts.recordCashMovement(300, std::nullopt, std::nullopt, shift.id, "staff-1", CashMovementType::paidIn));
 
     awaitTask(till.shifts.closeShift(shift, till.zClose(shift, 1)));
 
@@ -470,8 +472,8 @@ class TestPowerSyncShiftRepository : public QObject {
     close.earlierShiftIds = {"earlier", "other-till-shift"};
     awaitTask(till.shifts.closeShift(shift, close));
     const QJsonObject report = till.uploadedReports().at(0);
-    QCOMPARE(report.value("shift_ids").toString(), QStringLiteral(R"([")") + shift.id +
-                                                       QStringLiteral(R"(","other-till-shift","earlier"])"));
+    QCOMPARE(report.value("shift_ids").toString(),
+             QStringLiteral(R"([")") + shift.id + QStringLiteral(R"(","other-till-shift","earlier"])"));
     QVERIFY(!report.value("figures").toString().contains("cancelled"));
   }
 
@@ -595,9 +597,14 @@ class TestPowerSyncShiftRepository : public QObject {
     till.keep("sites", "s1", {{"name", "High Street"}, {"shop_code", "A1234"}});
     const Shift shift = till.open();
     // Another till's shop-wide Z closed it; the close arrived through sync.
-    till.keep("shifts", shift.id, {{"till_id", "t1"}, {"opened_by", "staff-1"}, {"opened_at", isoNow(shift.openedAt)},
-                                   {"float_pence", 10'000}, {"closed_at", isoNow(till.clock.pcNow())},
-                                   {"z_shift_id", "z-1"}, {"z_till_number", 2}});
+    till.keep("shifts", shift.id,
+              {{"till_id", "t1"},
+               {"opened_by", "staff-1"},
+               {"opened_at", isoNow(shift.openedAt)},
+               {"float_pence", 10'000},
+               {"closed_at", isoNow(till.clock.pcNow())},
+               {"z_shift_id", "z-1"},
+               {"z_till_number", 2}});
     const qint64 before = till.written();
 
     HandoverOptions options;
@@ -648,10 +655,15 @@ class TestPowerSyncShiftRepository : public QObject {
         till.shifts.watchClosedByStoreZ(shift.id, [&](const std::optional<ClosedByStoreZ>& closed) { seen = closed; });
     QTRY_COMPARE(seen, std::optional<std::optional<ClosedByStoreZ>>(std::in_place, std::nullopt));
 
-    till.keep("shifts", shift.id, {{"till_id", "t1"}, {"opened_by", "staff-1"}, {"opened_at", isoNow(shift.openedAt)},
-                                   {"float_pence", 10'000}, {"closed_at", isoNow(till.clock.pcNow())},
-                                   {"closed_by", "manager-2"}, {"counted_cash_pence", 9'000},
-                                   {"z_till_number", 2}});
+    till.keep("shifts", shift.id,
+              {{"till_id", "t1"},
+               {"opened_by", "staff-1"},
+               {"opened_at", isoNow(shift.openedAt)},
+               {"float_pence", 10'000},
+               {"closed_at", isoNow(till.clock.pcNow())},
+               {"closed_by", "manager-2"},
+               {"counted_cash_pence", 9'000},
+               {"z_till_number", 2}});
     const ClosedByStoreZ expected{2, false, QStringLiteral("manager-2"), 9'000};
     QTRY_COMPARE(seen, std::optional<std::optional<ClosedByStoreZ>>(expected));
 
@@ -661,6 +673,83 @@ class TestPowerSyncShiftRepository : public QObject {
     QCOMPARE(closes.size(), size_t(1));
     QCOMPARE(closes.at(0).text(u"staff_id"), "manager-2");
     QCOMPARE(closes.at(0).integer(u"amount_pence"), 9'000);
+  }
+
+  void xCountStandsForTheZWhileNothingHappens() {
+    Till till;
+    const Shift first = till.open(5'000);
+    till.clock.advance(4h);
+    HandoverOptions options;
+    options.countedPence = 10'000;
+    options.endShift = true;
+    options.floatLeftPence = 6'000;
+    options.kind = HandoverKind::x;
+    const Shift shift = *awaitTask(till.shifts.recordHandover(first, 10'000, "staff-2", options));
+    const Instant countedAt = till.clock.pcNow();
+    QCOMPARE(awaitTask(till.shifts.usableXCount(shift)), std::nullopt);
+
+    // An X read made while the shift stays open is not the shift's X.
+    awaitTask(till.shifts.recordXRead(till.report(shift, false, 1), true));
+    QVERIFY(!awaitTask(till.shifts.xDoneSince(shift)));
+    awaitTask(till.shifts.recordXRead(till.report(shift, false, 2), false));
+    QVERIFY(awaitTask(till.shifts.xDoneSince(shift)));
+    QCOMPARE(awaitTask(till.shifts.usableXCount(shift)), std::optional<XCount>(XCount{6'000, countedAt}));
+
+    // A no sale changes nothing; a refund spoils the count but not the X.
+    till.clock.advance(1min);
+    awaitTask(
+        till.shifts.recordCashMovement(0, std::nullopt, std::nullopt, shift.id, "staff-2", CashMovementType::noSale));
+    QCOMPARE(awaitTask(till.shifts.usableXCount(shift)), std::optional<XCount>(XCount{6'000, countedAt}));
+    till.keep("sale_returns", "refund-1",
+              {{"shift_id", shift.id}, {"total_pence", 100}, {"occurred_at", isoNow(till.clock.pcNow())}});
+    QVERIFY(awaitTask(till.shifts.xDoneSince(shift)));
+    QCOMPARE(awaitTask(till.shifts.usableXCount(shift)), std::nullopt);
+    // A sale spoils both.
+    till.keep("sales", "sale-1",
+              {{"shift_id", shift.id}, {"total_pence", 100}, {"occurred_at", isoNow(till.clock.pcNow())}});
+    QVERIFY(!awaitTask(till.shifts.xDoneSince(shift)));
+  }
+
+  void earlierShiftsEndAtTheLastZ() {
+    Till till;
+    till.keep("shifts", "zd",
+              {{"till_id", "t1"},
+               {"opened_at", "2025-03-09T06:00:00Z"},
+               {"closed_at", "2025-03-09T07:00:00Z"},
+               {"z_number", 3}});
+    till.keep("shifts", "before-z",
+              {{"till_id", "t1"}, {"opened_at", "2025-03-09T05:00:00Z"}, {"closed_at", "2025-03-09T06:30:00Z"}});
+    till.keep("shifts", "left-open",
+              {{"till_id", "t1"},
+               {"opened_at", "2025-03-09T07:30:00Z"},
+               {"closed_at", "2025-03-09T08:30:00Z"},
+               {"close_reason", "Left open, closed with a later Z"}});
+    till.keep("shifts", "handed-over",
+              {{"till_id", "t1"}, {"opened_at", "2025-03-09T08:00:00Z"}, {"closed_at", "2025-03-09T09:00:00Z"}});
+    for (const char* id : {"before-z", "left-open", "handed-over"}) {
+      till.keep("shift_handovers", QStringLiteral("x-%1").arg(id),
+                {{"shift_id", id}, {"till_id", "t1"}, {"kind", "x"}});
+    }
+    const Shift shift{"now", "staff-1", *parseIso("2025-03-09T09:00:00Z"), 0, false};
+    QCOMPARE(awaitTask(till.shifts.earlierShiftIds(shift)), QStringList{"handed-over"});
+  }
+
+  void unfinishedCounts() {
+    Till till;
+    const Shift shift = till.open();
+    QCOMPARE(awaitTask(till.shifts.unfinishedCount(shift)), std::nullopt);
+    const QString at = isoNow(till.clock.pcNow());
+    till.exec("INSERT INTO shift_journal (id, shift_id, event, occurred_at) VALUES ('j1', ?, 'x_started', ?)",
+              {shift.id, at});
+    QCOMPARE(awaitTask(till.shifts.unfinishedCount(shift)), std::optional(TillJournalEvent::xStarted));
+    HandoverOptions options;
+    options.kind = HandoverKind::x;
+    awaitTask(till.shifts.recordHandover(shift, 0, "staff-1", options));
+    QCOMPARE(awaitTask(till.shifts.unfinishedCount(shift)), std::nullopt);
+    till.clock.advance(1min);
+    till.exec("INSERT INTO shift_journal (id, shift_id, event, occurred_at) VALUES ('j2', ?, 'z_started', ?)",
+              {shift.id, isoNow(till.clock.pcNow())});
+    QCOMPARE(awaitTask(till.shifts.unfinishedCount(shift)), std::optional(TillJournalEvent::zStarted));
   }
 
   void countJsonKeepsCountedPieces() {

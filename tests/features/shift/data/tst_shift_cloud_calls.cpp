@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "core/db/till_db_fixture.h"
 #include "features/shift/data/powersync_shift_repository.h"
 #include "keelson/api/api_exception.h"
 #include "keelson/format/shop_time.h"
@@ -29,6 +30,14 @@ TillFixtureOptions notSetUp() {
 
 StoreZClose counted(const QString& shiftId, std::optional<CashCount> count) {
   return StoreZClose{shiftId, 12'000, std::move(count), 10'000};
+}
+
+Json cloudShift(const QString& id, bool xDone) {
+  return {{"id", id.toStdString()},
+          {"openedBy", "staff-1"},
+          {"openedAt", "2025-03-09T08:00:00.000Z"},
+          {"floatPence", 100},
+          {"xDone", xDone}};
 }
 
 }  // namespace
@@ -61,6 +70,41 @@ class TestShiftCloudCalls : public QObject {
     QCOMPARE(awaitTask(till.shifts.cloudOpenShift()), std::nullopt);
     QCOMPARE(awaitTask(till.shifts.storeZStatus(QStringLiteral("shift-1"))), StoreZStatus{});
     QVERIFY(till.backend.requests().isEmpty());
+  }
+
+  void cloudSaysXMissingOnlyWhenNothingWaitsToGoUp() {
+    Till till;
+    const Shift shift = awaitTask(till.shifts.openShift("staff-1", 100));
+    till.backend.on("GET", "/tills/me/open-shift").reply(200, envelopeOk({{"shift", cloudShift(shift.id, false)}}));
+    // The shift's own row still waits to go up, so the cloud cannot know yet.
+    QVERIFY(!awaitTask(till.shifts.cloudSaysXMissing(shift)));
+    QVERIFY(till.backend.requests().isEmpty());
+
+    awaitTask(till.db->execute(QStringLiteral("DELETE FROM ps_crud")));
+    QVERIFY(awaitTask(till.shifts.cloudSaysXMissing(shift)));
+    till.backend.on("GET", "/tills/me/open-shift").reply(200, envelopeOk({{"shift", cloudShift(shift.id, true)}}));
+    QVERIFY(!awaitTask(till.shifts.cloudSaysXMissing(shift)));
+    QVERIFY(awaitTask(till.shifts.xDoneSince(shift)));
+    till.backend.on("GET", "/tills/me/open-shift").reply(200, envelopeOk({{"shift", cloudShift("other", true)}}));
+    QVERIFY(!awaitTask(till.shifts.xDoneSince(shift)));
+  }
+
+  void slowCloudAnswersNoAfterThreeSeconds() {
+    Till till;
+    const Shift shift = awaitTask(till.shifts.openShift("staff-1", 100));
+    awaitTask(till.db->execute(QStringLiteral("DELETE FROM ps_crud")));
+    till.backend.on("GET", "/tills/me/open-shift").hang();
+    const ReportedErrors reported;
+
+    auto missing = till.shifts.cloudSaysXMissing(shift);
+    QTRY_COMPARE(till.backend.requests().size(), 1);
+    till.clock.advance(std::chrono::seconds(3));
+    QVERIFY(!awaitTask(missing));
+    auto done = till.shifts.xDoneSince(shift);
+    QTRY_COMPARE(till.backend.requests().size(), 2);
+    till.clock.advance(std::chrono::seconds(3));
+    QVERIFY(!awaitTask(done));
+    QCOMPARE(reported.wheres, (QStringList{"x report check (cloud)", "x report check"}));
   }
 
   void storeZStatusAsksAboutTheShift() {
@@ -125,8 +169,8 @@ class TestShiftCloudCalls : public QObject {
     QCOMPARE(QString::fromStdString(body.dump()), QString::fromStdString(expected.dump()));
 
     // An approver goes after the closer.
-    awaitTask(till.shifts.closeStoreZ(QStringLiteral("owner"), closedAt, "manager-1", {counted("shift-1", {})},
-                                      "shift-1"));
+    awaitTask(
+        till.shifts.closeStoreZ(QStringLiteral("owner"), closedAt, "manager-1", {counted("shift-1", {})}, "shift-1"));
     const Json approved = till.backend.requestsTo("/tills/me/store-z").at(1).json();
     QCOMPARE(QString::fromStdString(std::next(approved.begin(), 2).key()), "approvedBy");
     QCOMPARE(QString::fromStdString(approved.at("approvedBy").get<std::string>()), "owner");
