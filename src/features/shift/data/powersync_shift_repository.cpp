@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "core/bounded_step.h"
+#include "core/db/cash_movement_row.h"
 #include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
-#include "features/shift/data/cash_movement_row.h"
 #include "keelson/cash/z_reminders.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
