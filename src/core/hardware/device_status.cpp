@@ -95,8 +95,7 @@ size_t qHash(const DeviceStatus& status, size_t seed) noexcept {
   // -1 keeps an unread drawer pin apart from a low one.
   const int pin = status.drawerPin ? int(*status.drawerPin) : -1;
   const QString detail = status.detail.value_or(QString());
-  return qHashMulti(seed, int(status.state), status.message, pin, status.blocksSend, status.detail.has_value(),
-                    detail);
+  return qHashMulti(seed, int(status.state), status.message, pin, status.blocksSend, status.detail.has_value(), detail);
 }
 
 DeviceStatus deviceProblemStatus(DeviceProblem problem, DeviceState state, const DeviceProblemStatusOptions& options) {

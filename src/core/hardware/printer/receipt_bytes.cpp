@@ -58,8 +58,10 @@ std::optional<QString> rasterProblem(const Raster& raster, const PrinterProfile&
     return QStringLiteral("%1 rows high, the printer takes 1 to %2").arg(raster.height).arg(kMaxRasterHeight);
   }
   if (raster.bits.size() != qsizetype(raster.widthBytes) * raster.height) {
-    return QStringLiteral("%1 bytes of bits for %2 × %3").arg(raster.bits.size()).arg(raster.widthBytes).arg(
-        raster.height);
+    return QStringLiteral("%1 bytes of bits for %2 × %3")
+        .arg(raster.bits.size())
+        .arg(raster.widthBytes)
+        .arg(raster.height);
   }
   return std::nullopt;
 }
@@ -89,9 +91,9 @@ void logoLine(EscPosBuilder& builder, const EscPosLine& line, const QHash<QStrin
 
 void symbolLine(EscPosBuilder& builder, const EscPosLine& line) {
   const QString data = line.data.value_or(QString());
-  const EscPosSymbol symbol = line.kind == EscPosLineKind::qr                     ? EscPosSymbol::qr
+  const EscPosSymbol symbol = line.kind == EscPosLineKind::qr                 ? EscPosSymbol::qr
                               : line.barcodeType == EscPosBarcodeType::code39 ? EscPosSymbol::code39
-                                                                                  : EscPosSymbol::code128;
+                                                                              : EscPosSymbol::code128;
   if (const auto problem = symbolProblem(symbol, data)) {
     reportError(QStringLiteral("%1 left out of the receipt: %2")
                     .arg(symbol == EscPosSymbol::qr       ? QStringLiteral("QR code")

@@ -62,7 +62,8 @@ QByteArray testPageBytes(const PrinterProfile& profile, const QDateTime& now, co
            QStringLiteral("Windows-1252 (ESC t ") + QString::number(profile.codePage) + QLatin1Char(')'));
   page.row(QStringLiteral("Cutter"),
            QStringLiteral("Partial cut, feeds ") + QString::number(profile.cutFeedLines) + QStringLiteral(" lines"));
-  page.row(QStringLiteral("Cash drawer"), QStringLiteral("Pin 2 · %1 / %2 ms").arg(profile.pulseOnMs).arg(profile.pulseOffMs));
+  page.row(QStringLiteral("Cash drawer"),
+           QStringLiteral("Pin 2 · %1 / %2 ms").arg(profile.pulseOnMs).arg(profile.pulseOffMs));
   page.row(QStringLiteral("Status read-back"), profile.statusReadBack ? QStringLiteral("Yes") : QStringLiteral("No"));
 
   page.section(QStringLiteral("RIGHT NOW"));
@@ -70,7 +71,7 @@ QByteArray testPageBytes(const PrinterProfile& profile, const QDateTime& now, co
     page.row(QStringLiteral("Status"), QStringLiteral("Not read"));
   } else {
     page.row(QStringLiteral("Status"), status->message);
-    page.row(QStringLiteral("Drawer sensor"), !status->drawerPin ? QStringLiteral("Not known")
+    page.row(QStringLiteral("Drawer sensor"), !status->drawerPin   ? QStringLiteral("Not known")
                                               : *status->drawerPin ? QStringLiteral("Open")
                                                                    : QStringLiteral("Closed"));
   }

@@ -19,6 +19,6 @@ inline constexpr char kTestPageNumber[] = "202612180042";
 
 // `now` is printed as it is given, to the second; `connection` is how the
 // printer is reached; `tillLine` names the till when there is one.
-[[nodiscard]] QByteArray testPageBytes(const PrinterProfile& profile, const QDateTime& now,
-                                       const QString& connection, const std::optional<DeviceStatus>& status,
+[[nodiscard]] QByteArray testPageBytes(const PrinterProfile& profile, const QDateTime& now, const QString& connection,
+                                       const std::optional<DeviceStatus>& status,
                                        const std::optional<QString>& tillLine);
