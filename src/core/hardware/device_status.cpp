@@ -83,9 +83,9 @@ QString deviceMessage(DeviceProblem problem, DeviceKind kind) {
   return message;
 }
 
-QJsonObject DeviceStatus::toJson() const {
-  QJsonObject json{{QStringLiteral("state"), name(state)}, {QStringLiteral("message"), message}};
-  if (drawerPin) json.insert(QStringLiteral("drawerPin"), *drawerPin);
+OrderedJson DeviceStatus::toJson() const {
+  OrderedJson json{{"state", jsonText(name(state))}, {"message", jsonText(message)}};
+  if (drawerPin) json["drawerPin"] = *drawerPin;
   return json;
 }
 

@@ -4,10 +4,11 @@
 // taking too long).
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
+
+#include "keelson/json_fields.h"
 
 enum class DeviceKind { printer, drawer, scanner, terminal, display };
 
@@ -58,7 +59,7 @@ struct DeviceStatus {
     return state == DeviceState::offline || state == DeviceState::paperOut || state == DeviceState::coverOpen;
   }
   // {"state", "message"} and "drawerPin" only when it was read.
-  [[nodiscard]] QJsonObject toJson() const;
+  [[nodiscard]] OrderedJson toJson() const;
   // "paperOut: The receipt printer is out of paper. …"
   [[nodiscard]] QString toString() const;
 

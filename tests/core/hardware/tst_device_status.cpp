@@ -90,10 +90,12 @@ class TestDeviceStatus : public QObject {
   void jsonHasTheDrawerPinOnlyWhenRead() {
     DeviceStatus status =
         deviceProblemStatus(DeviceProblem::lidOpen, DeviceState::coverOpen, {.detail = QStringLiteral("answer 04")});
-    QCOMPARE(status.toJson().keys(), (QStringList{QStringLiteral("message"), QStringLiteral("state")}));
-    QCOMPARE(status.toJson().value(QStringLiteral("state")).toString(), QStringLiteral("coverOpen"));
+    QCOMPARE(status.toJson().dump(),
+             OrderedJson({{"state", "coverOpen"}, {"message", status.message.toStdString()}}).dump());
     status.drawerPin = false;
-    QCOMPARE(status.toJson().value(QStringLiteral("drawerPin")), QJsonValue(false));
+    QCOMPARE(
+        status.toJson().dump(),
+        OrderedJson({{"state", "coverOpen"}, {"message", status.message.toStdString()}, {"drawerPin", false}}).dump());
     QCOMPARE(status.toString(), QStringLiteral("coverOpen: ") + status.message);
   }
 
