@@ -26,7 +26,7 @@ bool isAscii(const QString& data) {
   return true;
 }
 
-// Code set B holds the printable characters; "{" is the printer's own
+// Code set B holds 20–7F; "{" is the printer's own
 // escape for code sets, so a literal one is sent twice.
 QByteArray code128Bytes(const QString& data) {
   QByteArray bytes;
@@ -69,7 +69,7 @@ std::optional<QString> symbolProblem(EscPosSymbol symbol, const QString& data) {
     return std::nullopt;
   }
   for (const QChar c : data) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return QStringLiteral("a control character");
+    if (c.unicode() < 0x20) return QStringLiteral("a control character");
   }
   if (code128Bytes(data).size() > kMaxCode128Bytes) {
     return QStringLiteral("more than %1 characters").arg(kMaxCode128Bytes);
