@@ -146,6 +146,7 @@ class TestEscPosBuilder : public QObject {
     QTest::newRow("code 128 braces counted twice") << EscPosSymbol::code128 << QString(127, QLatin1Char('{')) << false;
     QTest::newRow("code 128 non-ascii") << EscPosSymbol::code128 << QStringLiteral("5012345678900é") << false;
     QTest::newRow("code 128 control") << EscPosSymbol::code128 << QStringLiteral("12\n34") << false;
+    QTest::newRow("code 128 DEL is in set B") << EscPosSymbol::code128 << QStringLiteral("~") + QChar(0x7F) << true;
     QTest::newRow("code 128 empty") << EscPosSymbol::code128 << QString() << false;
     QTest::newRow("code 39 at 255") << EscPosSymbol::code39 << QString(255, QLatin1Char('A')) << true;
     QTest::newRow("code 39 at 256") << EscPosSymbol::code39 << QString(256, QLatin1Char('A')) << false;
