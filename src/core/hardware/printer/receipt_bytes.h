@@ -1,0 +1,29 @@
+// The whole ESC/POS stream of one receipt, slip or report from its printable
+// lines: built in one pass into one buffer and handed to the transport in one
+// piece. A receipt laid out for fewer columns than the printer has is centred
+// by an indent on its left-aligned lines.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include "core/hardware/printer/escpos_line.h"
+#include "core/hardware/printer/printer_profile.h"
+#include "core/hardware/printer/raster.h"
+
+// The paper width a finished list was laid out for: 32 when its longest normal
+// text line is exactly 32 characters, otherwise 42.
+[[nodiscard]] int escPosColumnsOf(const QList<EscPosLine>& lines);
+
+// Tallest logo the printer's raster command takes.
+inline constexpr int kMaxRasterHeight = 2303;
+
+// Fails with std::invalid_argument, producing nothing, when a QR or barcode
+// line has no data. A symbol whose data would break the stream (a character
+// outside 7-bit ASCII, more than the length field holds) and a logo raster
+// that does not fit the paper are left out and reported; the rest prints. A
+// logo with no raster yet is left out silently.
+[[nodiscard]] QByteArray receiptBytes(const QList<EscPosLine>& lines, const PrinterProfile& profile,
+                                      const QHash<QString, Raster>& logos);
