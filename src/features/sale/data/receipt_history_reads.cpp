@@ -111,8 +111,7 @@ std::optional<QString> cashSlipNote(CashMovementType type, const std::optional<Q
   return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-ReceiptHistoryReads::ReceiptHistoryReads(std::shared_ptr<SqlContext> db, SaleReadBack& reader,
-                                         IdentityReader identity)
+ReceiptHistoryReads::ReceiptHistoryReads(std::shared_ptr<SqlContext> db, SaleReadBack& reader, IdentityReader identity)
     : _db(std::move(db)), _reader(reader), _identity(std::move(identity)) {}
 
 TillIdentity ReceiptHistoryReads::enrolledIdentity() const {
@@ -187,8 +186,8 @@ QCoro::Task<QList<CashSlipRecord>> ReceiptHistoryReads::cashSlipsSince(Instant s
 QCoro::Task<QList<HistoryReceipt>> ReceiptHistoryReads::_wastageSince(QString tillId, QString since,
                                                                       std::optional<int> newest) {
   const std::shared_ptr<SqlContext> db = _db;
-  QString sql = QStringLiteral(
-      "SELECT * FROM wastage_slips WHERE till_id = ? AND julianday(occurred_at) >= julianday(?) ");
+  QString sql =
+      QStringLiteral("SELECT * FROM wastage_slips WHERE till_id = ? AND julianday(occurred_at) >= julianday(?) ");
   QVariantList args{tillId, since};
   if (newest) {
     sql += QStringLiteral("ORDER BY julianday(occurred_at) DESC LIMIT ?");

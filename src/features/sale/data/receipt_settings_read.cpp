@@ -57,9 +57,9 @@ QCoro::Task<ReceiptShop> ReceiptSettingsRead::receiptShop() {
 
   ReceiptShop shop;
   shop.name = firstOf({fromSite(u"name"), trimmedText(identity.site.name)}).value_or(QString());
-  shop.legalName = firstOf({fromOrganisation(u"legal_name"), fromOrganisation(u"name"),
-                            trimmedText(identity.organisationName)})
-                       .value_or(QString());
+  shop.legalName =
+      firstOf({fromOrganisation(u"legal_name"), fromOrganisation(u"name"), trimmedText(identity.organisationName)})
+          .value_or(QString());
   shop.address = firstOf({fromSite(u"address"), trimmedText(identity.site.address)});
   shop.phone = fromSite(u"phone");
   shop.vatNumber = firstOf({fromSite(u"vat_number"), fromOrganisation(u"vat_number")});

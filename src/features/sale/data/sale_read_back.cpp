@@ -1,8 +1,13 @@
 #include "features/sale/data/sale_read_back.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "keelson/catalogue/sale_unit.h"
@@ -12,32 +17,96 @@
 
 namespace {
 
-QString required(const SqlRow& row, const char* table, QStringView column) {
+// The column positions of one result, looked up once: every row of a result
+// shares its columns, a line row has over thirty, and a batch can hold
+// thousands of rows.
+class Columns {
+ public:
+  explicit Columns(const SqlRows& rows) {
+    if (rows.empty()) return;
+    _names = rows.front().columns();
+    for (qsizetype i = 0; i < _names.size(); ++i)
+      _index.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(_names.at(i).utf16()),
+                                         static_cast<std::size_t>(_names.at(i).size())),
+                     static_cast<int>(i));
+  }
+  [[nodiscard]] int indexOf(std::u16string_view column) const {
+    const auto found = _index.find(column);
+    return found == _index.end() ? -1 : found->second;
+  }
+
+ private:
+  QStringList _names;  // the keys below point into these
+  std::unordered_map<std::u16string_view, int> _index;
+};
+
+// One row read through its result's column positions.
+class RowView {
+ public:
+  RowView(const SqlRow& row, const Columns& columns) : _row(row), _columns(columns) {}
+
+  [[nodiscard]] std::optional<QString> text(std::u16string_view column) const {
+    const QVariant* v = value(column);
+    if (!v) return std::nullopt;
+    return v->toString();
+  }
+  [[nodiscard]] std::optional<qint64> integer(std::u16string_view column) const {
+    const QVariant* v = value(column);
+    if (!v) return std::nullopt;
+    bool ok = false;
+    const qint64 n = v->toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+  }
+
+ private:
+  // None when the column is missing or NULL.
+  [[nodiscard]] const QVariant* value(std::u16string_view column) const {
+    const int index = _columns.indexOf(column);
+    if (index < 0) return nullptr;
+    const QVariant& v = _row.at(index);
+    return !v.isValid() || v.isNull() ? nullptr : &v;
+  }
+
+  const SqlRow& _row;
+  const Columns& _columns;
+};
+
+QString required(const RowView& row, const char* table, std::u16string_view column) {
   std::optional<QString> value = row.text(column);
-  if (!value) throw BrokenSaleRow(QStringLiteral("%1.%2 is missing").arg(QLatin1String(table), column).toStdString());
+  if (!value)
+    throw BrokenSaleRow(QStringLiteral("%1.%2 is missing")
+                            .arg(QLatin1String(table), QStringView(column.data(), column.size()))
+                            .toStdString());
   return *value;
 }
 
-qint64 requiredInteger(const SqlRow& row, const char* table, QStringView column) {
+qint64 requiredInteger(const RowView& row, const char* table, std::u16string_view column) {
   std::optional<qint64> value = row.integer(column);
-  if (!value) throw BrokenSaleRow(QStringLiteral("%1.%2 is missing").arg(QLatin1String(table), column).toStdString());
+  if (!value)
+    throw BrokenSaleRow(QStringLiteral("%1.%2 is missing")
+                            .arg(QLatin1String(table), QStringView(column.data(), column.size()))
+                            .toStdString());
   return *value;
 }
 
-Instant requiredTime(const SqlRow& row, const char* table, QStringView column) {
+Instant requiredTime(const RowView& row, const char* table, std::u16string_view column) {
   const QString text = required(row, table, column);
   std::optional<Instant> time = parseIso(text);
-  if (!time) throw BrokenSaleRow(QStringLiteral("%1.%2 is no time").arg(QLatin1String(table), column).toStdString());
+  if (!time)
+    throw BrokenSaleRow(QStringLiteral("%1.%2 is no time")
+                            .arg(QLatin1String(table), QStringView(column.data(), column.size()))
+                            .toStdString());
   return *time;
 }
 
-std::optional<int> optionalInt(const SqlRow& row, QStringView column) {
+std::optional<int> optionalInt(const RowView& row, std::u16string_view column) {
   std::optional<qint64> value = row.integer(column);
   if (!value) return std::nullopt;
   return static_cast<int>(*value);
 }
 
-bool isOne(const SqlRow& row, QStringView column) { return row.integer(column) == 1; }
+bool isOne(const RowView& row, std::u16string_view column) { return row.integer(column) == 1; }
 
 // "?, ?, ?" with one placeholder per id.
 QString placeholders(qsizetype count) {
@@ -47,7 +116,7 @@ QString placeholders(qsizetype count) {
   return marks.join(QStringLiteral(", "));
 }
 
-SaleLineRecord lineFromRow(const SqlRow& row) {
+SaleLineRecord lineFromRow(const RowView& row) {
   SaleLineRecord line;
   line.id = required(row, "sale_lines", u"id");
   line.productId = required(row, "sale_lines", u"product_id");
@@ -85,7 +154,18 @@ SaleLineRecord lineFromRow(const SqlRow& row) {
   return line;
 }
 
-SaleRecord saleFromRow(const SqlRow& row) {
+// Lines in the order of their ids (time-ordered, so the order they were
+// sold in), each kit line followed directly by its parts. Ids are ASCII, so
+// comparing them as UTF-16 orders them as SQLite would.
+void sortKitsFirst(QList<SaleLineRecord>& lines) {
+  const auto key = [](const SaleLineRecord& line) {
+    return std::make_tuple(line.parentLineId.value_or(line.id), line.parentLineId.has_value(), line.id);
+  };
+  std::sort(lines.begin(), lines.end(),
+            [&key](const SaleLineRecord& a, const SaleLineRecord& b) { return key(a) < key(b); });
+}
+
+SaleRecord saleFromRow(const RowView& row) {
   SaleRecord sale;
   sale.id = required(row, "sales", u"id");
   sale.shiftId = required(row, "sales", u"shift_id");
@@ -105,7 +185,7 @@ SaleRecord saleFromRow(const SqlRow& row) {
   return sale;
 }
 
-RefundLine refundLineFromRow(const SqlRow& row) {
+RefundLine refundLineFromRow(const RowView& row) {
   RefundLine line;
   line.saleLineId = row.text(u"original_sale_line_id");
   line.productId = required(row, "sale_return_items", u"product_id");
@@ -125,7 +205,7 @@ RefundLine refundLineFromRow(const SqlRow& row) {
   return line;
 }
 
-ReturnRecord returnFromRow(const SqlRow& row) {
+ReturnRecord returnFromRow(const RowView& row) {
   ReturnRecord record;
   record.id = required(row, "sale_returns", u"id");
   record.shiftId = required(row, "sale_returns", u"shift_id");
@@ -141,11 +221,9 @@ ReturnRecord returnFromRow(const SqlRow& row) {
   return record;
 }
 
-}  // namespace
-
-SaleReadBack::SaleReadBack(std::shared_ptr<SqlContext> db) : _db(std::move(db)) {}
-
-PaymentRecord SaleReadBack::paymentFromRow(const SqlRow& row, bool isSale) {
+// A payment of a method this till does not know keeps its stored name, and
+// each such name is reported once into `reported`.
+PaymentRecord paymentFromRow(const RowView& row, bool isSale, QSet<QString>& reported) {
   const char* table = isSale ? "sale_payments" : "sale_return_payments";
   PaymentRecord payment;
   payment.id = required(row, table, u"id");
@@ -156,8 +234,8 @@ PaymentRecord SaleReadBack::paymentFromRow(const SqlRow& row, bool isSale) {
     // One odd payment must not hide the whole sale from reprints and
     // refunds; it keeps its amount and its stored name.
     payment.unknownMethod = method;
-    if (!_reportedMethods.contains(method)) {
-      _reportedMethods.insert(method);
+    if (!reported.contains(method)) {
+      reported.insert(method);
       reportError(QStringLiteral("unknown payment method %1").arg(method), std::nullopt,
                   QStringLiteral("reading a stored payment"));
     }
@@ -175,6 +253,10 @@ PaymentRecord SaleReadBack::paymentFromRow(const SqlRow& row, bool isSale) {
   return payment;
 }
 
+}  // namespace
+
+SaleReadBack::SaleReadBack(std::shared_ptr<SqlContext> db) : _db(std::move(db)) {}
+
 QCoro::Task<QList<SaleRecord>> SaleReadBack::sales(QString condition, QVariantList args, QString ordering,
                                                    std::optional<int> limit, int offset) {
   const std::shared_ptr<SqlContext> db = _db;
@@ -188,14 +270,16 @@ QCoro::Task<QList<SaleRecord>> SaleReadBack::sales(QString condition, QVariantLi
 
   QVariantList ids;
   ids.reserve(static_cast<qsizetype>(saleRows.size()));
-  for (const SqlRow& row : saleRows) ids << required(row, "sales", u"id");
+  const Columns saleColumns(saleRows);
+  for (const SqlRow& row : saleRows) ids << required(RowView(row, saleColumns), "sales", u"id");
   const QString in = placeholders(ids.size());
 
+  // The lines come unordered: sorting them here, sale by sale, is far
+  // cheaper than sorting in SQL on keys read out of every stored row.
   const QString linesSql = QStringLiteral(
                                "SELECT l.*, p.track_stock, p.sale_unit, p.display_name AS product_description, "
                                "p.barcode AS product_barcode FROM sale_lines l LEFT JOIN products p ON p.id = "
-                               "l.product_id WHERE l.sale_id IN (%1) ORDER BY COALESCE(l.parent_line_id, l.id), "
-                               "l.parent_line_id IS NOT NULL, l.id")
+                               "l.product_id WHERE l.sale_id IN (%1)")
                                .arg(in);
   const QString paymentsSql = QStringLiteral("SELECT * FROM sale_payments WHERE sale_id IN (%1)").arg(in);
   const QString departmentsSql = QStringLiteral("SELECT id, name, parent_id FROM departments");
@@ -211,12 +295,22 @@ QCoro::Task<QList<SaleRecord>> SaleReadBack::sales(QString condition, QVariantLi
   const SqlRows paidOutRows = co_await db->getAll(paidOutsSql, ids);
 
   QHash<QString, QList<SaleLineRecord>> linesBySale;
-  for (const SqlRow& row : lineRows) linesBySale[required(row, "sale_lines", u"sale_id")] << lineFromRow(row);
+  const Columns lineColumns(lineRows);
+  for (const SqlRow& r : lineRows) {
+    const RowView row(r, lineColumns);
+    linesBySale[required(row, "sale_lines", u"sale_id")] << lineFromRow(row);
+  }
+  for (QList<SaleLineRecord>& lines : linesBySale) sortKitsFirst(lines);
   QHash<QString, QList<PaymentRecord>> paymentsBySale;
-  for (const SqlRow& row : paymentRows)
-    paymentsBySale[required(row, "sale_payments", u"sale_id")] << paymentFromRow(row, true);
+  const Columns paymentColumns(paymentRows);
+  for (const SqlRow& r : paymentRows) {
+    const RowView row(r, paymentColumns);
+    paymentsBySale[required(row, "sale_payments", u"sale_id")] << paymentFromRow(row, true, _reportedMethods);
+  }
   QHash<QString, QList<PaidOutRecord>> paidOutsBySale;
-  for (const SqlRow& row : paidOutRows) {
+  const Columns paidOutColumns(paidOutRows);
+  for (const SqlRow& r : paidOutRows) {
+    const RowView row(r, paidOutColumns);
     paidOutsBySale[required(row, "cash_movements", u"sale_id")]
         << PaidOutRecord{row.integer(u"amount_pence").value_or(0), row.text(u"reason")};
   }
@@ -234,7 +328,7 @@ QCoro::Task<QList<SaleRecord>> SaleReadBack::sales(QString condition, QVariantLi
   QList<SaleRecord> result;
   result.reserve(static_cast<qsizetype>(saleRows.size()));
   for (const SqlRow& row : saleRows) {
-    SaleRecord sale = saleFromRow(row);
+    SaleRecord sale = saleFromRow(RowView(row, saleColumns));
     sale.lines = linesBySale.value(sale.id);
     sale.payments = paymentsBySale.value(sale.id);
     sale.paidOuts = paidOutsBySale.value(sale.id);
@@ -262,7 +356,8 @@ QCoro::Task<QList<HistoryReceipt>> SaleReadBack::returns(QString condition, QVar
 
   QVariantList ids;
   ids.reserve(static_cast<qsizetype>(returnRows.size()));
-  for (const SqlRow& row : returnRows) ids << required(row, "sale_returns", u"id");
+  const Columns returnColumns(returnRows);
+  for (const SqlRow& row : returnRows) ids << required(RowView(row, returnColumns), "sale_returns", u"id");
   const QString in = placeholders(ids.size());
   const QString itemsSql =
       QStringLiteral(
@@ -277,19 +372,24 @@ QCoro::Task<QList<HistoryReceipt>> SaleReadBack::returns(QString condition, QVar
   const SqlRows paymentRows = co_await db->getAll(paymentsSql, ids);
 
   QHash<QString, QList<ReturnItemRecord>> itemsByReturn;
-  for (const SqlRow& row : itemRows) {
-    itemsByReturn[required(row, "sale_return_items", u"return_id")]
-        << ReturnItemRecord{required(row, "sale_return_items", u"id"), refundLineFromRow(row),
-                            row.text(u"parent_item_id")};
+  const Columns itemColumns(itemRows);
+  for (const SqlRow& r : itemRows) {
+    const RowView row(r, itemColumns);
+    itemsByReturn[required(row, "sale_return_items", u"return_id")] << ReturnItemRecord{
+        required(row, "sale_return_items", u"id"), refundLineFromRow(row), row.text(u"parent_item_id")};
   }
   QHash<QString, QList<PaymentRecord>> paymentsByReturn;
-  for (const SqlRow& row : paymentRows)
-    paymentsByReturn[required(row, "sale_return_payments", u"return_id")] << paymentFromRow(row, false);
+  const Columns refundPaymentColumns(paymentRows);
+  for (const SqlRow& r : paymentRows) {
+    const RowView row(r, refundPaymentColumns);
+    paymentsByReturn[required(row, "sale_return_payments", u"return_id")]
+        << paymentFromRow(row, false, _reportedMethods);
+  }
 
   QList<HistoryReceipt> result;
   result.reserve(static_cast<qsizetype>(returnRows.size()));
   for (const SqlRow& row : returnRows) {
-    ReturnRecord record = returnFromRow(row);
+    ReturnRecord record = returnFromRow(RowView(row, returnColumns));
     record.items = itemsByReturn.value(record.id);
     record.payments = paymentsByReturn.value(record.id);
     result << HistoryReceipt{.refund = std::move(record), .originalReceipt = row.text(u"original_number")};

@@ -58,10 +58,8 @@ class SaleReadBack {
                                              std::optional<int> newest = std::nullopt);
 
  private:
+  std::shared_ptr<SqlContext> _db;
   // A payment of a method this till does not know is kept with its stored
   // name and reported once per name for as long as the reader lives.
-  PaymentRecord paymentFromRow(const SqlRow& row, bool isSale);
-
-  std::shared_ptr<SqlContext> _db;
   QSet<QString> _reportedMethods;
 };

@@ -142,14 +142,21 @@ class TestReceiptHistoryReads : public QObject {
     QTest::addColumn<QString>("expected");  // empty: no note
     const auto safeDrop = CashMovementType::safeDrop;
     const auto paidOut = CashMovementType::paidOut;
-    QTest::newRow("safe drop, default reason, can") << safeDrop << "" << false << "Safe drop deposit" << "1234"
+    QTest::newRow("safe drop, default reason, can") << safeDrop << "" << false << "Safe drop deposit"
+                                                    << "1234"
                                                     << "Can number 1234";
-    QTest::newRow("safe drop, default reason only") << safeDrop << "" << false << "Safe drop deposit" << "" << "";
-    QTest::newRow("paid out to a supplier") << paidOut << "Stock" << true << " Bread " << "INV-9"
+    QTest::newRow("safe drop, default reason only") << safeDrop << "" << false << "Safe drop deposit"
+                                                    << ""
+                                                    << "";
+    QTest::newRow("paid out to a supplier") << paidOut << "Stock" << true << " Bread "
+                                            << "INV-9"
                                             << "Bread \u00B7 Reference INV-9";
-    QTest::newRow("paid out, no supplier") << paidOut << "Stock" << false << "Bread" << "INV-9"
+    QTest::newRow("paid out, no supplier") << paidOut << "Stock" << false << "Bread"
+                                           << "INV-9"
                                            << "Stock \u00B7 Bread \u00B7 Reference INV-9";
-    QTest::newRow("blank parts left out") << paidOut << "  " << false << "" << " " << "";
+    QTest::newRow("blank parts left out") << paidOut << "  " << false << ""
+                                          << " "
+                                          << "";
   }
   void cashSlipNoteJoinsWhatThereIs() {
     QFETCH(CashMovementType, type);
@@ -165,8 +172,9 @@ class TestReceiptHistoryReads : public QObject {
   void cashSlipsNameTheReasonOrCategoryPicked() {
     History shop;
     shop.setNow(utc(2025, 3, 9, 12));
-    shop.exec(QStringLiteral("INSERT INTO reasons (id, shared_key, name) VALUES ('reason-1', 'milk-run', 'Milk "
-                             "run'), ('reason-2', NULL, 'Cleaning')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO reasons (id, shared_key, name) VALUES ('reason-1', 'milk-run', 'Milk "
+                       "run'), ('reason-2', NULL, 'Cleaning')"));
     shop.exec(QStringLiteral("INSERT INTO expense_categories (id, name) VALUES ('cat-1', 'Stationery')"));
     const QVariant none;
     shop.slip("a", "paid_out", utc(2025, 3, 9, 9), {250, " ", "milk-run", none, none, none, none, " "});
@@ -205,7 +213,8 @@ class TestReceiptHistoryReads : public QObject {
     QCOMPARE(slips.at(0).approvedBy, std::optional<QString>(QStringLiteral("boss")));
     QVERIFY(slips.at(0).lines.isEmpty());
     QCOMPARE(slips.at(1).approvedBy, std::nullopt);
-    QCOMPARE(slips.at(1).lines, (QList<WastageSlipLine>{{1500, "Apples", "Damaged", 60, 90}, {1000, "Bread", "", {}, {}}}));
+    QCOMPARE(slips.at(1).lines,
+             (QList<WastageSlipLine>{{1500, "Apples", "Damaged", 60, 90}, {1000, "Bread", "", {}, {}}}));
   }
 
   void aTillNotEnrolledIsRefused() {

@@ -23,18 +23,23 @@ class TestReceiptSettingsRead : public QObject {
     QTest::addColumn<QStringList>("templates");  // "id organisation site|- default deleted"
     QTest::addColumn<QString>("named");          // the shop's receipt_template_id, or empty
     QTest::addColumn<QString>("expected");       // the template used, or empty for the default design
-    QTest::newRow("no template") << QStringList{} << "" << "";
-    QTest::newRow("the organisation's default") << QStringList{"def o1 - 1 0"} << "" << "def";
-    QTest::newRow("the one named before a default")
-        << QStringList{"def o1 - 1 0", "named o1 - 0 0"} << "named" << "named";
+    QTest::newRow("no template") << QStringList{} << ""
+                                 << "";
+    QTest::newRow("the organisation's default") << QStringList{"def o1 - 1 0"} << ""
+                                                << "def";
+    QTest::newRow("the one named before a default") << QStringList{"def o1 - 1 0", "named o1 - 0 0"} << "named"
+                                                    << "named";
     QTest::newRow("the shop's own default before the organisation's")
-        << QStringList{"def o1 - 1 0", "own o1 s1 1 0"} << "" << "own";
-    QTest::newRow("the shop's own templates only") << QStringList{"def o1 - 1 0", "own o1 s1 0 0"} << "" << "";
-    QTest::newRow("a deleted own template does not count")
-        << QStringList{"def o1 - 1 0", "own o1 s1 1 1"} << "" << "def";
-    QTest::newRow("a deleted named template does not count")
-        << QStringList{"def o1 - 1 0", "gone o1 - 0 1"} << "gone" << "def";
-    QTest::newRow("another organisation's default") << QStringList{"def o2 - 1 0"} << "" << "";
+        << QStringList{"def o1 - 1 0", "own o1 s1 1 0"} << ""
+        << "own";
+    QTest::newRow("the shop's own templates only") << QStringList{"def o1 - 1 0", "own o1 s1 0 0"} << ""
+                                                   << "";
+    QTest::newRow("a deleted own template does not count") << QStringList{"def o1 - 1 0", "own o1 s1 1 1"} << ""
+                                                           << "def";
+    QTest::newRow("a deleted named template does not count") << QStringList{"def o1 - 1 0", "gone o1 - 0 1"} << "gone"
+                                                             << "def";
+    QTest::newRow("another organisation's default") << QStringList{"def o2 - 1 0"} << ""
+                                                    << "";
   }
   void theShopsTemplateIsChosen() {
     QFETCH(QStringList, templates);
@@ -59,10 +64,12 @@ class TestReceiptSettingsRead : public QObject {
 
   void theShopsDetailsFallBack() {
     Settings shop;
-    shop.exec(QStringLiteral("INSERT INTO sites (id, name, address, phone, email, code) VALUES ('s1', '  ', "
-                             "' 1 High St ', '', NULL, 'HS')"));
-    shop.exec(QStringLiteral("INSERT INTO organisations (id, name, legal_name, vat_number, email, company_number) "
-                             "VALUES ('o1', 'Corner Shop', ' ', 'GB123', 'hello@corner', '0123')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO sites (id, name, address, phone, email, code) VALUES ('s1', '  ', "
+                       "' 1 High St ', '', NULL, 'HS')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO organisations (id, name, legal_name, vat_number, email, company_number) "
+                       "VALUES ('o1', 'Corner Shop', ' ', 'GB123', 'hello@corner', '0123')"));
     shop.exec(QStringLiteral("INSERT INTO site_settings (id, site_id, refund_days) VALUES ('set', 's1', 28)"));
 
     const ReceiptShop details = awaitTask(shop.settings.receiptShop());
@@ -120,8 +127,9 @@ class TestReceiptSettingsRead : public QObject {
     shop.exec(QStringLiteral("INSERT INTO organisation_settings (id, organisation_id, product_fields) VALUES ('os', "
                              "'o1', ?)"),
               {QStringLiteral("[\"name\",\"button_colour\"]")});
-    shop.exec(QStringLiteral("INSERT INTO tax_rates (id, code) VALUES ('z', 'zero'), ('e1', 'exempt'), ('e2', "
-                             "'exempt')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO tax_rates (id, code) VALUES ('z', 'zero'), ('e1', 'exempt'), ('e2', "
+                       "'exempt')"));
     QCOMPARE(awaitTask(shop.settings.buttonLook()), ButtonLook::colour);
     QCOMPARE(awaitTask(shop.settings.exemptTaxRateIds()), (QSet<QString>{"e1", "e2"}));
   }

@@ -96,11 +96,13 @@ class TestSaleReadBack : public QObject {
 
   void aSaleReadsBackWhole() {
     Reader shop;
-    shop.exec(QStringLiteral("INSERT INTO departments (id, name) VALUES ('charge', 'Cashback charge'), "
-                             "('food', 'Food')"));
-    shop.exec(QStringLiteral("INSERT INTO products (id, name, display_name, barcode, sale_unit, track_stock) "
-                             "VALUES ('apples', 'Apples', 'Loose apples', '5000001', 'kg', 0), "
-                             "('kit', 'Hamper', NULL, NULL, 'ea', 1), ('jam', 'Jam', NULL, NULL, 'ea', 1)"));
+    shop.exec(
+        QStringLiteral("INSERT INTO departments (id, name) VALUES ('charge', 'Cashback charge'), "
+                       "('food', 'Food')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO products (id, name, display_name, barcode, sale_unit, track_stock) "
+                       "VALUES ('apples', 'Apples', 'Loose apples', '5000001', 'kg', 0), "
+                       "('kit', 'Hamper', NULL, NULL, 'ea', 1), ('jam', 'Jam', NULL, NULL, 'ea', 1)"));
     shop.sale(QStringLiteral("s1"), QStringLiteral("1-00001"), 1, utc(2025, 3, 9, 9), 460);
     // The kit line comes first; its parts were written after the other lines.
     shop.line(QStringLiteral("l1"), QStringLiteral("s1"), QStringLiteral("kit"), 300, std::nullopt, true);
@@ -116,8 +118,9 @@ class TestSaleReadBack : public QObject {
     shop.cashMovement(QStringLiteral("m1"), QStringLiteral("paid_out"), 150, utc(2025, 3, 9, 9), QStringLiteral("s1"),
                       QStringLiteral("Milk"));
     shop.cashMovement(QStringLiteral("m3"), QStringLiteral("paid_in"), 999, utc(2025, 3, 9, 9), QStringLiteral("s1"));
-    shop.exec(QStringLiteral("INSERT INTO sale_voids (id, site_id, sale_id, till_id) VALUES ('v1', 's1', 's1', "
-                             "'t1')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO sale_voids (id, site_id, sale_id, till_id) VALUES ('v1', 's1', 's1', "
+                       "'t1')"));
 
     const std::optional<SaleRecord> sale = awaitTask(shop.reader.saleById(QStringLiteral("s1")));
     QVERIFY(sale);
@@ -146,18 +149,18 @@ class TestSaleReadBack : public QObject {
     QVERIFY(!apples.cashbackCharge);
 
     QCOMPARE(sale->payments.size(), 2);
-    const PaymentRecord cash = sale->payments.at(0).method == PaymentMethod::cash ? sale->payments.at(0)
-                                                                                  : sale->payments.at(1);
-    const PaymentRecord card = sale->payments.at(0).method == PaymentMethod::card ? sale->payments.at(0)
-                                                                                  : sale->payments.at(1);
+    const PaymentRecord cash =
+        sale->payments.at(0).method == PaymentMethod::cash ? sale->payments.at(0) : sale->payments.at(1);
+    const PaymentRecord card =
+        sale->payments.at(0).method == PaymentMethod::card ? sale->payments.at(0) : sale->payments.at(1);
     QCOMPARE(cash.tenderedPence, std::optional<std::int64_t>(60));
     QCOMPARE(cash.card, std::nullopt);
     QVERIFY(card.card);
     QCOMPARE(card.card->providerRef, std::optional<QString>(QStringLiteral("ref-9")));
     QCOMPARE(card.card->last4, std::optional<QString>(QStringLiteral("4242")));
 
-    QCOMPARE(sale->paidOuts, (QList<PaidOutRecord>{{150, QStringLiteral("Milk")},
-                                                   {300, QStringLiteral("Window cleaner")}}));
+    QCOMPARE(sale->paidOuts,
+             (QList<PaidOutRecord>{{150, QStringLiteral("Milk")}, {300, QStringLiteral("Window cleaner")}}));
   }
 
   void anUnknownPaymentMethodKeepsTheSaleAndIsReportedOnce() {
@@ -252,8 +255,9 @@ class TestSaleReadBack : public QObject {
 
   void aRefundReadsBackWithItsSaleNumber() {
     Reader shop;
-    shop.exec(QStringLiteral("INSERT INTO products (id, name, sale_unit, tax_rate_id) VALUES ('cheese', 'Cheese', "
-                             "'kg', 'zero')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO products (id, name, sale_unit, tax_rate_id) VALUES ('cheese', 'Cheese', "
+                       "'kg', 'zero')"));
     shop.sale(QStringLiteral("s1"), QStringLiteral("1-00001"), 1, utc(2025, 3, 9, 9));
     shop.line(QStringLiteral("l1"), QStringLiteral("s1"), QStringLiteral("hamper"), 300, std::nullopt, true);
     shop.refund(QStringLiteral("r1"), QStringLiteral("s1"), QStringLiteral("R1-1"), 1, utc(2025, 3, 9, 10));
@@ -264,8 +268,9 @@ class TestSaleReadBack : public QObject {
         "product_id, name, quantity, quantity_milli, unit_price_pence, vat_rate, total_pence, reason) VALUES "
         "('i1', 's1', 'r1', 'l1', 1, NULL, 'hamper', 'Hamper', 1, NULL, 300, 20, 300, 'Damaged'), "
         "('i2', 's1', 'r1', NULL, 0, 'i1', 'cheese', 'Cheese', 1, 250, 1200, 0, 300, NULL)"));
-    shop.exec(QStringLiteral("INSERT INTO sale_return_payments (id, site_id, return_id, method, amount_pence, "
-                             "provider, provider_ref) VALUES ('rp1', 's1', 'r1', 'card', 300, 'dojo', 'ref-7')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO sale_return_payments (id, site_id, return_id, method, amount_pence, "
+                       "provider, provider_ref) VALUES ('rp1', 's1', 'r1', 'card', 300, 'dojo', 'ref-7')"));
 
     const QList<HistoryReceipt> refunds = awaitTask(shop.reader.returns(QStringLiteral("1 = 1"), {}));
     QCOMPARE(refunds.size(), 3);
