@@ -158,11 +158,13 @@ SaleLineRecord lineFromRow(const RowView& row) {
 // sold in), each kit line followed directly by its parts. Ids are ASCII, so
 // comparing them as UTF-16 orders them as SQLite would.
 void sortKitsFirst(QList<SaleLineRecord>& lines) {
-  const auto key = [](const SaleLineRecord& line) {
-    return std::make_tuple(line.parentLineId.value_or(line.id), line.parentLineId.has_value(), line.id);
+  const auto before = [](const SaleLineRecord& a, const SaleLineRecord& b) {
+    const QString& kitA = a.parentLineId ? *a.parentLineId : a.id;
+    const QString& kitB = b.parentLineId ? *b.parentLineId : b.id;
+    return std::forward_as_tuple(kitA, a.parentLineId.has_value(), a.id) <
+           std::forward_as_tuple(kitB, b.parentLineId.has_value(), b.id);
   };
-  std::sort(lines.begin(), lines.end(),
-            [&key](const SaleLineRecord& a, const SaleLineRecord& b) { return key(a) < key(b); });
+  std::sort(lines.begin(), lines.end(), before);
 }
 
 SaleRecord saleFromRow(const RowView& row) {

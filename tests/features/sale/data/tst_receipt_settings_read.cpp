@@ -49,8 +49,8 @@ class TestReceiptSettingsRead : public QObject {
     shop.exec(QStringLiteral("INSERT INTO sites (id, name, logo_url, receipt_template_id) VALUES ('s1', 'High "
                              "Street', 'https://logo', ?)"),
               {named.isEmpty() ? QVariant() : QVariant(named)});
-    for (const QString& spec : templates) {
-      const QStringList part = spec.split(u' ');
+    for (const QString& described : templates) {
+      const QStringList part = described.split(u' ');
       shop.exec(QStringLiteral("INSERT INTO receipt_templates (id, organisation_id, site_id, is_default, deleted_at) "
                                "VALUES (?, ?, ?, ?, ?)"),
                 {part[0], part[1], part[2] == u"-" ? QVariant() : QVariant(part[2]), part[3].toInt(),
