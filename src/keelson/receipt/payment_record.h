@@ -35,6 +35,10 @@ struct PaymentRecord {
   std::optional<std::int64_t> changePence{};    // cash only: change given
   std::optional<CardDetails> card{};
   std::int64_t cashbackPence = 0;  // cashback with a card payment; 0 otherwise
+  // Read back only: the stored name of a method this till does not know (a
+  // payment written by a newer version), kept so the sale still reads back
+  // and prints whole; `method` then tells nothing about the payment.
+  std::optional<QString> unknownMethod{};
 
   bool operator==(const PaymentRecord&) const = default;
 };
