@@ -11,7 +11,8 @@ ReceiptShop ReceiptShop::withLogo(std::optional<QString> newLogoUrl) const {
 QStringList shopAddressParts(const ReceiptShop& shop, bool includePhone) {
   static const QRegularExpression separator(QStringLiteral("\\s*[,\\n]\\s*"));
   QStringList parts = shop.address.split(separator, Qt::SkipEmptyParts);
-  if (includePhone && shop.phone && !shop.phone->trimmed().isEmpty()) parts.append(QStringLiteral("Tel ") + *shop.phone);
+  if (includePhone && shop.phone && !shop.phone->trimmed().isEmpty())
+    parts.append(QStringLiteral("Tel ") + *shop.phone);
   return parts;
 }
 

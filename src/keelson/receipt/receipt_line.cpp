@@ -40,8 +40,8 @@ bool isCodePageExtra(char32_t c) {
 // Emoji, pictographs, zero-width characters and variation selectors: nothing
 // a receipt can show, and nothing worth a "?".
 bool isDropped(char32_t c) {
-  return c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) ||
-         (c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F);
+  return c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x200B && c <= 0x200F) ||
+         c == 0x2060 || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 const QHash<char32_t, QChar>& plainLetters() {
@@ -61,7 +61,9 @@ QString toText(ReceiptLineKind kind) { return QLatin1String(kKindNames.at(std::s
 QString toText(ReceiptAlign align) { return QLatin1String(kAlignNames.at(std::size_t(align))); }
 QString toText(ReceiptSize size) { return QLatin1String(kSizeNames.at(std::size_t(size))); }
 QString toText(ReceiptBarcodeType type) { return QLatin1String(kBarcodeNames.at(std::size_t(type))); }
-std::optional<ReceiptAlign> receiptAlignFromText(const QString& name) { return byName<ReceiptAlign>(name, kAlignNames); }
+std::optional<ReceiptAlign> receiptAlignFromText(const QString& name) {
+  return byName<ReceiptAlign>(name, kAlignNames);
+}
 std::optional<ReceiptSize> receiptSizeFromText(const QString& name) { return byName<ReceiptSize>(name, kSizeNames); }
 std::optional<ReceiptBarcodeType> receiptBarcodeTypeFromText(const QString& name) {
   return byName<ReceiptBarcodeType>(name, kBarcodeNames);
@@ -131,8 +133,8 @@ nlohmann::ordered_json ReceiptLine::toPrinted() const {
 }
 
 ReceiptLine ReceiptLine::fromPrinted(const nlohmann::ordered_json& json) {
-  const ReceiptAlign align = receiptAlignFromText(stringField(json, "align").value_or(QString()))
-                                 .value_or(ReceiptAlign::left);
+  const ReceiptAlign align =
+      receiptAlignFromText(stringField(json, "align").value_or(QString())).value_or(ReceiptAlign::left);
   const std::optional<ReceiptPart> part = receiptPartFromApi(stringField(json, "part").value_or(QString()));
   const QString data = stringField(json, "data").value_or(QString());
   const QString kind = stringField(json, "kind").value_or(QString());

@@ -115,10 +115,9 @@ class Renderer {
   }
 
   void textLine(const QString& text, ReceiptAlign align, std::optional<bool> bold, std::optional<ReceiptSize> size) {
-    _lines.append(ReceiptLine(text, {.bold = bold.value_or(_part->bold),
-                                     .align = align,
-                                     .size = size.value_or(_part->size),
-                                     .part = _part->part}));
+    _lines.append(ReceiptLine(
+        text,
+        {.bold = bold.value_or(_part->bold), .align = align, .size = size.value_or(_part->size), .part = _part->part}));
   }
 
   void words(const std::optional<QString>& text, std::optional<bool> bold = std::nullopt,
@@ -259,7 +258,8 @@ class Renderer {
         break;
     }
     words(names.join(QStringLiteral(" · ")));
-    if (_kind == DocKind::voidSale && !blank(_doc.approvedBy)) words(QStringLiteral("Approved by: ") + *_doc.approvedBy);
+    if (_kind == DocKind::voidSale && !blank(_doc.approvedBy))
+      words(QStringLiteral("Approved by: ") + *_doc.approvedBy);
   }
 
   void refundReason() {
@@ -284,9 +284,8 @@ class Renderer {
     const QString prefix = item.quantity == 1 && !item.details.isEmpty()
                                ? QString()
                                : QString::number(item.quantity) + QStringLiteral(" x ");
-    const QString name = _design.itemName == ReceiptItemName::description && item.description
-                             ? *item.description
-                             : item.name;
+    const QString name =
+        _design.itemName == ReceiptItemName::description && item.description ? *item.description : item.name;
     const QString amount = signedMoney(item.amountPence);
     twoColumns(itemLeftText(prefix, name, amount, columns()), amount);
     for (const QString& detail : item.details) indented(detail);
@@ -298,8 +297,8 @@ class Renderer {
       twoColumns(QStringLiteral("  ") + saving.label, QStringLiteral("-") + moneyText(saving.pence));
     }
     if (_design.showItemBarcodes && !blank(item.barcode)) {
-      _lines.append(ReceiptLine::barcode(printSafe(*item.barcode), _design.barcodeType, ReceiptAlign::left,
-                                         ReceiptPart::items));
+      _lines.append(
+          ReceiptLine::barcode(printSafe(*item.barcode), _design.barcodeType, ReceiptAlign::left, ReceiptPart::items));
     }
   }
 
@@ -354,8 +353,8 @@ class Renderer {
 
   void refundPolicy() {
     if (!_shop.refundDays) return;
-    QString sentence = blank(_part->text) ? QStringLiteral("Refunds within {days} days with your receipt")
-                                          : _part->text->trimmed();
+    QString sentence =
+        blank(_part->text) ? QStringLiteral("Refunds within {days} days with your receipt") : _part->text->trimmed();
     sentence.replace(QStringLiteral("{days}"), QString::number(*_shop.refundDays));
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     words(sentence.replace(spaces, QStringLiteral(" ")).trimmed());
