@@ -24,15 +24,16 @@ ReceiptLayoutPart partIn(const QList<ReceiptLayoutPart>& layout, ReceiptPart par
   return {};
 }
 
-ReceiptDesign designWithLayout(const QString& layout) { return ReceiptDesign::fromRow(Json{{"layout", layout.toStdString()}}); }
+ReceiptDesign designWithLayout(const QString& layout) {
+  return ReceiptDesign::fromRow(Json{{"layout", layout.toStdString()}});
+}
 
 // Counts the reports made while it lives.
 class ReportCounter {
  public:
   ReportCounter() {
-    errorListeners().push_back([this](const QString& where, const std::exception_ptr&, const ErrorStack&) {
-      places.append(where);
-    });
+    errorListeners().push_back(
+        [this](const QString& where, const std::exception_ptr&, const ErrorStack&) { places.append(where); });
   }
   ~ReportCounter() { errorListeners().pop_back(); }
   QStringList places;
@@ -69,12 +70,14 @@ class TestReceiptDesign : public QObject {
     const auto& layout = design.layout;
     QCOMPARE(layout.size(), 23);
     const QList<ReceiptPart> expected{
-        ReceiptPart::logo,          ReceiptPart::businessName,   ReceiptPart::legalName,    ReceiptPart::address,
-        ReceiptPart::contact,       ReceiptPart::vatNumber,      ReceiptPart::refundDetails, ReceiptPart::receiptNumber,
-        ReceiptPart::dateTime,      ReceiptPart::tillAndStaff,   ReceiptPart::originalReceipt, ReceiptPart::refundReason,
-        ReceiptPart::items,         ReceiptPart::savings,        ReceiptPart::totals,       ReceiptPart::payments,
-        ReceiptPart::vatBreakdown,  ReceiptPart::refundPolicy,   ReceiptPart::openingHours, ReceiptPart::bottomText,
-        ReceiptPart::receiptBarcode, ReceiptPart::qrCode,        ReceiptPart::signature};
+        ReceiptPart::logo,          ReceiptPart::businessName,    ReceiptPart::legalName,
+        ReceiptPart::address,       ReceiptPart::contact,         ReceiptPart::vatNumber,
+        ReceiptPart::refundDetails, ReceiptPart::receiptNumber,   ReceiptPart::dateTime,
+        ReceiptPart::tillAndStaff,  ReceiptPart::originalReceipt, ReceiptPart::refundReason,
+        ReceiptPart::items,         ReceiptPart::savings,         ReceiptPart::totals,
+        ReceiptPart::payments,      ReceiptPart::vatBreakdown,    ReceiptPart::refundPolicy,
+        ReceiptPart::openingHours,  ReceiptPart::bottomText,      ReceiptPart::receiptBarcode,
+        ReceiptPart::qrCode,        ReceiptPart::signature};
     QCOMPARE(partsOf(layout), expected);
     for (const ReceiptLayoutPart& part : layout) {
       const bool refundPart = part.part == ReceiptPart::refundDetails || part.part == ReceiptPart::originalReceipt ||
@@ -97,7 +100,8 @@ class TestReceiptDesign : public QObject {
     const auto parts = ReceiptLayoutPart::listFromJson(Json::parse(
         R"([{"part":"top_text","text":"Hi"},{"part":"date_and_number","align":"center","bold":true,"text":"x"},)"
         R"({"part":"items"}])"));
-    QCOMPARE(partsOf(parts), QList<ReceiptPart>({ReceiptPart::receiptNumber, ReceiptPart::dateTime, ReceiptPart::items}));
+    QCOMPARE(partsOf(parts),
+             QList<ReceiptPart>({ReceiptPart::receiptNumber, ReceiptPart::dateTime, ReceiptPart::items}));
     for (const int i : {0, 1}) {
       QCOMPARE(parts.at(i).align, ReceiptAlign::center);
       QVERIFY(parts.at(i).bold);
@@ -142,10 +146,10 @@ class TestReceiptDesign : public QObject {
                            << ReceiptBarcodeType::code39 << ReceiptItemName::name;
     QTest::newRow("57 mm") << R"({"paper_width":57,"show_item_barcodes":0})" << 42 << false
                            << ReceiptBarcodeType::code128 << ReceiptItemName::name;
-    QTest::newRow("76 mm") << R"({"paper_width":76,"show_item_barcodes":true,"item_name":"description"})" << 42
-                           << true << ReceiptBarcodeType::code128 << ReceiptItemName::description;
-    QTest::newRow("80 mm") << R"({"paper_width":80,"show_item_barcodes":false,"barcode_type":"ean13"})" << 42
-                           << false << ReceiptBarcodeType::code128 << ReceiptItemName::name;
+    QTest::newRow("76 mm") << R"({"paper_width":76,"show_item_barcodes":true,"item_name":"description"})" << 42 << true
+                           << ReceiptBarcodeType::code128 << ReceiptItemName::description;
+    QTest::newRow("80 mm") << R"({"paper_width":80,"show_item_barcodes":false,"barcode_type":"ean13"})" << 42 << false
+                           << ReceiptBarcodeType::code128 << ReceiptItemName::name;
     QTest::newRow("58.0 as a real") << R"({"paper_width":58.0})" << 32 << false << ReceiptBarcodeType::code128
                                     << ReceiptItemName::name;
     QTest::newRow("nothing") << "{}" << 42 << false << ReceiptBarcodeType::code128 << ReceiptItemName::name;
@@ -168,8 +172,8 @@ class TestReceiptDesign : public QObject {
         Json{{"shop_logo_url", " https://shop/logo "}, {"logo_url", "https://tpl/logo"}, {"display_name", "  "}});
     QCOMPARE(shopLogo.logoUrl, QStringLiteral("https://shop/logo"));
     QCOMPARE(shopLogo.displayName, std::nullopt);
-    const auto templateLogo =
-        ReceiptDesign::fromRow(Json{{"shop_logo_url", " "}, {"logo_url", "https://tpl/logo"}, {"display_name", " Bo "}});
+    const auto templateLogo = ReceiptDesign::fromRow(
+        Json{{"shop_logo_url", " "}, {"logo_url", "https://tpl/logo"}, {"display_name", " Bo "}});
     QCOMPARE(templateLogo.logoUrl, QStringLiteral("https://tpl/logo"));
     QCOMPARE(templateLogo.displayName, QStringLiteral("Bo"));
   }

@@ -53,8 +53,7 @@ class TestReceiptLine : public QObject {
     QTest::newRow("32 only in small and large") << linesOf({{32, ReceiptSize::small}, {32, ReceiptSize::large}}) << 42;
     QTest::newRow("empty list") << ReceiptLines{} << 42;
     QTest::newRow("a QR line does not count")
-        << ReceiptLines{ReceiptLine(QString(32, u'-')), ReceiptLine::qr(QString(40, u'x'), ReceiptAlign::center)}
-        << 32;
+        << ReceiptLines{ReceiptLine(QString(32, u'-')), ReceiptLine::qr(QString(40, u'x'), ReceiptAlign::center)} << 32;
   }
   void paperWidthIsReadFromTheWidestNormalLine() {
     QFETCH(ReceiptLines, lines);
@@ -83,8 +82,13 @@ class TestReceiptLine : public QObject {
       QTest::addRow("byte %d", c) << (QStringLiteral("A") + QChar(c) + QStringLiteral("B"))
                                   << (space ? QStringLiteral("A B") : QStringLiteral("AB"));
     }
-    QTest::newRow("DEL") << QStringLiteral("A\x7F" "B") << QStringLiteral("AB");
-    QTest::newRow("ESC command in a name") << QStringLiteral("Milk\x1B" "p\x00\x19\xFA")
+    QTest::newRow("DEL") << QStringLiteral(
+                                "A\x7F"
+                                "B")
+                         << QStringLiteral("AB");
+    QTest::newRow("ESC command in a name") << QStringLiteral(
+                                                  "Milk\x1B"
+                                                  "p\x00\x19\xFA")
                                            << QStringLiteral("Milkp\u00FA");
   }
   void printSafeTakesOutEveryControlByte() {
@@ -109,8 +113,8 @@ class TestReceiptLine : public QObject {
     QTest::newRow("emoji gap closes") << QStringLiteral("Cake \U0001F382  slice") << QStringLiteral("Cake slice");
     QTest::newRow("emoji and two spaces") << QStringLiteral("a\U0001F600  b") << QStringLiteral("a b");
     QTest::newRow("two spaces kept without a loss") << QStringLiteral("a  b") << QStringLiteral("a  b");
-    QTest::newRow("variation selector and joiner") << QStringLiteral("Hot\u2615\uFE0F\u200Ddrink")
-                                                   << QStringLiteral("Hotdrink");
+    QTest::newRow("variation selector and joiner")
+        << QStringLiteral("Hot\u2615\uFE0F\u200Ddrink") << QStringLiteral("Hotdrink");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QStringLiteral("?");
   }
   void printSafeKeepsWhatTheCodePagePrints() {
@@ -147,14 +151,13 @@ class TestReceiptLine : public QObject {
 
   void storedFormRoundTrips_data() {
     QTest::addColumn<ReceiptLine>("line");
-    QTest::newRow("text") << ReceiptLine("Receipt T1-42", {.bold = true,
-                                                            .align = ReceiptAlign::right,
-                                                            .size = ReceiptSize::small,
-                                                            .part = ReceiptPart::receiptNumber});
+    QTest::newRow("text") << ReceiptLine(
+        "Receipt T1-42",
+        {.bold = true, .align = ReceiptAlign::right, .size = ReceiptSize::small, .part = ReceiptPart::receiptNumber});
     QTest::newRow("text without part") << ReceiptLine(QString(42, u'-'));
     QTest::newRow("qr") << ReceiptLine::qr("https://example.test/r/abc", ReceiptAlign::right, ReceiptPart::qrCode);
-    QTest::newRow("barcode") << ReceiptLine::barcode("5012345678900", ReceiptBarcodeType::code39,
-                                                     ReceiptAlign::center, ReceiptPart::items);
+    QTest::newRow("barcode") << ReceiptLine::barcode("5012345678900", ReceiptBarcodeType::code39, ReceiptAlign::center,
+                                                     ReceiptPart::items);
     QTest::newRow("logo") << ReceiptLine::logo("https://example.test/logo.png", ReceiptPart::logo);
   }
   void storedFormRoundTrips() {
