@@ -63,7 +63,7 @@ std::optional<ReceiptPart> receiptPartFromApi(const QString& name) {
   return std::nullopt;
 }
 
-bool isTwoColumn(ReceiptPart part) {
+bool twoColumn(ReceiptPart part) {
   switch (part) {
     case ReceiptPart::items:
     case ReceiptPart::savings:

@@ -42,4 +42,4 @@ enum class ReceiptPart {
 // The part whose stored name is exactly `name`.
 [[nodiscard]] std::optional<ReceiptPart> receiptPartFromApi(const QString& name);
 // Laid out as a left text and a right-aligned amount, always left-aligned.
-[[nodiscard]] bool isTwoColumn(ReceiptPart part);
+[[nodiscard]] bool twoColumn(ReceiptPart part);

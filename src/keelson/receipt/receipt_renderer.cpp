@@ -106,7 +106,7 @@ class Renderer {
   }
 
  private:
-  [[nodiscard]] ReceiptAlign partAlign() const { return isTwoColumn(_part->part) ? ReceiptAlign::left : _part->align; }
+  [[nodiscard]] ReceiptAlign partAlign() const { return twoColumn(_part->part) ? ReceiptAlign::left : _part->align; }
   [[nodiscard]] int columns(std::optional<ReceiptSize> size = std::nullopt) const {
     return columnsFor(size.value_or(_part->size), _paper);
   }
