@@ -60,17 +60,18 @@ QCoro::Task<ReceiptShop> ReceiptSettingsRead::receiptShop() {
   shop.legalName =
       firstOf({fromOrganisation(u"legal_name"), fromOrganisation(u"name"), trimmedText(identity.organisationName)})
           .value_or(QString());
-  shop.address = firstOf({fromSite(u"address"), trimmedText(identity.site.address)});
+  shop.address = firstOf({fromSite(u"address"), trimmedText(identity.site.address)}).value_or(QString());
   shop.phone = fromSite(u"phone");
   shop.vatNumber = firstOf({fromSite(u"vat_number"), fromOrganisation(u"vat_number")});
   shop.receiptHeader = fromSite(u"receipt_header");
   shop.receiptFooter = fromSite(u"receipt_footer");
-  shop.siteCode = fromSite(u"code");
+  shop.code = fromSite(u"code");
   shop.shopCode = fromSite(u"shop_code");
   shop.companyNumber = fromOrganisation(u"company_number");
   shop.email = firstOf({fromSite(u"email"), fromOrganisation(u"email")});
   shop.website = firstOf({fromSite(u"website"), fromOrganisation(u"website")});
   shop.logoUrl = fromSite(u"logo_url");
+  shop.openingHours = weekHours(fromSite(u"opening_hours"));
   if (settings) {
     if (std::optional<qint64> days = settings->integer(u"refund_days")) shop.refundDays = static_cast<int>(*days);
   }

@@ -17,7 +17,8 @@
 #include "core/db/sync/sql_context.h"
 #include "core/till/till_identity.h"
 #include "features/sale/domain/button_look.h"
-#include "keelson/receipt/receipt_shop.h"
+#include "keelson/receipt/receipt_doc.h"
+#include "keelson/receipt/sale_receipt.h"
 
 class ReceiptSettingsRead {
  public:

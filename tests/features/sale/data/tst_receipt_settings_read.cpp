@@ -75,12 +75,12 @@ class TestReceiptSettingsRead : public QObject {
     const ReceiptShop details = awaitTask(shop.settings.receiptShop());
     QCOMPARE(details.name, QStringLiteral("High Street"));  // the till's identity
     QCOMPARE(details.legalName, QStringLiteral("Corner Shop"));
-    QCOMPARE(details.address, std::optional<QString>(QStringLiteral("1 High St")));
+    QCOMPARE(details.address, QStringLiteral("1 High St"));
     QCOMPARE(details.phone, std::nullopt);
     QCOMPARE(details.vatNumber, std::optional<QString>(QStringLiteral("GB123")));
     QCOMPARE(details.email, std::optional<QString>(QStringLiteral("hello@corner")));
     QCOMPARE(details.companyNumber, std::optional<QString>(QStringLiteral("0123")));
-    QCOMPARE(details.siteCode, std::optional<QString>(QStringLiteral("HS")));
+    QCOMPARE(details.code, std::optional<QString>(QStringLiteral("HS")));
     QCOMPARE(details.refundDays, std::optional<int>(28));
   }
 
@@ -89,7 +89,7 @@ class TestReceiptSettingsRead : public QObject {
     const ReceiptShop details = awaitTask(shop.settings.receiptShop());
     QCOMPARE(details.name, QStringLiteral("High Street"));
     QCOMPARE(details.legalName, QStringLiteral("Corner Shop Ltd"));
-    QCOMPARE(details.address, std::nullopt);
+    QCOMPARE(details.address, QString());
     QCOMPARE(details.refundDays, std::nullopt);
   }
 
