@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 #include "core/db/sync/sync_database.h"
+#include "core/db/watched_rows.h"
 #include "keelson/errors.h"
 #include "keelson/json_fields.h"
 #include "keelson/pos_template/built_in_layouts.h"
@@ -25,15 +26,6 @@ const QString kChoiceSql = QStringLiteral(
 
 const QString kReadLayout = QStringLiteral("read the till layout");
 
-class QueryWatch final : public PosTemplateWatch {
- public:
-  explicit QueryWatch(std::unique_ptr<WatchedQuery> query) : _query(std::move(query)) {}
-  [[nodiscard]] WatchedQuery* query() const { return _query.get(); }
-
- private:
-  std::unique_ptr<WatchedQuery> _query;
-};
-
 }  // namespace
 
 PowerSyncPosTemplateRepository::PowerSyncPosTemplateRepository(std::shared_ptr<SyncDatabase> db,
@@ -44,7 +36,7 @@ std::unique_ptr<PosTemplateWatch> PowerSyncPosTemplateRepository::watchTemplate(
                                                                                 PosTemplateErrorListener onError) {
   const std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;
   const QVariantList params{identity ? QVariant(identity->site.id) : QVariant()};
-  auto watch = std::make_unique<QueryWatch>(_db->watch(kChoiceSql, params));
+  auto watch = std::make_unique<QueryWatchOf<PosTemplateWatch>>(_db->watch(kChoiceSql, params));
   QObject::connect(watch->query(), &WatchedQuery::rowsChanged, watch.get(),
                    [onTemplate](const SqlRows& rows) { onTemplate(_resolve(rows)); });
   QObject::connect(watch->query(), &WatchedQuery::failed, watch.get(), [onError](const QString& message) {

@@ -11,6 +11,7 @@
 #include "core/db/local/product_search_index.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/sync/sync_schema.h"
+#include "core/db/watched_rows.h"
 #include "features/sale/data/catalogue_rows.h"
 #include "features/sale/data/product_change_stream.h"
 #include "features/sale/domain/plu_rules.h"
@@ -197,42 +198,17 @@ std::optional<Product> firstBySpelling(const std::vector<Product>& products, con
   return std::nullopt;
 }
 
-// A watch over one watched query of the till database.
-class QueryWatch final : public CatalogueWatch {
- public:
-  explicit QueryWatch(std::unique_ptr<WatchedQuery> query) : _query(std::move(query)) {}
-  [[nodiscard]] WatchedQuery* query() const { return _query.get(); }
-
- private:
-  std::unique_ptr<WatchedQuery> _query;
-};
-
 std::exception_ptr readFailure(const QString& message) {
   return std::make_exception_ptr(std::runtime_error(message.toStdString()));
 }
 
-// Delivers each result of a watched query as a list, or the failure of the
-// query or of turning its rows into values.
+// Delivers each result of a watched query as a list.
 template <typename T>
 std::unique_ptr<CatalogueWatch> watchRows(std::unique_ptr<WatchedQuery> query,
                                           std::function<QList<T>(const SqlRows&)> read,
                                           CatalogueListener<QList<T>> onList, CatalogueErrorListener onError) {
-  auto watch = std::make_unique<QueryWatch>(std::move(query));
-  QObject::connect(watch->query(), &WatchedQuery::rowsChanged, watch.get(),
-                   [read = std::move(read), onList, onError](const SqlRows& rows) {
-                     QList<T> values;
-                     try {
-                       values = read(rows);
-                     } catch (...) {
-                       if (onError) onError(std::current_exception());
-                       return;
-                     }
-                     onList(values);
-                   });
-  QObject::connect(watch->query(), &WatchedQuery::failed, watch.get(), [onError](const QString& message) {
-    if (onError) onError(readFailure(message));
-  });
-  return watch;
+  return watchQueryRows<CatalogueWatch, QList<T>>(std::move(query), std::move(read), std::move(onList),
+                                                  std::move(onError));
 }
 
 class ProductChangesWatch final : public CatalogueWatch {
@@ -558,7 +534,7 @@ std::unique_ptr<CatalogueWatch> PowerSyncCatalogueRepository::watchPromotions(
       "ORDER BY pr.id, i.id");
   const QStringList tables{QStringLiteral("promotions"), QStringLiteral("promotion_items"),
                            QStringLiteral("promotion_groups"), QStringLiteral("promotion_sites")};
-  auto watch = std::make_unique<QueryWatch>(_db->watch(sql, {site}, tables));
+  auto watch = std::make_unique<QueryWatchOf<CatalogueWatch>>(_db->watch(sql, {site}, tables));
 
   // Only the newest result's promotions are told.
   auto latest = std::make_shared<quint64>(0);

@@ -8,6 +8,7 @@
 #include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
+#include "core/db/watched_rows.h"
 #include "features/sale/data/powersync_sale_repository.h"
 #include "features/sale/data/sql_values.h"
 #include "features/sale/domain/sale_exception.h"
@@ -51,38 +52,6 @@ QString linesJson(const QList<TillJournalEntry>& items) {
   OrderedJson lines = OrderedJson::array();
   for (const VoidSaleLine& line : VoidSaleLine::fromEntries(items)) lines.push_back(line.toJson());
   return QString::fromStdString(lines.dump());
-}
-
-class QueryWatch final : public SaleWatch {
- public:
-  explicit QueryWatch(std::unique_ptr<WatchedQuery> query) : _query(std::move(query)) {}
-  [[nodiscard]] WatchedQuery* query() const { return _query.get(); }
-
- private:
-  std::unique_ptr<WatchedQuery> _query;
-};
-
-// Delivers each result of a watched query as a value, or the failure of the
-// query or of turning its rows into the value.
-template <typename T>
-std::unique_ptr<SaleWatch> watchRows(std::unique_ptr<WatchedQuery> query, std::function<T(const SqlRows&)> read,
-                                     SaleListener<T> onValue, SaleErrorListener onError) {
-  auto watch = std::make_unique<QueryWatch>(std::move(query));
-  QObject::connect(watch->query(), &WatchedQuery::rowsChanged, watch.get(),
-                   [read = std::move(read), onValue, onError](const SqlRows& rows) {
-                     T value;
-                     try {
-                       value = read(rows);
-                     } catch (...) {
-                       if (onError) onError(std::current_exception());
-                       return;
-                     }
-                     onValue(value);
-                   });
-  QObject::connect(watch->query(), &WatchedQuery::failed, watch.get(), [onError](const QString& message) {
-    if (onError) onError(std::make_exception_ptr(std::runtime_error(message.toStdString())));
-  });
-  return watch;
 }
 
 std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
@@ -368,7 +337,8 @@ std::unique_ptr<SaleWatch> PowerSyncSaleRepository::watchParked(SaleListener<QLi
     for (const SqlRow& row : rows) held << heldSaleOfRow(row);
     return held;
   };
-  return watchRows<QList<HeldSale>>(_db->watch(sql), std::move(read), std::move(onList), std::move(onError));
+  return watchQueryRows<SaleWatch, QList<HeldSale>>(_db->watch(sql), std::move(read), std::move(onList),
+                                                    std::move(onError));
 }
 
 std::unique_ptr<SaleWatch> PowerSyncSaleRepository::watchParkedCount(SaleListener<qint64> onCount,
@@ -378,5 +348,5 @@ std::unique_ptr<SaleWatch> PowerSyncSaleRepository::watchParkedCount(SaleListene
   std::function<qint64(const SqlRows&)> read = [](const SqlRows& rows) -> qint64 {
     return rows.empty() ? 0 : rows.front().integer(u"n").value_or(0);
   };
-  return watchRows<qint64>(_db->watch(sql), std::move(read), std::move(onCount), std::move(onError));
+  return watchQueryRows<SaleWatch, qint64>(_db->watch(sql), std::move(read), std::move(onCount), std::move(onError));
 }

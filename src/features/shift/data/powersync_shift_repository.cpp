@@ -13,6 +13,7 @@
 #include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
+#include "core/db/watched_rows.h"
 #include "keelson/cash/z_reminders.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
@@ -55,38 +56,6 @@ Shift shiftOfRow(const SqlRow& row) {
   const std::optional<Instant> openedAt = openedAtText ? parseIso(*openedAtText) : std::nullopt;
   if (!id || !openedBy || !openedAt || !floatPence) throw std::runtime_error("a shift row is missing a column");
   return Shift{*id, *openedBy, *openedAt, *floatPence, false};
-}
-
-class QueryWatch final : public ShiftWatch {
- public:
-  explicit QueryWatch(std::unique_ptr<WatchedQuery> query) : _query(std::move(query)) {}
-  [[nodiscard]] WatchedQuery* query() const { return _query.get(); }
-
- private:
-  std::unique_ptr<WatchedQuery> _query;
-};
-
-// Delivers each result of a watched query as a value, or the failure of the
-// query or of reading its rows.
-template <typename T>
-std::unique_ptr<ShiftWatch> watchValue(std::unique_ptr<WatchedQuery> query, std::function<T(const SqlRows&)> read,
-                                       ShiftListener<T> onValue, ShiftErrorListener onError) {
-  auto watch = std::make_unique<QueryWatch>(std::move(query));
-  QObject::connect(watch->query(), &WatchedQuery::rowsChanged, watch.get(),
-                   [read = std::move(read), onValue, onError](const SqlRows& rows) {
-                     std::optional<T> value;
-                     try {
-                       value.emplace(read(rows));
-                     } catch (...) {
-                       if (onError) onError(std::current_exception());
-                       return;
-                     }
-                     onValue(*value);
-                   });
-  QObject::connect(watch->query(), &WatchedQuery::failed, watch.get(), [onError](const QString& message) {
-    if (onError) onError(std::make_exception_ptr(std::runtime_error(message.toStdString())));
-  });
-  return watch;
 }
 
 // Whether a sale (and, when asked, a refund) or a cash movement other than a
@@ -154,7 +123,8 @@ std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchOpenShift(ShiftListen
     if (rows.empty()) return std::nullopt;
     return shiftOfRow(rows.front());
   };
-  return watchValue(_db->watch(kOpenShiftSql, {till->tillId}), std::move(read), std::move(onShift), std::move(onError));
+  return watchQueryRows<ShiftWatch>(_db->watch(kOpenShiftSql, {till->tillId}), std::move(read), std::move(onShift),
+                                    std::move(onError));
 }
 
 QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::cloudOpenShift() {
@@ -786,8 +756,8 @@ const QString kXByFloatDueSql = QStringLiteral(
 std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchFloatDue(QString shiftId, ShiftListener<bool> onDue,
                                                                     ShiftErrorListener onError) {
   std::function<bool(const SqlRows&)> read = [](const SqlRows& rows) { return !rows.empty(); };
-  return watchValue(_db->watch(kXByFloatDueSql, {shiftId, shiftId}), std::move(read), std::move(onDue),
-                    std::move(onError));
+  return watchQueryRows<ShiftWatch>(_db->watch(kXByFloatDueSql, {shiftId, shiftId}), std::move(read), std::move(onDue),
+                                    std::move(onError));
 }
 
 std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchXBy(QString shiftId,
@@ -797,8 +767,8 @@ std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchXBy(QString shiftId,
     if (rows.empty()) return std::nullopt;
     return rows.front().text(u"staff_id").value_or(QString());
   };
-  return watchValue(_db->watch(kXByFloatDueSql, {shiftId, shiftId}), std::move(read), std::move(onStaff),
-                    std::move(onError));
+  return watchQueryRows<ShiftWatch>(_db->watch(kXByFloatDueSql, {shiftId, shiftId}), std::move(read),
+                                    std::move(onStaff), std::move(onError));
 }
 
 // --- The shop-wide Z ---
@@ -876,7 +846,8 @@ std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchClosedByStoreZ(
     closed.countedCashPence = row.integer(u"counted_cash_pence");
     return closed;
   };
-  return watchValue(_db->watch(sql, {shiftId}), std::move(read), std::move(onClosed), std::move(onError));
+  return watchQueryRows<ShiftWatch>(_db->watch(sql, {shiftId}), std::move(read), std::move(onClosed),
+                                    std::move(onError));
 }
 
 QCoro::Task<void> PowerSyncShiftRepository::recordClosedByStoreZ(Shift shift, ClosedByStoreZ closed) {
