@@ -7,6 +7,7 @@
 #include "core/db/cash_movement_row.h"
 #include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/table_row_of.h"
 #include "core/db/till_audit.h"
 #include "features/sale/data/sql_values.h"
 #include "features/sale/domain/sale_record_builder.h"
@@ -203,7 +204,65 @@ QCoro::Task<void> insertPayment(SqlContext& tx, const TillIdentity& identity, co
 }  // namespace
 
 PowerSyncSaleRepository::PowerSyncSaleRepository(std::shared_ptr<SyncDatabase> db, IdentityReader identity)
-    : _db(std::move(db)), _identity(std::move(identity)) {}
+    : _db(std::move(db)),
+      _identity(std::move(identity)),
+      _reads(std::make_unique<SaleReadBack>(_db)),
+      _history(std::make_unique<ReceiptHistoryReads>(_db, *_reads, _identity)),
+      _settings(std::make_unique<ReceiptSettingsRead>(_db, _identity)) {}
+
+QCoro::Task<std::optional<SaleRecord>> PowerSyncSaleRepository::saleById(QString id) {
+  return _reads->saleById(std::move(id));
+}
+
+QCoro::Task<std::optional<SaleRecord>> PowerSyncSaleRepository::saleByReceipt(std::optional<QString> receiptNumber,
+                                                                              std::optional<QString> receiptToken) {
+  return _reads->saleByReceipt(std::move(receiptNumber), std::move(receiptToken));
+}
+
+QCoro::Task<QList<SaleRecord>> PowerSyncSaleRepository::findSales(int limit, QString text) {
+  return _reads->findSales(limit, std::move(text));
+}
+
+QCoro::Task<QList<SaleRecord>> PowerSyncSaleRepository::lookUpSales(SaleLookup lookup, int limit) {
+  return _reads->lookUpSales(std::move(lookup), limit);
+}
+
+QCoro::Task<bool> PowerSyncSaleRepository::hasCardPayment(QString providerRef) {
+  return _reads->hasCardPayment(std::move(providerRef));
+}
+
+QCoro::Task<QList<HistoryReceipt>> PowerSyncSaleRepository::recentReceipts(int count) {
+  return _history->recentReceipts(count);
+}
+
+QCoro::Task<QList<HistoryReceipt>> PowerSyncSaleRepository::receiptsToday() { return _history->receiptsToday(); }
+
+QCoro::Task<std::optional<HistoryReceipt>> PowerSyncSaleRepository::latestReceiptOnTill() {
+  return _history->latestReceiptOnTill();
+}
+
+QCoro::Task<QList<WastageSlipRecord>> PowerSyncSaleRepository::wastageSlipsSince(Instant since) {
+  return _history->wastageSlipsSince(since);
+}
+
+QCoro::Task<QList<CashSlipRecord>> PowerSyncSaleRepository::cashSlipsSince(Instant since) {
+  return _history->cashSlipsSince(since);
+}
+
+QCoro::Task<ReceiptShop> PowerSyncSaleRepository::receiptShop() { return _settings->receiptShop(); }
+
+QCoro::Task<ReceiptDesign> PowerSyncSaleRepository::receiptDesign() {
+  const std::optional<SqlRow> row = co_await _settings->receiptDesignRow();
+  co_return row ? ReceiptDesign::fromRow(tableRowOf(*row)) : ReceiptDesign{};
+}
+
+QCoro::Task<ReceiptPrint> PowerSyncSaleRepository::receiptPrint() { return _settings->receiptPrint(); }
+
+QCoro::Task<int> PowerSyncSaleRepository::receiptListCount() { return _settings->receiptListCount(); }
+
+QCoro::Task<ButtonLook> PowerSyncSaleRepository::buttonLook() { return _settings->buttonLook(); }
+
+QCoro::Task<QSet<QString>> PowerSyncSaleRepository::exemptTaxRateIds() { return _settings->exemptTaxRateIds(); }
 
 TillIdentity PowerSyncSaleRepository::enrolledIdentity() const {
   std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;

@@ -15,6 +15,10 @@
 #include "core/till/till_identity.h"
 #include "features/sale/data/sale_repository.h"
 
+#include "features/sale/data/receipt_history_reads.h"
+#include "features/sale/data/receipt_settings_read.h"
+#include "features/sale/data/sale_read_back.h"
+
 class SyncDatabase;
 
 class PowerSyncSaleRepository final : public SaleRepository {
@@ -59,6 +63,26 @@ class PowerSyncSaleRepository final : public SaleRepository {
   [[nodiscard]] std::unique_ptr<SaleWatch> watchParkedCount(SaleListener<qint64> onCount,
                                                             SaleErrorListener onError = {}) override;
 
+  // Read back through the readers below, one to one.
+  QCoro::Task<std::optional<SaleRecord>> saleById(QString id) override;
+  QCoro::Task<std::optional<SaleRecord>> saleByReceipt(std::optional<QString> receiptNumber,
+                                                       std::optional<QString> receiptToken) override;
+  QCoro::Task<QList<SaleRecord>> findSales(int limit, QString text) override;
+  QCoro::Task<QList<SaleRecord>> lookUpSales(SaleLookup lookup, int limit) override;
+  QCoro::Task<bool> hasCardPayment(QString providerRef) override;
+  QCoro::Task<QList<HistoryReceipt>> recentReceipts(int count) override;
+  QCoro::Task<QList<HistoryReceipt>> receiptsToday() override;
+  QCoro::Task<std::optional<HistoryReceipt>> latestReceiptOnTill() override;
+  QCoro::Task<QList<WastageSlipRecord>> wastageSlipsSince(Instant since) override;
+  QCoro::Task<QList<CashSlipRecord>> cashSlipsSince(Instant since) override;
+  QCoro::Task<ReceiptShop> receiptShop() override;
+  // The shop's template, else the default design.
+  QCoro::Task<ReceiptDesign> receiptDesign() override;
+  QCoro::Task<ReceiptPrint> receiptPrint() override;
+  QCoro::Task<int> receiptListCount() override;
+  QCoro::Task<ButtonLook> buttonLook() override;
+  QCoro::Task<QSet<QString>> exemptTaxRateIds() override;
+
  private:
   [[nodiscard]] TillIdentity enrolledIdentity() const;
   // The shared journal writer: the `till_journal` row, a `shift_journal` row
@@ -71,6 +95,10 @@ class PowerSyncSaleRepository final : public SaleRepository {
 
   std::shared_ptr<SyncDatabase> _db;
   IdentityReader _identity;
+  // Held by pointer: the history reader keeps a reference to the sale reader.
+  std::unique_ptr<SaleReadBack> _reads;
+  std::unique_ptr<ReceiptHistoryReads> _history;
+  std::unique_ptr<ReceiptSettingsRead> _settings;
 };
 
 // True for the journal events the shift's own tallies count (every event but

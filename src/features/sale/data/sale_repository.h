@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -17,12 +18,19 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/sale/domain/basket.h"
+#include "features/sale/domain/button_look.h"
 #include "features/sale/domain/cash_line.h"
 #include "features/sale/domain/held_sale.h"
+#include "keelson/platform/clock.h"
+#include "keelson/receipt/history_receipt.h"
 #include "keelson/receipt/payment_record.h"
+#include "keelson/receipt/receipt_design.h"
+#include "keelson/receipt/receipt_doc.h"
 #include "keelson/receipt/refund_line.h"
 #include "keelson/receipt/refunded_so_far.h"
 #include "keelson/receipt/return_record.h"
+#include "keelson/receipt/sale_lookup.h"
+#include "keelson/receipt/sale_receipt.h"
 #include "keelson/receipt/sale_record.h"
 #include "keelson/receipt/tender.h"
 #include "keelson/receipt/till_journal_entry.h"
@@ -106,10 +114,32 @@ class SaleRepository {
   [[nodiscard]] virtual std::unique_ptr<SaleWatch> watchParkedCount(SaleListener<qint64> onCount,
                                                                     SaleErrorListener onError = {}) = 0;
 
-  // Read-back operations are wired next, from their own readers:
-  //   saleById, saleByReceipt, findSales, lookUpSales, hasCardPayment;
-  //   recentReceipts, receiptsToday, latestReceiptOnTill, wastageSlipsSince,
-  //   cashSlipsSince;
-  //   receiptShop, receiptDesign, receiptPrint, receiptListCount, buttonLook,
-  //   exemptTaxRateIds.
+  // --- Reading sales and refunds back ---
+
+  virtual QCoro::Task<std::optional<SaleRecord>> saleById(QString id) = 0;
+  // By receipt number when one is given, else by receipt token.
+  virtual QCoro::Task<std::optional<SaleRecord>> saleByReceipt(std::optional<QString> receiptNumber,
+                                                               std::optional<QString> receiptToken) = 0;
+  // At most `limit` sales whose receipt number holds `text`, newest first.
+  virtual QCoro::Task<QList<SaleRecord>> findSales(int limit, QString text) = 0;
+  // At most `limit` sales in the lookup's window, nearest to its time first.
+  virtual QCoro::Task<QList<SaleRecord>> lookUpSales(SaleLookup lookup, int limit) = 0;
+  virtual QCoro::Task<bool> hasCardPayment(QString providerRef) = 0;
+
+  // --- Receipt history and back-office slips ---
+
+  virtual QCoro::Task<QList<HistoryReceipt>> recentReceipts(int count) = 0;
+  virtual QCoro::Task<QList<HistoryReceipt>> receiptsToday() = 0;
+  virtual QCoro::Task<std::optional<HistoryReceipt>> latestReceiptOnTill() = 0;
+  virtual QCoro::Task<QList<WastageSlipRecord>> wastageSlipsSince(Instant since) = 0;
+  virtual QCoro::Task<QList<CashSlipRecord>> cashSlipsSince(Instant since) = 0;
+
+  // --- The shop's receipt settings ---
+
+  virtual QCoro::Task<ReceiptShop> receiptShop() = 0;
+  virtual QCoro::Task<ReceiptDesign> receiptDesign() = 0;
+  virtual QCoro::Task<ReceiptPrint> receiptPrint() = 0;
+  virtual QCoro::Task<int> receiptListCount() = 0;
+  virtual QCoro::Task<ButtonLook> buttonLook() = 0;
+  virtual QCoro::Task<QSet<QString>> exemptTaxRateIds() = 0;
 };
