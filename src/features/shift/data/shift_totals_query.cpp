@@ -29,8 +29,9 @@ QString idsJson(const QStringList& ids) {
 }
 
 // A sale that was voided after completion stays in the sales figures; the
-// figures that count only what was kept leave it out with this.
-#define KEPT "NOT EXISTS (SELECT 1 FROM sale_voids v WHERE v.sale_id = s.id)"
+// figures that count only what was kept leave it out with this. The voided
+// ids are gathered once per query rather than looked up per row.
+#define KEPT "s.id NOT IN (SELECT sale_id FROM sale_voids WHERE sale_id IS NOT NULL)"
 #define IN_SET "IN (SELECT value FROM json_each(?))"
 // A department sells on behalf of someone else when it or its parent says so.
 #define AGENCY "(COALESCE(d.agency, 0) = 1 OR COALESCE(pd.agency, 0) = 1)"
@@ -159,9 +160,10 @@ const QString kStaffSalesSql = QStringLiteral(
     "min(julianday(s.occurred_at)) AS first_day FROM sales s "
     "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL GROUP BY s.staff_id ORDER BY first_day");
 const QString kStaffJournalSql = QStringLiteral(
-    "SELECT staff_id AS staff, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence, "
+    "SELECT event, staff_id AS staff, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence, "
     "COALESCE(sum(quantity), 0) AS quantity FROM shift_journal "
-    "WHERE shift_id " IN_SET " AND event = ? AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
+    "WHERE shift_id " IN_SET " AND event IN ('line_void', 'transaction_void', 'wastage') AND staff_id IS NOT NULL "
+    "GROUP BY event, staff_id ORDER BY min(julianday(occurred_at))");
 const QString kStaffVoidsSql = QStringLiteral(
     "SELECT v.voided_by AS staff, count(*) AS n, COALESCE(sum(s.total_pence), 0) AS pence "
     "FROM sale_voids v LEFT JOIN sales s ON s.id = v.sale_id "
@@ -461,8 +463,17 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
       figures.sales = count(row, u"n");
       salesPence.insert(figures.staffId, num(row, u"pence"));
     }
-    const QVariantList lineVoids{all, QStringLiteral("line_void")};
-    for (const SqlRow& row : co_await db->getAll(kStaffJournalSql, lineVoids)) {
+    // Line voids, cancelled sales and wastage come in one read; they join
+    // the list in that order of kinds.
+    const SqlRows journal = co_await db->getAll(kStaffJournalSql, set);
+    auto journalOf = [&journal](const char* event) {
+      SqlRows rows;
+      for (const SqlRow& row : journal) {
+        if (row.text(u"event") == QLatin1String(event)) rows.push_back(row);
+      }
+      return rows;
+    };
+    for (const SqlRow& row : journalOf("line_void")) {
       StaffFigures& figures = staff.of(text(row, u"staff"));
       figures.lineVoids = count(row, u"n");
       figures.lineVoidPence = num(row, u"pence");
@@ -472,8 +483,7 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
       figures.voids += count(row, u"n");
       figures.voidPence += num(row, u"pence");
     }
-    const QVariantList cancelled{all, QStringLiteral("transaction_void")};
-    for (const SqlRow& row : co_await db->getAll(kStaffJournalSql, cancelled)) {
+    for (const SqlRow& row : journalOf("transaction_void")) {
       StaffFigures& figures = staff.of(text(row, u"staff"));
       figures.voids += count(row, u"n");
       figures.voidPence += num(row, u"pence");
@@ -493,8 +503,7 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     for (const SqlRow& row : co_await db->getAll(kStaffNoSalesSql, set)) {
       staff.of(text(row, u"staff")).noSales = count(row, u"n");
     }
-    const QVariantList wastage{all, QStringLiteral("wastage")};
-    for (const SqlRow& row : co_await db->getAll(kStaffJournalSql, wastage)) {
+    for (const SqlRow& row : journalOf("wastage")) {
       StaffFigures& figures = staff.of(text(row, u"staff"));
       figures.wastage = count(row, u"quantity");
       figures.wastagePence = num(row, u"pence");
