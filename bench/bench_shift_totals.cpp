@@ -148,6 +148,8 @@ struct Day {
     identity.tillNumber = 1;
     identity.site.id = "site-1";
     runTask(fillDay(*db));
+    // The day's sales went up to the cloud as they were made.
+    runTask(db->execute("DELETE FROM ps_crud"));
   }
   ~Day() { runTask(db->close()); }
 };

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QVariantList>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/db/connector/sync_log.h"
@@ -35,6 +36,8 @@ QString idsJson(const QStringList& ids) {
 #define IN_SET "IN (SELECT value FROM json_each(?))"
 // A department sells on behalf of someone else when it or its parent says so.
 #define AGENCY "(COALESCE(d.agency, 0) = 1 OR COALESCE(pd.agency, 0) = 1)"
+// Line figures walk the lines once and look each sale up by its id, which is
+// far cheaper than walking the sales and looking up each one's lines.
 
 const QString kSalesSql = QStringLiteral(
     "SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sales WHERE shift_id " IN_SET);
@@ -69,13 +72,17 @@ const QString kMovementsSql = QStringLiteral(
     "SELECT type, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence FROM cash_movements "
     "WHERE shift_id " IN_SET " GROUP BY type");
 
-const QString kDepartmentsSql = QStringLiteral(
-    "SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY " THEN 1 ELSE 0 END AS agency, "
-    "COALESCE(sum(l.quantity), 0) AS items, COALESCE(sum(l.total_pence), 0) AS pence "
-    "FROM sales s JOIN sale_lines l ON l.sale_id = s.id "
-    "LEFT JOIN departments d ON d.id = l.department_id LEFT JOIN departments pd ON pd.id = d.parent_id "
-    "WHERE s.shift_id " IN_SET " AND l.parent_line_id IS NULL AND " KEPT " "
-    "GROUP BY 1, 2 ORDER BY pence DESC, name");
+// The kept sales' lines summed per department, VAT rate, level and kit
+// header in one walk of the lines (reading a line's columns is the costly
+// part); departments and VAT takings are both made from these few groups.
+const QString kLineGroupsSql = QStringLiteral(
+    "SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY " THEN 1 ELSE 0 END AS agency, g.* FROM ("
+    "SELECT l.department_id AS department, l.vat_rate AS rate, l.parent_line_id IS NULL AS top, "
+    "COALESCE(l.is_kit, 0) = 1 AS kit, COALESCE(sum(l.quantity), 0) AS items, "
+    "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT " GROUP BY 1, 2, 3, 4) g "
+    "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = d.parent_id");
 
 const QString kDepartmentRefundsSql = QStringLiteral(
     "SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY " THEN 1 ELSE 0 END AS agency, "
@@ -104,24 +111,20 @@ const QString kMoneyMovesSql = QStringLiteral(
     "WHERE m.shift_id " IN_SET " AND (m.type IN ('paid_in', 'safe_drop') "
     "OR (m.type = 'paid_out' AND m.supplier_id IS NULL)) ORDER BY julianday(m.occurred_at)");
 
-const QString kVatSql = QStringLiteral(
-    "SELECT rate, sum(gross) AS gross, sum(vat) AS vat, sum(refunded) AS refunded FROM ("
-    "SELECT l.vat_rate AS rate, COALESCE(l.total_pence, 0) AS gross, COALESCE(l.vat_pence, 0) AS vat, 0 AS refunded "
-    "FROM sales s JOIN sale_lines l ON l.sale_id = s.id "
-    "LEFT JOIN departments d ON d.id = l.department_id LEFT JOIN departments pd ON pd.id = d.parent_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " AND COALESCE(l.is_kit, 0) <> 1 AND NOT " AGENCY " "
-    "UNION ALL "
-    "SELECT i.vat_rate, -COALESCE(i.total_pence, 0), -COALESCE(i.vat_pence, 0), COALESCE(i.total_pence, 0) "
+const QString kReturnVatSql = QStringLiteral(
+    "SELECT i.vat_rate AS rate, COALESCE(sum(i.total_pence), 0) AS pence, COALESCE(sum(i.vat_pence), 0) AS vat "
     "FROM sale_returns r JOIN sale_return_items i ON i.return_id = r.id "
     "LEFT JOIN departments d ON d.id = i.department_id LEFT JOIN departments pd ON pd.id = d.parent_id "
-    "WHERE r.shift_id " IN_SET " AND COALESCE(i.is_kit, 0) <> 1 AND NOT " AGENCY " "
-    ") GROUP BY rate ORDER BY rate DESC");
+    "WHERE r.shift_id " IN_SET " AND COALESCE(i.is_kit, 0) <> 1 AND NOT " AGENCY " GROUP BY i.vat_rate");
 
-// Over the till's own shifts only: who sold next is the first sale after the count.
+// Over the till's own shifts only: who sold next is the first sale after the
+// count. Every later time's text sorts at or after the count's date and
+// second, which lets the time index skip the earlier sales.
 const QString kHandoversSql = QStringLiteral(
     "SELECT h.occurred_at, h.staff_id, h.expected_cash_pence, h.counted_cash_pence, h.kind, "
-    "(SELECT s.staff_id FROM sales s WHERE s.shift_id " IN_SET " AND julianday(s.occurred_at) > "
-    "julianday(h.occurred_at) ORDER BY julianday(s.occurred_at) LIMIT 1) AS next_staff "
+    "(SELECT s.staff_id FROM (SELECT s.staff_id, min(julianday(s.occurred_at)) FROM sales s "
+    "WHERE s.occurred_at >= substr(h.occurred_at, 1, 19) AND s.shift_id " IN_SET " "
+    "AND julianday(s.occurred_at) > julianday(h.occurred_at)) s) AS next_staff "
     "FROM shift_handovers h WHERE h.shift_id " IN_SET " ORDER BY julianday(h.occurred_at)");
 
 const QString kUnsentSql = QStringLiteral(
@@ -135,7 +138,7 @@ const QString kHeldSql = QStringLiteral(
     "SELECT count(*) AS n FROM held_sales WHERE till_id = ? AND resumed_at IS NULL AND cancelled_at IS NULL");
 
 const QString kLoyaltySql = QStringLiteral(
-    "WITH member AS (SELECT s.id, s.total_pence, COALESCE(s.loyalty_member_ref, s.loyalty_member_code) AS who, "
+    "WITH member AS MATERIALIZED (SELECT s.id, s.total_pence, COALESCE(s.loyalty_member_ref, s.loyalty_member_code) AS who, "
     "CASE WHEN s.loyalty_group IN ('colleague', 'vip') THEN s.loyalty_group ELSE 'member' END AS tier "
     "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT " "
     "AND (s.loyalty_tier IS NOT NULL OR s.loyalty_group IS NOT NULL)) "
@@ -149,7 +152,7 @@ const QString kPricesTypedSql = QStringLiteral(
     "SELECT COALESCE(l.name, '') AS name, max(p.barcode) AS barcode, l.unit_price_pence, "
     "COALESCE(sum(l.quantity), 0) AS items, COALESCE(sum(l.total_pence), 0) AS pence, "
     "min(julianday(s.occurred_at)) AS first_day, s.occurred_at AS first_at, s.staff_id "
-    "FROM sales s JOIN sale_lines l ON l.sale_id = s.id LEFT JOIN products p ON p.id = l.product_id "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id LEFT JOIN products p ON p.id = l.product_id "
     "WHERE s.shift_id " IN_SET " AND " KEPT " AND l.parent_line_id IS NULL AND l.open_price = 1 "
     "AND COALESCE(p.department_item, 0) = 0 "
     "GROUP BY l.product_id, l.unit_price_pence ORDER BY first_day");
@@ -176,7 +179,7 @@ const QString kStaffRefundsSql = QStringLiteral(
     "FROM sale_returns WHERE shift_id " IN_SET " AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
 const QString kStaffDiscountsSql = QStringLiteral(
     "SELECT s.staff_id AS staff, count(*) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
-    "FROM sales s JOIN sale_lines l ON l.sale_id = s.id "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
     "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL AND l.discount_pence > 0 "
     "AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier') "
     "GROUP BY s.staff_id ORDER BY min(julianday(s.occurred_at))");
@@ -197,8 +200,10 @@ const QString kStaffPricesSql = QStringLiteral(
     "COALESCE(sum(CASE WHEN l.list_price_pence IS NOT NULL THEN l.total_pence - CAST(round("
     "l.list_price_pence * COALESCE(l.quantity_milli, l.quantity * 1000) / 1000.0) AS INTEGER) END), 0) "
     "AS raised_pence "
-    "FROM sales s JOIN sale_lines l ON l.sale_id = s.id LEFT JOIN products p ON p.id = l.product_id "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+    "LEFT JOIN products p ON l.open_price = 1 AND p.id = l.product_id "
     "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL AND l.parent_line_id IS NULL "
+    "AND (l.open_price = 1 OR l.discount_source = 'price' OR l.list_price_pence IS NOT NULL) "
     "GROUP BY s.staff_id");
 
 const QString kPaymentsTakenSql = QStringLiteral(
@@ -222,7 +227,7 @@ const QString kHoursSql = QStringLiteral(
 
 const QString kPromotionsSql = QStringLiteral(
     "SELECT count(DISTINCT s.id) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
-    "FROM sales s JOIN sale_lines l ON l.sale_id = s.id "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
     "WHERE s.shift_id " IN_SET " AND " KEPT " AND l.parent_line_id IS NULL "
     "AND l.discount_source = 'promotion' AND l.discount_pence > 0");
 
@@ -422,15 +427,42 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   }
 
   // --- Takings ---
-  for (const SqlRow& row : co_await db->getAll(kDepartmentsSql, set)) {
-    totals.departments.append(DepartmentTakings{text(row, u"name"), count(row, u"items"), num(row, u"pence"), 0,
-                                                num(row, u"agency") == 1});
-  }
   {
-    const QVariantList params{all, all};
-    for (const SqlRow& row : co_await db->getAll(kVatSql, params)) {
-      totals.vat.append(VatTakings{count(row, u"rate"), num(row, u"gross"), num(row, u"vat"), num(row, u"refunded")});
+    // Departments from the top-level lines, VAT from every line but kit
+    // headers and agency sales; refunds come off their rate.
+    QList<DepartmentTakings> departments;
+    QMap<qint64, VatTakings> vat;
+    for (const SqlRow& row : co_await db->getAll(kLineGroupsSql, set)) {
+      const bool agency = num(row, u"agency") == 1;
+      if (num(row, u"top") == 1) {
+        const QString name = text(row, u"name");
+        auto same = std::find_if(departments.begin(), departments.end(), [&](const DepartmentTakings& department) {
+          return department.name == name && department.agency == agency;
+        });
+        if (same == departments.end()) same = departments.insert(departments.end(), DepartmentTakings{name, 0, 0, 0, agency});
+        same->items += count(row, u"items");
+        same->pence += num(row, u"pence");
+      }
+      if (num(row, u"kit") != 1 && !agency) {
+        VatTakings& rate = vat[num(row, u"rate")];
+        rate.rate = count(row, u"rate");
+        rate.grossPence += num(row, u"pence");
+        rate.vatPence += num(row, u"vat");
+      }
     }
+    std::stable_sort(departments.begin(), departments.end(), [](const DepartmentTakings& a, const DepartmentTakings& b) {
+      return a.pence != b.pence ? a.pence > b.pence : a.name < b.name;
+    });
+    totals.departments = departments;
+    for (const SqlRow& row : co_await db->getAll(kReturnVatSql, set)) {
+      VatTakings& rate = vat[num(row, u"rate")];
+      rate.rate = count(row, u"rate");
+      rate.grossPence -= num(row, u"pence");
+      rate.vatPence -= num(row, u"vat");
+      rate.refundedPence += num(row, u"pence");
+    }
+    const QList<VatTakings> rates = vat.values();
+    for (auto rate = rates.crbegin(); rate != rates.crend(); ++rate) totals.vat.append(*rate);
   }
   for (const SqlRow& row : co_await db->getAll(kPricesTypedSql, set)) {
     totals.pricesTyped.append(PriceTyped{text(row, u"name"), row.text(u"barcode"), num(row, u"unit_price_pence"),
