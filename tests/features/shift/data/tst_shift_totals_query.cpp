@@ -341,6 +341,47 @@ class TestShiftTotalsQuery : public QObject {
     QCOMPARE(totals.tallies->promotionPence, 40);
   }
 
+  void pricesChangedByHandPerMemberOfStaff() {
+    Shop shop;
+    ShiftRows& rows = shop.rows;
+    rows.insert("products", {{"id", "cake"}, {"name", "Cake"}, {"barcode", "5000"}, {"department_item", 0}});
+    rows.insert("products", {{"id", "misc"}, {"name", "Misc"}, {"department_item", 1}});
+    const QVariantMap typed{{"name", "Cake"}, {"product_id", "cake"}, {"open_price", 1}, {"unit_price_pence", 300},
+                            {"quantity", 1}, {"total_pence", 300}};
+    const QVariantMap keyed{{"product_id", "misc"}, {"open_price", 1}, {"quantity", 1}, {"total_pence", 999}};
+    const QVariantMap reduced{{"discount_source", "price"}, {"discount_pence", 40}, {"quantity", 1}, {"total_pence", 60}};
+    // 1.5 kg listed at 0.33 is 0.495, 0.50 to the penny: charged 0.60.
+    const QVariantMap raised{{"list_price_pence", 33}, {"quantity", 1}, {"quantity_milli", 1500}, {"total_pence", 60}};
+    const QVariantMap manual{{"discount_source", "manual"}, {"discount_pence", 25}, {"total_pence", 75}};
+    const QVariantMap tier{{"discount_source", "tier"}, {"discount_pence", 10}, {"total_pence", 90}};
+    rows.sale("a", "sh1", "ann", "2025-06-10T09:00:00.000Z", 1000, {pay("cash", 1000)},
+              {typed, keyed, reduced, raised, manual, tier,
+               QVariantMap{{"parent_line_id", "a-l1"}, {"discount_pence", 20}, {"total_pence", 0}}});
+    rows.sale("b", "sh1", "bob", "2025-06-10T10:00:00.000Z", 300, {pay("cash", 300)}, {typed});
+
+    const ShiftTotals totals = shop.totals(kDayShift);
+    QCOMPARE(totals.staff.size(), 2);
+    const StaffFigures& ann = totals.staff.at(0);
+    QCOMPARE(ann.typed, 1);
+    QCOMPARE(ann.typedPence, 300);
+    QCOMPARE(ann.reduced, 1);
+    QCOMPARE(ann.reducedPence, 40);
+    QCOMPARE(ann.raised, 1);
+    QCOMPARE(ann.raisedPence, 10);
+    // The manual discount and the part's; not the price change or the member price.
+    QCOMPARE(ann.discounts, 2);
+    QCOMPARE(ann.discountPence, 45);
+    QCOMPARE(totals.staff.at(1).typed, 1);
+    QCOMPARE(totals.pricesTyped.size(), 1);
+    const PriceTyped cake = totals.pricesTyped.first();
+    QCOMPARE(cake.name, QStringLiteral("Cake"));
+    QCOMPARE(cake.barcode, std::optional<QString>("5000"));
+    QCOMPARE(cake.items, 2);
+    QCOMPARE(cake.pence, 600);
+    QCOMPARE(cake.first, at("2025-06-10T09:00:00.000Z"));
+    QCOMPARE(cake.staffId, std::optional<QString>("ann"));
+  }
+
   void needsAnEnrolledTill() {
     TillFixture till;
     ShiftTotalsQuery query{till.db, [] { return std::optional<TillIdentity>(); }};
