@@ -177,42 +177,34 @@ const QString kStaffRefundsSql = QStringLiteral(
     "count(*) - count(original_sale_id) AS none, "
     "COALESCE(sum(CASE WHEN original_sale_id IS NULL THEN total_pence END), 0) AS none_pence "
     "FROM sale_returns WHERE shift_id " IN_SET " AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
+const QString kStaffDiscountsSql = QStringLiteral(
+    "SELECT s.staff_id AS staff, count(*) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL AND l.discount_pence > 0 "
+    "AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier') "
+    "GROUP BY s.staff_id ORDER BY min(julianday(s.occurred_at))");
 const QString kStaffNoSalesSql = QStringLiteral(
     "SELECT staff_id AS staff, count(*) AS n FROM cash_movements "
     "WHERE shift_id " IN_SET " AND type = 'no_sale' AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
-// Discounts, typed, reduced and raised prices per member of staff, and the
-// promotion savings, from one walk of the kept sales' lines. A raised price
-// is measured against the list price of what was sold, rounded half away
-// from zero.
-#define TOP "l.parent_line_id IS NULL"
-#define DISCOUNT "l.discount_pence > 0 AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier')"
-#define TYPED TOP " AND l.open_price = 1 AND COALESCE(p.department_item, 0) = 0"
-#define REDUCED TOP " AND l.discount_source = 'price' AND l.list_price_pence IS NULL"
-#define RAISED TOP " AND l.list_price_pence IS NOT NULL"
-#define PROMOTION TOP " AND l.discount_source = 'promotion' AND l.discount_pence > 0"
-const QString kStaffLinesSql = QStringLiteral(
+// A raised price is measured against the list price of what was sold, rounded
+// half away from zero.
+const QString kStaffPricesSql = QStringLiteral(
     "SELECT s.staff_id AS staff, "
-    "count(CASE WHEN " DISCOUNT " THEN 1 END) AS discounts, "
-    "COALESCE(sum(CASE WHEN " DISCOUNT " THEN l.discount_pence END), 0) AS discount_pence, "
-    "count(CASE WHEN " TYPED " THEN 1 END) AS typed, "
-    "COALESCE(sum(CASE WHEN " TYPED " THEN l.total_pence END), 0) AS typed_pence, "
-    "count(CASE WHEN " REDUCED " THEN 1 END) AS reduced, "
-    "COALESCE(sum(CASE WHEN " REDUCED " THEN l.discount_pence END), 0) AS reduced_pence, "
-    "count(CASE WHEN " RAISED " THEN 1 END) AS raised, "
-    "COALESCE(sum(CASE WHEN " RAISED " THEN l.total_pence - CAST(round("
+    "count(CASE WHEN l.open_price = 1 AND COALESCE(p.department_item, 0) = 0 THEN 1 END) AS typed, "
+    "COALESCE(sum(CASE WHEN l.open_price = 1 AND COALESCE(p.department_item, 0) = 0 THEN l.total_pence END), 0) "
+    "AS typed_pence, "
+    "count(CASE WHEN l.discount_source = 'price' AND l.list_price_pence IS NULL THEN 1 END) AS reduced, "
+    "COALESCE(sum(CASE WHEN l.discount_source = 'price' AND l.list_price_pence IS NULL THEN l.discount_pence END), 0) "
+    "AS reduced_pence, "
+    "count(l.list_price_pence) AS raised, "
+    "COALESCE(sum(CASE WHEN l.list_price_pence IS NOT NULL THEN l.total_pence - CAST(round("
     "l.list_price_pence * COALESCE(l.quantity_milli, l.quantity * 1000) / 1000.0) AS INTEGER) END), 0) "
-    "AS raised_pence, "
-    "count(DISTINCT CASE WHEN " PROMOTION " THEN s.id END) AS promotion_sales, "
-    "COALESCE(sum(CASE WHEN " PROMOTION " THEN l.discount_pence END), 0) AS promotion_pence "
+    "AS raised_pence "
     "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
-    "LEFT JOIN products p ON l.open_price = 1 AND " TOP " AND p.id = l.product_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " GROUP BY s.staff_id");
-#undef TOP
-#undef DISCOUNT
-#undef TYPED
-#undef REDUCED
-#undef RAISED
-#undef PROMOTION
+    "LEFT JOIN products p ON l.open_price = 1 AND p.id = l.product_id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL AND l.parent_line_id IS NULL "
+    "AND (l.open_price = 1 OR l.discount_source = 'price' OR l.list_price_pence IS NOT NULL) "
+    "GROUP BY s.staff_id");
 
 const QString kPaymentsTakenSql = QStringLiteral(
     "WITH pay AS (SELECT p.sale_id, p.method, p.amount_pence FROM sales s JOIN sale_payments p ON p.sale_id = s.id "
@@ -232,6 +224,12 @@ const QString kHoursSql = QStringLiteral(
     "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT " "
     "UNION ALL SELECT CAST(strftime('%s', r.occurred_at) AS INTEGER) / 900, 0, 0, COALESCE(r.total_pence, 0) "
     "FROM sale_returns r WHERE r.shift_id " IN_SET ") GROUP BY bucket ORDER BY bucket");
+
+const QString kPromotionsSql = QStringLiteral(
+    "SELECT count(DISTINCT s.id) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT " AND l.parent_line_id IS NULL "
+    "AND l.discount_source = 'promotion' AND l.discount_pence > 0");
 
 const QString kXCountsSql = QStringLiteral(
     "SELECT count(*) AS n FROM shift_handovers WHERE kind = 'x' AND shift_id " IN_SET);
@@ -489,8 +487,6 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   }
 
   // --- Per member of staff ---
-  int promotionSales = 0;
-  Pence promotionPence = 0;
   {
     ByStaff staff;
     QHash<QString, Pence> salesPence;
@@ -531,6 +527,11 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
       figures.none = count(row, u"none");
       figures.nonePence = num(row, u"none_pence");
     }
+    for (const SqlRow& row : co_await db->getAll(kStaffDiscountsSql, set)) {
+      StaffFigures& figures = staff.of(text(row, u"staff"));
+      figures.discounts = count(row, u"n");
+      figures.discountPence = num(row, u"pence");
+    }
     for (const SqlRow& row : co_await db->getAll(kStaffNoSalesSql, set)) {
       staff.of(text(row, u"staff")).noSales = count(row, u"n");
     }
@@ -539,15 +540,10 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
       figures.wastage = count(row, u"quantity");
       figures.wastagePence = num(row, u"pence");
     }
-    // Discounts and price changes come only with sales, so they add no one
-    // to the list; the promotion savings count every sale.
-    for (const SqlRow& row : co_await db->getAll(kStaffLinesSql, set)) {
-      promotionSales += count(row, u"promotion_sales");
-      promotionPence += num(row, u"promotion_pence");
+    // Price changes come only with sales, so they add no one to the list.
+    for (const SqlRow& row : co_await db->getAll(kStaffPricesSql, set)) {
       auto found = staff.figures.find(text(row, u"staff"));
-      if (row.isNull(u"staff") || found == staff.figures.end()) continue;
-      found->discounts = count(row, u"discounts");
-      found->discountPence = num(row, u"discount_pence");
+      if (found == staff.figures.end()) continue;
       found->typed = count(row, u"typed");
       found->typedPence = num(row, u"typed_pence");
       found->reduced = count(row, u"reduced");
@@ -632,8 +628,9 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     }
 
     ReportTallies tallies;
-    tallies.promotionSales = promotionSales;
-    tallies.promotionPence = promotionPence;
+    const SqlRow promotions = co_await db->get(kPromotionsSql, set);
+    tallies.promotionSales = count(promotions, u"n");
+    tallies.promotionPence = num(promotions, u"pence");
     if (options.others.isEmpty()) {
       QStringList xShifts = ownIds;
       if (!options.day) xShifts += co_await earlierShiftIds(shift);
