@@ -50,15 +50,20 @@ QCoro::Task<void> fillDay(SyncDatabase& db) {
     }
     for (int s = 0; s < kShifts.size(); ++s) {
       const bool open = s == kShifts.size() - 1;
-      const QVariantList shift{kShifts[s], "site-1", "till-1", kStaff[s], iso(s * 2000), 10000,
+      const QVariantList shift{kShifts[s],
+                               "site-1",
+                               "till-1",
+                               kStaff[s],
+                               iso(s * 2000),
+                               10000,
                                open ? QVariant() : QVariant(iso((s + 1) * 2000))};
       co_await tx.execute(
           "INSERT INTO shifts (id, site_id, till_id, opened_by, opened_at, float_pence, closed_at) "
           "VALUES (?, ?, ?, ?, ?, ?, ?)",
           shift);
       if (!open) {
-        const QVariantList handover{"h-" + kShifts[s], "site-1", "till-1", kShifts[s], kStaff[s], 20000,
-                                    iso((s + 1) * 2000)};
+        const QVariantList handover{"h-" + kShifts[s], "site-1", "till-1",           kShifts[s],
+                                    kStaff[s],         20000,    iso((s + 1) * 2000)};
         co_await tx.execute(
             "INSERT INTO shift_handovers (id, site_id, till_id, shift_id, staff_id, expected_cash_pence, kind, "
             "occurred_at) VALUES (?, ?, ?, ?, ?, ?, 'x', ?)",
@@ -68,16 +73,25 @@ QCoro::Task<void> fillDay(SyncDatabase& db) {
     for (int i = 0; i < kSales; ++i) {
       const QString sale = QStringLiteral("sale-%1").arg(i);
       const QString shift = kShifts[i * kShifts.size() / kSales];
-      const QVariantList row{sale, shift, kStaff[i % 4], QStringLiteral("R%1").arg(i), 5 * 250, iso(i * 4),
+      const QVariantList row{sale,
+                             shift,
+                             kStaff[i % 4],
+                             QStringLiteral("R%1").arg(i),
+                             5 * 250,
+                             iso(i * 4),
                              i % 50 == 0 ? QVariant("member") : QVariant()};
       co_await tx.execute(
           "INSERT INTO sales (id, site_id, till_id, shift_id, staff_id, receipt_number, total_pence, occurred_at, "
           "loyalty_tier) VALUES (?, 'site-1', 'till-1', ?, ?, ?, ?, ?, ?)",
           row);
       for (int l = 0; l < kLinesPerSale; ++l) {
-        const QVariantList line{sale + QStringLiteral("-l%1").arg(l), sale, QStringLiteral("dept-%1").arg((i + l) % 8),
-                                l == 0 && i % 10 == 0 ? 1 : 0, l == 1 && i % 7 == 0 ? 25 : 0,
-                                l == 1 && i % 7 == 0 ? QVariant("promotion") : QVariant(), l % 2 ? 20 : 0,
+        const QVariantList line{sale + QStringLiteral("-l%1").arg(l),
+                                sale,
+                                QStringLiteral("dept-%1").arg((i + l) % 8),
+                                l == 0 && i % 10 == 0 ? 1 : 0,
+                                l == 1 && i % 7 == 0 ? 25 : 0,
+                                l == 1 && i % 7 == 0 ? QVariant("promotion") : QVariant(),
+                                l % 2 ? 20 : 0,
                                 l % 2 ? 42 : 0};
         co_await tx.execute(
             "INSERT INTO sale_lines (id, site_id, sale_id, name, department_id, quantity, unit_price_pence, "

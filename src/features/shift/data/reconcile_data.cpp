@@ -42,8 +42,8 @@ const QString kVoidsSql = QStringLiteral(
     "FROM sale_voids v LEFT JOIN sales s ON s.id = v.sale_id "
     "WHERE v.site_id = ? AND julianday(v.occurred_at) >= julianday(?)");
 
-const QString kOpenVoidsSql = QStringLiteral(
-    "SELECT id, occurred_at, till_id, amount_pence, staff_id, reason FROM void_sales WHERE " SINCE);
+const QString kOpenVoidsSql =
+    QStringLiteral("SELECT id, occurred_at, till_id, amount_pence, staff_id, reason FROM void_sales WHERE " SINCE);
 
 // A reason is found by its id first, then by its shared key.
 const QString kMovementsSql = QStringLiteral(
@@ -86,14 +86,22 @@ std::pair<QString, std::int64_t> nameAndAmount(const QString& joined) {
 
 QString labelOf(MoneyKind kind) {
   switch (kind) {
-    case MoneyKind::sale: return QStringLiteral("Sale");
-    case MoneyKind::refund: return QStringLiteral("Refund");
-    case MoneyKind::voided: return QStringLiteral("Void");
-    case MoneyKind::paidIn: return QStringLiteral("Paid in");
-    case MoneyKind::paidOut: return QStringLiteral("Paid out");
-    case MoneyKind::cashLift: return QStringLiteral("Safe drop");
-    case MoneyKind::floatTopUp: return QStringLiteral("Float top-up");
-    case MoneyKind::noSale: return QStringLiteral("No sale");
+    case MoneyKind::sale:
+      return QStringLiteral("Sale");
+    case MoneyKind::refund:
+      return QStringLiteral("Refund");
+    case MoneyKind::voided:
+      return QStringLiteral("Void");
+    case MoneyKind::paidIn:
+      return QStringLiteral("Paid in");
+    case MoneyKind::paidOut:
+      return QStringLiteral("Paid out");
+    case MoneyKind::cashLift:
+      return QStringLiteral("Safe drop");
+    case MoneyKind::floatTopUp:
+      return QStringLiteral("Float top-up");
+    case MoneyKind::noSale:
+      return QStringLiteral("No sale");
   }
   return {};
 }
@@ -111,11 +119,16 @@ QString howPaidOf(const QStringList& methods, const QString& voucherLabel) {
   QStringList words;
   for (const QString& method : methods) {
     QString word;
-    if (method == u"cash") word = QStringLiteral("Cash");
-    else if (method == u"card") word = QStringLiteral("Card");
-    else if (method == u"voucher") word = voucherLabel;
-    else if (method == u"account") word = QStringLiteral("Account");
-    else if (!method.isEmpty()) word = method.left(1).toUpper() + method.mid(1);
+    if (method == u"cash")
+      word = QStringLiteral("Cash");
+    else if (method == u"card")
+      word = QStringLiteral("Card");
+    else if (method == u"voucher")
+      word = voucherLabel;
+    else if (method == u"account")
+      word = QStringLiteral("Account");
+    else if (!method.isEmpty())
+      word = method.left(1).toUpper() + method.mid(1);
     if (!word.isEmpty() && !words.contains(word)) words.append(word);
   }
   return words.join(QStringLiteral(" + "));
@@ -229,7 +242,9 @@ QCoro::Task<QList<MoneyLine>> ReconcileData::today(Instant since) const {
                    .at = instantOf(row, u"occurred_at"),
                    .tillId = row.text(u"till_id").value_or(QString()),
                    .kind = *kind,
-                   .totalPence = noSale ? 0 : out ? -pence : pence,
+                   .totalPence = noSale ? 0
+                                 : out  ? -pence
+                                        : pence,
                    .staffId = row.text(u"staff_id"),
                    .what = row.text(u"name") ? row.text(u"name") : row.text(u"reason")};
     if (!noSale) line.howPaid = QStringLiteral("Cash");

@@ -71,14 +71,22 @@ bool keptOnTill(const std::exception_ptr& error) {
 
 QString toText(ReasonKind kind) {
   switch (kind) {
-    case ReasonKind::noSale: return QStringLiteral("no_sale");
-    case ReasonKind::noFloat: return QStringLiteral("no_float");
-    case ReasonKind::waste: return QStringLiteral("waste");
-    case ReasonKind::hold: return QStringLiteral("hold");
-    case ReasonKind::voidSale: return QStringLiteral("void");
-    case ReasonKind::refund: return QStringLiteral("refund");
-    case ReasonKind::paidIn: return QStringLiteral("paid_in");
-    case ReasonKind::paidOut: return QStringLiteral("paid_out");
+    case ReasonKind::noSale:
+      return QStringLiteral("no_sale");
+    case ReasonKind::noFloat:
+      return QStringLiteral("no_float");
+    case ReasonKind::waste:
+      return QStringLiteral("waste");
+    case ReasonKind::hold:
+      return QStringLiteral("hold");
+    case ReasonKind::voidSale:
+      return QStringLiteral("void");
+    case ReasonKind::refund:
+      return QStringLiteral("refund");
+    case ReasonKind::paidIn:
+      return QStringLiteral("paid_in");
+    case ReasonKind::paidOut:
+      return QStringLiteral("paid_out");
   }
   return {};
 }
@@ -91,10 +99,18 @@ TableRow tableRowOf(const SqlRow& row) {
     const std::string name = columns.at(index).toStdString();
     switch (value.typeId()) {
       case QMetaType::LongLong:
-      case QMetaType::Int: json[name] = value.toLongLong(); break;
-      case QMetaType::Double: json[name] = value.toDouble(); break;
-      case QMetaType::QString: json[name] = value.toString().toStdString(); break;
-      default: json[name] = nullptr; break;
+      case QMetaType::Int:
+        json[name] = value.toLongLong();
+        break;
+      case QMetaType::Double:
+        json[name] = value.toDouble();
+        break;
+      case QMetaType::QString:
+        json[name] = value.toString().toStdString();
+        break;
+      default:
+        json[name] = nullptr;
+        break;
     }
   }
   return json;
@@ -214,7 +230,8 @@ std::unique_ptr<WatchedQuery> ShiftLists::watchSuppliers() const {
 
 QList<TillSupplier> ShiftLists::suppliersOf(const SqlRows& rows) {
   QList<TillSupplier> suppliers;
-  for (const SqlRow& row : rows) suppliers.append({row.text(u"id").value_or(QString()), row.text(u"name").value_or(QString())});
+  for (const SqlRow& row : rows)
+    suppliers.append({row.text(u"id").value_or(QString()), row.text(u"name").value_or(QString())});
   return suppliers;
 }
 

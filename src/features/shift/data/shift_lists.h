@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
 
 #include "core/db/sync/sql_row.h"
 #include "core/till/till_identity.h"

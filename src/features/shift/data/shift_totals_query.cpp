@@ -1,9 +1,9 @@
 #include "features/shift/data/shift_totals_query.h"
 
 #include <QHash>
-#include <QMap>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSet>
 #include <QVariantList>
 
@@ -21,9 +21,7 @@ namespace {
 qint64 num(const SqlRow& row, QStringView column) { return row.value(column).toLongLong(); }
 int count(const SqlRow& row, QStringView column) { return static_cast<int>(row.value(column).toLongLong()); }
 QString text(const SqlRow& row, QStringView column) { return row.text(column).value_or(QString()); }
-Instant instantOf(const SqlRow& row, QStringView column) {
-  return parseIso(text(row, column)).value_or(Instant{});
-}
+Instant instantOf(const SqlRow& row, QStringView column) { return parseIso(text(row, column)).value_or(Instant{}); }
 
 QString idsJson(const QStringList& ids) {
   return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
@@ -39,13 +37,15 @@ QString idsJson(const QStringList& ids) {
 // Line figures walk the lines once and look each sale up by its id, which is
 // far cheaper than walking the sales and looking up each one's lines.
 
-const QString kSalesSql = QStringLiteral(
-    "SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sales WHERE shift_id " IN_SET);
+const QString kSalesSql =
+    QStringLiteral("SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sales WHERE shift_id " IN_SET);
 
 const QString kPaymentsSql = QStringLiteral(
     "SELECT p.method, COALESCE(sum(p.amount_pence), 0) AS pence, "
-    "COALESCE(sum(CASE WHEN p.cashback_pence > 0 AND " KEPT " THEN p.cashback_pence END), 0) AS cashback, "
-    "count(CASE WHEN p.cashback_pence > 0 AND " KEPT " THEN 1 END) AS cashbacks "
+    "COALESCE(sum(CASE WHEN p.cashback_pence > 0 AND " KEPT
+    " THEN p.cashback_pence END), 0) AS cashback, "
+    "count(CASE WHEN p.cashback_pence > 0 AND " KEPT
+    " THEN 1 END) AS cashbacks "
     "FROM sale_payments p JOIN sales s ON s.id = p.sale_id WHERE s.shift_id " IN_SET " GROUP BY p.method");
 
 const QString kReturnsSql = QStringLiteral(
@@ -75,21 +75,24 @@ const QString kMovementsSql = QStringLiteral(
 // The kept sales' lines summed per department, VAT rate, level and kit
 // header in one walk of the lines (reading a line's columns is the costly
 // part); departments and VAT takings are both made from these few groups.
-const QString kLineGroupsSql = QStringLiteral(
-    "SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY " THEN 1 ELSE 0 END AS agency, g.* FROM ("
-    "SELECT l.department_id AS department, l.vat_rate AS rate, l.parent_line_id IS NULL AS top, "
-    "COALESCE(l.is_kit, 0) = 1 AS kit, COALESCE(sum(l.quantity), 0) AS items, "
-    "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat "
-    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " GROUP BY 1, 2, 3, 4) g "
-    "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = d.parent_id");
+const QString kLineGroupsSql =
+    QStringLiteral("SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
+                   " THEN 1 ELSE 0 END AS agency, g.* FROM ("
+                   "SELECT l.department_id AS department, l.vat_rate AS rate, l.parent_line_id IS NULL AS top, "
+                   "COALESCE(l.is_kit, 0) = 1 AS kit, COALESCE(sum(l.quantity), 0) AS items, "
+                   "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat "
+                   "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+                   "WHERE s.shift_id " IN_SET " AND " KEPT
+                   " GROUP BY 1, 2, 3, 4) g "
+                   "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = d.parent_id");
 
-const QString kDepartmentRefundsSql = QStringLiteral(
-    "SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY " THEN 1 ELSE 0 END AS agency, "
-    "COALESCE(sum(i.total_pence), 0) AS pence "
-    "FROM sale_returns r JOIN sale_return_items i ON i.return_id = r.id "
-    "LEFT JOIN departments d ON d.id = i.department_id LEFT JOIN departments pd ON pd.id = d.parent_id "
-    "WHERE r.shift_id " IN_SET " AND i.parent_item_id IS NULL GROUP BY 1, 2 ORDER BY name");
+const QString kDepartmentRefundsSql =
+    QStringLiteral("SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
+                   " THEN 1 ELSE 0 END AS agency, "
+                   "COALESCE(sum(i.total_pence), 0) AS pence "
+                   "FROM sale_returns r JOIN sale_return_items i ON i.return_id = r.id "
+                   "LEFT JOIN departments d ON d.id = i.department_id LEFT JOIN departments pd ON pd.id = d.parent_id "
+                   "WHERE r.shift_id " IN_SET " AND i.parent_item_id IS NULL GROUP BY 1, 2 ORDER BY name");
 
 // The invoices are the movement's own text, else the references of the goods
 // receipts it pays for.
@@ -100,7 +103,8 @@ const QString kSuppliersPaidSql = QStringLiteral(
     "JOIN goods_receipts g ON g.id = json_extract(a.value, '$.goodsReceiptId') WHERE g.reference IS NOT NULL)) "
     "AS invoices "
     "FROM cash_movements m LEFT JOIN suppliers sp ON sp.id = m.supplier_id "
-    "WHERE m.shift_id " IN_SET " AND m.type = 'paid_out' AND m.supplier_id IS NOT NULL "
+    "WHERE m.shift_id " IN_SET
+    " AND m.type = 'paid_out' AND m.supplier_id IS NOT NULL "
     "ORDER BY julianday(m.occurred_at)");
 
 const QString kMoneyMovesSql = QStringLiteral(
@@ -108,7 +112,8 @@ const QString kMoneyMovesSql = QStringLiteral(
     "COALESCE(e.name, (SELECT r.name FROM reasons r WHERE r.id = m.reason_id OR r.shared_key = m.reason_id "
     "ORDER BY r.id = m.reason_id DESC LIMIT 1), NULLIF(m.reason, '')) AS what "
     "FROM cash_movements m LEFT JOIN expense_categories e ON e.id = m.expense_category_id "
-    "WHERE m.shift_id " IN_SET " AND (m.type IN ('paid_in', 'safe_drop') "
+    "WHERE m.shift_id " IN_SET
+    " AND (m.type IN ('paid_in', 'safe_drop') "
     "OR (m.type = 'paid_out' AND m.supplier_id IS NULL)) ORDER BY julianday(m.occurred_at)");
 
 const QString kReturnVatSql = QStringLiteral(
@@ -123,12 +128,13 @@ const QString kReturnVatSql = QStringLiteral(
 const QString kHandoversSql = QStringLiteral(
     "SELECT h.occurred_at, h.staff_id, h.expected_cash_pence, h.counted_cash_pence, h.kind, "
     "(SELECT s.staff_id FROM (SELECT s.staff_id, min(julianday(s.occurred_at)) FROM sales s "
-    "WHERE s.occurred_at >= substr(h.occurred_at, 1, 19) AND s.shift_id " IN_SET " "
+    "WHERE s.occurred_at >= substr(h.occurred_at, 1, 19) AND s.shift_id " IN_SET
+    " "
     "AND julianday(s.occurred_at) > julianday(h.occurred_at)) s) AS next_staff "
     "FROM shift_handovers h WHERE h.shift_id " IN_SET " ORDER BY julianday(h.occurred_at)");
 
-const QString kUnsentSql = QStringLiteral(
-    "SELECT count(*) AS n FROM ps_crud WHERE json_extract(data, '$.type') IN ('sales', 'sale_returns')");
+const QString kUnsentSql =
+    QStringLiteral("SELECT count(*) AS n FROM ps_crud WHERE json_extract(data, '$.type') IN ('sales', 'sale_returns')");
 
 const QString kUploadErrorsSql = QStringLiteral(
     "SELECT count(DISTINCT created_at) AS n FROM upload_errors WHERE table_name IN ('sales', 'sale_returns') "
@@ -138,9 +144,11 @@ const QString kHeldSql = QStringLiteral(
     "SELECT count(*) AS n FROM held_sales WHERE till_id = ? AND resumed_at IS NULL AND cancelled_at IS NULL");
 
 const QString kLoyaltySql = QStringLiteral(
-    "WITH member AS MATERIALIZED (SELECT s.id, s.total_pence, COALESCE(s.loyalty_member_ref, s.loyalty_member_code) AS who, "
+    "WITH member AS MATERIALIZED (SELECT s.id, s.total_pence, COALESCE(s.loyalty_member_ref, s.loyalty_member_code) AS "
+    "who, "
     "CASE WHEN s.loyalty_group IN ('colleague', 'vip') THEN s.loyalty_group ELSE 'member' END AS tier "
-    "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT " "
+    "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT
+    " "
     "AND (s.loyalty_tier IS NOT NULL OR s.loyalty_group IS NOT NULL)) "
     "SELECT tier, count(*) AS sales, COALESCE(sum(total_pence), 0) AS pence, count(DISTINCT who) AS customers, "
     "(SELECT COALESCE(sum(l.discount_pence), 0) FROM member m JOIN sale_lines l ON l.sale_id = m.id "
@@ -153,7 +161,8 @@ const QString kPricesTypedSql = QStringLiteral(
     "COALESCE(sum(l.quantity), 0) AS items, COALESCE(sum(l.total_pence), 0) AS pence, "
     "min(julianday(s.occurred_at)) AS first_day, s.occurred_at AS first_at, s.staff_id "
     "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id LEFT JOIN products p ON p.id = l.product_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " AND l.parent_line_id IS NULL AND l.open_price = 1 "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND l.parent_line_id IS NULL AND l.open_price = 1 "
     "AND COALESCE(p.department_item, 0) = 0 "
     "GROUP BY l.product_id, l.unit_price_pence ORDER BY first_day");
 
@@ -165,27 +174,32 @@ const QString kStaffSalesSql = QStringLiteral(
 const QString kStaffJournalSql = QStringLiteral(
     "SELECT event, staff_id AS staff, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence, "
     "COALESCE(sum(quantity), 0) AS quantity FROM shift_journal "
-    "WHERE shift_id " IN_SET " AND event IN ('line_void', 'transaction_void', 'wastage') AND staff_id IS NOT NULL "
+    "WHERE shift_id " IN_SET
+    " AND event IN ('line_void', 'transaction_void', 'wastage') AND staff_id IS NOT NULL "
     "GROUP BY event, staff_id ORDER BY min(julianday(occurred_at))");
 const QString kStaffVoidsSql = QStringLiteral(
     "SELECT v.voided_by AS staff, count(*) AS n, COALESCE(sum(s.total_pence), 0) AS pence "
     "FROM sale_voids v LEFT JOIN sales s ON s.id = v.sale_id "
-    "WHERE v.shift_id " IN_SET " AND v.voided_by IS NOT NULL GROUP BY v.voided_by ORDER BY min(julianday(v.occurred_at))");
+    "WHERE v.shift_id " IN_SET
+    " AND v.voided_by IS NOT NULL GROUP BY v.voided_by ORDER BY min(julianday(v.occurred_at))");
 const QString kStaffRefundsSql = QStringLiteral(
     "SELECT staff_id AS staff, count(original_sale_id) AS receipt, "
     "COALESCE(sum(CASE WHEN original_sale_id IS NOT NULL THEN total_pence END), 0) AS receipt_pence, "
     "count(*) - count(original_sale_id) AS none, "
     "COALESCE(sum(CASE WHEN original_sale_id IS NULL THEN total_pence END), 0) AS none_pence "
-    "FROM sale_returns WHERE shift_id " IN_SET " AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
+    "FROM sale_returns WHERE shift_id " IN_SET
+    " AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
 const QString kStaffDiscountsSql = QStringLiteral(
     "SELECT s.staff_id AS staff, count(*) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
     "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL AND l.discount_pence > 0 "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND s.staff_id IS NOT NULL AND l.discount_pence > 0 "
     "AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier') "
     "GROUP BY s.staff_id ORDER BY min(julianday(s.occurred_at))");
 const QString kStaffNoSalesSql = QStringLiteral(
     "SELECT staff_id AS staff, count(*) AS n FROM cash_movements "
-    "WHERE shift_id " IN_SET " AND type = 'no_sale' AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
+    "WHERE shift_id " IN_SET
+    " AND type = 'no_sale' AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
 // A raised price is measured against the list price of what was sold, rounded
 // half away from zero.
 const QString kStaffPricesSql = QStringLiteral(
@@ -202,13 +216,15 @@ const QString kStaffPricesSql = QStringLiteral(
     "AS raised_pence "
     "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
     "LEFT JOIN products p ON l.open_price = 1 AND p.id = l.product_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL AND l.parent_line_id IS NULL "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND s.staff_id IS NOT NULL AND l.parent_line_id IS NULL "
     "AND (l.open_price = 1 OR l.discount_source = 'price' OR l.list_price_pence IS NOT NULL) "
     "GROUP BY s.staff_id");
 
 const QString kPaymentsTakenSql = QStringLiteral(
     "WITH pay AS (SELECT p.sale_id, p.method, p.amount_pence FROM sales s JOIN sale_payments p ON p.sale_id = s.id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " AND p.amount_pence <> 0), "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND p.amount_pence <> 0), "
     "split AS (SELECT sale_id FROM pay GROUP BY sale_id HAVING count(*) > 1) "
     "SELECT method, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence, "
     "COALESCE(sum(CASE WHEN sale_id IN (SELECT sale_id FROM split) THEN amount_pence END), 0) AS split_pence "
@@ -221,23 +237,27 @@ const QString kHoursSql = QStringLiteral(
     "SELECT CAST(strftime('%s', s.occurred_at) AS INTEGER) / 900 AS bucket, "
     "(SELECT COALESCE(sum(l.quantity), 0) FROM sale_lines l WHERE l.sale_id = s.id AND l.parent_line_id IS NULL) "
     "AS items, COALESCE(s.total_pence, 0) AS pence, 0 AS refund "
-    "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT " "
+    "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT
+    " "
     "UNION ALL SELECT CAST(strftime('%s', r.occurred_at) AS INTEGER) / 900, 0, 0, COALESCE(r.total_pence, 0) "
     "FROM sale_returns r WHERE r.shift_id " IN_SET ") GROUP BY bucket ORDER BY bucket");
 
 const QString kPromotionsSql = QStringLiteral(
     "SELECT count(DISTINCT s.id) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
     "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " AND l.parent_line_id IS NULL "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND l.parent_line_id IS NULL "
     "AND l.discount_source = 'promotion' AND l.discount_pence > 0");
 
-const QString kXCountsSql = QStringLiteral(
-    "SELECT count(*) AS n FROM shift_handovers WHERE kind = 'x' AND shift_id " IN_SET);
+const QString kXCountsSql =
+    QStringLiteral("SELECT count(*) AS n FROM shift_handovers WHERE kind = 'x' AND shift_id " IN_SET);
 
 const QString kPerShiftSql = QStringLiteral(
     "SELECT sh.value AS shift, "
-    "(SELECT count(*) FROM sales s WHERE s.shift_id = sh.value AND " KEPT ") AS n, "
-    "(SELECT COALESCE(sum(s.total_pence), 0) FROM sales s WHERE s.shift_id = sh.value AND " KEPT ") AS pence, "
+    "(SELECT count(*) FROM sales s WHERE s.shift_id = sh.value AND " KEPT
+    ") AS n, "
+    "(SELECT COALESCE(sum(s.total_pence), 0) FROM sales s WHERE s.shift_id = sh.value AND " KEPT
+    ") AS pence, "
     "(SELECT COALESCE(sum(r.total_pence), 0) FROM sale_returns r WHERE r.shift_id = sh.value) AS refunds "
     "FROM json_each(?) sh");
 
@@ -439,7 +459,8 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
         auto same = std::find_if(departments.begin(), departments.end(), [&](const DepartmentTakings& department) {
           return department.name == name && department.agency == agency;
         });
-        if (same == departments.end()) same = departments.insert(departments.end(), DepartmentTakings{name, 0, 0, 0, agency});
+        if (same == departments.end())
+          same = departments.insert(departments.end(), DepartmentTakings{name, 0, 0, 0, agency});
         same->items += count(row, u"items");
         same->pence += num(row, u"pence");
       }
@@ -450,9 +471,10 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
         rate.vatPence += num(row, u"vat");
       }
     }
-    std::stable_sort(departments.begin(), departments.end(), [](const DepartmentTakings& a, const DepartmentTakings& b) {
-      return a.pence != b.pence ? a.pence > b.pence : a.name < b.name;
-    });
+    std::stable_sort(departments.begin(), departments.end(),
+                     [](const DepartmentTakings& a, const DepartmentTakings& b) {
+                       return a.pence != b.pence ? a.pence > b.pence : a.name < b.name;
+                     });
     totals.departments = departments;
     for (const SqlRow& row : co_await db->getAll(kReturnVatSql, set)) {
       VatTakings& rate = vat[num(row, u"rate")];
@@ -478,9 +500,12 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
         prk.sales += count(row, u"sales");
         prk.pence += num(row, u"pence");
         const QString tier = text(row, u"tier");
-        if (tier == u"colleague") prk.colleaguePence = num(row, u"saving");
-        else if (tier == u"vip") prk.vipPence = num(row, u"saving");
-        else prk.memberPence = num(row, u"saving");
+        if (tier == u"colleague")
+          prk.colleaguePence = num(row, u"saving");
+        else if (tier == u"vip")
+          prk.vipPence = num(row, u"saving");
+        else
+          prk.memberPence = num(row, u"saving");
       }
       totals.prk = prk;
     }
@@ -582,8 +607,9 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     };
     totals.tills.append(takings(TillTakings{identity.tillNumber, shift.openedBy, std::nullopt, 0, 0}, ownIds));
     for (const StoreZTill& other : options.others) {
-      totals.tills.append(takings(TillTakings{other.number, other.openedBy.value_or(QString()), other.openedByName, 0, 0},
-                                  QStringList{other.shiftId} + other.earlierShiftIds));
+      totals.tills.append(
+          takings(TillTakings{other.number, other.openedBy.value_or(QString()), other.openedByName, 0, 0},
+                  QStringList{other.shiftId} + other.earlierShiftIds));
     }
   }
 
@@ -591,7 +617,8 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   if (options.slip) {
     QList<PaymentTaken> payments;
     for (const SqlRow& row : co_await db->getAll(kPaymentsTakenSql, set)) {
-      payments.append(PaymentTaken{text(row, u"method"), count(row, u"n"), num(row, u"pence"), num(row, u"split_pence")});
+      payments.append(
+          PaymentTaken{text(row, u"method"), count(row, u"n"), num(row, u"pence"), num(row, u"split_pence")});
     }
     totals.paymentsTaken = payments;
 

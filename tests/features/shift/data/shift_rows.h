@@ -26,12 +26,8 @@ class ShiftRows {
 
   void shift(const QString& id, const QString& till, const QString& openedAt, qint64 floatPence,
              const QVariantMap& more = {}) const {
-    QVariantMap row{{"id", id},
-                    {"site_id", "s1"},
-                    {"till_id", till},
-                    {"opened_by", "ann"},
-                    {"opened_at", openedAt},
-                    {"float_pence", floatPence}};
+    QVariantMap row{{"id", id},           {"site_id", "s1"},       {"till_id", till},
+                    {"opened_by", "ann"}, {"opened_at", openedAt}, {"float_pence", floatPence}};
     row.insert(more);
     insert(QStringLiteral("shifts"), row);
   }
@@ -53,9 +49,14 @@ class ShiftRows {
   void sale(const QString& id, const QString& shift, const QString& staff, const QString& at, qint64 total,
             const QList<QVariantMap>& payments, const QList<QVariantMap>& lines = {},
             const QVariantMap& more = {}) const {
-    QVariantMap row{{"id", id},         {"site_id", "s1"},    {"till_id", "t1"},
-                    {"shift_id", shift}, {"staff_id", staff}, {"receipt_number", "R-" + id},
-                    {"total_pence", total}, {"occurred_at", at}};
+    QVariantMap row{{"id", id},
+                    {"site_id", "s1"},
+                    {"till_id", "t1"},
+                    {"shift_id", shift},
+                    {"staff_id", staff},
+                    {"receipt_number", "R-" + id},
+                    {"total_pence", total},
+                    {"occurred_at", at}};
     row.insert(more);
     insert(QStringLiteral("sales"), row);
     int number = 0;
@@ -110,8 +111,8 @@ class ShiftRows {
 
   void movement(const QString& id, const QString& shift, const QString& type, qint64 pence, const QString& at,
                 const QVariantMap& more = {}) const {
-    QVariantMap row{{"id", id},     {"site_id", "s1"},       {"till_id", "t1"}, {"shift_id", shift},
-                    {"staff_id", "ann"}, {"type", type}, {"amount_pence", pence}, {"occurred_at", at}};
+    QVariantMap row{{"id", id},          {"site_id", "s1"}, {"till_id", "t1"},       {"shift_id", shift},
+                    {"staff_id", "ann"}, {"type", type},    {"amount_pence", pence}, {"occurred_at", at}};
     row.insert(more);
     insert(QStringLiteral("cash_movements"), row);
   }
@@ -136,8 +137,9 @@ inline QVariantMap pay(const QString& method, qint64 pence, qint64 cashback = 0)
 
 inline QVariantMap line(const QString& department, qint64 quantity, qint64 total, qint64 rate, qint64 vat,
                         const QVariantMap& more = {}) {
-  QVariantMap row{{"name", "Item"},  {"department_id", department}, {"quantity", quantity},
-                  {"total_pence", total}, {"vat_rate", rate},        {"vat_pence", vat}};
+  QVariantMap row{{"name", "Item"},       {"department_id", department},
+                  {"quantity", quantity}, {"total_pence", total},
+                  {"vat_rate", rate},     {"vat_pence", vat}};
   row.insert(more);
   return row;
 }

@@ -42,18 +42,23 @@ class TestReconcileData : public QObject {
     QTest::addColumn<QVariant>("what");
     QTest::addColumn<int>("flag");  // -1 none
     const QVariantMap dept{{"name", "Sweets"}, {"product_id", "dept-key"}, {"total_pence", 250}};
-    const QVariantMap reduced{{"name", "Milk"}, {"discount_source", "price"}, {"discount_pence", 30}, {"total_pence", 90}};
+    const QVariantMap reduced{
+        {"name", "Milk"}, {"discount_source", "price"}, {"discount_pence", 30}, {"total_pence", 90}};
     // Listed at 1.20 for 1.5 kg: 1.80, charged 2.10.
-    const QVariantMap raised{{"name", "Cheese"},     {"discount_source", "price"}, {"list_price_pence", 120},
-                             {"quantity", 1},        {"quantity_milli", 1500},     {"total_pence", 210}};
-    const QVariantMap atList{{"name", "Bread"}, {"discount_source", "price"}, {"list_price_pence", 100},
-                             {"quantity", 2},   {"total_pence", 200}};
+    const QVariantMap raised{{"name", "Cheese"}, {"discount_source", "price"}, {"list_price_pence", 120},
+                             {"quantity", 1},    {"quantity_milli", 1500},     {"total_pence", 210}};
+    const QVariantMap atList{{"name", "Bread"},
+                             {"discount_source", "price"},
+                             {"list_price_pence", 100},
+                             {"quantity", 2},
+                             {"total_pence", 200}};
     const QVariantMap plain{{"name", "Tea"}, {"total_pence", 300}};
     QTest::newRow("plain") << QList<QVariantMap>{plain} << QVariant() << -1;
-    QTest::newRow("department key")
-        << QList<QVariantMap>{plain, dept} << QVariant("Department key: Sweets £2.50") << int(MoneyFlag::departmentSale);
+    QTest::newRow("department key") << QList<QVariantMap>{plain, dept} << QVariant("Department key: Sweets £2.50")
+                                    << int(MoneyFlag::departmentSale);
     QTest::newRow("department key beats an override")
-        << QList<QVariantMap>{reduced, dept} << QVariant("Department key: Sweets £2.50") << int(MoneyFlag::departmentSale);
+        << QList<QVariantMap>{reduced, dept} << QVariant("Department key: Sweets £2.50")
+        << int(MoneyFlag::departmentSale);
     QTest::newRow("price reduced") << QList<QVariantMap>{reduced} << QVariant("Price reduced: Milk £0.30 off")
                                    << int(MoneyFlag::priceOverride);
     QTest::newRow("price raised") << QList<QVariantMap>{raised} << QVariant("Price override: Cheese £0.30 more")
@@ -87,8 +92,12 @@ class TestReconcileData : public QObject {
     rows.refund("r1", "sh1", "bob", "2025-06-10T10:00:00.000Z", 250, QVariant(), {pay("cash", 250)});
     rows.refund("r2", "sh1", "bob", "2025-06-10T10:30:00.000Z", 100, "s1", {pay("card", 100)});
     rows.voidSale("s1", "sh1", "cat", "2025-06-10T11:00:00.000Z");
-    rows.insert("void_sales", {{"id", "open-1"}, {"till_id", "t1"}, {"staff_id", "dan"}, {"amount_pence", 450},
-                               {"reason", "Changed mind"}, {"occurred_at", "2025-06-10T11:30:00.000Z"}});
+    rows.insert("void_sales", {{"id", "open-1"},
+                               {"till_id", "t1"},
+                               {"staff_id", "dan"},
+                               {"amount_pence", 450},
+                               {"reason", "Changed mind"},
+                               {"occurred_at", "2025-06-10T11:30:00.000Z"}});
     rows.movement("m-out", "sh1", "paid_out", 400, "2025-06-10T12:00:00.000Z", {{"reason_id", "k-milk"}});
     rows.movement("m-drop", "sh1", "safe_drop", 5000, "2025-06-10T12:30:00.000Z", {{"reason", "Lunch lift"}});
     rows.movement("m-none", "sh1", "no_sale", 0, "2025-06-10T13:00:00.000Z");

@@ -35,8 +35,9 @@ class ReportedErrors {
 struct Shop {
   explicit Shop(bool withCloud = true, std::optional<TillIdentity> identity = sampleTillIdentity())
       : till(TillFixtureOptions{.identity = identity}),
-        lists(till.db, [identity] { return identity; },
-              withCloud ? ShiftLists::newSupplierCall(till.api, till.till) : ShiftLists::NewSupplierCall{}) {}
+        lists(
+            till.db, [identity] { return identity; },
+            withCloud ? ShiftLists::newSupplierCall(till.api, till.till) : ShiftLists::NewSupplierCall{}) {}
 
   TillFixture till;
   ShiftRows rows{till.db};
@@ -54,8 +55,8 @@ struct Shop {
     return names;
   }
   [[nodiscard]] SqlRows suppliersKept() const {
-    return awaitTask(till.db->getAll(
-        QStringLiteral("SELECT name, organisation_id, updated_by, till_new, active FROM suppliers WHERE till_new = 1")));
+    return awaitTask(till.db->getAll(QStringLiteral(
+        "SELECT name, organisation_id, updated_by, till_new, active FROM suppliers WHERE till_new = 1")));
   }
 };
 
@@ -117,9 +118,12 @@ class TestShiftLists : public QObject {
     QFETCH(bool, hidden);
     Shop shop;
     // The other shop's row comes first, as a synced table may give it.
-    if (otherTakes.isValid()) shop.rows.insert("site_settings", {{"id", "a-other"}, {"site_id", "s2"}, {"take_vouchers", otherTakes}});
-    if (ownTakes.isValid()) shop.rows.insert("site_settings", {{"id", "b-own"}, {"site_id", "s1"}, {"take_vouchers", ownTakes}});
-    if (tender) shop.rows.insert("tender_types", {{"id", "tv"}, {"site_id", "s1"}, {"kind", "coupon"}, {"name", "Gift"}});
+    if (otherTakes.isValid())
+      shop.rows.insert("site_settings", {{"id", "a-other"}, {"site_id", "s2"}, {"take_vouchers", otherTakes}});
+    if (ownTakes.isValid())
+      shop.rows.insert("site_settings", {{"id", "b-own"}, {"site_id", "s1"}, {"take_vouchers", ownTakes}});
+    if (tender)
+      shop.rows.insert("tender_types", {{"id", "tv"}, {"site_id", "s1"}, {"kind", "coupon"}, {"name", "Gift"}});
     const QSet<TenderKind> expected = hidden ? QSet<TenderKind>{TenderKind::voucher} : QSet<TenderKind>{};
     QCOMPARE(awaitTask(shop.lists.hiddenTenders()), expected);
   }
@@ -128,10 +132,15 @@ class TestShiftLists : public QObject {
     Shop shop;
     QCOMPARE(awaitTask(shop.lists.voucherTender()), (VoucherTender{"Voucher", true}));
     shop.rows.insert("tender_types", {{"id", "other"}, {"site_id", "s2"}, {"kind", "voucher"}, {"name", "Other's"}});
-    shop.rows.insert("tender_types", {{"id", "blank"}, {"site_id", "s1"}, {"kind", "voucher"}, {"name", "   "}, {"sort", 1}});
-    QCOMPARE(awaitTask(shop.lists.voucherTender()), (VoucherTender{"Voucher", true}));
     shop.rows.insert("tender_types",
-                     {{"id", "own"}, {"site_id", "s1"}, {"kind", "voucher"}, {"name", " Tokens "}, {"sort", 0}, {"opens_drawer", 0}});
+                     {{"id", "blank"}, {"site_id", "s1"}, {"kind", "voucher"}, {"name", "   "}, {"sort", 1}});
+    QCOMPARE(awaitTask(shop.lists.voucherTender()), (VoucherTender{"Voucher", true}));
+    shop.rows.insert("tender_types", {{"id", "own"},
+                                      {"site_id", "s1"},
+                                      {"kind", "voucher"},
+                                      {"name", " Tokens "},
+                                      {"sort", 0},
+                                      {"opens_drawer", 0}});
     QCOMPARE(awaitTask(shop.lists.voucherTender()), (VoucherTender{"Tokens", false}));
   }
 
@@ -207,9 +216,11 @@ class TestShiftLists : public QObject {
 
   void aSupplierOfTheSameNameIsAnsweredAsItIs() {
     Shop shop(false);
-    shop.rows.insert("suppliers", {{"id", "gone"}, {"name", "DAIRY CO"}, {"active", 1}, {"deleted_at", "2025-01-01T00:00:00Z"}});
+    shop.rows.insert("suppliers",
+                     {{"id", "gone"}, {"name", "DAIRY CO"}, {"active", 1}, {"deleted_at", "2025-01-01T00:00:00Z"}});
     shop.rows.insert("suppliers", {{"id", "asleep"}, {"name", "dairy co"}, {"active", 0}});
-    QCOMPARE(awaitTask(shop.lists.addSupplier(std::nullopt, " Dairy  Co", "ann")), (TillSupplier{"asleep", "dairy co"}));
+    QCOMPARE(awaitTask(shop.lists.addSupplier(std::nullopt, " Dairy  Co", "ann")),
+             (TillSupplier{"asleep", "dairy co"}));
     QCOMPARE(shop.suppliersKept().size(), size_t(0));
   }
 

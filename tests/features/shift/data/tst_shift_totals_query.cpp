@@ -45,8 +45,7 @@ void workDay(const ShiftRows& rows) {
             {line("groc", 1, 1000, 20, 167)});
   rows.sale("s3", "sh1", "bob", "2025-06-10T10:00:00.000Z", 700, {pay("voucher", 200), pay("cash", 500)},
             {line("stamps", 1, 700, 0, 0)});
-  rows.sale("s4", "sh1", "bob", "2025-06-10T11:00:00.000Z", 600, {pay("cash", 600)},
-            {line("groc", 1, 600, 20, 100)});
+  rows.sale("s4", "sh1", "bob", "2025-06-10T11:00:00.000Z", 600, {pay("cash", 600)}, {line("groc", 1, 600, 20, 100)});
   rows.voidSale("s4", "sh1", "ann", "2025-06-10T11:05:00.000Z");
   // A kit: the header carries the price, the parts carry the VAT.
   rows.sale("s5", "sh1", "ann", "2025-06-10T12:00:00.000Z", 900, {pay("card", 900)},
@@ -138,12 +137,14 @@ class TestShiftTotalsQuery : public QObject {
     QCOMPARE(t.departments, (QList<DepartmentTakings>{{"Grocery", 5, 2700, 0, false}, {"Stamps", 1, 700, 0, true}}));
     // No kit header, no agency line; refunds come off their rate.
     QCOMPARE(t.vat, (QList<VatTakings>{{20, 1850, 308, 250}, {5, 0, 0, 300}, {0, 300, 0, 0}}));
-    QCOMPARE(t.suppliersPaid, (QList<SupplierPaid>{{at("2025-06-10T11:30:00.000Z"), "Dairy Co", 900, "D-77",
-                                                    {"INV-1", "INV-2"}, "ann"}}));
-    QCOMPARE(t.moneyMoves, (QList<MoneyMove>{{at("2025-06-10T08:30:00.000Z"), {}, true, "Change from bank", 1500, false},
-                                             {at("2025-06-10T10:30:00.000Z"), {}, false, "Cleaning", 400, false},
-                                             {at("2025-06-10T12:30:00.000Z"), {}, false, "Safe drop", 5000, true},
-                                             {at("2025-06-10T15:00:00.000Z"), {}, false, "Safe drop", 3000, true}}));
+    QCOMPARE(
+        t.suppliersPaid,
+        (QList<SupplierPaid>{{at("2025-06-10T11:30:00.000Z"), "Dairy Co", 900, "D-77", {"INV-1", "INV-2"}, "ann"}}));
+    QCOMPARE(t.moneyMoves,
+             (QList<MoneyMove>{{at("2025-06-10T08:30:00.000Z"), {}, true, "Change from bank", 1500, false},
+                               {at("2025-06-10T10:30:00.000Z"), {}, false, "Cleaning", 400, false},
+                               {at("2025-06-10T12:30:00.000Z"), {}, false, "Safe drop", 5000, true},
+                               {at("2025-06-10T15:00:00.000Z"), {}, false, "Safe drop", 3000, true}}));
     QCOMPARE(t.staff.size(), 2);
     const StaffFigures& ann = t.staff.at(0);
     QCOMPARE(ann.staffId, QStringLiteral("ann"));
@@ -319,7 +320,8 @@ class TestShiftTotalsQuery : public QObject {
     rows.insert("departments", {{"id", "toys"}, {"name", "Toys"}});
     rows.shift("sh1", "t1", "2025-06-09T08:00:00.000Z", 0);
     // 23:50 and 00:10 in summer time; two sales at 09:05 on different days.
-    rows.sale("late", "sh1", "ann", "2025-06-09T22:50:00.000Z", 100, {pay("cash", 100)}, {line("groc", 2, 100, 20, 17)});
+    rows.sale("late", "sh1", "ann", "2025-06-09T22:50:00.000Z", 100, {pay("cash", 100)},
+              {line("groc", 2, 100, 20, 17)});
     rows.sale("night", "sh1", "ann", "2025-06-09T23:10:00.000Z", 200, {pay("cash", 150), pay("card", 50)},
               {line("groc", 1, 200, 20, 33, {{"discount_source", "promotion"}, {"discount_pence", 40}})});
     rows.sale("am1", "sh1", "ann", "2025-06-09T08:05:00.000Z", 300, {pay("cash", 300)}, {line("groc", 1, 300, 20, 50)});
@@ -333,8 +335,7 @@ class TestShiftTotalsQuery : public QObject {
 
     QCOMPARE(totals.hours, (QList<HourTakings>{{0, 1, 200, 0}, {9, 2, 700, 250}, {23, 2, 100, 0}}));
     QCOMPARE(totals.hourDays, 2);
-    QCOMPARE(totals.paymentsTaken,
-             std::optional<QList<PaymentTaken>>({{"card", 2, 450, 50}, {"cash", 3, 550, 150}}));
+    QCOMPARE(totals.paymentsTaken, std::optional<QList<PaymentTaken>>({{"card", 2, 450, 50}, {"cash", 3, 550, 150}}));
     QCOMPARE(totals.departments,
              (QList<DepartmentTakings>{{"Grocery", 5, 1000, 0, false}, {"Toys", 0, 0, 250, false}}));
     QCOMPARE(totals.tallies->promotionSales, 1);
@@ -346,10 +347,11 @@ class TestShiftTotalsQuery : public QObject {
     ShiftRows& rows = shop.rows;
     rows.insert("products", {{"id", "cake"}, {"name", "Cake"}, {"barcode", "5000"}, {"department_item", 0}});
     rows.insert("products", {{"id", "misc"}, {"name", "Misc"}, {"department_item", 1}});
-    const QVariantMap typed{{"name", "Cake"}, {"product_id", "cake"}, {"open_price", 1}, {"unit_price_pence", 300},
-                            {"quantity", 1}, {"total_pence", 300}};
+    const QVariantMap typed{{"name", "Cake"},          {"product_id", "cake"}, {"open_price", 1},
+                            {"unit_price_pence", 300}, {"quantity", 1},        {"total_pence", 300}};
     const QVariantMap keyed{{"product_id", "misc"}, {"open_price", 1}, {"quantity", 1}, {"total_pence", 999}};
-    const QVariantMap reduced{{"discount_source", "price"}, {"discount_pence", 40}, {"quantity", 1}, {"total_pence", 60}};
+    const QVariantMap reduced{
+        {"discount_source", "price"}, {"discount_pence", 40}, {"quantity", 1}, {"total_pence", 60}};
     // 1.5 kg listed at 0.33 is 0.495, 0.50 to the penny: charged 0.60.
     const QVariantMap raised{{"list_price_pence", 33}, {"quantity", 1}, {"quantity_milli", 1500}, {"total_pence", 60}};
     const QVariantMap manual{{"discount_source", "manual"}, {"discount_pence", 25}, {"total_pence", 75}};
