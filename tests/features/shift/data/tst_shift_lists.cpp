@@ -234,6 +234,16 @@ class TestShiftLists : public QObject {
     }
   }
 
+  void cashIsCountedAsTheOrganisationChose() {
+    Shop shop;
+    QCOMPARE(awaitTask(shop.lists.cashCounting()), CashCounting::standard("GBP"));
+    shop.rows.insert("organisation_settings", {{"id", "other"}, {"organisation_id", "o2"}, {"blind_closing", 1}});
+    shop.rows.insert(
+        "organisation_settings",
+        {{"id", "own"}, {"organisation_id", "o1"}, {"blind_closing", 0}, {"cash_denominations", R"([2000, 500])"}});
+    QCOMPARE(awaitTask(shop.lists.cashCounting()), (CashCounting{false, {2000, 500}}));
+  }
+
   void tillSettingsJoinTheShopsRowToTheOrganisations() {
     Shop shop;
     QCOMPARE(awaitTask(shop.lists.tillSettings()), TillSettings::fromRow(std::nullopt));

@@ -384,6 +384,33 @@ class TestShiftTotalsQuery : public QObject {
     QCOMPARE(cake.staffId, std::optional<QString>("ann"));
   }
 
+  void loyaltyFiguresPerTier() {
+    Shop shop;
+    ShiftRows& rows = shop.rows;
+    auto member = [&rows](const char* id, qint64 total, const QVariantMap& who, const QList<QVariantMap>& lines) {
+      rows.sale(id, "sh1", "ann", "2025-06-10T09:00:00.000Z", total, {pay("cash", total)}, lines, who);
+    };
+    const QVariantMap tierSaving{{"discount_source", "tier"}, {"discount_pence", 100}, {"total_pence", 900}};
+    member("c1", 1000, {{"loyalty_group", "colleague"}, {"loyalty_member_ref", "M1"}},
+           {tierSaving, {{"parent_line_id", "c1-l1"}, {"discount_source", "tier"}, {"discount_pence", 50}}});
+    member("c2", 500, {{"loyalty_group", "colleague"}, {"loyalty_member_ref", "M1"}},
+           {{{"price_group", "staff"}, {"discount_pence", 30}, {"total_pence", 500}}});
+    member("v1", 800, {{"loyalty_group", "vip"}, {"loyalty_member_code", "V9"}},
+           {{{"discount_source", "tier"}, {"discount_pence", 80}, {"total_pence", 800}}});
+    member("v2", 700, {{"loyalty_group", "vip"}, {"loyalty_member_code", "V8"}}, {tierSaving});
+    rows.voidSale("v2", "sh1", "ann", "2025-06-10T09:30:00.000Z");
+    member("m1", 600, {{"loyalty_tier", "gold"}, {"loyalty_member_ref", "M3"}},
+           {{{"discount_source", "promotion"}, {"discount_pence", 20}, {"total_pence", 600}}});
+    member("m2", 400, {{"loyalty_tier", "gold"}, {"loyalty_group", "other"}, {"loyalty_member_ref", "M4"}}, {});
+    member("plain", 300, {}, {tierSaving});
+
+    const ShiftTotals totals = shop.totals(kDayShift);
+    QCOMPARE(totals.prk, (std::optional<PrkShiftTotals>(PrkShiftTotals{4, 5, 3300, 130, 80, 0})));
+    Shop none;
+    none.rows.sale("plain", "sh1", "ann", "2025-06-10T09:00:00.000Z", 300, {pay("cash", 300)}, {tierSaving});
+    QCOMPARE(none.totals(kDayShift).prk, std::nullopt);
+  }
+
   void needsAnEnrolledTill() {
     TillFixture till;
     ShiftTotalsQuery query{till.db, [] { return std::optional<TillIdentity>(); }};
