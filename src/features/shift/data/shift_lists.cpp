@@ -67,6 +67,29 @@ bool keptOnTill(const std::exception_ptr& error) {
   }
 }
 
+// The request keeps its own copies of what it uses, since it runs on by
+// itself once the time limit has passed.
+QCoro::Task<nlohmann::ordered_json> postSupplier(ApiClient* api, TillStore* tills, nlohmann::ordered_json body) {
+  const std::optional<QString> authorization = co_await tills->authorization();
+  ApiPostOptions options{.body = std::move(body)};
+  co_return co_await api->post(QStringLiteral("/sync/suppliers"), authorization, std::move(options));
+}
+
+QCoro::Task<std::optional<TillSupplier>> tellNewSupplier(ApiClient* api, TillStore* tills,
+                                                         nlohmann::ordered_json body) {
+  std::exception_ptr failure;
+  try {
+    const nlohmann::ordered_json data =
+        co_await withinLimit(postSupplier(api, tills, std::move(body)), kNewSupplierLimit);
+    co_return TillSupplier::fromJson(data);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!keptOnTill(failure)) std::rethrow_exception(failure);
+  reportError(failure, std::nullopt, QStringLiteral("new supplier, kept on the till"));
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 QString toText(ReasonKind kind) {
@@ -120,22 +143,8 @@ ShiftLists::ShiftLists(std::shared_ptr<SyncDatabase> db, IdentityReader identity
     : _db(std::move(db)), _identity(std::move(identity)), _newSupplier(std::move(newSupplier)) {}
 
 ShiftLists::NewSupplierCall ShiftLists::newSupplierCall(ApiClient& api, TillStore& tills) {
-  return [&api, &tills](nlohmann::ordered_json body) -> QCoro::Task<std::optional<TillSupplier>> {
-    auto post = [&api, &tills](nlohmann::ordered_json body) -> QCoro::Task<nlohmann::ordered_json> {
-      const std::optional<QString> authorization = co_await tills.authorization();
-      ApiPostOptions options{.body = std::move(body)};
-      co_return co_await api.post(QStringLiteral("/sync/suppliers"), authorization, std::move(options));
-    };
-    std::exception_ptr failure;
-    try {
-      const nlohmann::ordered_json data = co_await withinLimit(post(std::move(body)), kNewSupplierLimit);
-      co_return TillSupplier::fromJson(data);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!keptOnTill(failure)) std::rethrow_exception(failure);
-    reportError(failure, std::nullopt, QStringLiteral("new supplier, kept on the till"));
-    co_return std::nullopt;
+  return [api = &api, tills = &tills](nlohmann::ordered_json body) {
+    return tellNewSupplier(api, tills, std::move(body));
   };
 }
 
