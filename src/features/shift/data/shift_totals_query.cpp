@@ -1,0 +1,670 @@
+#include "features/shift/data/shift_totals_query.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QSet>
+#include <QVariantList>
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/db/connector/sync_log.h"
+#include "core/db/sync/sync_database.h"
+#include "features/shift/data/shift_lists.h"
+#include "keelson/format/shop_time.h"
+
+namespace {
+
+// A row's value as whole pence or a count; NULL and a missing column are 0.
+qint64 num(const SqlRow& row, QStringView column) { return row.value(column).toLongLong(); }
+int count(const SqlRow& row, QStringView column) { return static_cast<int>(row.value(column).toLongLong()); }
+QString text(const SqlRow& row, QStringView column) { return row.text(column).value_or(QString()); }
+Instant instantOf(const SqlRow& row, QStringView column) { return parseIso(text(row, column)).value_or(Instant{}); }
+
+QString idsJson(const QStringList& ids) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+// A sale that was voided after completion stays in the sales figures; the
+// figures that count only what was kept leave it out with this. The voided
+// ids are gathered once per query rather than looked up per row.
+#define KEPT "s.id NOT IN (SELECT sale_id FROM sale_voids WHERE sale_id IS NOT NULL)"
+#define IN_SET "IN (SELECT value FROM json_each(?))"
+// A department sells on behalf of someone else when it or its parent says so.
+#define AGENCY "(COALESCE(d.agency, 0) = 1 OR COALESCE(pd.agency, 0) = 1)"
+// Line figures walk the lines once and look each sale up by its id, which is
+// far cheaper than walking the sales and looking up each one's lines.
+
+const QString kSalesSql =
+    QStringLiteral("SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sales WHERE shift_id " IN_SET);
+
+const QString kPaymentsSql = QStringLiteral(
+    "SELECT p.method, COALESCE(sum(p.amount_pence), 0) AS pence, "
+    "COALESCE(sum(CASE WHEN p.cashback_pence > 0 AND " KEPT
+    " THEN p.cashback_pence END), 0) AS cashback, "
+    "count(CASE WHEN p.cashback_pence > 0 AND " KEPT
+    " THEN 1 END) AS cashbacks "
+    "FROM sale_payments p JOIN sales s ON s.id = p.sale_id WHERE s.shift_id " IN_SET " GROUP BY p.method");
+
+const QString kReturnsSql = QStringLiteral(
+    "SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sale_returns WHERE shift_id " IN_SET);
+
+const QString kReturnPaymentsSql = QStringLiteral(
+    "SELECT p.method, COALESCE(sum(p.amount_pence), 0) AS pence, count(DISTINCT p.return_id) AS returns "
+    "FROM sale_return_payments p JOIN sale_returns r ON r.id = p.return_id "
+    "WHERE r.shift_id " IN_SET " GROUP BY p.method");
+
+const QString kVoidsSql = QStringLiteral(
+    "SELECT count(*) AS n, COALESCE(sum(s.total_pence), 0) AS pence "
+    "FROM sale_voids v LEFT JOIN sales s ON s.id = v.sale_id WHERE v.shift_id " IN_SET);
+
+const QString kVoidPaymentsSql = QStringLiteral(
+    "SELECT p.method, COALESCE(sum(p.amount_pence), 0) AS pence "
+    "FROM sale_voids v JOIN sale_payments p ON p.sale_id = v.sale_id WHERE v.shift_id " IN_SET " GROUP BY p.method");
+
+const QString kCancelledSql = QStringLiteral(
+    "SELECT count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence FROM shift_journal "
+    "WHERE event = 'transaction_void' AND shift_id " IN_SET);
+
+const QString kMovementsSql = QStringLiteral(
+    "SELECT type, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence FROM cash_movements "
+    "WHERE shift_id " IN_SET " GROUP BY type");
+
+// The kept sales' lines summed per department, VAT rate, level and kit
+// header in one walk of the lines (reading a line's columns is the costly
+// part); departments and VAT takings are both made from these few groups.
+const QString kLineGroupsSql =
+    QStringLiteral("SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
+                   " THEN 1 ELSE 0 END AS agency, g.* FROM ("
+                   "SELECT l.department_id AS department, l.vat_rate AS rate, l.parent_line_id IS NULL AS top, "
+                   "COALESCE(l.is_kit, 0) = 1 AS kit, COALESCE(sum(l.quantity), 0) AS items, "
+                   "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat "
+                   "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+                   "WHERE s.shift_id " IN_SET " AND " KEPT
+                   " GROUP BY 1, 2, 3, 4) g "
+                   "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = d.parent_id");
+
+const QString kDepartmentRefundsSql =
+    QStringLiteral("SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
+                   " THEN 1 ELSE 0 END AS agency, "
+                   "COALESCE(sum(i.total_pence), 0) AS pence "
+                   "FROM sale_returns r JOIN sale_return_items i ON i.return_id = r.id "
+                   "LEFT JOIN departments d ON d.id = i.department_id LEFT JOIN departments pd ON pd.id = d.parent_id "
+                   "WHERE r.shift_id " IN_SET " AND i.parent_item_id IS NULL GROUP BY 1, 2 ORDER BY name");
+
+// The invoices are the movement's own text, else the references of the goods
+// receipts it pays for.
+const QString kSuppliersPaidSql = QStringLiteral(
+    "SELECT m.occurred_at, COALESCE(sp.name, 'Supplier') AS supplier, m.amount_pence, m.reference, m.staff_id, "
+    "COALESCE(NULLIF(m.invoices, ''), (SELECT group_concat(g.reference, ', ') "
+    "FROM json_each(CASE WHEN json_valid(m.allocations) THEN m.allocations ELSE '[]' END) a "
+    "JOIN goods_receipts g ON g.id = json_extract(a.value, '$.goodsReceiptId') WHERE g.reference IS NOT NULL)) "
+    "AS invoices "
+    "FROM cash_movements m LEFT JOIN suppliers sp ON sp.id = m.supplier_id "
+    "WHERE m.shift_id " IN_SET
+    " AND m.type = 'paid_out' AND m.supplier_id IS NOT NULL "
+    "ORDER BY julianday(m.occurred_at)");
+
+const QString kMoneyMovesSql = QStringLiteral(
+    "SELECT m.occurred_at, m.reference, m.type, m.amount_pence, "
+    "COALESCE(e.name, (SELECT r.name FROM reasons r WHERE r.id = m.reason_id OR r.shared_key = m.reason_id "
+    "ORDER BY r.id = m.reason_id DESC LIMIT 1), NULLIF(m.reason, '')) AS what "
+    "FROM cash_movements m LEFT JOIN expense_categories e ON e.id = m.expense_category_id "
+    "WHERE m.shift_id " IN_SET
+    " AND (m.type IN ('paid_in', 'safe_drop') "
+    "OR (m.type = 'paid_out' AND m.supplier_id IS NULL)) ORDER BY julianday(m.occurred_at)");
+
+const QString kReturnVatSql = QStringLiteral(
+    "SELECT i.vat_rate AS rate, COALESCE(sum(i.total_pence), 0) AS pence, COALESCE(sum(i.vat_pence), 0) AS vat "
+    "FROM sale_returns r JOIN sale_return_items i ON i.return_id = r.id "
+    "LEFT JOIN departments d ON d.id = i.department_id LEFT JOIN departments pd ON pd.id = d.parent_id "
+    "WHERE r.shift_id " IN_SET " AND COALESCE(i.is_kit, 0) <> 1 AND NOT " AGENCY " GROUP BY i.vat_rate");
+
+// Over the till's own shifts only: who sold next is the first sale after the
+// count. Every later time's text sorts at or after the count's date and
+// second, which lets the time index skip the earlier sales.
+const QString kHandoversSql = QStringLiteral(
+    "SELECT h.occurred_at, h.staff_id, h.expected_cash_pence, h.counted_cash_pence, h.kind, "
+    "(SELECT s.staff_id FROM (SELECT s.staff_id, min(julianday(s.occurred_at)) FROM sales s "
+    "WHERE s.occurred_at >= substr(h.occurred_at, 1, 19) AND s.shift_id " IN_SET
+    " "
+    "AND julianday(s.occurred_at) > julianday(h.occurred_at)) s) AS next_staff "
+    "FROM shift_handovers h WHERE h.shift_id " IN_SET " ORDER BY julianday(h.occurred_at)");
+
+const QString kUnsentSql =
+    QStringLiteral("SELECT count(*) AS n FROM ps_crud WHERE json_extract(data, '$.type') IN ('sales', 'sale_returns')");
+
+const QString kUploadErrorsSql = QStringLiteral(
+    "SELECT count(DISTINCT created_at) AS n FROM upload_errors WHERE table_name IN ('sales', 'sale_returns') "
+    "AND julianday(created_at) >= julianday(?)");
+
+const QString kHeldSql = QStringLiteral(
+    "SELECT count(*) AS n FROM held_sales WHERE till_id = ? AND resumed_at IS NULL AND cancelled_at IS NULL");
+
+const QString kLoyaltySql = QStringLiteral(
+    "WITH member AS MATERIALIZED (SELECT s.id, s.total_pence, COALESCE(s.loyalty_member_ref, s.loyalty_member_code) AS "
+    "who, "
+    "CASE WHEN s.loyalty_group IN ('colleague', 'vip') THEN s.loyalty_group ELSE 'member' END AS tier "
+    "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT
+    " "
+    "AND (s.loyalty_tier IS NOT NULL OR s.loyalty_group IS NOT NULL)) "
+    "SELECT tier, count(*) AS sales, COALESCE(sum(total_pence), 0) AS pence, count(DISTINCT who) AS customers, "
+    "(SELECT COALESCE(sum(l.discount_pence), 0) FROM member m JOIN sale_lines l ON l.sale_id = m.id "
+    "WHERE m.tier = member.tier AND l.parent_line_id IS NULL "
+    "AND (l.discount_source = 'tier' OR l.price_group IS NOT NULL)) AS saving "
+    "FROM member GROUP BY tier");
+
+const QString kPricesTypedSql = QStringLiteral(
+    "SELECT COALESCE(l.name, '') AS name, max(p.barcode) AS barcode, l.unit_price_pence, "
+    "COALESCE(sum(l.quantity), 0) AS items, COALESCE(sum(l.total_pence), 0) AS pence, "
+    "min(julianday(s.occurred_at)) AS first_day, s.occurred_at AS first_at, s.staff_id "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id LEFT JOIN products p ON p.id = l.product_id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND l.parent_line_id IS NULL AND l.open_price = 1 "
+    "AND COALESCE(p.department_item, 0) = 0 "
+    "GROUP BY l.product_id, l.unit_price_pence ORDER BY first_day");
+
+// Figures per member of staff, one query per kind, each grouped by staff id.
+const QString kStaffSalesSql = QStringLiteral(
+    "SELECT s.staff_id AS staff, count(*) AS n, COALESCE(sum(s.total_pence), 0) AS pence, "
+    "min(julianday(s.occurred_at)) AS first_day FROM sales s "
+    "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL GROUP BY s.staff_id ORDER BY first_day");
+const QString kStaffJournalSql = QStringLiteral(
+    "SELECT event, staff_id AS staff, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence, "
+    "COALESCE(sum(quantity), 0) AS quantity FROM shift_journal "
+    "WHERE shift_id " IN_SET
+    " AND event IN ('line_void', 'transaction_void', 'wastage') AND staff_id IS NOT NULL "
+    "GROUP BY event, staff_id ORDER BY min(julianday(occurred_at))");
+const QString kStaffVoidsSql = QStringLiteral(
+    "SELECT v.voided_by AS staff, count(*) AS n, COALESCE(sum(s.total_pence), 0) AS pence "
+    "FROM sale_voids v LEFT JOIN sales s ON s.id = v.sale_id "
+    "WHERE v.shift_id " IN_SET
+    " AND v.voided_by IS NOT NULL GROUP BY v.voided_by ORDER BY min(julianday(v.occurred_at))");
+const QString kStaffRefundsSql = QStringLiteral(
+    "SELECT staff_id AS staff, count(original_sale_id) AS receipt, "
+    "COALESCE(sum(CASE WHEN original_sale_id IS NOT NULL THEN total_pence END), 0) AS receipt_pence, "
+    "count(*) - count(original_sale_id) AS none, "
+    "COALESCE(sum(CASE WHEN original_sale_id IS NULL THEN total_pence END), 0) AS none_pence "
+    "FROM sale_returns WHERE shift_id " IN_SET
+    " AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
+const QString kStaffDiscountsSql = QStringLiteral(
+    "SELECT s.staff_id AS staff, count(*) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND s.staff_id IS NOT NULL AND l.discount_pence > 0 "
+    "AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier') "
+    "GROUP BY s.staff_id ORDER BY min(julianday(s.occurred_at))");
+const QString kStaffNoSalesSql = QStringLiteral(
+    "SELECT staff_id AS staff, count(*) AS n FROM cash_movements "
+    "WHERE shift_id " IN_SET
+    " AND type = 'no_sale' AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
+// A raised price is measured against the list price of what was sold, rounded
+// half away from zero.
+const QString kStaffPricesSql = QStringLiteral(
+    "SELECT s.staff_id AS staff, "
+    "count(CASE WHEN l.open_price = 1 AND COALESCE(p.department_item, 0) = 0 THEN 1 END) AS typed, "
+    "COALESCE(sum(CASE WHEN l.open_price = 1 AND COALESCE(p.department_item, 0) = 0 THEN l.total_pence END), 0) "
+    "AS typed_pence, "
+    "count(CASE WHEN l.discount_source = 'price' AND l.list_price_pence IS NULL THEN 1 END) AS reduced, "
+    "COALESCE(sum(CASE WHEN l.discount_source = 'price' AND l.list_price_pence IS NULL THEN l.discount_pence END), 0) "
+    "AS reduced_pence, "
+    "count(l.list_price_pence) AS raised, "
+    "COALESCE(sum(CASE WHEN l.list_price_pence IS NOT NULL THEN l.total_pence - CAST(round("
+    "l.list_price_pence * COALESCE(l.quantity_milli, l.quantity * 1000) / 1000.0) AS INTEGER) END), 0) "
+    "AS raised_pence "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+    "LEFT JOIN products p ON l.open_price = 1 AND p.id = l.product_id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND s.staff_id IS NOT NULL AND l.parent_line_id IS NULL "
+    "AND (l.open_price = 1 OR l.discount_source = 'price' OR l.list_price_pence IS NOT NULL) "
+    "GROUP BY s.staff_id");
+
+const QString kPaymentsTakenSql = QStringLiteral(
+    "WITH pay AS (SELECT p.sale_id, p.method, p.amount_pence FROM sales s JOIN sale_payments p ON p.sale_id = s.id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND p.amount_pence <> 0), "
+    "split AS (SELECT sale_id FROM pay GROUP BY sale_id HAVING count(*) > 1) "
+    "SELECT method, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence, "
+    "COALESCE(sum(CASE WHEN sale_id IN (SELECT sale_id FROM split) THEN amount_pence END), 0) AS split_pence "
+    "FROM pay GROUP BY method ORDER BY method");
+
+// Quarter-hour buckets, so that shops whose zone is not a whole hour off UTC
+// still land each sale in the right hour of their own clock.
+const QString kHoursSql = QStringLiteral(
+    "SELECT bucket, sum(items) AS items, sum(pence) AS pence, sum(refund) AS refund FROM ("
+    "SELECT CAST(strftime('%s', s.occurred_at) AS INTEGER) / 900 AS bucket, "
+    "(SELECT COALESCE(sum(l.quantity), 0) FROM sale_lines l WHERE l.sale_id = s.id AND l.parent_line_id IS NULL) "
+    "AS items, COALESCE(s.total_pence, 0) AS pence, 0 AS refund "
+    "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT
+    " "
+    "UNION ALL SELECT CAST(strftime('%s', r.occurred_at) AS INTEGER) / 900, 0, 0, COALESCE(r.total_pence, 0) "
+    "FROM sale_returns r WHERE r.shift_id " IN_SET ") GROUP BY bucket ORDER BY bucket");
+
+const QString kPromotionsSql = QStringLiteral(
+    "SELECT count(DISTINCT s.id) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
+    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
+    "WHERE s.shift_id " IN_SET " AND " KEPT
+    " AND l.parent_line_id IS NULL "
+    "AND l.discount_source = 'promotion' AND l.discount_pence > 0");
+
+const QString kXCountsSql =
+    QStringLiteral("SELECT count(*) AS n FROM shift_handovers WHERE kind = 'x' AND shift_id " IN_SET);
+
+const QString kPerShiftSql = QStringLiteral(
+    "SELECT sh.value AS shift, "
+    "(SELECT count(*) FROM sales s WHERE s.shift_id = sh.value AND " KEPT
+    ") AS n, "
+    "(SELECT COALESCE(sum(s.total_pence), 0) FROM sales s WHERE s.shift_id = sh.value AND " KEPT
+    ") AS pence, "
+    "(SELECT COALESCE(sum(r.total_pence), 0) FROM sale_returns r WHERE r.shift_id = sh.value) AS refunds "
+    "FROM json_each(?) sh");
+
+// A shift that an X count opened starts trading at its first sale, or its
+// float count when nothing was sold; any other shift at its opening.
+const QString kTradingStartsSql = QStringLiteral(
+    "SELECT sh.id, CASE WHEN EXISTS (SELECT 1 FROM shift_handovers h WHERE h.till_id = sh.till_id AND h.kind = 'x' "
+    "AND julianday(h.occurred_at) = julianday(sh.opened_at)) THEN COALESCE("
+    "(SELECT s.occurred_at FROM sales s WHERE s.shift_id = sh.id ORDER BY julianday(s.occurred_at) LIMIT 1), "
+    "(SELECT h.occurred_at FROM shift_handovers h WHERE h.shift_id = sh.id AND h.kind = 'float' "
+    "ORDER BY julianday(h.occurred_at) LIMIT 1), sh.opened_at) ELSE sh.opened_at END AS trading_start "
+    "FROM shifts sh WHERE sh.id " IN_SET);
+
+const QString kEarlierSql = QStringLiteral(
+    "SELECT sh.id FROM shifts sh WHERE sh.till_id = ? AND sh.id <> ? AND sh.closed_at IS NOT NULL "
+    "AND sh.z_number IS NULL AND sh.z_shift_id IS NULL AND sh.close_reason IS NULL "
+    "AND julianday(sh.opened_at) < julianday(?) "
+    "AND julianday(sh.closed_at) > COALESCE((SELECT max(julianday(z.closed_at)) FROM shifts z "
+    "WHERE z.till_id = sh.till_id AND (z.z_number IS NOT NULL OR z.z_shift_id IS NOT NULL)), 0) "
+    "AND EXISTS (SELECT 1 FROM shift_handovers h WHERE h.shift_id = sh.id AND h.kind = 'x') "
+    "ORDER BY julianday(sh.opened_at)");
+
+#undef KEPT
+#undef IN_SET
+#undef AGENCY
+
+struct ByStaff {
+  QStringList order;
+  QHash<QString, StaffFigures> figures;
+
+  StaffFigures& of(const QString& staffId) {
+    auto found = figures.find(staffId);
+    if (found == figures.end()) {
+      order.append(staffId);
+      found = figures.insert(staffId, StaffFigures{.staffId = staffId});
+    }
+    return *found;
+  }
+};
+
+}  // namespace
+
+ShiftTotalsQuery::ShiftTotalsQuery(std::shared_ptr<SyncDatabase> db, IdentityReader identity)
+    : _db(std::move(db)), _identity(std::move(identity)) {}
+
+TillIdentity ShiftTotalsQuery::enrolledIdentity() const {
+  std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;
+  if (!identity) throw StateError("This till is not enrolled");
+  return *identity;
+}
+
+QCoro::Task<QStringList> ShiftTotalsQuery::earlierShiftIds(ShiftWindow shift) const {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const TillIdentity identity = enrolledIdentity();
+  const QVariantList params{identity.tillId, shift.id, isoNow(shift.openedAt)};
+  const SqlRows rows = co_await db->getAll(kEarlierSql, params);
+  QStringList ids;
+  for (const SqlRow& row : rows) ids.append(text(row, u"id"));
+  co_return ids;
+}
+
+QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptions options) const {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const TillIdentity identity = enrolledIdentity();
+
+  // --- The set of shifts ---
+  QStringList earlier;
+  if (options.day) earlier = co_await earlierShiftIds(shift);
+  if (options.sameDayOnly && !earlier.isEmpty()) {
+    const QVariantList params{idsJson(QStringList{shift.id} + earlier)};
+    const SqlRows rows = co_await db->getAll(kTradingStartsSql, params);
+    QHash<QString, std::optional<Instant>> starts;
+    for (const SqlRow& row : rows) starts.insert(text(row, u"id"), parseIso(text(row, u"trading_start")));
+    const Instant own = starts.value(shift.id).value_or(shift.openedAt);
+    const Instant dayStart = shopDayStart(own);
+    QStringList kept;
+    for (const QString& id : earlier) {
+      const std::optional<Instant> start = starts.value(id);
+      if (start && *start >= dayStart) kept.append(id);
+    }
+    earlier = kept;
+  }
+  const QStringList ownIds = QStringList{shift.id} + earlier;
+  QStringList allIds = ownIds;
+  for (const StoreZTill& other : options.others) allIds += QStringList{other.shiftId} + other.earlierShiftIds;
+  const QString own = idsJson(ownIds);
+  const QString all = idsJson(allIds);
+  const QVariantList set{all};
+
+  ShiftTotals totals;
+  totals.floatPence = shift.floatPence;
+  Instant start = shift.openedAt;
+  if (!earlier.isEmpty()) {
+    const QString firstSql = QStringLiteral("SELECT float_pence, opened_at FROM shifts WHERE id = ?");
+    const QVariantList params{earlier.first()};
+    if (const std::optional<SqlRow> first = co_await db->getOptional(firstSql, params)) {
+      totals.floatPence = first->integer(u"float_pence").value_or(shift.floatPence);
+      start = parseIso(text(*first, u"opened_at")).value_or(shift.openedAt);
+    }
+    totals.openedAt = start;
+  }
+  for (const StoreZTill& other : options.others) totals.floatPence += other.dayFloatPence.value_or(other.floatPence);
+
+  // --- Sales, refunds and voids ---
+  {
+    const SqlRow sales = co_await db->get(kSalesSql, set);
+    totals.salesCount = count(sales, u"n");
+    totals.salesPence = num(sales, u"pence");
+    for (const SqlRow& row : co_await db->getAll(kPaymentsSql, set)) {
+      const QString method = text(row, u"method");
+      if (method == u"cash") totals.cashPence = num(row, u"pence");
+      if (method == u"card") totals.cardPence = num(row, u"pence");
+      if (method == u"voucher") totals.voucherPence = num(row, u"pence");
+      totals.cashbackPence += num(row, u"cashback");
+      totals.cashbackCount += count(row, u"cashbacks");
+    }
+    totals.voucherName = co_await ShiftLists::voucherName(*db, identity.site.id);
+
+    const SqlRow returns = co_await db->get(kReturnsSql, set);
+    totals.refundsCount = count(returns, u"n");
+    totals.refundsPence = num(returns, u"pence");
+    for (const SqlRow& row : co_await db->getAll(kReturnPaymentsSql, set)) {
+      const QString method = text(row, u"method");
+      if (method == u"cash") {
+        totals.cashRefundedPence = num(row, u"pence");
+        totals.cashRefundsCount = count(row, u"returns");
+      }
+      if (method == u"card") totals.cardRefundedPence = num(row, u"pence");
+      if (method == u"voucher") totals.voucherRefundedPence = num(row, u"pence");
+    }
+
+    const SqlRow voids = co_await db->get(kVoidsSql, set);
+    totals.voidsCount = count(voids, u"n");
+    totals.voidedPence = num(voids, u"pence");
+    for (const SqlRow& row : co_await db->getAll(kVoidPaymentsSql, set)) {
+      const QString method = text(row, u"method");
+      if (method == u"cash") totals.voidedCashPence = num(row, u"pence");
+      if (method == u"card") totals.voidedCardPence = num(row, u"pence");
+      if (method == u"voucher") totals.voidedVoucherPence = num(row, u"pence");
+    }
+    const SqlRow cancelled = co_await db->get(kCancelledSql, set);
+    totals.cancelledSalesCount = count(cancelled, u"n");
+    totals.cancelledSalesPence = num(cancelled, u"pence");
+  }
+
+  // --- The drawer ---
+  for (const SqlRow& row : co_await db->getAll(kMovementsSql, set)) {
+    const QString type = text(row, u"type");
+    const qint64 pence = num(row, u"pence");
+    if (type == u"paid_in") totals.paidInPence = pence;
+    if (type == u"paid_out") totals.paidOutPence = pence;
+    if (type == u"safe_drop") {
+      totals.safeDropPence = pence;
+      totals.safeDropCount = count(row, u"n");
+    }
+    if (type == u"float_top_up") totals.floatTopUpPence = pence;
+    if (type == u"no_sale") totals.noSaleCount = count(row, u"n");
+  }
+  for (const SqlRow& row : co_await db->getAll(kSuppliersPaidSql, set)) {
+    QList<QString> invoices;
+    for (const QString& part : text(row, u"invoices").split(QStringLiteral(", "))) {
+      if (!part.isEmpty()) invoices.append(part);
+    }
+    totals.suppliersPaid.append(SupplierPaid{instantOf(row, u"occurred_at"), text(row, u"supplier"),
+                                             num(row, u"amount_pence"), row.text(u"reference"), invoices,
+                                             row.text(u"staff_id")});
+  }
+  for (const SqlRow& row : co_await db->getAll(kMoneyMovesSql, set)) {
+    const QString type = text(row, u"type");
+    const bool paidIn = type == u"paid_in";
+    const bool safeDrop = type == u"safe_drop";
+    const QString fallback = paidIn     ? QStringLiteral("Paid in")
+                             : safeDrop ? QStringLiteral("Safe drop")
+                                        : QStringLiteral("Paid out");
+    totals.moneyMoves.append(MoneyMove{instantOf(row, u"occurred_at"), row.text(u"reference"), paidIn,
+                                       row.text(u"what").value_or(fallback), num(row, u"amount_pence"), safeDrop});
+  }
+  {
+    const QVariantList params{own, own};
+    for (const SqlRow& row : co_await db->getAll(kHandoversSql, params)) {
+      const std::optional<qint64> counted = row.integer(u"counted_cash_pence");
+      totals.handovers.append(ShiftHandover{instantOf(row, u"occurred_at"), handoverKindFromText(text(row, u"kind")),
+                                            text(row, u"staff_id"), row.text(u"next_staff"),
+                                            num(row, u"expected_cash_pence"),
+                                            counted ? std::optional<Pence>(*counted) : std::nullopt});
+    }
+  }
+
+  // --- Takings ---
+  {
+    // Departments from the top-level lines, VAT from every line but kit
+    // headers and agency sales; refunds come off their rate.
+    QList<DepartmentTakings> departments;
+    QMap<qint64, VatTakings> vat;
+    for (const SqlRow& row : co_await db->getAll(kLineGroupsSql, set)) {
+      const bool agency = num(row, u"agency") == 1;
+      if (num(row, u"top") == 1) {
+        const QString name = text(row, u"name");
+        auto same = std::find_if(departments.begin(), departments.end(), [&](const DepartmentTakings& department) {
+          return department.name == name && department.agency == agency;
+        });
+        if (same == departments.end())
+          same = departments.insert(departments.end(), DepartmentTakings{name, 0, 0, 0, agency});
+        same->items += count(row, u"items");
+        same->pence += num(row, u"pence");
+      }
+      if (num(row, u"kit") != 1 && !agency) {
+        VatTakings& rate = vat[num(row, u"rate")];
+        rate.rate = count(row, u"rate");
+        rate.grossPence += num(row, u"pence");
+        rate.vatPence += num(row, u"vat");
+      }
+    }
+    std::stable_sort(departments.begin(), departments.end(),
+                     [](const DepartmentTakings& a, const DepartmentTakings& b) {
+                       return a.pence != b.pence ? a.pence > b.pence : a.name < b.name;
+                     });
+    totals.departments = departments;
+    for (const SqlRow& row : co_await db->getAll(kReturnVatSql, set)) {
+      VatTakings& rate = vat[num(row, u"rate")];
+      rate.rate = count(row, u"rate");
+      rate.grossPence -= num(row, u"pence");
+      rate.vatPence -= num(row, u"vat");
+      rate.refundedPence += num(row, u"pence");
+    }
+    const QList<VatTakings> rates = vat.values();
+    for (auto rate = rates.crbegin(); rate != rates.crend(); ++rate) totals.vat.append(*rate);
+  }
+  for (const SqlRow& row : co_await db->getAll(kPricesTypedSql, set)) {
+    totals.pricesTyped.append(PriceTyped{text(row, u"name"), row.text(u"barcode"), num(row, u"unit_price_pence"),
+                                         count(row, u"items"), num(row, u"pence"), row.text(u"staff_id"),
+                                         instantOf(row, u"first_at")});
+  }
+  {
+    const SqlRows tiers = co_await db->getAll(kLoyaltySql, set);
+    if (!tiers.empty()) {
+      PrkShiftTotals prk;
+      for (const SqlRow& row : tiers) {
+        prk.customers += count(row, u"customers");
+        prk.sales += count(row, u"sales");
+        prk.pence += num(row, u"pence");
+        const QString tier = text(row, u"tier");
+        if (tier == u"colleague")
+          prk.colleaguePence = num(row, u"saving");
+        else if (tier == u"vip")
+          prk.vipPence = num(row, u"saving");
+        else
+          prk.memberPence = num(row, u"saving");
+      }
+      totals.prk = prk;
+    }
+  }
+
+  // --- Per member of staff ---
+  {
+    ByStaff staff;
+    QHash<QString, Pence> salesPence;
+    for (const SqlRow& row : co_await db->getAll(kStaffSalesSql, set)) {
+      StaffFigures& figures = staff.of(text(row, u"staff"));
+      figures.sales = count(row, u"n");
+      salesPence.insert(figures.staffId, num(row, u"pence"));
+    }
+    // Line voids, cancelled sales and wastage come in one read; they join
+    // the list in that order of kinds.
+    const SqlRows journal = co_await db->getAll(kStaffJournalSql, set);
+    auto journalOf = [&journal](const char* event) {
+      SqlRows rows;
+      for (const SqlRow& row : journal) {
+        if (row.text(u"event") == QLatin1String(event)) rows.push_back(row);
+      }
+      return rows;
+    };
+    for (const SqlRow& row : journalOf("line_void")) {
+      StaffFigures& figures = staff.of(text(row, u"staff"));
+      figures.lineVoids = count(row, u"n");
+      figures.lineVoidPence = num(row, u"pence");
+    }
+    for (const SqlRow& row : co_await db->getAll(kStaffVoidsSql, set)) {
+      StaffFigures& figures = staff.of(text(row, u"staff"));
+      figures.voids += count(row, u"n");
+      figures.voidPence += num(row, u"pence");
+    }
+    for (const SqlRow& row : journalOf("transaction_void")) {
+      StaffFigures& figures = staff.of(text(row, u"staff"));
+      figures.voids += count(row, u"n");
+      figures.voidPence += num(row, u"pence");
+    }
+    for (const SqlRow& row : co_await db->getAll(kStaffRefundsSql, set)) {
+      StaffFigures& figures = staff.of(text(row, u"staff"));
+      figures.receipt = count(row, u"receipt");
+      figures.receiptPence = num(row, u"receipt_pence");
+      figures.none = count(row, u"none");
+      figures.nonePence = num(row, u"none_pence");
+    }
+    for (const SqlRow& row : co_await db->getAll(kStaffDiscountsSql, set)) {
+      StaffFigures& figures = staff.of(text(row, u"staff"));
+      figures.discounts = count(row, u"n");
+      figures.discountPence = num(row, u"pence");
+    }
+    for (const SqlRow& row : co_await db->getAll(kStaffNoSalesSql, set)) {
+      staff.of(text(row, u"staff")).noSales = count(row, u"n");
+    }
+    for (const SqlRow& row : journalOf("wastage")) {
+      StaffFigures& figures = staff.of(text(row, u"staff"));
+      figures.wastage = count(row, u"quantity");
+      figures.wastagePence = num(row, u"pence");
+    }
+    // Price changes come only with sales, so they add no one to the list.
+    for (const SqlRow& row : co_await db->getAll(kStaffPricesSql, set)) {
+      auto found = staff.figures.find(text(row, u"staff"));
+      if (found == staff.figures.end()) continue;
+      found->typed = count(row, u"typed");
+      found->typedPence = num(row, u"typed_pence");
+      found->reduced = count(row, u"reduced");
+      found->reducedPence = num(row, u"reduced_pence");
+      found->raised = count(row, u"raised");
+      found->raisedPence = num(row, u"raised_pence");
+    }
+    for (const QString& id : staff.order) {
+      StaffFigures figures = staff.figures.value(id);
+      figures.netPence = salesPence.value(id) - figures.receiptPence - figures.nonePence;
+      totals.staff.append(figures);
+    }
+  }
+
+  // --- Checks ---
+  if (!identity.training) totals.unsentCount = count(co_await db->get(kUnsentSql), u"n");
+  {
+    const QVariantList since{isoNow(start)};
+    totals.uploadErrorCount = count(co_await db->get(kUploadErrorsSql, since), u"n");
+    const QVariantList till{identity.tillId};
+    totals.heldCount = count(co_await db->get(kHeldSql, till), u"n");
+  }
+
+  // --- Takings per till of a shop-wide Z ---
+  if (!options.others.isEmpty()) {
+    QHash<QString, std::pair<int, Pence>> perShift;
+    for (const SqlRow& row : co_await db->getAll(kPerShiftSql, set)) {
+      perShift.insert(text(row, u"shift"), {count(row, u"n"), num(row, u"pence") - num(row, u"refunds")});
+    }
+    auto takings = [&perShift](TillTakings till, const QStringList& shifts) {
+      for (const QString& id : shifts) {
+        till.sales += perShift.value(id).first;
+        till.pence += perShift.value(id).second;
+      }
+      return till;
+    };
+    totals.tills.append(takings(TillTakings{identity.tillNumber, shift.openedBy, std::nullopt, 0, 0}, ownIds));
+    for (const StoreZTill& other : options.others) {
+      totals.tills.append(
+          takings(TillTakings{other.number, other.openedBy.value_or(QString()), other.openedByName, 0, 0},
+                  QStringList{other.shiftId} + other.earlierShiftIds));
+    }
+  }
+
+  // --- The printed report's extra figures ---
+  if (options.slip) {
+    QList<PaymentTaken> payments;
+    for (const SqlRow& row : co_await db->getAll(kPaymentsTakenSql, set)) {
+      payments.append(
+          PaymentTaken{text(row, u"method"), count(row, u"n"), num(row, u"pence"), num(row, u"split_pence")});
+    }
+    totals.paymentsTaken = payments;
+
+    QMap<int, HourTakings> hours;
+    QSet<QDate> days;
+    const QVariantList twice{all, all};
+    for (const SqlRow& row : co_await db->getAll(kHoursSql, twice)) {
+      const Instant bucketStart{std::chrono::seconds(num(row, u"bucket") * 900)};
+      const ShopDateTime local = shopTime(bucketStart);
+      const auto sinceMidnight = local.wall - std::chrono::floor<std::chrono::days>(local.wall);
+      const int hour = static_cast<int>(std::chrono::duration_cast<std::chrono::hours>(sinceMidnight).count());
+      HourTakings& takings = hours[hour];
+      takings.hour = hour;
+      takings.items += count(row, u"items");
+      takings.pence += num(row, u"pence");
+      takings.refundPence += num(row, u"refund");
+      days.insert(local.date());
+    }
+    totals.hours = hours.values();
+    totals.hourDays = static_cast<int>(days.size());
+    if (totals.hourDays == 0) totals.hourDays = 1;
+
+    for (const SqlRow& row : co_await db->getAll(kDepartmentRefundsSql, set)) {
+      const QString name = text(row, u"name");
+      const bool agency = num(row, u"agency") == 1;
+      bool sold = false;
+      for (DepartmentTakings& department : totals.departments) {
+        if (department.name == name && department.agency == agency) {
+          department.refundPence = num(row, u"pence");
+          sold = true;
+        }
+      }
+      if (!sold) totals.departments.append(DepartmentTakings{name, 0, 0, num(row, u"pence"), agency});
+    }
+
+    ReportTallies tallies;
+    const SqlRow promotions = co_await db->get(kPromotionsSql, set);
+    tallies.promotionSales = count(promotions, u"n");
+    tallies.promotionPence = num(promotions, u"pence");
+    if (options.others.isEmpty()) {
+      QStringList xShifts = ownIds;
+      if (!options.day) xShifts += co_await earlierShiftIds(shift);
+      const QVariantList params{idsJson(xShifts)};
+      tallies.xCount = count(co_await db->get(kXCountsSql, params), u"n");
+    }
+    totals.tallies = tallies;
+  }
+  co_return totals;
+}
