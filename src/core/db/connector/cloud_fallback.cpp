@@ -157,7 +157,7 @@ QCoro::Task<> CloudFallback::tick() {
   try {
     auto uploading = _connector.uploadPending(*_db);
     co_await uploading;
-    for (int page = 0; page < kMostPagesARun; ++page) {
+    for (int page = 0; page < kMostPagesARun && *alive; ++page) {
       auto pulling = pullOnce();
       if (!co_await pulling) break;
     }
@@ -176,25 +176,31 @@ QCoro::Task<> CloudFallback::tick() {
 }
 
 QCoro::Task<bool> CloudFallback::pullOnce() {
+  // The fallback may be destroyed while a page is on its way: nothing of it
+  // is touched after a wait once it is gone.
+  const std::shared_ptr<bool> alive = _alive;
+  const std::shared_ptr<SyncDatabase> db = _db;
   const std::optional<QString> authorization = co_await _tillStore.authorization();
-  if (!authorization) co_return false;
+  if (!*alive || !authorization) co_return false;
 
   // With nothing waiting to be sent, the till's own stock movements have all
   // reached the cloud and come back with the pull.
   QVariantList movements;
-  auto queuedCheck = _db->getOptional(QStringLiteral("SELECT 1 FROM ps_crud LIMIT 1"));
+  auto queuedCheck = db->getOptional(QStringLiteral("SELECT 1 FROM ps_crud LIMIT 1"));
   if (!co_await queuedCheck) {
-    auto reading = _db->getAll(QStringLiteral("SELECT id FROM stock_movements"));
+    auto reading = db->getAll(QStringLiteral("SELECT id FROM stock_movements"));
     for (const SqlRow& row : co_await reading) movements << row.value(u"id");
   }
-  auto cursorRead = _db->getOptional(QStringLiteral("SELECT value FROM rest_pull_state WHERE id = ?"), {kCursorId});
+  auto cursorRead = db->getOptional(QStringLiteral("SELECT value FROM rest_pull_state WHERE id = ?"), {kCursorId});
   const std::optional<SqlRow> cursorRow = co_await cursorRead;
+  if (!*alive) co_return false;
   const std::optional<QString> cursor = cursorRow ? cursorRow->text(u"value") : std::nullopt;
 
   ApiGetOptions options;
   if (cursor) options.query.addQueryItem(QStringLiteral("cursor"), *cursor);
   auto call = _api.get(QStringLiteral("/sync/pull"), authorization, std::move(options));
   const Json answer = co_await call;
+  if (!*alive) co_return false;
   if (!answer.is_object() || !answer.contains("cursor") || !answer["cursor"].is_string() ||
       !answer.contains("tables") || !answer["tables"].is_object()) {
     throw ApiException(QStringLiteral("internal_error"), QStringLiteral("The sync answer was not understood"));
@@ -209,7 +215,7 @@ QCoro::Task<bool> CloudFallback::pullOnce() {
     auto queuedNow = tx.getOptional(QStringLiteral("SELECT 1 FROM ps_crud LIMIT 1"));
     if (co_await queuedNow) co_return;
     for (const auto& [name, rows] : answer["tables"].items()) {
-      const std::optional<QString> storage = storageOf(*_db, name);
+      const std::optional<QString> storage = storageOf(*db, name);
       if (!storage || !rows.is_array()) continue;
       for (const Json& row : rows) {
         if (!hasTextId(row)) continue;
@@ -245,7 +251,7 @@ QCoro::Task<bool> CloudFallback::pullOnce() {
     }
     wrote = true;
   };
-  auto writing = _db->writeTransaction(writePage);
+  auto writing = db->writeTransaction(writePage);
   co_await writing;
   co_return wrote&& more;
 }

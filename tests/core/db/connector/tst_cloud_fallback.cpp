@@ -170,6 +170,21 @@ class TestCloudFallback : public QObject {
     QCOMPARE(f.column("SELECT value FROM rest_pull_state WHERE id = 'cursor-v8'"), QStringList({"c20"}));
   }
 
+  void aPageThatArrivesAfterTheFallbackIsGoneWritesNothing() {
+    Fixture f;
+    f.backend.on("GET", "/sync/pull")
+        .delay(1s)
+        .reply(200, page("c1", false, Json{{"products", {{{"id", "p1"}, {"name", "Bread"}}}}}));
+    f.fallback->start();
+    f.clock.advance(10s);
+    QTRY_COMPARE(f.pulls().size(), 1);
+    f.fallback.reset();
+    f.clock.advance(1s);
+    f.settle();
+    QCOMPARE(f.column("SELECT id FROM ps_data__products"), QStringList());
+    QCOMPARE(f.column("SELECT value FROM rest_pull_state"), QStringList());
+  }
+
   void thirdDistinctDownloadErrorRunsAtOnce() {
     Fixture f;
     f.backend.on("GET", "/sync/pull").reply(200, page("c1", false, Json::object()));
