@@ -150,7 +150,13 @@ QCoro::Task<std::optional<Shift>> MockShiftRepository::recordHandover(Shift shif
     const std::int64_t nextFloat = options.floatLeftPence.value_or(options.countedPence.value_or(
         std::max<std::int64_t>(0, options.shiftExpectedPence.value_or(shift.floatPence))));
     const DemoShift opened{newId(), staffId, now, nextFloat};
-    store.endedShiftIds.append(shift.id);
+    // Only a shift an X count covered carries on into the day's figures; a
+    // plain hand-over ends its shift's part of the day.
+    const QList<ShiftHandover> counts = store.handovers.value(shift.id);
+    if (std::any_of(counts.cbegin(), counts.cend(),
+                    [](const ShiftHandover& count) { return count.kind == HandoverKind::x; })) {
+      store.endedShiftIds.append(shift.id);
+    }
     store.closedShiftIds.insert(shift.id);
     if (!store.floatByShift.contains(shift.id)) store.floatByShift.insert(shift.id, shift.floatPence);
     if (!store.openedAtByShift.contains(shift.id)) store.openedAtByShift.insert(shift.id, shift.openedAt);

@@ -7,6 +7,7 @@
 
 #include "core/demo/mock_store.h"
 #include "features/shift/data/mock_shift_repository.h"
+#include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 
@@ -15,6 +16,8 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Demo {
+  Demo() { useClockDifference(Micros(0)); }  // no floor left by an earlier test's times
+
   FakeClock clock;
   std::shared_ptr<MockStore> store = std::make_shared<MockStore>();
   MockShiftRepository shifts{store};
@@ -70,9 +73,8 @@ class TestMockShiftRepository : public QObject {
     demo.move(first, CashMovementType::paidOut, 500, CashMovementOptions{.reasonId = "po-lottery"});
     const Instant paidOutAt = demo.clock.pcNow();
     demo.clock.advance(10min);
-    const Shift next =
-        *awaitTask(demo.shifts.recordHandover(first, 9'500, "bob", HandoverOptions{.countedPence = 9'500,
-                                                                                   .endShift = true}));
+    const Shift next = *awaitTask(demo.shifts.recordHandover(
+        first, 9'500, "bob", HandoverOptions{.countedPence = 9'500, .endShift = true, .kind = HandoverKind::x}));
     demo.clock.advance(5min);
     demo.move(next, CashMovementType::paidIn, 200, {}, QStringLiteral("Float from office"));
 
@@ -118,12 +120,21 @@ class TestMockShiftRepository : public QObject {
     Demo demo;
     const Shift shift = demo.open();
     const std::optional<Shift> next = awaitTask(demo.shifts.recordHandover(
-        shift, -300, "bob", HandoverOptions{.endShift = true, .shiftExpectedPence = -300}));
+        shift, -300, "bob",
+        HandoverOptions{.endShift = true, .kind = HandoverKind::x, .shiftExpectedPence = -300}));
     QVERIFY(next);
     QCOMPARE(next->floatPence, 0);
     QCOMPARE(awaitTask(demo.shifts.currentShift()), next);
     QVERIFY(!demo.store->xCounts.contains(next->id));
     QCOMPARE(awaitTask(demo.shifts.earlierShiftIds(*next)), QStringList{shift.id});
+  }
+
+  void aPlainHandOverLeavesNoEarlierShift() {
+    Demo demo;
+    const Shift shift = demo.open();
+    const std::optional<Shift> next =
+        awaitTask(demo.shifts.recordHandover(shift, 10'000, "bob", HandoverOptions{.endShift = true}));
+    QCOMPARE(awaitTask(demo.shifts.earlierShiftIds(*next)), QStringList());
   }
 
   void moneyMovedAfterAnXCountSpoilsItButANoSaleDoesNot_data() {
