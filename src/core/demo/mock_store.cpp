@@ -228,6 +228,10 @@ MockStore::MockStore() {
       TillSupplier{QStringLiteral("sup-wholesale"), QStringLiteral("City Wholesale")},
       TillSupplier{QStringLiteral("sup-dairy"), QStringLiteral("Valley Dairy")},
   };
+  // The demo shop takes money in and out of the drawer and asks for a safe
+  // drop above £500.
+  tillSettings.paidInEnabled = true;
+  tillSettings.safeDropLimitPence = 50'000;
 }
 
 void MockStore::changed() {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,13 @@
 #include <optional>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "keelson/cash/cash_movement_type.h"
 #include "keelson/cash/cash_reason.h"
+#include "keelson/cash/shift_totals.h"
+#include "keelson/cash/store_z_status.h"
+#include "keelson/cash/till_settings.h"
 #include "keelson/cash/till_supplier.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/catalogue/product.h"
@@ -25,6 +32,9 @@
 #include "keelson/catalogue/wastage_line.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
+#include "keelson/receipt/history_receipt.h"
+#include "keelson/receipt/return_record.h"
+#include "keelson/receipt/sale_record.h"
 
 // A brand of the demo catalogue.
 struct DemoBrand {
@@ -107,6 +117,48 @@ struct DemoWastageSlip {
   bool operator==(const DemoWastageSlip&) const = default;
 };
 
+// A demo shift: who opened it, when and with what float.
+struct DemoShift {
+  QString id{};
+  QString openedBy{};
+  Instant openedAt{};
+  std::int64_t floatPence = 0;
+
+  bool operator==(const DemoShift&) const = default;
+};
+
+// Cash into or out of a demo drawer outside a sale, kept as the till
+// database keeps it so the demo figures read it the same way.
+struct DemoCashMovement {
+  QString shiftId{};
+  QString staffId{};
+  CashMovementType type = CashMovementType::paidIn;
+  std::int64_t amountPence = 0;
+  std::optional<QString> reasonId{};
+  std::optional<QString> reason{};
+  std::optional<QString> reference{};
+  std::optional<QString> expenseCategoryId{};
+  std::optional<QString> supplierId{};
+  Instant at{};
+
+  bool operator==(const DemoCashMovement&) const = default;
+};
+
+// A printed X or Z report kept for printing again.
+struct DemoShiftReport {
+  QString shiftId{};
+  bool z = false;
+  std::int64_t number = 0;
+  QString reportNumber{};
+  Instant printedAt{};
+  QString printedBy{};
+  QList<nlohmann::ordered_json> lines{};
+  std::int64_t takingsPence = 0;
+  int width = 42;
+
+  bool operator==(const DemoShiftReport&) const = default;
+};
+
 // A live read of the store. Destroying it stops the reads.
 class MockWatch : public QObject {
  public:
@@ -148,6 +200,31 @@ class MockStore : public QObject {
   QList<CashReason> wastageReasons;
   QList<ExpenseCategory> expenseCategories;
   QList<TillSupplier> suppliers;
+
+  // Completed sales and refunds, in recording order.
+  QList<SaleRecord> sales;
+  QList<ReturnRecord> refunds;
+
+  // The demo drawer: the shift treated as open (none until a hand-over ends
+  // a shift), counts and hand-overs per shift id, cash movements and their
+  // slips, X reads and kept reports.
+  std::optional<DemoShift> activeShift;
+  QMap<QString, QList<ShiftHandover>> handovers;
+  QMap<QString, XCount> xCounts;
+  QSet<QString> floatCountedShiftIds;
+  QMap<QString, QString> xByShift;  // staff id of the X count that opened the shift
+  QStringList endedShiftIds;        // ended by hand-over since the last Z, in ending order
+  QSet<QString> closedShiftIds;     // ended by hand-over or closed by a Z
+  QMap<QString, std::int64_t> floatByShift;
+  QMap<QString, Instant> openedAtByShift;
+  QList<DemoCashMovement> cashMovements;
+  QList<CashSlipRecord> cashSlips;
+  QList<Instant> xReadTimes;  // X reads that did not leave the shift open
+  QList<DemoShiftReport> reports;
+  std::optional<QString> lastClosedShiftId;
+  std::optional<std::int64_t> floatLeftAtLastZ;
+  // The shop's till settings as the demo shop runs them.
+  TillSettings tillSettings;
 
   // The last slip, X and Z numbers the in-memory repositories gave out.
   std::int64_t slipSeq = 0;

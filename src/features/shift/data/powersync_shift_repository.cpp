@@ -14,6 +14,7 @@
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
 #include "core/db/watched_rows.h"
+#include "features/shift/data/shift_totals_query.h"
 #include "keelson/cash/z_reminders.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
@@ -78,10 +79,6 @@ QCoro::Task<bool> tradedSince(SqlContext& db, QString shiftId, QString at, bool 
 
 nlohmann::ordered_json pair(const SqlRow& row) {
   return nlohmann::ordered_json::array({row.integer(u"n").value_or(0), row.integer(u"pence").value_or(0)});
-}
-
-[[noreturn]] void notWiredYet(const char* what) {
-  throw StateError(std::string(what) + " are not wired to the till database yet");
 }
 
 }  // namespace
@@ -629,9 +626,10 @@ QCoro::Task<QList<PrintedShiftReport>> PowerSyncShiftRepository::printedReports(
 
 // --- Figures (worked out by the shift totals query) ---
 
-QCoro::Task<ShiftTotals> PowerSyncShiftRepository::totals(Shift, TotalsOptions) {
-  notWiredYet("shift totals");
-  co_return ShiftTotals{};
+QCoro::Task<ShiftTotals> PowerSyncShiftRepository::totals(Shift shift, TotalsOptions options) {
+  const ShiftTotalsQuery query(_db, _identity);
+  const ShiftWindow window{shift.id, shift.openedBy, shift.openedAt, shift.floatPence};
+  co_return co_await query.totals(window, options);
 }
 
 // --- Where the till's day stands ---
@@ -871,59 +869,73 @@ QCoro::Task<void> PowerSyncShiftRepository::recordClosedByStoreZ(Shift shift, Cl
 
 // --- Reasons, tenders, suppliers and settings (read by the shift lists) ---
 
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchNoSaleReasons(ShiftListener<QList<CashReason>>,
-                                                                         ShiftErrorListener) {
-  notWiredYet("reasons");
+ShiftLists PowerSyncShiftRepository::lists() const { return ShiftLists(_db, _identity, _calls.newSupplier); }
+
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchReasons(ReasonKind kind,
+                                                                   ShiftListener<QList<CashReason>> onList,
+                                                                   ShiftErrorListener onError) {
+  return watchQueryRows<ShiftWatch>(lists().watchReasons(kind), std::function(&ShiftLists::reasonsOf),
+                                    std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchNoFloatReasons(ShiftListener<QList<CashReason>>,
-                                                                          ShiftErrorListener) {
-  notWiredYet("reasons");
+
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchNoSaleReasons(ShiftListener<QList<CashReason>> onList,
+                                                                         ShiftErrorListener onError) {
+  return watchReasons(ReasonKind::noSale, std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchWasteReasons(ShiftListener<QList<CashReason>>,
-                                                                        ShiftErrorListener) {
-  notWiredYet("reasons");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchNoFloatReasons(ShiftListener<QList<CashReason>> onList,
+                                                                          ShiftErrorListener onError) {
+  return watchReasons(ReasonKind::noFloat, std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchHoldReasons(ShiftListener<QList<CashReason>>,
-                                                                       ShiftErrorListener) {
-  notWiredYet("reasons");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchWasteReasons(ShiftListener<QList<CashReason>> onList,
+                                                                        ShiftErrorListener onError) {
+  return watchReasons(ReasonKind::waste, std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchVoidReasons(ShiftListener<QList<CashReason>>,
-                                                                       ShiftErrorListener) {
-  notWiredYet("reasons");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchHoldReasons(ShiftListener<QList<CashReason>> onList,
+                                                                       ShiftErrorListener onError) {
+  return watchReasons(ReasonKind::hold, std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchRefundReasons(ShiftListener<QList<CashReason>>,
-                                                                         ShiftErrorListener) {
-  notWiredYet("reasons");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchVoidReasons(ShiftListener<QList<CashReason>> onList,
+                                                                       ShiftErrorListener onError) {
+  return watchReasons(ReasonKind::voidSale, std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchPaidInReasons(ShiftListener<QList<CashReason>>,
-                                                                         ShiftErrorListener) {
-  notWiredYet("reasons");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchRefundReasons(ShiftListener<QList<CashReason>> onList,
+                                                                         ShiftErrorListener onError) {
+  return watchReasons(ReasonKind::refund, std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchPaidOutReasons(ShiftListener<QList<CashReason>>,
-                                                                          ShiftErrorListener) {
-  notWiredYet("reasons");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchPaidInReasons(ShiftListener<QList<CashReason>> onList,
+                                                                         ShiftErrorListener onError) {
+  return watchReasons(ReasonKind::paidIn, std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchHiddenTenders(ShiftListener<QSet<TenderKind>>,
-                                                                         ShiftErrorListener) {
-  notWiredYet("tenders");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchPaidOutReasons(ShiftListener<QList<CashReason>> onList,
+                                                                          ShiftErrorListener onError) {
+  return watchReasons(ReasonKind::paidOut, std::move(onList), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchVoucherTender(ShiftListener<VoucherTender>,
-                                                                         ShiftErrorListener) {
-  notWiredYet("tenders");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchHiddenTenders(ShiftListener<QSet<TenderKind>> onSet,
+                                                                         ShiftErrorListener onError) {
+  return watchQueryRows<ShiftWatch>(lists().watchHiddenTenders(), std::function(&ShiftLists::hiddenTendersOf),
+                                    std::move(onSet), std::move(onError));
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchSuppliers(ShiftListener<QList<TillSupplier>>,
-                                                                     ShiftErrorListener) {
-  notWiredYet("suppliers");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchVoucherTender(ShiftListener<VoucherTender> onTender,
+                                                                         ShiftErrorListener onError) {
+  return watchQueryRows<ShiftWatch>(lists().watchVoucherTender(), std::function(&ShiftLists::voucherTenderOf),
+                                    std::move(onTender), std::move(onError));
 }
-QCoro::Task<TillSupplier> PowerSyncShiftRepository::addSupplier(std::optional<QString>, QString, QString) {
-  notWiredYet("suppliers");
-  co_return TillSupplier{};
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchSuppliers(ShiftListener<QList<TillSupplier>> onList,
+                                                                     ShiftErrorListener onError) {
+  return watchQueryRows<ShiftWatch>(lists().watchSuppliers(), std::function(&ShiftLists::suppliersOf),
+                                    std::move(onList), std::move(onError));
+}
+QCoro::Task<TillSupplier> PowerSyncShiftRepository::addSupplier(std::optional<QString> approvedBy, QString name,
+                                                                QString staffId) {
+  ShiftLists shiftLists = lists();
+  co_return co_await shiftLists.addSupplier(approvedBy, name, staffId);
 }
 QCoro::Task<CashCounting> PowerSyncShiftRepository::cashCounting() {
-  notWiredYet("cash counting settings");
-  co_return CashCounting{};
+  const ShiftLists shiftLists = lists();
+  co_return co_await shiftLists.cashCounting();
 }
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchTillSettings(ShiftListener<TillSettings>,
-                                                                        ShiftErrorListener) {
-  notWiredYet("till settings");
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchTillSettings(ShiftListener<TillSettings> onSettings,
+                                                                        ShiftErrorListener onError) {
+  return watchQueryRows<ShiftWatch>(lists().watchTillSettings(), std::function(&ShiftLists::tillSettingsOf),
+                                    std::move(onSettings), std::move(onError));
 }

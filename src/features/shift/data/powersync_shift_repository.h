@@ -13,6 +13,7 @@
 #include "core/db/sync/sql_context.h"
 #include "core/till/till_identity.h"
 #include "features/shift/data/shift_cloud_calls.h"
+#include "features/shift/data/shift_lists.h"
 #include "features/shift/data/shift_repository.h"
 
 class SyncDatabase;
@@ -120,6 +121,11 @@ class PowerSyncShiftRepository final : public ShiftRepository {
  private:
   [[nodiscard]] TillIdentity enrolledIdentity() const;
   [[nodiscard]] std::optional<TillIdentity> identity() const;
+  // The shop's lists over the same database and identity, telling the cloud
+  // of new suppliers through the given call.
+  [[nodiscard]] ShiftLists lists() const;
+  [[nodiscard]] std::unique_ptr<ShiftWatch> watchReasons(ReasonKind kind, ShiftListener<QList<CashReason>> onList,
+                                                         ShiftErrorListener onError);
   // The cloud's open shift within 3 seconds; failures are the caller's.
   QCoro::Task<std::optional<Shift>> cloudOpenShiftWithinLimit();
 

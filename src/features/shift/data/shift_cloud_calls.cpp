@@ -3,6 +3,7 @@
 #include <QUrlQuery>
 
 #include "core/till/till_store.h"
+#include "features/shift/data/shift_lists.h"
 #include "keelson/api/api_client.h"
 #include "keelson/api/api_exception.h"
 #include "keelson/format/shop_time.h"
@@ -72,5 +73,6 @@ ShiftCloudCalls apiShiftCloudCalls(ApiClient& api, TillStore& tills) {
   calls.storeZClose = [&api, &tills](nlohmann::ordered_json body) {
     return sendStoreZClose(api, tills, std::move(body));
   };
+  calls.newSupplier = ShiftLists::newSupplierCall(api, tills);
   return calls;
 }

@@ -1,7 +1,7 @@
 // The backend calls behind the shift records: the cloud's open shift of this
-// till, the shop-wide Z status and the shop-wide Z close. Each takes the till's
-// credential from the till store first; without one the call never reaches the
-// network.
+// till, the shop-wide Z status, the shop-wide Z close and a supplier added on
+// the till. Each takes the till's credential from the till store first;
+// without one the call never reaches the network.
 #pragma once
 
 #include <QString>
@@ -15,6 +15,7 @@
 #include "features/shift/domain/shift.h"
 #include "keelson/cash/store_z_close.h"
 #include "keelson/cash/store_z_status.h"
+#include "keelson/cash/till_supplier.h"
 
 class ApiClient;
 class TillStore;
@@ -27,6 +28,9 @@ struct ShiftCloudCalls {
   std::function<QCoro::Task<StoreZStatus>(std::optional<QString> shiftId)> storeZStatus{};
   // Fails with ShiftException "This till isn’t set up. Ask a manager." without a credential.
   std::function<QCoro::Task<StoreZCloseAnswer>(nlohmann::ordered_json body)> storeZClose{};
+  // Tells the cloud of a supplier added on the till; none when it could not
+  // be told and the till keeps the supplier for upload.
+  std::function<QCoro::Task<std::optional<TillSupplier>>(nlohmann::ordered_json body)> newSupplier{};
 };
 
 // The calls over the API client. Both must outlive the calls.

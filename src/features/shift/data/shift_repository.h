@@ -102,10 +102,15 @@ struct ZClose {
 
 // The named options of the figures.
 struct TotalsOptions {
-  bool day = false;  // include the till's earlier shifts since its last Z
+  // Include the till's earlier shifts since its last Z.
+  bool day = false;
+  // The other tills of a shop-wide Z: their shifts, earlier shifts and floats join in.
   QList<StoreZTill> others{};
+  // Of the earlier shifts, keep only the ones that traded on the shift's own shop day.
   bool sameDayOnly = false;
-  bool slip = false;  // the printed report's extra figures too
+  // Also the printed report's extra figures: payments taken, hours, refunds
+  // by department and tallies.
+  bool slip = false;
 };
 
 class ShiftRepository {

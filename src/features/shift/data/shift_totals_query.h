@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/till/till_identity.h"
+#include "features/shift/data/shift_repository.h"
 #include "keelson/cash/shift_totals.h"
 #include "keelson/cash/store_z_status.h"
 #include "keelson/platform/clock.h"
@@ -29,18 +30,6 @@ struct ShiftWindow {
   QString openedBy{};
   Instant openedAt{};
   Pence floatPence = 0;
-};
-
-struct TotalsOptions {
-  // Include the till's earlier shifts since its last Z.
-  bool day = false;
-  // Of those, keep only the ones that traded on the shift's own shop day.
-  bool sameDayOnly = false;
-  // The other tills of a shop-wide Z: their shifts, earlier shifts and floats join in.
-  QList<StoreZTill> others{};
-  // Also the printed report's extra figures: payments taken, hours, refunds
-  // by department and tallies.
-  bool slip = false;
 };
 
 class ShiftTotalsQuery {

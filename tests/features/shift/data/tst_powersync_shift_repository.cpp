@@ -757,6 +757,53 @@ class TestPowerSyncShiftRepository : public QObject {
     QCOMPARE(countJson(CashCount{}), std::optional<QString>("{}"));
     QCOMPARE(countJson(std::nullopt), std::nullopt);
   }
+
+  // The figures, lists and settings come from the same database and identity
+  // as the shift records themselves.
+  void figuresCountTheShiftsOwnMovements() {
+    Till till;
+    const Shift shift = till.open(10'000);
+    awaitTask(till.shifts.recordCashMovement(700, std::nullopt, QStringLiteral("Change"), shift.id, "staff-1",
+                                             CashMovementType::paidIn));
+    awaitTask(till.shifts.recordCashMovement(300, std::nullopt, std::nullopt, "another-shift", "staff-1",
+                                             CashMovementType::paidIn));
+    const ShiftTotals totals = awaitTask(till.shifts.totals(shift));
+    QCOMPARE(totals.floatPence, 10'000);
+    QCOMPARE(totals.paidInPence, 700);
+    QCOMPARE(totals.moneyMoves.size(), 1);
+    QCOMPARE(totals.moneyMoves.first().what, QStringLiteral("Change"));
+    QCOMPARE(totals.expectedCashPence(), 10'700);
+  }
+
+  void reasonWatchesReadTheirOwnKind() {
+    Till till;
+    const QString sql = QStringLiteral(
+        "INSERT INTO reasons (id, site_id, kind, name, active, sort) VALUES (?, 's1', ?, ?, 1, 0)");
+    till.exec(sql, {"r-milk", "paid_out", "Milk"});
+    till.exec(sql, {"r-change", "paid_in", "Change"});
+    std::optional<QList<CashReason>> paidOut;
+    const std::unique_ptr<ShiftWatch> watch =
+        till.shifts.watchPaidOutReasons([&paidOut](const QList<CashReason>& reasons) { paidOut = reasons; });
+    QTRY_VERIFY(paidOut.has_value());
+    QCOMPARE(paidOut->size(), 1);
+    QCOMPARE(paidOut->first().name, QStringLiteral("Milk"));
+  }
+
+  void aNewSupplierGoesThroughTheGivenCloudCall() {
+    TillFixture fixture;
+    std::optional<nlohmann::ordered_json> posted;
+    ShiftCloudCalls calls;
+    calls.newSupplier = [&posted](nlohmann::ordered_json body) -> QCoro::Task<std::optional<TillSupplier>> {
+      posted = body;
+      co_return TillSupplier{QStringLiteral("cloud-1"), QStringLiteral("Dairy Co")};
+    };
+    PowerSyncShiftRepository shifts{fixture.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
+                                    calls};
+    const TillSupplier added = awaitTask(shifts.addSupplier(std::nullopt, QStringLiteral("  Dairy   Co "), "staff-1"));
+    QCOMPARE(added, (TillSupplier{QStringLiteral("cloud-1"), QStringLiteral("Dairy Co")}));
+    QVERIFY(posted.has_value());
+    QCOMPARE(posted->at("name").get<std::string>(), std::string("Dairy Co"));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestPowerSyncShiftRepository)

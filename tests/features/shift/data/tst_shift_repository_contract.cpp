@@ -1,0 +1,269 @@
+// What every shift store must do alike, run against the till database's and
+// the demo shop's: opening a shift, cash movements, X and Z numbers, the Z
+// close, hand-overs, and the same figures for the same day of records.
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+#include "core/db/connector/sync_log.h"
+#include "core/demo/mock_store.h"
+#include "features/shift/data/mock_shift_repository.h"
+#include "features/shift/data/powersync_shift_repository.h"
+#include "keelson/format/shop_time.h"
+#include "shift_rows.h"
+#include "support/fake_clock.h"
+#include "support/task_wait.h"
+#include "support/till_fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// One shift store with a way to put sales and refunds beside its records, as
+// the sale store of the same kind would.
+class Subject {
+ public:
+  explicit Subject(const QString& kind) {
+    // Each store starts its day afresh, not after the times the last one handed out.
+    useClockDifference(Micros(0));
+    if (kind == QLatin1String("database")) {
+      _till = std::make_unique<TillFixture>();
+      _rows = std::make_unique<ShiftRows>(_till->db);
+      shifts = std::make_unique<PowerSyncShiftRepository>(
+          _till->db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); });
+      // The demo shop's paid-out reason, as the shop's reasons table holds it.
+      _rows->insert("reasons", {{"id", "po-lottery"},
+                                {"site_id", "s1"},
+                                {"kind", "paid_out"},
+                                {"name", "Lottery prize"},
+                                {"active", 1},
+                                {"sort", 0}});
+    } else {
+      _clock = std::make_unique<FakeClock>();
+      _store = std::make_shared<MockStore>();
+      shifts = std::make_unique<MockShiftRepository>(_store);
+    }
+  }
+
+  [[nodiscard]] bool database() const { return _till != nullptr; }
+  void advance(Micros span) const { database() ? _till->clock.advance(span) : _clock->advance(span); }
+  [[nodiscard]] Instant now() const { return database() ? _till->clock.pcNow() : _clock->pcNow(); }
+
+  // A sale paid in full by one method.
+  void sale(const QString& id, const Shift& shift, const QString& staff, std::int64_t pence, PaymentMethod method,
+            std::int64_t cashback = 0) const {
+    if (database()) {
+      _rows->sale(id, shift.id, staff, isoNow(now()), pence, {pay(toText(method), pence, cashback)});
+      return;
+    }
+    SaleRecord sale;
+    sale.id = id;
+    sale.shiftId = shift.id;
+    sale.staffId = staff;
+    sale.totalPence = pence;
+    sale.soldAt = now();
+    sale.payments = {PaymentRecord{.method = method, .amountPence = pence, .cashbackPence = cashback}};
+    _store->sales << sale;
+  }
+
+  void cashRefund(const QString& id, const Shift& shift, const QString& staff, std::int64_t pence,
+                  std::optional<QString> originalSale) const {
+    if (database()) {
+      _rows->refund(id, shift.id, staff, isoNow(now()), pence, originalSale ? QVariant(*originalSale) : QVariant(),
+                    {pay("cash", pence)});
+      return;
+    }
+    ReturnRecord refund;
+    refund.id = id;
+    refund.shiftId = shift.id;
+    refund.staffId = staff;
+    refund.originalSaleId = originalSale;
+    refund.totalPence = pence;
+    refund.occurredAt = now();
+    refund.payments = {PaymentRecord{.method = PaymentMethod::cash, .amountPence = pence}};
+    _store->refunds << refund;
+  }
+
+  [[nodiscard]] PrintedShiftReport report(const Shift& shift, bool z, std::int64_t number) const {
+    return PrintedShiftReport{shift.id, z, number, QStringLiteral("%1-%2").arg(z ? "Z" : "X").arg(number),
+                              now(),    QStringLiteral("ann")};
+  }
+
+  [[nodiscard]] ZClose zClose(const Shift& shift, std::int64_t number) const {
+    ZClose close;
+    close.closedBy = QStringLiteral("ann");
+    close.countedCashPence = 12'000;
+    close.expectedCashPence = 12'000;
+    close.floatLeftPence = 10'000;
+    close.zNumber = number;
+    close.report = report(shift, true, number);
+    return close;
+  }
+
+  std::unique_ptr<ShiftRepository> shifts;
+
+ private:
+  std::unique_ptr<TillFixture> _till;
+  std::unique_ptr<ShiftRows> _rows;
+  std::unique_ptr<FakeClock> _clock;
+  std::shared_ptr<MockStore> _store;
+};
+
+template <typename T>
+QString refusal(QCoro::Task<T>&& task) {
+  try {
+    awaitTask(task);
+  } catch (const ShiftException& error) {
+    return error.message();
+  }
+  return QStringLiteral("(no refusal)");
+}
+
+void addKinds() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("database") << QStringLiteral("database");
+  QTest::newRow("memory") << QStringLiteral("memory");
+}
+
+}  // namespace
+
+class TestShiftRepositoryContract : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void openingAShiftMakesItTheOpenOne_data() { addKinds(); }
+  void openingAShiftMakesItTheOpenOne() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    QCOMPARE(awaitTask(subject.shifts->currentShift()), std::nullopt);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    QCOMPARE(shift.floatPence, 10'000);
+    QCOMPARE(shift.openedBy, QStringLiteral("ann"));
+    QCOMPARE(awaitTask(subject.shifts->currentShift()), shift);
+    // Opening again while one is open answers the open one.
+    QCOMPARE(awaitTask(subject.shifts->openShift("bob", 500)), shift);
+  }
+
+  void cashMovementsAreRefusedAndCountedAlike_data() { addKinds(); }
+  void cashMovementsAreRefusedAndCountedAlike() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    QCOMPARE(refusal(subject.shifts->recordCashMovement(500, std::nullopt, std::nullopt, shift.id, "ann",
+                                                        CashMovementType::paidOut)),
+             QStringLiteral("Pick what the paid out was for."));
+    QCOMPARE(refusal(subject.shifts->recordCashMovement(0, std::nullopt, std::nullopt, shift.id, "ann",
+                                                        CashMovementType::paidIn)),
+             QStringLiteral("Enter an amount."));
+    awaitTask(subject.shifts->recordCashMovement(700, std::nullopt, QStringLiteral("Change"), shift.id, "ann",
+                                                 CashMovementType::paidIn));
+    awaitTask(subject.shifts->recordCashMovement(200, std::nullopt, std::nullopt, shift.id, "ann",
+                                                 CashMovementType::paidOut, {.reasonId = "po-lottery"}));
+    const ShiftTotals totals = awaitTask(subject.shifts->totals(shift));
+    QCOMPARE(totals.paidInPence, 700);
+    QCOMPARE(totals.paidOutPence, 200);
+    QCOMPARE(totals.expectedCashPence(), 10'500);
+    QCOMPARE(totals.moneyMoves.size(), 2);
+    QCOMPARE(totals.moneyMoves.at(1).what, QStringLiteral("Lottery prize"));
+  }
+
+  void xAndZNumbersFollowOnAndAZIsTakenOnce_data() { addKinds(); }
+  void xAndZNumbersFollowOnAndAZIsTakenOnce() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    QCOMPARE(awaitTask(subject.shifts->nextXNumber()), 1);
+    QCOMPARE(awaitTask(subject.shifts->nextXNumber()), 1);  // looking takes nothing
+    awaitTask(subject.shifts->recordXRead(subject.report(shift, false, 1), true));
+    QCOMPARE(awaitTask(subject.shifts->nextXNumber()), 2);
+    // A report built on a number already taken would print a repeat.
+    QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(subject.shifts->recordXRead(subject.report(shift, false, 1), true)));
+    QCOMPARE(awaitTask(subject.shifts->nextXNumber()), 2);
+
+    QCOMPARE(awaitTask(subject.shifts->nextZNumber()), 1);
+    awaitTask(subject.shifts->closeShift(shift, subject.zClose(shift, 1)));
+    QCOMPARE(awaitTask(subject.shifts->nextZNumber()), 2);
+    QCOMPARE(awaitTask(subject.shifts->currentShift()), std::nullopt);
+    QCOMPARE(refusal(subject.shifts->closeShift(shift, subject.zClose(shift, 2))),
+             QStringLiteral("This shift is already closed, so this Z was not saved."));
+    QCOMPARE(awaitTask(subject.shifts->nextZNumber()), 2);
+    QCOMPARE(awaitTask(subject.shifts->printedReports(Instant{}, true)).size(), 1);
+  }
+
+  void aHandOverEndsTheShiftAndOpensTheNext_data() { addKinds(); }
+  void aHandOverEndsTheShiftAndOpensTheNext() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    subject.advance(1h);
+    const std::optional<Shift> next = awaitTask(subject.shifts->recordHandover(
+        shift, 12'000, "bob",
+        HandoverOptions{.countedPence = 11'900, .endShift = true, .floatLeftPence = 9'000, .kind = HandoverKind::x}));
+    QVERIFY(next);
+    QCOMPARE(next->openedBy, QStringLiteral("bob"));
+    QCOMPARE(next->floatPence, 9'000);
+    QCOMPARE(awaitTask(subject.shifts->currentShift()), next);
+    QCOMPARE(awaitTask(subject.shifts->earlierShiftIds(*next)), QStringList{shift.id});
+    // A count of the shift that has ended changes nothing.
+    QCOMPARE(awaitTask(subject.shifts->recordHandover(shift, 0, "ann", HandoverOptions{.endShift = true})), next);
+    QCOMPARE(awaitTask(subject.shifts->currentShift()), next);
+  }
+
+  // The same day written through either store gives the same figures.
+  void theSameDayGivesTheSameFigures() {
+    ShiftTotals figures[2];
+    QStringList kinds{QStringLiteral("database"), QStringLiteral("memory")};
+    for (int index = 0; index < 2; ++index) {
+      Subject subject(kinds.at(index));
+      ShiftRepository& shifts = *subject.shifts;
+      const Shift first = awaitTask(shifts.openShift("ann", 10'000));
+      subject.advance(5min);
+      subject.sale("s1", first, "ann", 1'200, PaymentMethod::cash);
+      subject.advance(5min);
+      awaitTask(shifts.recordCashMovement(500, std::nullopt, QStringLiteral("Change"), first.id, "ann",
+                                          CashMovementType::paidIn));
+      subject.advance(5min);
+      awaitTask(shifts.recordCashMovement(0, std::nullopt, QStringLiteral("Giving change"), first.id, "ann",
+                                          CashMovementType::noSale));
+      subject.advance(1h);
+      const Shift second = *awaitTask(shifts.recordHandover(
+          first, 11'700, "bob",
+          HandoverOptions{.countedPence = 11'700,
+                          .endShift = true,
+                          .floatLeftPence = 8'000,
+                          .kind = HandoverKind::x,
+                          .safeDrop = SafeDrop{3'700, QStringLiteral("CAN-3")}}));
+      subject.advance(10min);
+      subject.sale("s2", second, "bob", 800, PaymentMethod::card, 2'000);
+      subject.advance(20min);
+      subject.sale("s3", second, "ann", 450, PaymentMethod::cash);
+      subject.advance(5min);
+      subject.cashRefund("r1", second, "bob", 300, QStringLiteral("s1"));
+      subject.advance(5min);
+      awaitTask(shifts.recordCashMovement(250, std::nullopt, std::nullopt, second.id, "bob",
+                                          CashMovementType::paidOut, {.reasonId = "po-lottery"}));
+      figures[index] = awaitTask(shifts.totals(second, TotalsOptions{.day = true, .slip = true}));
+      // The demo till has nothing waiting to go up to the cloud.
+      figures[index].unsentCount = 0;
+    }
+    const ShiftTotals& database = figures[0];
+    const ShiftTotals& memory = figures[1];
+    QCOMPARE(database.salesCount, 3);
+    QCOMPARE(database.staff.size(), 2);
+    QCOMPARE(database.moneyMoves.size(), 3);
+    QCOMPARE(memory.floatPence, database.floatPence);
+    QCOMPARE(memory.openedAt, database.openedAt);
+    QCOMPARE(memory.paymentsTaken, database.paymentsTaken);
+    QCOMPARE(memory.hours, database.hours);
+    QCOMPARE(memory.tallies, database.tallies);
+    QCOMPARE(memory.moneyMoves, database.moneyMoves);
+    QCOMPARE(memory.staff, database.staff);
+    QCOMPARE(memory.handovers, database.handovers);
+    QCOMPARE(memory.expectedCashPence(), database.expectedCashPence());
+    QVERIFY(memory == database);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestShiftRepositoryContract)
+#include "tst_shift_repository_contract.moc"
