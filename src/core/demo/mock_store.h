@@ -1,8 +1,9 @@
 // The demo shop in memory: the departments, brands, products, stock, reasons
 // and suppliers that the in-memory repositories sell from when the till runs
-// without a database, with one change signal, live reads of any part of it,
-// stock movement, and products completed as the demo shop sells them now.
-// Nothing of it is kept on disk.
+// without a database, what they record there (sales, refunds, parked sales,
+// voids, the till journal, cash movements), with one change signal, live
+// reads of any part of it, stock movement, and products completed as the demo
+// shop sells them now. Nothing of it is kept on disk.
 #pragma once
 
 #include <QList>
@@ -17,14 +18,22 @@
 #include <optional>
 #include <utility>
 
+#include "keelson/cash/cash_movement_type.h"
 #include "keelson/cash/cash_reason.h"
+#include "keelson/cash/store_z_status.h"
 #include "keelson/cash/till_supplier.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/catalogue/product.h"
 #include "keelson/catalogue/promotion.h"
 #include "keelson/catalogue/wastage_line.h"
+#include "keelson/json_fields.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
+#include "keelson/receipt/history_receipt.h"
+#include "keelson/receipt/return_record.h"
+#include "keelson/receipt/sale_record.h"
+#include "keelson/receipt/till_journal_entry.h"
+#include "keelson/receipt/void_sale_record.h"
 
 // A brand of the demo catalogue.
 struct DemoBrand {
@@ -107,6 +116,32 @@ struct DemoWastageSlip {
   bool operator==(const DemoWastageSlip&) const = default;
 };
 
+// A parked demo sale: who parked it when, what it comes to, and the held-sale
+// document the basket is rebuilt from when it is recalled.
+struct DemoHeldSale {
+  QString id{};
+  QString tillId{};
+  QString staffId{};
+  std::optional<QString> label{};
+  std::int64_t totalPence = 0;
+  std::int64_t itemCount = 0;
+  Instant heldAt{};
+  OrderedJson basket = OrderedJson::object();
+
+  bool operator==(const DemoHeldSale&) const = default;
+};
+
+// Money moved in or out of the demo drawer outside a sale's own payments.
+struct DemoCashMovement {
+  QString shiftId{};
+  CashMovementType type = CashMovementType::paidIn;
+  std::int64_t amountPence = 0;
+  // The reason's id when one was picked, else the reason typed.
+  QString reason{};
+
+  bool operator==(const DemoCashMovement&) const = default;
+};
+
 // A live read of the store. Destroying it stops the reads.
 class MockWatch : public QObject {
  public:
@@ -148,6 +183,20 @@ class MockStore : public QObject {
   QList<CashReason> wastageReasons;
   QList<ExpenseCategory> expenseCategories;
   QList<TillSupplier> suppliers;
+
+  // What the till recorded, in the order it was recorded.
+  QList<SaleRecord> sales;
+  QList<ReturnRecord> returns;
+  // Open parked sales, newest first.
+  QList<DemoHeldSale> heldSales;
+  QList<TillJournalEntry> journal;
+  QList<VoidSaleRecord> voidSales;
+  QList<CashSlipRecord> cashSlips;
+  QList<DemoCashMovement> cashMovements;
+  // Sales voided after they were completed: none of them can be refunded.
+  QSet<QString> voidedSaleIds;
+  // The X count of each shift that can still stand for its Z count.
+  QMap<QString, XCount> xCounts;
 
   // The last slip, X and Z numbers the in-memory repositories gave out.
   std::int64_t slipSeq = 0;
