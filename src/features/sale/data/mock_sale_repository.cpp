@@ -16,8 +16,8 @@
 namespace {
 
 HeldSale heldSaleOf(const DemoHeldSale& kept) {
-  return HeldSale{kept.id,         kept.tillId,    kept.staffId, kept.label, kept.totalPence,
-                  kept.itemCount, kept.heldAt, kept.basket};
+  return HeldSale{kept.id,         kept.tillId,    kept.staffId, kept.label,
+                  kept.totalPence, kept.itemCount, kept.heldAt,  kept.basket};
 }
 
 std::int64_t milliOf(const SaleLineRecord& line) {
@@ -89,8 +89,7 @@ QCoro::Task<SaleRecord> MockSaleRepository::recordSale(BasketPtr basket, std::op
   MockStore& store = *_store;
   const qint64 sequence = store.sales.size() + 1;
   const Instant soldAt = tillNow();
-  SaleRecord record =
-      buildSaleRecord(*basket, _numbering, soldAt, sequence, shiftId, staffId, tenders, _tillNumber);
+  SaleRecord record = buildSaleRecord(*basket, _numbering, soldAt, sequence, shiftId, staffId, tenders, _tillNumber);
 
   if (!paidOuts.isEmpty()) {
     QList<PaidOutRecord> taken;
@@ -128,8 +127,8 @@ QCoro::Task<SaleRecord> MockSaleRepository::recordSale(BasketPtr basket, std::op
 
 QCoro::Task<ReturnRecord> MockSaleRepository::recordReturn(QString, QList<RefundLine> lines, PaymentMethod,
                                                            std::optional<SaleRecord> sale,
-                                                           std::optional<QList<PaymentRecord>> payments,
-                                                           QString reason, QString shiftId, QString staffId) {
+                                                           std::optional<QList<PaymentRecord>> payments, QString reason,
+                                                           QString shiftId, QString staffId) {
   MockStore& store = *_store;
   if (sale) {
     QList<ReturnRecord> before;
@@ -191,8 +190,8 @@ HeldSale MockSaleRepository::takeHeld(const QString& heldSaleId) {
   return taken;
 }
 
-QCoro::Task<HeldSale> MockSaleRepository::resume(QString heldSaleId, std::optional<QString> approvedBy,
-                                                 QString shiftId, QString staffId) {
+QCoro::Task<HeldSale> MockSaleRepository::resume(QString heldSaleId, std::optional<QString> approvedBy, QString shiftId,
+                                                 QString staffId) {
   HeldSale held = takeHeld(heldSaleId);
   // Each recall becomes a sale of its own; the held sale's id is the link.
   const QString saleId = newId();
@@ -261,9 +260,7 @@ QCoro::Task<void> MockSaleRepository::markPrinted(QString printKey) {
   co_return;
 }
 
-QCoro::Task<QString> MockSaleRepository::nextReceiptNumber() {
-  co_return receiptNumberFor(_store->sales.size() + 1);
-}
+QCoro::Task<QString> MockSaleRepository::nextReceiptNumber() { co_return receiptNumberFor(_store->sales.size() + 1); }
 
 QCoro::Task<qint64> MockSaleRepository::receiptPrints(QString printKey) {
   qint64 prints = _printKeys.count(printKey);
@@ -352,7 +349,9 @@ QCoro::Task<QList<SaleRecord>> MockSaleRepository::lookUpSales(SaleLookup lookup
   std::reverse(matched.begin(), matched.end());
   if (lookup.at) {
     const Instant at = *lookup.at;
-    const auto distance = [at](const SaleRecord& sale) { return sale.soldAt < at ? at - sale.soldAt : sale.soldAt - at; };
+    const auto distance = [at](const SaleRecord& sale) {
+      return sale.soldAt < at ? at - sale.soldAt : sale.soldAt - at;
+    };
     std::stable_sort(matched.begin(), matched.end(),
                      [&](const SaleRecord& a, const SaleRecord& b) { return distance(a) < distance(b); });
   } else {

@@ -114,19 +114,20 @@ class TestMockSaleRepository : public QObject {
     const BasketPtr basket = basketOf({demoLine(*store, "l1", "p4", 2)});
     const std::int64_t units = store->stockUnits.value("p4");
 
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             awaitTask(sales.recordSale(basket, std::nullopt,
-                                                        {SalePaidOut{100, std::nullopt, std::nullopt, "x", std::nullopt}},
-                                                        "shift-1", "staff-1", {Tender::cash(1, 1)})));
+    QVERIFY_THROWS_EXCEPTION(
+        std::invalid_argument,
+        awaitTask(sales.recordSale(basket, std::nullopt,
+                                   {SalePaidOut{100, std::nullopt, std::nullopt, "x", std::nullopt}}, "shift-1",
+                                   "staff-1", {Tender::cash(1, 1)})));
     QCOMPARE(store->sales.size(), 0);
     QCOMPARE(store->cashMovements.size(), 0);
     QCOMPARE(store->stockUnits.value("p4"), units);
 
     const SaleRecord sale = sell(sales, basket);
     QVERIFY_THROWS_EXCEPTION(
-        std::exception, awaitTask(sales.recordReturn("boss", {RefundLine::fromSale(sale, sale.lines.at(0), 3000)},
-                                                     PaymentMethod::cash, sale, std::nullopt, "Faulty", "shift-1",
-                                                     "staff-1")));
+        std::exception,
+        awaitTask(sales.recordReturn("boss", {RefundLine::fromSale(sale, sale.lines.at(0), 3000)}, PaymentMethod::cash,
+                                     sale, std::nullopt, "Faulty", "shift-1", "staff-1")));
     QCOMPARE(store->returns.size(), 0);
     QCOMPARE(store->stockUnits.value("p4"), units - 2);
   }

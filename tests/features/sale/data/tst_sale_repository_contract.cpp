@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -83,7 +84,8 @@ SaleRecord sell(SaleRepository& sales, const BasketPtr& basket, const QList<Tend
 
 ReturnRecord refund(SaleRepository& sales, const SaleRecord& sale, const QList<RefundLine>& lines,
                     const std::optional<QList<PaymentRecord>>& payments = std::nullopt) {
-  return awaitTask(sales.recordReturn("boss", lines, PaymentMethod::cash, sale, payments, "Faulty", "shift-1", "staff-1"));
+  return awaitTask(
+      sales.recordReturn("boss", lines, PaymentMethod::cash, sale, payments, "Faulty", "shift-1", "staff-1"));
 }
 
 QString refusal(SaleRepository& sales, const SaleRecord& sale, const QList<RefundLine>& lines) {
@@ -144,10 +146,18 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(byId->receiptNumber, sale.receiptNumber);
     QCOMPARE(byId->totalPence, 1950);
     QCOMPARE(byId->soldAt, sale.soldAt);
+    // Lines are matched by id: the order of lines sold within one
+    // millisecond is not kept by the database's read-back.
     QCOMPARE(byId->lines.size(), 2);
-    QCOMPARE(byId->lines.at(0).id, sale.lines.at(0).id);
-    QCOMPARE(byId->lines.at(0).quantity, 3);
-    QCOMPARE(byId->lines.at(1).quantityMilli, 1200);
+    for (const SaleLineRecord& line : sale.lines) {
+      const auto read = std::find_if(byId->lines.cbegin(), byId->lines.cend(),
+                                     [&line](const SaleLineRecord& other) { return other.id == line.id; });
+      QVERIFY(read != byId->lines.cend());
+      QCOMPARE(read->productId, line.productId);
+      QCOMPARE(read->quantity, line.quantity);
+      QCOMPARE(read->quantityMilli, line.quantityMilli);
+      QCOMPARE(read->totalPence, line.totalPence);
+    }
     QCOMPARE(byId->payments.size(), 2);
     QVERIFY(!byId->voided);
 
@@ -278,8 +288,7 @@ class TestSaleRepositoryContract : public QObject {
 
     const QString gone = "This held sale was already recalled or cancelled.";
     QCOMPARE(recallRefusal(sales, parked.id), gone);
-    QVERIFY_THROWS_EXCEPTION(SaleException,
-                             awaitTask(sales.voidHeld(parked.id, "staff-2", {}, TillJournalEntry{})));
+    QVERIFY_THROWS_EXCEPTION(SaleException, awaitTask(sales.voidHeld(parked.id, "staff-2", {}, TillJournalEntry{})));
 
     TillJournalEntry voidEntry = entryOf(TillJournalEvent::transactionVoid, store->clock().pcNow());
     voidEntry.heldSaleId = newerId;
@@ -299,8 +308,7 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(voids.at(0).amountPence, 135);
     QCOMPARE(voids.at(0).lines, (QList<VoidSaleLine>{{"Item milk", 1000, 135}}));
 
-    QCOMPARE(store->journalEvents(),
-             (QStringList{"hold", "hold", "recall", "void_item", "transaction_void"}));
+    QCOMPARE(store->journalEvents(), (QStringList{"hold", "hold", "recall", "void_item", "transaction_void"}));
   }
 
   void journalKeepsWhatItIsGiven_data() { stores(); }
