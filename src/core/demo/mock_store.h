@@ -1,8 +1,9 @@
 // The demo shop in memory: the departments, brands, products, stock, reasons
 // and suppliers that the in-memory repositories sell from when the till runs
-// without a database, with one change signal, live reads of any part of it,
-// stock movement, and products completed as the demo shop sells them now.
-// Nothing of it is kept on disk.
+// without a database, what they record there (sales, refunds, parked sales,
+// voids, the till journal, cash movements), with one change signal, live
+// reads of any part of it, stock movement, and products completed as the demo
+// shop sells them now. Nothing of it is kept on disk.
 #pragma once
 
 #include <QList>
@@ -30,11 +31,14 @@
 #include "keelson/catalogue/product.h"
 #include "keelson/catalogue/promotion.h"
 #include "keelson/catalogue/wastage_line.h"
+#include "keelson/json_fields.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/receipt/history_receipt.h"
 #include "keelson/receipt/return_record.h"
 #include "keelson/receipt/sale_record.h"
+#include "keelson/receipt/till_journal_entry.h"
+#include "keelson/receipt/void_sale_record.h"
 
 // A brand of the demo catalogue.
 struct DemoBrand {
@@ -115,6 +119,21 @@ struct DemoWastageSlip {
   Instant occurredAt{};
 
   bool operator==(const DemoWastageSlip&) const = default;
+};
+
+// A parked demo sale: who parked it when, what it comes to, and the held-sale
+// document the basket is rebuilt from when it is recalled.
+struct DemoHeldSale {
+  QString id{};
+  QString tillId{};
+  QString staffId{};
+  std::optional<QString> label{};
+  std::int64_t totalPence = 0;
+  std::int64_t itemCount = 0;
+  Instant heldAt{};
+  OrderedJson basket = OrderedJson::object();
+
+  bool operator==(const DemoHeldSale&) const = default;
 };
 
 // A demo shift: who opened it, when and with what float.
@@ -201,9 +220,15 @@ class MockStore : public QObject {
   QList<ExpenseCategory> expenseCategories;
   QList<TillSupplier> suppliers;
 
-  // Completed sales and refunds, in recording order.
+  // What the till recorded, in the order it was recorded.
   QList<SaleRecord> sales;
-  QList<ReturnRecord> refunds;
+  QList<ReturnRecord> returns;
+  // Open parked sales, newest first.
+  QList<DemoHeldSale> heldSales;
+  QList<TillJournalEntry> journal;
+  QList<VoidSaleRecord> voidSales;
+  // Sales voided after they were completed: none of them can be refunded.
+  QSet<QString> voidedSaleIds;
 
   // The demo drawer: the shift treated as open (none until a hand-over ends
   // a shift), counts and hand-overs per shift id, cash movements and their

@@ -278,7 +278,7 @@ bool MockShiftRepository::tradedSince(const QString& shiftId, Instant at, bool r
     if (movement.shiftId == shiftId && movement.type != CashMovementType::noSale && movement.at > at) return true;
   }
   if (refunds) {
-    for (const ReturnRecord& refund : store.refunds) {
+    for (const ReturnRecord& refund : store.returns) {
       if (refund.shiftId == shiftId && refund.occurredAt > at) return true;
     }
   }
@@ -547,7 +547,7 @@ ShiftTotals demoShiftTotals(const MockStore& store, const Shift& shift, const QS
     if (set.contains(sale.shiftId)) sales << sale;
   }
   QList<ReturnRecord> refunds;
-  for (const ReturnRecord& refund : store.refunds) {
+  for (const ReturnRecord& refund : store.returns) {
     if (set.contains(refund.shiftId)) refunds << refund;
   }
   QList<DemoCashMovement> movements;
@@ -717,7 +717,7 @@ ShiftTotals demoShiftTotals(const MockStore& store, const Shift& shift, const QS
         ++till.sales;
         till.pence += sale.totalPence;
       }
-      for (const ReturnRecord& refund : store.refunds) {
+      for (const ReturnRecord& refund : store.returns) {
         if (shifts.contains(refund.shiftId)) till.pence -= refund.totalPence;
       }
       return till;

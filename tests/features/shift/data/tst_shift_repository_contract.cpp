@@ -82,7 +82,7 @@ class Subject {
     refund.totalPence = pence;
     refund.occurredAt = now();
     refund.payments = {PaymentRecord{.method = PaymentMethod::cash, .amountPence = pence}};
-    _store->refunds << refund;
+    _store->returns << refund;
   }
 
   [[nodiscard]] PrintedShiftReport report(const Shift& shift, bool z, std::int64_t number) const {

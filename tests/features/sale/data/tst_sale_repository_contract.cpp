@@ -1,0 +1,403 @@
+// What every sale store promises, run against the till database's store and
+// the demo shop's in-memory one alike: a sale reads back by id and by receipt
+// number; refunds add up per line and per payment method and never take more
+// than was sold, across refunds or within one; a voided sale cannot be
+// refunded; parked sales are listed, counted, recalled once under a new sale
+// id and can be voided; the journal keeps what it is given; receipt prints
+// are counted by key. Numbers and times are each store's own, so they are
+// only compared with what the same store said before.
+#include <QJsonObject>
+#include <QStringList>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "core/demo/mock_store.h"
+#include "features/sale/data/mock_sale_repository.h"
+#include "features/sale/data/sale_db_fixture.h"
+#include "features/sale/domain/sale_exception.h"
+
+namespace {
+
+// One sale store and the few things a test does to it from outside.
+class StoreUnderTest {
+ public:
+  virtual ~StoreUnderTest() = default;
+  virtual SaleRepository& sales() = 0;
+  virtual FakeClock& clock() = 0;
+  // The back office voids a completed sale.
+  virtual void voidSale(const QString& saleId) = 0;
+  // The journal's events in the order they were kept.
+  [[nodiscard]] virtual QStringList journalEvents() const = 0;
+};
+
+class DatabaseStore final : public StoreUnderTest {
+ public:
+  SaleRepository& sales() override { return _shop.sales; }
+  FakeClock& clock() override { return _shop.clock; }
+  void voidSale(const QString& saleId) override {
+    _shop.till.keep("sale_voids", "void-" + saleId, {{"sale_id", saleId}, {"till_id", "till-1"}});
+  }
+  [[nodiscard]] QStringList journalEvents() const override {
+    QStringList events;
+    for (const QJsonObject& row : _shop.journal()) events << row.value("event").toString();
+    return events;
+  }
+
+ private:
+  SaleShop _shop;
+};
+
+class MemoryStore final : public StoreUnderTest {
+ public:
+  SaleRepository& sales() override { return _sales; }
+  FakeClock& clock() override { return _clock; }
+  void voidSale(const QString& saleId) override { _store->voidedSaleIds.insert(saleId); }
+  [[nodiscard]] QStringList journalEvents() const override {
+    QStringList events;
+    for (const TillJournalEntry& entry : std::as_const(_store->journal)) events << toText(entry.event);
+    return events;
+  }
+
+ private:
+  FakeClock _clock;
+  std::shared_ptr<MockStore> _store = std::make_shared<MockStore>();
+  MockSaleRepository _sales{_store};
+};
+
+std::unique_ptr<StoreUnderTest> storeOf(const QString& kind) {
+  if (kind == QLatin1String("database")) return std::make_unique<DatabaseStore>();
+  return std::make_unique<MemoryStore>();
+}
+
+// Three teas at 250 and 1.2 kg of cheese at 1000 a kilo: 1950.
+BasketPtr teaAndCheese(const QString& id = QStringLiteral("sale-1")) {
+  return basketOf({countedLine("l1", saleProduct("tea", 250), 3), weighedLine("l2", saleProduct("cheese", 1000), 1200)},
+                  id);
+}
+
+SaleRecord sell(SaleRepository& sales, const BasketPtr& basket, const QList<Tender>& tenders) {
+  return awaitTask(sales.recordSale(basket, std::nullopt, {}, "shift-1", "staff-1", tenders));
+}
+
+ReturnRecord refund(SaleRepository& sales, const SaleRecord& sale, const QList<RefundLine>& lines,
+                    const std::optional<QList<PaymentRecord>>& payments = std::nullopt) {
+  return awaitTask(
+      sales.recordReturn("boss", lines, PaymentMethod::cash, sale, payments, "Faulty", "shift-1", "staff-1"));
+}
+
+QString refusal(SaleRepository& sales, const SaleRecord& sale, const QList<RefundLine>& lines) {
+  try {
+    refund(sales, sale, lines);
+  } catch (const SaleException& error) {
+    return QString::fromUtf8(error.what());
+  }
+  return {};
+}
+
+QString recallRefusal(SaleRepository& sales, const QString& heldId) {
+  try {
+    awaitTask(sales.resume(heldId, std::nullopt, "shift-1", "staff-2"));
+  } catch (const SaleException& error) {
+    return QString::fromUtf8(error.what());
+  }
+  return {};
+}
+
+TillJournalEntry entryOf(TillJournalEvent event, Instant at) {
+  TillJournalEntry entry;
+  entry.event = event;
+  entry.shiftId = QStringLiteral("shift-1");
+  entry.staffId = QStringLiteral("staff-1");
+  entry.occurredAt = at;
+  return entry;
+}
+
+}  // namespace
+
+class TestSaleRepositoryContract : public QObject {
+  Q_OBJECT
+
+  static void stores() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("database") << QStringLiteral("database");
+    QTest::newRow("memory") << QStringLiteral("memory");
+  }
+
+ private slots:
+  void saleReadsBackByIdAndReceipt_data() { stores(); }
+  void saleReadsBackByIdAndReceipt() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const BasketPtr basket = teaAndCheese();
+    const QList<Tender> tenders{Tender::cash(500, 500), Tender::byCard(1450, CardDetails{"dojo", "ref-9"})};
+
+    const QString preview = awaitTask(sales.nextReceiptNumber());
+    const SaleRecord sale = sell(sales, basket, tenders);
+    QCOMPARE(sale.receiptNumber, preview);
+    QCOMPARE(sale.totalPence, 1950);
+    QVERIFY(awaitTask(sales.nextReceiptNumber()) != preview);
+
+    const std::optional<SaleRecord> byId = awaitTask(sales.saleById(sale.id));
+    QVERIFY(byId);
+    QCOMPARE(byId->receiptNumber, sale.receiptNumber);
+    QCOMPARE(byId->totalPence, 1950);
+    QCOMPARE(byId->soldAt, sale.soldAt);
+    // Lines are matched by id: the order of lines sold within one
+    // millisecond is not kept by the database's read-back.
+    QCOMPARE(byId->lines.size(), 2);
+    for (const SaleLineRecord& line : sale.lines) {
+      const auto read = std::find_if(byId->lines.cbegin(), byId->lines.cend(),
+                                     [&line](const SaleLineRecord& other) { return other.id == line.id; });
+      QVERIFY(read != byId->lines.cend());
+      QCOMPARE(read->productId, line.productId);
+      QCOMPARE(read->quantity, line.quantity);
+      QCOMPARE(read->quantityMilli, line.quantityMilli);
+      QCOMPARE(read->totalPence, line.totalPence);
+    }
+    QCOMPARE(byId->payments.size(), 2);
+    QVERIFY(!byId->voided);
+
+    const std::optional<SaleRecord> byReceipt = awaitTask(sales.saleByReceipt(sale.receiptNumber, std::nullopt));
+    QVERIFY(byReceipt);
+    QCOMPARE(byReceipt->id, sale.id);
+    QVERIFY(!awaitTask(sales.saleByReceipt(QStringLiteral("no-such-receipt"), std::nullopt)));
+    QVERIFY(!awaitTask(sales.saleById(QStringLiteral("no-such-sale"))));
+
+    // A number typed with spaces still finds the sale.
+    const QString spaced = " " + sale.receiptNumber.left(2) + " " + sale.receiptNumber.mid(2) + " ";
+    const QList<SaleRecord> found = awaitTask(sales.findSales(10, spaced));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.at(0).id, sale.id);
+
+    QVERIFY(awaitTask(sales.hasCardPayment(QStringLiteral("ref-9"))));
+    QVERIFY(!awaitTask(sales.hasCardPayment(QStringLiteral("ref-0"))));
+  }
+
+  void refundsAddUpPerLineAndMethod_data() { stores(); }
+  void refundsAddUpPerLineAndMethod() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord sale = sell(sales, teaAndCheese(), paidInCash(teaAndCheese()));
+    const SaleLineRecord& tea = sale.lines.at(0);
+    const SaleLineRecord& cheese = sale.lines.at(1);
+
+    const PaymentRecord card{"pay-1", PaymentMethod::card, 500, std::nullopt, std::nullopt, CardDetails{"dojo"}, 0};
+    const ReturnRecord first = refund(sales, sale, {RefundLine::fromSale(sale, tea, 2000)}, QList<PaymentRecord>{card});
+    const ReturnRecord second =
+        refund(sales, sale, {RefundLine::fromSale(sale, tea, 1000), RefundLine::fromSale(sale, cheese, 750)});
+    QCOMPARE(first.returnSeq + 1, second.returnSeq);
+    QCOMPARE(second.originalSaleId, sale.id);
+    QCOMPARE(second.totalPence, 1000);
+
+    QCOMPARE(awaitTask(sales.refundedMilli(sale.id)), (MilliByLine{{tea.id, 3000}, {cheese.id, 750}}));
+    QCOMPARE(awaitTask(sales.refundedPence(sale.id)), (RefundedSoFar{500, 0, 1000}));
+    QCOMPARE(awaitTask(sales.refundedMilli(QStringLiteral("other-sale"))), MilliByLine{});
+    QCOMPARE(awaitTask(sales.refundedPence(QStringLiteral("other-sale"))), RefundedSoFar{});
+  }
+
+  void noMoreIsRefundedThanWasSold_data() { stores(); }
+  void noMoreIsRefundedThanWasSold() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord sale = sell(sales, teaAndCheese(), paidInCash(teaAndCheese()));
+    const SaleLineRecord& tea = sale.lines.at(0);
+    const QString tooMuch = "Item tea: more than is left to refund on this receipt.";
+
+    // Two lines of one refund that take 2 + 2 of the 3 sold.
+    QCOMPARE(refusal(sales, sale, {RefundLine::fromSale(sale, tea, 2000), RefundLine::fromSale(sale, tea, 2000)}),
+             tooMuch);
+    QCOMPARE(awaitTask(sales.refundedMilli(sale.id)), MilliByLine{});
+
+    const ReturnRecord first = refund(sales, sale, {RefundLine::fromSale(sale, tea, 2000)});
+    QCOMPARE(refusal(sales, sale, {RefundLine::fromSale(sale, tea, 2000)}), tooMuch);
+    QCOMPARE(awaitTask(sales.refundedMilli(sale.id)), (MilliByLine{{tea.id, 2000}}));
+
+    // The refused refunds took no number.
+    const ReturnRecord last = refund(sales, sale, {RefundLine::fromSale(sale, tea, 1000)});
+    QCOMPARE(last.returnSeq, first.returnSeq + 1);
+    QCOMPARE(refusal(sales, sale, {RefundLine::fromSale(sale, tea, 1000)}), tooMuch);
+    QCOMPARE(awaitTask(sales.refundedMilli(sale.id)), (MilliByLine{{tea.id, 3000}}));
+  }
+
+  void voidedSaleIsNotRefunded_data() { stores(); }
+  void voidedSaleIsNotRefunded() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord sale = sell(sales, teaAndCheese(), paidInCash(teaAndCheese()));
+    store->voidSale(sale.id);
+
+    QVERIFY(awaitTask(sales.saleById(sale.id))->voided);
+    QCOMPARE(refusal(sales, sale, {RefundLine::fromSale(sale, sale.lines.at(0), 1000)}),
+             "This sale was voided, so there is nothing to refund.");
+    QCOMPARE(awaitTask(sales.refundedMilli(sale.id)), MilliByLine{});
+    QCOMPARE(awaitTask(sales.refundedPence(sale.id)), RefundedSoFar{});
+  }
+
+  void parkedSalesAreRecalledOnce_data() { stores(); }
+  void parkedSalesAreRecalledOnce() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const Instant start = store->clock().pcNow();
+
+    std::optional<QList<HeldSale>> list;
+    std::optional<qint64> count;
+    const auto listWatch = sales.watchParked([&list](const QList<HeldSale>& held) { list = held; });
+    const auto countWatch = sales.watchParkedCount([&count](const qint64& n) { count = n; });
+    QTRY_COMPARE(count, 0);
+
+    const BasketPtr basket =
+        basketOf({countedLine("l1", saleProduct("tea", 250), 2), countedLine("l2", saleProduct("jam", 300), 1),
+                  countedLine("l3", saleProduct("gone", 400), 1)})
+            ->voidLine("l3");
+    // A basket whose lines are all voided parks nothing.
+    awaitTask(sales.park(basket->voidLine("l1")->voidLine("l2"), std::nullopt, {}, std::nullopt, std::nullopt,
+                         std::nullopt, "shift-1", "staff-1"));
+    awaitTask(sales.park(basket, QStringLiteral("boss"), {}, std::nullopt, QStringLiteral("Fetching money"),
+                         QStringLiteral("hr-money"), "shift-1", "staff-1"));
+    QTRY_COMPARE(count, 1);
+    QTRY_COMPARE(list->size(), 1);
+    const HeldSale parked = list->front();
+    QCOMPARE(parked.totalPence, 800);
+    QCOMPARE(parked.itemCount, 3);
+    QCOMPARE(parked.staffId, "staff-1");
+    QCOMPARE(parked.basket["lines"].size(), size_t(2));
+
+    store->clock().advance(std::chrono::minutes(1));
+    awaitTask(sales.park(basketOf({countedLine("m1", saleProduct("milk", 135), 1)}, "sale-2"), std::nullopt, {},
+                         std::nullopt, std::nullopt, std::nullopt, "shift-1", "staff-1"));
+    QTRY_COMPARE(count, 2);
+    QTRY_COMPARE(list->size(), 2);
+    QCOMPARE(list->front().totalPence, 135);  // newest first
+    const QString newerId = list->front().id;
+
+    const HeldSale recalled = awaitTask(sales.resume(parked.id, std::nullopt, "shift-1", "staff-2"));
+    QCOMPARE(recalled.id, parked.id);
+    QCOMPARE(recalled.totalPence, 800);
+    // The recall is a sale of its own, linked by the held sale's id.
+    const QString newSaleId = QString::fromStdString(recalled.basket["id"].get<std::string>());
+    QVERIFY(!newSaleId.isEmpty() && newSaleId != "sale-1");
+    QTRY_COMPARE(count, 1);
+
+    const QString gone = "This held sale was already recalled or cancelled.";
+    QCOMPARE(recallRefusal(sales, parked.id), gone);
+    QVERIFY_THROWS_EXCEPTION(SaleException, awaitTask(sales.voidHeld(parked.id, "staff-2", {}, TillJournalEntry{})));
+
+    TillJournalEntry voidEntry = entryOf(TillJournalEvent::transactionVoid, store->clock().pcNow());
+    voidEntry.heldSaleId = newerId;
+    voidEntry.amountPence = 135;
+    voidEntry.quantityMilli = 1000;
+    TillJournalEntry item = entryOf(TillJournalEvent::voidItem, store->clock().pcNow());
+    item.name = QStringLiteral("Item milk");
+    item.amountPence = 135;
+    awaitTask(sales.voidHeld(newerId, "staff-3", {item}, voidEntry));
+    QTRY_COMPARE(count, 0);
+    QTRY_COMPARE(list->size(), 0);
+    QCOMPARE(recallRefusal(sales, newerId), gone);
+
+    const QList<VoidSaleRecord> voids = awaitTask(sales.voidSalesSince(start));
+    QCOMPARE(voids.size(), 1);
+    QCOMPARE(voids.at(0).itemCount, 1);
+    QCOMPARE(voids.at(0).amountPence, 135);
+    QCOMPARE(voids.at(0).lines, (QList<VoidSaleLine>{{"Item milk", 1000, 135}}));
+
+    QCOMPARE(store->journalEvents(), (QStringList{"hold", "hold", "recall", "void_item", "transaction_void"}));
+  }
+
+  void journalKeepsWhatItIsGiven_data() { stores(); }
+  void journalKeepsWhatItIsGiven() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const Instant start = store->clock().pcNow();
+
+    awaitTask(sales.logJournal(entryOf(TillJournalEvent::drawerOpened, start)));
+    awaitTask(sales.recordSafeDropLimit(entryOf(TillJournalEvent::safeDropNear, start)));
+    TillJournalEntry voidEntry = entryOf(TillJournalEvent::transactionVoid, start);
+    voidEntry.saleId = QStringLiteral("open-sale");
+    voidEntry.amountPence = 700;
+    voidEntry.quantityMilli = 2000;
+    voidEntry.approvedBy = QStringLiteral("boss");
+    voidEntry.reason = QStringLiteral("Keyed by mistake");
+    TillJournalEntry first = entryOf(TillJournalEvent::voidItem, start);
+    first.name = QStringLiteral("Tea");
+    first.quantityMilli = 1000;
+    first.amountPence = 250;
+    TillJournalEntry second = entryOf(TillJournalEvent::voidItem, start);
+    second.name = QStringLiteral("Jam");
+    second.amountPence = 450;
+    awaitTask(sales.logTransactionVoid(voidEntry, {first, second}));
+
+    QCOMPARE(store->journalEvents(),
+             (QStringList{"drawer_opened", "safe_drop_near", "void_item", "void_item", "transaction_void"}));
+    const QList<VoidSaleRecord> voids = awaitTask(sales.voidSalesSince(start));
+    QCOMPARE(voids.size(), 1);
+    QCOMPARE(voids.at(0).staffId, "staff-1");
+    QCOMPARE(voids.at(0).approvedBy, "boss");
+    QCOMPARE(voids.at(0).itemCount, 2);
+    QCOMPARE(voids.at(0).amountPence, 700);
+    QCOMPARE(voids.at(0).reason, "Keyed by mistake");
+    QCOMPARE(voids.at(0).lines, (QList<VoidSaleLine>{{"Tea", 1000, 250}, {"Jam", 1000, 450}}));
+    // Only voids at or after the instant.
+    QCOMPARE(awaitTask(sales.voidSalesSince(start + std::chrono::seconds(1))).size(), 0);
+  }
+
+  void receiptPrintsAreCountedByKey_data() { stores(); }
+  void receiptPrintsAreCountedByKey() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord sale = sell(sales, teaAndCheese(), paidInCash(teaAndCheese()));
+
+    TillJournalEntry printed = entryOf(TillJournalEvent::receiptPrinted, store->clock().pcNow());
+    printed.saleId = sale.id;
+    awaitTask(sales.recordReceiptPrinted(printed));
+    QCOMPARE(awaitTask(sales.receiptPrints(sale.id)), 1);
+    awaitTask(sales.markPrinted(sale.id));
+    QCOMPARE(awaitTask(sales.receiptPrints(sale.id)), 2);
+
+    awaitTask(sales.markPrinted(QStringLiteral("refund-7")));
+    QCOMPARE(awaitTask(sales.receiptPrints(QStringLiteral("refund-7"))), 1);
+    QCOMPARE(awaitTask(sales.receiptPrints(QStringLiteral("never-printed"))), 0);
+    QVERIFY(store->journalEvents().contains("receipt_printed"));
+  }
+
+  void recentReceiptsReachBackADay_data() { stores(); }
+  void recentReceiptsReachBackADay() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord old = sell(sales, teaAndCheese(), paidInCash(teaAndCheese()));
+    store->clock().advance(std::chrono::hours(25));
+    const SaleRecord recent = sell(sales, teaAndCheese("sale-2"), paidInCash(teaAndCheese()));
+    store->clock().advance(std::chrono::minutes(1));
+    const ReturnRecord refunded = refund(sales, old, {RefundLine::fromSale(old, old.lines.at(0), 1000)});
+
+    // With no count, the last 24 hours, newest first; a refund names its sale's receipt.
+    const QList<HistoryReceipt> day = awaitTask(sales.recentReceipts(0));
+    QCOMPARE(day.size(), 2);
+    QCOMPARE(day.at(0).refund->id, refunded.id);
+    QCOMPARE(day.at(0).originalReceipt, old.receiptNumber);
+    QCOMPARE(day.at(1).sale->id, recent.id);
+
+    // With a count, that many of the newest, however old.
+    const QList<HistoryReceipt> all = awaitTask(sales.recentReceipts(5));
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.at(2).sale->id, old.id);
+    QCOMPARE(awaitTask(sales.recentReceipts(1)).size(), 1);
+
+    const std::optional<HistoryReceipt> latest = awaitTask(sales.latestReceiptOnTill());
+    QVERIFY(latest && latest->refund);
+    QCOMPARE(latest->refund->id, refunded.id);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSaleRepositoryContract)
+#include "tst_sale_repository_contract.moc"
