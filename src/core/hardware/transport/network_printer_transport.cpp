@@ -177,7 +177,9 @@ class Replies {
  private:
   void drain() {
     // Bytes already in the PC's receive buffer but not yet announced count as
-    // waiting too; a zero wait only looks, it never blocks.
+    // waiting too; a zero wait only looks, it never blocks. Should the look
+    // miss something (Qt does not promise it on Windows), the answer is no
+    // worse than without it.
     if (_link.connected()) _link.socket->waitForReadyRead(0);
     _queue.clear();
   }
@@ -205,9 +207,9 @@ NetworkPrinterTransport::NetworkPrinterTransport(QString host, int port, Limits 
 
 QCoro::Task<> NetworkPrinterTransport::send(QByteArray bytes, QString /*jobName*/) {
   const auto failure = [this](const char* code, const QString& error) {
-    return deviceProblem(DeviceKind::printer, DeviceProblem::notAnswering, QString::fromLatin1(code),
-                         {.detail = QStringLiteral("%1:%2 %3").arg(_host).arg(_port).arg(error),
-                          .state = DeviceState::offline});
+    return deviceProblem(
+        DeviceKind::printer, DeviceProblem::notAnswering, QString::fromLatin1(code),
+        {.detail = QStringLiteral("%1:%2 %3").arg(_host).arg(_port).arg(error), .state = DeviceState::offline});
   };
   Link link;
   if (const auto refused = co_await open(link, _host, _port, _limits.connect)) {

@@ -228,9 +228,8 @@ class TestNetworkPrinterTransport : public QObject {
     QCOMPARE(network->host(), QStringLiteral("10.0.0.9"));
     QCOMPARE(network->port(), 9101);
 
-    for (const PrinterConnection& other :
-         {PrinterConnection(SerialConnection{.port = QStringLiteral("COM3")}),
-          PrinterConnection(QueueConnection{.name = QStringLiteral("Receipt")})}) {
+    for (const PrinterConnection& other : {PrinterConnection(SerialConnection{.port = QStringLiteral("COM3")}),
+                                           PrinterConnection(QueueConnection{.name = QStringLiteral("Receipt")})}) {
       try {
         (void)openTransport(other);
         QFAIL("a connection the till cannot print to yet was opened");
