@@ -11,22 +11,6 @@ namespace {
 
 QVariant orNull(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 
-std::optional<QChar> slipLetterOf(CashMovementType type) {
-  switch (type) {
-    case CashMovementType::paidIn:
-      return SlipKind::paidIn;
-    case CashMovementType::paidOut:
-      return SlipKind::paidOut;
-    case CashMovementType::safeDrop:
-      return SlipKind::safeDrop;
-    case CashMovementType::floatTopUp:
-      return SlipKind::floatTopUp;
-    case CashMovementType::noSale:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 TillTransactionKind journalKindOf(CashMovementType type) {
   switch (type) {
     case CashMovementType::paidIn:
@@ -54,7 +38,7 @@ QCoro::Task<std::optional<QString>> writeCashMovementRow(SqlContext& tx, TillIde
 
   std::optional<qint64> slipSeq;
   std::optional<QString> slipNumber;
-  if (const std::optional<QChar> letter = slipLetterOf(row.type)) {
+  if (const std::optional<QChar> letter = slipKindOf(row.type)) {
     if (const std::optional<SlipNumbering> numbering = co_await slipNumberingFor(tx, identity)) {
       slipSeq = co_await TillAudit::take(tx, identity, TillNumber::slip);
       slipNumber = numbering->slip(*letter, *slipSeq);

@@ -1,5 +1,7 @@
 #include "keelson/cash/cash_movement_type.h"
 
+#include "keelson/receipt/slip_numbering.h"
+
 #include <array>
 
 namespace {
@@ -36,3 +38,19 @@ std::optional<CashMovementType> cashMovementTypeFromText(const QString& code) {
 QString labelOf(CashMovementType type) { return QString::fromLatin1(factsOf(type).label); }
 
 int signOf(CashMovementType type) { return factsOf(type).sign; }
+
+std::optional<QChar> slipKindOf(CashMovementType type) {
+  switch (type) {
+    case CashMovementType::paidIn:
+      return SlipKind::paidIn;
+    case CashMovementType::paidOut:
+      return SlipKind::paidOut;
+    case CashMovementType::safeDrop:
+      return SlipKind::safeDrop;
+    case CashMovementType::floatTopUp:
+      return SlipKind::floatTopUp;
+    case CashMovementType::noSale:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}

@@ -2,6 +2,7 @@
 // with its stored code, the label staff see and the way it moves the drawer.
 #pragma once
 
+#include <QChar>
 #include <QString>
 
 #include <optional>
@@ -16,3 +17,5 @@ std::optional<CashMovementType> cashMovementTypeFromText(const QString& code);
 QString labelOf(CashMovementType type);
 // +1 into the drawer, -1 out of it, 0 for a no-sale opening.
 int signOf(CashMovementType type);
+// The letter of the numbered slip the movement takes; a no-sale opening takes none.
+std::optional<QChar> slipKindOf(CashMovementType type);

@@ -17,37 +17,23 @@
 
 namespace {
 
-Shift shiftOf(const DemoShift& shift) { return Shift{shift.id, shift.openedBy, shift.openedAt, shift.floatPence, false}; }
+Shift shiftOf(const DemoShift& shift) {
+  return Shift{shift.id, shift.openedBy, shift.openedAt, shift.floatPence, false};
+}
 
 DemoShiftReport demoReport(const PrintedShiftReport& report) {
-  return DemoShiftReport{report.shiftId,   report.z,         report.number, report.reportNumber, report.printedAt,
-                         report.printedBy, report.lines,     report.takingsPence, report.width};
+  return DemoShiftReport{report.shiftId,   report.z,     report.number,       report.reportNumber, report.printedAt,
+                         report.printedBy, report.lines, report.takingsPence, report.width};
 }
 
 PrintedShiftReport printedReport(const DemoShiftReport& report) {
-  return PrintedShiftReport{report.shiftId,   report.z,     report.number, report.reportNumber, report.printedAt,
+  return PrintedShiftReport{report.shiftId,   report.z,     report.number,       report.reportNumber, report.printedAt,
                             report.printedBy, report.lines, report.takingsPence, report.width};
 }
 
 std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
   if (!text || text->trimmed().isEmpty()) return std::nullopt;
   return text->trimmed();
-}
-
-std::optional<QChar> slipKindOf(CashMovementType type) {
-  switch (type) {
-    case CashMovementType::paidIn:
-      return SlipKind::paidIn;
-    case CashMovementType::paidOut:
-      return SlipKind::paidOut;
-    case CashMovementType::safeDrop:
-      return SlipKind::safeDrop;
-    case CashMovementType::floatTopUp:
-      return SlipKind::floatTopUp;
-    case CashMovementType::noSale:
-      return std::nullopt;
-  }
-  return std::nullopt;
 }
 
 // A movement as the till database keeps it: a safe drop without a reason is
@@ -135,10 +121,9 @@ QCoro::Task<std::optional<Shift>> MockShiftRepository::recordHandover(Shift shif
   store.handovers[shift.id].append(
       ShiftHandover{now, options.kind, staffId, std::nullopt, expectedCashPence, options.countedPence});
   if (options.safeDrop && options.safeDrop->pence > 0) {
-    store.cashMovements.append(keptMovement(DemoCashMovement{shift.id, staffId, CashMovementType::safeDrop,
-                                                             options.safeDrop->pence, std::nullopt, std::nullopt,
-                                                             options.safeDrop->reference, std::nullopt, std::nullopt,
-                                                             now}));
+    store.cashMovements.append(keptMovement(
+        DemoCashMovement{shift.id, staffId, CashMovementType::safeDrop, options.safeDrop->pence, std::nullopt,
+                         std::nullopt, options.safeDrop->reference, std::nullopt, std::nullopt, now}));
   }
   if (options.kind == HandoverKind::x && options.floatLeftPence) {
     store.xCounts.insert(shift.id, XCount{*options.floatLeftPence, now});
@@ -183,9 +168,9 @@ QCoro::Task<std::optional<QString>> MockShiftRepository::recordCashMovement(
   const bool noSale = type == CashMovementType::noSale;
   if (!noSale) store.xCounts.remove(shiftId);
   const Instant now = tillNow();
-  store.cashMovements.append(keptMovement(DemoCashMovement{shiftId, staffId, type, noSale ? 0 : amountPence,
-                                                           options.reasonId, reason, options.reference,
-                                                           options.expenseCategoryId, options.supplierId, now}));
+  store.cashMovements.append(
+      keptMovement(DemoCashMovement{shiftId, staffId, type, noSale ? 0 : amountPence, options.reasonId, reason,
+                                    options.reference, options.expenseCategoryId, options.supplierId, now}));
   std::optional<QString> slipNumber;
   const std::optional<QChar> kind = slipKindOf(type);
   if (_training && kind) {
@@ -341,7 +326,8 @@ std::unique_ptr<ShiftWatch> MockShiftRepository::watchFloatDue(QString shiftId, 
   return watch;
 }
 
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchXBy(QString shiftId, ShiftListener<std::optional<QString>> onStaff,
+std::unique_ptr<ShiftWatch> MockShiftRepository::watchXBy(QString shiftId,
+                                                          ShiftListener<std::optional<QString>> onStaff,
                                                           ShiftErrorListener) {
   auto watch = std::make_unique<ShiftWatch>();
   std::function<std::optional<QString>()> read = [this, shiftId] { return xBy(shiftId); };
@@ -625,15 +611,15 @@ ShiftTotals demoShiftTotals(const MockStore& store, const Shift& shift, const QS
       for (const TillSupplier& kept : store.suppliers) {
         if (kept.id == *movement.supplierId) supplier = kept.name;
       }
-      totals.suppliersPaid << SupplierPaid{movement.at, supplier, movement.amountPence, movement.reference, {},
-                                           movement.staffId};
+      totals.suppliersPaid << SupplierPaid{movement.at,        supplier, movement.amountPence,
+                                           movement.reference, {},       movement.staffId};
       continue;
     }
     const bool paidIn = movement.type == CashMovementType::paidIn;
     const bool safeDrop = movement.type == CashMovementType::safeDrop;
     if (!paidIn && !safeDrop && movement.type != CashMovementType::paidOut) continue;
-    totals.moneyMoves << MoneyMove{movement.at, movement.reference, paidIn, moveName(store, movement),
-                                   movement.amountPence, safeDrop};
+    totals.moneyMoves << MoneyMove{
+        movement.at, movement.reference, paidIn, moveName(store, movement), movement.amountPence, safeDrop};
   }
   for (const QString& id : ownIds) {
     for (ShiftHandover handover : store.handovers.value(id)) {
