@@ -43,7 +43,9 @@ void _keepSections(ReceiptLines& lines, const QList<SectionMark>& marks,
     return at < 0 ? ranking.size() : at;
   };
 
-  ReceiptLines kept = lines.mid(0, marks.isEmpty() ? lines.size() : marks.first().first);
+  ReceiptLines kept;
+  kept.reserve(lines.size());
+  kept.append(lines.mid(0, marks.isEmpty() ? lines.size() : marks.first().first));
   QList<Section> sections;
   for (qsizetype i = 0; i < marks.size(); ++i) {
     if (!keep(marks.at(i).key)) continue;
@@ -88,7 +90,7 @@ void _keepSections(ReceiptLines& lines, const QList<SectionMark>& marks,
                                          named.join(QStringLiteral(" and ")) + u'.');
     }
   }
-  lines = kept;
+  lines = std::move(kept);
 }
 
 ReceiptLines fitToPaper(const ReceiptLines& lines, int width) {

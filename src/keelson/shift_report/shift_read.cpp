@@ -34,6 +34,8 @@ class Report {
     customers = t.salesCount - t.voidsCount;
     manyDays = !_sameDay(o.openedAt, now);
     checksNeedLook = t.unsentCount > 0 || t.uploadErrorCount > 0 || t.heldCount > 0 || cardProblemOpen;
+    lines.reserve(1024);
+    paidOutRows = t.paidOutRows();
     for (const DepartmentTakings& department : t.departments) {
       if (refundsColumn() || department.items != 0 || department.pence != 0 || department.refundPence == 0) {
         departments.append(department);
@@ -300,7 +302,7 @@ class Report {
     const auto paidIns = std::count_if(t.moneyMoves.begin(), t.moneyMoves.end(),
                                        [](const MoneyMove& move) { return move.paidIn && !move.safeDrop; });
     qint64 paidOuts = 0;
-    for (const PaidOutTotal& total : t.paidOutRows()) paidOuts += total.count;
+    for (const PaidOutTotal& total : paidOutRows) paidOuts += total.count;
     const bool emptyLines = !hides(QStringLiteral("empty_cash_lines"));
 
     row(QStringLiteral("Started with (float)"), amount(t.floatPence));
@@ -432,7 +434,7 @@ class Report {
         moves.append(move);
       }
     }
-    const QList<PaidOutTotal> paidOuts = hides(QStringLiteral("paid_out")) ? QList<PaidOutTotal>{} : t.paidOutRows();
+    const QList<PaidOutTotal> paidOuts = hides(QStringLiteral("paid_out")) ? QList<PaidOutTotal>{} : paidOutRows;
     if (moves.isEmpty() && paidOuts.isEmpty()) return;
     for (MoneyMove& move : moves) move.what = printSafe(move.what);
     QList<PaidOutTotal> safePaidOuts = paidOuts;
@@ -622,6 +624,7 @@ class Report {
   bool checksNeedLook = false;
   QList<DepartmentTakings> departments;
   bool agencyInUse = false;
+  QList<PaidOutTotal> paidOutRows;  // sorted by name, which is slow enough to do once
 
   ReceiptLines lines;
   QList<SectionMark> marks;
