@@ -58,12 +58,13 @@ ShiftTotals busyDay() {
                                         .staffId = QStringLiteral("staff-%1").arg(i % 12)});
   }
   for (int i = 0; i < 200; ++i) {
-    t.moneyMoves.append(MoneyMove{.at = onTheDay(4 * i),
-                                  .reference = i % 3 == 1 ? std::optional(QStringLiteral("Can %1").arg(i)) : std::nullopt,
-                                  .paidIn = i % 3 == 0,
-                                  .what = QStringLiteral("Reason %1").arg(i % 9),
-                                  .pence = 1000 + i,
-                                  .safeDrop = i % 3 == 1});
+    t.moneyMoves.append(
+        MoneyMove{.at = onTheDay(4 * i),
+                  .reference = i % 3 == 1 ? std::optional(QStringLiteral("Can %1").arg(i)) : std::nullopt,
+                  .paidIn = i % 3 == 0,
+                  .what = QStringLiteral("Reason %1").arg(i % 9),
+                  .pence = 1000 + i,
+                  .safeDrop = i % 3 == 1});
   }
   for (int i = 0; i < 12; ++i) {
     StaffFigures person;
@@ -99,8 +100,8 @@ ShiftTotals busyDay() {
                                      .expectedPence = 50000 + i,
                                      .countedPence = 50000 + i - (i % 3) * 50});
   }
-  t.prk = PrkShiftTotals{.customers = 200, .sales = 400, .pence = 300000, .colleaguePence = 3000, .vipPence = 8000,
-                         .memberPence = 14000};
+  t.prk = PrkShiftTotals{
+      .customers = 200, .sales = 400, .pence = 300000, .colleaguePence = 3000, .vipPence = 8000, .memberPence = 14000};
   return t;
 }
 
@@ -111,7 +112,8 @@ void BM_BusyDayZReport(benchmark::State& state) {
   options.shop.name = QStringLiteral("Harbour Stores");
   options.shop.shopCode = QStringLiteral("A1234");
   options.shop.address = QStringLiteral("12 Quay Street, Portwell, PW1 2AB");
-  for (int i = 0; i < 12; ++i) options.staffNames.insert(QStringLiteral("staff-%1").arg(i), QStringLiteral("Person %1").arg(i));
+  for (int i = 0; i < 12; ++i)
+    options.staffNames.insert(QStringLiteral("staff-%1").arg(i), QStringLiteral("Person %1").arg(i));
   options.tillNumber = 2;
   options.zNumber = 7;
   options.runBy = QStringLiteral("Person 11");

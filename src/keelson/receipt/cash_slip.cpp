@@ -97,8 +97,8 @@ CanNumberSplit splitCanNumber(const std::optional<QString>& note) {
 
 ReceiptLines cashSlip(qint64 amountPence, const std::optional<QString>& approvedBy, Instant at,
                       const std::optional<QString>& cashier, int paperColumns, bool copy,
-                      const std::optional<QString>& number, const std::optional<QString>& note,
-                      const ReceiptShop& shop, int tillNumber, const QString& title) {
+                      const std::optional<QString>& number, const std::optional<QString>& note, const ReceiptShop& shop,
+                      int tillNumber, const QString& title) {
   Slip slip(paperColumns);
   slip.head(shop, title, copy, number.value_or(QString()));
   slip.whenAndWhere(at, tillNumber, cashier);
@@ -107,8 +107,7 @@ ReceiptLines cashSlip(qint64 amountPence, const std::optional<QString>& approved
   if (split.canNumber) {
     slip.line(QStringLiteral("Can number"));
     const QString can = printSafe(*split.canNumber);
-    slip.line(middleCut(can, columnsFor(ReceiptSize::large, paperColumns)),
-              {.bold = true, .size = ReceiptSize::large});
+    slip.line(middleCut(can, columnsFor(ReceiptSize::large, paperColumns)), {.bold = true, .size = ReceiptSize::large});
   }
   if (split.rest) slip.wrapped(QStringLiteral("Reason: ") + *split.rest);
   if (approvedBy) slip.wrapped(QStringLiteral("Approved by: ") + *approvedBy);
@@ -127,8 +126,8 @@ ReceiptLines cashSlip(qint64 amountPence, const std::optional<QString>& approved
 ReceiptLines wastageSlip(const std::optional<QString>& approvedBy, Instant at, const std::optional<QString>& cashier,
                          int paperColumns, int tillNumber, const QList<WastageSlipLine>& lines, qint64 sequence,
                          const ReceiptShop& shop, bool showCost, const std::optional<QString>& number, bool copy) {
-  const bool anySelling =
-      std::any_of(lines.begin(), lines.end(), [](const WastageSlipLine& line) { return line.sellingPence.has_value(); });
+  const bool anySelling = std::any_of(lines.begin(), lines.end(),
+                                      [](const WastageSlipLine& line) { return line.sellingPence.has_value(); });
   const bool anyCost =
       std::any_of(lines.begin(), lines.end(), [](const WastageSlipLine& line) { return line.costPence.has_value(); });
   const bool values = anySelling || (showCost && anyCost);
@@ -140,8 +139,7 @@ ReceiptLines wastageSlip(const std::optional<QString>& approvedBy, Instant at, c
   if (stacked) nameWidth = paperColumns - 6;
 
   Slip slip(paperColumns);
-  slip.head(shop, QStringLiteral("Wastage"), copy,
-            number && !number->isEmpty() ? *number : QString::number(sequence));
+  slip.head(shop, QStringLiteral("Wastage"), copy, number && !number->isEmpty() ? *number : QString::number(sequence));
   slip.whenAndWhere(at, tillNumber, cashier);
   if (approvedBy) slip.wrapped(QStringLiteral("Approved by: ") + *approvedBy);
   slip.rule();
@@ -149,7 +147,8 @@ ReceiptLines wastageSlip(const std::optional<QString>& approvedBy, Instant at, c
   const bool columnForm = values && !stacked;
   if (columnForm) {
     slip.line(QStringLiteral("Qty").leftJustified(6) + QStringLiteral("Item").leftJustified(nameWidth) +
-              (costs ? QStringLiteral("Cost").rightJustified(8) : QString()) + QStringLiteral("Sell").rightJustified(8));
+              (costs ? QStringLiteral("Cost").rightJustified(8) : QString()) +
+              QStringLiteral("Sell").rightJustified(8));
   } else {
     slip.line(QStringLiteral("Qty").leftJustified(6) + QStringLiteral("Item"));
   }
@@ -162,9 +161,9 @@ ReceiptLines wastageSlip(const std::optional<QString>& approvedBy, Instant at, c
     slip.line(first);
     slip.line(QString(6, u' ') + fitSlipText(printSafe(item.reason.value_or(QString())), paperColumns - 6));
     if (stacked) {
-      const QString both = (costs ? QStringLiteral("Cost ") + slipAmount(item.costPence) + QStringLiteral("  ")
-                                  : QString()) +
-                           QStringLiteral("Sell ") + slipAmount(item.sellingPence);
+      const QString both =
+          (costs ? QStringLiteral("Cost ") + slipAmount(item.costPence) + QStringLiteral("  ") : QString()) +
+          QStringLiteral("Sell ") + slipAmount(item.sellingPence);
       slip.line(both.rightJustified(paperColumns));
     }
   }

@@ -115,8 +115,9 @@ QString _time(Instant at) {
 }
 
 QString _dateTime(Instant at) {
-  static const std::array<const char*, 12> months{"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                                  "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+  static const std::array<const char*, 12> months{"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                  "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                  "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
   const QDate date = shopTime(at).date();
   return QStringLiteral("%1 %2 %3 %4")
       .arg(date.day())
@@ -129,9 +130,7 @@ bool _sameDay(Instant a, Instant b) { return shopTime(a).date() == shopTime(b).d
 
 QString _count(qint64 n) { return n < 1 ? QString() : QStringLiteral(" (%1)").arg(n); }
 
-QString _countOf(qint64 n, Pence pence) {
-  return (n != 0 || pence < 1) ? QStringLiteral(" (%1)").arg(n) : QString();
-}
+QString _countOf(qint64 n, Pence pence) { return (n != 0 || pence < 1) ? QStringLiteral(" (%1)").arg(n) : QString(); }
 
 void _tillCash(ReceiptLines& lines, const QList<ZTillCash>& tills, bool ownCount) {
   Pence expected = 0;
@@ -159,7 +158,8 @@ void _tillCash(ReceiptLines& lines, const QList<ZTillCash>& tills, bool ownCount
                      fillLeft(amount(till.countedPence), 11) + fillLeft(tillResult(till), 11));
     }
     add(lines, rule());
-    add(lines, fillRight(QStringLiteral("ALL"), 9) + fillLeft(amount(expected), 11) + fillLeft(amount(counted), 11) + noCell,
+    add(lines,
+        fillRight(QStringLiteral("ALL"), 9) + fillLeft(amount(expected), 11) + fillLeft(amount(counted), 11) + noCell,
         true);
     if (shortBy > 0) add(lines, _cols(QStringLiteral("  Short"), amount(shortBy)));
     if (overBy > 0) add(lines, _cols(QStringLiteral("  Over"), amount(overBy)));
@@ -177,8 +177,9 @@ void _tillCash(ReceiptLines& lines, const QList<ZTillCash>& tills, bool ownCount
                      fillLeft(amount(till.safeDropPence), 11) + noCell);
     }
     add(lines, rule());
-    add(lines, fillRight(QStringLiteral("ALL"), 9) + fillLeft(amount(floatLeft), 11) + fillLeft(amount(safeDrops), 11) +
-                   noCell,
+    add(lines,
+        fillRight(QStringLiteral("ALL"), 9) + fillLeft(amount(floatLeft), 11) + fillLeft(amount(safeDrops), 11) +
+            noCell,
         true);
   }
   add(lines, _cols(QStringLiteral("CASH TO BANK OR SAFE"), amount(counted + safeDrops - floatLeft)), true);
@@ -196,7 +197,8 @@ void _moneyInAndOut(ReceiptLines& lines, const QList<MoneyMove>& moves, const QL
       paidIns.append({move.what, move.pence});
     }
   }
-  countedBlock(lines, printed, QStringLiteral("PAID IN"), PaidOutTotal::addUp(paidIns), QStringLiteral("TOTAL PAID IN"));
+  countedBlock(lines, printed, QStringLiteral("PAID IN"), PaidOutTotal::addUp(paidIns),
+               QStringLiteral("TOTAL PAID IN"));
   if (drops.isEmpty()) return;
   if (printed) add(lines, QString());
   add(lines, QStringLiteral("SAFE DROP"), true);
@@ -236,8 +238,10 @@ void _byStaff(ReceiptLines& lines, const QList<StaffFigures>& staff,
     row(QStringLiteral("Price reduced"), [&](const StaffFigures& p) { return both(p.reduced, p.reducedPence, width); });
     row(QStringLiteral("Price override"), [&](const StaffFigures& p) { return both(p.raised, p.raisedPence, width); });
     row(QStringLiteral("Void transaction"), [&](const StaffFigures& p) { return both(p.voids, p.voidPence, width); });
-    row(QStringLiteral("Refund, receipt"), [&](const StaffFigures& p) { return both(p.receipt, p.receiptPence, width); });
-    row(QStringLiteral("Refund, NO receipt"), [&](const StaffFigures& p) { return both(p.none, p.nonePence, width); },
+    row(QStringLiteral("Refund, receipt"),
+        [&](const StaffFigures& p) { return both(p.receipt, p.receiptPence, width); });
+    row(
+        QStringLiteral("Refund, NO receipt"), [&](const StaffFigures& p) { return both(p.none, p.nonePence, width); },
         true);
     row(QStringLiteral("Discounts"), [&](const StaffFigures& p) { return both(p.discounts, p.discountPence, width); });
     row(QStringLiteral("Wastage"), [&](const StaffFigures& p) { return both(p.wastage, p.wastagePence, width); });

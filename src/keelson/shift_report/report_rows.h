@@ -36,8 +36,7 @@ void lr(ReceiptLines& lines, const QString& label, const QString& value, bool bo
 // Cells of 25, 6 and 11 characters; the first is cut, the others right-aligned.
 void c3(ReceiptLines& lines, const QString& a, const QString& b, const QString& c, bool bold = false);
 // Cells of 16, 5, 10 and 11 characters; the first is cut, the others right-aligned.
-void c4(ReceiptLines& lines, const QString& a, const QString& b, const QString& c, const QString& d,
-        bool bold = false);
+void c4(ReceiptLines& lines, const QString& a, const QString& b, const QString& c, const QString& d, bool bold = false);
 // A rate column of 6 and three amount columns of 12; nothing is cut.
 [[nodiscard]] QString vatRow(const QString& a, const QString& b, const QString& c, const QString& d);
 

@@ -7,11 +7,21 @@
 namespace ShiftReport {
 
 QStringList defaultSectionOrder() {
-  return {QStringLiteral("glance"),      QStringLiteral("sold"),        QStringLiteral("other_sales"),
-          QStringLiteral("department_refunds"), QStringLiteral("payments"), QStringLiteral("suppliers"),
-          QStringLiteral("cash"),        QStringLiteral("handover"),    QStringLiteral("notes_coins"),
-          QStringLiteral("other_money"), QStringLiteral("loss_prevention"), QStringLiteral("vat"),
-          QStringLiteral("counts"),      QStringLiteral("hourly"),      QStringLiteral("till_checks"),
+  return {QStringLiteral("glance"),
+          QStringLiteral("sold"),
+          QStringLiteral("other_sales"),
+          QStringLiteral("department_refunds"),
+          QStringLiteral("payments"),
+          QStringLiteral("suppliers"),
+          QStringLiteral("cash"),
+          QStringLiteral("handover"),
+          QStringLiteral("notes_coins"),
+          QStringLiteral("other_money"),
+          QStringLiteral("loss_prevention"),
+          QStringLiteral("vat"),
+          QStringLiteral("counts"),
+          QStringLiteral("hourly"),
+          QStringLiteral("till_checks"),
           QStringLiteral("loyalty")};
 }
 
@@ -66,10 +76,10 @@ void _keepSections(ReceiptLines& lines, const QList<SectionMark>& marks,
       if (i == section.first + 1) {
         QString title = line.text();
         title.replace(title.indexOf(unnumbered), 3, QString::number(number) + QStringLiteral(". "));
-        kept.append(ReceiptLine(title, {.bold = line.bold(),
-                                        .align = line.align() == ReceiptAlign::center ? ReceiptAlign::center
-                                                                                      : ReceiptAlign::left,
-                                        .part = line.part()}));
+        kept.append(ReceiptLine(
+            title, {.bold = line.bold(),
+                    .align = line.align() == ReceiptAlign::center ? ReceiptAlign::center : ReceiptAlign::left,
+                    .part = line.part()}));
       } else {
         kept.append(line);
       }
@@ -85,9 +95,9 @@ void _keepSections(ReceiptLines& lines, const QList<SectionMark>& marks,
     if (named.isEmpty()) {
       kept.removeAt(*attentionLine);
     } else {
-      kept[*attentionLine] = ReceiptLine(QStringLiteral("Please check section") +
-                                         (named.size() == 2 ? QStringLiteral("s") : QString()) + u' ' +
-                                         named.join(QStringLiteral(" and ")) + u'.');
+      kept[*attentionLine] =
+          ReceiptLine(QStringLiteral("Please check section") + (named.size() == 2 ? QStringLiteral("s") : QString()) +
+                      u' ' + named.join(QStringLiteral(" and ")) + u'.');
     }
   }
   lines = std::move(kept);

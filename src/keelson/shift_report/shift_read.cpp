@@ -18,15 +18,21 @@ QString amount(Pence pence) { return formatPence(pence); }
 
 QString result(Pence variance, const QString& even) {
   if (variance == 0) return even;
-  return (variance < 0 ? QStringLiteral("SHORT ") : QStringLiteral("OVER ")) + amount(variance < 0 ? -variance : variance);
+  return (variance < 0 ? QStringLiteral("SHORT ") : QStringLiteral("OVER ")) +
+         amount(variance < 0 ? -variance : variance);
 }
 
 class Report {
  public:
   Report(const ShiftTotals& totals, const std::optional<QString>& approvedBy, Instant now, bool cardProblemOpen,
          int cardProblemCount, const std::optional<Pence>& countedPence, const ShiftReadOptions& options)
-      : t(totals), approvedBy(approvedBy), now(now), cardProblemOpen(cardProblemOpen),
-        cardProblemCount(cardProblemCount), counted(countedPence), o(options) {
+      : t(totals),
+        approvedBy(approvedBy),
+        now(now),
+        cardProblemOpen(cardProblemOpen),
+        cardProblemCount(cardProblemCount),
+        counted(countedPence),
+        o(options) {
     z = o.zNumber.has_value();
     number = readNumber(o.openedAt, o.tillNumber, o.shop.shopCode, o.xNumber, o.zNumber, o.training);
     expected = o.expectedAtCountPence.value_or(t.expectedCashPence());
@@ -94,7 +100,8 @@ class Report {
   // --- Header ---
 
   void header() {
-    const QSet<QString> details = o.shopDetails.value_or(QSet<QString>{QStringLiteral("address"), QStringLiteral("vat")});
+    const QSet<QString> details =
+        o.shopDetails.value_or(QSet<QString>{QStringLiteral("address"), QStringLiteral("vat")});
     if (details.contains(QStringLiteral("logo")) && !o.shop.logoUrl.value_or(QString()).isEmpty()) {
       lines.append(ReceiptLine::logo(*o.shop.logoUrl));
     }
@@ -105,14 +112,17 @@ class Report {
     centred(number, true);
     static const std::array<const char*, 7> weekdays{"MONDAY", "TUESDAY",  "WEDNESDAY", "THURSDAY",
                                                      "FRIDAY", "SATURDAY", "SUNDAY"};
-    static const std::array<const char*, 12> months{"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                                    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+    static const std::array<const char*, 12> months{"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                    "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                    "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
     const QDate today = shopTime(now).date();
     centred(QLatin1String(weekdays.at(today.dayOfWeek() - 1)), true);
-    centred(QStringLiteral("%1 %2 %3").arg(today.day()).arg(QLatin1String(months.at(today.month() - 1))).arg(today.year()),
-            true);
-    centred(printSafe(o.shop.name) + QStringLiteral(" - ") +
-            (t.tills.isEmpty() ? QStringLiteral("Till ") + QString::number(o.tillNumber) : QStringLiteral("All tills")));
+    centred(
+        QStringLiteral("%1 %2 %3").arg(today.day()).arg(QLatin1String(months.at(today.month() - 1))).arg(today.year()),
+        true);
+    centred(
+        printSafe(o.shop.name) + QStringLiteral(" - ") +
+        (t.tills.isEmpty() ? QStringLiteral("Till ") + QString::number(o.tillNumber) : QStringLiteral("All tills")));
     const auto detail = [&](const QString& text) { centred(printSafe(text).left(kWidth)); };
     if (details.contains(QStringLiteral("address"))) {
       for (const QString& part : shopAddressParts(o.shop, false)) detail(part);
@@ -157,8 +167,9 @@ class Report {
   }
 
   void glance() {
-    heading(QStringLiteral("glance"), z ? (manyDays ? QStringLiteral("AT A GLANCE") : QStringLiteral("TODAY AT A GLANCE"))
-                                        : QStringLiteral("SO FAR TODAY"));
+    heading(QStringLiteral("glance"),
+            z ? (manyDays ? QStringLiteral("AT A GLANCE") : QStringLiteral("TODAY AT A GLANCE"))
+              : QStringLiteral("SO FAR TODAY"));
     row(QStringLiteral("Customers served"), QString::number(customers));
     const QString money = !z         ? QStringLiteral("Money taken so far")
                           : manyDays ? QStringLiteral("Money taken")
@@ -199,7 +210,8 @@ class Report {
   void sold() {
     heading(QStringLiteral("sold"), z ? QStringLiteral("WHAT WE SOLD") : QStringLiteral("WHAT WE SOLD SO FAR"));
     if (refundsColumn()) {
-      c4(lines, QStringLiteral("Category"), QStringLiteral("Items"), QStringLiteral("Refunds"), QStringLiteral("Money"));
+      c4(lines, QStringLiteral("Category"), QStringLiteral("Items"), QStringLiteral("Refunds"),
+         QStringLiteral("Money"));
     } else {
       c3(lines, QStringLiteral("Category"), QStringLiteral("Items"), QStringLiteral("Money"));
     }
@@ -376,8 +388,8 @@ class Report {
       const ShiftHandover& last = shown.last();
       QString label = QStringLiteral("Last handover ") + _time(last.at) + u' ' + nameOf(last.staffId);
       if (last.nextStaffId) label += QStringLiteral(" to ") + nameOf(last.nextStaffId);
-      row(label, last.kind == HandoverKind::x && variance ? result(*variance, QStringLiteral("EXACT"))
-                                                          : handoverResult(last));
+      row(label,
+          last.kind == HandoverKind::x && variance ? result(*variance, QStringLiteral("EXACT")) : handoverResult(last));
       return;
     }
     // Each count's variance less the one before it is what went wrong on the
@@ -444,7 +456,8 @@ class Report {
   }
 
   void lossPrevention() {
-    heading(QStringLiteral("loss_prevention"), z ? QStringLiteral("LOSS PREVENTION") : QStringLiteral("LOSS PREVENTION SO FAR"));
+    heading(QStringLiteral("loss_prevention"),
+            z ? QStringLiteral("LOSS PREVENTION") : QStringLiteral("LOSS PREVENTION SO FAR"));
     if (t.staff.isEmpty()) {
       const auto countAndMoney = [](qint64 count, Pence pence) {
         return count == 0 ? QStringLiteral("0") : QString::number(count) + QStringLiteral(" / ") + amount(pence);
@@ -457,7 +470,8 @@ class Report {
     }
     if (z && t.cashbackPence > 0) row(QStringLiteral("Card+cashback"), amount(t.cashbackPence + t.cardPence));
     if (z) line(QStringLiteral("By staff:"), true);
-    _byStaff(lines, t.staff, [this](const QString& id) { return nameOf(id); }, z);
+    _byStaff(
+        lines, t.staff, [this](const QString& id) { return nameOf(id); }, z);
   }
 
   void pricesTyped() {
@@ -481,7 +495,8 @@ class Report {
   }
 
   void vat() {
-    heading(QStringLiteral("vat"), z ? QStringLiteral("FOR ACCOUNTANT - VAT") : QStringLiteral("FOR ACCOUNTANT - VAT SO FAR"));
+    heading(QStringLiteral("vat"),
+            z ? QStringLiteral("FOR ACCOUNTANT - VAT") : QStringLiteral("FOR ACCOUNTANT - VAT SO FAR"));
     line(vatRow(QStringLiteral("Rate"), QStringLiteral("Sales"), QStringLiteral("Before VAT"), QStringLiteral("VAT")));
     Pence gross = 0;
     Pence vatPence = 0;
@@ -595,8 +610,8 @@ class Report {
     const QString site = o.shop.code.value_or(QString());
     if (!site.isEmpty() && o.shop.shopCode.value_or(QString()).isEmpty()) {
       const QDate today = shopTime(now).date();
-      const QString report = z ? QString::number(*o.zNumber)
-                               : u'X' + QStringLiteral("%1").arg(o.xNumber.value_or(1), 3, 10, QChar(u'0'));
+      const QString report =
+          z ? QString::number(*o.zNumber) : u'X' + QStringLiteral("%1").arg(o.xNumber.value_or(1), 3, 10, QChar(u'0'));
       centred(QStringLiteral("Stored as: %1-%2%3-%4-%5-%6-%7")
                   .arg(site, o.training ? QStringLiteral("P") : QStringLiteral("T"))
                   .arg(o.tillNumber)

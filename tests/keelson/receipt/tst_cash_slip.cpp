@@ -42,12 +42,21 @@ QString paperText(const ReceiptLines& lines, int paperColumns) {
 }
 
 QList<WastageSlipLine> wasted() {
-  return {WastageSlipLine{.milli = 2000, .name = "Semi-skimmed milk 2 pints", .reason = "Out of date",
-                          .costPence = 98, .sellingPence = 290},
-          WastageSlipLine{.milli = 1500, .name = "Loose carrots", .reason = "Damaged in delivery",
-                          .costPence = std::nullopt, .sellingPence = 105},
-          WastageSlipLine{.milli = 1, .name = "Sourdough loaf from the village bakery", .reason = "Dropped",
-                          .costPence = 150, .sellingPence = std::nullopt}};
+  return {WastageSlipLine{.milli = 2000,
+                          .name = "Semi-skimmed milk 2 pints",
+                          .reason = "Out of date",
+                          .costPence = 98,
+                          .sellingPence = 290},
+          WastageSlipLine{.milli = 1500,
+                          .name = "Loose carrots",
+                          .reason = "Damaged in delivery",
+                          .costPence = std::nullopt,
+                          .sellingPence = 105},
+          WastageSlipLine{.milli = 1,
+                          .name = "Sourdough loaf from the village bakery",
+                          .reason = "Dropped",
+                          .costPence = 150,
+                          .sellingPence = std::nullopt}};
 }
 
 }  // namespace
@@ -71,19 +80,18 @@ class TestCashSlip : public QObject {
                       QString("Can number 0042 · End of shift, taken by the manager before the evening rush"),
                       cornerShop(), 2, "Safe drop");
       const QString paidOut = "paid_out_slip_copy" + suffix;
-      QTest::newRow(qPrintable(paidOut))
-          << paidOut << columns
-          << cashSlip(999, QString("Carol Evans"), kAt, QString("Ann Patel"), columns, true, std::nullopt,
-                      QString("Window cleaner"), cornerShop(), 2, "Paid out");
+      QTest::newRow(qPrintable(paidOut)) << paidOut << columns
+                                         << cashSlip(999, QString("Carol Evans"), kAt, QString("Ann Patel"), columns,
+                                                     true, std::nullopt, QString("Window cleaner"), cornerShop(), 2,
+                                                     "Paid out");
       const QString wastage = "wastage_slip_costs" + suffix;
-      QTest::newRow(qPrintable(wastage))
-          << wastage << columns
-          << wastageSlip(QString("Carol Evans"), kAt, QString("Bob Okafor"), columns, 2, wasted(), 17, cornerShop(),
-                         true, QString("A1234T2W3RT9QZ"));
+      QTest::newRow(qPrintable(wastage)) << wastage << columns
+                                         << wastageSlip(QString("Carol Evans"), kAt, QString("Bob Okafor"), columns, 2,
+                                                        wasted(), 17, cornerShop(), true, QString("A1234T2W3RT9QZ"));
       const QString selling = "wastage_slip_selling" + suffix;
-      QTest::newRow(qPrintable(selling))
-          << selling << columns
-          << wastageSlip(std::nullopt, kAt, std::nullopt, columns, 2, wasted(), 17, cornerShop(), false, std::nullopt);
+      QTest::newRow(qPrintable(selling)) << selling << columns
+                                         << wastageSlip(std::nullopt, kAt, std::nullopt, columns, 2, wasted(), 17,
+                                                        cornerShop(), false, std::nullopt);
     }
   }
 
@@ -114,7 +122,8 @@ class TestCashSlip : public QObject {
     QTest::newRow("none") << Text{} << Text{} << Text{};
     QTest::newRow("blank") << Text{"  "} << Text{} << Text{};
     QTest::newRow("reason only") << Text{"Float too high"} << Text{} << Text{"Float too high"};
-    QTest::newRow("can and reason") << Text{" Can number  17  · Float too high"} << Text{"17"} << Text{"Float too high"};
+    QTest::newRow("can and reason") << Text{" Can number  17  · Float too high"} << Text{"17"}
+                                    << Text{"Float too high"};
     QTest::newRow("later can wins") << Text{"Can number 1 · Can number 2"} << Text{"2"} << Text{};
     QTest::newRow("case matters") << Text{"can number 3 · Busy"} << Text{} << Text{"can number 3 · Busy"};
     QTest::newRow("empty parts dropped") << Text{"A ·  · B"} << Text{} << Text{"A · B"};
@@ -159,8 +168,8 @@ class TestCashSlip : public QObject {
     QFETCH(QString, header);
     const ReceiptLines lines =
         wastageSlip(std::nullopt, kAt, std::nullopt, columns, 2, wasted(), 17, cornerShop(), showCost, std::nullopt);
-    const auto at = std::find_if(lines.begin(), lines.end(),
-                                 [](const ReceiptLine& line) { return line.text().startsWith("Qty"); });
+    const auto at =
+        std::find_if(lines.begin(), lines.end(), [](const ReceiptLine& line) { return line.text().startsWith("Qty"); });
     QCOMPARE(at->text(), header);
   }
 
@@ -170,8 +179,8 @@ class TestCashSlip : public QObject {
     const ReceiptLines slip =
         wastageSlip(std::nullopt, kAt, std::nullopt, 42, 2, lines, 17, cornerShop(), false, std::nullopt);
     QCOMPARE(slip.last().text(), QStringLiteral("Products").leftJustified(41) + "3");
-    const auto header = std::find_if(slip.begin(), slip.end(),
-                                     [](const ReceiptLine& line) { return line.text().startsWith("Qty"); });
+    const auto header =
+        std::find_if(slip.begin(), slip.end(), [](const ReceiptLine& line) { return line.text().startsWith("Qty"); });
     QCOMPARE(header->text(), QStringLiteral("Qty   Item"));
   }
 };

@@ -45,15 +45,16 @@ class TestReportRows : public QObject {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("fits") << "Customers served" << "12"
-                          << QStringList{"Customers served                        12"};
-    QTest::newRow("exactly fits") << QString(34, u'a') << "£100.00" << QStringList{QString(34, u'a') + u' ' + "£100.00"};
+    QTest::newRow("fits") << "Customers served"
+                          << "12" << QStringList{"Customers served                        12"};
+    QTest::newRow("exactly fits") << QString(34, u'a') << "£100.00"
+                                  << QStringList{QString(34, u'a') + u' ' + "£100.00"};
     QTest::newRow("one too many") << QString(35, u'a') << "£100.00"
                                   << QStringList{QString(35, u'a'), QString(35, u' ') + "£100.00"};
     QTest::newRow("label over a line") << QString(50, u'b') << "£1.00"
                                        << QStringList{QString(42, u'b'), QString(37, u' ') + "£1.00"};
-    QTest::newRow("empty value") << "Staff on till" << ""
-                                 << QStringList{QStringLiteral("Staff on till").leftJustified(41) + u' '};
+    QTest::newRow("empty value") << "Staff on till"
+                                 << "" << QStringList{QStringLiteral("Staff on till").leftJustified(41) + u' '};
   }
 
   void twoColumnRows() {
@@ -70,8 +71,8 @@ class TestReportRows : public QObject {
     ReceiptLines lines;
     c3(lines, QString(30, u'x'), "3", "£4.50");
     c4(lines, QString(30, u'y'), "3", "£1.00", "£4.50");
-    QCOMPARE(textsOf(lines), (QStringList{QString(25, u'x') + "     3      £4.50",
-                                          QString(16, u'y') + "    3     £1.00      £4.50"}));
+    QCOMPARE(textsOf(lines),
+             (QStringList{QString(25, u'x') + "     3      £4.50", QString(16, u'y') + "    3     £1.00      £4.50"}));
     QCOMPARE(vatRow("20%", "£120.00", "£100.00", "£20.00"),
              QStringLiteral("20%        £120.00     £100.00      £20.00"));
     QCOMPARE(vatRow("20%", "£1,234,567.00", "", "").size(), 6 + 13 + 24);  // amounts are never cut
@@ -82,10 +83,14 @@ class TestReportRows : public QObject {
     QTest::addColumn<qint64>("pence");
     QTest::addColumn<QString>("count_");
     QTest::addColumn<QString>("countOf");
-    QTest::newRow("nothing") << qint64(0) << qint64(0) << "" << " (0)";
-    QTest::newRow("money without a count") << qint64(0) << qint64(250) << "" << "";
-    QTest::newRow("two") << qint64(2) << qint64(250) << " (2)" << " (2)";
-    QTest::newRow("negative money") << qint64(0) << qint64(-5) << "" << " (0)";
+    QTest::newRow("nothing") << qint64(0) << qint64(0) << ""
+                             << " (0)";
+    QTest::newRow("money without a count") << qint64(0) << qint64(250) << ""
+                                           << "";
+    QTest::newRow("two") << qint64(2) << qint64(250) << " (2)"
+                         << " (2)";
+    QTest::newRow("negative money") << qint64(0) << qint64(-5) << ""
+                                    << " (0)";
   }
 
   void countSuffixes() {
@@ -159,11 +164,17 @@ class TestReportRows : public QObject {
     ReceiptLines lines;
     _moneyInAndOut(lines,
                    {MoneyMove{.at = at(2026, 3, 5, 10, 5), .paidIn = true, .what = "Change from bank", .pence = 5000},
-                    MoneyMove{.at = at(2026, 3, 5, 11, 0), .reference = "End of shift", .what = "Safe drop",
-                              .pence = 20000, .safeDrop = true},
+                    MoneyMove{.at = at(2026, 3, 5, 11, 0),
+                              .reference = "End of shift",
+                              .what = "Safe drop",
+                              .pence = 20000,
+                              .safeDrop = true},
                     MoneyMove{.at = at(2026, 3, 5, 12, 0), .paidIn = true, .what = "Change from bank", .pence = 2500},
-                    MoneyMove{.at = at(2026, 3, 5, 15, 30), .reference = " 0042 ", .what = "Safe drop",
-                              .pence = 1234567, .safeDrop = true}},
+                    MoneyMove{.at = at(2026, 3, 5, 15, 30),
+                              .reference = " 0042 ",
+                              .what = "Safe drop",
+                              .pence = 1234567,
+                              .safeDrop = true}},
                    {{"A reason long enough to need cutting short", 1, 999}, {"Milk", 2, 1200}});
     QCOMPARE(textsOf(lines), (QStringList{
                                  "PAID OUT",
@@ -193,8 +204,7 @@ class TestReportRows : public QObject {
   }
 
   void byStaffSideBySide() {
-    const QHash<QString, QString> names{
-        {"a", "Alexandra Montgomery"}, {"b", "Bo"}, {"c", "Christopherson-Smythe"}};
+    const QHash<QString, QString> names{{"a", "Alexandra Montgomery"}, {"b", "Bo"}, {"c", "Christopherson-Smythe"}};
     StaffFigures first = person("a", 14);
     first.netPence = 12345;
     first.none = 1;
@@ -204,7 +214,8 @@ class TestReportRows : public QObject {
     StaffFigures second = person("b", 3);
     second.noSales = 2;
     ReceiptLines lines;
-    _byStaff(lines, {first, second, person("c", 1)}, [&](const QString& id) { return names.value(id); }, true);
+    _byStaff(
+        lines, {first, second, person("c", 1)}, [&](const QString& id) { return names.value(id); }, true);
     const QStringList texts = textsOf(lines);
     QCOMPARE(texts.mid(0, 5), (QStringList{
                                   "                     Alexandra          Bo",
@@ -229,9 +240,15 @@ class TestReportRows : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("at the last space") << "Ann Marie Jones" << "Ann Marie" << "Jones";
-    QTest::newRow("no space") << "Bartholomewsson" << "Bartholomew" << "sson";
-    QTest::newRow("second line too long") << "Jo Abcdefghijklmnop" << "Jo" << "Abcdefghijk";
+    QTest::newRow("at the last space") << "Ann Marie Jones"
+                                       << "Ann Marie"
+                                       << "Jones";
+    QTest::newRow("no space") << "Bartholomewsson"
+                              << "Bartholomew"
+                              << "sson";
+    QTest::newRow("second line too long") << "Jo Abcdefghijklmnop"
+                                          << "Jo"
+                                          << "Abcdefghijk";
   }
 
   void longNamesBreakInANarrowColumn() {
@@ -239,9 +256,11 @@ class TestReportRows : public QObject {
     QFETCH(QString, first);
     QFETCH(QString, second);
     ReceiptLines lines;
-    _byStaff(lines, {person("a", 1), person("b", 1)},
-             [&](const QString& id) { return id == "a" ? name : QStringLiteral("Bo"); }, false);
-    QCOMPARE(lines.at(0).text(), QString(18, u' ') + first.rightJustified(12) + QStringLiteral("Bo").rightJustified(12));
+    _byStaff(
+        lines, {person("a", 1), person("b", 1)},
+        [&](const QString& id) { return id == "a" ? name : QStringLiteral("Bo"); }, false);
+    QCOMPARE(lines.at(0).text(),
+             QString(18, u' ') + first.rightJustified(12) + QStringLiteral("Bo").rightJustified(12));
     QCOMPARE(lines.at(1).text(), QString(18, u' ') + second.rightJustified(12) + QString(12, u' '));
     QCOMPARE(lines.at(3).text().left(9), QStringLiteral("Void line"));  // no Money taken on an X
   }

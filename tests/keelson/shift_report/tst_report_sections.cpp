@@ -72,8 +72,8 @@ class TestReportSections : public QObject {
                                 << QStringList{"1. CASH", "2. GLANCE", "3. SOLD"};
     QTest::newRow("tills and typed prices follow their neighbours")
         << kBuilt << QStringList{} << std::optional<QStringList>{{"till_checks", "loss_prevention", "glance", "sold"}}
-        << QStringList{"1. TILL_CHECKS",  "2. LOSS_PREVENTION", "3. PRICES_TYPED", "4. GLANCE",
-                       "5. TILLS",        "6. SOLD",            "7. CASH"};
+        << QStringList{"1. TILL_CHECKS", "2. LOSS_PREVENTION", "3. PRICES_TYPED", "4. GLANCE", "5. TILLS", "6. SOLD",
+                       "7. CASH"};
     QTest::newRow("unlisted keys last in build order")
         << QStringList{"glance", "hourly", "sold", "vat"} << QStringList{}
         << std::optional<QStringList>{{"sold", "nothing_here"}}
@@ -86,8 +86,9 @@ class TestReportSections : public QObject {
     QFETCH(std::optional<QStringList>, order);
     QFETCH(QStringList, expected);
     Built built = build(keys);
-    _keepSections(built.lines, built.marks, [&](const QString& key) { return !dropped.contains(key); }, {},
-                  built.attentionAt, order);
+    _keepSections(
+        built.lines, built.marks, [&](const QString& key) { return !dropped.contains(key); }, {}, built.attentionAt,
+        order);
     QCOMPARE(titles(built.lines), expected);
     QCOMPARE(built.lines.first().text(), QStringLiteral("HEADER"));
     // Each section keeps its own body right after its heading.
@@ -108,8 +109,8 @@ class TestReportSections : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("both") << QSet<QString>{"cash", "till_checks"} << QStringList{} << std::optional<QStringList>{}
                           << "Please check sections 4 and 7.";
-    QTest::newRow("cash first in the order") << QSet<QString>{"cash"} << QStringList{}
-                                             << std::optional<QStringList>{{"cash"}} << "Please check section 1.";
+    QTest::newRow("cash first in the order")
+        << QSet<QString>{"cash"} << QStringList{} << std::optional<QStringList>{{"cash"}} << "Please check section 1.";
     QTest::newRow("cash left out") << QSet<QString>{"cash", "till_checks"} << QStringList{"cash"}
                                    << std::optional<QStringList>{} << "Please check section 6.";
     QTest::newRow("neither kept") << QSet<QString>{"cash", "till_checks"} << QStringList{"cash", "till_checks"}
@@ -130,8 +131,9 @@ class TestReportSections : public QObject {
     for (const SectionMark& mark : built.marks) {
       if (dropped.contains(mark.key)) droppedLines += mark.key == "glance" ? 5 : 4;
     }
-    _keepSections(built.lines, built.marks, [&](const QString& key) { return !dropped.contains(key); }, attention,
-                  built.attentionAt, order);
+    _keepSections(
+        built.lines, built.marks, [&](const QString& key) { return !dropped.contains(key); }, attention,
+        built.attentionAt, order);
     QCOMPARE(attentionText(built.lines), expected);
     // The place is filled in or removed, never left blank.
     const bool glanceKept = !dropped.contains("glance");
@@ -166,9 +168,10 @@ class TestReportSections : public QObject {
     QFETCH(int, fitted);
     QString text;
     for (int i = 0; i < length; ++i) text += QChar(u'a' + i % 26);
-    const ReceiptLines lines{ReceiptLine(text, {.bold = true, .center = true, .size = size, .part = ReceiptPart::address}),
-                             ReceiptLine::logo("https://example.test/" + QString(80, u'x')),
-                             ReceiptLine::qr(QString(90, u'q'), ReceiptAlign::center)};
+    const ReceiptLines lines{
+        ReceiptLine(text, {.bold = true, .center = true, .size = size, .part = ReceiptPart::address}),
+        ReceiptLine::logo("https://example.test/" + QString(80, u'x')),
+        ReceiptLine::qr(QString(90, u'q'), ReceiptAlign::center)};
     const ReceiptLines result = ShiftReport::fitToPaper(lines, width);
     QCOMPARE(result.at(0).text().size(), fitted);
     if (fitted < length) {

@@ -92,8 +92,8 @@ ShiftTotals workedDay() {
       MoneyMove{.at = onTheDay(12, 0), .reference = "Can 17", .what = "Safe drop", .pence = 20000, .safeDrop = true},
       MoneyMove{.at = onTheDay(13, 45), .what = "Window cleaner", .pence = 999},
       MoneyMove{.at = onTheDay(15, 20), .paidIn = true, .what = "Change from bank", .pence = 2500},
-      MoneyMove{.at = onTheDay(17, 0), .reference = "End of shift", .what = "Safe drop", .pence = 20000,
-                .safeDrop = true},
+      MoneyMove{
+          .at = onTheDay(17, 0), .reference = "End of shift", .what = "Safe drop", .pence = 20000, .safeDrop = true},
   };
   StaffFigures ann = staffMember("ann", 96, 131200);
   ann.lineVoids = 4;
@@ -130,16 +130,23 @@ ShiftTotals workedDay() {
   t.vat = {{20, 150000, 25000, 1200}, {5, 10500, 500, 0}, {0, 31850, 0, 650}};
   t.tallies = ReportTallies{.xCount = 2, .promotionSales = 17, .promotionPence = 2340};
   t.hours = {{7, 40, 6120, 0}, {8, 96, 18450, 0}, {9, 0, 0, 650}, {12, 120, 35500, 0}, {17, 80, 22330, 1200}};
-  t.paymentsTaken = QList<PaymentTaken>{{"card", 92, 140330, 2330}, {"cash", 88, 98340, 1670},
-                                        {"voucher", 4, 7000, 0}, {"account", 1, 1500, 0}};
-  t.handovers = {ShiftHandover{.at = onTheDay(7, 5), .kind = HandoverKind::float_, .staffId = "ann",
-                               .expectedPence = 10000, .countedPence = 10000},
-                 ShiftHandover{.at = onTheDay(14, 0), .kind = HandoverKind::handover, .staffId = "ann",
-                               .nextStaffId = "bob", .expectedPence = 52000, .countedPence = 51800},
-                 ShiftHandover{.at = onTheDay(16, 0), .kind = HandoverKind::x, .staffId = "bob",
-                               .expectedPence = 60000}};
-  t.prk = PrkShiftTotals{.customers = 31, .sales = 44, .pence = 41230, .colleaguePence = 300, .vipPence = 820,
-                         .memberPence = 1450};
+  t.paymentsTaken = QList<PaymentTaken>{
+      {"card", 92, 140330, 2330}, {"cash", 88, 98340, 1670}, {"voucher", 4, 7000, 0}, {"account", 1, 1500, 0}};
+  t.handovers = {
+      ShiftHandover{.at = onTheDay(7, 5),
+                    .kind = HandoverKind::float_,
+                    .staffId = "ann",
+                    .expectedPence = 10000,
+                    .countedPence = 10000},
+      ShiftHandover{.at = onTheDay(14, 0),
+                    .kind = HandoverKind::handover,
+                    .staffId = "ann",
+                    .nextStaffId = "bob",
+                    .expectedPence = 52000,
+                    .countedPence = 51800},
+      ShiftHandover{.at = onTheDay(16, 0), .kind = HandoverKind::x, .staffId = "bob", .expectedPence = 60000}};
+  t.prk = PrkShiftTotals{
+      .customers = 31, .sales = 44, .pence = 41230, .colleaguePence = 300, .vipPence = 820, .memberPence = 1450};
   return t;
 }
 
@@ -177,8 +184,9 @@ ShiftReadOptions xOptions() {
 
 // The till settings' default sections: everything but the shift change.
 QSet<QString> defaultSections() {
-  return {"glance", "sold", "other_sales", "department_refunds", "payments", "suppliers", "cash", "notes_coins",
-          "other_money", "loss_prevention", "vat", "counts", "hourly", "till_checks", "loyalty"};
+  return {"glance",    "sold",   "other_sales", "department_refunds", "payments",
+          "suppliers", "cash",   "notes_coins", "other_money",        "loss_prevention",
+          "vat",       "counts", "hourly",      "till_checks",        "loyalty"};
 }
 
 // The report as it reads on paper: size, bold mark and the 42-column line.
@@ -186,11 +194,14 @@ QString paperText(const ReceiptLines& lines) {
   QString out;
   for (const ReceiptLine& line : lines) {
     const int width = columnsFor(line.size(), kWidth);
-    QString text = line.kind() == ReceiptLineKind::logo ? "[logo " + line.data().value_or(QString()) + "]" : line.text();
+    QString text =
+        line.kind() == ReceiptLineKind::logo ? "[logo " + line.data().value_or(QString()) + "]" : line.text();
     const qsizetype gap = std::max<qsizetype>(0, width - text.size());
     if (line.align() == ReceiptAlign::center) text = QString(gap / 2, u' ') + text;
     if (line.align() == ReceiptAlign::right) text = QString(gap, u' ') + text;
-    out += QString(line.size() == ReceiptSize::large ? "L" : line.size() == ReceiptSize::small ? "S" : "N") +
+    out += QString(line.size() == ReceiptSize::large   ? "L"
+                   : line.size() == ReceiptSize::small ? "S"
+                                                       : "N") +
            (line.bold() ? "*" : " ") + " |" + text.leftJustified(width) + "|\n";
   }
   return out;
@@ -236,14 +247,15 @@ class TestShiftRead : public QObject {
     // A drop of 150.00 was taken at this X after the count.
     x.expectedAtCountPence = midShift.expectedCashPence() + 15000;
     QTest::newRow("x_report") << "x_report"
-                              << shiftRead(midShift, std::nullopt, onTheDay(16, 0), true, 1,
-                                           *x.expectedAtCountPence, x);
+                              << shiftRead(midShift, std::nullopt, onTheDay(16, 0), true, 1, *x.expectedAtCountPence,
+                                           x);
   }
 
   void goldenReports() {
     QFETCH(QString, name);
     QFETCH(ReceiptLines, lines);
-    for (const ReceiptLine& line : lines) QVERIFY2(line.text().size() <= columnsFor(line.size(), 42), qPrintable(line.text()));
+    for (const ReceiptLine& line : lines)
+      QVERIFY2(line.text().size() <= columnsFor(line.size(), 42), qPrintable(line.text()));
     const QString path = QDir(REPORT_GOLDEN_DIR).filePath(name + ".txt");
     const QString actual = paperText(lines);
     QFile file(path);
@@ -294,13 +306,18 @@ class TestShiftRead : public QObject {
     QTest::addColumn<int>("held");
     QTest::addColumn<QString>("cashInTill");
     QTest::addColumn<QString>("attention");
-    QTest::newRow("not counted") << std::optional<Pence>{} << 0 << "" << "";
-    QTest::newRow("exact") << std::optional<Pence>{0} << 0 << "EXACT" << "";
-    QTest::newRow("short") << std::optional<Pence>{-250} << 0 << "SHORT £2.50" << "Please check section 5.";
-    QTest::newRow("over") << std::optional<Pence>{1000} << 0 << "OVER £10.00" << "Please check section 5.";
+    QTest::newRow("not counted") << std::optional<Pence>{} << 0 << ""
+                                 << "";
+    QTest::newRow("exact") << std::optional<Pence>{0} << 0 << "EXACT"
+                           << "";
+    QTest::newRow("short") << std::optional<Pence>{-250} << 0 << "SHORT £2.50"
+                           << "Please check section 5.";
+    QTest::newRow("over") << std::optional<Pence>{1000} << 0 << "OVER £10.00"
+                          << "Please check section 5.";
     QTest::newRow("short and a sale on hold") << std::optional<Pence>{-250} << 1 << "SHORT £2.50"
                                               << "Please check sections 5 and 13.";
-    QTest::newRow("only a sale on hold") << std::optional<Pence>{0} << 1 << "EXACT" << "Please check section 13.";
+    QTest::newRow("only a sale on hold") << std::optional<Pence>{0} << 1 << "EXACT"
+                                         << "Please check section 13.";
   }
 
   void zCashResult() {
