@@ -26,7 +26,9 @@ QList<PaidOutTotal> PaidOutTotal::addUp(const QList<std::pair<QString, Pence>>& 
 
 QList<PaidOutTotal> PaidOutTotal::sorted(QList<PaidOutTotal> totals) {
   std::stable_sort(totals.begin(), totals.end(),
-                   [](const auto& a, const auto& b) { return a.name.toLower() < b.name.toLower(); });
+                   // Compared in place: lower-casing copies of both names on every
+                   // comparison was most of the time a Z report took.
+                   [](const auto& a, const auto& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
   return totals;
 }
 
