@@ -186,8 +186,8 @@ QCoro::Task<void> recordInPlainTables(SyncDatabase& db, const TillIdentity& iden
                                          "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           values);
       const qint64 milli = line.quantityMilli.value_or(std::int64_t(line.quantity) * 1000);
-      const QVariantList movement{newId(),   identity.site.id, line.productId, record.staffId, "sale", -milli / 1000,
-                                  -milli,    record.id,        isoNow(record.soldAt)};
+      const QVariantList movement{newId(),       identity.site.id, line.productId, record.staffId,       "sale",
+                                  -milli / 1000, -milli,           record.id,      isoNow(record.soldAt)};
       co_await tx.execute(QStringLiteral("INSERT INTO plain_stock_movements VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           movement);
     }
