@@ -10,38 +10,26 @@
 
 #include "core/hardware/printer/receipt_bytes.h"
 #include "core/hardware/transport/network_printer_transport.h"
+#include "keelson/receipt/receipt_line.h"
 #include "support/fake_printer.h"
 
 namespace {
 
-EscPosLine textLine(QString text) {
-  EscPosLine line;
-  line.text = std::move(text);
-  return line;
-}
-
-QList<EscPosLine> longReceipt() {
-  QList<EscPosLine> lines;
-  EscPosLine title = textLine(QStringLiteral("CORNER SHOP"));
-  title.bold = true;
-  title.align = EscPosAlign::center;
-  title.size = EscPosTextSize::large;
-  lines.append(title);
+QList<ReceiptLine> longReceipt() {
+  QList<ReceiptLine> lines;
+  lines.append(ReceiptLine(QStringLiteral("CORNER SHOP"),
+                           {.bold = true, .align = ReceiptAlign::center, .size = ReceiptSize::large}));
   for (int i = 0; i < 100; ++i) {
     const QString name = QStringLiteral("Item number %1").arg(i + 1, 3, 10, QLatin1Char('0'));
     const QString price = QStringLiteral("£%1.%2").arg(1 + i % 9).arg(i % 100, 2, 10, QLatin1Char('0'));
-    lines.append(textLine(name.leftJustified(42 - price.size(), QLatin1Char(' ')) + price));
+    lines.append(ReceiptLine(name.leftJustified(42 - price.size(), QLatin1Char(' ')) + price));
   }
-  EscPosLine qr;
-  qr.align = EscPosAlign::center;
-  qr.kind = EscPosLineKind::qr;
-  qr.data = QStringLiteral("https://example.invalid/r/9f3c2a7b41d84e0c");
-  lines.append(qr);
+  lines.append(ReceiptLine::qr(QStringLiteral("https://example.invalid/r/9f3c2a7b41d84e0c"), ReceiptAlign::center));
   return lines;
 }
 
 void BM_ReceiptBytes(benchmark::State& state) {
-  const QList<EscPosLine> lines = longReceipt();
+  const QList<ReceiptLine> lines = longReceipt();
   const PrinterProfile profile;
   qsizetype size = 0;
   for (auto _ : state) {
@@ -56,7 +44,7 @@ BENCHMARK(BM_ReceiptBytes)->Unit(benchmark::kMicrosecond);
 void BM_PrintToLoopbackPrinter(benchmark::State& state) {
   FakePrinter printer;
   NetworkPrinterTransport transport(QStringLiteral("127.0.0.1"), printer.port());
-  const QList<EscPosLine> lines = longReceipt();
+  const QList<ReceiptLine> lines = longReceipt();
   const PrinterProfile profile;
   for (auto _ : state) {
     QCoro::waitFor(transport.send(receiptBytes(lines, profile, {}), QStringLiteral("receipt")));

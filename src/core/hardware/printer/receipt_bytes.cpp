@@ -12,39 +12,39 @@ namespace {
 
 const QString kWhere = QStringLiteral("receipt bytes");
 
-int alignByte(EscPosAlign align) {
+int alignByte(ReceiptAlign align) {
   switch (align) {
-    case EscPosAlign::left:
+    case ReceiptAlign::left:
       return 0;
-    case EscPosAlign::center:
+    case ReceiptAlign::center:
       return 1;
-    case EscPosAlign::right:
+    case ReceiptAlign::right:
       return 2;
   }
   return 0;
 }
 
-void textLine(EscPosBuilder& builder, const EscPosLine& line, int indent) {
-  const bool switchesFont = line.size == EscPosTextSize::small && !builder.profile().smallFont;
-  const bool large = line.size == EscPosTextSize::large;
+void textLine(EscPosBuilder& builder, const ReceiptLine& line, int indent) {
+  const bool switchesFont = line.size() == ReceiptSize::small && !builder.profile().smallFont;
+  const bool large = line.size() == ReceiptSize::large;
   if (switchesFont) builder.raw("\x1B\x4D\x01");
   if (large) builder.raw("\x1D\x21\x11");
-  if (line.bold) builder.bold(true);
-  if (line.align == EscPosAlign::left) {
-    if (!line.text.isEmpty()) {
+  if (line.bold()) builder.bold(true);
+  if (line.align() == ReceiptAlign::left) {
+    if (!line.text().isEmpty()) {
       // Font B fits four characters where font A fits three; double width
       // fits one where normal fits two.
       const int spaces = large ? indent / 2 : switchesFont ? indent * 4 / 3 : indent;
       builder.raw(QByteArray(spaces, ' '));
-      builder.text(line.text);
+      builder.text(line.text());
     }
     builder.line();
   } else {
-    builder.align(alignByte(line.align));
-    builder.line(line.text.trimmed());
+    builder.align(alignByte(line.align()));
+    builder.line(line.text().trimmed());
     builder.align(0);
   }
-  if (line.bold) builder.bold(false);
+  if (line.bold()) builder.bold(false);
   if (large) builder.raw(QByteArrayView("\x1D\x21\x00", 3));
   if (switchesFont) builder.raw(QByteArrayView("\x1B\x4D\x00", 3));
 }
@@ -66,8 +66,8 @@ std::optional<QString> rasterProblem(const Raster& raster, const PrinterProfile&
   return std::nullopt;
 }
 
-void logoLine(EscPosBuilder& builder, const EscPosLine& line, const QHash<QString, Raster>& logos) {
-  const auto found = logos.constFind(line.data.value_or(QString()));
+void logoLine(EscPosBuilder& builder, const ReceiptLine& line, const QHash<QString, Raster>& logos) {
+  const auto found = logos.constFind(line.data().value_or(QString()));
   if (found == logos.constEnd()) return;
   const Raster& raster = *found;
   if (const auto problem = rasterProblem(raster, builder.profile())) {
@@ -89,11 +89,11 @@ void logoLine(EscPosBuilder& builder, const EscPosLine& line, const QHash<QStrin
   builder.align(0);
 }
 
-void symbolLine(EscPosBuilder& builder, const EscPosLine& line) {
-  const QString data = line.data.value_or(QString());
-  const EscPosSymbol symbol = line.kind == EscPosLineKind::qr                 ? EscPosSymbol::qr
-                              : line.barcodeType == EscPosBarcodeType::code39 ? EscPosSymbol::code39
-                                                                              : EscPosSymbol::code128;
+void symbolLine(EscPosBuilder& builder, const ReceiptLine& line) {
+  const QString data = line.data().value_or(QString());
+  const EscPosSymbol symbol = line.kind() == ReceiptLineKind::qr                 ? EscPosSymbol::qr
+                              : line.barcodeType() == ReceiptBarcodeType::code39 ? EscPosSymbol::code39
+                                                                                 : EscPosSymbol::code128;
   if (const auto problem = symbolProblem(symbol, data)) {
     reportError(QStringLiteral("%1 left out of the receipt: %2")
                     .arg(symbol == EscPosSymbol::qr       ? QStringLiteral("QR code")
@@ -103,13 +103,14 @@ void symbolLine(EscPosBuilder& builder, const EscPosLine& line) {
                 std::nullopt, kWhere);
     return;
   }
-  builder.align(alignByte(line.align));
+  builder.align(alignByte(line.align()));
   if (symbol == EscPosSymbol::qr) {
     builder.qr(data);
     builder.line();
   } else {
-    const EscPosBarcodeOptions options{.height = line.align == EscPosAlign::left ? 40 : 80,
-                                       .hri = !line.receiptBarcode};
+    // The receipt's own barcode prints without the digits under the bars.
+    const EscPosBarcodeOptions options{.height = line.align() == ReceiptAlign::left ? 40 : 80,
+                                       .hri = line.part() != ReceiptPart::receiptBarcode};
     if (symbol == EscPosSymbol::code39) {
       builder.code39(data, options);
     } else {
@@ -121,38 +122,28 @@ void symbolLine(EscPosBuilder& builder, const EscPosLine& line) {
 
 }  // namespace
 
-int escPosColumnsOf(const QList<EscPosLine>& lines) {
-  qsizetype widest = 0;
-  for (const EscPosLine& line : lines) {
-    if (line.kind == EscPosLineKind::text && line.size == EscPosTextSize::normal) {
-      widest = std::max(widest, line.text.size());
-    }
-  }
-  return widest == 32 ? 32 : 42;
-}
-
-QByteArray receiptBytes(const QList<EscPosLine>& lines, const PrinterProfile& profile,
+QByteArray receiptBytes(const QList<ReceiptLine>& lines, const PrinterProfile& profile,
                         const QHash<QString, Raster>& logos) {
-  for (const EscPosLine& line : lines) {
-    const bool symbol = line.kind == EscPosLineKind::qr || line.kind == EscPosLineKind::barcode;
-    if (symbol && line.data.value_or(QString()).isEmpty()) {
-      throw std::invalid_argument(line.kind == EscPosLineKind::qr ? "QR code line without data"
-                                                                  : "barcode line without data");
+  for (const ReceiptLine& line : lines) {
+    const bool symbol = line.kind() == ReceiptLineKind::qr || line.kind() == ReceiptLineKind::barcode;
+    if (symbol && line.data().value_or(QString()).isEmpty()) {
+      throw std::invalid_argument(line.kind() == ReceiptLineKind::qr ? "QR code line without data"
+                                                                     : "barcode line without data");
     }
   }
   EscPosBuilder builder(profile);
   builder.init();
-  const int indent = std::clamp((profile.columns - escPosColumnsOf(lines)) / 2, 0, 40);
-  for (const EscPosLine& line : lines) {
-    switch (line.kind) {
-      case EscPosLineKind::text:
+  const int indent = std::clamp((profile.columns - receiptColumnsOf(lines)) / 2, 0, 40);
+  for (const ReceiptLine& line : lines) {
+    switch (line.kind()) {
+      case ReceiptLineKind::text:
         textLine(builder, line, indent);
         break;
-      case EscPosLineKind::logo:
+      case ReceiptLineKind::logo:
         logoLine(builder, line, logos);
         break;
-      case EscPosLineKind::qr:
-      case EscPosLineKind::barcode:
+      case ReceiptLineKind::qr:
+      case ReceiptLineKind::barcode:
         symbolLine(builder, line);
         break;
     }

@@ -9,13 +9,9 @@
 #include <QList>
 #include <QString>
 
-#include "core/hardware/printer/escpos_line.h"
 #include "core/hardware/printer/printer_profile.h"
 #include "core/hardware/printer/raster.h"
-
-// The paper width a finished list was laid out for: 32 when its longest normal
-// text line is exactly 32 characters, otherwise 42.
-[[nodiscard]] int escPosColumnsOf(const QList<EscPosLine>& lines);
+#include "keelson/receipt/receipt_line.h"
 
 // Tallest logo the printer's raster command takes.
 inline constexpr int kMaxRasterHeight = 2303;
@@ -25,5 +21,5 @@ inline constexpr int kMaxRasterHeight = 2303;
 // outside 7-bit ASCII, more than the length field holds) and a logo raster
 // that does not fit the paper are left out and reported; the rest prints. A
 // logo with no raster yet is left out silently.
-[[nodiscard]] QByteArray receiptBytes(const QList<EscPosLine>& lines, const PrinterProfile& profile,
+[[nodiscard]] QByteArray receiptBytes(const QList<ReceiptLine>& lines, const PrinterProfile& profile,
                                       const QHash<QString, Raster>& logos);

@@ -14,54 +14,39 @@ namespace {
 QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 QString hex(const QString& spaced) { return hex(QByteArray::fromHex(spaced.toLatin1())); }
 
-EscPosLine text(const QString& text, EscPosAlign align = EscPosAlign::left,
-                EscPosTextSize size = EscPosTextSize::normal, bool bold = false) {
-  EscPosLine line;
-  line.text = text;
-  line.align = align;
-  line.size = size;
-  line.bold = bold;
-  return line;
+ReceiptLine text(const QString& text, ReceiptAlign align = ReceiptAlign::left, ReceiptSize size = ReceiptSize::normal,
+                 bool bold = false) {
+  return ReceiptLine(text, {.bold = bold, .align = align, .size = size});
 }
 
-EscPosLine rule(int width) { return text(QString(width, QLatin1Char('-'))); }
+ReceiptLine rule(int width) { return text(QString(width, QLatin1Char('-'))); }
 
-EscPosLine symbol(EscPosLineKind kind, const QString& data, EscPosAlign align,
-                  EscPosBarcodeType type = EscPosBarcodeType::code128, bool receiptBarcode = false) {
-  EscPosLine line;
-  line.kind = kind;
-  line.data = data;
-  line.align = align;
-  if (kind == EscPosLineKind::barcode) line.barcodeType = type;
-  line.receiptBarcode = receiptBarcode;
-  return line;
+ReceiptLine qr(const QString& data, ReceiptAlign align) { return ReceiptLine::qr(data, align); }
+
+ReceiptLine barcode(const QString& data, ReceiptAlign align, ReceiptBarcodeType type = ReceiptBarcodeType::code128,
+                    std::optional<ReceiptPart> part = std::nullopt) {
+  return ReceiptLine::barcode(data, type, align, part);
 }
 
-EscPosLine logo(const QString& address) {
-  EscPosLine line;
-  line.kind = EscPosLineKind::logo;
-  line.data = address;
-  line.align = EscPosAlign::center;
-  return line;
-}
+ReceiptLine logo(const QString& address) { return ReceiptLine::logo(address); }
 
 const PrinterProfile kWide = PrinterProfile::byId(QStringLiteral("epson-tm-t20"));
 const PrinterProfile kNarrow = PrinterProfile::byId(QStringLiteral("generic-58"));
 
 // The receipt the golden streams print: a 42-column layout.
-QList<EscPosLine> goldenReceipt() {
+QList<ReceiptLine> goldenReceipt() {
   return {
-      text(QStringLiteral("Corner Shop"), EscPosAlign::center, EscPosTextSize::large, true),
+      text(QStringLiteral("Corner Shop"), ReceiptAlign::center, ReceiptSize::large, true),
       rule(42),
       text(QStringLiteral("Milk 2L")),
-      text(QStringLiteral("TOTAL £1.20"), EscPosAlign::left, EscPosTextSize::large, true),
-      text(QStringLiteral("VAT 123"), EscPosAlign::left, EscPosTextSize::small),
-      symbol(EscPosLineKind::qr, QStringLiteral("https://r.example/r/AB"), EscPosAlign::center),
+      text(QStringLiteral("TOTAL £1.20"), ReceiptAlign::left, ReceiptSize::large, true),
+      text(QStringLiteral("VAT 123"), ReceiptAlign::left, ReceiptSize::small),
+      qr(QStringLiteral("https://r.example/r/AB"), ReceiptAlign::center),
       // A product's EAN-13 number.
-      symbol(EscPosLineKind::barcode, QStringLiteral("5012345678900"), EscPosAlign::left),
-      symbol(EscPosLineKind::barcode, QStringLiteral("ab12"), EscPosAlign::right, EscPosBarcodeType::code39),
-      symbol(EscPosLineKind::barcode, QStringLiteral("S42"), EscPosAlign::center, EscPosBarcodeType::code128, true),
-      text(QStringLiteral(" Thanks "), EscPosAlign::right),
+      barcode(QStringLiteral("5012345678900"), ReceiptAlign::left),
+      barcode(QStringLiteral("ab12"), ReceiptAlign::right, ReceiptBarcodeType::code39),
+      barcode(QStringLiteral("S42"), ReceiptAlign::center, ReceiptBarcodeType::code128, ReceiptPart::receiptBarcode),
+      text(QStringLiteral(" Thanks "), ReceiptAlign::right),
   };
 }
 
@@ -107,7 +92,7 @@ QByteArray afterInit(const QByteArray& bytes, const PrinterProfile& profile) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(EscPosLine)
+Q_DECLARE_METATYPE(ReceiptLine)
 
 class TestReceiptBytes : public QObject {
   Q_OBJECT
@@ -155,26 +140,26 @@ class TestReceiptBytes : public QObject {
   void narrowerReceiptIsCentredByIndent_data() {
     QTest::addColumn<QString>("profile");
     QTest::addColumn<int>("receiptColumns");
-    QTest::addColumn<EscPosTextSize>("size");
+    QTest::addColumn<ReceiptSize>("size");
     QTest::addColumn<int>("spaces");
-    QTest::newRow("42 on 48, normal") << kWide.id << 42 << EscPosTextSize::normal << 3;
-    QTest::newRow("42 on 48, large") << kWide.id << 42 << EscPosTextSize::large << 1;
-    QTest::newRow("42 on 48, small") << kWide.id << 42 << EscPosTextSize::small << 4;
-    QTest::newRow("32 on 48, normal") << kWide.id << 32 << EscPosTextSize::normal << 8;
-    QTest::newRow("32 on 48, large") << kWide.id << 32 << EscPosTextSize::large << 4;
-    QTest::newRow("32 on 48, small") << kWide.id << 32 << EscPosTextSize::small << 10;
+    QTest::newRow("42 on 48, normal") << kWide.id << 42 << ReceiptSize::normal << 3;
+    QTest::newRow("42 on 48, large") << kWide.id << 42 << ReceiptSize::large << 1;
+    QTest::newRow("42 on 48, small") << kWide.id << 42 << ReceiptSize::small << 4;
+    QTest::newRow("32 on 48, normal") << kWide.id << 32 << ReceiptSize::normal << 8;
+    QTest::newRow("32 on 48, large") << kWide.id << 32 << ReceiptSize::large << 4;
+    QTest::newRow("32 on 48, small") << kWide.id << 32 << ReceiptSize::small << 10;
     // Font B is already on for the whole receipt: small lines take the plain indent.
-    QTest::newRow("32 on 42 font B, small") << kNarrow.id << 32 << EscPosTextSize::small << 5;
-    QTest::newRow("32 on 42 font B, large") << kNarrow.id << 32 << EscPosTextSize::large << 2;
-    QTest::newRow("as wide as the printer") << kNarrow.id << 42 << EscPosTextSize::normal << 0;
+    QTest::newRow("32 on 42 font B, small") << kNarrow.id << 32 << ReceiptSize::small << 5;
+    QTest::newRow("32 on 42 font B, large") << kNarrow.id << 32 << ReceiptSize::large << 2;
+    QTest::newRow("as wide as the printer") << kNarrow.id << 42 << ReceiptSize::normal << 0;
   }
 
   void narrowerReceiptIsCentredByIndent() {
     QFETCH(QString, profile);
     QFETCH(int, receiptColumns);
-    QFETCH(EscPosTextSize, size);
+    QFETCH(ReceiptSize, size);
     QFETCH(int, spaces);
-    const QByteArray bytes = receiptBytes({rule(receiptColumns), text(QStringLiteral("X"), EscPosAlign::left, size)},
+    const QByteArray bytes = receiptBytes({rule(receiptColumns), text(QStringLiteral("X"), ReceiptAlign::left, size)},
                                           PrinterProfile::byId(profile), {});
     QCOMPARE(spacesBefore(bytes), spaces);
     // The rule itself is indented the same as a normal line.
@@ -188,13 +173,13 @@ class TestReceiptBytes : public QObject {
   }
 
   void centredBlankLineIsTrimmed() {
-    const QByteArray bytes = receiptBytes({text(QStringLiteral("   "), EscPosAlign::center)}, kWide, {});
+    const QByteArray bytes = receiptBytes({text(QStringLiteral("   "), ReceiptAlign::center)}, kWide, {});
     QCOMPARE(hex(afterInit(bytes, kWide)), hex(QStringLiteral("1B 61 01 0A 1B 61 00")));
   }
 
   void boldLargeLineTakesHalfTheIndent() {
     const QByteArray bytes =
-        receiptBytes({rule(42), text(QStringLiteral("X"), EscPosAlign::left, EscPosTextSize::large, true)}, kWide, {});
+        receiptBytes({rule(42), text(QStringLiteral("X"), ReceiptAlign::left, ReceiptSize::large, true)}, kWide, {});
     QVERIFY(hex(bytes).contains(hex(QStringLiteral("0A 1D 21 11 1B 45 01 20 58 0A 1B 45 00 1D 21 00"))));
   }
 
@@ -251,21 +236,18 @@ class TestReceiptBytes : public QObject {
   // not lose the whole receipt nor shift the printer into reading receipt
   // text as barcode data.
   void unsafeSymbolIsLeftOutAndTheRestPrints_data() {
-    QTest::addColumn<EscPosLine>("line");
-    QTest::newRow("code 128 non-ascii") << symbol(EscPosLineKind::barcode, QStringLiteral("50123é"), EscPosAlign::left);
-    QTest::newRow("code 128 over 253") << symbol(EscPosLineKind::barcode, QString(254, QLatin1Char('1')),
-                                                 EscPosAlign::center);
-    QTest::newRow("code 39 non-ascii") << symbol(EscPosLineKind::barcode, QStringLiteral("ÄB"), EscPosAlign::left,
-                                                 EscPosBarcodeType::code39);
-    QTest::newRow("code 39 over 255") << symbol(EscPosLineKind::barcode, QString(256, QLatin1Char('A')),
-                                                EscPosAlign::left, EscPosBarcodeType::code39);
-    QTest::newRow("qr over capacity") << symbol(EscPosLineKind::qr, QString(kMaxQrBytes + 1, QLatin1Char('x')),
-                                                EscPosAlign::center);
+    QTest::addColumn<ReceiptLine>("line");
+    QTest::newRow("code 128 non-ascii") << barcode(QStringLiteral("50123é"), ReceiptAlign::left);
+    QTest::newRow("code 128 over 253") << barcode(QString(254, QLatin1Char('1')), ReceiptAlign::center);
+    QTest::newRow("code 39 non-ascii") << barcode(QStringLiteral("ÄB"), ReceiptAlign::left, ReceiptBarcodeType::code39);
+    QTest::newRow("code 39 over 255") << barcode(QString(256, QLatin1Char('A')), ReceiptAlign::left,
+                                                 ReceiptBarcodeType::code39);
+    QTest::newRow("qr over capacity") << qr(QString(kMaxQrBytes + 1, QLatin1Char('x')), ReceiptAlign::center);
   }
 
   void unsafeSymbolIsLeftOutAndTheRestPrints() {
-    QFETCH(EscPosLine, line);
-    QList<EscPosLine> lines = goldenReceipt();
+    QFETCH(ReceiptLine, line);
+    QList<ReceiptLine> lines = goldenReceipt();
     const QByteArray expected = receiptBytes(lines, kWide, {});
     lines.insert(6, line);
     QCOMPARE(hex(receiptBytes(lines, kWide, {})), hex(expected));
@@ -276,15 +258,13 @@ class TestReceiptBytes : public QObject {
   }
 
   void symbolWithoutDataFailsTheReceipt_data() {
-    QTest::addColumn<EscPosLine>("line");
-    QTest::newRow("qr, empty") << symbol(EscPosLineKind::qr, QString(), EscPosAlign::center);
-    EscPosLine noData = symbol(EscPosLineKind::barcode, QString(), EscPosAlign::left);
-    noData.data.reset();
-    QTest::newRow("barcode, none") << noData;
+    QTest::addColumn<ReceiptLine>("line");
+    QTest::newRow("qr, empty") << qr(QString(), ReceiptAlign::center);
+    QTest::newRow("barcode, empty") << barcode(QString(), ReceiptAlign::left);
   }
 
   void symbolWithoutDataFailsTheReceipt() {
-    QFETCH(EscPosLine, line);
+    QFETCH(ReceiptLine, line);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)receiptBytes({text(QStringLiteral("Hi")), line}, kWide, {}));
   }
 };
