@@ -1,5 +1,6 @@
 #include "support/qml_harness.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QAnimationDriver>
 #include <QBasicTimer>
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QQmlComponent>
 #include <QTest>
 #include <QTimerEvent>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "keelson/theme/pos_fonts.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 class QmlHarness {
-public:
+ public:
   QmlHarness();
   ~QmlHarness();
   QmlHarness(const QmlHarness&) = delete;
@@ -55,7 +55,7 @@ public:
   // returns the path.
   QString saveScreen(const QString& name);
 
-private:
+ private:
   [[nodiscard]] QPoint centre(QQuickItem* item) const;
 
   std::unique_ptr<QQmlEngine> _engine;

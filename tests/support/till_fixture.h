@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "core/db/sync/sync_database.h"
-#include "core/till/till_store.h"
 #include "core/till/till_identity.h"
+#include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/storage/device_local_store.h"
 #include "keelson/storage/local_store.h"

@@ -57,7 +57,8 @@ void loadSyncCore(SqlConnection& connection) {
   const QString path = syncCorePath();
   if (path.isEmpty()) throw SyncCoreError("The sync client core cannot be found: the app's folder is unknown");
   if (!QFileInfo(path).isFile()) {
-    throw SyncCoreError(QStringLiteral("The sync client core is missing: %1").arg(QDir::toNativeSeparators(path)).toStdString());
+    throw SyncCoreError(
+        QStringLiteral("The sync client core is missing: %1").arg(QDir::toNativeSeparators(path)).toStdString());
   }
 
   // Loading is allowed through the C API only (SQL's load_extension() stays

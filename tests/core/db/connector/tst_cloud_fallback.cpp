@@ -6,11 +6,11 @@
 // time zone.
 #include <QTest>
 
+#include "core/db/client_schema.h"
 #include "core/db/connector/cloud_fallback.h"
 #include "core/db/connector/pos_connector.h"
-#include "core/db/sync/sync_database.h"
 #include "core/db/connector/sync_log.h"
-#include "core/db/client_schema.h"
+#include "core/db/sync/sync_database.h"
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"

@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/db/client_schema.h"
 #include "core/db/connector/last_sent_journal.h"
 #include "core/db/connector/pos_connector.h"
-#include "core/db/client_schema.h"
 #include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
 #include "core/net/till_refusal.h"

@@ -4,12 +4,12 @@
 // after set-up another till's data cleared with a word on what was left out.
 #include <QTest>
 
+#include "core/db/client_schema.h"
 #include "core/db/connector/pos_connector.h"
-#include "core/db/sync/sync_client.h"
-#include "core/db/sync/sync_database.h"
 #include "core/db/connector/sync_log.h"
 #include "core/db/connector/till_drain.h"
-#include "core/db/client_schema.h"
+#include "core/db/sync/sync_client.h"
+#include "core/db/sync/sync_database.h"
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/errors.h"

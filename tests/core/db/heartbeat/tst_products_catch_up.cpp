@@ -4,10 +4,10 @@
 // failures are noted without leaving it stuck.
 #include <QTest>
 
+#include "core/db/client_schema.h"
+#include "core/db/connector/sync_log.h"
 #include "core/db/heartbeat/products_catch_up.h"
 #include "core/db/sync/sync_database.h"
-#include "core/db/connector/sync_log.h"
-#include "core/db/client_schema.h"
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/storage/memory_local_store.h"

@@ -6,9 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/db/heartbeat/heartbeat_answer.h"
 #include "core/db/client_schema.h"
 #include "core/db/connector/sync_log.h"
+#include "core/db/heartbeat/heartbeat_answer.h"
 #include "core/db/heartbeat/till_clock.h"
 #include "core/db/heartbeat/till_heartbeat.h"
 #include "core/db/sync/sync_database.h"

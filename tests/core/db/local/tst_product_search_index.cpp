@@ -175,7 +175,8 @@ class TestProductSearchIndex : public QObject {
 
     // A price change on the shop row leaves the index row unwritten.
     QSignalSpy commits(till.db.get(), &SyncDatabase::tablesChanged);
-    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.price_pence', 99) WHERE id = 'sp1'").arg(shopRows));
+    till.exec(
+        QStringLiteral("UPDATE %1 SET data = json_set(data, '$.price_pence', 99) WHERE id = 'sp1'").arg(shopRows));
     QCOMPARE(commits.size(), 1);
     QVERIFY(!commits.at(0).at(0).value<QSet<QString>>().contains("pos_search_rows"));
 

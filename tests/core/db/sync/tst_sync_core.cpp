@@ -58,9 +58,9 @@ class TestSyncCore : public QObject {
       co_return row.text(u"v").value_or(QString());
     }));
     QVERIFY2(written.startsWith("0.5.3"), qPrintable(written));
-    QCOMPARE(awaitTask(db->getAll("SELECT name FROM sqlite_master WHERE name IN ('ps_migration', 'ps_untyped')"))
-                 .size(),
-             size_t(0));
+    QCOMPARE(
+        awaitTask(db->getAll("SELECT name FROM sqlite_master WHERE name IN ('ps_migration', 'ps_untyped')")).size(),
+        size_t(0));
     awaitTask(db->close());
 
     // The file is still the till's encrypted database: it does not read without the key.
@@ -83,8 +83,7 @@ class TestSyncCore : public QObject {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
     QTest::newRow("missing") << QByteArray() << QStringLiteral("The sync client core is missing");
-    QTest::newRow("not a library") << QByteArray("not a shared library\n")
-                                   << QStringLiteral("could not be loaded");
+    QTest::newRow("not a library") << QByteArray("not a shared library\n") << QStringLiteral("could not be loaded");
   }
 
   // The open fails with the core's own error, reported as a database that

@@ -85,22 +85,23 @@ ProductQuery typed(const QString& text, bool nearWords = true) {
 // that begin words or sit inside them; equal names; codes; and products
 // off the shop, unranged, switched off or only added by the shop.
 QJsonObject crowdedTables() {
-  const QStringList names{"Choc Ice",         "Hot Chocolate",   "O'Choc Bar",      "Choc\u2019s Finest Milk",
-                          "Milk Choc Buttons", "Dark Choc",      "Chocolate Milk",  "Mint Choc Chip",
-                          "Choc Ice",          "Cocoa",          "Cho'cs Away",      "Chock Full Milk"};
+  const QStringList names{"Choc Ice",          "Hot Chocolate", "O'Choc Bar",     "Choc\u2019s Finest Milk",
+                          "Milk Choc Buttons", "Dark Choc",     "Chocolate Milk", "Mint Choc Chip",
+                          "Choc Ice",          "Cocoa",         "Cho'cs Away",    "Chock Full Milk"};
   QJsonArray products;
   QJsonArray shopRows;
   QJsonArray shopAdds;
   for (int i = 0; i < 60; ++i) {
     const QString id = QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'));
-    QJsonObject row{{"id", id},
-                    {"name", names.at(i % names.size()) + (i < names.size() ? QString() : QStringLiteral(" %1").arg(i))},
-                    {"active", i % 17 == 5 ? 0 : 1},
-                    {"price_pence", 100},
-                    {"sale_unit", "ea"},
-                    {"department_id", i % 3 == 0 ? "d1" : "d2"},
-                    {"favourite", i % 4 == 0 ? 1 : 0},
-                    {"size", i % 5 == 0 ? "500ml" : "100g"}};
+    QJsonObject row{
+        {"id", id},
+        {"name", names.at(i % names.size()) + (i < names.size() ? QString() : QStringLiteral(" %1").arg(i))},
+        {"active", i % 17 == 5 ? 0 : 1},
+        {"price_pence", 100},
+        {"sale_unit", "ea"},
+        {"department_id", i % 3 == 0 ? "d1" : "d2"},
+        {"favourite", i % 4 == 0 ? 1 : 0},
+        {"size", i % 5 == 0 ? "500ml" : "100g"}};
     if (i % 7 == 3) row["display_name"] = QStringLiteral("Choc-Treat %1").arg(i);
     if (i % 11 == 4) row["brand_id"] = "b1";
     if (i % 13 == 6) row["barcode"] = "4000000000123";
@@ -118,7 +119,8 @@ QJsonObject crowdedTables() {
           {"site_products", shopRows},
           {"shop_adds", shopAdds},
           {"sites", QJsonArray{QJsonObject{{"id", "s1"}, {"name", "Corner Shop"}, {"own_products", 1}}}},
-          {"product_barcodes", QJsonArray{QJsonObject{{"id", "pb1"}, {"product_id", "c10"}, {"barcode", "4000000000123"}}}}};
+          {"product_barcodes",
+           QJsonArray{QJsonObject{{"id", "pb1"}, {"product_id", "c10"}, {"barcode", "4000000000123"}}}}};
 }
 
 }  // namespace

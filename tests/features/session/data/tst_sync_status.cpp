@@ -4,11 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/db/client_schema.h"
 #include "core/db/connector/cloud_fallback.h"
 #include "core/db/connector/pos_connector.h"
-#include "core/db/sync/sync_database.h"
 #include "core/db/connector/sync_log.h"
-#include "core/db/client_schema.h"
+#include "core/db/sync/sync_database.h"
 #include "core/till/till_store.h"
 #include "features/session/data/powersync_status_notifier.h"
 #include "keelson/errors.h"

@@ -120,8 +120,7 @@ class TestMockShiftRepository : public QObject {
     Demo demo;
     const Shift shift = demo.open();
     const std::optional<Shift> next = awaitTask(demo.shifts.recordHandover(
-        shift, -300, "bob",
-        HandoverOptions{.endShift = true, .kind = HandoverKind::x, .shiftExpectedPence = -300}));
+        shift, -300, "bob", HandoverOptions{.endShift = true, .kind = HandoverKind::x, .shiftExpectedPence = -300}));
     QVERIFY(next);
     QCOMPARE(next->floatPence, 0);
     QCOMPARE(awaitTask(demo.shifts.currentShift()), next);
@@ -149,9 +148,9 @@ class TestMockShiftRepository : public QObject {
     Demo demo;
     const Shift shift = demo.open();
     demo.clock.advance(1min);
-    awaitTask(demo.shifts.recordHandover(shift, 10'000, "ann",
-                                         HandoverOptions{.countedPence = 10'000, .floatLeftPence = 10'000,
-                                                         .kind = HandoverKind::x}));
+    awaitTask(demo.shifts.recordHandover(
+        shift, 10'000, "ann",
+        HandoverOptions{.countedPence = 10'000, .floatLeftPence = 10'000, .kind = HandoverKind::x}));
     awaitTask(demo.shifts.recordXRead(PrintedShiftReport{shift.id, false, 1, "X-1", demo.clock.pcNow(), "ann"}, false));
     demo.clock.advance(1min);
     demo.move(shift, type, 100, {}, QStringLiteral("Change"));

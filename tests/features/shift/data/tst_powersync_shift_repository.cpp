@@ -777,8 +777,8 @@ class TestPowerSyncShiftRepository : public QObject {
 
   void reasonWatchesReadTheirOwnKind() {
     Till till;
-    const QString sql = QStringLiteral(
-        "INSERT INTO reasons (id, site_id, kind, name, active, sort) VALUES (?, 's1', ?, ?, 1, 0)");
+    const QString sql =
+        QStringLiteral("INSERT INTO reasons (id, site_id, kind, name, active, sort) VALUES (?, 's1', ?, ?, 1, 0)");
     till.exec(sql, {"r-milk", "paid_out", "Milk"});
     till.exec(sql, {"r-change", "paid_in", "Change"});
     std::optional<QList<CashReason>> paidOut;

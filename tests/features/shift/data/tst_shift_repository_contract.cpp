@@ -86,8 +86,8 @@ class Subject {
   }
 
   [[nodiscard]] PrintedShiftReport report(const Shift& shift, bool z, std::int64_t number) const {
-    return PrintedShiftReport{shift.id, z, number, QStringLiteral("%1-%2").arg(z ? "Z" : "X").arg(number),
-                              now(),    QStringLiteral("ann")};
+    return PrintedShiftReport{
+        shift.id, z, number, QStringLiteral("%1-%2").arg(z ? "Z" : "X").arg(number), now(), QStringLiteral("ann")};
   }
 
   [[nodiscard]] ZClose zClose(const Shift& shift, std::int64_t number) const {
@@ -227,13 +227,13 @@ class TestShiftRepositoryContract : public QObject {
       awaitTask(shifts.recordCashMovement(0, std::nullopt, QStringLiteral("Giving change"), first.id, "ann",
                                           CashMovementType::noSale));
       subject.advance(1h);
-      const Shift second = *awaitTask(shifts.recordHandover(
-          first, 11'700, "bob",
-          HandoverOptions{.countedPence = 11'700,
-                          .endShift = true,
-                          .floatLeftPence = 8'000,
-                          .kind = HandoverKind::x,
-                          .safeDrop = SafeDrop{3'700, QStringLiteral("CAN-3")}}));
+      const Shift second =
+          *awaitTask(shifts.recordHandover(first, 11'700, "bob",
+                                           HandoverOptions{.countedPence = 11'700,
+                                                           .endShift = true,
+                                                           .floatLeftPence = 8'000,
+                                                           .kind = HandoverKind::x,
+                                                           .safeDrop = SafeDrop{3'700, QStringLiteral("CAN-3")}}));
       subject.advance(10min);
       subject.sale("s2", second, "bob", 800, PaymentMethod::card, 2'000);
       subject.advance(20min);
@@ -241,8 +241,8 @@ class TestShiftRepositoryContract : public QObject {
       subject.advance(5min);
       subject.cashRefund("r1", second, "bob", 300, QStringLiteral("s1"));
       subject.advance(5min);
-      awaitTask(shifts.recordCashMovement(250, std::nullopt, std::nullopt, second.id, "bob",
-                                          CashMovementType::paidOut, {.reasonId = "po-lottery"}));
+      awaitTask(shifts.recordCashMovement(250, std::nullopt, std::nullopt, second.id, "bob", CashMovementType::paidOut,
+                                          {.reasonId = "po-lottery"}));
       figures[index] = awaitTask(shifts.totals(second, TotalsOptions{.day = true, .slip = true}));
       // The demo till has nothing waiting to go up to the cloud.
       figures[index].unsentCount = 0;
