@@ -6,5 +6,7 @@
 
 // A new UUID version 7 as lower-case text in groups of 8-4-4-4-12 hex digits.
 // Its first 48 bits are the PC clock's Unix time in milliseconds, the rest
-// (apart from the version and variant bits) come from a secure random source.
+// (apart from the version and variant bits) come from a secure random source;
+// ids made within one millisecond count up from there, so they sort in the
+// order they were made.
 [[nodiscard]] QString newId();

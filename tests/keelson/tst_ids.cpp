@@ -41,6 +41,20 @@ class TestIds : public QObject {
     // Ids of the same millisecond differ in their random bits.
     QCOMPARE(seen.size(), 64);
   }
+
+  void idsOfOneMillisecondSortInTheOrderTheyWereMade() {
+    FakeClock fake(Instant(milliseconds(1741521600123)));
+    QStringList made;
+    for (int i = 0; i < 2000; ++i) made << newId();
+    QStringList sorted = made;
+    sorted.sort();
+    QCOMPARE(sorted, made);
+    // The next millisecond starts afresh from random bits, after the last.
+    fake.advance(1ms);
+    const QString next = newId();
+    QVERIFY(next > made.last());
+    QVERIFY(next.startsWith("01957ac6-be7c"));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestIds)

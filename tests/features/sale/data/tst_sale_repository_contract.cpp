@@ -146,17 +146,16 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(byId->receiptNumber, sale.receiptNumber);
     QCOMPARE(byId->totalPence, 1950);
     QCOMPARE(byId->soldAt, sale.soldAt);
-    // Lines are matched by id: the order of lines sold within one
-    // millisecond is not kept by the database's read-back.
+    // Lines come back in the order they were sold, even within one millisecond.
     QCOMPARE(byId->lines.size(), 2);
-    for (const SaleLineRecord& line : sale.lines) {
-      const auto read = std::find_if(byId->lines.cbegin(), byId->lines.cend(),
-                                     [&line](const SaleLineRecord& other) { return other.id == line.id; });
-      QVERIFY(read != byId->lines.cend());
-      QCOMPARE(read->productId, line.productId);
-      QCOMPARE(read->quantity, line.quantity);
-      QCOMPARE(read->quantityMilli, line.quantityMilli);
-      QCOMPARE(read->totalPence, line.totalPence);
+    for (int i = 0; i < sale.lines.size(); ++i) {
+      const SaleLineRecord& line = sale.lines.at(i);
+      const SaleLineRecord& read = byId->lines.at(i);
+      QCOMPARE(read.id, line.id);
+      QCOMPARE(read.productId, line.productId);
+      QCOMPARE(read.quantity, line.quantity);
+      QCOMPARE(read.quantityMilli, line.quantityMilli);
+      QCOMPARE(read.totalPence, line.totalPence);
     }
     QCOMPARE(byId->payments.size(), 2);
     QVERIFY(!byId->voided);
