@@ -3,7 +3,7 @@
 // rows only, newest first; and the shop's tills.
 #include <QTest>
 
-#include "features/shift/data/reconcile_data.h"
+#include "features/shift/data/powersync_reconcile_repository.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "shift_rows.h"
@@ -16,7 +16,7 @@ Instant at(const char* iso) { return *parseIso(QString::fromLatin1(iso)); }
 struct Shop {
   TillFixture till;
   ShiftRows rows{till.db};
-  ReconcileData data{till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
+  PowerSyncReconcileRepository data{till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
                      [] { return QStringLiteral("Tokens"); }};
 
   [[nodiscard]] QList<MoneyLine> today() { return awaitTask(data.today(at("2025-06-10T00:00:00.000Z"))); }
@@ -31,7 +31,7 @@ const char* kNoon = "2025-06-10T12:00:00.000Z";
 
 }  // namespace
 
-class TestReconcileData : public QObject {
+class TestPowerSyncReconcileRepository : public QObject {
   Q_OBJECT
 
  private slots:
@@ -163,7 +163,7 @@ class TestReconcileData : public QObject {
 
   void needsATill() {
     TillFixture till;
-    ReconcileData data{till.db, [] { return std::optional<TillIdentity>(); }};
+    PowerSyncReconcileRepository data{till.db, [] { return std::optional<TillIdentity>(); }};
     try {
       awaitTask(data.tills());
       QFAIL("answered without a till");
@@ -173,5 +173,5 @@ class TestReconcileData : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestReconcileData)
-#include "tst_reconcile_data.moc"
+QTEST_GUILESS_MAIN(TestPowerSyncReconcileRepository)
+#include "tst_powersync_reconcile_repository.moc"

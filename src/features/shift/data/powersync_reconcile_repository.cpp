@@ -1,4 +1,4 @@
-#include "features/shift/data/reconcile_data.h"
+#include "features/shift/data/powersync_reconcile_repository.h"
 
 #include <QVariantList>
 
@@ -134,16 +134,17 @@ QString howPaidOf(const QStringList& methods, const QString& voucherLabel) {
   return words.join(QStringLiteral(" + "));
 }
 
-ReconcileData::ReconcileData(std::shared_ptr<SyncDatabase> db, IdentityReader identity, VoucherLabel voucherLabel)
+PowerSyncReconcileRepository::PowerSyncReconcileRepository(std::shared_ptr<SyncDatabase> db, IdentityReader identity,
+                                                           VoucherLabel voucherLabel)
     : _db(std::move(db)), _identity(std::move(identity)), _voucherLabel(std::move(voucherLabel)) {}
 
-QString ReconcileData::siteId() const {
+QString PowerSyncReconcileRepository::siteId() const {
   const std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;
   if (!identity) throw StateError("No till is set up on this PC.");
   return identity->site.id;
 }
 
-QCoro::Task<QList<ShopTill>> ReconcileData::tills() const {
+QCoro::Task<QList<ShopTill>> PowerSyncReconcileRepository::tills() const {
   const std::shared_ptr<SyncDatabase> db = _db;
   const QVariantList params{siteId()};
   const QString sql = QStringLiteral("SELECT id, number, name FROM tills WHERE site_id = ? ORDER BY number");
@@ -155,7 +156,7 @@ QCoro::Task<QList<ShopTill>> ReconcileData::tills() const {
   co_return tills;
 }
 
-QCoro::Task<QList<MoneyLine>> ReconcileData::today(Instant since) const {
+QCoro::Task<QList<MoneyLine>> PowerSyncReconcileRepository::today(Instant since) const {
   const std::shared_ptr<SyncDatabase> db = _db;
   const QString site = siteId();
   const QString from = isoNow(since);

@@ -1,8 +1,7 @@
-// Every movement of money in the shop since a given time, across all its
-// tills, as lines a manager checks the day with: sales, refunds, voids, open
-// sales voided before payment and cash in and out of the drawers, each with
-// what happened in words, how it was paid and a flag when it needs a look.
-// Built from the till database with one read per source table.
+// The data behind the back office's Reconcile page: every movement of money
+// in the shop since the start of its day, across its tills, as lines with
+// what happened in words and a flag when a line needs a look; the totals of
+// a list of lines, the page's filters, and the store that answers the day.
 #pragma once
 
 #include <QList>
@@ -10,16 +9,11 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-#include "core/till/till_identity.h"
 #include "keelson/platform/clock.h"
-
-class SyncDatabase;
 
 enum class MoneyKind { sale, refund, voided, paidIn, paidOut, cashLift, floatTopUp, noSale };
 [[nodiscard]] QString labelOf(MoneyKind kind);
@@ -56,23 +50,31 @@ struct ShopTill {
 // Payment methods in words, joined with " + " in the order met, each once.
 [[nodiscard]] QString howPaidOf(const QStringList& methods, const QString& voucherLabel = QStringLiteral("Voucher"));
 
-class ReconcileData {
+// The totals of a list of lines; a no-sale opening counts nowhere.
+struct MoneyTotals {
+  std::int64_t salesPence = 0;
+  std::int64_t refundsPence = 0;
+  std::int64_t voidedPence = 0;
+  std::int64_t moneyInPence = 0;  // paid in and float top-ups
+  std::int64_t paidOutPence = 0;
+  std::int64_t cashLiftsPence = 0;
+
+  bool operator==(const MoneyTotals&) const = default;
+
+  [[nodiscard]] static MoneyTotals of(const QList<MoneyLine>& lines);
+};
+
+// The page's tabs, in their order.
+enum class MoneyFilter { everything, needsALook, sales, refundsAndVoids, cashInAndOut };
+// "Everything", "Needs a look", "Sales", "Refunds and voids", "Cash in and out".
+[[nodiscard]] QString labelOf(MoneyFilter filter);
+[[nodiscard]] bool keeps(MoneyFilter filter, const MoneyLine& line);
+
+class ReconcileRepository {
  public:
-  using IdentityReader = std::function<std::optional<TillIdentity>()>;
-  using VoucherLabel = std::function<QString()>;
-
-  ReconcileData(std::shared_ptr<SyncDatabase> db, IdentityReader identity, VoucherLabel voucherLabel = {});
-
-  // The shop's lines at or after `since`, newest first. Fails with
-  // StateError "No till is set up on this PC." without an identity.
-  QCoro::Task<QList<MoneyLine>> today(Instant since) const;
+  virtual ~ReconcileRepository() = default;
+  // The shop's lines at or after `since`, newest first.
+  virtual QCoro::Task<QList<MoneyLine>> today(Instant since) const = 0;
   // The shop's tills by number.
-  QCoro::Task<QList<ShopTill>> tills() const;
-
- private:
-  [[nodiscard]] QString siteId() const;
-
-  std::shared_ptr<SyncDatabase> _db;
-  IdentityReader _identity;
-  VoucherLabel _voucherLabel;
+  virtual QCoro::Task<QList<ShopTill>> tills() const = 0;
 };
