@@ -7,8 +7,7 @@ std::optional<QString> usableReceiptBase(const std::optional<QString>& text) {
   const QString trimmed = text->trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   const QUrl url(trimmed, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-      url.host().isEmpty())
+  if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
     return std::nullopt;
   return trimmed;
 }
