@@ -53,9 +53,7 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height) {
   return bytes;
 }
 
-QStringList filesIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 }  // namespace
 
@@ -213,7 +211,8 @@ class TestLogoCache : public QObject {
     QVERIFY(raster);
     QCOMPARE(raster->height, 2);
     QCOMPARE(raster->widthBytes, 2);
-    QCOMPARE(raster->bits, QByteArray::fromHex("9280" "8040"));
+    QCOMPARE(raster->bits, QByteArray::fromHex("9280"
+                                               "8040"));
   }
 
   void logoRasterIsMadeFromTheSavedCopyAndKept() {

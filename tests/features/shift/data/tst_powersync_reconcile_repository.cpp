@@ -17,7 +17,7 @@ struct Shop {
   TillFixture till;
   ShiftRows rows{till.db};
   PowerSyncReconcileRepository data{till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
-                     [] { return QStringLiteral("Tokens"); }};
+                                    [] { return QStringLiteral("Tokens"); }};
 
   [[nodiscard]] QList<MoneyLine> today() { return awaitTask(data.today(at("2025-06-10T00:00:00.000Z"))); }
   [[nodiscard]] MoneyLine only() {
