@@ -16,6 +16,8 @@
 
 using namespace std::chrono;
 
+#include "support/paper_text.h"
+
 namespace {
 
 // Monday 5 January 2026 14:03, winter time.
@@ -26,19 +28,6 @@ ReceiptShop cornerShop() {
   shop.name = "Harbour Stores";
   shop.address = "12 Quay Street\nPortwell, PW1 2AB";
   return shop;
-}
-
-QString paperText(const ReceiptLines& lines, int paperColumns) {
-  QString out;
-  for (const ReceiptLine& line : lines) {
-    const int width = columnsFor(line.size(), paperColumns);
-    QString text = line.text();
-    const qsizetype gap = std::max<qsizetype>(0, width - text.size());
-    if (line.align() == ReceiptAlign::center) text = QString(gap / 2, u' ') + text;
-    out += QString(line.size() == ReceiptSize::large ? "L" : "N") + (line.bold() ? "*" : " ") + " |" +
-           text.leftJustified(width) + "|\n";
-  }
-  return out;
 }
 
 QList<WastageSlipLine> wasted() {
@@ -103,15 +92,7 @@ class TestCashSlip : public QObject {
       QVERIFY2(line.text().size() <= columnsFor(line.size(), columns), qPrintable(line.text()));
     }
     const QString path = QDir(RECEIPT_GOLDEN_DIR).filePath(name + ".txt");
-    const QString actual = paperText(lines, columns);
-    QFile file(path);
-    if (qEnvironmentVariableIsSet("TILL_UPDATE_GOLDEN")) {
-      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(actual.toUtf8());
-      return;
-    }
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    QCOMPARE(actual, QString::fromUtf8(file.readAll()));
+    QVERIFY(matchesGolden(path, paperText(lines, columns)));
   }
 
   void splitCanNumber_data() {

@@ -18,6 +18,8 @@
 
 using namespace std::chrono;
 
+#include "support/paper_text.h"
+
 namespace {
 
 Instant at(int y, unsigned m, unsigned d, int hh, int mm, int ss = 0) {
@@ -169,37 +171,6 @@ ReceiptDesign designOf(int paperWidth) {
 
 const SaleDocOptions saleOptions{.cashier = "Priya", .exemptTaxRateIds = {"exempt"}, .staffNumber = 7};
 
-// The receipt as it reads on paper: each text line placed as the printer
-// places it within the columns of its size, framed so trailing spaces and
-// widths show; S, N or L for the size and * for bold in front.
-QString paperText(const ReceiptLines& lines, int paperColumns) {
-  QString out;
-  for (const ReceiptLine& line : lines) {
-    const QString size = line.size() == ReceiptSize::small ? "S" : line.size() == ReceiptSize::large ? "L" : "N";
-    const int width = columnsFor(line.size(), paperColumns);
-    QString text = line.text();
-    switch (line.kind()) {
-      case ReceiptLineKind::logo:
-        text = "[logo " + line.data().value_or(QString()) + "]";
-        break;
-      case ReceiptLineKind::qr:
-        text = "[QR " + line.data().value_or(QString()) + "]";
-        break;
-      case ReceiptLineKind::barcode:
-        text = "[" + labelOf(line.barcodeType().value_or(ReceiptBarcodeType::code128)) + " " +
-               line.data().value_or(QString()) + "]";
-        break;
-      case ReceiptLineKind::text:
-        break;
-    }
-    const qsizetype gap = std::max<qsizetype>(0, width - text.size());
-    if (line.align() == ReceiptAlign::center) text = QString(gap / 2, u' ') + text;
-    if (line.align() == ReceiptAlign::right) text = QString(gap, u' ') + text;
-    out += size + (line.bold() ? "*" : " ") + " |" + text.leftJustified(width) + "|\n";
-  }
-  return out;
-}
-
 }  // namespace
 
 class TestSaleReceipt : public QObject {
@@ -237,15 +208,7 @@ class TestSaleReceipt : public QObject {
     for (const auto& [columns, lines] : {std::pair{32, lines32}, std::pair{42, lines42}}) {
       QCOMPARE(receiptColumnsOf(lines), columns);
       const QString path = QDir(RECEIPT_GOLDEN_DIR).filePath(QStringLiteral("%1_%2.txt").arg(name).arg(columns));
-      const QString actual = paperText(lines, columns);
-      QFile file(path);
-      if (qEnvironmentVariableIsSet("TILL_UPDATE_GOLDEN")) {
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(actual.toUtf8());
-        continue;
-      }
-      QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-      QCOMPARE(actual, QString::fromUtf8(file.readAll()));
+      QVERIFY(matchesGolden(path, paperText(lines, columns)));
     }
   }
 

@@ -17,6 +17,8 @@
 using namespace std::chrono;
 using namespace ShiftReport;
 
+#include "support/paper_text.h"
+
 namespace {
 
 Instant at(int y, unsigned m, unsigned d, int hh, int mm) {
@@ -189,24 +191,6 @@ QSet<QString> defaultSections() {
           "vat",       "counts", "hourly",      "till_checks",        "loyalty"};
 }
 
-// The report as it reads on paper: size, bold mark and the 42-column line.
-QString paperText(const ReceiptLines& lines) {
-  QString out;
-  for (const ReceiptLine& line : lines) {
-    const int width = columnsFor(line.size(), kWidth);
-    QString text =
-        line.kind() == ReceiptLineKind::logo ? "[logo " + line.data().value_or(QString()) + "]" : line.text();
-    const qsizetype gap = std::max<qsizetype>(0, width - text.size());
-    if (line.align() == ReceiptAlign::center) text = QString(gap / 2, u' ') + text;
-    if (line.align() == ReceiptAlign::right) text = QString(gap, u' ') + text;
-    out += QString(line.size() == ReceiptSize::large   ? "L"
-                   : line.size() == ReceiptSize::small ? "S"
-                                                       : "N") +
-           (line.bold() ? "*" : " ") + " |" + text.leftJustified(width) + "|\n";
-  }
-  return out;
-}
-
 QStringList textsOf(const ReceiptLines& lines) {
   QStringList texts;
   for (const ReceiptLine& line : lines) texts.append(line.text());
@@ -257,15 +241,7 @@ class TestShiftRead : public QObject {
     for (const ReceiptLine& line : lines)
       QVERIFY2(line.text().size() <= columnsFor(line.size(), 42), qPrintable(line.text()));
     const QString path = QDir(REPORT_GOLDEN_DIR).filePath(name + ".txt");
-    const QString actual = paperText(lines);
-    QFile file(path);
-    if (qEnvironmentVariableIsSet("TILL_UPDATE_GOLDEN")) {
-      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(actual.toUtf8());
-      return;
-    }
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    QCOMPARE(actual, QString::fromUtf8(file.readAll()));
+    QVERIFY(matchesGolden(path, paperText(lines, kWidth)));
   }
 
   void theSameInputsGiveTheSameLines() {
@@ -290,7 +266,7 @@ class TestShiftRead : public QObject {
     QCOMPARE(lines.at(2).text(), number);
     QCOMPARE(linesStarting(lines, "END OF"), QStringList{(z ? "END OF REPORT " : "END OF CHECK ") + number});
     // The real till's numbers are never printed on a practice report.
-    QVERIFY(!paperText(lines).contains(QString(number).replace("P2", "T2")));
+    QVERIFY(!paperText(lines, kWidth).contains(QString(number).replace("P2", "T2")));
   }
 
   void trainingReportsOfAShopWithoutAShopCodeAreStoredAsPractice() {
