@@ -1,0 +1,30 @@
+// Levels and the redaction of crash-report texts.
+#include "app/crash/crash_reporter.h"
+
+#include <QRegularExpression>
+
+#include "core/db/sync/sync_logger.h"
+#include "core/hardware/device_log_entry.h"
+
+QString toText(CrashLevel level) {
+  switch (level) {
+    case CrashLevel::info:
+      return QStringLiteral("info");
+    case CrashLevel::warning:
+      return QStringLiteral("warning");
+    case CrashLevel::error:
+      return QStringLiteral("error");
+  }
+  return QStringLiteral("error");
+}
+
+QString redactForCrashReport(const QString& text) {
+  // A PIN, password, credential or secret named as a field or a parameter:
+  // "pin=1234", "\"pin\": \"1234\"", "PIN 1234", "credential: abc".
+  static const QRegularExpression namedSecret(
+      QStringLiteral("(\\b(?:pin|password|passcode|credential|secret|api[_-]?key)\"?\\s*[:=]?\\s*\"?)[^\\s\"',;}&]+"),
+      QRegularExpression::CaseInsensitiveOption);
+  QString scrubbed = scrubSecrets(redact(text));
+  scrubbed.replace(namedSecret, QStringLiteral("\\1…"));
+  return scrubbed;
+}
