@@ -19,12 +19,16 @@ QString toText(CrashLevel level) {
 }
 
 QString redactForCrashReport(const QString& text) {
-  // A PIN, password, credential or secret named as a field or a parameter:
-  // "pin=1234", "\"pin\": \"1234\"", "PIN 1234", "credential: abc".
+  // A PIN given as a field or a parameter ("pin=1234", "\"pin\": \"1234\"",
+  // "PIN 1234"): only its digits go, so "PIN pad not connected" still reads.
+  static const QRegularExpression pin(QStringLiteral("(\\bpin\\b\"?\\s*[:=]?\\s*\"?)\\d+"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  // A password, credential or secret named as a field or a parameter.
   static const QRegularExpression namedSecret(
-      QStringLiteral("(\\b(?:pin|password|passcode|credential|secret|api[_-]?key)\"?\\s*[:=]?\\s*\"?)[^\\s\"',;}&]+"),
+      QStringLiteral("(\\b(?:password|passcode|credential|secret|api[_-]?key)\\b\"?\\s*[:=]\\s*\"?)[^\\s\"',;}&]+"),
       QRegularExpression::CaseInsensitiveOption);
   QString scrubbed = scrubSecrets(redact(text));
+  scrubbed.replace(pin, QStringLiteral("\\1…"));
   scrubbed.replace(namedSecret, QStringLiteral("\\1…"));
   return scrubbed;
 }

@@ -80,6 +80,34 @@ class TestCrashReporting : public QObject {
     QCOMPARE(SentryDsn::parse("https://abc@reports.example.com/"), std::nullopt);
   }
 
+  void redactionKeepsOrdinaryWords_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("card number") << "paid with 4111-1111-1111-1111 ok"
+                                 << "paid with [card number removed] ok";
+    QTest::newRow("pin parameter") << "check?pin=4826&x=1"
+                                   << "check?pin=…&x=1";
+    QTest::newRow("pin field") << R"({"staff":"s1","pin":"4826"})"
+                               << R"({"staff":"s1","pin":"…"})";
+    QTest::newRow("pin pad words") << "PIN pad not connected"
+                                   << "PIN pad not connected";
+    QTest::newRow("spinner") << "spinner stuck"
+                             << "spinner stuck";
+    QTest::newRow("password") << "password: hunter22 rejected"
+                              << "password: … rejected";
+    QTest::newRow("credential field") << R"({"credential":"abc.def"})"
+                                      << R"({"credential":"…"})";
+    QTest::newRow("bearer") << "Bearer abc.def.ghi failed"
+                            << "Bearer … failed";
+    QTest::newRow("a receipt number is not a card") << "receipt 000123-45"
+                                                    << "receipt 000123-45";
+  }
+  void redactionKeepsOrdinaryWords() {
+    QFETCH(QString, text);
+    QFETCH(QString, sent);
+    QCOMPARE(redactForCrashReport(text), sent);
+  }
+
   void noSecretReachesTheCollector() {
     FakeClock clock;
     FakeCollector collector;
@@ -113,6 +141,21 @@ class TestCrashReporting : public QObject {
     QCOMPARE(json["breadcrumbs"]["values"].size(), std::size_t(1));
     QCOMPARE(textOf(json["breadcrumbs"]["values"][0]["category"]), QString("scan"));
     QCOMPARE(json["breadcrumbs"]["values"][0]["data"]["length"].get<int>(), 16);
+  }
+
+  void aReportedErrorReachesTheCollectorWithItsContext() {
+    FakeClock clock;
+    FakeCollector collector;
+    CrashReporting::instance().start(QString("http://pubkey@127.0.0.1:%1/7").arg(collector.port()));
+    QVERIFY(CrashReporting::instance().isOn());
+    CrashReporting::instance().tellTill(QString("SHOP1"), QString("Front till"), 1);
+    reportError(std::make_exception_ptr(std::runtime_error("declined card " + kCard.toStdString())), std::nullopt,
+                "payment");
+    QTRY_COMPARE(collector.received.size(), 1);
+    const Json json = Json::parse(collector.received.first().body.toStdString());
+    QCOMPARE(textOf(json["tags"]["context"]), QString("payment"));
+    QCOMPARE(textOf(json["tags"]["till_number"]), QString("1"));
+    QCOMPARE(textOf(json["exception"]["values"][0]["value"]), QString("declined card [card number removed]"));
   }
 
   void onlyTheLastTwoHundredBreadcrumbsAreKept() {

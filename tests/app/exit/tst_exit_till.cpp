@@ -1,6 +1,7 @@
 // The window-close guard and the exit of the till, on screen: which screens
 // may close, the exit question and its answers, and a failed exit.
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <stdexcept>
@@ -111,6 +112,22 @@ class TestExitTill : public QObject {
     window->closeButton();
     QVERIFY(window->destroyed);
     QCOMPARE(window->closable, true);
+  }
+
+  void aRealWindowKeepsItsCloseButtonForTheGuard() {
+    QQuickWindow window;
+    window.resize(400, 300);
+    window.show();
+    auto controls = std::make_shared<QtWindowControls>(&window);
+    int asked = 0;
+    controls->interceptClose([&] { ++asked; });
+    controls->setClosable(false);
+    QVERIFY(!window.flags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!window.close());
+    QCOMPARE(asked, 1);
+    QVERIFY(window.isVisible());
+    controls->setClosable(true);
+    QVERIFY(window.flags().testFlag(Qt::WindowCloseButtonHint));
   }
 
   void theQuestionSaysTheShiftStaysOpen_data() {

@@ -6,6 +6,7 @@
 #include "app/exit/till_clock_face.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
+#include "support/qml_harness.h"
 #include "support/task_wait.h"
 
 using namespace std::chrono;
@@ -73,7 +74,37 @@ class TestTillClockFace : public QObject {
     QCOMPARE(changed.size(), 1);
     QCOMPARE(face.shiftText(), QString());
   }
+
+  void theClockAsDrawn_data() {
+    QTest::addColumn<bool>("details");
+    QTest::addColumn<bool>("shiftOpen");
+    QTest::newRow("time only") << false << true;
+    QTest::newRow("with date and shift") << true << true;
+    QTest::newRow("with date, no shift") << true << false;
+  }
+  void theClockAsDrawn() {
+    QFETCH(bool, details);
+    QFETCH(bool, shiftOpen);
+    FakeClock clock(utc(2025, 7, 1, 14, 5));
+    awaitTask(useTimeZone("Europe/London"));
+    QmlHarness harness;
+    const QByteArray qml =
+        "import QtQuick\nimport Vantrel.App\nItem { width: 300; height: 80\n"
+        "  property alias shiftOpenedAt: clock.shiftOpenedAt\n"
+        "  TillClock { id: clock; anchors.fill: parent; details: " +
+        QByteArray(details ? "true" : "false") + " } }";
+    QVERIFY2(harness.load(qml, {}, QSize(300, 80)), qPrintable(harness.errors()));
+    if (shiftOpen) harness.root()->setProperty("shiftOpenedAt", QDateTime(QDate(2025, 7, 1), QTime(8, 30), Qt::UTC));
+    harness.settle();
+    QCOMPARE(harness.find("top-bar-clock")->property("text").toString(), QString("3:05 pm"));
+    QCOMPARE(harness.find("clock-date")->isVisible(), details);
+    QCOMPARE(harness.find("clock-shift")->isVisible(), details && shiftOpen);
+    if (details && shiftOpen) {
+      QCOMPARE(harness.find("clock-shift")->property("text").toString(), QString("Shift started 9:30 am"));
+      harness.saveScreen("till-clock");
+    }
+  }
 };
 
-QTEST_GUILESS_MAIN(TestTillClockFace)
+QTEST_MAIN(TestTillClockFace)
 #include "tst_till_clock_face.moc"

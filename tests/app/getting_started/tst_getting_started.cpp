@@ -204,6 +204,24 @@ class TestGettingStarted : public QObject {
     QCOMPARE(guide.opened, QList<DeviceKind>{DeviceKind::drawer});
   }
 
+  void theDialogClosesWithDoneAndLeavesTheFlag() {
+    FakeClock clock;
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nItem { width: 1440; height: 900 }"), qPrintable(harness.errors()));
+    auto store = std::make_shared<GettingStartedStore>(std::make_shared<MemoryLocalStore>());
+    GettingStarted flag(store, true);
+    auto showing = showGettingStarted(
+        qobject_cast<QQuickItem*>(harness.root()), []() -> QCoro::Task<bool> { co_return true; },
+        [](DeviceKind) -> QCoro::Task<void> { co_return; },
+        [](GettingStartedGuide& guide) { guide.setTill(QString("Corner Shop"), 3); });
+    harness.settle();
+    QCOMPARE(harness.find("getting-started-done")->property("label").toString(), QString("Done"));
+    QCOMPARE(harness.find("getting-started-till")->property("text").toString(), QString("Corner Shop - Till 3"));
+    harness.click("getting-started-done");
+    awaitTask(showing);
+    QVERIFY(flag.pending());
+  }
+
   void theScreenAsDrawn() {
     FakeClock clock;
     Guide guide;
