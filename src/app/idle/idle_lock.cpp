@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include "keelson/errors.h"
+#include "keelson/format/shop_time.h"
 
 QCoro::Task<bool> safeToLock(LockSafety safety, bool shiftRequired) {
   if (!safety.someoneSignedIn()) co_return false;
@@ -23,7 +24,11 @@ QCoro::Task<bool> safeToLock(LockSafety safety, bool shiftRequired) {
 }
 
 void signOutIdle(const SignOutSteps& steps) {
-  if (const std::optional<QString> staffId = steps.signedInId()) steps.journalSignOut(*staffId);
+  if (const std::optional<QString> staffId = steps.signedInId()) {
+    [[maybe_unused]] auto writing =
+        logJournalReported(steps.journal, TillJournalEntry::signOut(tillNow(), steps.openShiftId(), *staffId),
+                           QStringLiteral("till journal sign_out"));
+  }
   steps.noteIdle();
   steps.clearStaff();
 }

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/journal_writer.h"
 #include "keelson/platform/clock.h"
 
 // What the safe-to-lock test reads, each at the moment it is asked.
@@ -49,15 +50,17 @@ class OpenDialogs {
 struct SignOutSteps {
   // The signed-in person's id, none when nobody is.
   std::function<std::optional<QString>()> signedInId;
-  // Writes the sign-out journal entry for the person (not waited for).
-  std::function<void(const QString& staffId)> journalSignOut;
+  std::function<std::optional<QString>()> openShiftId;
+  // The sign-out entry goes here, not waited for.
+  JournalWriter journal;
   // Tells the open sale it was left idle.
   std::function<void()> noteIdle;
   // Nobody signed in from now on.
   std::function<void()> clearStaff;
 };
 
-// Journal entry, sale left idle, nobody signed in.
+// A sign-out journal entry for whoever is signed in, the open sale kept as
+// left idle, then nobody signed in. A failed journal write does not stop it.
 void signOutIdle(const SignOutSteps& steps);
 
 class IdleLock {

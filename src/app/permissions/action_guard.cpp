@@ -1,7 +1,6 @@
 // Letting a guarded step through, or asking an approver and journalling it.
 #include "app/permissions/action_guard.h"
 
-#include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 
 ActionGuard::ActionGuard(ActionGuardSession session, ApprovalAsker& asker, JournalWriter journal)
@@ -34,11 +33,7 @@ QCoro::Task<std::optional<StaffMember>> ActionGuard::approveAction(PosAction act
       TillJournalEntry::approval(labelOf(action), approvedBy, tillNow(), _session.openShiftId(),
                                  member ? member->id : QString(), {.saleId = saleId, .wrongTries = answer.wrongTries});
   if (!member) entry.staffId.reset();
-  try {
-    co_await _journal(std::move(entry));
-  } catch (...) {
-    reportError(std::current_exception(), currentStack(), QStringLiteral("till journal approval"));
-  }
+  co_await logJournalReported(_journal, std::move(entry), QStringLiteral("till journal approval"));
   co_return answer.approver;
 }
 

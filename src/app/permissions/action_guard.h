@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/journal_writer.h"
 #include "app/permissions/pos_action.h"
 #include "features/auth/domain/staff_member.h"
 #include "keelson/cash/till_settings.h"
@@ -38,9 +39,6 @@ struct ActionGuardSession {
   // None while the shop's settings have not arrived: the defaults apply then.
   std::function<std::optional<TillSettings>()> tillSettings;
 };
-
-// Stores one journal entry (the sale repository's logJournal).
-using JournalWriter = std::function<QCoro::Task<void>(TillJournalEntry)>;
 
 class ActionGuard {
  public:

@@ -21,6 +21,7 @@ struct Till {
   OpenDialogs dialogs;
   bool cardPending = false;
   bool cardReadFails = false;
+  bool journalFails = false;
   Millis cardReadTakes{0};
   std::optional<std::chrono::minutes> timeout = 1min;
   QStringList happened;
@@ -36,7 +37,14 @@ struct Till {
     co_return cardPending;
   }
   SignOutSteps steps() {
-    return {[this] { return signedIn; }, [this](const QString& id) { happened << "journal sign out " + id; },
+    return {[this] { return signedIn; },
+            [this] { return shiftOpen ? std::optional<QString>("shift-1") : std::nullopt; },
+            [this](TillJournalEntry entry) -> QCoro::Task<void> {
+              if (journalFails) throw std::runtime_error("database locked");
+              happened << QString("journal %1 %2 %3")
+                              .arg(toText(entry.event), entry.staffId.value_or("-"), entry.shiftId.value_or("-"));
+              co_return;
+            },
             [this] { happened << "sale left idle"; },
             [this] {
               happened << "nobody signed in";
@@ -56,7 +64,7 @@ struct Till {
   }
 };
 
-const QStringList kSignedOut{"journal sign out s1", "sale left idle", "nobody signed in"};
+const QStringList kSignedOut{"journal sign_out s1 shift-1", "sale left idle", "nobody signed in"};
 
 }  // namespace
 
@@ -118,6 +126,13 @@ class TestIdleLock : public QObject {
     QVERIFY(till.happened.isEmpty());
   }
 
+  void aFailedJournalWriteDoesNotStopTheSignOut() {
+    Till till;
+    till.journalFails = true;
+    till.clock.advance(60s);
+    QCOMPARE(till.happened, (QStringList{"sale left idle", "nobody signed in"}));
+  }
+
   void aRemovedPersonIsSignedOutWithoutNeedingAShift() {
     Till till;
     till.timeout.reset();
@@ -129,7 +144,7 @@ class TestIdleLock : public QObject {
     QCOMPARE(till.removed.removed(), QString("s1"));  // tried again at the next tick
     till.dialogs.dialogPopped();
     till.clock.advance(30s);
-    QCOMPARE(till.happened, kSignedOut);
+    QCOMPARE(till.happened, (QStringList{"journal sign_out s1 -", "sale left idle", "nobody signed in"}));
     QCOMPARE(till.removed.removed(), std::nullopt);
   }
 
