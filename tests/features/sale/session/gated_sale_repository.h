@@ -77,7 +77,7 @@ class GatedSaleRepository final : public SaleRepository {
     return _inner->recordSafeDropLimit(entry);
   }
 
-  QCoro::Task<void> recordReceiptPrinted(TillJournalEntry entry, std::optional<QString> printKey) override {
+  QCoro::Task<void> recordReceiptPrinted(TillJournalEntry entry, std::optional<QString> printKey = std::nullopt) override {
     return _inner->recordReceiptPrinted(entry, printKey);
   }
 
@@ -105,11 +105,11 @@ class GatedSaleRepository final : public SaleRepository {
     return _inner->refundedPence(saleId);
   }
 
-  std::unique_ptr<SaleWatch> watchParked(SaleListener<QList<HeldSale>> onList, SaleErrorListener onError) override {
+  std::unique_ptr<SaleWatch> watchParked(SaleListener<QList<HeldSale>> onList, SaleErrorListener onError = {}) override {
     return _inner->watchParked(onList, onError);
   }
 
-  std::unique_ptr<SaleWatch> watchParkedCount(SaleListener<qint64> onCount, SaleErrorListener onError) override {
+  std::unique_ptr<SaleWatch> watchParkedCount(SaleListener<qint64> onCount, SaleErrorListener onError = {}) override {
     return _inner->watchParkedCount(onCount, onError);
   }
 

@@ -7,6 +7,23 @@
 #include "open_sale_fixture.h"
 #include "support/fake_clock.h"
 
+namespace {
+
+// Ends the sale the way named by the store operation that saves it.
+QCoro::Task<> endSale(BasketNotifier& notifier, QString operation) {
+  if (operation == "recordSale") {
+    QList<Tender> tenders;
+    tenders << Tender::cash(100, 100);
+    co_await notifier.complete(tenders, QList<SalePaidOut>());
+  } else if (operation == "park") {
+    co_await notifier.park(std::nullopt);
+  } else {
+    co_await notifier.voidTransaction(std::nullopt, QStringLiteral("Changed mind"), std::nullopt);
+  }
+}
+
+}  // namespace
+
 class TstBasketNotifier : public QObject {
   Q_OBJECT
 
@@ -213,7 +230,7 @@ class TstBasketNotifier : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    sale.context.promotionList.reset();  // still loading
+    sale.context.setPromotions(std::nullopt);  // still loading
     QVERIFY(sale.notifier.add(item("a", 100)));
     Promotion first;
     first.id = QStringLiteral("p1");
@@ -251,10 +268,14 @@ class TstBasketNotifier : public QObject {
     QVERIFY(refused.has_value());
     QCoreApplication::processEvents();
     QCOMPARE(sale.journal().size(), 2);
-    QCOMPARE(sale.journal().at(0).reason, QStringLiteral("ID refused"));
-    QCOMPARE(sale.journal().at(0).name, QStringLiteral("2 items"));
-    QCOMPARE(sale.journal().at(1).event, TillJournalEvent::voidItem);
-    QCOMPARE(sale.journal().at(1).saleId, refused);
+    const TillJournalEntry line = sale.journal().at(0);
+    const TillJournalEntry voided = sale.journal().at(1);
+    QCOMPARE(voided.reason, QStringLiteral("ID refused"));
+    QCOMPARE(voided.name, QStringLiteral("2 items"));
+    QCOMPARE(voided.saleId, refused);
+    QCOMPARE(line.event, TillJournalEvent::voidItem);
+    QCOMPARE(line.productId, QStringLiteral("wine"));
+    QCOMPARE(line.saleId, refused);
 
     QVERIFY(sale.notifier.add(item("a", 100)));
     QCOMPARE(sale.notifier.saleForRefusal(item("wine", 700)), sale.basket()->id);
@@ -290,16 +311,7 @@ class TstBasketNotifier : public QObject {
     QVERIFY(sale.notifier.add(item("a", 100)));
     world.sales->held << operation;
     QSignalSpy busy(&sale.notifier, &BasketNotifier::busyChanged);
-    auto end = [&]() -> QCoro::Task<> {
-      if (operation == "recordSale") {
-        co_await sale.notifier.complete({Tender::cash(100, 100)}, {});
-      } else if (operation == "park") {
-        co_await sale.notifier.park(std::nullopt);
-      } else {
-        co_await sale.notifier.voidTransaction(std::nullopt, QStringLiteral("Changed mind"), std::nullopt);
-      }
-    };
-    QCoro::Task<> ending = end();
+    QCoro::Task<> ending = endSale(sale.notifier, operation);
     QVERIFY(sale.notifier.busy());
     QCOMPARE(busy.size(), 1);
     const BasketPtr during = sale.basket();

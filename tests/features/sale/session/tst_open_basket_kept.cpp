@@ -190,8 +190,12 @@ class TstOpenBasketKept : public QObject {
       awaitTask(world.inner->recordSale(open, std::nullopt, {}, QStringLiteral("shift-1"), QStringLiteral("ann"),
                                         {Tender::cash(100, 100)}));
     }
+    if (case_ == "added") world.sales->held << QStringLiteral("saleById");
     QCoro::Task<QList<QString>> restoring = after.notifier.restore();
-    if (case_ == "added") QVERIFY(after.notifier.add(item("b", 7)));
+    if (case_ == "added") {
+      QVERIFY(after.notifier.add(item("b", 7)));
+      world.sales->release(QStringLiteral("saleById"));
+    }
     awaitTask(restoring);
     if (case_ == "added") {
       QCOMPARE(after.basket()->totalPence(), 7);

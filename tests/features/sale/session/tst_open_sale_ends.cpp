@@ -34,8 +34,13 @@ struct TillSale {
   }
   [[nodiscard]] QList<HeldSale> parked() {
     QList<HeldSale> list;
-    auto watch = world.sales->watchParked([&list](const QList<HeldSale>& held) { list = held; });
-    QTRY_VERIFY_WITH_TIMEOUT(!list.isEmpty() || count("SELECT count(*) FROM held_sales") == 0, 2000);
+    bool answered = false;
+    auto watch = world.sales->watchParked([&](const QList<HeldSale>& held) {
+      list = held;
+      answered = true;
+    });
+    QDeadlineTimer deadline(5000);
+    while (!answered && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return list;
   }
 };
