@@ -242,6 +242,8 @@ QCoro::Task<> BasketNotifier::voidProduct(QString productId, std::optional<QStri
 QCoro::Task<> BasketNotifier::_logVoid(BasketLinePtr line, std::optional<QString> approvedBy,
                                        std::optional<int> quantity) {
   const auto [person, shiftId] = _staffAndShift("Nobody signed in");
+  // The sale must not be completed or parked with a line whose void is being journalled.
+  BusyScope busy(*this);
   co_await _services.sales->logJournal(
       lineVoidEntry(*line, approvedBy, tillNow(), quantity, _basket->id, shiftId, person.id));
 }

@@ -17,6 +17,8 @@ QCoro::Task<> endSale(BasketNotifier& notifier, QString operation) {
     co_await notifier.complete(tenders, QList<SalePaidOut>());
   } else if (operation == "park") {
     co_await notifier.park(std::nullopt);
+  } else if (operation == "logJournal") {
+    co_await notifier.voidProduct(QStringLiteral("a"), std::nullopt);
   } else {
     co_await notifier.voidTransaction(std::nullopt, QStringLiteral("Changed mind"), std::nullopt);
   }
@@ -302,6 +304,7 @@ class TstBasketNotifier : public QObject {
     QTest::newRow("complete") << "recordSale";
     QTest::newRow("park") << "park";
     QTest::newRow("void") << "logTransactionVoid";
+    QTest::newRow("line void") << "logJournal";
   }
   void changesAreRefusedWhileTheSaleIsBeingSaved() {
     QFETCH(QString, operation);
@@ -317,13 +320,17 @@ class TstBasketNotifier : public QObject {
     const BasketPtr during = sale.basket();
     QVERIFY_THROWS_EXCEPTION(SaleBusyException, sale.notifier.add(item("b", 100)));
     QVERIFY_THROWS_EXCEPTION(SaleBusyException, awaitTask(sale.notifier.park(std::nullopt)));
+    QVERIFY_THROWS_EXCEPTION(SaleBusyException,
+                             awaitTask(sale.notifier.complete({Tender::cash(100, 100)}, QList<SalePaidOut>())));
     QCOMPARE(sale.basket(), during);
     world.sales->release(operation);
     awaitTask(ending);
     QVERIFY(!sale.notifier.busy());
     QCOMPARE(busy.size(), 2);
-    QVERIFY(sale.basket()->lines.empty());
+    // Every way leaves no line to sell; a voided line stays on screen until the next item.
+    QVERIFY(sale.basket()->isEmpty());
     QVERIFY(sale.notifier.add(item("b", 100)));
+    QCOMPARE(sale.basket()->totalPence(), 100);
   }
 };
 
