@@ -332,8 +332,8 @@ bool BasketNotifier::discountLine(const QString& lineId) {
 bool BasketNotifier::priceUnits(const QString& lineId, const QList<std::int64_t>& prices,
                                 const std::optional<QString>& higherBy, const std::optional<QString>& lowerBy) {
   _refuseWhileBusy();
-  BasketPtr next = _basket->priceUnits(lineId, prices, [this] { return _nextLineId(); },
-                                       {.higherBy = higherBy, .lowerBy = lowerBy});
+  BasketPtr next =
+      _basket->priceUnits(lineId, prices, [this] { return _nextLineId(); }, {.higherBy = higherBy, .lowerBy = lowerBy});
   if (next->totalPence() > kSaleCapPence) return false;
   _replace(next);
   return true;
@@ -461,8 +461,7 @@ void BasketNotifier::logAgeCheck(const Product& product, int minAge, const AgeCh
 QCoro::Task<> BasketNotifier::logPriceCheck(Product product, std::optional<QString> approvedBy) {
   const auto [person, shiftId] = _staffAndShift("Nobody signed in");
   const std::int64_t price = product.pricePence.value_or(0);
-  co_await _services.sales->logJournal(
-      TillJournalEntry::priceCheck(product.id, product.displayName(),
-                                   price == 0 ? std::nullopt : std::optional<std::int64_t>(price), approvedBy,
-                                   tillNow(), _basket->id, shiftId, person.id));
+  co_await _services.sales->logJournal(TillJournalEntry::priceCheck(
+      product.id, product.displayName(), price == 0 ? std::nullopt : std::optional<std::int64_t>(price), approvedBy,
+      tillNow(), _basket->id, shiftId, person.id));
 }

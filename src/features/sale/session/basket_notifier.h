@@ -138,8 +138,8 @@ class BasketNotifier : public QObject {
   // recording: approver, lines, staff id), and gives the lines and what it gave.
   template <typename Recorder>
   auto recordWastage(std::optional<QString> approvedBy, Recorder record)
-      -> QCoro::Task<std::pair<QList<WastageLine>, typename decltype(record(approvedBy, QList<WastageLine>{},
-                                                                             QString{}))::value_type>>;
+      -> QCoro::Task<std::pair<QList<WastageLine>,
+                               typename decltype(record(approvedBy, QList<WastageLine>{}, QString{}))::value_type>>;
   BasketPtr discardWastage();
 
   // --- Cashback ---
@@ -226,9 +226,8 @@ class BasketNotifier::BusyScope {
 };
 
 template <typename Recorder>
-auto BasketNotifier::recordWastage(std::optional<QString> approvedBy, Recorder record)
-    -> QCoro::Task<std::pair<QList<WastageLine>, typename decltype(record(approvedBy, QList<WastageLine>{},
-                                                                           QString{}))::value_type>> {
+auto BasketNotifier::recordWastage(std::optional<QString> approvedBy, Recorder record) -> QCoro::Task<
+    std::pair<QList<WastageLine>, typename decltype(record(approvedBy, QList<WastageLine>{}, QString{}))::value_type>> {
   _refuseWhileBusy();
   auto [lines, staffId] = _wastageToRecord();
   BusyScope busy(*this);

@@ -67,8 +67,8 @@ QCoro::Task<> BasketNotifier::park(std::optional<QString> approvedBy, std::optio
   const auto [person, shiftId] = _staffAndShift("Nobody signed in");
   QPointer<BasketNotifier> self(this);
   BusyScope busy(*this);
-  co_await _services.sales->park(_basket->withoutCashbackCharge(), approvedBy, _cashLines.lines(), std::nullopt,
-                                 reason, reasonId, shiftId, person.id);
+  co_await _services.sales->park(_basket->withoutCashbackCharge(), approvedBy, _cashLines.lines(), std::nullopt, reason,
+                                 reasonId, shiftId, person.id);
   if (!self) co_return;
   _recalledFrom.reset();
   _replace(Basket::empty());
@@ -159,8 +159,9 @@ QCoro::Task<> BasketNotifier::voidHeldSale(HeldSale held, std::optional<QString>
     const std::int64_t quantity = jsonWhole(line, "quantity").value_or(1);
     const std::int64_t unit = jsonWhole(line, "unitPricePence").value_or(0);
     const std::int64_t amount =
-        milli ? static_cast<std::int64_t>(std::llround(static_cast<double>(unit) * static_cast<double>(*milli) / 1000.0))
-              : unit * quantity;
+        milli
+            ? static_cast<std::int64_t>(std::llround(static_cast<double>(unit) * static_cast<double>(*milli) / 1000.0))
+            : unit * quantity;
     items << TillJournalEntry{.event = TillJournalEvent::voidItem,
                               .shiftId = shiftId,
                               .staffId = person.id,

@@ -64,9 +64,10 @@ QCoro::Task<bool> BasketNotifier::setCashbackCharge(bool wanted) {
   if (!self) co_return false;
   if (!taxRateId) {
     // The line still goes on: the shop can sell cashback while its tax rates are put right.
-    reportError(std::make_exception_ptr(StateError(
-                    QStringLiteral("This till has no \"%1\" tax rate for the cashback charge").arg(vatCode).toStdString())),
-                currentStack(), QStringLiteral("cashback charge VAT code"));
+    reportError(
+        std::make_exception_ptr(StateError(
+            QStringLiteral("This till has no \"%1\" tax rate for the cashback charge").arg(vatCode).toStdString())),
+        currentStack(), QStringLiteral("cashback charge VAT code"));
   }
   if (!_basket->cashbackChargeLineId) {
     if (!withSale && !_basket->shoppingLines().empty()) co_return false;
@@ -214,8 +215,7 @@ QCoro::Task<QList<QString>> BasketNotifier::restore() {
   }
   // Items added while this was read win: the saved sale is then dropped.
   if (!_basket->isEmpty() || basket->isEmpty()) co_return rebuilt.missing;
-  const std::optional<QString> ownerId =
-      saved->owner ? std::optional(saved->owner->id) : saved->staffId;
+  const std::optional<QString> ownerId = saved->owner ? std::optional(saved->owner->id) : saved->staffId;
   if (ownerId) {
     if (saved->owner) {
       _owner = saved->owner;

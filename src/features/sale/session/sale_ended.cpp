@@ -55,8 +55,7 @@ void SaleEndedNotifier::_clear() {
   emit changed();
 }
 
-SaleEndedOnShowNotifier::SaleEndedOnShowNotifier(SaleEndedNotifier& ended, bool totalsOn, Millis ttl,
-                                                 QObject* parent)
+SaleEndedOnShowNotifier::SaleEndedOnShowNotifier(SaleEndedNotifier& ended, bool totalsOn, Millis ttl, QObject* parent)
     : QObject(parent), _ended(ended), _totalsOn(totalsOn), _ttl(ttl) {
   connect(&ended, &SaleEndedNotifier::changed, this, &SaleEndedOnShowNotifier::_rebuild);
   _rebuild();

@@ -39,26 +39,33 @@ class GatedSaleRepository final : public SaleRepository {
     }
   }
 
-  QCoro::Task<SaleRecord> recordSale(BasketPtr basket, std::optional<QString> heldSaleId, QList<SalePaidOut> paidOuts, QString shiftId, QString staffId, QList<Tender> tenders) override {
+  QCoro::Task<SaleRecord> recordSale(BasketPtr basket, std::optional<QString> heldSaleId, QList<SalePaidOut> paidOuts,
+                                     QString shiftId, QString staffId, QList<Tender> tenders) override {
     co_await gate(QStringLiteral("recordSale"));
     co_return co_await _inner->recordSale(basket, heldSaleId, paidOuts, shiftId, staffId, tenders);
   }
 
-  QCoro::Task<ReturnRecord> recordReturn(QString approvedBy, QList<RefundLine> lines, PaymentMethod method, std::optional<SaleRecord> sale, std::optional<QList<PaymentRecord>> payments, QString reason, QString shiftId, QString staffId) override {
+  QCoro::Task<ReturnRecord> recordReturn(QString approvedBy, QList<RefundLine> lines, PaymentMethod method,
+                                         std::optional<SaleRecord> sale, std::optional<QList<PaymentRecord>> payments,
+                                         QString reason, QString shiftId, QString staffId) override {
     return _inner->recordReturn(approvedBy, lines, method, sale, payments, reason, shiftId, staffId);
   }
 
-  QCoro::Task<void> park(BasketPtr basket, std::optional<QString> approvedBy, QList<CashLine> cashLines, std::optional<QString> label, std::optional<QString> reason, std::optional<QString> reasonId, QString shiftId, QString staffId) override {
+  QCoro::Task<void> park(BasketPtr basket, std::optional<QString> approvedBy, QList<CashLine> cashLines,
+                         std::optional<QString> label, std::optional<QString> reason, std::optional<QString> reasonId,
+                         QString shiftId, QString staffId) override {
     co_await gate(QStringLiteral("park"));
     co_await _inner->park(basket, approvedBy, cashLines, label, reason, reasonId, shiftId, staffId);
   }
 
-  QCoro::Task<HeldSale> resume(QString heldSaleId, std::optional<QString> approvedBy, QString shiftId, QString staffId) override {
+  QCoro::Task<HeldSale> resume(QString heldSaleId, std::optional<QString> approvedBy, QString shiftId,
+                               QString staffId) override {
     co_await gate(QStringLiteral("resume"));
     co_return co_await _inner->resume(heldSaleId, approvedBy, shiftId, staffId);
   }
 
-  QCoro::Task<void> voidHeld(QString heldSaleId, QString staffId, QList<TillJournalEntry> items, TillJournalEntry voidEntry) override {
+  QCoro::Task<void> voidHeld(QString heldSaleId, QString staffId, QList<TillJournalEntry> items,
+                             TillJournalEntry voidEntry) override {
     co_await gate(QStringLiteral("voidHeld"));
     co_await _inner->voidHeld(heldSaleId, staffId, items, voidEntry);
   }
@@ -73,39 +80,27 @@ class GatedSaleRepository final : public SaleRepository {
     co_await _inner->logJournal(entry);
   }
 
-  QCoro::Task<void> recordSafeDropLimit(TillJournalEntry entry) override {
-    return _inner->recordSafeDropLimit(entry);
-  }
+  QCoro::Task<void> recordSafeDropLimit(TillJournalEntry entry) override { return _inner->recordSafeDropLimit(entry); }
 
-  QCoro::Task<void> recordReceiptPrinted(TillJournalEntry entry, std::optional<QString> printKey = std::nullopt) override {
+  QCoro::Task<void> recordReceiptPrinted(TillJournalEntry entry,
+                                         std::optional<QString> printKey = std::nullopt) override {
     return _inner->recordReceiptPrinted(entry, printKey);
   }
 
-  QCoro::Task<void> markPrinted(QString printKey) override {
-    return _inner->markPrinted(printKey);
-  }
+  QCoro::Task<void> markPrinted(QString printKey) override { return _inner->markPrinted(printKey); }
 
-  QCoro::Task<QString> nextReceiptNumber() override {
-    return _inner->nextReceiptNumber();
-  }
+  QCoro::Task<QString> nextReceiptNumber() override { return _inner->nextReceiptNumber(); }
 
-  QCoro::Task<qint64> receiptPrints(QString printKey) override {
-    return _inner->receiptPrints(printKey);
-  }
+  QCoro::Task<qint64> receiptPrints(QString printKey) override { return _inner->receiptPrints(printKey); }
 
-  QCoro::Task<QList<VoidSaleRecord>> voidSalesSince(Instant since) override {
-    return _inner->voidSalesSince(since);
-  }
+  QCoro::Task<QList<VoidSaleRecord>> voidSalesSince(Instant since) override { return _inner->voidSalesSince(since); }
 
-  QCoro::Task<MilliByLine> refundedMilli(QString saleId) override {
-    return _inner->refundedMilli(saleId);
-  }
+  QCoro::Task<MilliByLine> refundedMilli(QString saleId) override { return _inner->refundedMilli(saleId); }
 
-  QCoro::Task<RefundedSoFar> refundedPence(QString saleId) override {
-    return _inner->refundedPence(saleId);
-  }
+  QCoro::Task<RefundedSoFar> refundedPence(QString saleId) override { return _inner->refundedPence(saleId); }
 
-  std::unique_ptr<SaleWatch> watchParked(SaleListener<QList<HeldSale>> onList, SaleErrorListener onError = {}) override {
+  std::unique_ptr<SaleWatch> watchParked(SaleListener<QList<HeldSale>> onList,
+                                         SaleErrorListener onError = {}) override {
     return _inner->watchParked(onList, onError);
   }
 
@@ -118,65 +113,42 @@ class GatedSaleRepository final : public SaleRepository {
     co_return co_await _inner->saleById(id);
   }
 
-  QCoro::Task<std::optional<SaleRecord>> saleByReceipt(std::optional<QString> receiptNumber, std::optional<QString> receiptToken) override {
+  QCoro::Task<std::optional<SaleRecord>> saleByReceipt(std::optional<QString> receiptNumber,
+                                                       std::optional<QString> receiptToken) override {
     return _inner->saleByReceipt(receiptNumber, receiptToken);
   }
 
-  QCoro::Task<QList<SaleRecord>> findSales(int limit, QString text) override {
-    return _inner->findSales(limit, text);
-  }
+  QCoro::Task<QList<SaleRecord>> findSales(int limit, QString text) override { return _inner->findSales(limit, text); }
 
   QCoro::Task<QList<SaleRecord>> lookUpSales(SaleLookup lookup, int limit) override {
     return _inner->lookUpSales(lookup, limit);
   }
 
-  QCoro::Task<bool> hasCardPayment(QString providerRef) override {
-    return _inner->hasCardPayment(providerRef);
-  }
+  QCoro::Task<bool> hasCardPayment(QString providerRef) override { return _inner->hasCardPayment(providerRef); }
 
-  QCoro::Task<QList<HistoryReceipt>> recentReceipts(int count) override {
-    return _inner->recentReceipts(count);
-  }
+  QCoro::Task<QList<HistoryReceipt>> recentReceipts(int count) override { return _inner->recentReceipts(count); }
 
-  QCoro::Task<QList<HistoryReceipt>> receiptsToday() override {
-    return _inner->receiptsToday();
-  }
+  QCoro::Task<QList<HistoryReceipt>> receiptsToday() override { return _inner->receiptsToday(); }
 
-  QCoro::Task<std::optional<HistoryReceipt>> latestReceiptOnTill() override {
-    return _inner->latestReceiptOnTill();
-  }
+  QCoro::Task<std::optional<HistoryReceipt>> latestReceiptOnTill() override { return _inner->latestReceiptOnTill(); }
 
   QCoro::Task<QList<WastageSlipRecord>> wastageSlipsSince(Instant since) override {
     return _inner->wastageSlipsSince(since);
   }
 
-  QCoro::Task<QList<CashSlipRecord>> cashSlipsSince(Instant since) override {
-    return _inner->cashSlipsSince(since);
-  }
+  QCoro::Task<QList<CashSlipRecord>> cashSlipsSince(Instant since) override { return _inner->cashSlipsSince(since); }
 
-  QCoro::Task<ReceiptShop> receiptShop() override {
-    return _inner->receiptShop();
-  }
+  QCoro::Task<ReceiptShop> receiptShop() override { return _inner->receiptShop(); }
 
-  QCoro::Task<ReceiptDesign> receiptDesign() override {
-    return _inner->receiptDesign();
-  }
+  QCoro::Task<ReceiptDesign> receiptDesign() override { return _inner->receiptDesign(); }
 
-  QCoro::Task<ReceiptPrint> receiptPrint() override {
-    return _inner->receiptPrint();
-  }
+  QCoro::Task<ReceiptPrint> receiptPrint() override { return _inner->receiptPrint(); }
 
-  QCoro::Task<int> receiptListCount() override {
-    return _inner->receiptListCount();
-  }
+  QCoro::Task<int> receiptListCount() override { return _inner->receiptListCount(); }
 
-  QCoro::Task<ButtonLook> buttonLook() override {
-    return _inner->buttonLook();
-  }
+  QCoro::Task<ButtonLook> buttonLook() override { return _inner->buttonLook(); }
 
-  QCoro::Task<QSet<QString>> exemptTaxRateIds() override {
-    return _inner->exemptTaxRateIds();
-  }
+  QCoro::Task<QSet<QString>> exemptTaxRateIds() override { return _inner->exemptTaxRateIds(); }
 
  private:
   struct Hold {

@@ -22,18 +22,19 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const QString folder = QString::fromLocal8Bit(argv[1]);
   setAppSupportDir(folder);
-  auto db = awaitTask(SyncDatabase::open(
-      SyncOpenOptions{folder + QStringLiteral("/pos.db"), QStringLiteral("x'%1'").arg(QString::fromLatin1(argv[2])),
-                      clientSchema(), {}}));
+  auto db = awaitTask(SyncDatabase::open(SyncOpenOptions{folder + QStringLiteral("/pos.db"),
+                                                         QStringLiteral("x'%1'").arg(QString::fromLatin1(argv[2])),
+                                                         clientSchema(),
+                                                         {}}));
   auto device = awaitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()));
   auto shop = restartShop();
   auto sales = std::make_shared<PowerSyncSaleRepository>(db, [] { return std::optional(restartTill()); });
   FakeOpenSaleContext context;
   CashLines cashLines;
   LeftOpenHolder leftOpen{std::nullopt};
-  BasketNotifier notifier(context,
-                          {sales, std::make_shared<MockCatalogueRepository>(shop), std::make_shared<BasketStore>(*device)},
-                          cashLines, leftOpen);
+  BasketNotifier notifier(
+      context, {sales, std::make_shared<MockCatalogueRepository>(shop), std::make_shared<BasketStore>(*device)},
+      cashLines, leftOpen);
   awaitTask(notifier.restore());
   for (int n = 0;; ++n) {
     notifier.add(shop->products.value(QStringLiteral("p%1").arg(n % kRestartProducts)));

@@ -18,9 +18,9 @@
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale/session/open_sale_context.h"
+#include "gated_sale_repository.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/task_wait.h"
-#include "gated_sale_repository.h"
 
 inline StaffMember person(const QString& id, const QString& name, std::int64_t number = 0) {
   StaffMember member;

@@ -205,6 +205,29 @@ class TstOpenBasketKept : public QObject {
     }
   }
 
+  void aSaleKeptWithoutItsOwnerIsNamedFromTheStaffList() {
+    FakeClock clock;
+    OpenSaleWorld world;
+    BasketPtr open;
+    {
+      OpenSale before(world);
+      QVERIFY(before.notifier.add(world.stock(item("a", 100))));
+      open = before.basket();
+    }
+    const Instant savedAt = tillNow();
+    awaitTask(world.kept->save(open, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("shift-1"),
+                               QStringLiteral("carl")));
+    OpenSale after(world);
+    after.context.staffNames.insert(QStringLiteral("carl"), QStringLiteral("Carl Brown"));
+    awaitTask(after.notifier.restore());
+    const auto shown = after.leftOpen.value();
+    QVERIFY(shown.has_value());
+    QCOMPARE(shown->owner, (SaleOwner{QStringLiteral("carl"), QStringLiteral("Carl Brown"), 0}));
+    QCOMPARE(shown->leftHow, LeftHow::restart);
+    QCOMPARE(shown->leftAt, savedAt);
+    QCOMPARE(shown->lastItemAt, savedAt);
+  }
+
   void restoreNamesProductsNoLongerSold() {
     FakeClock clock;
     OpenSaleWorld world;

@@ -141,8 +141,7 @@ class TstOpenSaleEnds : public QObject {
     QCOMPARE(t.sale.cashLines.lines(), QList<CashLine>{paidOut(300)});
 
     const CompletedSale done = awaitTask(t.sale.notifier.complete({Tender::cash(350, 350)}, {}));
-    QCOMPARE(t.count("SELECT count(*) FROM held_sales WHERE id = ? AND sale_id = ?", {held[0].id, done.record.id}),
-             1);
+    QCOMPARE(t.count("SELECT count(*) FROM held_sales WHERE id = ? AND sale_id = ?", {held[0].id, done.record.id}), 1);
     QVERIFY(!t.sale.notifier.recalledFrom().has_value());
   }
 
@@ -160,7 +159,8 @@ class TstOpenSaleEnds : public QObject {
     const QList<QString> missing = awaitTask(t.sale.notifier.recall(held, std::nullopt));
     QCOMPARE(missing, QList<QString>{QStringLiteral("Item gone")});
     QCOMPARE(t.sale.basket()->itemCount(), 1);
-    QCOMPARE(t.count("SELECT count(*) FROM held_sales WHERE resumed_at IS NULL AND cancelled_at IS NULL"), 1);  // the sale that was open
+    QCOMPARE(t.count("SELECT count(*) FROM held_sales WHERE resumed_at IS NULL AND cancelled_at IS NULL"),
+             1);  // the sale that was open
   }
 
   void parkingTakesOffTheCashbackCharge() {
@@ -187,8 +187,8 @@ class TstOpenSaleEnds : public QObject {
     QVERIFY(t.sale.notifier.add(item("a", 250)));
     QVERIFY(t.sale.notifier.add(item("b", 100)));
     const QString saleId = *t.sale.basket()->id;
-    awaitTask(t.sale.notifier.voidTransaction(QStringLiteral("boss"), QStringLiteral("Changed mind"),
-                                              QStringLiteral("r1")));
+    awaitTask(
+        t.sale.notifier.voidTransaction(QStringLiteral("boss"), QStringLiteral("Changed mind"), QStringLiteral("r1")));
     QVERIFY(t.sale.basket()->lines.empty());
     const QList<QJsonObject> journal = t.journal();
     QCOMPARE(journal.size(), 3);

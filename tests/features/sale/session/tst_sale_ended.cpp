@@ -13,10 +13,8 @@ using namespace std::chrono_literals;
 namespace {
 
 PaymentRecord cash(std::int64_t amount, std::int64_t handed) {
-  return PaymentRecord{.method = PaymentMethod::cash,
-                       .amountPence = amount,
-                       .tenderedPence = handed,
-                       .changePence = handed - amount};
+  return PaymentRecord{
+      .method = PaymentMethod::cash, .amountPence = amount, .tenderedPence = handed, .changePence = handed - amount};
 }
 
 PaymentRecord card(std::int64_t amount, std::int64_t cashback = 0) {
@@ -62,8 +60,8 @@ class TstSaleEnded : public QObject {
         << QList<PaymentRecord>{PaymentRecord{.method = PaymentMethod::voucher, .amountPence = 1000}} << qint64(0)
         << qint64(0) << qint64(0) << qint64(1000) << "Gift card";
     // A paid-out bigger than the sale hands the rest back from the drawer.
-    QTest::newRow("paid-out over the total") << QList<PaymentRecord>{cash(1000, 1000)} << qint64(1500) << qint64(500)
-                                             << qint64(0) << qint64(1000) << "Cash";
+    QTest::newRow("paid-out over the total")
+        << QList<PaymentRecord>{cash(1000, 1000)} << qint64(1500) << qint64(500) << qint64(0) << qint64(1000) << "Cash";
   }
   void figuresComeFromThePayments() {
     QFETCH(QList<PaymentRecord>, payments);
