@@ -128,7 +128,12 @@ QCoro::Task<> OpenTillController::loadCounting() {
 
 QCoro::Task<std::optional<QString>> OpenTillController::closedToday() {
   QPointer<OpenTillController> self(this);
-  if (_closedTodayRead) co_return _closedToday;
+  // Answer copies: a member named in co_return can be moved from, which
+  // would empty the kept value.
+  if (_closedTodayRead) {
+    std::optional<QString> kept = _closedToday;
+    co_return kept;
+  }
   std::optional<QString> closed;
   try {
     closed = co_await _inputs.shifts->closedTodayShiftId();
@@ -141,7 +146,8 @@ QCoro::Task<std::optional<QString>> OpenTillController::closedToday() {
     _closedToday = closed;
     emit stateChanged();
   }
-  co_return _closedToday;
+  std::optional<QString> kept = _closedToday;
+  co_return kept;
 }
 
 QCoro::Task<TillSettings> OpenTillController::firstSettings() {

@@ -215,6 +215,37 @@ class TestOpenTillController : public QObject {
     QVERIFY(demo.session.current.value());
   }
 
+  void reopeningAfterTheDaysZNamesTheClosedShiftAndItsApprover() {
+    Till till;
+    const Shift first = awaitTask(till.shifts.openShift("staff-0", 10'000));
+    ZClose close;
+    close.closedBy = QStringLiteral("staff-0");
+    close.countedCashPence = 10'000;
+    close.expectedCashPence = 10'000;
+    close.floatLeftPence = 6'000;
+    close.zNumber = 1;
+    close.report = PrintedShiftReport{first.id, true, 1, "Z-1", till.clock.pcNow(), "staff-0", {}, 0, 42};
+    awaitTask(till.shifts.closeShift(first, close));
+    till.clock.advance(5min);
+
+    OpenTillController screen(till.session.inputs());
+    QTRY_VERIFY(screen.attemptEnded());
+    QTRY_VERIFY(screen.zDoneToday() && screen.counter());
+    QCOMPARE(screen.mainLabel(), "Reopen till");
+    keyIn(screen.counter(), 2000, "4000");
+    awaitTask(screen.runOpening());
+
+    QCOMPARE(till.session.approvalsAsked, 1);
+    const std::optional<Shift> shift = till.session.current.value();
+    QVERIFY(shift);
+    QVERIFY(shift->id != first.id);
+    const SqlRow row = till.row("SELECT * FROM shifts WHERE id = ?", {shift->id});
+    QCOMPARE(row.text(u"reopened_from_shift_id"), first.id);
+    QCOMPARE(row.text(u"reopen_approved_by"), "manager-1");
+    QCOMPARE(till.row("SELECT kind FROM till_transactions WHERE record_id = ?", {shift->id}).text(u"kind"),
+             "reopen_till");
+  }
+
   void drawerOpeningsBeforeTheShiftAreJournalledAtOnceAndWrittenOnIt() {
     Till till;
     OpenTillController screen(till.session.inputs());
