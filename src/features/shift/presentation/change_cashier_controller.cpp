@@ -117,8 +117,9 @@ void ChangeCashierController::finish(std::optional<bool> result) {
 QCoro::Task<std::optional<bool>> showChangeCashierDialog(QQuickItem* over, CountScreenInputs inputs) {
   auto* controller = new ChangeCashierController(std::move(inputs));
   QPointer<ChangeCashierController> alive(controller);
-  QPointer<QQuickItem> dialog = openDialogOver(
-      over, QString::fromUtf8("Vantrel/Shift/presentation/ChangeCashierDialog.qml"), controller, "the change of cashier");
+  QPointer<QQuickItem> dialog =
+      openDialogOver(over, QString::fromUtf8("Vantrel/Shift/presentation/ChangeCashierDialog.qml"), controller,
+                     "the change of cashier");
   co_await qCoro(controller, &ChangeCashierController::closed);
   const std::optional<bool> result = alive ? alive->result() : std::nullopt;
   if (dialog) dialog->deleteLater();

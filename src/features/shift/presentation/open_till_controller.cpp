@@ -210,8 +210,8 @@ QCoro::Task<bool> OpenTillController::confirmFloat() {
   }
   if (!self) co_return false;
   if (_count.totalPence <= tillFloat) co_return true;
-  _overFloatText = QString::fromUtf8("Your till float is ") + formatPence(tillFloat) + QString::fromUtf8(". You entered ") +
-                   formatPence(_count.totalPence) + QString::fromUtf8(".");
+  _overFloatText = QString::fromUtf8("Your till float is ") + formatPence(tillFloat) +
+                   QString::fromUtf8(". You entered ") + formatPence(_count.totalPence) + QString::fromUtf8(".");
   emit questionChanged();
   struct Answer {
     std::coroutine_handle<>& waiter;
@@ -220,7 +220,7 @@ QCoro::Task<bool> OpenTillController::confirmFloat() {
     void await_resume() const noexcept {}
   };
   co_await Answer{_overFloatWaiter};
-  co_return self && _overFloatYes;
+  co_return self&& _overFloatYes;
 }
 
 QCoro::Task<> OpenTillController::runOpening() {
@@ -277,8 +277,8 @@ QCoro::Task<> OpenTillController::runOpening() {
 
   std::optional<FloatReason> reason;
   if (counted && _count.totalPence == 0) {
-    auto* picker = new ReasonPicker(ReasonPickerUse::noFloat(), _inputs.reasons ? _inputs.reasons->noFloatReasons() : nullptr,
-                                    this);
+    auto* picker = new ReasonPicker(ReasonPickerUse::noFloat(),
+                                    _inputs.reasons ? _inputs.reasons->noFloatReasons() : nullptr, this);
     _noFloatPicker = picker;
     emit questionChanged();
     co_await qCoro(picker, &ReasonPicker::closed);
@@ -318,8 +318,9 @@ QCoro::Task<> OpenTillController::runOpening() {
       _inputs.currentShift->set(shift);
     }
   } catch (...) {
-    if (self) emit toast(describeError(std::current_exception(), std::nullopt, QString::fromUtf8("open till")),
-                         QString::fromUtf8("error"));
+    if (self)
+      emit toast(describeError(std::current_exception(), std::nullopt, QString::fromUtf8("open till")),
+                 QString::fromUtf8("error"));
   }
   if (self) setBusy(false);
 }
@@ -344,8 +345,9 @@ QCoro::Task<> OpenTillController::recordFloatCount(Shift shift, QString staffId)
     if (!self) co_return;
     if (_inputs.writeQueued) _inputs.writeQueued();
   } catch (...) {
-    if (self) emit toast(describeError(std::current_exception(), std::nullopt, QString::fromUtf8("count the float")),
-                         QString::fromUtf8("error"));
+    if (self)
+      emit toast(describeError(std::current_exception(), std::nullopt, QString::fromUtf8("count the float")),
+                 QString::fromUtf8("error"));
   }
   if (self) setBusy(false);
 }

@@ -38,7 +38,8 @@ QVariantList ReasonPicker::chips() const {
   QVariantList chips = _list ? _list->chips() : QVariantList();
   for (QVariant& chip : chips) {
     QVariantMap map = chip.toMap();
-    map.insert(QString::fromUtf8("key"), _use.keyPrefix + QString::fromUtf8("-reason-") + map.value("value").toString());
+    map.insert(QString::fromUtf8("key"),
+               _use.keyPrefix + QString::fromUtf8("-reason-") + map.value("value").toString());
     chip = map;
   }
   return chips;

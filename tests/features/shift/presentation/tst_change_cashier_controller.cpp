@@ -5,6 +5,7 @@
 
 #include "core/db/client_schema.h"
 #include "core/demo/mock_store.h"
+#include "count_screen_fixture.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "features/shift/data/powersync_shift_repository.h"
 #include "features/shift/presentation/change_cashier_controller.h"
@@ -12,7 +13,6 @@
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
-#include "count_screen_fixture.h"
 
 namespace {
 struct Demo {

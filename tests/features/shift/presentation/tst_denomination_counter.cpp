@@ -117,8 +117,7 @@ class TestDenominationCounter : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("edits");
     QTest::newRow("digits with implied decimals") << QStringList{"4", "0", "00"} << "40.00" << 3;
-    QTest::newRow("more than eight digits keeps the first eight")
-        << QStringList{"12345678", "9"} << "123456.78" << 2;
+    QTest::newRow("more than eight digits keeps the first eight") << QStringList{"12345678", "9"} << "123456.78" << 2;
     QTest::newRow("backspace drops the last digit") << QStringList{"2", "5", "del"} << "0.02" << 3;
     QTest::newRow("backspace on an empty field does nothing") << QStringList{"del"} << "" << 0;
     QTest::newRow("clear empties the field") << QStringList{"9", "clear"} << "" << 2;
@@ -132,9 +131,12 @@ class TestDenominationCounter : public QObject {
     DenominationCounter counter(denominationsFor("GBP"), "GBP", "denom");
     QSignalSpy counted(&counter, &DenominationCounter::counted);
     for (const QString& key : keys) {
-      if (key == "del") counter.backspace();
-      else if (key == "clear") counter.clear();
-      else counter.key(key);
+      if (key == "del")
+        counter.backspace();
+      else if (key == "clear")
+        counter.clear();
+      else
+        counter.key(key);
     }
     QCOMPARE(counter.amountText(5000), text);
     QCOMPARE(counted.count(), edits);

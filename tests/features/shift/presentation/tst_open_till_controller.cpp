@@ -8,8 +8,9 @@
 
 #include <chrono>
 
-#include "core/demo/mock_store.h"
 #include "core/db/sync/sql_row.h"
+#include "core/demo/mock_store.h"
+#include "count_screen_fixture.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "features/shift/data/powersync_shift_repository.h"
 #include "features/shift/presentation/open_till_controller.h"
@@ -17,7 +18,6 @@
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
-#include "count_screen_fixture.h"
 
 using namespace std::chrono_literals;
 

@@ -8,6 +8,7 @@
 
 #include "core/demo/mock_store.h"
 #include "features/shift/data/mock_shift_repository.h"
+#include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/reason_picker.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
@@ -19,6 +20,7 @@ struct Demo {
   Demo() {
     store->noFloatReasons.clear();
     store->noSaleReasons.clear();
+    store->paidInReasons.clear();
   }
   FakeClock clock;
   std::shared_ptr<MockStore> store = std::make_shared<MockStore>();
@@ -109,10 +111,56 @@ class TestReasonPicker : public QObject {
     ShiftReasonLists lists(demo.shifts);
     TillSettings shop;
     shop.reasonsRequired.clear();
-    const auto answer = awaitTask(showNoSaleReasonDialog(nullptr, lists, [shop]() -> QCoro::Task<TillSettings> {
-      co_return shop;
-    }));
+    const auto answer =
+        awaitTask(showNoSaleReasonDialog(nullptr, lists, [shop]() -> QCoro::Task<TillSettings> { co_return shop; }));
     QCOMPARE(answer, (std::optional<ReasonAnswer>(ReasonAnswer{})));
+  }
+
+  void theCashReasonRows_data() {
+    QTest::addColumn<bool>("paidOut");
+    QTest::addColumn<int>("suppliers");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<bool>>("supplierRows");
+    QTest::newRow("paid out with a supplier")
+        << true << 1 << QStringList{"cash-pick-r1", "cash-pick-supplier", "cash-pick-r3"}
+        << QList<bool>{false, true, false};
+    QTest::newRow("paid out without suppliers")
+        << true << 0 << QStringList{"cash-pick-r1", "cash-pick-r2", "cash-pick-r3"} << QList<bool>{false, false, false};
+    QTest::newRow("paid in never has the supplier row")
+        << false << 1 << QStringList{"cash-pick-r1", "cash-pick-r2", "cash-pick-r3"}
+        << QList<bool>{false, false, false};
+  }
+  void theCashReasonRows() {
+    QFETCH(bool, paidOut);
+    QFETCH(int, suppliers);
+    QFETCH(QStringList, keys);
+    QFETCH(QList<bool>, supplierRows);
+    const QList<CashReason> reasons{reason("r1", "Milk"), reason("r2", " Supplier Payment "),
+                                    reason("r3", "supplier paid out")};
+    QList<TillSupplier> known;
+    if (suppliers > 0) known.append(TillSupplier{"s1", "Dairy"});
+    const QList<CashReasonAnswer> rows = cashReasonRows(reasons, known, paidOut);
+    QStringList shownKeys;
+    QList<bool> shownSupplier;
+    for (const CashReasonAnswer& row : rows) {
+      shownKeys << row.key();
+      shownSupplier << row.supplier;
+      QVERIFY(!row.categoryId);
+      QCOMPARE(row.supplier, !row.reasonId.has_value());
+    }
+    QCOMPARE(shownKeys, keys);
+    QCOMPARE(shownSupplier, supplierRows);
+  }
+
+  void aPaidInWithNoReasonsAnswersEmptyAtOnce() {
+    Demo demo;
+    ShiftReasonLists lists(demo.shifts);
+    CashReasonPicker picker(1250, CashMovementType::paidIn, lists);
+    QCOMPARE(picker.title(), "Paid in");
+    QCOMPARE(picker.amountText(), "£12.50");
+    QVERIFY(picker.closesEmpty());
+    picker.shown();
+    QCOMPARE(picker.answer(), std::optional<CashReasonAnswer>(CashReasonAnswer{}));
   }
 };
 

@@ -5,7 +5,9 @@
 #include <QTest>
 
 #include "core/demo/mock_store.h"
+#include "count_screen_fixture.h"
 #include "features/shift/data/mock_shift_repository.h"
+#include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/change_cashier_controller.h"
 #include "features/shift/presentation/open_till_controller.h"
 #include "keelson/format/money.h"
@@ -13,7 +15,8 @@
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
-#include "count_screen_fixture.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -24,8 +27,7 @@ QByteArray screenIn(const QString& look, const QByteArray& type) {
          "Item { id: root; width: 1440; height: 900; property var controller\n"
          "  function open() { screen.open() }\n"
          "  OrvikScope { anchors.fill: parent; style: " +
-         style + "\n    " + type +
-         " { id: screen; anchors.fill: parent; controller: root.controller } } }\n";
+         style + "\n    " + type + " { id: screen; anchors.fill: parent; controller: root.controller } } }\n";
 }
 
 struct Demo {
@@ -192,6 +194,60 @@ class TestShiftScreensUi : public QObject {
     harness.click("hand-over");
     QTRY_VERIFY(controller->isClosed());
     QCOMPARE(controller->result(), std::optional<bool>(true));
+  }
+
+  void pickingAReasonChip_data() { looks(); }
+  void pickingAReasonChip() {
+    QFETCH(QString, look);
+    Demo demo;
+    CashReason banked;
+    banked.id = "r1";
+    banked.name = "Float banked last night";
+    CashReason short_;
+    short_.id = "r2";
+    short_.name = "No change in the safe";
+    demo.store->noFloatReasons = {banked, short_};
+    demo.store->changed();
+    QTRY_VERIFY(demo.session.reasons.noFloatReasons()->reasons().size() == 2);
+    auto* picker = new ReasonPicker(ReasonPickerUse::noFloat(), demo.session.reasons.noFloatReasons());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn(look, "ReasonDialog"), {{"controller", QVariant::fromValue(picker)}}),
+             qPrintable(harness.errors()));
+    picker->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    harness.click("no-float-reason-r2");
+    harness.settle();
+    harness.saveScreen("reason-picker-no-float-" + look);
+    QVERIFY(!picker->isClosed());
+    demo.clock.advance(150ms);
+    QVERIFY(picker->isClosed());
+    QCOMPARE(picker->answer()->name, "No change in the safe");
+  }
+
+  void pickingAPaidOutReason() {
+    Demo demo;
+    CashReason milk;
+    milk.id = "r1";
+    milk.name = "Milk for the shop";
+    CashReason supplier;
+    supplier.id = "r2";
+    supplier.name = "Supplier payment";
+    demo.store->paidOutReasons = {milk, supplier};
+    demo.store->suppliers = {TillSupplier{"s1", "Dairy"}};
+    demo.store->changed();
+    QTRY_VERIFY(demo.session.reasons.paidOutReasons()->reasons().size() == 2 && demo.session.reasons.suppliers());
+    auto* picker = new CashReasonPicker(2'450, CashMovementType::paidOut, demo.session.reasons);
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn("standard", "CashReasonDialog"), {{"controller", QVariant::fromValue(picker)}}),
+             qPrintable(harness.errors()));
+    picker->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    harness.saveScreen("cash-reason-paid-out");
+    harness.click("cash-pick-supplier");
+    QVERIFY(picker->isClosed());
+    QVERIFY(picker->answer()->supplier);
   }
 };
 
