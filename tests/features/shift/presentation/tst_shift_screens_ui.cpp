@@ -249,6 +249,26 @@ class TestShiftScreensUi : public QObject {
     QVERIFY(picker->isClosed());
     QVERIFY(picker->answer()->supplier);
   }
+
+  void aCountWithManyDenominationsStaysInTheWindow() {
+    useCurrency("EUR");
+    Demo demo;
+    demo.session.till->locale.currency = "EUR";
+    auto* controller = new OpenTillController(demo.session.inputs());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn("standard", "OpenTillScreen"), {{"controller", QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    controller->setParent(harness.root());
+    harness.settle();
+    harness.click("denom-50000");
+    harness.type("100000");
+    harness.settle();
+    QQuickItem* card = harness.find("open-till-card");
+    const QRectF place = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    QVERIFY2(place.top() >= 0 && place.bottom() <= 900, qPrintable(QString::number(place.bottom())));
+    QCOMPARE(textOf(harness.find("float-amount")), "€1,000.00");
+    harness.saveScreen("open-till-counting-euro");
+  }
 };
 
 QTEST_MAIN(TestShiftScreensUi)
