@@ -1,0 +1,12 @@
+// The till's cash drawer as the count screens use it: open it for cash and
+// learn whether it opened.
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+class CashDrawer {
+ public:
+  virtual ~CashDrawer() = default;
+  // False when there is no drawer or it did not open.
+  virtual QCoro::Task<bool> openForCash() = 0;
+};

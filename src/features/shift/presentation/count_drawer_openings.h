@@ -1,0 +1,56 @@
+// The drawer openings made with "Open drawer" on one count screen. Each one
+// is written as a no-sale row of 0 pence the moment it is made, so leaving
+// the screen loses none. Before the till's first shift exists (counting the
+// float to open it) there is no shift to write against: the opening is
+// journalled at once with who made it, and its no-sale row follows on the new
+// shift when the till opens.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "keelson/platform/clock.h"
+#include "keelson/receipt/till_journal_entry.h"
+
+class CashDrawer;
+class ShiftRepository;
+
+class CountDrawerOpenings : public QObject {
+  Q_OBJECT
+
+ public:
+  using JournalWriter = std::function<void(const TillJournalEntry&)>;
+
+  // `reason` goes on every row ("Counting the float", "Counting the till").
+  CountDrawerOpenings(ShiftRepository& shifts, CashDrawer* drawer, std::function<bool()> mayOpenDrawer,
+                      JournalWriter journal, QString reason, QObject* parent = nullptr);
+
+  // Whether the person counting may open the drawer from here.
+  [[nodiscard]] bool allowed() const { return _mayOpenDrawer && _mayOpenDrawer(); }
+  // Openings waiting for a shift to be written against.
+  [[nodiscard]] int waiting() const { return static_cast<int>(_waiting.size()); }
+
+  // Opens the drawer for `staffId` on `shiftId` (none before the till opens).
+  // Refused without the permission; answers whether the drawer opened.
+  QCoro::Task<bool> open(std::optional<QString> shiftId, QString staffId);
+  // Writes the openings that waited for a shift, in order, on `shiftId`.
+  QCoro::Task<> recordWaiting(QString shiftId, QString staffId);
+
+ signals:
+  // The drawer did not open: staff open it with its key.
+  void drawerStuck();
+
+ private:
+  ShiftRepository& _shifts;
+  CashDrawer* _drawer;
+  std::function<bool()> _mayOpenDrawer;
+  JournalWriter _journal;
+  QString _reason;
+  QList<Instant> _waiting;
+};

@@ -1,0 +1,275 @@
+// The open-till screen and the change of cashier drawn offscreen in each of
+// the till's looks and driven by their controls' names: keying a float,
+// opening the till, the over-float question, the no-float picker, the float
+// count after an X, and handing over. Each case saves a picture for review.
+#include <QTest>
+
+#include "core/demo/mock_store.h"
+#include "count_screen_fixture.h"
+#include "features/shift/data/mock_shift_repository.h"
+#include "features/shift/presentation/cash_reason_picker.h"
+#include "features/shift/presentation/change_cashier_controller.h"
+#include "features/shift/presentation/open_till_controller.h"
+#include "keelson/format/money.h"
+#include "support/fake_clock.h"
+#include "support/qml_harness.h"
+#include "support/task_wait.h"
+#include "support/till_fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The screen inside the look's scope, as the shell places every screen.
+QByteArray screenIn(const QString& look, const QByteArray& type) {
+  const QByteArray style = look == "standard" ? "undefined" : "Orvik." + look.toLatin1();
+  return "import QtQuick\nimport Vantrel\nimport Vantrel.Shift\n"
+         "Item { id: root; width: 1440; height: 900; property var controller\n"
+         "  function open() { screen.open() }\n"
+         "  OrvikScope { anchors.fill: parent; style: " +
+         style + "\n    " + type + " { id: screen; anchors.fill: parent; controller: root.controller } } }\n";
+}
+
+struct Demo {
+  FakeClock clock;
+  std::shared_ptr<MockStore> store = std::make_shared<MockStore>();
+  // The shop has no no-float reasons, so the picker asks for one typed.
+  bool noReasons = (store->noFloatReasons.clear(), true);
+  MockShiftRepository shifts{store};
+  CountSession session{shifts};
+  Demo() { session.till = sampleTillIdentity(); }
+};
+
+QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+void looks() {
+  QTest::addColumn<QString>("look");
+  QTest::newRow("standard") << "standard";
+  QTest::newRow("classic") << "classic";
+  QTest::newRow("modern") << "modern";
+}
+
+}  // namespace
+
+class TestShiftScreensUi : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { resetCurrencyForTests(); }
+
+  void countingTheFloatAndOpeningTheTill_data() { looks(); }
+  void countingTheFloatAndOpeningTheTill() {
+    QFETCH(QString, look);
+    Demo demo;
+    auto* controller = new OpenTillController(demo.session.inputs());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn(look, "OpenTillScreen"), {{"controller", QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    controller->setParent(harness.root());
+    harness.settle();
+    QCOMPARE(textOf(harness.find("open-till-title")), "Open the till");
+    QVERIFY(harness.find("float-count"));
+
+    harness.click("denom-2000");
+    harness.type("6000");
+    harness.click("denom-500");
+    harness.type("700");
+    harness.click("denom-100");
+    harness.type("1200");
+    harness.click("open-till-card");  // a tap outside the fields settles them
+    harness.settle();
+    QCOMPARE(controller->counter()->amountText(500), "7.00");
+    QVERIFY(harness.find("denom-problem-500")->isVisible());
+    QCOMPARE(textOf(harness.find("denom-count-2000")), "× 3");
+    QCOMPARE(textOf(harness.find("float-amount")), "£79.00");
+    harness.saveScreen("open-till-counting-" + look);
+
+    harness.click("denom-500");
+    harness.key(Qt::Key_Backspace);
+    harness.key(Qt::Key_Backspace);
+    harness.key(Qt::Key_Backspace);
+    harness.type("1000");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("float-amount")), "£82.00");
+    harness.click("open-till");
+    QTRY_VERIFY(demo.session.current.value());
+    QCOMPARE(demo.session.current.value()->floatPence, 8200);
+  }
+
+  void theOverFloatQuestionAndTheNoFloatPicker_data() { looks(); }
+  void theOverFloatQuestionAndTheNoFloatPicker() {
+    QFETCH(QString, look);
+    Demo demo;
+    auto* controller = new OpenTillController(demo.session.inputs());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn(look, "OpenTillScreen"), {{"controller", QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    controller->setParent(harness.root());
+    harness.settle();
+
+    harness.click("denom-5000");
+    harness.type("20000");
+    harness.click("open-till");
+    harness.settle();
+    QTRY_VERIFY(harness.find("over-float-yes") && harness.find("over-float-yes")->isVisible());
+    QVERIFY(textOf(harness.find("over-float-text")).startsWith("Your till float is £100.00. You entered £200.00."));
+    harness.saveScreen("open-till-over-float-" + look);
+    harness.click("over-float-no");
+    harness.settle();
+    QVERIFY(!demo.session.current.value());
+
+    controller->counter()->select(0);
+    controller->counter()->clear();
+    harness.click("open-till");
+    harness.settle();
+    QTRY_VERIFY(harness.find("no-float-reason-typed"));
+    harness.click("no-float-reason-typed");
+    harness.type("Banked");
+    harness.settle();
+    harness.saveScreen("open-till-no-float-" + look);
+    harness.click("no-float-open");
+    QTRY_VERIFY(demo.session.current.value());
+    QCOMPARE(demo.session.current.value()->floatPence, 0);
+  }
+
+  void theFloatCountAfterAnX_data() { looks(); }
+  void theFloatCountAfterAnX() {
+    QFETCH(QString, look);
+    Demo demo;
+    const Shift shift = awaitTask(demo.shifts.openShift("staff-0", 10'000));
+    demo.session.current.set(shift);
+    auto* controller = new OpenTillController(demo.session.inputs());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn(look, "OpenTillScreen"), {{"controller", QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    controller->setParent(harness.root());
+    harness.settle();
+    QCOMPARE(textOf(harness.find("open-till-title")), "Count the float");
+    harness.click("denom-1000");
+    harness.type("5000");
+    harness.settle();
+    harness.saveScreen("open-till-float-after-x-" + look);
+    harness.click("open-till");
+    QTRY_COMPARE(demo.store->handovers.value(shift.id).size(), 1);
+  }
+
+  void reopeningAfterTheDaysZ_data() { looks(); }
+  void reopeningAfterTheDaysZ() {
+    QFETCH(QString, look);
+    Demo demo;
+    demo.store->tillSettings.xFloatCount = false;
+    demo.store->lastClosedShiftId = QStringLiteral("shift-z");
+    auto* controller = new OpenTillController(demo.session.inputs());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn(look, "OpenTillScreen"), {{"controller", QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    controller->setParent(harness.root());
+    QTRY_VERIFY(controller->attemptEnded());
+    harness.settle();
+    QVERIFY(harness.find("z-done-today")->isVisible());
+    QCOMPARE(harness.find("open-till")->property("label").toString(), "Reopen till");
+    harness.saveScreen("open-till-reopen-" + look);
+  }
+
+  void changingTheCashier_data() { looks(); }
+  void changingTheCashier() {
+    QFETCH(QString, look);
+    Demo demo;
+    demo.session.current.set(awaitTask(demo.shifts.openShift("staff-0", 10'000)));
+    auto* controller = new ChangeCashierController(demo.session.inputs());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn(look, "ChangeCashierDialog"), {{"controller", QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    controller->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    QTRY_VERIFY(harness.find("handover-denom-2000"));
+    harness.click("handover-denom-2000");
+    harness.type("4000");
+    harness.click("handover-denom-50");
+    harness.type("250");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("handover-amount")), "£42.50");
+    harness.saveScreen("change-cashier-" + look);
+    harness.click("hand-over");
+    QTRY_VERIFY(controller->isClosed());
+    QCOMPARE(controller->result(), std::optional<bool>(true));
+  }
+
+  void pickingAReasonChip_data() { looks(); }
+  void pickingAReasonChip() {
+    QFETCH(QString, look);
+    Demo demo;
+    CashReason banked;
+    banked.id = "r1";
+    banked.name = "Float banked last night";
+    CashReason short_;
+    short_.id = "r2";
+    short_.name = "No change in the safe";
+    demo.store->noFloatReasons = {banked, short_};
+    demo.store->changed();
+    QTRY_VERIFY(demo.session.reasons.noFloatReasons()->reasons().size() == 2);
+    auto* picker = new ReasonPicker(ReasonPickerUse::noFloat(), demo.session.reasons.noFloatReasons());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn(look, "ReasonDialog"), {{"controller", QVariant::fromValue(picker)}}),
+             qPrintable(harness.errors()));
+    picker->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    harness.click("no-float-reason-r2");
+    harness.settle();
+    harness.saveScreen("reason-picker-no-float-" + look);
+    QVERIFY(!picker->isClosed());
+    demo.clock.advance(150ms);
+    QVERIFY(picker->isClosed());
+    QCOMPARE(picker->answer()->name, "No change in the safe");
+  }
+
+  void pickingAPaidOutReason() {
+    Demo demo;
+    CashReason milk;
+    milk.id = "r1";
+    milk.name = "Milk for the shop";
+    CashReason supplier;
+    supplier.id = "r2";
+    supplier.name = "Supplier payment";
+    demo.store->paidOutReasons = {milk, supplier};
+    demo.store->suppliers = {TillSupplier{"s1", "Dairy"}};
+    demo.store->changed();
+    QTRY_VERIFY(demo.session.reasons.paidOutReasons()->reasons().size() == 2 && demo.session.reasons.suppliers());
+    auto* picker = new CashReasonPicker(2'450, CashMovementType::paidOut, demo.session.reasons);
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn("standard", "CashReasonDialog"), {{"controller", QVariant::fromValue(picker)}}),
+             qPrintable(harness.errors()));
+    picker->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    harness.saveScreen("cash-reason-paid-out");
+    harness.click("cash-pick-supplier");
+    QVERIFY(picker->isClosed());
+    QVERIFY(picker->answer()->supplier);
+  }
+
+  void aCountWithManyDenominationsStaysInTheWindow() {
+    useCurrency("EUR");
+    Demo demo;
+    demo.session.till->locale.currency = "EUR";
+    auto* controller = new OpenTillController(demo.session.inputs());
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn("standard", "OpenTillScreen"), {{"controller", QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    controller->setParent(harness.root());
+    harness.settle();
+    harness.click("denom-50000");
+    harness.type("100000");
+    harness.settle();
+    QQuickItem* card = harness.find("open-till-card");
+    const QRectF place = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    QVERIFY2(place.top() >= 0 && place.bottom() <= 900, qPrintable(QString::number(place.bottom())));
+    QCOMPARE(textOf(harness.find("float-amount")), "€1,000.00");
+    harness.saveScreen("open-till-counting-euro");
+  }
+};
+
+QTEST_MAIN(TestShiftScreensUi)
+#include "tst_shift_screens_ui.moc"
