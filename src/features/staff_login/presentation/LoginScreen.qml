@@ -14,6 +14,10 @@ Item {
     readonly property string step: controller.step
     readonly property bool staffStep: step === "staff"
 
+    // Fills whatever shows it; laid out for 1440 × 900.
+    width: parent ? parent.width : 1440
+    height: parent ? parent.height : 900
+
     Component.onCompleted: controller.shown()
 
     AuthShell {

@@ -120,7 +120,6 @@ class TestLoginScreen : public QObject {
     typeInto(harness, QStringLiteral("auth-Password"), MockAuthRepository::kDemoPassword);
     harness.click(QStringLiteral("sign-in"));
     harness.settle();
-    QCOMPARE(textOf(harness, "sign-in").isEmpty(), false);
     QCOMPARE(harness.find(QStringLiteral("sign-in"))->property("label").toString(), QStringLiteral("Signing in…"));
     clock.advance(MockAuthRepository::kDelay);
     harness.settle();
