@@ -31,7 +31,9 @@ LoginController::LoginController(std::shared_ptr<AuthRepository> auth, std::shar
   _entry = std::make_unique<StaffCodeEntry>(
       [staff = _staff](QString personId) { return staff->lockedUntil(std::move(personId)); },
       [this] { auto submitting = submit(); },
-      [staff = _staff](QString personId, QString pin) { return staff->pinMatches(std::move(pin), std::move(personId)); });
+      [staff = _staff](QString personId, QString pin) {
+        return staff->pinMatches(std::move(pin), std::move(personId));
+      });
   connect(&session, &LoginSession::identityChanged, this, &LoginController::_identityChanged);
   connect(&TillRefusal::instance(), &TillRefusal::reasonChanged, this, &LoginController::tillMovedChanged);
   _identityChanged();
@@ -77,9 +79,8 @@ QVariantList LoginController::shops() const {
   const bool manyWorkspaces = workspaces.size() > 1;
   for (const SiteSummary& shop : *_shops) {
     const QString detail = manyWorkspaces && !shop.workspaceName.isEmpty() ? shop.workspaceName : shop.address;
-    items.append(QVariantMap{{QStringLiteral("id"), shop.id},
-                             {QStringLiteral("name"), shop.name},
-                             {QStringLiteral("detail"), detail}});
+    items.append(QVariantMap{
+        {QStringLiteral("id"), shop.id}, {QStringLiteral("name"), shop.name}, {QStringLiteral("detail"), detail}});
   }
   return items;
 }
@@ -213,10 +214,12 @@ void LoginController::back() {
 
 void LoginController::startSelling() {
   if (!_finished || !_session) return;
+  // The identity is published first, so the screen goes straight from the
+  // ready step to staff sign-in and never passes the owner step.
   const TillSetup setup = *_finished;
+  _session->finishTillSetup(setup);
   _finished.reset();
   emit stepChanged();
-  _session->finishTillSetup(setup);
 }
 
 QCoro::Task<> LoginController::submit(TillSetUpAnswers answers) {
@@ -276,9 +279,8 @@ QCoro::Task<> LoginController::submit(TillSetUpAnswers answers) {
     }
   } catch (...) {
     if (*alive) {
-      const QString sentence =
-          describeError(std::current_exception(), currentStack(), identity ? QStringLiteral("sign in")
-                                                                           : QStringLiteral("set up till"));
+      const QString sentence = describeError(std::current_exception(), currentStack(),
+                                             identity ? QStringLiteral("sign in") : QStringLiteral("set up till"));
       if (identity) {
         _entry->setError(sentence);
       } else {

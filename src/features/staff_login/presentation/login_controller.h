@@ -74,8 +74,8 @@ class LoginController : public QObject {
 
   // The session must outlive the controller. The move question defaults to
   // the till's own dialog.
-  LoginController(std::shared_ptr<AuthRepository> auth, std::shared_ptr<StaffRepository> staff,
-                  LoginSession& session, QObject* parent = nullptr);
+  LoginController(std::shared_ptr<AuthRepository> auth, std::shared_ptr<StaffRepository> staff, LoginSession& session,
+                  QObject* parent = nullptr);
   ~LoginController() override;
 
   [[nodiscard]] QString step() const;

@@ -22,8 +22,8 @@ inline TillIdentity highStreetTill() {
   identity.tillName = QStringLiteral("Back till");
   identity.organisationId = QStringLiteral("ws-1");
   identity.organisationName = QStringLiteral("Corner Shop Ltd");
-  identity.site = SiteSummary{QStringLiteral("site-high-street"), QStringLiteral("High Street"),
-                              QStringLiteral("1 High Street"), {}, {}};
+  identity.site = SiteSummary{
+      QStringLiteral("site-high-street"), QStringLiteral("High Street"), QStringLiteral("1 High Street"), {}, {}};
   return identity;
 }
 

@@ -82,7 +82,6 @@ struct OnTill {
   }
 };
 
-
 }  // namespace
 
 Q_DECLARE_METATYPE(ScriptedAuth::Answer)
@@ -124,15 +123,20 @@ class TestLoginController : public QObject {
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("error");
     auto throwing = [](auto error) { return ScriptedAuth::Answer([error]() -> TillSetup { throw error; }); };
-    QTest::newRow("code") << throwing(TwoStepException(TwoStepNeed::code)) << "code" << "";
-    QTest::newRow("not set up") << throwing(TwoStepException(TwoStepNeed::setup)) << "twoStepSetup" << "";
-    QTest::newRow("shop") << throwing(shopQuestion()) << "shop" << "";
-    QTest::newRow("till") << throwing(tillQuestion({till("1", false)})) << "till" << "";
-    QTest::newRow("refused") << throwing(AuthException(QStringLiteral("Email or password is incorrect.")))
-                             << "owner" << "Email or password is incorrect.";
+    QTest::newRow("code") << throwing(TwoStepException(TwoStepNeed::code)) << "code"
+                          << "";
+    QTest::newRow("not set up") << throwing(TwoStepException(TwoStepNeed::setup)) << "twoStepSetup"
+                                << "";
+    QTest::newRow("shop") << throwing(shopQuestion()) << "shop"
+                          << "";
+    QTest::newRow("till") << throwing(tillQuestion({till("1", false)})) << "till"
+                          << "";
+    QTest::newRow("refused") << throwing(AuthException(QStringLiteral("Email or password is incorrect."))) << "owner"
+                             << "Email or password is incorrect.";
     QTest::newRow("unexpected") << throwing(std::runtime_error("answer of the wrong shape")) << "owner"
                                 << "Something went wrong. Nothing was saved; please try again.";
-    QTest::newRow("finished") << ScriptedAuth::Answer([] { return TillSetup{highStreetTill()}; }) << "ready" << "";
+    QTest::newRow("finished") << ScriptedAuth::Answer([] { return TillSetup{highStreetTill()}; }) << "ready"
+                              << "";
   }
   void eachAnswerOfTheServiceLeadsToItsStep() {
     QFETCH(ScriptedAuth::Answer, answer);
@@ -374,8 +378,12 @@ class TestLoginController : public QObject {
     QCOMPARE(screen.controller.step(), QStringLiteral("ready"));
     QVERIFY(screen.session.finished.isEmpty());
 
+    // Straight from ready to staff sign-in: the owner step never flashes up.
+    QStringList stepsShown;
+    connect(&screen.controller, &LoginController::stepChanged, this, [&] { stepsShown << screen.controller.step(); });
     screen.controller.startSelling();
     screen.clock.runDue();
+    QVERIFY2(!stepsShown.contains(QStringLiteral("owner")), qPrintable(stepsShown.join(',')));
     QCOMPARE(screen.session.finished, (QList<TillSetup>{TillSetup{highStreetTill()}}));
     QCOMPARE(screen.controller.step(), QStringLiteral("staff"));
     QCOMPARE(screen.controller.tillShop(), QStringLiteral("High Street"));
@@ -488,9 +496,14 @@ class TestLoginController : public QObject {
     QTest::addColumn<QString>("pin");
     QTest::addColumn<QString>("person");
     QTest::addColumn<QString>("message");
-    QTest::newRow("wrong PIN") << "1002" << "135790" << "user-bea"
+    QTest::newRow("wrong PIN") << "1002"
+                               << "135790"
+                               << "user-bea"
                                << "Staff ID or PIN is incorrect. 2 tries left.";
-    QTest::newRow("nobody") << "4040" << "135790" << "" << "Staff ID or PIN is incorrect.";
+    QTest::newRow("nobody") << "4040"
+                            << "135790"
+                            << ""
+                            << "Staff ID or PIN is incorrect.";
   }
   void aRefusalIsJournalledWithWhoeverWasRefused() {
     QFETCH(QString, staffId);

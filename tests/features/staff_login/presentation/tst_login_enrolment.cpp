@@ -76,8 +76,9 @@ class TestLoginEnrolment : public QObject {
     _fixture = std::make_unique<TillFixture>(TillFixtureOptions{.identity = std::nullopt, .database = false});
     _twoStep = QStringLiteral("needs_code");
     _enrol = jsonReply(409, chooseTill());
-    _workspaces = Json::array({workspace("ws-1", "Corner Shop Ltd", Json::array({shop("site-a", "High Street", "1 High Street")})),
-                               workspace("ws-2", "Harbour Stores", Json::array({shop("site-b", "Hillside", "3 Church Lane")}))});
+    _workspaces = Json::array(
+        {workspace("ws-1", "Corner Shop Ltd", Json::array({shop("site-a", "High Street", "1 High Street")})),
+         workspace("ws-2", "Harbour Stores", Json::array({shop("site-b", "Hillside", "3 Church Lane")}))});
     serveOwner();
     _auth = std::make_shared<ApiAuthRepository>(_fixture->api, _fixture->till);
     _session = std::make_unique<FakeLoginSession>();
@@ -144,7 +145,8 @@ class TestLoginEnrolment : public QObject {
 
   void backFromTheTillsOfTheOnlyShopSignsTheOwnerOut() {
     _twoStep = QStringLiteral("ok");
-    _workspaces = Json::array({workspace("ws-2", "Harbour Stores", Json::array({shop("site-b", "Hillside", "3 Church Lane")}))});
+    _workspaces =
+        Json::array({workspace("ws-2", "Harbour Stores", Json::array({shop("site-b", "Hillside", "3 Church Lane")}))});
     _controller->signIn();
     QTRY_COMPARE(_controller->step(), QStringLiteral("till"));
     _controller->back();
@@ -172,8 +174,8 @@ class TestLoginEnrolment : public QObject {
     });
     backend.on("POST", "/me/two-step/verify").handle([this](const FakeRequest& request) {
       if (request.json().value("code", std::string()) != kCode.toStdString()) {
-        return jsonReply(422, envelopeError(QStringLiteral("validation_failed"), QStringLiteral("That code has run out"),
-                                            Json{{"field", "code"}}));
+        return jsonReply(422, envelopeError(QStringLiteral("validation_failed"),
+                                            QStringLiteral("That code has run out"), Json{{"field", "code"}}));
       }
       _twoStep = QStringLiteral("ok");
       return jsonReply(200, envelopeOk());

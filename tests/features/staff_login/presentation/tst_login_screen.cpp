@@ -139,7 +139,8 @@ class TestLoginScreen : public QObject {
     clock.advance(MockAuthRepository::kDelay);
     harness.settle();
     QVERIFY(shown(harness, "auth-error"));
-    QCOMPARE(textOf(harness, "failure-note-text"), QStringLiteral("That code isn’t right. Type the one on screen now."));
+    QCOMPARE(textOf(harness, "failure-note-text"),
+             QStringLiteral("That code isn’t right. Type the one on screen now."));
     QCOMPARE(textOf(harness, "two-step-code"), QString());
     harness.saveScreen(QStringLiteral("login-code-wrong"));
     // The first key takes the message away.
@@ -205,12 +206,11 @@ class TestLoginScreen : public QObject {
                                    std::nullopt, nlohmann::ordered_json{{"reason", "taken_over"}}));
     FakeLoginSession session;
     auto auth = std::make_shared<ScriptedAuth>();
-    auth->thenThrow(ChooseTillException(
-        QStringLiteral("site-b"),
-        {offered("till-1", "Front till", false, std::nullopt),
-         offered("till-2", "Back till", true, 2min, "BACK-OFFICE-PC"),
-         offered("till-3", "Kiosk till with a long name by the door", true, 3h)},
-        QStringLiteral("Europe/London"), atNoon()));
+    auth->thenThrow(ChooseTillException(QStringLiteral("site-b"),
+                                        {offered("till-1", "Front till", false, std::nullopt),
+                                         offered("till-2", "Back till", true, 2min, "BACK-OFFICE-PC"),
+                                         offered("till-3", "Kiosk till with a long name by the door", true, 3h)},
+                                        QStringLiteral("Europe/London"), atNoon()));
     auth->thenFinish(highStreetTill());
     LoginController controller(auth, std::make_shared<MockStaffRepository>(), session);
     QmlHarness harness;
