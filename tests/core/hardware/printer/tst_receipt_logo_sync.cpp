@@ -1,6 +1,7 @@
 // The receipt logo sync: one pass per change of the shop's logo addresses,
 // passes folded while one runs, retries after 60, 120, 240 and then 300
-// seconds on the clock seam, and stop and start resetting the series.
+// seconds on the clock seam, and stop and start resetting the series; and the
+// addresses' query over a real till database.
 #include <QTest>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "core/hardware/printer/receipt_logo_sync.h"
 #include "keelson/errors.h"
 #include "support/fake_clock.h"
+#include "support/till_fixture.h"
 #include "support/task_wait.h"
 
 using namespace std::chrono_literals;
@@ -84,6 +86,28 @@ class TestReceiptLogoSync : public QObject {
  private slots:
   void init() { _clock = std::make_unique<FakeClock>(); }
   void cleanup() { _clock.reset(); }
+
+  void theShopsLogosAreReadFromTheTillDatabase() {
+    _clock.reset();
+    TillFixture till;
+    for (const char* sql : {
+             "INSERT INTO receipt_templates (id, organisation_id, logo_url) VALUES ('r1', 'o1', "
+             "'https://cdn.example/a.png')",
+             "INSERT INTO receipt_templates (id, organisation_id, logo_url) VALUES ('r2', 'o1', "
+             "'https://cdn.example/a.png')",
+             "INSERT INTO receipt_templates (id, organisation_id, logo_url) VALUES ('r3', 'o1', '')",
+             "INSERT INTO receipt_templates (id, organisation_id, logo_url) VALUES ('r4', 'o1', NULL)",
+             "INSERT INTO sites (id, name, logo_url) VALUES ('s1', 'High Street', 'https://cdn.example/a.png')",
+             "INSERT INTO sites (id, name, logo_url) VALUES ('s2', 'Low Street', 'https://cdn.example/b.png')",
+         }) {
+      awaitTask(till.db->execute(QString::fromLatin1(sql)));
+    }
+    const SqlRows rows = awaitTask(till.db->getAll(QString::fromLatin1(kLogoAddressesSql)));
+    QStringList urls;
+    for (const SqlRow& row : rows) urls << row.value(u"url").toString();
+    urls.sort();
+    QCOMPARE(urls, (QStringList{kA, kB}));
+  }
 
   void eachChangeMakesOnePass() {
     ScriptedWatch watch;
