@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <QFile>
 #include <QSet>
+
+#include <stdexcept>
 
 #include "core/hardware/transport/serial_printer_transport.h"
 
@@ -32,5 +35,20 @@ std::vector<ComPortEntry> listComPorts(const std::vector<std::string>& linkFolde
     }
   }
   return ports;
+}
+
+// Linux lists each USB device under /sys/bus/usb/devices with its vendor id
+// in hexadecimal; the id is given the form the Windows scan reads.
+std::set<int> listUsbVendorIds() {
+  const QDir devices(QStringLiteral("/sys/bus/usb/devices"));
+  if (!devices.exists()) throw std::runtime_error("the USB device list cannot be read");
+  std::set<int> vendors;
+  for (const QString& name : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+    QFile file(devices.filePath(name + QStringLiteral("/idVendor")));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const std::string id = "USB\\VID_" + file.readAll().trimmed().toStdString();
+    if (const auto vendor = usbVendorIdOf(id)) vendors.insert(*vendor);
+  }
+  return vendors;
 }
 #endif

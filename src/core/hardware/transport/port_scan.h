@@ -3,6 +3,8 @@
 // only, so the Windows side builds against the Win32 API alone.
 #pragma once
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,3 +20,12 @@ struct ComPortEntry {
 // node, described by the link's name. Windows has no such folders and ignores
 // them. Empty when nothing is found.
 [[nodiscard]] std::vector<ComPortEntry> listComPorts(const std::vector<std::string>& linkFolders);
+
+// The vendor id of a device instance id that begins "USB\\" or "HID\\" (those
+// capitals exactly): the four hexadecimal digits after its first "VID_", in
+// any letter case. None for any other id.
+[[nodiscard]] std::optional<int> usbVendorIdOf(const std::string& instanceId);
+
+// The vendor ids of the USB and HID devices plugged in now. Throws when the
+// device list cannot be read at all.
+[[nodiscard]] std::set<int> listUsbVendorIds();

@@ -1,9 +1,14 @@
 #include "core/hardware/transport/printer_discovery.h"
 
+#include <QFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -107,4 +112,18 @@ QCoro::Task<QList<FoundPrinter>> findPrinters(QStringList linkFolders) {
   for (const QString& folder : linkFolders) folders.push_back(folder.toStdString());
   const std::vector<ComPortEntry> scanned = listComPorts(folders);
   co_return mergeFound(std::move(usable), QList<ComPortEntry>(scanned.begin(), scanned.end()), others);
+}
+
+QCoro::Task<QSet<int>> presentUsbVendorIds() {
+  std::function<QSet<int>()> scan = [] {
+    const std::set<int> found = listUsbVendorIds();
+    return QSet<int>(found.cbegin(), found.cend());
+  };
+  QFuture<QSet<int>> job = QtConcurrent::run(std::move(scan));
+  try {
+    co_return co_await job;
+  } catch (const QUnhandledException& e) {
+    if (e.exception()) std::rethrow_exception(e.exception());
+    throw;
+  }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -53,3 +54,7 @@ struct QueueOnPort {
 // of serial device links to look in as well (Linux only).
 [[nodiscard]] QCoro::Task<QList<FoundPrinter>> findPrinters(
     QStringList linkFolders = {QStringLiteral("/dev/serial/by-id")});
+
+// The vendor ids of the USB and HID devices plugged in now, read on a worker.
+// Fails only when the device list cannot be read at all.
+[[nodiscard]] QCoro::Task<QSet<int>> presentUsbVendorIds();

@@ -131,6 +131,34 @@ class TestPrinterDiscovery : public QObject {
     for (const FoundPrinter& each : found) QVERIFY(each.name != QStringLiteral("/etc/hostname"));
   }
 
+  void usbVendorIds_data() {
+    QTest::addColumn<QString>("instanceId");
+    QTest::addColumn<int>("vendor");  // -1: none
+    QTest::newRow("usb printer") << "USB\\VID_04B8&PID_0202\\5&1234" << 0x04b8;
+    QTest::newRow("hid scanner, lower-case digits") << "HID\\vid_05e0&pid_1200\\7&abc" << 0x05e0;
+    QTest::newRow("prefix in lower case") << "usb\\VID_04B8&PID_0202" << -1;
+    QTest::newRow("other bus") << "PCI\\VEN_8086&DEV_1234" << -1;
+    QTest::newRow("too few digits") << "USB\\VID_04B" << -1;
+    QTest::newRow("not hexadecimal") << "USB\\VID_04BG&PID_1" << -1;
+    QTest::newRow("first VID counts") << "USB\\VID_0001&VID_0002" << 1;
+  }
+  void usbVendorIds() {
+    QFETCH(QString, instanceId);
+    QFETCH(int, vendor);
+    const std::optional<int> read = usbVendorIdOf(instanceId.toStdString());
+    QCOMPARE(read.value_or(-1), vendor);
+  }
+
+  void usbScanOfThisMachineDoesNotFail() {
+    // A container may have no USB bus at all: then the scan says so.
+    try {
+      const QSet<int> vendors = awaitTask(presentUsbVendorIds());
+      for (const int vendor : vendors) QVERIFY(vendor >= 0 && vendor <= 0xffff);
+    } catch (const std::runtime_error& failure) {
+      QVERIFY(QString::fromUtf8(failure.what()).contains(QStringLiteral("USB")));
+    }
+  }
+
   void nothingToFindIsAnEmptyList() {
     QTemporaryDir empty;
     const QList<FoundPrinter> found =

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cwctype>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -71,4 +73,21 @@ std::vector<ComPortEntry> listComPorts(const std::vector<std::string>& /*linkFol
   }
   SetupDiDestroyDeviceInfoList(devices);
   return ports;
+}
+
+std::set<int> listUsbVendorIds() {
+  HDEVINFO devices = SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+  if (devices == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("SetupDiGetClassDevs failed (Win32 error " + std::to_string(GetLastError()) + ")");
+  }
+  std::set<int> vendors;
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof(SP_DEVINFO_DATA);
+  std::vector<wchar_t> id(512);
+  for (DWORD index = 0; SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
+    if (!SetupDiGetDeviceInstanceIdW(devices, &device, id.data(), static_cast<DWORD>(id.size()), nullptr)) continue;
+    if (const auto vendor = usbVendorIdOf(narrow(std::wstring(id.data())))) vendors.insert(*vendor);
+  }
+  SetupDiDestroyDeviceInfoList(devices);
+  return vendors;
 }
