@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <deque>
+#include <stdexcept>
 #include <memory>
 
 #include "core/hardware/hardware_exception.h"
@@ -62,7 +63,11 @@ class ScriptedQueues final : public PrintQueues {
     if (jobs.size() > 1) jobs.pop_front();
     return reading;
   }
-  QueueWords readQueue(const QString&) override { return queue; }
+  bool queueUnreadable = false;
+  QueueWords readQueue(const QString&) override {
+    if (queueUnreadable) throw std::runtime_error("spooler gone");
+    return queue;
+  }
   [[nodiscard]] QString errorPrefix() const override { return QStringLiteral("win32-"); }
 };
 
@@ -295,6 +300,14 @@ class TestPrintQueueTransport : public QObject {
       QCOMPARE(*failure.detail(), detail);
     }
     QCOMPARE(_queues->jobReads, 0);
+  }
+
+  void aStatusReadingThatFailsSaysUnknown() {
+    _queues->queueUnreadable = true;
+    PrintQueueTransport transport(QStringLiteral("Till receipts"), _queues);
+    const DeviceStatus read = awaitTask(transport.status({}));
+    QCOMPARE(read.state, DeviceState::unknown);
+    QCOMPARE(read.message, QStringLiteral("Ready"));
   }
 
   void statusOfAQueueThatCannotBeOpened() {
