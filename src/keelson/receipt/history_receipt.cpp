@@ -18,6 +18,25 @@ std::optional<QString> HistoryReceipt::number() const {
   return std::nullopt;
 }
 
+QString HistoryReceipt::title() const {
+  if (sale) return QStringLiteral("Receipt");
+  if (refund) return QStringLiteral("Refund");
+  if (cashSlip) return labelOf(cashSlip->type);
+  return QStringLiteral("Wastage");
+}
+
+bool HistoryReceipt::isMoneyOut() const {
+  if (sale) return false;
+  if (refund) return true;
+  if (cashSlip) return signOf(cashSlip->type) < 0;
+  return false;
+}
+
+bool WastageSlipRecord::showCost() const {
+  return std::any_of(lines.cbegin(), lines.cend(),
+                     [](const WastageSlipLine& line) { return line.costPence.has_value(); });
+}
+
 QList<HistoryReceipt> historyOf(const QList<SaleRecord>& sales, const QList<HistoryReceipt>& refunds,
                                 const QList<HistoryReceipt>& others) {
   QList<HistoryReceipt> entries;

@@ -40,6 +40,9 @@ struct WastageSlipRecord {
   std::optional<QString> approvedBy{};
 
   bool operator==(const WastageSlipRecord&) const = default;
+
+  // True when at least one line carries a cost.
+  [[nodiscard]] bool showCost() const;
 };
 
 // Exactly one of the four kinds is present.
@@ -56,6 +59,10 @@ struct HistoryReceipt {
   [[nodiscard]] Instant at() const;
   // The receipt, refund or slip number.
   [[nodiscard]] std::optional<QString> number() const;
+  // "Receipt", "Refund", the cash movement's label, or "Wastage".
+  [[nodiscard]] QString title() const;
+  // Refunds, and cash slips of movements that take money out of the drawer.
+  [[nodiscard]] bool isMoneyOut() const;
 };
 
 // One entry per sale, then the refund entries and the other entries, all

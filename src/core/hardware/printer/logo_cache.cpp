@@ -5,8 +5,17 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPromise>
+#include <QUrl>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -126,7 +135,60 @@ void DiskLogos::prune(const QSet<QString>& addresses) const {
 
 bool isUsableLogo(const QByteArray& bytes) { return decodeLogo(bytes).has_value(); }
 
-LogoCache::LogoCache(DiskLogos disk) : _disk(std::move(disk)) {}
+QCoro::Task<QByteArray> downloadLogo(QString address, LogoDownloadOptions options) {
+  const QUrl url(address, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty()) fail(QStringLiteral("not a web address"));
+  if (scheme != QLatin1String("https") && (options.httpsOnly || scheme != QLatin1String("http"))) {
+    fail(QStringLiteral("logos are fetched over https only"));
+  }
+  // One manager for the UI thread, kept for the life of the process.
+  static auto* const manager = new QNetworkAccessManager();
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       options.httpsOnly ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                         : QNetworkRequest::SameOriginRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
+  QNetworkReply* reply = manager->get(request);
+  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply,
+                                                                       [](QNetworkReply* r) { r->deleteLater(); });
+  struct Stop {
+    bool tooBig = false;
+    bool timedOut = false;
+  };
+  auto stop = std::make_shared<Stop>();
+  // A body that claims or grows past the cap is cut off at once, before it is
+  // all held in memory.
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop, reply](qint64 received, qint64 total) {
+    if (received > kMaxLogoBytes || total > kMaxLogoBytes) {
+      stop->tooBig = true;
+      reply->abort();
+    }
+  });
+  auto* timer = new SeamTimer(reply);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &SeamTimer::timeout, reply, [stop, reply] {
+    stop->timedOut = true;
+    reply->abort();
+  });
+  timer->start(options.limit);
+  co_await reply;
+  timer->stop();
+  if (stop->tooBig) fail(QStringLiteral("larger than %1 bytes").arg(kMaxLogoBytes));
+  if (stop->timedOut) fail(QStringLiteral("no answer within %1 s").arg(options.limit.count() / 1000.0));
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->error() != QNetworkReply::NoError) {
+    fail(status > 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+  }
+  if (status < 200 || status > 299) fail(QStringLiteral("HTTP %1").arg(status));
+  QByteArray body = reply->readAll();
+  if (body.size() > kMaxLogoBytes) fail(QStringLiteral("larger than %1 bytes").arg(kMaxLogoBytes));
+  co_return body;
+}
+
+LogoCache::LogoCache(DiskLogos disk, Download download)
+    : _disk(std::move(disk)),
+      _download(download ? std::move(download) : Download([](QString address) { return downloadLogo(address); })) {}
 
 LogoCache& LogoCache::shared() {
   static LogoCache cache;
@@ -176,6 +238,51 @@ void LogoCache::tidy(const QSet<QString>& addresses) {
   }
 }
 
+QCoro::Task<bool> LogoCache::fetch(QString address) {
+  if (const auto running = _inFlight.constFind(address); running != _inFlight.cend()) {
+    QFuture<bool> shared = *running;
+    co_await shared;
+    co_return shared.resultCount() > 0 && shared.result();
+  }
+  QPromise<bool> promise;
+  promise.start();
+  _inFlight.insert(address, promise.future());
+  bool saved = false;
+  try {
+    auto downloading = download(address);
+    saved = co_await downloading;
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("receipt logo (downloading it)"));
+  }
+  _inFlight.remove(address);
+  promise.addResult(saved);
+  promise.finish();
+  co_return saved;
+}
+
+QCoro::Task<bool> LogoCache::download(QString address) {
+  if (saved(address)) co_return true;
+  QByteArray bytes;
+  try {
+    auto downloading = _download(address);
+    bytes = co_await downloading;
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("receipt logo (downloading it)"));
+    co_return false;
+  }
+  co_return store(address, bytes);
+}
+
+QCoro::Task<QSet<QString>> LogoCache::keep(QStringList addresses) {
+  QSet<QString> failed;
+  for (const QString& address : addresses) {
+    auto fetching = fetch(address);
+    if (!co_await fetching) failed.insert(address);
+  }
+  tidy(QSet<QString>(addresses.cbegin(), addresses.cend()));
+  co_return failed;
+}
+
 std::optional<Raster> toRaster(const QByteArray& bytes, int widthDots) {
   std::optional<QImage> decoded = decodeLogo(bytes);
   if (!decoded || widthDots <= 0) {
@@ -223,6 +330,8 @@ std::optional<Raster> LogoRaster::get(const QString& address, int widthDots) {
   try {
     const std::optional<QByteArray> bytes = _cache.saved(address);
     if (!bytes) {
+      // Not waited for: the customer is at the counter now.
+      (void)_cache.fetch(address);
       return std::nullopt;
     }
     std::optional<Raster> raster = toRaster(*bytes, widthDots);

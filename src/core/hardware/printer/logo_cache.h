@@ -5,13 +5,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/hardware/printer/raster.h"
+#include "keelson/platform/clock.h"
 
 // The file name of a logo address: its 64-bit FNV-1a hash over the UTF-16 code
 // units, as 16 lower-case hexadecimal digits, then ".img". Nothing of the
@@ -51,10 +57,26 @@ class DiskLogos {
 // a known format, and within the pixel cap by its header.
 [[nodiscard]] bool isUsableLogo(const QByteArray& bytes);
 
+struct LogoDownloadOptions {
+  // The whole download, on the clock seam.
+  Millis limit{15000};
+  // Plain http is for loopback tests only; the till fetches over https.
+  bool httpsOnly = true;
+};
+
+// The body of a GET of the address. Fails for an address that is not https
+// (redirects included), an HTTP error, no answer within the limit, or a body
+// over kMaxLogoBytes, which is cut off as soon as it passes the cap.
+[[nodiscard]] QCoro::Task<QByteArray> downloadLogo(QString address, LogoDownloadOptions options = {});
+
 // The picture bytes of each logo address, in memory and on disk.
 class LogoCache {
  public:
-  explicit LogoCache(DiskLogos disk = DiskLogos());
+  // Given an address, its bytes; fails when they cannot be had.
+  using Download = std::function<QCoro::Task<QByteArray>(QString address)>;
+
+  // Without a download routine, `downloadLogo` with its defaults.
+  explicit LogoCache(DiskLogos disk = DiskLogos(), Download download = {});
 
   // The one cache of the process.
   static LogoCache& shared();
@@ -70,9 +92,23 @@ class LogoCache {
   // away. Errors are reported. Never throws.
   void tidy(const QSet<QString>& addresses);
 
+  // True when the logo is saved, already or by downloading it now; false
+  // (reported) when it could not be got. Fetches of one address asked while
+  // one runs share it, so an address is never downloaded twice at once.
+  // Never throws.
+  QCoro::Task<bool> fetch(QString address);
+  // Makes sure each address is saved, in turn; then, when the list is not
+  // empty, tidies every other logo away. Gives the addresses that could not
+  // be saved. An empty list tidies nothing away.
+  QCoro::Task<QSet<QString>> keep(QStringList addresses);
+
  private:
+  QCoro::Task<bool> download(QString address);
+
   DiskLogos _disk;
+  Download _download;
   QHash<QString, QByteArray> _memory;
+  QHash<QString, QFuture<bool>> _inFlight;
 };
 
 // The raster of picture bytes for paper W dots wide: at most floor(W × 0.6)
@@ -90,7 +126,8 @@ class LogoRaster {
   static LogoRaster& shared();
 
   // The raster of the address's saved logo at the width, or none when the logo
-  // is not saved or not a picture. Never throws.
+  // is not saved or not a picture. A logo not saved yet starts downloading, so
+  // this print goes without it and a later one has it. Never throws.
   [[nodiscard]] std::optional<Raster> get(const QString& address, int widthDots);
 
  private:

@@ -1,24 +1,15 @@
 #include "core/hardware/transport/open_transport.h"
 
-#include "core/hardware/hardware_exception.h"
 #include "core/hardware/transport/network_printer_transport.h"
-
-namespace {
-
-HardwareException notAvailable(const QString& message, const PrinterConnection& connection) {
-  return HardwareException(message, QStringLiteral("not-available"), describe(connection));
-}
-
-}  // namespace
+#include "core/hardware/transport/print_queue_transport.h"
+#include "core/hardware/transport/serial_printer_transport.h"
 
 std::unique_ptr<PrinterTransport> openTransport(const PrinterConnection& connection) {
   if (const auto* network = std::get_if<NetworkConnection>(&connection)) {
     return std::make_unique<NetworkPrinterTransport>(network->host, network->port);
   }
-  if (std::holds_alternative<SerialConnection>(connection)) {
-    throw notAvailable(QStringLiteral("Printing to a serial (COM) port is not available on this till yet."),
-                       connection);
+  if (const auto* serial = std::get_if<SerialConnection>(&connection)) {
+    return std::make_unique<SerialPrinterTransport>(*serial);
   }
-  throw notAvailable(QStringLiteral("Printing through a Windows print queue is not available on this till yet."),
-                     connection);
+  return std::make_unique<PrintQueueTransport>(std::get<QueueConnection>(connection).name);
 }

@@ -7,7 +7,6 @@
 #include "core/hardware/transport/printer_connection.h"
 #include "core/hardware/transport/printer_transport.h"
 
-// The network transport for a network connection. Serial ports and Windows
-// print queues cannot be printed to on this till yet: those connections fail
-// with a HardwareException (code "not-available").
+// The network, serial or print-queue transport of the connection; a queue
+// transport starts with no job confirmed.
 [[nodiscard]] std::unique_ptr<PrinterTransport> openTransport(const PrinterConnection& connection);

@@ -85,7 +85,12 @@ OrderedJson NetworkConnection::toJson() const {
 SerialConnection SerialConnection::fromJson(const OrderedJson& json) {
   SerialConnection connection;
   const OrderedJson* port = fieldOf(json, "port");
-  if (port != nullptr && port->is_string()) connection.port = textOf(*port).trimmed().toUpper();
+  if (port != nullptr && port->is_string()) {
+    // COM port names are read in capitals (com3 is COM3); a device node path
+    // is case-sensitive and kept as stored.
+    const QString stored = textOf(*port).trimmed();
+    connection.port = stored.startsWith(QLatin1Char('/')) ? stored : stored.toUpper();
+  }
   const auto baud = wholeField(json, "baud");
   if (baud && *baud >= 1 && *baud <= std::numeric_limits<int>::max()) connection.baud = int(*baud);
   const auto dataBits = wholeField(json, "dataBits");

@@ -46,7 +46,8 @@ struct SerialConnection {
 
   // Each field read on its own: a missing or unusable value takes its default
   // (19200 baud, 8 data bits, no parity, 1 stop bit, no flow control); the
-  // port is trimmed and upper-cased.
+  // port is trimmed and upper-cased, except a device node path (/dev/…),
+  // which keeps its case.
   [[nodiscard]] static SerialConnection fromJson(const OrderedJson& json);
   [[nodiscard]] OrderedJson toJson() const;
 

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QTest>
 
+#include <memory>
+#include <stdexcept>
+
 #include "core/hardware/printer/logo_cache.h"
 #include "keelson/errors.h"
 #include "keelson/platform/app_folders.h"
@@ -217,10 +220,17 @@ class TestLogoCache : public QObject {
 
   void logoRasterIsMadeFromTheSavedCopyAndKept() {
     QTemporaryDir dir;
-    LogoCache cache{DiskLogos(dir.path())};
+    // No network here: downloads are recorded and fail.
+    auto asked = std::make_shared<QStringList>();
+    LogoCache cache{DiskLogos(dir.path()), [asked](QString address) -> QCoro::Task<QByteArray> {
+                      asked->append(address);
+                      throw std::runtime_error("offline");
+                      co_return QByteArray();
+                    }};
     LogoRaster rasters(cache);
     const QString address = QStringLiteral("https://cdn.example.com/logo.png");
     QCOMPARE(rasters.get(address, 576), std::nullopt);
+    QCOMPARE(*asked, QStringList{address});
 
     QImage black(16, 1, QImage::Format_Grayscale8);
     black.fill(0);

@@ -9,6 +9,8 @@
 
 #include "core/hardware/hardware_exception.h"
 #include "core/hardware/transport/network_printer_transport.h"
+#include "core/hardware/transport/print_queue_transport.h"
+#include "core/hardware/transport/serial_printer_transport.h"
 #include "core/hardware/transport/open_transport.h"
 #include "support/fake_clock.h"
 #include "support/fake_printer.h"
@@ -221,23 +223,24 @@ class TestNetworkPrinterTransport : public QObject {
     QCOMPARE(read.message, QStringLiteral("Ready · paper is running low"));
   }
 
-  void opensTheNetworkTransportAndRefusesTheOthersForNow() {
+  void opensTheTransportOfEachConnection() {
     const auto transport = openTransport(NetworkConnection{.host = QStringLiteral("10.0.0.9"), .port = 9101});
     const auto* network = dynamic_cast<const NetworkPrinterTransport*>(transport.get());
     QVERIFY(network != nullptr);
     QCOMPARE(network->host(), QStringLiteral("10.0.0.9"));
     QCOMPARE(network->port(), 9101);
 
-    for (const PrinterConnection& other : {PrinterConnection(SerialConnection{.port = QStringLiteral("COM3")}),
-                                           PrinterConnection(QueueConnection{.name = QStringLiteral("Receipt")})}) {
-      try {
-        (void)openTransport(other);
-        QFAIL("a connection the till cannot print to yet was opened");
-      } catch (const HardwareException& failure) {
-        QCOMPARE(failure.code(), QStringLiteral("not-available"));
-        QVERIFY(failure.message().contains(QStringLiteral("not available")));
-      }
-    }
+    const SerialConnection com3{.port = QStringLiteral("COM3"), .baud = 9600};
+    const auto serialTransport = openTransport(com3);
+    const auto* serial = dynamic_cast<const SerialPrinterTransport*>(serialTransport.get());
+    QVERIFY(serial != nullptr);
+    QCOMPARE(serial->connection(), com3);
+
+    const auto queueTransport = openTransport(QueueConnection{.name = QStringLiteral("Receipt")});
+    const auto* queue = dynamic_cast<const PrintQueueTransport*>(queueTransport.get());
+    QVERIFY(queue != nullptr);
+    QCOMPARE(queue->name(), QStringLiteral("Receipt"));
+    QVERIFY(!queue->confirmed());
   }
 
  private:

@@ -31,6 +31,8 @@ class TestPrinterConnection : public QObject {
                                       << "On this PC:  Receipt ";
     QTest::newRow("serial") << R"({"type":"serial","port":" com3 ","baud":9600})"
                             << "Serial COM3 · 9600";
+    QTest::newRow("serial device node keeps its case") << R"({"type":"serial","port":" /dev/ttyUSB0 ","baud":9600})"
+                                                       << "Serial /dev/ttyUSB0 · 9600";
     QTest::newRow("serial, blank port") << R"({"type":"serial","port":"   "})"
                                         << "";
     QTest::newRow("serial, no port") << R"({"type":"serial","baud":9600})"
