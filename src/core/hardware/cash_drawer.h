@@ -12,11 +12,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/hardware/device_log.h"
+#include "core/hardware/hardware_config.h"
 #include "core/hardware/practice_faults.h"
 #include "core/hardware/till_printer.h"
-
-// How the drawer-open switch on the printer's drawer port reads.
-enum class DrawerSensor { none, openHigh, openLow };
 
 class CashDrawer {
  public:
