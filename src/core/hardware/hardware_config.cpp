@@ -192,7 +192,8 @@ QString plainText(const OrderedJson& value) {
 
 QCoro::Task<HardwareConfig> readHardwareConfig(LocalStore& store) {
   try {
-    const std::optional<OrderedJson> document = co_await store.readJson(QString::fromLatin1(HardwareConfigNotifier::kDocument));
+    const std::optional<OrderedJson> document =
+        co_await store.readJson(QString::fromLatin1(HardwareConfigNotifier::kDocument));
     co_return HardwareConfig::fromJson(document);
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("read hardware settings"));

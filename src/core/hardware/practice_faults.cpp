@@ -35,7 +35,8 @@ std::optional<HardwareException> faultError(PracticeFault fault, DeviceKind kind
       return deviceProblem(kind, DeviceProblem::lidOpen, QStringLiteral("coverOpen"),
                            {.detail = detail, .state = DeviceState::coverOpen});
     case PracticeFault::timeout:
-      return deviceProblem(kind, DeviceProblem::tookTooLong, QStringLiteral("timeout"), {.detail = detail, .state = std::nullopt});
+      return deviceProblem(kind, DeviceProblem::tookTooLong, QStringLiteral("timeout"),
+                           {.detail = detail, .state = std::nullopt});
     case PracticeFault::none:
     case PracticeFault::declined:
     case PracticeFault::signature:

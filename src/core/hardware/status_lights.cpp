@@ -26,9 +26,7 @@ QString name(Light light) {
   return {};
 }
 
-QString DeviceLight::toString() const {
-  return words ? name(light) + QStringLiteral(": ") + *words : name(light);
-}
+QString DeviceLight::toString() const { return words ? name(light) + QStringLiteral(": ") + *words : name(light); }
 
 DeviceLight lightOf(const DeviceStatus& status) {
   switch (status.state) {
@@ -70,7 +68,8 @@ DeviceLight scannerLight(bool present, bool seenBefore) {
 
 DeviceLight displayLight(bool delivered, bool monitorsKnown, bool hasScreen, bool seenBefore) {
   if (!monitorsKnown) return delivered ? lit(Light::inactive, "Not connected") : lit(Light::inactive, "Checking");
-  if (!hasScreen) return seenBefore ? lit(Light::problem, "Screen unplugged") : lit(Light::inactive, "No second screen");
+  if (!hasScreen)
+    return seenBefore ? lit(Light::problem, "Screen unplugged") : lit(Light::inactive, "No second screen");
   return lit(Light::active);
 }
 
@@ -123,9 +122,8 @@ void StatusLights::rebuild() {
   const std::shared_ptr<CardTerminal> terminal = _devices->terminal();
   if (config.terminal != TerminalDriver::standalone && terminal->linked()) {
     _card = std::make_unique<PolledReading<DeviceLight>>(
-        kCardEvery, QStringLiteral("card machine status"), [terminal]() -> QCoro::Task<DeviceLight> {
-          co_return lightOf(co_await cardTerminalStatus(terminal));
-        });
+        kCardEvery, QStringLiteral("card machine status"),
+        [terminal]() -> QCoro::Task<DeviceLight> { co_return lightOf(co_await cardTerminalStatus(terminal)); });
     connect(_card.get(), &PolledReadingBase::changed, this, &StatusLights::changed);
   }
   emit changed();
@@ -135,9 +133,7 @@ DeviceLight StatusLights::printer() const { return printerLight(_devices->config
 
 DeviceLight StatusLights::till() const { return tillLight(_devices->config(), drawerOpen(), printer()); }
 
-DeviceLight StatusLights::scanner() const {
-  return scannerLight(_scanner && _scanner->value() == true, _scannerSeen);
-}
+DeviceLight StatusLights::scanner() const { return scannerLight(_scanner && _scanner->value() == true, _scannerSeen); }
 
 DeviceLight StatusLights::card() const {
   if (!_card) return lit(Light::inactive, "Not set up");

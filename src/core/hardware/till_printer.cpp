@@ -179,9 +179,7 @@ QCoro::Task<> PracticePrinter::kickDrawer() { co_await pretend(kKickPause, Devic
 UnavailablePrinter::UnavailablePrinter(QString describe, HardwareException reason)
     : _describe(std::move(describe)), _reason(std::move(reason)) {}
 
-QCoro::Task<DeviceStatus> UnavailablePrinter::status() {
-  co_return statusOf(DeviceState::offline, _reason.message());
-}
+QCoro::Task<DeviceStatus> UnavailablePrinter::status() { co_return statusOf(DeviceState::offline, _reason.message()); }
 
 QCoro::Task<> UnavailablePrinter::testPage(std::optional<QString>) {
   throw _reason;

@@ -127,8 +127,7 @@ class TestCardTerminal : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("not answering") << PracticeFault::offline << 900 << "offline"
                                    << machineSays(DeviceProblem::notAnswering);
-    QTest::newRow("too slow") << PracticeFault::timeout << 2700 << "timeout"
-                              << machineSays(DeviceProblem::tookTooLong);
+    QTest::newRow("too slow") << PracticeFault::timeout << 2700 << "timeout" << machineSays(DeviceProblem::tookTooLong);
   }
   void practiceMachineFailsWhenNotAnsweringOrTooSlow() {
     QFETCH(PracticeFault, fault);

@@ -45,17 +45,16 @@ class TestHardwareConfig : public QObject {
   void cleanup() { _clock.reset(); }
 
   void roundTripsEverySetting() {
-    const HardwareConfig config{.printer = PrinterDriver::escpos,
-                                .printWindowChosen = true,
-                                .printerProfileId = QStringLiteral("epson-tm-t20"),
-                                .connection = PrinterConnection(SerialConnection{.port = QStringLiteral("COM3"),
-                                                                                 .baud = 9600,
-                                                                                 .parity = SerialParity::even,
-                                                                                 .flow = SerialFlow::hardware}),
-                                .drawer = DrawerDriver::printer,
-                                .terminal = TerminalDriver::practice,
-                                .drawerSensor = DrawerSensor::openLow,
-                                .displayScreen = QStringLiteral("\\\\.\\DISPLAY2")};
+    const HardwareConfig config{
+        .printer = PrinterDriver::escpos,
+        .printWindowChosen = true,
+        .printerProfileId = QStringLiteral("epson-tm-t20"),
+        .connection = PrinterConnection(SerialConnection{
+            .port = QStringLiteral("COM3"), .baud = 9600, .parity = SerialParity::even, .flow = SerialFlow::hardware}),
+        .drawer = DrawerDriver::printer,
+        .terminal = TerminalDriver::practice,
+        .drawerSensor = DrawerSensor::openLow,
+        .displayScreen = QStringLiteral("\\\\.\\DISPLAY2")};
     QCOMPARE(HardwareConfig::fromJson(config.toJson()), config);
   }
 
@@ -146,8 +145,9 @@ class TestHardwareConfig : public QObject {
     auto log = std::make_shared<DeviceLog>();
     HardwareConfigNotifier notifier(HardwareConfig::defaults(), std::make_shared<BrokenStore>(), log);
     QSignalSpy changed(&notifier, &ValueNotifier::changed);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             awaitTask(notifier.save(HardwareConfig::defaults().copyWith({.drawer = DrawerDriver::practice}))));
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        awaitTask(notifier.save(HardwareConfig::defaults().copyWith({.drawer = DrawerDriver::practice}))));
     QCOMPARE(notifier.value(), HardwareConfig::defaults());
     QCOMPARE(changed.count(), 0);
     QVERIFY(log->entries().empty());

@@ -62,27 +62,34 @@ class TestScanReader : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("consumed");
     QTest::newRow("a quick burst and Enter is a scan")
-        << QList<Key>{{0, "5"}, {5, "0"}, {5, "1"}, {5, "2"}, {5, "\n"}} << QStringList{"5012"} << "" << "yyyyy";
+        << QList<Key>{{0, "5"}, {5, "0"}, {5, "1"}, {5, "2"}, {5, "\n"}} << QStringList{"5012"} << ""
+        << "yyyyy";
     QTest::newRow("a burst may pause up to 150 ms once it is a scan")
         << QList<Key>{{0, "5"}, {10, "0"}, {10, "1"}, {140, "2"}, {150, "\n"}} << QStringList{"5012"} << ""
         << "yyyyy";
     QTest::newRow("a slow second key releases the first as typing")
-        << QList<Key>{{0, "a"}, {80, "b"}} << QStringList{} << "a" << "yy";
+        << QList<Key>{{0, "a"}, {80, "b"}} << QStringList{} << "a"
+        << "yy";
     QTest::newRow("Enter after two held keys types them first")
-        << QList<Key>{{0, "a"}, {10, "b"}, {10, "\n"}} << QStringList{} << "ab|" << "yyn";
+        << QList<Key>{{0, "a"}, {10, "b"}, {10, "\n"}} << QStringList{} << "ab|"
+        << "yyn";
     QTest::newRow("a pause of 160 ms in a scan turns it to typing")
-        << QList<Key>{{0, "1"}, {5, "2"}, {5, "3"}, {160, "4"}} << QStringList{} << "123" << "yyyy";
+        << QList<Key>{{0, "1"}, {5, "2"}, {5, "3"}, {160, "4"}} << QStringList{} << "123"
+        << "yyyy";
     QTest::newRow("a scan split by a long pause is not a scan")
         << QList<Key>{{0, "1"}, {5, "2"}, {5, "3"}, {200, "4"}, {5, "5"}, {5, "\n"}} << QStringList{} << "12345|"
         << "yyyyyn";
     QTest::newRow("Backspace releases what was held and goes on")
-        << QList<Key>{{0, "a"}, {10, "b"}, {10, "\b"}} << QStringList{} << "ab|" << "yyn";
-    QTest::newRow("an arrow key releases what was held")
-        << QList<Key>{{0, "a"}, {10, ""}} << QStringList{} << "a|" << "yn";
-    QTest::newRow("Enter with nothing held goes to the box") << QList<Key>{{0, "\n"}} << QStringList{} << "|" << "n";
+        << QList<Key>{{0, "a"}, {10, "b"}, {10, "\b"}} << QStringList{} << "ab|"
+        << "yyn";
+    QTest::newRow("an arrow key releases what was held") << QList<Key>{{0, "a"}, {10, ""}} << QStringList{} << "a|"
+                                                         << "yn";
+    QTest::newRow("Enter with nothing held goes to the box") << QList<Key>{{0, "\n"}} << QStringList{} << "|"
+                                                             << "n";
     QTest::newRow("two scans one after the other")
         << QList<Key>{{0, "1"}, {5, "2"}, {5, "3"}, {5, "\n"}, {300, "4"}, {5, "5"}, {5, "6"}, {5, "\n"}}
-        << QStringList{"123", "456"} << "" << "yyyyyyyy";
+        << QStringList{"123", "456"} << ""
+        << "yyyyyyyy";
   }
   void tellsAScanFromTyping() {
     QFETCH(QList<Key>, keys);

@@ -56,8 +56,8 @@ class TestStatusLights : public QObject {
   void init() {
     _clock = std::make_unique<FakeClock>();
     _log = std::make_shared<DeviceLog>();
-    _config = std::make_shared<HardwareConfigNotifier>(HardwareConfig::defaults(),
-                                                       std::make_shared<MemoryLocalStore>(), _log);
+    _config = std::make_shared<HardwareConfigNotifier>(HardwareConfig::defaults(), std::make_shared<MemoryLocalStore>(),
+                                                       _log);
   }
   void cleanup() {
     _config.reset();
@@ -71,8 +71,8 @@ class TestStatusLights : public QObject {
     QTest::addColumn<DeviceLight>("expected");
     const HardwareConfig escpos = HardwareConfig::defaults().copyWith({.printer = PrinterDriver::escpos});
     const HardwareConfig window = HardwareConfig::defaults().copyWith({.printWindowChosen = true});
-    QTest::newRow("print window, even picked") << window << std::optional(statusIn(DeviceState::ready))
-                                               << light(Light::inactive, "Not set up");
+    QTest::newRow("print window, even picked")
+        << window << std::optional(statusIn(DeviceState::ready)) << light(Light::inactive, "Not set up");
     QTest::newRow("no reading yet") << escpos << std::optional<DeviceStatus>()
                                     << light(Light::inactive, "Not connected");
     QTest::newRow("unknown") << escpos << std::optional(statusIn(DeviceState::unknown))
@@ -128,8 +128,8 @@ class TestStatusLights : public QObject {
   }
 
   void theDefaultTillShowsNothingSetUp() {
-    auto devices = std::make_shared<TillDevices>(_config, _log, std::make_shared<PracticeFaults>(),
-                                                 TillDevices::Services{});
+    auto devices =
+        std::make_shared<TillDevices>(_config, _log, std::make_shared<PracticeFaults>(), TillDevices::Services{});
     StatusLights lights(devices, std::make_shared<PrinterStatusWatch>(devices));
     QCOMPARE(lights.printer(), light(Light::inactive, "Not set up"));
     QCOMPARE(lights.till(), light(Light::inactive, "No drawer set up"));
@@ -139,8 +139,8 @@ class TestStatusLights : public QObject {
 
   void aReceiptPrinterWithoutAConnectionIsNotAnswering() {
     awaitTask(_config->save(HardwareConfig::defaults().copyWith({.printer = PrinterDriver::escpos})));
-    auto devices = std::make_shared<TillDevices>(_config, _log, std::make_shared<PracticeFaults>(),
-                                                 TillDevices::Services{});
+    auto devices =
+        std::make_shared<TillDevices>(_config, _log, std::make_shared<PracticeFaults>(), TillDevices::Services{});
     StatusLights lights(devices, std::make_shared<PrinterStatusWatch>(devices));
     QCOMPARE(lights.printer(), light(Light::problem, "Not answering"));
   }
@@ -166,8 +166,8 @@ class TestStatusLights : public QObject {
 
   void aScannerSeenAndThenGoneIsAProblem() {
     QList<int> vendors{0x046D};
-    auto devices = std::make_shared<TillDevices>(_config, _log, std::make_shared<PracticeFaults>(),
-                                                 TillDevices::Services{});
+    auto devices =
+        std::make_shared<TillDevices>(_config, _log, std::make_shared<PracticeFaults>(), TillDevices::Services{});
     StatusLights lights(devices, std::make_shared<PrinterStatusWatch>(devices),
                         [&vendors]() -> QCoro::Task<QList<int>> { co_return vendors; });
     QCOMPARE(lights.scanner(), light(Light::inactive, "Not connected"));
@@ -211,10 +211,11 @@ class TestStatusLights : public QObject {
     auto drawer = std::make_shared<SensorDrawer>();
     for (int reading : readings) drawer->readings.push_back(reading < 0 ? std::nullopt : std::optional<bool>(reading));
     QList<Instant> journalled;
-    DrawerWatch watch([drawer] { return drawer; }, _log, [&journalled](Instant at) -> QCoro::Task<> {
-      journalled.append(at);
-      co_return;
-    });
+    DrawerWatch watch([drawer] { return drawer; }, _log,
+                      [&journalled](Instant at) -> QCoro::Task<> {
+                        journalled.append(at);
+                        co_return;
+                      });
     watch.start();
     _clock->advance(3s * readings.size());
 
@@ -239,10 +240,11 @@ class TestStatusLights : public QObject {
     auto drawer = std::make_shared<SensorDrawer>();
     drawer->readings = {false, true};
     int journalled = 0;
-    DrawerWatch watch([drawer] { return drawer; }, _log, [&journalled](Instant) -> QCoro::Task<> {
-      ++journalled;
-      co_return;
-    });
+    DrawerWatch watch([drawer] { return drawer; }, _log,
+                      [&journalled](Instant) -> QCoro::Task<> {
+                        ++journalled;
+                        co_return;
+                      });
     awaitTask(watch.check());
     _log->add(DeviceLog::newEntry(LogSource::drawer, QStringLiteral("open drawer"), true));
     _clock->advance(std::chrono::seconds(secondsAfterKick));
@@ -254,10 +256,11 @@ class TestStatusLights : public QObject {
     auto drawer = std::make_shared<SensorDrawer>();
     drawer->readings = {false, true, true};
     int calls = 0;
-    DrawerWatch watch([drawer] { return drawer; }, _log, [&calls](Instant) -> QCoro::Task<> {
-      if (++calls == 1) throw std::runtime_error("journal locked");
-      co_return;
-    });
+    DrawerWatch watch([drawer] { return drawer; }, _log,
+                      [&calls](Instant) -> QCoro::Task<> {
+                        if (++calls == 1) throw std::runtime_error("journal locked");
+                        co_return;
+                      });
     awaitTask(watch.check());
     awaitTask(watch.check());
     awaitTask(watch.check());
@@ -271,10 +274,11 @@ class TestStatusLights : public QObject {
     auto drawer = std::make_shared<SensorDrawer>();
     drawer->readings = {false, true};
     int calls = 0;
-    DrawerWatch watch([drawer] { return drawer; }, _log, [&calls](Instant) -> QCoro::Task<> {
-      ++calls;
-      co_return;
-    });
+    DrawerWatch watch([drawer] { return drawer; }, _log,
+                      [&calls](Instant) -> QCoro::Task<> {
+                        ++calls;
+                        co_return;
+                      });
     watch.start();
     _clock->advance(3s);
     watch.stop();

@@ -55,8 +55,8 @@ class TestTillDevices : public QObject {
     _clock = std::make_unique<FakeClock>();
     _log = std::make_shared<DeviceLog>();
     _faults = std::make_shared<PracticeFaults>();
-    _config = std::make_shared<HardwareConfigNotifier>(HardwareConfig::defaults(),
-                                                       std::make_shared<MemoryLocalStore>(), _log);
+    _config = std::make_shared<HardwareConfigNotifier>(HardwareConfig::defaults(), std::make_shared<MemoryLocalStore>(),
+                                                       _log);
   }
   void cleanup() {
     _config.reset();
@@ -66,7 +66,8 @@ class TestTillDevices : public QObject {
 
   void theDefaultPrintWindowPrintsNothingUntilPicked() {
     QStringList printed;
-    TillDevices devices(_config, _log, _faults, {.printWindow = [&printed](QList<ReceiptLine>, QString title) -> QCoro::Task<> {
+    TillDevices devices(_config, _log, _faults,
+                        {.printWindow = [&printed](QList<ReceiptLine>, QString title) -> QCoro::Task<> {
                           printed.append(title);
                           co_return;
                         }});
@@ -141,18 +142,18 @@ class TestTillDevices : public QObject {
     QTest::addColumn<bool>("active");
     QTest::newRow("auto, known to have none")
         << TerminalDriver::automatic << loadedWith(std::nullopt) << "Not linked" << false << true << true;
-    QTest::newRow("auto, still loading")
-        << TerminalDriver::automatic << LinkedCardMachine{} << "Not linked" << false << false << false;
+    QTest::newRow("auto, still loading") << TerminalDriver::automatic << LinkedCardMachine{} << "Not linked" << false
+                                         << false << false;
     QTest::newRow("auto, Teya") << TerminalDriver::automatic << loadedWith(QStringLiteral("teya:1"))
                                 << "Teya card machine" << false << false << true;
     QTest::newRow("auto, Dojo") << TerminalDriver::automatic << loadedWith(QStringLiteral("tm_1"))
                                 << "Dojo card machine" << true << false << true;
     QTest::newRow("auto, Paymentsave") << TerminalDriver::automatic << loadedWith(QStringLiteral("a@b"))
                                        << "Paymentsave card machine" << false << false << true;
-    QTest::newRow("standalone though linked") << TerminalDriver::standalone << loadedWith(QStringLiteral("tm_1"))
-                                              << "Not linked" << false << true << true;
-    QTest::newRow("practice") << TerminalDriver::practice << loadedWith(std::nullopt) << "Practice card machine"
-                              << true << false << true;
+    QTest::newRow("standalone though linked")
+        << TerminalDriver::standalone << loadedWith(QStringLiteral("tm_1")) << "Not linked" << false << true << true;
+    QTest::newRow("practice") << TerminalDriver::practice << loadedWith(std::nullopt) << "Practice card machine" << true
+                              << false << true;
   }
   void cardQuestions() {
     QFETCH(TerminalDriver, driver);
@@ -162,9 +163,9 @@ class TestTillDevices : public QObject {
     QFETCH(bool, byHand);
     QFETCH(bool, active);
     awaitTask(_config->save(HardwareConfig::defaults().copyWith({.terminal = driver})));
-    TillDevices devices(_config, _log, _faults,
-                        {.linkedTerminal = linkedMaker(),
-                         .linkedCardMachine = std::make_shared<LinkedCardMachineNotifier>(linked)});
+    TillDevices devices(
+        _config, _log, _faults,
+        {.linkedTerminal = linkedMaker(), .linkedCardMachine = std::make_shared<LinkedCardMachineNotifier>(linked)});
     QCOMPARE(devices.terminal()->describe(), describe);
     QCOMPARE(devices.cashbackAllowed(), cashback);
     QCOMPARE(devices.cardByHand(), byHand);

@@ -241,14 +241,16 @@ class TestTillPrinter : public QObject {
     QTest::addColumn<DeviceState>("state");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("works") << PracticeFault::none << DeviceState::ready << "" << "Ready";
+    QTest::newRow("works") << PracticeFault::none << DeviceState::ready << ""
+                           << "Ready";
     QTest::newRow("paper out") << PracticeFault::paperOut << DeviceState::paperOut << "paperOut"
                                << printerSays(DeviceProblem::outOfPaper);
     QTest::newRow("lid open") << PracticeFault::coverOpen << DeviceState::coverOpen << "coverOpen"
                               << printerSays(DeviceProblem::lidOpen);
     QTest::newRow("too slow") << PracticeFault::timeout << DeviceState::offline << "timeout"
                               << printerSays(DeviceProblem::tookTooLong);
-    QTest::newRow("card faults leave it working") << PracticeFault::declined << DeviceState::ready << "" << "Ready";
+    QTest::newRow("card faults leave it working") << PracticeFault::declined << DeviceState::ready << ""
+                                                  << "Ready";
   }
   void practicePrinterPlaysItsFault() {
     QFETCH(PracticeFault, fault);
@@ -317,9 +319,8 @@ class TestTillPrinter : public QObject {
     auto transport = std::make_shared<ScriptedTransport>();
     const DeviceStatus paperOut = statusOf(DeviceState::paperOut, printerSays(DeviceProblem::outOfPaper));
     transport->statuses = {paperOut};
-    LoggedPrinter printer(std::make_shared<EscPosPrinter>(QueueConnection{QStringLiteral("Receipt")},
-                                                          PrinterProfile{}, transport),
-                          _log);
+    LoggedPrinter printer(
+        std::make_shared<EscPosPrinter>(QueueConnection{QStringLiteral("Receipt")}, PrinterProfile{}, transport), _log);
 
     awaitTask(printer.status());
     _clock->advance(10min);
