@@ -4,12 +4,16 @@
 // the queue prints through) run on a scripted transport; the practice devices
 // fail as their faults say on the fake clock; every operation lands in the
 // device log once, under the right source, with the failure's own code.
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 
 #include "core/hardware/cash_drawer.h"
 #include "core/hardware/printer/escpos_builder.h"
+#include "core/hardware/printer/receipt_bytes.h"
 #include "core/hardware/till_printer.h"
 #include "core/hardware/transport/open_transport.h"
 #include "scripted_transport.h"
@@ -232,6 +236,39 @@ class TestTillPrinter : public QObject {
       QCOMPARE(failure.state(), DeviceState::unknown);
       QCOMPARE(failure.detail(), QStringLiteral("After the test page the printer said \"Said so\" (unknown)"));
     }
+  }
+
+  // The logo is drawn for the paper: 384 dots across on 58 mm paper, else 576.
+  void printsTheLogoAtThePapersWidth_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("dots");
+    QTest::newRow("80 mm") << "generic-80" << 576;
+    QTest::newRow("58 mm") << "generic-58" << 384;
+  }
+  void printsTheLogoAtThePapersWidth() {
+    QFETCH(QString, profile);
+    QFETCH(int, dots);
+    QTemporaryDir dir;
+    LogoCache cache{DiskLogos(dir.path())};
+    LogoRaster rasters(cache);
+    const QString address = QStringLiteral("https://cdn.example.com/logo.png");
+    QImage black(600, 2, QImage::Format_Grayscale8);
+    black.fill(0);
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    black.save(&buffer, "PNG");
+    QVERIFY(cache.store(address, picture));
+    auto transport = std::make_shared<ScriptedTransport>();
+    EscPosPrinter printer(QueueConnection{QStringLiteral("Receipt")}, PrinterProfile::byId(profile), transport,
+                          &rasters);
+    const QList<ReceiptLine> lines{ReceiptLine::logo(address), ReceiptLine(QStringLiteral("Corner Shop")),
+                                   ReceiptLine::logo(address)};
+
+    awaitTask(printer.print(lines, QStringLiteral("receipt")));
+
+    const QHash<QString, Raster> logos{{address, *toRaster(picture, dots)}};
+    QCOMPARE(transport->sent, QList<QByteArray>{receiptBytes(lines, PrinterProfile::byId(profile), logos)});
   }
 
   // --- the other printers ---
