@@ -8,17 +8,20 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/hardware/device_log.h"
 #include "core/hardware/device_status.h"
 #include "keelson/errors.h"
 
-class HardwareException : public std::runtime_error, public UserFacingException {
+class HardwareException : public std::runtime_error, public UserFacingException, public DeviceFailure {
  public:
   HardwareException(QString message, QString code, std::optional<QString> detail = std::nullopt,
                     std::optional<DeviceState> state = std::nullopt);
 
   [[nodiscard]] QString message() const override { return _message; }
-  [[nodiscard]] const QString& code() const { return _code; }
-  [[nodiscard]] const std::optional<QString>& detail() const { return _detail; }
+  // The device log reads the code, message and detail of every failed device
+  // operation through DeviceFailure.
+  [[nodiscard]] QString code() const override { return _code; }
+  [[nodiscard]] std::optional<QString> detail() const override { return _detail; }
   [[nodiscard]] std::optional<DeviceState> state() const { return _state; }
   // "timeout: The card machine took too long. …" and " (detail)" when there is one.
   [[nodiscard]] QString toString() const;
