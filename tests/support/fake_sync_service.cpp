@@ -75,6 +75,13 @@ std::uint32_t FakeSyncService::checksumOf(const QString& bucket) const {
   return sum;
 }
 
+void FakeSyncService::catchUp() {
+  _holding = false;
+  if (_writeCheckpoint == 0 || _covered == _writeCheckpoint) return;
+  _covered = _writeCheckpoint;
+  publish();
+}
+
 void FakeSyncService::publish() {
   for (Stream& stream : _streams) {
     if (stream.socket) sendCheckpoint(stream, true);
@@ -144,8 +151,9 @@ void FakeSyncService::handle(Connection& connection, const RawHttpRequest& raw) 
     return;
   }
   if (request.method == "GET" && request.path == QLatin1String("/write-checkpoint2.json")) {
-    const Json reply = {{"data", {{"write_checkpoint", std::to_string(_writeCheckpointAnswer.value_or(_lastOpId))}}}};
+    const Json reply = {{"data", {{"write_checkpoint", std::to_string(++_writeCheckpoint)}}}};
     answer(connection.socket, 200, lineOf(reply));
+    if (!_holding) catchUp();
     return;
   }
   answer(connection.socket, 404, R"({"error": "no such route"})");

@@ -70,10 +70,13 @@ class FakeSyncService : public LoopbackHttpServer {
   // Closes every open stream.
   void dropStreams();
 
-  // What a write checkpoint request answers (default: the last op id).
-  void answerWriteCheckpoint(std::int64_t value) { _writeCheckpointAnswer = value; }
-  // Checkpoints carry this write checkpoint from now on.
-  void coverWriteCheckpoint(std::int64_t value) { _covered = value; }
+  // Write checkpoints are a counter of the service's own: each request for
+  // one takes the next value, and once the service has caught up with it a
+  // new checkpoint carrying it goes to every open stream. While held, the
+  // service answers requests but has not caught up (`catchUp` ends that).
+  void holdWriteCheckpoints() { _holding = true; }
+  void catchUp();
+  [[nodiscard]] std::int64_t lastWriteCheckpoint() const { return _writeCheckpoint; }
 
   [[nodiscard]] std::int64_t lastOpId() const { return _lastOpId; }
   [[nodiscard]] const QList<FakeSyncRequest>& requests() const { return _requests; }
@@ -122,8 +125,9 @@ class FakeSyncService : public LoopbackHttpServer {
   QSet<QString> _misreport;
   QList<FakeSyncRequest> _requests;
   std::int64_t _lastOpId = 0;
-  std::optional<std::int64_t> _writeCheckpointAnswer;
+  std::int64_t _writeCheckpoint = 0;
   std::optional<std::int64_t> _covered;
+  bool _holding = false;
   int _opsPerLine = 100;
   int _cutAfter = -1;
   int _linesSent = 0;

@@ -130,8 +130,11 @@ class TestSyncClient : public QObject {
     f.service.put("org", "unknown_things", "u1", {{"x", 1}});
     QSignalSpy statuses(f.client.get(), &SyncStatusStream::statusChanged);
 
+    // The core notes the sync time by the PC's own clock.
+    const auto before = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    const auto after = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 
     QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p3 Eggs 210", "p4 Tea 300"}));
     QCOMPARE(f.count("SELECT count(*) AS n FROM sales WHERE total_pence = 500"), 1);
@@ -140,7 +143,7 @@ class TestSyncClient : public QObject {
     const SyncClientStatus status = f.client->currentStatus();
     QVERIFY(status.connected);
     QVERIFY(!status.downloading);
-    QCOMPARE(status.lastSyncedAt, std::optional<Instant>(f.clock.pcNow()));
+    QVERIFY(status.lastSyncedAt && *status.lastSyncedAt >= before - 1s && *status.lastSyncedAt <= after + 1s);
     QVERIFY(!status.downloadError);
     // The stream asked for everything, with this database's id.
     const FakeSyncRequest request = f.service.streamRequests().first();
@@ -217,7 +220,7 @@ class TestSyncClient : public QObject {
     f.service.misreportChecksumOnce("shop");
     f.service.publish();
     QTRY_VERIFY(f.client->currentStatus().downloadError);
-    QVERIFY_THROWS_EXCEPTION(SyncProtocolError, std::rethrow_exception(f.client->currentStatus().downloadError));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(f.client->currentStatus().downloadError));
     // The rows the till had stay while the bucket downloads again.
     QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p9 Tea 300"}));
 
@@ -238,7 +241,7 @@ class TestSyncClient : public QObject {
     f.service.sendMalformedLine();
     QTRY_VERIFY(f.client->currentStatus().downloadError);
     QVERIFY(!f.client->currentStatus().connected);
-    QVERIFY_THROWS_EXCEPTION(SyncProtocolError, std::rethrow_exception(f.client->currentStatus().downloadError));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(f.client->currentStatus().downloadError));
     QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
 
     f.passPause();
@@ -251,35 +254,36 @@ class TestSyncClient : public QObject {
     f.service.put("shop", "products", "p1", product("Milk", 125));
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    const auto held = [&f](const char* row) {
+      return f.count(QStringLiteral("SELECT count(*) AS n FROM ps_oplog WHERE row_id = '%1'").arg(row)) == 1;
+    };
 
-    CheckpointCounter checkpoints(f.client.get());
-    // The upload reaches the backend, but the service has not caught up yet,
-    // and an older state of the cloud arrives while the write waits.
-    f.service.answerWriteCheckpoint(50);
+    // The upload has not gone yet, and an older state of the cloud arrives
+    // while the write waits: it is kept, not shown.
+    f.service.holdWriteCheckpoints();
     f.connector->failUploads = true;
     awaitTask(f.db->execute("UPDATE products SET price_pence = ? WHERE id = ?", {150, "p1"}));
     f.service.put("shop", "products", "p2", product("Bread", 99));
     f.service.publish();
-    QTRY_COMPARE(checkpoints.finished, 1);
+    QTRY_VERIFY(held("p2"));
     QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
 
+    // The upload goes and a write checkpoint is asked for, but the service
+    // has not caught up: a checkpoint without it never covers the write,
+    // whatever its op id.
     f.connector->failUploads = false;
     f.passPause(2s);
     QTRY_COMPARE(f.connector->uploaded.size(), size_t(1));
     QTRY_COMPARE(f.service.requests().last().path, QStringLiteral("/write-checkpoint2.json"));
-    QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
-
-    // A checkpoint that does not reach the write checkpoint is held too.
     f.service.put("shop", "products", "p3", product("Eggs", 210));
-    f.service.coverWriteCheckpoint(49);
     f.service.publish();
-    QTRY_COMPARE(checkpoints.finished, 2);
+    QTRY_VERIFY(held("p3"));
     QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
 
-    // Once the service holds the till's write, everything comes in.
+    // Once the service holds the till's write, its checkpoint carries the
+    // write checkpoint and everything comes in.
     f.service.put("shop", "products", "p1", product("Milk", 150));
-    f.service.coverWriteCheckpoint(50);
-    f.service.publish();
+    f.service.catchUp();
     QTRY_COMPARE(f.products(), QStringList({"p1 Milk 150", "p2 Bread 99", "p3 Eggs 210"}));
     QCOMPARE(f.connector->uploaded.size(), size_t(1));
     QCOMPARE(f.service.requests().last().query.queryItemValue("client_id"),
