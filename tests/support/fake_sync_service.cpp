@@ -75,6 +75,12 @@ std::uint32_t FakeSyncService::checksumOf(const QString& bucket) const {
   return sum;
 }
 
+void FakeSyncService::sendRawLine(const QByteArray& line) {
+  for (Stream& stream : _streams) {
+    if (stream.socket) write(stream, line);
+  }
+}
+
 void FakeSyncService::catchUp() {
   _holding = false;
   if (_writeCheckpoint == 0 || _covered == _writeCheckpoint) return;
@@ -179,6 +185,8 @@ void FakeSyncService::startStream(QTcpSocket* socket, const FakeSyncRequest& req
     }
   }
   _streams.push_back(std::move(stream));
+  if (_startExpiresIn) write(_streams.back(), lineOf(Json{{"token_expires_in", *_startExpiresIn}}));
+  if (!_streams.back().socket) return;
   sendCheckpoint(_streams.back(), false);
 }
 

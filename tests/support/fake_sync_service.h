@@ -65,6 +65,10 @@ class FakeSyncService : public LoopbackHttpServer {
   // Sends a line that is not JSON to every open stream.
   void sendMalformedLine();
   void sendLine(const nlohmann::json& line);
+  // Sends these bytes and a newline to every open stream, as they are.
+  void sendRawLine(const QByteArray& line);
+  // Every new stream begins with a keep-alive giving the token this long.
+  void startStreamsWithTokenExpiresIn(int seconds) { _startExpiresIn = seconds; }
   // Tells the streams that use the token that it has run out, and refuses it from now on.
   void expireToken(const QString& token);
   // Closes every open stream.
@@ -128,6 +132,7 @@ class FakeSyncService : public LoopbackHttpServer {
   std::int64_t _writeCheckpoint = 0;
   std::optional<std::int64_t> _covered;
   bool _holding = false;
+  std::optional<int> _startExpiresIn;
   int _opsPerLine = 100;
   int _cutAfter = -1;
   int _linesSent = 0;

@@ -304,6 +304,43 @@ class TestSyncClient : public QObject {
     QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
   }
 
+  // A line nested far deeper than any line of the service is refused by the
+  // core as it reads it: the till neither crashes nor stops syncing.
+  void deeplyNestedLineIsRefusedWithoutACrash() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.sendRawLine(QByteArray(100000, '[') + QByteArray(100000, ']'));
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+
+    // Started again, the till goes on where it was.
+    f.client = std::make_unique<SyncClient>(f.db);
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.connect();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+  }
+
+  // A service that answers every stream with a token that has run out gets
+  // one quick try with a new token, then ever longer pauses between tries.
+  void tokenThatKeepsExpiringBacksOff() {
+    Fixture f;
+    f.service.startStreamsWithTokenExpiresIn(0);
+    f.connect();
+    QTRY_COMPARE(f.service.streamRequests().size(), 2);
+    int streams = 2;
+    for (const Millis pause : {1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 30000ms, 30000ms}) {
+      QTRY_COMPARE(f.clock.nextDueIn(), Micros(pause));
+      QCOMPARE(f.service.streamRequests().size(), streams);
+      f.clock.advance(pause);
+      ++streams;
+      QTRY_COMPARE(f.service.streamRequests().size(), streams);
+    }
+    QCOMPARE(f.connector->fetches, streams);
+  }
+
   void failedUploadIsRetriedAfterAPause() {
     Fixture f;
     f.connect();
