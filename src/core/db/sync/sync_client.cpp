@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -274,12 +275,14 @@ void SyncClient::disconnectFromService() {
 
 QCoro::Task<> SyncClient::disconnectAndClear() {
   disconnectFromService();
+  const std::shared_ptr<bool> alive = _alive;
   const std::shared_ptr<SyncDatabase> db = _db;
   // The core forgets its iteration first: it refuses to clear under one.
   auto stopping = callCore(*db, QStringLiteral("SELECT powersync_control('stop', NULL) AS r"), {});
   co_await stopping;
   auto clearing = callCore(*db, QStringLiteral("SELECT powersync_clear(0) AS r"), {});
   co_await clearing;
+  if (!*alive) co_return;
   updateStatus([](SyncClientStatus& status) {
     status.hasSynced = false;
     status.lastSyncedAt.reset();
@@ -676,6 +679,7 @@ QCoro::Task<> SyncClient::runUploads(std::shared_ptr<Session> session) {
         co_await uploading;
         if (session->cancelled) break;
         const std::optional<CrudTransaction> after = co_await session->db->nextCrudTransaction();
+        if (session->cancelled) break;
         if (after && after->transactionId == next->transactionId) {
           // Nothing went (no credential to send with): try again later.
           stalled = true;
@@ -728,6 +732,7 @@ QCoro::Task<> SyncClient::settleWriteCheckpoint(std::shared_ptr<Session> session
   if (session->cancelled || target != QString::number(kPendingTarget)) co_return;
   const SqlRow before = co_await session->db->get(
       QStringLiteral("SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'), 0) AS seq"));
+  if (session->cancelled) co_return;
   auto asking = fetchWriteCheckpoint(session);
   const std::int64_t writeCheckpoint = co_await asking;
   if (session->cancelled) co_return;
@@ -763,18 +768,24 @@ QCoro::Task<std::int64_t> SyncClient::fetchWriteCheckpoint(std::shared_ptr<Sessi
   const SyncCredentials credentials = *session->credentials;
   const SqlRow clientRow =
       co_await session->db->get(QStringLiteral("SELECT value AS id FROM ps_kv WHERE key = 'client_id'"));
+  // The client may have gone meanwhile (a disconnect cancels the session).
+  if (session->cancelled) throw std::runtime_error("disconnected");
   QUrl url = serviceUrl(credentials.endpoint, QStringLiteral("/write-checkpoint2.json"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("client_id"), clientRow.text(u"id").value_or(QString()));
   url.setQuery(query);
   QNetworkReply* reply = _network.get(serviceRequest(url, credentials));
-  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply,
-                                                                       [](QNetworkReply* r) { r->deleteLater(); });
-  const Clock::TimerId limit = clockSeam().schedule(kRequestTimeout, [guard = QPointer<QNetworkReply>(reply)] {
+  const QPointer<QNetworkReply> guard(reply);
+  // The reply goes with the client's network manager when the client goes first.
+  const auto release = qScopeGuard([&guard] {
+    if (guard) guard->deleteLater();
+  });
+  const Clock::TimerId limit = clockSeam().schedule(kRequestTimeout, [guard] {
     if (guard) guard->abort();
   });
   co_await reply;
   clockSeam().cancel(limit);
+  if (!guard || session->cancelled) throw std::runtime_error("disconnected");
   const std::optional<int> status = httpStatus(reply);
   if (!status) std::rethrow_exception(networkError());
   if (*status != 200) std::rethrow_exception(serviceError(*status));
