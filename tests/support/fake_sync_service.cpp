@@ -21,8 +21,8 @@ QByteArray lineOf(const Json& json) { return QByteArray::fromStdString(json.dump
 
 template <typename Op>
 std::string textOf(const Op& op) {
-  Json entry = {{"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", op.checksum}};
-  if (op.op != "MOVE") {
+  Json entry = {{"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", static_cast<std::int32_t>(op.checksum)}};
+  if (op.op != "MOVE" && op.op != "CLEAR") {
     entry["object_type"] = op.table;
     entry["object_id"] = op.id;
   }
@@ -38,8 +38,10 @@ QUrl FakeSyncService::endpoint() const { return QUrl(QStringLiteral("http://127.
 
 std::int64_t FakeSyncService::addOp(const QString& bucket, Op op) {
   op.opId = ++_lastOpId;
-  op.checksum =
-      fnv1a(op.op + '|' + op.table + '|' + op.id + '|' + op.data.value_or("") + '|' + std::to_string(op.opId));
+  if (op.op != "CLEAR") {
+    op.checksum =
+        fnv1a(op.op + '|' + op.table + '|' + op.id + '|' + op.data.value_or("") + '|' + std::to_string(op.opId));
+  }
   Bucket& target = _buckets[bucket];
   // The row's earlier operation is superseded: only its checksum still counts.
   const auto key = std::make_pair(op.table, op.id);
@@ -67,12 +69,23 @@ std::int64_t FakeSyncService::remove(const QString& bucket, const QString& table
 
 void FakeSyncService::dropBucket(const QString& bucket) { _buckets.erase(bucket); }
 
+std::int64_t FakeSyncService::clear(const QString& bucket) {
+  const std::uint32_t replaced = checksumOf(bucket);
+  _buckets[bucket] = Bucket{};
+  return addOp(bucket, Op{0, "CLEAR", {}, {}, std::nullopt, replaced, {}});
+}
+
 std::uint32_t FakeSyncService::checksumOf(const QString& bucket) const {
   std::uint32_t sum = 0;
   const auto found = _buckets.find(bucket);
   if (found == _buckets.end()) return 0;
   for (const Op& op : found->second.ops) sum += op.checksum;
   return sum;
+}
+
+int FakeSyncService::priorityOf(const QString& bucket) const {
+  const auto found = _priorities.find(bucket);
+  return found == _priorities.end() ? 3 : found->second;
 }
 
 void FakeSyncService::sendRawLine(const QByteArray& line) {
@@ -200,8 +213,9 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
     const auto before = stream.announced.find(name);
     if (diff && before != stream.announced.end() && before->second == checksum) continue;
     buckets.push_back({{"bucket", name.toStdString()},
-                       {"checksum", checksum},
-                       {"count", static_cast<std::int64_t>(bucket.ops.size())}});
+                       {"checksum", static_cast<std::int32_t>(checksum)},
+                       {"count", static_cast<std::int64_t>(bucket.ops.size())},
+                       {"priority", priorityOf(name)}});
   }
   Json body = {{"last_op_id", std::to_string(_lastOpId)}};
   if (_covered) body["write_checkpoint"] = std::to_string(*_covered);
@@ -222,7 +236,14 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
     it = _buckets.contains(it->first) ? std::next(it) : stream.sent.erase(it);
   }
 
-  for (const auto& [name, bucket] : _buckets) {
+  // Buckets go out by priority, highest (lowest number) first.
+  std::vector<QString> order;
+  for (const auto& [name, bucket] : _buckets) order.push_back(name);
+  std::stable_sort(order.begin(), order.end(),
+                   [this](const QString& a, const QString& b) { return priorityOf(a) < priorityOf(b); });
+  for (std::size_t index = 0; index < order.size(); ++index) {
+    const QString& name = order[index];
+    const Bucket& bucket = _buckets.at(name);
     std::int64_t after = stream.sent[name];
     std::vector<const Op*> pending;
     for (const Op& op : bucket.ops) {
@@ -243,6 +264,11 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
       after = nextAfter;
     }
     stream.sent[name] = after;
+    const int priority = priorityOf(name);
+    if (index + 1 < order.size() && priorityOf(order[index + 1]) != priority) {
+      write(stream, lineOf(Json{{"partial_checkpoint_complete",
+                                 {{"last_op_id", std::to_string(_lastOpId)}, {"priority", priority}}}}));
+    }
   }
   write(stream, lineOf(Json{{"checkpoint_complete", {{"last_op_id", std::to_string(_lastOpId)}}}}));
 }

@@ -52,10 +52,18 @@ class FakeSyncService : public LoopbackHttpServer {
   std::int64_t remove(const QString& bucket, const QString& table, const QString& id);
   // The bucket is no longer the client's.
   void dropBucket(const QString& bucket);
+  // Every earlier operation of the bucket is replaced by one CLEAR, whose
+  // checksum stands for all of them.
+  std::int64_t clear(const QString& bucket);
+  // The bucket's priority (default 3; a lower number is sent first). After
+  // the buckets of each priority but the last, a checkpoint is announced as
+  // partially complete up to that priority.
+  void setPriority(const QString& bucket, int priority) { _priorities[bucket] = priority; }
   // Sends every open stream a checkpoint diff with what changed since its
   // last checkpoint, the operations and the checkpoint's end.
   void publish();
 
+  // Checksums go out as the service sends them: signed 32-bit numbers.
   // Operations per data line (default 100).
   void setOpsPerLine(int count) { _opsPerLine = count; }
   // The next stream is closed after this many lines.
@@ -121,6 +129,7 @@ class FakeSyncService : public LoopbackHttpServer {
   void sendCheckpoint(Stream& stream, bool diff);
   void write(Stream& stream, const QByteArray& line);
   std::uint32_t checksumOf(const QString& bucket) const;
+  int priorityOf(const QString& bucket) const;
   std::int64_t addOp(const QString& bucket, Op op);
 
   std::vector<Stream> _streams;
@@ -133,6 +142,7 @@ class FakeSyncService : public LoopbackHttpServer {
   std::optional<std::int64_t> _covered;
   bool _holding = false;
   std::optional<int> _startExpiresIn;
+  std::map<QString, int> _priorities;
   int _opsPerLine = 100;
   int _cutAfter = -1;
   int _linesSent = 0;

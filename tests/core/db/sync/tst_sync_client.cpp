@@ -249,6 +249,40 @@ class TestSyncClient : public QObject {
     QCOMPARE(f.service.streamRequests().size(), 2);
   }
 
+  // The till's settings come in a bucket of high priority: they are applied
+  // as soon as their part of the checkpoint is whole, before the catalogue.
+  void highPriorityBucketAppliesAtItsPartialCheckpoint() {
+    Fixture f;
+    f.service.setPriority("settings", 1);
+    f.service.put("settings", "products", "p1", product("Milk", 125));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    // The checkpoint, the settings' data and their partial end; then the line drops.
+    f.service.cutNextStreamAfter(3);
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+    QVERIFY(!f.client->currentStatus().hasSynced);
+
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+  }
+
+  // A CLEAR replaces everything the bucket held: rows not put again go.
+  void clearedBucketKeepsOnlyWhatFollows() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.clear("shop");
+    f.service.put("shop", "products", "p1", product("Milk", 130));
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 130"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+  }
+
   void checkpointWaitsUntilTheTillsOwnWriteIsCovered() {
     Fixture f;
     f.service.put("shop", "products", "p1", product("Milk", 125));
