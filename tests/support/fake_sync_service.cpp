@@ -270,6 +270,7 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
                                  {{"last_op_id", std::to_string(_lastOpId)}, {"priority", priority}}}}));
     }
   }
+  if (_withholdEnds) return;
   write(stream, lineOf(Json{{"checkpoint_complete", {{"last_op_id", std::to_string(_lastOpId)}}}}));
 }
 

@@ -66,6 +66,8 @@ class FakeSyncService : public LoopbackHttpServer {
   // Checksums go out as the service sends them: signed 32-bit numbers.
   // Operations per data line (default 100).
   void setOpsPerLine(int count) { _opsPerLine = count; }
+  // Checkpoints are sent without their end line (until called with false).
+  void withholdCheckpointEnds(bool withhold = true) { _withholdEnds = withhold; }
   // The next stream is closed after this many lines.
   void cutNextStreamAfter(int lines) { _cutAfter = lines; }
   // The next checkpoint sent reports a wrong checksum for the bucket.
@@ -143,6 +145,7 @@ class FakeSyncService : public LoopbackHttpServer {
   bool _holding = false;
   std::optional<int> _startExpiresIn;
   std::map<QString, int> _priorities;
+  bool _withholdEnds = false;
   int _opsPerLine = 100;
   int _cutAfter = -1;
   int _linesSent = 0;

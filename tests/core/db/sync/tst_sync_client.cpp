@@ -283,6 +283,22 @@ class TestSyncClient : public QObject {
     QVERIFY(!f.client->currentStatus().downloadError);
   }
 
+  // A checkpoint that never ends: its operations go to the database as they
+  // arrive, never piling up in memory, and none of them is applied.
+  void checkpointWithoutItsEndKeepsOperationsOnDisk() {
+    Fixture f;
+    f.service.withholdCheckpointEnds();
+    f.service.setOpsPerLine(10);
+    for (int i = 0; i < 2000; ++i) {
+      f.service.put("shop", "products", QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')), product("Item", i));
+    }
+    f.connect();
+    QTRY_COMPARE(f.count("SELECT count(*) AS n FROM ps_oplog"), 2000);
+    QVERIFY(f.client->currentStatus().downloading);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM products"), 0);
+    QVERIFY(!f.client->currentStatus().hasSynced);
+  }
+
   void checkpointWaitsUntilTheTillsOwnWriteIsCovered() {
     Fixture f;
     f.service.put("shop", "products", "p1", product("Milk", 125));
