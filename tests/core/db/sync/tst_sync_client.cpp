@@ -373,6 +373,24 @@ class TestSyncClient : public QObject {
     QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
   }
 
+  // A token about to run out is renewed while the stream goes on, and the
+  // stream opens again with the new one before the old one expires.
+  void tokenIsRenewedAheadOfExpiry() {
+    Fixture f({"t1", "t2"});
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.sendLine(Json{{"token_expires_in", 20}});
+    QTRY_COMPARE(f.service.streamRequests().size(), 2);
+    QCOMPARE(f.service.streamRequests().last().authorization, QByteArray("Token t2"));
+    QCOMPARE(f.connector->fetches, 2);
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+  }
+
   // A service that answers every stream with a token that has run out gets
   // one quick try with a new token, then ever longer pauses between tries.
   void tokenThatKeepsExpiringBacksOff() {
