@@ -1,5 +1,7 @@
 #include "support/fake_sync_service.h"
 
+#include "keelson/platform/clock.h"
+
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -33,6 +35,19 @@ std::string textOf(const Op& op) {
 }  // namespace
 
 FakeSyncService::FakeSyncService(QObject* parent) : LoopbackHttpServer("fake sync service", parent) {}
+
+FakeSyncService::~FakeSyncService() {
+  if (_keepAliveTimer) clockSeam().cancel(_keepAliveTimer);
+}
+
+void FakeSyncService::sendKeepAlivesEvery(std::chrono::milliseconds interval, int expiresIn) {
+  if (_keepAliveTimer) clockSeam().cancel(_keepAliveTimer);
+  _keepAliveTimer = clockSeam().schedule(interval, [this, interval, expiresIn] {
+    _keepAliveTimer = 0;
+    sendLine(Json{{"token_expires_in", expiresIn}});
+    sendKeepAlivesEvery(interval, expiresIn);
+  });
+}
 
 QUrl FakeSyncService::endpoint() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
 

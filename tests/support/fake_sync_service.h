@@ -1,8 +1,9 @@
 // A stand-in for the shop's sync service: a loopback HTTP server that serves
-// the download stream from buckets a test scripts, answers write checkpoint
-// requests, and can misbehave on cue (cut a stream in the middle of a
-// checkpoint, report a wrong checksum, send a line that is not JSON, expire a
-// token).
+// the download stream from buckets a test scripts (priorities with partial
+// checkpoints, CLEAR operations, signed checksums), keeps write checkpoints
+// as a counter of its own and sends a checkpoint carrying each new one, and
+// can misbehave on cue (cut a stream in the middle of a checkpoint, report a
+// wrong checksum, send a line that is not JSON, expire a token).
 //
 //   FakeSyncService service;
 //   service.put("shop", "products", "p1", {{"name", "Milk"}, {"price_pence", 125}});
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -41,6 +43,7 @@ class FakeSyncService : public LoopbackHttpServer {
   Q_OBJECT
  public:
   explicit FakeSyncService(QObject* parent = nullptr);
+  ~FakeSyncService() override;
 
   // "http://127.0.0.1:<port>".
   [[nodiscard]] QUrl endpoint() const;
@@ -77,6 +80,9 @@ class FakeSyncService : public LoopbackHttpServer {
   void sendLine(const nlohmann::json& line);
   // Sends these bytes and a newline to every open stream, as they are.
   void sendRawLine(const QByteArray& line);
+  // Sends every open stream a keep-alive (`token_expires_in`) at this steady
+  // interval of the clock seam, as the service does.
+  void sendKeepAlivesEvery(std::chrono::milliseconds interval, int expiresIn = 3600);
   // Every new stream begins with a keep-alive giving the token this long.
   void startStreamsWithTokenExpiresIn(int seconds) { _startExpiresIn = seconds; }
   // Tells the streams that use the token that it has run out, and refuses it from now on.
@@ -146,6 +152,7 @@ class FakeSyncService : public LoopbackHttpServer {
   std::optional<int> _startExpiresIn;
   std::map<QString, int> _priorities;
   bool _withholdEnds = false;
+  std::uint64_t _keepAliveTimer = 0;
   int _opsPerLine = 100;
   int _cutAfter = -1;
   int _linesSent = 0;

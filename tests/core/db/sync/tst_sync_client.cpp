@@ -373,6 +373,23 @@ class TestSyncClient : public QObject {
     QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
   }
 
+  // A stream that stays silent past the limit (the service sends keep-alives
+  // far more often) is taken for dead and opened again after a pause.
+  void silentStreamIsOpenedAgain() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QTRY_COMPARE(f.clock.nextDueIn(), Micros(SyncClient::kSilenceLimit));
+
+    f.clock.advance(SyncClient::kSilenceLimit);
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QVERIFY(!f.client->currentStatus().connected);
+    f.passPause();
+    QTRY_COMPARE(f.service.streamRequests().size(), 2);
+    QTRY_VERIFY(f.client->currentStatus().connected);
+  }
+
   // A token about to run out is renewed while the stream goes on, and the
   // stream opens again with the new one before the old one expires.
   void tokenIsRenewedAheadOfExpiry() {
