@@ -2,7 +2,6 @@
 // instructions, uploads, write checkpoints and reconnects.
 #include "core/db/sync/sync_client.h"
 
-#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
@@ -19,8 +18,6 @@
 #include "keelson/api/api_exception.h"
 
 using Json = nlohmann::ordered_json;
-
-Q_LOGGING_CATEGORY(syncCoreLog, "till.sync.core", QtWarningMsg)
 
 namespace {
 
@@ -356,16 +353,13 @@ QCoro::Task<> SyncClient::handleInstructions(std::shared_ptr<Session> session, s
     const Json& body = instruction.begin().value();
     if (kind == "LogLine") {
       const QString line = QString::fromStdString(body.value("line", std::string()));
-      if (body.value("severity", std::string()) == "WARNING") {
-        qCWarning(syncCoreLog).noquote() << line;
-        // A checkpoint whose checksums did not agree: the core drops those
-        // buckets and closes the stream; they download again.
-        if (line.startsWith(QLatin1String("Could not apply"))) {
-          const auto error = std::make_exception_ptr(std::runtime_error(line.toStdString()));
-          updateStatus([&error](SyncClientStatus& status) { status.downloadError = error; });
-        }
-      } else {
-        qCDebug(syncCoreLog).noquote() << line;
+      const bool warning = body.value("severity", std::string()) == "WARNING";
+      session->db->logNote(warning ? SyncLogRecord::kWarning : SyncLogRecord::kInfo, line);
+      // A checkpoint whose checksums did not agree: the core drops those
+      // buckets and closes the stream; they download again.
+      if (warning && line.startsWith(QLatin1String("Could not apply"))) {
+        const auto error = std::make_exception_ptr(std::runtime_error(line.toStdString()));
+        updateStatus([&error](SyncClientStatus& status) { status.downloadError = error; });
       }
     } else if (kind == "UpdateSyncStatus") {
       if (body.contains("status")) applyCoreStatus(body["status"].dump());

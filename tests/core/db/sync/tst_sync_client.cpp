@@ -83,6 +83,8 @@ struct Fixture {
   std::shared_ptr<SyncDatabase> db;
   std::unique_ptr<SyncClient> client;
   std::shared_ptr<TestConnector> connector;
+  // What reached the database's logger as a warning.
+  QStringList warnings;
 
   explicit Fixture(QStringList tokens = {"t1"}) {
     db = openDatabase();
@@ -91,7 +93,10 @@ struct Fixture {
   }
 
   std::shared_ptr<SyncDatabase> openDatabase() {
-    return awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, shopSchema(), {}}));
+    const SyncLogger logger = [this](const SyncLogRecord& record) {
+      if (record.level >= SyncLogRecord::kWarning) warnings << record.message;
+    };
+    return awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, shopSchema(), logger}));
   }
 
   void connect() { client->connectWith(connector); }
@@ -221,6 +226,7 @@ class TestSyncClient : public QObject {
     f.service.publish();
     QTRY_VERIFY(f.client->currentStatus().downloadError);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(f.client->currentStatus().downloadError));
+    QVERIFY2(f.warnings.filter("Could not apply checkpoint").size() == 1, qPrintable(f.warnings.join('\n')));
     // The rows the till had stay while the bucket downloads again.
     QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p9 Tea 300"}));
 
