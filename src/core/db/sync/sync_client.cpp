@@ -563,7 +563,9 @@ QCoro::Task<> SyncClient::feedLines(std::shared_ptr<Session> session, std::share
     failIteration(session, failure);
     co_return;
   }
-  if (!stream->finished || !stream->lines.empty() || (stream->reply && stream->reply->bytesAvailable() > 0)) co_return;
+  // A refusal's body is never read as lines.
+  const bool unread = stream->ok && (!stream->lines.empty() || (stream->reply && stream->reply->bytesAvailable() > 0));
+  if (!stream->finished || unread) co_return;
 
   QNetworkReply* reply = stream->reply;
   const std::optional<int> status = reply ? httpStatus(reply) : std::nullopt;
@@ -663,7 +665,6 @@ QCoro::Task<> SyncClient::runUploads(std::shared_ptr<Session> session) {
     session->uploadAgain = false;
     bool stalled = false;
     std::exception_ptr failure;
-    bool uploaded = false;
     try {
       while (!session->cancelled) {
         const std::optional<CrudTransaction> next = co_await session->db->nextCrudTransaction();
@@ -679,7 +680,6 @@ QCoro::Task<> SyncClient::runUploads(std::shared_ptr<Session> session) {
           stalled = true;
           break;
         }
-        uploaded = true;
         session->uploadFailures = 0;
         updateStatus([](SyncClientStatus& status) { status.uploadError = nullptr; });
       }
@@ -708,7 +708,6 @@ QCoro::Task<> SyncClient::runUploads(std::shared_ptr<Session> session) {
       scheduleUploadRetry(session);
       break;
     }
-    Q_UNUSED(uploaded);
   } while (session->uploadAgain && !session->cancelled);
   session->uploadRunning = false;
 }

@@ -396,6 +396,25 @@ class TestSyncClient : public QObject {
     QTRY_VERIFY(f.client->currentStatus().connected);
   }
 
+  // A stream the service refuses (its answer has a body) is a download
+  // error; the token is fetched anew for the next try.
+  void refusedStreamFetchesANewToken() {
+    Fixture f({"t1", "t2"});
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.expireToken("t1");
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    try {
+      std::rethrow_exception(f.client->currentStatus().downloadError);
+    } catch (const ApiException& e) {
+      QCOMPARE(e.status(), std::optional<int>(401));
+    }
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.service.streamRequests().last().authorization, QByteArray("Token t2"));
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+  }
+
   // A token about to run out is renewed while the stream goes on, and the
   // stream opens again with the new one before the old one expires.
   void tokenIsRenewedAheadOfExpiry() {
