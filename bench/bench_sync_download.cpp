@@ -1,12 +1,15 @@
 // A first download of a shop's catalogue: 100,000 products streamed by the
-// fake sync service over loopback and applied by our sync client, against
+// fake sync service over loopback and applied through the client core, against
 // writing the same rows straight into the storage table in one transaction.
-// Counters: rows a second for each, and the ratio of the two times.
+// Counters: rows a second for each, the ratio of the two times, and the
+// process's resident memory before the download and at its peak (the fake
+// service lives in this process too, with the whole catalogue).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -104,6 +107,22 @@ std::shared_ptr<SyncDatabase> openDatabase(const QString& path) {
   return wait(SyncDatabase::open(SyncOpenOptions{path, kKey, clientSchema(), {}}));
 }
 
+// A line of /proc/self/status in MiB ("VmRSS", "VmHWM"); 0 elsewhere.
+double statusMiB(const QByteArray& name) {
+  QFile file(QStringLiteral("/proc/self/status"));
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (line.startsWith(name + ':')) return line.mid(name.size() + 1).trimmed().split(' ').front().toDouble() / 1024.0;
+  }
+  return 0;
+}
+
+// Starts counting the peak afresh (Linux: writing 5 to clear_refs resets VmHWM).
+void resetPeak() {
+  QFile file(QStringLiteral("/proc/self/clear_refs"));
+  if (file.open(QIODevice::WriteOnly)) file.write("5");
+}
+
 double downloadSeconds(const QUrl& endpoint) {
   QTemporaryDir dir;
   auto db = openDatabase(dir.filePath(QStringLiteral("pos.db")));
@@ -159,8 +178,13 @@ void BM_FirstDownloadOfProducts(benchmark::State& state) {
   }
   double download = 0;
   double direct = 0;
+  double before = 0;
+  double peak = 0;
   for (auto _ : state) {
+    resetPeak();
+    before = statusMiB("VmRSS");
     const double seconds = downloadSeconds(service.endpoint());
+    peak = std::max(peak, statusMiB("VmHWM"));
     state.SetIterationTime(seconds);
     download += seconds;
     direct += directInsertSeconds(rows);
@@ -169,6 +193,8 @@ void BM_FirstDownloadOfProducts(benchmark::State& state) {
   state.counters["rows_per_s"] = kRows * iterations / download;
   state.counters["direct_rows_per_s"] = kRows * iterations / direct;
   state.counters["ratio"] = download / direct;
+  state.counters["rss_before_mib"] = before;
+  state.counters["peak_rss_mib"] = peak;
 }
 BENCHMARK(BM_FirstDownloadOfProducts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

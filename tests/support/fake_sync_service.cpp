@@ -1,5 +1,7 @@
 #include "support/fake_sync_service.h"
 
+#include "keelson/platform/clock.h"
+
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -21,8 +23,8 @@ QByteArray lineOf(const Json& json) { return QByteArray::fromStdString(json.dump
 
 template <typename Op>
 std::string textOf(const Op& op) {
-  Json entry = {{"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", op.checksum}};
-  if (op.op != "MOVE") {
+  Json entry = {{"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", static_cast<std::int32_t>(op.checksum)}};
+  if (op.op != "MOVE" && op.op != "CLEAR") {
     entry["object_type"] = op.table;
     entry["object_id"] = op.id;
   }
@@ -34,12 +36,27 @@ std::string textOf(const Op& op) {
 
 FakeSyncService::FakeSyncService(QObject* parent) : LoopbackHttpServer("fake sync service", parent) {}
 
+FakeSyncService::~FakeSyncService() {
+  if (_keepAliveTimer) clockSeam().cancel(_keepAliveTimer);
+}
+
+void FakeSyncService::sendKeepAlivesEvery(std::chrono::milliseconds interval, int expiresIn) {
+  if (_keepAliveTimer) clockSeam().cancel(_keepAliveTimer);
+  _keepAliveTimer = clockSeam().schedule(interval, [this, interval, expiresIn] {
+    _keepAliveTimer = 0;
+    sendLine(Json{{"token_expires_in", expiresIn}});
+    sendKeepAlivesEvery(interval, expiresIn);
+  });
+}
+
 QUrl FakeSyncService::endpoint() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
 
 std::int64_t FakeSyncService::addOp(const QString& bucket, Op op) {
   op.opId = ++_lastOpId;
-  op.checksum =
-      fnv1a(op.op + '|' + op.table + '|' + op.id + '|' + op.data.value_or("") + '|' + std::to_string(op.opId));
+  if (op.op != "CLEAR") {
+    op.checksum =
+        fnv1a(op.op + '|' + op.table + '|' + op.id + '|' + op.data.value_or("") + '|' + std::to_string(op.opId));
+  }
   Bucket& target = _buckets[bucket];
   // The row's earlier operation is superseded: only its checksum still counts.
   const auto key = std::make_pair(op.table, op.id);
@@ -67,12 +84,36 @@ std::int64_t FakeSyncService::remove(const QString& bucket, const QString& table
 
 void FakeSyncService::dropBucket(const QString& bucket) { _buckets.erase(bucket); }
 
+std::int64_t FakeSyncService::clear(const QString& bucket) {
+  const std::uint32_t replaced = checksumOf(bucket);
+  _buckets[bucket] = Bucket{};
+  return addOp(bucket, Op{0, "CLEAR", {}, {}, std::nullopt, replaced, {}});
+}
+
 std::uint32_t FakeSyncService::checksumOf(const QString& bucket) const {
   std::uint32_t sum = 0;
   const auto found = _buckets.find(bucket);
   if (found == _buckets.end()) return 0;
   for (const Op& op : found->second.ops) sum += op.checksum;
   return sum;
+}
+
+int FakeSyncService::priorityOf(const QString& bucket) const {
+  const auto found = _priorities.find(bucket);
+  return found == _priorities.end() ? 3 : found->second;
+}
+
+void FakeSyncService::sendRawLine(const QByteArray& line) {
+  for (Stream& stream : _streams) {
+    if (stream.socket) write(stream, line);
+  }
+}
+
+void FakeSyncService::catchUp() {
+  _holding = false;
+  if (_writeCheckpoint == 0 || _covered == _writeCheckpoint) return;
+  _covered = _writeCheckpoint;
+  publish();
 }
 
 void FakeSyncService::publish() {
@@ -144,8 +185,9 @@ void FakeSyncService::handle(Connection& connection, const RawHttpRequest& raw) 
     return;
   }
   if (request.method == "GET" && request.path == QLatin1String("/write-checkpoint2.json")) {
-    const Json reply = {{"data", {{"write_checkpoint", std::to_string(_writeCheckpointAnswer.value_or(_lastOpId))}}}};
+    const Json reply = {{"data", {{"write_checkpoint", std::to_string(++_writeCheckpoint)}}}};
     answer(connection.socket, 200, lineOf(reply));
+    if (!_holding) catchUp();
     return;
   }
   answer(connection.socket, 404, R"({"error": "no such route"})");
@@ -171,6 +213,8 @@ void FakeSyncService::startStream(QTcpSocket* socket, const FakeSyncRequest& req
     }
   }
   _streams.push_back(std::move(stream));
+  if (_startExpiresIn) write(_streams.back(), lineOf(Json{{"token_expires_in", *_startExpiresIn}}));
+  if (!_streams.back().socket) return;
   sendCheckpoint(_streams.back(), false);
 }
 
@@ -184,8 +228,9 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
     const auto before = stream.announced.find(name);
     if (diff && before != stream.announced.end() && before->second == checksum) continue;
     buckets.push_back({{"bucket", name.toStdString()},
-                       {"checksum", checksum},
-                       {"count", static_cast<std::int64_t>(bucket.ops.size())}});
+                       {"checksum", static_cast<std::int32_t>(checksum)},
+                       {"count", static_cast<std::int64_t>(bucket.ops.size())},
+                       {"priority", priorityOf(name)}});
   }
   Json body = {{"last_op_id", std::to_string(_lastOpId)}};
   if (_covered) body["write_checkpoint"] = std::to_string(*_covered);
@@ -206,7 +251,14 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
     it = _buckets.contains(it->first) ? std::next(it) : stream.sent.erase(it);
   }
 
-  for (const auto& [name, bucket] : _buckets) {
+  // Buckets go out by priority, highest (lowest number) first.
+  std::vector<QString> order;
+  for (const auto& [name, bucket] : _buckets) order.push_back(name);
+  std::stable_sort(order.begin(), order.end(),
+                   [this](const QString& a, const QString& b) { return priorityOf(a) < priorityOf(b); });
+  for (std::size_t index = 0; index < order.size(); ++index) {
+    const QString& name = order[index];
+    const Bucket& bucket = _buckets.at(name);
     std::int64_t after = stream.sent[name];
     std::vector<const Op*> pending;
     for (const Op& op : bucket.ops) {
@@ -227,7 +279,13 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
       after = nextAfter;
     }
     stream.sent[name] = after;
+    const int priority = priorityOf(name);
+    if (index + 1 < order.size() && priorityOf(order[index + 1]) != priority) {
+      write(stream, lineOf(Json{{"partial_checkpoint_complete",
+                                 {{"last_op_id", std::to_string(_lastOpId)}, {"priority", priority}}}}));
+    }
   }
+  if (_withholdEnds) return;
   write(stream, lineOf(Json{{"checkpoint_complete", {{"last_op_id", std::to_string(_lastOpId)}}}}));
 }
 

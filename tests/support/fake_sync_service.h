@@ -1,8 +1,9 @@
 // A stand-in for the shop's sync service: a loopback HTTP server that serves
-// the download stream from buckets a test scripts, answers write checkpoint
-// requests, and can misbehave on cue (cut a stream in the middle of a
-// checkpoint, report a wrong checksum, send a line that is not JSON, expire a
-// token).
+// the download stream from buckets a test scripts (priorities with partial
+// checkpoints, CLEAR operations, signed checksums), keeps write checkpoints
+// as a counter of its own and sends a checkpoint carrying each new one, and
+// can misbehave on cue (cut a stream in the middle of a checkpoint, report a
+// wrong checksum, send a line that is not JSON, expire a token).
 //
 //   FakeSyncService service;
 //   service.put("shop", "products", "p1", {{"name", "Milk"}, {"price_pence", 125}});
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -41,6 +43,7 @@ class FakeSyncService : public LoopbackHttpServer {
   Q_OBJECT
  public:
   explicit FakeSyncService(QObject* parent = nullptr);
+  ~FakeSyncService() override;
 
   // "http://127.0.0.1:<port>".
   [[nodiscard]] QUrl endpoint() const;
@@ -52,12 +55,22 @@ class FakeSyncService : public LoopbackHttpServer {
   std::int64_t remove(const QString& bucket, const QString& table, const QString& id);
   // The bucket is no longer the client's.
   void dropBucket(const QString& bucket);
+  // Every earlier operation of the bucket is replaced by one CLEAR, whose
+  // checksum stands for all of them.
+  std::int64_t clear(const QString& bucket);
+  // The bucket's priority (default 3; a lower number is sent first). After
+  // the buckets of each priority but the last, a checkpoint is announced as
+  // partially complete up to that priority.
+  void setPriority(const QString& bucket, int priority) { _priorities[bucket] = priority; }
   // Sends every open stream a checkpoint diff with what changed since its
   // last checkpoint, the operations and the checkpoint's end.
   void publish();
 
+  // Checksums go out as the service sends them: signed 32-bit numbers.
   // Operations per data line (default 100).
   void setOpsPerLine(int count) { _opsPerLine = count; }
+  // Checkpoints are sent without their end line (until called with false).
+  void withholdCheckpointEnds(bool withhold = true) { _withholdEnds = withhold; }
   // The next stream is closed after this many lines.
   void cutNextStreamAfter(int lines) { _cutAfter = lines; }
   // The next checkpoint sent reports a wrong checksum for the bucket.
@@ -65,15 +78,25 @@ class FakeSyncService : public LoopbackHttpServer {
   // Sends a line that is not JSON to every open stream.
   void sendMalformedLine();
   void sendLine(const nlohmann::json& line);
+  // Sends these bytes and a newline to every open stream, as they are.
+  void sendRawLine(const QByteArray& line);
+  // Sends every open stream a keep-alive (`token_expires_in`) at this steady
+  // interval of the clock seam, as the service does.
+  void sendKeepAlivesEvery(std::chrono::milliseconds interval, int expiresIn = 3600);
+  // Every new stream begins with a keep-alive giving the token this long.
+  void startStreamsWithTokenExpiresIn(int seconds) { _startExpiresIn = seconds; }
   // Tells the streams that use the token that it has run out, and refuses it from now on.
   void expireToken(const QString& token);
   // Closes every open stream.
   void dropStreams();
 
-  // What a write checkpoint request answers (default: the last op id).
-  void answerWriteCheckpoint(std::int64_t value) { _writeCheckpointAnswer = value; }
-  // Checkpoints carry this write checkpoint from now on.
-  void coverWriteCheckpoint(std::int64_t value) { _covered = value; }
+  // Write checkpoints are a counter of the service's own: each request for
+  // one takes the next value, and once the service has caught up with it a
+  // new checkpoint carrying it goes to every open stream. While held, the
+  // service answers requests but has not caught up (`catchUp` ends that).
+  void holdWriteCheckpoints() { _holding = true; }
+  void catchUp();
+  [[nodiscard]] std::int64_t lastWriteCheckpoint() const { return _writeCheckpoint; }
 
   [[nodiscard]] std::int64_t lastOpId() const { return _lastOpId; }
   [[nodiscard]] const QList<FakeSyncRequest>& requests() const { return _requests; }
@@ -114,6 +137,7 @@ class FakeSyncService : public LoopbackHttpServer {
   void sendCheckpoint(Stream& stream, bool diff);
   void write(Stream& stream, const QByteArray& line);
   std::uint32_t checksumOf(const QString& bucket) const;
+  int priorityOf(const QString& bucket) const;
   std::int64_t addOp(const QString& bucket, Op op);
 
   std::vector<Stream> _streams;
@@ -122,8 +146,13 @@ class FakeSyncService : public LoopbackHttpServer {
   QSet<QString> _misreport;
   QList<FakeSyncRequest> _requests;
   std::int64_t _lastOpId = 0;
-  std::optional<std::int64_t> _writeCheckpointAnswer;
+  std::int64_t _writeCheckpoint = 0;
   std::optional<std::int64_t> _covered;
+  bool _holding = false;
+  std::optional<int> _startExpiresIn;
+  std::map<QString, int> _priorities;
+  bool _withholdEnds = false;
+  std::uint64_t _keepAliveTimer = 0;
   int _opsPerLine = 100;
   int _cutAfter = -1;
   int _linesSent = 0;

@@ -1,37 +1,39 @@
-// The download stream, checkpoint handling, uploads and reconnects of our
-// sync client.
+// The host around the client core: the download stream, the core's
+// instructions, uploads, write checkpoints and reconnects.
 #include "core/db/sync/sync_client.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <nlohmann/json.hpp>
 
-#include "core/db/sync/bucket_storage.h"
 #include "core/db/sync/sql_connection.h"
 #include "keelson/api/api_exception.h"
-#include "keelson/format/shop_time.h"
-#include "keelson/ids.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Lines staged in one write transaction: enough to keep a first download
-// quick, few enough that a sale never waits long behind one.
-constexpr std::size_t kBatchLines = 200;
-constexpr qsizetype kBatchBytes = 8 * 1024 * 1024;
-
-constexpr Millis kLongestPause{30'000};
+constexpr Millis kFirstPause{1000};
+constexpr Millis kFirstUploadPause{2000};
 constexpr Millis kLongestUploadPause{60'000};
+
+// Lines handed to the core in one write transaction: enough to keep a first
+// download quick, few enough that a sale never waits long behind one.
+constexpr std::size_t kBatchLines = 200;
+constexpr qsizetype kBatchBytes = 4 * 1024 * 1024;
+constexpr qint64 kReadChunk = 64 * 1024;
+
+// The write target the core keeps while queued writes wait for a write
+// checkpoint of the service.
+constexpr std::int64_t kPendingTarget = 9223372036854775807LL;
 
 // 1, 2, 4, … seconds after the failures in a row, at most `longest`.
 Millis pauseAfter(int failures, Millis first, Millis longest) {
@@ -47,36 +49,6 @@ QUrl serviceUrl(const QUrl& endpoint, const QString& path) {
   url.setPath(base + path);
   url.setQuery(QString());
   return url;
-}
-
-// Runs `work` on the writing connection inside one write transaction: how
-// this client writes its bucket state, staged lines and checkpoints.
-QCoro::Task<> writeOnConnection(SyncDatabase& db, std::function<void(SqlConnection&)> work) {
-  auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
-    auto running = tx.runOnConnection(work);
-    co_await running;
-  };
-  auto writing = db.writeTransaction(job);
-  co_await writing;
-}
-
-// How a write ended: its failure, or none. (A task cannot answer an
-// exception_ptr itself: it keeps its own failure in one.)
-struct WriteEnd {
-  std::exception_ptr failure;
-};
-
-// As above, with a failure handed back rather than thrown, for the steps
-// that turn a failure into a status and a later try.
-QCoro::Task<WriteEnd> failureOfWrite(SyncDatabase& db, std::function<void(SqlConnection&)> work) {
-  WriteEnd end;
-  try {
-    auto writing = writeOnConnection(db, std::move(work));
-    co_await writing;
-  } catch (...) {
-    end.failure = std::current_exception();
-  }
-  co_return end;
 }
 
 QNetworkRequest serviceRequest(const QUrl& url, const SyncCredentials& credentials) {
@@ -107,17 +79,43 @@ std::optional<int> httpStatus(QNetworkReply* reply) {
   return value.toInt();
 }
 
-Checkpoint withDiff(const Checkpoint& base, const CheckpointDiff& diff) {
-  Checkpoint next = base;
-  next.lastOpId = diff.lastOpId;
-  next.writeCheckpoint = diff.writeCheckpoint;
-  std::erase_if(next.buckets, [&diff](const BucketChecksum& bucket) {
-    return diff.removedBuckets.contains(bucket.bucket) ||
-           std::any_of(diff.updatedBuckets.begin(), diff.updatedBuckets.end(),
-                       [&bucket](const BucketChecksum& updated) { return updated.bucket == bucket.bucket; });
+// Calls one of the core's functions inside a write transaction (the core
+// works only inside one) and gives its text answer.
+QCoro::Task<QString> callCore(SyncDatabase& db, QString sql, QVariantList params) {
+  auto job = [&sql, &params](WriteContext& tx) -> QCoro::Task<QString> {
+    const SqlRow row = co_await tx.get(sql, params);
+    co_return row.text(u"r").value_or(QString());
+  };
+  auto running = db.writeTransaction(job);
+  co_return co_await running;
+}
+
+// Whether the core's answer asks nothing of the host but notes and status,
+// so it may take the next line at once.
+bool onlyNotes(const std::string& answer) {
+  const Json instructions = Json::parse(answer, nullptr, false);
+  if (!instructions.is_array()) return false;
+  return std::all_of(instructions.begin(), instructions.end(), [](const Json& instruction) {
+    return instruction.is_object() && (instruction.contains("LogLine") || instruction.contains("UpdateSyncStatus"));
   });
-  next.buckets.insert(next.buckets.end(), diff.updatedBuckets.begin(), diff.updatedBuckets.end());
-  return next;
+}
+
+std::optional<Instant> instantOfMicros(const Json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  return Instant(std::chrono::microseconds(value.get<std::int64_t>()));
+}
+
+// Ends the core's sync iteration; nothing waits for the answer. Write
+// transactions run in the order asked for, so the next "start" comes after it.
+void stopCoreIteration(std::shared_ptr<SyncDatabase> db) {
+  if (db->isClosed()) return;
+  [](std::shared_ptr<SyncDatabase> db) -> QCoro::Task<> {
+    try {
+      auto stopping = callCore(*db, QStringLiteral("SELECT powersync_control('stop', NULL) AS r"), {});
+      co_await stopping;
+    } catch (...) {
+    }
+  }(std::move(db));
 }
 
 }  // namespace
@@ -127,41 +125,37 @@ struct SyncClient::Session {
   std::shared_ptr<SyncConnector> connector;
   std::shared_ptr<SyncDatabase> db;
   bool cancelled = false;
-  bool opening = false;
+  // A sync iteration of the core is under way (from "start" to its close).
+  bool iterating = false;
+  bool starting = false;
   std::optional<SyncCredentials> credentials;
-  QString clientId;
+  bool prefetching = false;
   std::shared_ptr<Stream> stream;
-  int streamFailures = 0;
+  // Iterations in a row that ended without a completed sync.
+  int failures = 0;
+  // The one restart without a pause since the last completed sync (after a
+  // renewed token) has been used.
+  bool quickRestartUsed = false;
+  // The core asked for new credentials because the token ran out.
+  bool tokenExpired = false;
   int uploadFailures = 0;
   bool uploadRunning = false;
   bool uploadAgain = false;
-  // Writes were queued or sent since the last write checkpoint was asked
-  // for: checkpoints wait until the service says which one covers them.
-  bool awaitingWriteCheckpoint = false;
-  quint64 queueChanges = 0;
 };
 
 // One download stream of a session.
 struct SyncClient::Stream {
   QPointer<QNetworkReply> reply;
-  LineSplitter splitter;
-  // Lines are read on the thread pool as they arrive, so that reading them
-  // goes on while earlier ones are being kept; they are kept in order.
-  struct Pending {
-    QFuture<ReadLine> read;
-    qsizetype bytes = 0;
-  };
-  std::vector<Pending> lines;
-  std::size_t next = 0;
+  // Bytes read from the reply that do not yet make a whole line.
+  QByteArray partial;
+  qsizetype scanned = 0;
+  // Whole lines read but not yet taken by the core.
+  std::deque<QByteArray> lines;
   bool ok = false;  // the service answered 200
-  bool ended = false;
-  std::exception_ptr endError;
-  bool dead = false;
-  bool processing = false;
-  std::optional<Checkpoint> target;
-  // A checkpoint that arrived whole but waits for the till's uploads.
-  std::optional<Checkpoint> held;
-  bool applyHeld = false;
+  bool finished = false;
+  bool closed = false;
+  bool feeding = false;
+  bool feedAgain = false;
   Clock::TimerId silence = 0;
 };
 
@@ -173,7 +167,7 @@ SyncClient::SyncClient(std::shared_ptr<SyncDatabase> db, QObject* parent)
   _reconnectTimer->setSingleShot(true);
   _uploadTimer->setSingleShot(true);
   QObject::connect(_reconnectTimer, &SeamTimer::timeout, this, [this] {
-    if (_session && !_session->cancelled) openStream(_session);
+    if (_session && !_session->cancelled) startIteration(_session);
   });
   QObject::connect(_uploadTimer, &SeamTimer::timeout, this, [this] {
     if (_session && !_session->cancelled) runUploads(_session);
@@ -201,19 +195,50 @@ QCoro::Task<> SyncClient::ready() { co_await loadSavedState(); }
 QCoro::Task<> SyncClient::loadSavedState() {
   const std::shared_ptr<bool> alive = _alive;
   const std::shared_ptr<SyncDatabase> db = _db;
-  std::optional<QString> saved;
+  QString saved;
   try {
-    const std::optional<SqlRow> row =
-        co_await db->getOptional(QStringLiteral("SELECT value FROM ps_kv WHERE key = 'last_synced_at'"));
-    if (row) saved = row->text(u"value");
+    auto reading = callCore(*db, QStringLiteral("SELECT powersync_offline_sync_status() AS r"), {});
+    saved = co_await reading;
   } catch (...) {
     co_return;
   }
-  if (!*alive || !saved) co_return;
-  const std::optional<Instant> at = parseIso(*saved);
-  updateStatus([&at](SyncClientStatus& status) {
-    status.hasSynced = true;
-    if (!status.lastSyncedAt || (at && *at > *status.lastSyncedAt)) status.lastSyncedAt = at;
+  if (!*alive) co_return;
+  applyCoreStatus(saved.toStdString());
+}
+
+void SyncClient::applyCoreStatus(const std::string& statusJson) {
+  const Json status = Json::parse(statusJson, nullptr, false);
+  if (!status.is_object()) return;
+  // The state of a whole checkpoint is kept under the lowest priority there
+  // is; a partial checkpoint of the high-priority buckets does not count as
+  // synced.
+  bool hasSynced = false;
+  std::optional<Instant> lastSyncedAt;
+  if (const auto found = status.find("priority_status"); found != status.end() && found->is_array()) {
+    std::int64_t lowest = -1;
+    for (const Json& entry : *found) {
+      if (!entry.is_object() || !entry.value("priority", Json()).is_number_integer()) continue;
+      const std::int64_t priority = entry["priority"].get<std::int64_t>();
+      if (priority < lowest) continue;
+      lowest = priority;
+      hasSynced = entry.value("has_synced", Json()).is_boolean() && entry["has_synced"].get<bool>();
+      lastSyncedAt = instantOfMicros(entry.value("last_synced_at", Json()));
+    }
+    if (lowest != 2147483647) {
+      hasSynced = false;
+      lastSyncedAt.reset();
+    }
+  }
+  const bool live = _session && !_session->cancelled;
+  updateStatus([&](SyncClientStatus& next) {
+    if (live) {
+      next.connected = status.value("connected", false);
+      next.connecting = status.value("connecting", false);
+      const auto downloading = status.find("downloading");
+      next.downloading = downloading != status.end() && !downloading->is_null();
+    }
+    next.hasSynced = hasSynced;
+    if (hasSynced) next.lastSyncedAt = lastSyncedAt;
   });
 }
 
@@ -223,7 +248,7 @@ void SyncClient::connectWith(std::shared_ptr<SyncConnector> connector) {
   session->connector = std::move(connector);
   session->db = _db;
   _session = session;
-  openStream(session);
+  startIteration(session);
   runUploads(session);
 }
 
@@ -232,15 +257,9 @@ void SyncClient::disconnectFromService() {
   _uploadTimer->stop();
   if (const std::shared_ptr<Session> session = std::exchange(_session, nullptr)) {
     session->cancelled = true;
-    if (const std::shared_ptr<Stream> stream = std::exchange(session->stream, nullptr)) {
-      stream->dead = true;
-      if (stream->silence) clockSeam().cancel(stream->silence);
-      if (stream->reply) {
-        stream->reply->disconnect(this);
-        stream->reply->abort();
-        stream->reply->deleteLater();
-      }
-    }
+    closeStream(session);
+    if (session->iterating) stopCoreIteration(session->db);
+    session->iterating = false;
   }
   if (!*_alive) return;
   updateStatus([](SyncClientStatus& status) {
@@ -253,13 +272,14 @@ void SyncClient::disconnectFromService() {
 
 QCoro::Task<> SyncClient::disconnectAndClear() {
   disconnectFromService();
+  const std::shared_ptr<bool> alive = _alive;
   const std::shared_ptr<SyncDatabase> db = _db;
-  std::function<void(SqlConnection&)> clear = [](SqlConnection& connection) {
-    ensureBucketTables(connection);
-    clearSyncedData(connection);
-  };
-  auto clearing = writeOnConnection(*db, clear);
+  // The core forgets its iteration first: it refuses to clear under one.
+  auto stopping = callCore(*db, QStringLiteral("SELECT powersync_control('stop', NULL) AS r"), {});
+  co_await stopping;
+  auto clearing = callCore(*db, QStringLiteral("SELECT powersync_clear(0) AS r"), {});
   co_await clearing;
+  if (!*alive) co_return;
   updateStatus([](SyncClientStatus& status) {
     status.hasSynced = false;
     status.lastSyncedAt.reset();
@@ -268,83 +288,141 @@ QCoro::Task<> SyncClient::disconnectAndClear() {
   });
 }
 
-// ---- the download stream
+// ---- one sync iteration of the core
 
-QCoro::Task<> SyncClient::openStream(std::shared_ptr<Session> session) {
-  if (session->cancelled || session->stream || session->opening) co_return;
-  session->opening = true;
-  auto opened = openStreamOnce(session);
-  co_await opened;
-  session->opening = false;
-}
-
-QCoro::Task<> SyncClient::openStreamOnce(std::shared_ptr<Session> session) {
+QCoro::Task<> SyncClient::startIteration(std::shared_ptr<Session> session) {
+  if (session->cancelled || session->iterating || session->starting) co_return;
+  session->starting = true;
   updateStatus([](SyncClientStatus& status) { status.connecting = true; });
 
-  std::optional<SyncCredentials> credentials = session->credentials;
   std::exception_ptr failure;
-  if (!credentials || credentials->expiresAt <= clockSeam().pcNow()) {
+  if (!session->credentials || session->credentials->expiresAt <= clockSeam().pcNow()) {
+    session->credentials.reset();
+    std::optional<SyncCredentials> credentials;
     try {
       credentials = co_await session->connector->fetchCredentials();
     } catch (...) {
       failure = std::current_exception();
     }
     if (session->cancelled) co_return;
+    if (!failure && credentials && !isAllowedSyncEndpoint(credentials->endpoint)) {
+      failure = std::make_exception_ptr(std::invalid_argument("the sync service's address is not an https address"));
+    }
+    if (!failure) session->credentials = credentials;
   }
-  if (!failure && credentials && !isAllowedSyncEndpoint(credentials->endpoint)) {
-    failure = std::make_exception_ptr(std::invalid_argument("the sync service's address is not an https address"));
-  }
-  if (failure || !credentials) {
-    session->credentials.reset();
-    ++session->streamFailures;
+  if (failure || !session->credentials) {
+    session->starting = false;
+    ++session->failures;
     updateStatus([&failure](SyncClientStatus& status) {
       status.connecting = false;
       if (failure) status.downloadError = failure;
     });
-    scheduleReconnect(session);
+    scheduleRestart(session, pauseAfter(session->failures, kFirstPause, kLongestPause));
     co_return;
   }
-  session->credentials = credentials;
+  session->tokenExpired = false;
+  session->iterating = true;
+  session->starting = false;
 
-  struct Start {
-    QString clientId;
-    std::map<QString, BucketState> buckets;
-  };
-  auto start = std::make_shared<Start>();
-  const QString candidate = newId();
-  std::function<void(SqlConnection&)> work = [start, candidate](SqlConnection& connection) {
-    ensureBucketTables(connection);
-    start->clientId = clientIdOf(connection, candidate);
-    start->buckets = readBuckets(connection);
-  };
-  auto reading = failureOfWrite(*session->db, work);
-  failure = (co_await reading).failure;
+  // The core asks for the stream with the buckets it holds; there are no
+  // client parameters for the sync rules.
+  const Json options{{"parameters", Json::object()}, {"include_defaults", true}};
+  try {
+    auto starting = control(session, QStringLiteral("start"), QString::fromStdString(options.dump()));
+    co_await starting;
+  } catch (...) {
+    failIteration(session, std::current_exception());
+  }
+}
+
+QCoro::Task<> SyncClient::control(std::shared_ptr<Session> session, QString op, QVariant payload) {
+  auto answering =
+      callCore(*session->db, QStringLiteral("SELECT powersync_control(?, ?) AS r"), {std::move(op), std::move(payload)});
+  const QString answer = co_await answering;
   if (session->cancelled) co_return;
-  if (failure) {
-    ++session->streamFailures;
-    updateStatus([&failure](SyncClientStatus& status) {
-      status.connecting = false;
-      status.downloadError = failure;
-    });
-    scheduleReconnect(session);
+  auto handling = handleInstructions(session, answer.toStdString());
+  co_await handling;
+}
+
+QCoro::Task<> SyncClient::handleInstructions(std::shared_ptr<Session> session, std::string instructions) {
+  const Json all = Json::parse(instructions, nullptr, false);
+  if (!all.is_array()) co_return;
+  for (const Json& instruction : all) {
+    if (session->cancelled || !instruction.is_object() || instruction.empty()) break;
+    const std::string& kind = instruction.begin().key();
+    const Json& body = instruction.begin().value();
+    if (kind == "LogLine") {
+      const QString line = QString::fromStdString(body.value("line", std::string()));
+      const bool warning = body.value("severity", std::string()) == "WARNING";
+      session->db->logNote(warning ? SyncLogRecord::kWarning : SyncLogRecord::kInfo, line);
+      // A checkpoint whose checksums did not agree: the core drops those
+      // buckets and closes the stream; they download again.
+      if (warning && line.startsWith(QLatin1String("Could not apply"))) {
+        const auto error = std::make_exception_ptr(std::runtime_error(line.toStdString()));
+        updateStatus([&error](SyncClientStatus& status) { status.downloadError = error; });
+      }
+    } else if (kind == "UpdateSyncStatus") {
+      if (body.contains("status")) applyCoreStatus(body["status"].dump());
+    } else if (kind == "EstablishSyncStream") {
+      openStream(session, body.value("request", Json::object()).dump());
+    } else if (kind == "FetchCredentials") {
+      auto fetching = fetchCredentials(session, body.value("did_expire", false));
+      co_await fetching;
+    } else if (kind == "CloseSyncStream") {
+      endIteration(session, body.value("hide_disconnect", false));
+    } else if (kind == "DidCompleteSync") {
+      session->failures = 0;
+      session->quickRestartUsed = false;
+      updateStatus([](SyncClientStatus& status) { status.downloadError = nullptr; });
+    }
+  }
+}
+
+QCoro::Task<> SyncClient::fetchCredentials(std::shared_ptr<Session> session, bool expired) {
+  if (expired) {
+    // The stream closes next; the restart fetches a new token.
+    session->credentials.reset();
+    session->tokenExpired = true;
     co_return;
   }
-  session->clientId = start->clientId;
-
-  Json body = Json::object();
-  body["buckets"] = Json::array();
-  for (const auto& [name, state] : start->buckets) {
-    body["buckets"].push_back({{"name", name.toStdString()}, {"after", std::to_string(state.lastOpId)}});
+  // Ahead of expiry: a new token while the stream goes on, then the core
+  // restarts the stream with it.
+  if (session->prefetching) co_return;
+  session->prefetching = true;
+  std::optional<SyncCredentials> credentials;
+  try {
+    credentials = co_await session->connector->fetchCredentials();
+  } catch (...) {
   }
-  body["include_checksum"] = true;
-  body["raw_data"] = true;
-  body["client_id"] = start->clientId.toStdString();
+  session->prefetching = false;
+  if (session->cancelled || !credentials || !isAllowedSyncEndpoint(credentials->endpoint)) co_return;
+  session->credentials = credentials;
+  if (!session->iterating) co_return;
+  try {
+    auto telling = control(session, QStringLiteral("refreshed_token"), QVariant());
+    co_await telling;
+  } catch (...) {
+    failIteration(session, std::current_exception());
+  }
+}
+
+void SyncClient::openStream(const std::shared_ptr<Session>& session, std::string request) {
+  closeStream(session);
+  if (!session->credentials) return;
+  Json body = Json::parse(request, nullptr, false);
+  if (!body.is_object()) body = Json::object();
+  // The stream is read as newline-delimited JSON text.
+  body["binary_data"] = false;
+  if (!body.contains("parameters") || body["parameters"].is_null()) body["parameters"] = Json::object();
 
   auto stream = std::make_shared<Stream>();
-  QNetworkRequest request =
-      serviceRequest(serviceUrl(credentials->endpoint, QStringLiteral("/sync/stream")), *credentials);
-  request.setRawHeader("Accept", "application/x-ndjson");
-  stream->reply = _network.post(request, QByteArray::fromStdString(body.dump()));
+  QNetworkRequest http =
+      serviceRequest(serviceUrl(session->credentials->endpoint, QStringLiteral("/sync/stream")), *session->credentials);
+  http.setRawHeader("Accept", "application/x-ndjson");
+  stream->reply = _network.post(http, QByteArray::fromStdString(body.dump()));
+  // Back-pressure: the reply holds at most this much; the socket is read on
+  // only as the core takes lines.
+  stream->reply->setReadBufferSize(kReadBuffer);
   session->stream = stream;
   watchReply(session, stream);
 }
@@ -355,222 +433,158 @@ void SyncClient::watchReply(const std::shared_ptr<Session>& session, const std::
   const std::weak_ptr<Stream> weakStream = stream;
   auto armSilence = [this, weakSession, weakStream] {
     const auto stream = weakStream.lock();
-    if (!stream || stream->dead) return;
+    if (!stream || stream->closed) return;
     if (stream->silence) clockSeam().cancel(stream->silence);
     stream->silence = clockSeam().schedule(kSilenceLimit, [this, weakSession, weakStream] {
       const auto session = weakSession.lock();
       const auto stream = weakStream.lock();
-      if (!session || !stream || session->cancelled || stream->dead) return;
+      if (!session || !stream || session->cancelled || stream->closed) return;
       stream->silence = 0;
-      ++session->streamFailures;
-      endStream(session, stream, networkError(), pauseAfter(session->streamFailures, Millis(1000), kLongestPause));
+      failIteration(session, networkError());
     });
   };
   armSilence();
   QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, weakSession, weakStream, reply] {
     const auto session = weakSession.lock();
     const auto stream = weakStream.lock();
-    if (!session || !stream || session->cancelled || stream->dead || stream->ok) return;
+    if (!session || !stream || session->cancelled || stream->closed || stream->ok) return;
     if (httpStatus(reply) != 200) return;
     stream->ok = true;
-    updateStatus([](SyncClientStatus& status) {
-      status.connected = true;
-      status.connecting = false;
-    });
+    [](SyncClient* self, std::shared_ptr<Session> session) -> QCoro::Task<> {
+      try {
+        auto telling = self->control(session, QStringLiteral("connection"), QStringLiteral("established"));
+        co_await telling;
+      } catch (...) {
+      }
+    }(this, session);
     // Now that the service answers, a write checkpoint can be asked for.
     runUploads(session);
   });
   QObject::connect(reply, &QNetworkReply::readyRead, this, [this, weakSession, weakStream, armSilence] {
     const auto session = weakSession.lock();
     const auto stream = weakStream.lock();
-    if (!session || !stream || session->cancelled || stream->dead) return;
+    if (!session || !stream || session->cancelled || stream->closed) return;
     armSilence();
-    readStream(session, stream);
+    feedLines(session, stream);
   });
-  QObject::connect(reply, &QNetworkReply::finished, this, [this, weakSession, weakStream, reply] {
+  QObject::connect(reply, &QNetworkReply::finished, this, [this, weakSession, weakStream] {
     const auto session = weakSession.lock();
     const auto stream = weakStream.lock();
-    if (!session || !stream || session->cancelled || stream->dead) return;
-    readStream(session, stream);
-    const std::optional<int> status = httpStatus(reply);
-    stream->ended = true;
-    if (status && *status != 200) {
-      stream->endError = serviceError(*status);
-      // A refused token is fetched anew.
-      if (*status == 401) session->credentials.reset();
-    } else if (reply->error() != QNetworkReply::NoError) {
-      stream->endError = networkError();
-    }
-    processLines(session, stream);
+    if (!session || !stream || session->cancelled || stream->closed) return;
+    stream->finished = true;
+    feedLines(session, stream);
   });
 }
 
-void SyncClient::readStream(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream) {
-  if (!stream->reply) return;
-  const QByteArray bytes = stream->reply->readAll();
-  if (!stream->ok || bytes.isEmpty()) return;
-  stream->splitter.append(bytes);
-  try {
-    while (std::optional<QByteArray> line = stream->splitter.next()) {
-      const qsizetype size = line->size();
-      stream->lines.push_back(Stream::Pending{QtConcurrent::run(&readSyncLine, std::move(*line)), size});
-    }
-  } catch (...) {
-    ++session->streamFailures;
-    endStream(session, stream, std::current_exception(),
-              pauseAfter(session->streamFailures, Millis(1000), kLongestPause));
-    return;
-  }
-  processLines(session, stream);
-}
+namespace {
 
-QCoro::Task<> SyncClient::processLines(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream) {
-  if (stream->processing) co_return;
-  stream->processing = true;
+class LineTooLong : public std::runtime_error {
+ public:
+  LineTooLong() : std::runtime_error("a line of the sync stream is too long") {}
+};
+
+}  // namespace
+
+QCoro::Task<> SyncClient::feedLines(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream) {
+  if (stream->feeding) {
+    stream->feedAgain = true;
+    co_return;
+  }
+  stream->feeding = true;
+  const auto live = [&] { return !session->cancelled && session->stream == stream && !stream->closed; };
+  // The next whole line, read from the reply only as far as needed.
+  const auto nextLine = [&]() -> std::optional<QByteArray> {
+    if (!stream->lines.empty()) {
+      QByteArray line = std::move(stream->lines.front());
+      stream->lines.pop_front();
+      return line;
+    }
+    for (;;) {
+      const qsizetype end = stream->partial.indexOf('\n', stream->scanned);
+      if (end >= 0) {
+        QByteArray line = stream->partial.left(end);
+        stream->partial.remove(0, end + 1);
+        stream->scanned = 0;
+        if (line.endsWith('\r')) line.chop(1);
+        return line;
+      }
+      stream->scanned = stream->partial.size();
+      if (stream->partial.size() > kMaxLine) throw LineTooLong();
+      if (!stream->reply || stream->reply->bytesAvailable() <= 0) return std::nullopt;
+      stream->partial += stream->reply->read(kReadChunk);
+    }
+  };
   std::exception_ptr failure;
   try {
-    while (!session->cancelled && !stream->dead) {
-      if (stream->applyHeld) {
-        stream->applyHeld = false;
-        if (stream->held) {
-          auto applying = completeCheckpoint(session, stream, false);
-          co_await applying;
-        }
-        continue;
-      }
-      if (stream->next < stream->lines.size()) {
-        // The batch is read before its write transaction begins, so that the
-        // write lock is never held while lines are read. It ends after the
-        // first line that is not a bucket's operations, as staging does.
-        auto batch = std::make_shared<std::vector<ReadLine>>();
+    do {
+      stream->feedAgain = false;
+      while (live() && stream->ok) {
+        auto batch = std::make_shared<std::vector<QByteArray>>();
         qsizetype bytes = 0;
-        for (std::size_t i = stream->next;
-             i < stream->lines.size() && batch->size() < kBatchLines && bytes < kBatchBytes; ++i) {
-          // Awaited as a future without a result, which would be copied; more
-          // lines may arrive meanwhile, so the line is looked up again after.
-          const QFuture<void> done(stream->lines[i].read);
-          co_await done;
-          if (session->cancelled || stream->dead) break;
-          batch->push_back(stream->lines[i].read.takeResult());
-          bytes += stream->lines[i].bytes;
-          const ReadLine& read = batch->back();
-          if (read.error || !std::holds_alternative<BucketData>(*read.line)) break;
+        while (batch->size() < kBatchLines && bytes < kBatchBytes) {
+          std::optional<QByteArray> line = nextLine();
+          if (!line) break;
+          if (line->trimmed().isEmpty()) continue;
+          bytes += line->size();
+          batch->push_back(std::move(*line));
         }
-        if (session->cancelled || stream->dead) break;
-        auto staged = std::make_shared<StagedLines>();
-        std::function<void(SqlConnection&)> work = [batch, staged](SqlConnection& connection) {
-          *staged = stageLines(connection, *batch);
+        if (batch->empty()) break;
+        auto answers = std::make_shared<std::vector<std::string>>();
+        std::function<void(SqlConnection&)> work = [batch, answers](SqlConnection& connection) {
+          for (const QByteArray& line : *batch) {
+            const auto row = connection.queryOptional(QStringLiteral("SELECT powersync_control('line_text', ?) AS r"),
+                                                      {QString::fromUtf8(line)});
+            answers->push_back(row ? row->text(u"r").value_or(QString()).toStdString() : std::string("[]"));
+            // The host acts before the core takes another line.
+            if (!onlyNotes(answers->back())) break;
+          }
         };
-        auto staging = writeOnConnection(*session->db, work);
-        co_await staging;
-        if (session->cancelled || stream->dead) break;
-        stream->next += staged->consumed;
-        if (stream->next == stream->lines.size()) {
-          stream->lines.clear();
-          stream->next = 0;
-        }
-        if (staged->stop) {
-          auto handling = handleLine(session, stream, std::move(*staged->stop));
+        auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
+          auto running = tx.runOnConnection(work);
+          co_await running;
+        };
+        auto feeding = session->db->writeTransaction(job);
+        co_await feeding;
+        // Lines the core did not take yet go back in front.
+        for (std::size_t i = batch->size(); i > answers->size(); --i) stream->lines.push_front((*batch)[i - 1]);
+        for (const std::string& answer : *answers) {
+          if (!live()) break;
+          auto handling = handleInstructions(session, answer);
           co_await handling;
         }
-        continue;
       }
-      if (stream->ended) {
-        // A stream that stops in the middle of a checkpoint was cut off.
-        if (!stream->endError && _status.downloading) stream->endError = networkError();
-        const bool failed = static_cast<bool>(stream->endError);
-        if (failed) ++session->streamFailures;
-        endStream(session, stream, stream->endError,
-                  failed ? pauseAfter(session->streamFailures, Millis(1000), kLongestPause) : Millis(1000));
-      }
-      break;
-    }
+    } while (live() && stream->feedAgain);
   } catch (...) {
     failure = std::current_exception();
   }
-  stream->processing = false;
-  if (failure && !session->cancelled && !stream->dead) {
-    ++session->streamFailures;
-    endStream(session, stream, failure, pauseAfter(session->streamFailures, Millis(1000), kLongestPause));
-  }
-}
-
-QCoro::Task<> SyncClient::handleLine(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream, SyncLine line) {
-  if (auto* checkpoint = std::get_if<Checkpoint>(&line)) {
-    stream->target = std::move(*checkpoint);
-    stream->held.reset();
-    updateStatus([](SyncClientStatus& status) { status.downloading = true; });
-  } else if (auto* diff = std::get_if<CheckpointDiff>(&line)) {
-    if (!stream->target) throw SyncProtocolError("a checkpoint diff came before any checkpoint");
-    stream->target = withDiff(*stream->target, *diff);
-    stream->held.reset();
-    updateStatus([](SyncClientStatus& status) { status.downloading = true; });
-  } else if (std::holds_alternative<CheckpointComplete>(line)) {
-    if (!stream->target) throw SyncProtocolError("a checkpoint ended before any checkpoint began");
-    auto completing = completeCheckpoint(session, stream, true);
-    co_await completing;
-  } else if (auto* expiry = std::get_if<TokenExpiresIn>(&line)) {
-    if (expiry->seconds <= 0) {
-      // The token has run out: a fresh one, and the stream opened again at once.
-      session->credentials.reset();
-      endStream(session, stream, nullptr, Millis(0));
-    }
-  }
-}
-
-QCoro::Task<> SyncClient::completeCheckpoint(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream,
-                                             bool checkSums) {
-  const Checkpoint checkpoint = checkSums ? *stream->target : *stream->held;
-  const bool awaiting = session->awaitingWriteCheckpoint;
-  const Instant now = tillNow();
-  const QString syncedAt = isoNow(now);
-  struct Outcome {
-    QStringList mismatched;
-    ApplyOutcome applied = ApplyOutcome::heldForUploads;
-  };
-  auto outcome = std::make_shared<Outcome>();
-  const SyncSchema& schema = session->db->schema();
-  std::function<void(SqlConnection&)> work = [outcome, checkpoint, awaiting, syncedAt, checkSums,
-                                              &schema](SqlConnection& connection) {
-    if (checkSums) {
-      outcome->mismatched = mismatchedBuckets(readBuckets(connection), checkpoint);
-      if (!outcome->mismatched.isEmpty()) {
-        resetBuckets(connection, outcome->mismatched);
-        return;
-      }
-    }
-    outcome->applied = applyCheckpoint(connection, schema, checkpoint, awaiting, syncedAt);
-  };
-  auto applying = writeOnConnection(*session->db, work);
-  co_await applying;
-  if (session->cancelled || stream->dead) co_return;
-
-  if (!outcome->mismatched.isEmpty()) {
-    throw SyncProtocolError("the checksum of " + outcome->mismatched.join(QStringLiteral(", ")).toStdString() +
-                            " did not match; it downloads again");
-  }
-  session->streamFailures = 0;
-  if (outcome->applied == ApplyOutcome::heldForUploads) {
-    stream->held = checkpoint;
-    updateStatus([](SyncClientStatus& status) {
-      status.downloading = false;
-      status.downloadError = nullptr;
-    });
+  stream->feeding = false;
+  if (!live()) co_return;
+  if (failure) {
+    failIteration(session, failure);
     co_return;
   }
-  stream->held.reset();
-  updateStatus([now](SyncClientStatus& status) {
-    status.downloading = false;
-    status.downloadError = nullptr;
-    status.hasSynced = true;
-    status.lastSyncedAt = now;
-  });
+  // A refusal's body is never read as lines.
+  const bool unread = stream->ok && (!stream->lines.empty() || (stream->reply && stream->reply->bytesAvailable() > 0));
+  if (!stream->finished || unread) co_return;
+
+  QNetworkReply* reply = stream->reply;
+  const std::optional<int> status = reply ? httpStatus(reply) : std::nullopt;
+  if (status && *status != 200) {
+    // A refused token is fetched anew.
+    if (*status == 401) session->credentials.reset();
+    failIteration(session, serviceError(*status));
+  } else if (!reply || reply->error() != QNetworkReply::NoError || _status.downloading) {
+    // A stream that stops in the middle of a checkpoint was cut off.
+    failIteration(session, networkError());
+  } else {
+    endIteration(session, false);
+  }
 }
 
-void SyncClient::endStream(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream,
-                           std::exception_ptr error, Millis delay) {
-  if (stream->dead) return;
-  stream->dead = true;
+void SyncClient::closeStream(const std::shared_ptr<Session>& session) {
+  const std::shared_ptr<Stream> stream = std::exchange(session->stream, nullptr);
+  if (!stream) return;
+  stream->closed = true;
   if (stream->silence) clockSeam().cancel(stream->silence);
   stream->silence = 0;
   if (stream->reply) {
@@ -578,19 +592,48 @@ void SyncClient::endStream(const std::shared_ptr<Session>& session, const std::s
     stream->reply->abort();
     stream->reply->deleteLater();
   }
-  if (session->stream == stream) session->stream.reset();
+}
+
+void SyncClient::failIteration(const std::shared_ptr<Session>& session, std::exception_ptr error) {
+  if (session->cancelled) return;
+  closeStream(session);
+  ++session->failures;
   updateStatus([&error](SyncClientStatus& status) {
     status.connected = false;
     status.connecting = false;
     status.downloading = false;
     if (error) status.downloadError = error;
   });
-  scheduleReconnect(session, delay);
+  if (std::exchange(session->iterating, false)) stopCoreIteration(session->db);
+  scheduleRestart(session, pauseAfter(session->failures, kFirstPause, kLongestPause));
 }
 
-void SyncClient::scheduleReconnect(const std::shared_ptr<Session>& session, std::optional<Millis> delay) {
+void SyncClient::endIteration(const std::shared_ptr<Session>& session, bool hidden) {
+  if (session->cancelled) return;
+  closeStream(session);
+  // One restart at once after a renewed token; any further restarts without
+  // a completed sync in between wait longer each time, so a service that
+  // keeps closing the stream never has the till reconnecting in a loop.
+  Millis pause{0};
+  if ((hidden || session->tokenExpired) && !session->quickRestartUsed) {
+    session->quickRestartUsed = true;
+  } else {
+    ++session->failures;
+    pause = pauseAfter(session->failures, kFirstPause, kLongestPause);
+  }
+  if (!hidden) {
+    updateStatus([](SyncClientStatus& status) {
+      status.connected = false;
+      status.connecting = false;
+      status.downloading = false;
+    });
+  }
+  if (std::exchange(session->iterating, false)) stopCoreIteration(session->db);
+  scheduleRestart(session, pause);
+}
+
+void SyncClient::scheduleRestart(const std::shared_ptr<Session>& session, Millis pause) {
   if (session->cancelled || session != _session) return;
-  const Millis pause = delay.value_or(pauseAfter(session->streamFailures, Millis(1000), kLongestPause));
   if (pause.count() > 0) {
     _reconnectTimer->start(pause);
     return;
@@ -600,7 +643,7 @@ void SyncClient::scheduleReconnect(const std::shared_ptr<Session>& session, std:
       this,
       [this, weak = std::weak_ptr<Session>(session)] {
         const auto session = weak.lock();
-        if (session && session == _session && !session->cancelled) openStream(session);
+        if (session && session == _session && !session->cancelled) startIteration(session);
       },
       Qt::QueuedConnection);
 }
@@ -609,10 +652,6 @@ void SyncClient::scheduleReconnect(const std::shared_ptr<Session>& session, std:
 
 void SyncClient::onTablesChanged(const QSet<QString>& tables) {
   if (!tables.contains(QStringLiteral("ps_crud")) || !_session || _session->cancelled) return;
-  // Something was queued or sent: whatever the service sends next may not
-  // hold it yet.
-  _session->awaitingWriteCheckpoint = true;
-  ++_session->queueChanges;
   runUploads(_session);
 }
 
@@ -630,12 +669,12 @@ QCoro::Task<> SyncClient::runUploads(std::shared_ptr<Session> session) {
       while (!session->cancelled) {
         const std::optional<CrudTransaction> next = co_await session->db->nextCrudTransaction();
         if (session->cancelled || !next) break;
-        session->awaitingWriteCheckpoint = true;
         updateStatus([](SyncClientStatus& status) { status.uploading = true; });
         auto uploading = session->connector->uploadData(*session->db);
         co_await uploading;
         if (session->cancelled) break;
         const std::optional<CrudTransaction> after = co_await session->db->nextCrudTransaction();
+        if (session->cancelled) break;
         if (after && after->transactionId == next->transactionId) {
           // Nothing went (no credential to send with): try again later.
           stalled = true;
@@ -657,11 +696,9 @@ QCoro::Task<> SyncClient::runUploads(std::shared_ptr<Session> session) {
       scheduleUploadRetry(session);
       break;
     }
-    if (!session->awaitingWriteCheckpoint || !session->credentials || !session->stream) continue;
-    const quint64 changes = session->queueChanges;
-    std::optional<std::int64_t> writeCheckpoint;
     try {
-      writeCheckpoint = co_await fetchWriteCheckpoint(session);
+      auto settling = settleWriteCheckpoint(session);
+      co_await settling;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -671,47 +708,77 @@ QCoro::Task<> SyncClient::runUploads(std::shared_ptr<Session> session) {
       scheduleUploadRetry(session);
       break;
     }
-    std::function<void(SqlConnection&)> work = [value = *writeCheckpoint](SqlConnection& connection) {
-      ensureBucketTables(connection);
-      storeWriteCheckpoint(connection, value);
-    };
-    auto storing = failureOfWrite(*session->db, work);
-    failure = (co_await storing).failure;
-    if (session->cancelled) break;
-    if (failure) {
-      ++session->uploadFailures;
-      scheduleUploadRetry(session);
-      break;
-    }
-    // Writes queued meanwhile need a later write checkpoint.
-    if (session->queueChanges == changes) session->awaitingWriteCheckpoint = false;
-    if (const std::shared_ptr<Stream> stream = session->stream; stream && stream->held) {
-      stream->applyHeld = true;
-      processLines(session, stream);
-    }
   } while (session->uploadAgain && !session->cancelled);
   session->uploadRunning = false;
 }
 
+// After the queue is empty: the core holds every checkpoint back until one
+// carries a write checkpoint of the service at or above the one asked for
+// now, so the till's own writes are never shown overwritten by older state.
+QCoro::Task<> SyncClient::settleWriteCheckpoint(std::shared_ptr<Session> session) {
+  if (!session->credentials || !session->stream || !session->stream->ok) co_return;
+  auto probing = callCore(*session->db,
+                          QStringLiteral("SELECT CAST(powersync_control('target_checkpoint_request_id', NULL) AS TEXT) "
+                                         "AS r"),
+                          {});
+  const QString target = co_await probing;
+  if (session->cancelled || target != QString::number(kPendingTarget)) co_return;
+  const SqlRow before = co_await session->db->get(
+      QStringLiteral("SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'), 0) AS seq"));
+  if (session->cancelled) co_return;
+  auto asking = fetchWriteCheckpoint(session);
+  const std::int64_t writeCheckpoint = co_await asking;
+  if (session->cancelled) co_return;
+  const qint64 seqBefore = before.integer(u"seq").value_or(0);
+  auto storing = [&seqBefore, &writeCheckpoint](WriteContext& tx) -> QCoro::Task<bool> {
+    // Writes queued meanwhile wait for a later write checkpoint.
+    const QString queued = QStringLiteral("SELECT 1 FROM ps_crud LIMIT 1");
+    const std::optional<SqlRow> waiting = co_await tx.getOptional(queued);
+    if (waiting) co_return false;
+    const QString sequence =
+        QStringLiteral("SELECT ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'), 0) AS seq");
+    const SqlRow seq = co_await tx.get(sequence);
+    if (seq.integer(u"seq").value_or(0) != seqBefore) co_return false;
+    const QString setting = QStringLiteral("SELECT powersync_control('target_checkpoint_request_id', ?) AS r");
+    QVariantList values;
+    values << QVariant::fromValue<qint64>(writeCheckpoint);
+    co_await tx.get(setting, values);
+    co_return true;
+  };
+  auto writing = session->db->writeTransaction(storing);
+  const bool stored = co_await writing;
+  if (!stored || session->cancelled || !session->iterating) co_return;
+  auto telling = control(session, QStringLiteral("completed_upload"), QVariant());
+  co_await telling;
+}
+
 void SyncClient::scheduleUploadRetry(const std::shared_ptr<Session>& session) {
   if (session->cancelled || session != _session) return;
-  _uploadTimer->start(pauseAfter(session->uploadFailures, Millis(2000), kLongestUploadPause));
+  _uploadTimer->start(pauseAfter(session->uploadFailures, kFirstUploadPause, kLongestUploadPause));
 }
 
 QCoro::Task<std::int64_t> SyncClient::fetchWriteCheckpoint(std::shared_ptr<Session> session) {
   const SyncCredentials credentials = *session->credentials;
+  const SqlRow clientRow =
+      co_await session->db->get(QStringLiteral("SELECT value AS id FROM ps_kv WHERE key = 'client_id'"));
+  // The client may have gone meanwhile (a disconnect cancels the session).
+  if (session->cancelled) throw std::runtime_error("disconnected");
   QUrl url = serviceUrl(credentials.endpoint, QStringLiteral("/write-checkpoint2.json"));
   QUrlQuery query;
-  query.addQueryItem(QStringLiteral("client_id"), session->clientId);
+  query.addQueryItem(QStringLiteral("client_id"), clientRow.text(u"id").value_or(QString()));
   url.setQuery(query);
   QNetworkReply* reply = _network.get(serviceRequest(url, credentials));
-  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply,
-                                                                       [](QNetworkReply* r) { r->deleteLater(); });
-  const Clock::TimerId limit = clockSeam().schedule(kRequestTimeout, [guard = QPointer<QNetworkReply>(reply)] {
+  const QPointer<QNetworkReply> guard(reply);
+  // The reply goes with the client's network manager when the client goes first.
+  const auto release = qScopeGuard([&guard] {
+    if (guard) guard->deleteLater();
+  });
+  const Clock::TimerId limit = clockSeam().schedule(kRequestTimeout, [guard] {
     if (guard) guard->abort();
   });
   co_await reply;
   clockSeam().cancel(limit);
+  if (!guard || session->cancelled) throw std::runtime_error("disconnected");
   const std::optional<int> status = httpStatus(reply);
   if (!status) std::rethrow_exception(networkError());
   if (*status != 200) std::rethrow_exception(serviceError(*status));
@@ -730,5 +797,5 @@ QCoro::Task<std::int64_t> SyncClient::fetchWriteCheckpoint(std::shared_ptr<Sessi
       }
     }
   }
-  throw SyncProtocolError("the write checkpoint answer was not understood");
+  throw std::runtime_error("the write checkpoint answer was not understood");
 }

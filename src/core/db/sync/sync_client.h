@@ -1,22 +1,25 @@
-// Our sync client's connection to the sync service: with a connector's
-// credentials it opens the download stream, keeps the buckets' operations as
-// they arrive, applies each whole checkpoint to the synced tables, uploads
-// the till's queued writes through the connector, and reconnects with a
-// growing pause after failures. Its status stream tells the till's services
-// how syncing goes.
+// Our sync client's connection to the sync service: a thin host around the
+// service's own client core, which keeps the buckets, checks the checksums
+// and decides when a checkpoint is applied. With a connector's credentials
+// the host opens the download stream the core asks for, hands it each line
+// as the core takes them, carries out the core's instructions (credentials,
+// closing the stream, status), uploads the till's queued writes through the
+// connector and tells the core of them, and reconnects after a growing pause.
+// Its status stream tells the till's services how syncing goes.
 #pragma once
 
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/db/sync/sync_client_status.h"
 #include "core/db/sync/sync_connector.h"
 #include "core/db/sync/sync_database.h"
-#include "core/db/sync/sync_protocol.h"
 
 class SeamTimer;
 
@@ -27,6 +30,13 @@ class SyncClient final : public SyncStatusStream {
   // far more often) is taken for dead and opened again.
   static constexpr Millis kSilenceLimit{90'000};
   static constexpr Millis kRequestTimeout{20'000};
+  // The reply's read buffer: the stream is read no further ahead of the core
+  // than this.
+  static constexpr qint64 kReadBuffer = 1 << 20;
+  // The longest line taken; a longer one ends the stream as a failure.
+  static constexpr qsizetype kMaxLine = 16 << 20;
+  // The longest pause between tries to connect.
+  static constexpr Millis kLongestPause{30'000};
 
   // Reads the saved sync time at once (see `ready`).
   explicit SyncClient(std::shared_ptr<SyncDatabase> db, QObject* parent = nullptr);
@@ -51,19 +61,22 @@ class SyncClient final : public SyncStatusStream {
   struct Stream;
 
   QCoro::Task<> loadSavedState();
-  QCoro::Task<> openStream(std::shared_ptr<Session> session);
-  QCoro::Task<> openStreamOnce(std::shared_ptr<Session> session);
+  QCoro::Task<> startIteration(std::shared_ptr<Session> session);
+  QCoro::Task<> control(std::shared_ptr<Session> session, QString op, QVariant payload);
+  QCoro::Task<> handleInstructions(std::shared_ptr<Session> session, std::string instructions);
+  QCoro::Task<> fetchCredentials(std::shared_ptr<Session> session, bool expired);
+  void openStream(const std::shared_ptr<Session>& session, std::string request);
   void watchReply(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream);
-  void readStream(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream);
-  QCoro::Task<> processLines(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream);
-  QCoro::Task<> handleLine(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream, SyncLine line);
-  QCoro::Task<> completeCheckpoint(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream, bool checkSums);
-  void endStream(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream,
-                 std::exception_ptr error, Millis delay);
-  void scheduleReconnect(const std::shared_ptr<Session>& session, std::optional<Millis> delay = std::nullopt);
+  QCoro::Task<> feedLines(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream);
+  void failIteration(const std::shared_ptr<Session>& session, std::exception_ptr error);
+  void endIteration(const std::shared_ptr<Session>& session, bool hidden);
+  void closeStream(const std::shared_ptr<Session>& session);
+  void scheduleRestart(const std::shared_ptr<Session>& session, Millis pause);
+  void applyCoreStatus(const std::string& statusJson);
 
   QCoro::Task<> runUploads(std::shared_ptr<Session> session);
   void scheduleUploadRetry(const std::shared_ptr<Session>& session);
+  QCoro::Task<> settleWriteCheckpoint(std::shared_ptr<Session> session);
   QCoro::Task<std::int64_t> fetchWriteCheckpoint(std::shared_ptr<Session> session);
   void onTablesChanged(const QSet<QString>& tables);
 

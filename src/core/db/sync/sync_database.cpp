@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_core.h"
 #include "core/db/sync/sync_storage.h"
@@ -20,20 +22,11 @@ struct SyncWorkerState {
   std::optional<SqlConnection> writer;
   std::optional<SqlConnection> reader;
   std::unique_ptr<WalCheckpointer> checkpointer;
-  // Tables changed by the write transaction under way, and whether it queued
-  // a write for upload.
-  QSet<QString> changed;
-  bool queued = false;
-  std::string lastTable;
   // Set between a DROP and the delete of the dropped table's rows, so that
   // the authorizer lets the drop go ahead.
   bool dropping = false;
 
-  void forgetChanges() {
-    changed.clear();
-    queued = false;
-    lastTable.clear();
-  }
+  void forgetChanges() { dropping = false; }
 };
 
 namespace {
@@ -43,18 +36,26 @@ namespace {
 // survive a power cut, so every commit is synced.
 const QString kSynchronous = QStringLiteral("PRAGMA synchronous = FULL");
 
-void noteUpdate(void* context, int op, const char* database, const char* table, sqlite3_int64) {
-  auto* state = static_cast<SyncWorkerState*>(context);
-  if (std::strcmp(database, "main") != 0) return;
-  if (op == SQLITE_INSERT && std::strcmp(table, "ps_crud") == 0) state->queued = true;
-  if (state->lastTable == table) return;
-  state->lastTable = table;
-  const QString name = QString::fromUtf8(table);
-  if (!isBookkeepingTable(name)) state->changed.insert(changedTableName(name));
+// The tables a committed transaction changed, as the core's update hooks
+// saw them (it forgets them as it tells them): a raw table announces its
+// table's name; the core's bookkeeping is left out.
+QSet<QString> takeChangedTables(SqlConnection& writer) {
+  QSet<QString> changed;
+  const auto row = writer.queryOptional(QStringLiteral("SELECT powersync_update_hooks('get') AS tables"));
+  if (!row) return changed;
+  const auto tables = nlohmann::json::parse(row->text(u"tables").value_or(QStringLiteral("[]")).toStdString(), nullptr,
+                                            false);
+  if (!tables.is_array()) return changed;
+  for (const auto& table : tables) {
+    if (!table.is_string()) continue;
+    const QString name = QString::fromStdString(table.get<std::string>());
+    if (!isBookkeepingTable(name)) changed.insert(changedTableName(name));
+  }
+  return changed;
 }
 
 // A DELETE without WHERE would otherwise empty a table in one step that the
-// update hook never sees, and watchers of that table would miss the change.
+// core's update hook never sees, and watchers of that table would miss the change.
 // Answering "ignore" for the delete keeps the rows going one by one; drops
 // are let through.
 int authorize(void* context, int action, const char* first, const char*, const char*, const char*) {
@@ -107,7 +108,9 @@ void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
   // cache of 64 MiB keeps its index pages from being written out and read
   // back (each read and write of an encrypted page costs a cipher pass).
   writer.exec(QStringLiteral("PRAGMA cache_size = -65536"));
-  sqlite3_update_hook(writer.handle(), &noteUpdate, &state);
+  // The core's own hooks tell which tables each commit changed; it refuses
+  // to share the connection with hooks of ours.
+  writer.exec(QStringLiteral("SELECT powersync_update_hooks('install')"));
   sqlite3_set_authorizer(writer.handle(), &authorize, &state);
 
   writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -118,6 +121,7 @@ void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
     rollbackQuietly(state);
     throw;
   }
+  takeChangedTables(writer);
   state.forgetChanges();
 
   // The log is copied back on a thread of its own once it holds this many pages.
@@ -269,14 +273,13 @@ namespace {
 // Commits the write transaction under way and announces its changes.
 void commitOnWorker(SyncWorkerState& state, SyncDatabase* db) {
   try {
-    if (state.queued) state.writer->execute(kNextTransactionSql);
     state.writer->exec(QStringLiteral("COMMIT"));
   } catch (...) {
     rollbackQuietly(state);
     throw;
   }
-  QSet<QString> changed = std::exchange(state.changed, {});
   state.forgetChanges();
+  QSet<QString> changed = takeChangedTables(*state.writer);
   if (!changed.isEmpty()) {
     QMetaObject::invokeMethod(
         db, [db, changed] { Q_EMIT db->tablesChanged(changed); }, Qt::QueuedConnection);

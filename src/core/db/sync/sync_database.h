@@ -103,6 +103,10 @@ class SyncDatabase final : public QObject, public SqlContext {
   // Removes an uploaded transaction's writes from the queue.
   QCoro::Task<void> completeCrudTransaction(CrudTransaction transaction);
 
+  // Hands a record to the database's logger, as the sync client's own notes
+  // (the client core's warnings) are kept with the database's.
+  void logNote(int level, const QString& message) const { log(level, message); }
+
   // Waits for the write running now, closes the connections and ends the worker.
   QCoro::Task<void> close();
 

@@ -1,6 +1,6 @@
 // The shape of a database the sync client keeps: its tables, their columns
-// and indexes, and how each table takes part in upload. The sync client turns
-// it into storage tables, views and triggers (sync_storage.h).
+// and indexes, and how each table takes part in upload. The client core turns
+// it into raw tables, views and triggers (sync_storage.h hands it over).
 #pragma once
 
 #include <QString>

@@ -83,6 +83,8 @@ struct Fixture {
   std::shared_ptr<SyncDatabase> db;
   std::unique_ptr<SyncClient> client;
   std::shared_ptr<TestConnector> connector;
+  // What reached the database's logger as a warning.
+  QStringList warnings;
 
   explicit Fixture(QStringList tokens = {"t1"}) {
     db = openDatabase();
@@ -91,7 +93,10 @@ struct Fixture {
   }
 
   std::shared_ptr<SyncDatabase> openDatabase() {
-    return awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, shopSchema(), {}}));
+    const SyncLogger logger = [this](const SyncLogRecord& record) {
+      if (record.level >= SyncLogRecord::kWarning) warnings << record.message;
+    };
+    return awaitTask(SyncDatabase::open(SyncOpenOptions{folder.file("pos.db"), std::nullopt, shopSchema(), logger}));
   }
 
   void connect() { client->connectWith(connector); }
@@ -130,8 +135,11 @@ class TestSyncClient : public QObject {
     f.service.put("org", "unknown_things", "u1", {{"x", 1}});
     QSignalSpy statuses(f.client.get(), &SyncStatusStream::statusChanged);
 
+    // The core notes the sync time by the PC's own clock.
+    const auto before = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    const auto after = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 
     QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p3 Eggs 210", "p4 Tea 300"}));
     QCOMPARE(f.count("SELECT count(*) AS n FROM sales WHERE total_pence = 500"), 1);
@@ -140,7 +148,7 @@ class TestSyncClient : public QObject {
     const SyncClientStatus status = f.client->currentStatus();
     QVERIFY(status.connected);
     QVERIFY(!status.downloading);
-    QCOMPARE(status.lastSyncedAt, std::optional<Instant>(f.clock.pcNow()));
+    QVERIFY(status.lastSyncedAt && *status.lastSyncedAt >= before - 1s && *status.lastSyncedAt <= after + 1s);
     QVERIFY(!status.downloadError);
     // The stream asked for everything, with this database's id.
     const FakeSyncRequest request = f.service.streamRequests().first();
@@ -217,7 +225,8 @@ class TestSyncClient : public QObject {
     f.service.misreportChecksumOnce("shop");
     f.service.publish();
     QTRY_VERIFY(f.client->currentStatus().downloadError);
-    QVERIFY_THROWS_EXCEPTION(SyncProtocolError, std::rethrow_exception(f.client->currentStatus().downloadError));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(f.client->currentStatus().downloadError));
+    QVERIFY2(f.warnings.filter("Could not apply checkpoint").size() == 1, qPrintable(f.warnings.join('\n')));
     // The rows the till had stay while the bucket downloads again.
     QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99", "p9 Tea 300"}));
 
@@ -238,7 +247,7 @@ class TestSyncClient : public QObject {
     f.service.sendMalformedLine();
     QTRY_VERIFY(f.client->currentStatus().downloadError);
     QVERIFY(!f.client->currentStatus().connected);
-    QVERIFY_THROWS_EXCEPTION(SyncProtocolError, std::rethrow_exception(f.client->currentStatus().downloadError));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(f.client->currentStatus().downloadError));
     QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
 
     f.passPause();
@@ -246,40 +255,91 @@ class TestSyncClient : public QObject {
     QCOMPARE(f.service.streamRequests().size(), 2);
   }
 
+  // The till's settings come in a bucket of high priority: they are applied
+  // as soon as their part of the checkpoint is whole, before the catalogue.
+  void highPriorityBucketAppliesAtItsPartialCheckpoint() {
+    Fixture f;
+    f.service.setPriority("settings", 1);
+    f.service.put("settings", "products", "p1", product("Milk", 125));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    // The checkpoint, the settings' data and their partial end; then the line drops.
+    f.service.cutNextStreamAfter(3);
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+    QVERIFY(!f.client->currentStatus().hasSynced);
+
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+  }
+
+  // A CLEAR replaces everything the bucket held: rows not put again go.
+  void clearedBucketKeepsOnlyWhatFollows() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.clear("shop");
+    f.service.put("shop", "products", "p1", product("Milk", 130));
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 130"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+  }
+
+  // A checkpoint that never ends: its operations go to the database as they
+  // arrive, never piling up in memory, and none of them is applied.
+  void checkpointWithoutItsEndKeepsOperationsOnDisk() {
+    Fixture f;
+    f.service.withholdCheckpointEnds();
+    f.service.setOpsPerLine(10);
+    for (int i = 0; i < 2000; ++i) {
+      f.service.put("shop", "products", QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')), product("Item", i));
+    }
+    f.connect();
+    QTRY_COMPARE(f.count("SELECT count(*) AS n FROM ps_oplog"), 2000);
+    QVERIFY(f.client->currentStatus().downloading);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM products"), 0);
+    QVERIFY(!f.client->currentStatus().hasSynced);
+  }
+
   void checkpointWaitsUntilTheTillsOwnWriteIsCovered() {
     Fixture f;
     f.service.put("shop", "products", "p1", product("Milk", 125));
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    const auto held = [&f](const char* row) {
+      return f.count(QStringLiteral("SELECT count(*) AS n FROM ps_oplog WHERE row_id = '%1'").arg(row)) == 1;
+    };
 
-    CheckpointCounter checkpoints(f.client.get());
-    // The upload reaches the backend, but the service has not caught up yet,
-    // and an older state of the cloud arrives while the write waits.
-    f.service.answerWriteCheckpoint(50);
+    // The upload has not gone yet, and an older state of the cloud arrives
+    // while the write waits: it is kept, not shown.
+    f.service.holdWriteCheckpoints();
     f.connector->failUploads = true;
     awaitTask(f.db->execute("UPDATE products SET price_pence = ? WHERE id = ?", {150, "p1"}));
     f.service.put("shop", "products", "p2", product("Bread", 99));
     f.service.publish();
-    QTRY_COMPARE(checkpoints.finished, 1);
+    QTRY_VERIFY(held("p2"));
     QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
 
+    // The upload goes and a write checkpoint is asked for, but the service
+    // has not caught up: a checkpoint without it never covers the write,
+    // whatever its op id.
     f.connector->failUploads = false;
     f.passPause(2s);
     QTRY_COMPARE(f.connector->uploaded.size(), size_t(1));
     QTRY_COMPARE(f.service.requests().last().path, QStringLiteral("/write-checkpoint2.json"));
-    QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
-
-    // A checkpoint that does not reach the write checkpoint is held too.
     f.service.put("shop", "products", "p3", product("Eggs", 210));
-    f.service.coverWriteCheckpoint(49);
     f.service.publish();
-    QTRY_COMPARE(checkpoints.finished, 2);
+    QTRY_VERIFY(held("p3"));
     QCOMPARE(f.products(), QStringList({"p1 Milk 150"}));
 
-    // Once the service holds the till's write, everything comes in.
+    // Once the service holds the till's write, its checkpoint carries the
+    // write checkpoint and everything comes in.
     f.service.put("shop", "products", "p1", product("Milk", 150));
-    f.service.coverWriteCheckpoint(50);
-    f.service.publish();
+    f.service.catchUp();
     QTRY_COMPARE(f.products(), QStringList({"p1 Milk 150", "p2 Bread 99", "p3 Eggs 210"}));
     QCOMPARE(f.connector->uploaded.size(), size_t(1));
     QCOMPARE(f.service.requests().last().query.queryItemValue("client_id"),
@@ -298,6 +358,97 @@ class TestSyncClient : public QObject {
     QCOMPARE(f.service.streamRequests().last().authorization, QByteArray("Token t2"));
     QCOMPARE(f.connector->fetches, 2);
     QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+  }
+
+  // A line nested far deeper than any line of the service is refused by the
+  // core as it reads it: the till neither crashes nor stops syncing.
+  void deeplyNestedLineIsRefusedWithoutACrash() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.sendRawLine(QByteArray(100000, '[') + QByteArray(100000, ']'));
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+
+    // Started again, the till goes on where it was.
+    f.client = std::make_unique<SyncClient>(f.db);
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.connect();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+  }
+
+  // A stream that stays silent past the limit (the service sends keep-alives
+  // far more often) is taken for dead and opened again after a pause.
+  void silentStreamIsOpenedAgain() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QTRY_COMPARE(f.clock.nextDueIn(), Micros(SyncClient::kSilenceLimit));
+
+    f.clock.advance(SyncClient::kSilenceLimit);
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QVERIFY(!f.client->currentStatus().connected);
+    f.passPause();
+    QTRY_COMPARE(f.service.streamRequests().size(), 2);
+    QTRY_VERIFY(f.client->currentStatus().connected);
+  }
+
+  // A stream the service refuses (its answer has a body) is a download
+  // error; the token is fetched anew for the next try.
+  void refusedStreamFetchesANewToken() {
+    Fixture f({"t1", "t2"});
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.expireToken("t1");
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    try {
+      std::rethrow_exception(f.client->currentStatus().downloadError);
+    } catch (const ApiException& e) {
+      QCOMPARE(e.status(), std::optional<int>(401));
+    }
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.service.streamRequests().last().authorization, QByteArray("Token t2"));
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+  }
+
+  // A token about to run out is renewed while the stream goes on, and the
+  // stream opens again with the new one before the old one expires.
+  void tokenIsRenewedAheadOfExpiry() {
+    Fixture f({"t1", "t2"});
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.sendLine(Json{{"token_expires_in", 20}});
+    QTRY_COMPARE(f.service.streamRequests().size(), 2);
+    QCOMPARE(f.service.streamRequests().last().authorization, QByteArray("Token t2"));
+    QCOMPARE(f.connector->fetches, 2);
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+  }
+
+  // A service that answers every stream with a token that has run out gets
+  // one quick try with a new token, then ever longer pauses between tries.
+  void tokenThatKeepsExpiringBacksOff() {
+    Fixture f;
+    f.service.startStreamsWithTokenExpiresIn(0);
+    f.connect();
+    QTRY_COMPARE(f.service.streamRequests().size(), 2);
+    int streams = 2;
+    for (const Millis pause : {1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 30000ms, 30000ms}) {
+      QTRY_COMPARE(f.clock.nextDueIn(), Micros(pause));
+      QCOMPARE(f.service.streamRequests().size(), streams);
+      f.clock.advance(pause);
+      ++streams;
+      QTRY_COMPARE(f.service.streamRequests().size(), streams);
+    }
+    QCOMPARE(f.connector->fetches, streams);
   }
 
   void failedUploadIsRetriedAfterAPause() {

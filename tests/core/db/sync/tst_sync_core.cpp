@@ -46,8 +46,7 @@ class TestSyncCore : public QObject {
   Q_OBJECT
  private slots:
   // The core answers on the reading and the writing connection of an
-  // encrypted database, and loading it changes nothing in the file: its own
-  // tables come only when it is asked to set them up.
+  // encrypted database, and its own storage is what the open set up.
   void coreAnswersOnEveryConnectionOfAnEncryptedDatabase() {
     TempAppFolder folder;
     const QString path = folder.file("pos.db");
@@ -60,7 +59,7 @@ class TestSyncCore : public QObject {
     QVERIFY2(written.startsWith("0.5.3"), qPrintable(written));
     QCOMPARE(
         awaitTask(db->getAll("SELECT name FROM sqlite_master WHERE name IN ('ps_migration', 'ps_untyped')")).size(),
-        size_t(0));
+        size_t(2));
     awaitTask(db->close());
 
     // The file is still the till's encrypted database: it does not read without the key.

@@ -73,7 +73,7 @@ class TestSyncDatabase : public QObject {
              QJsonObject({{"op", "PUT"},
                           {"type", "items"},
                           {"id", "a"},
-                          {"data", QJsonObject{{"name", "Milk"}, {"price_pence", 125}, {"note", QJsonValue()}}}}));
+                          {"data", QJsonObject{{"name", "Milk"}, {"price_pence", 125}}}}));
     // An update queues only what changed.
     QCOMPARE(
         json(crud[1].value(u"data")),
@@ -258,6 +258,62 @@ class TestSyncDatabase : public QObject {
     awaitTask(db->execute("INSERT INTO extra (id, value) VALUES ('x', 'y')"));
     QCOMPARE(awaitTask(db->uploadQueueCount()), 1);  // only the first row's insert
     awaitTask(db->close());
+  }
+
+  // A till database made by our earlier client (its own views, triggers and
+  // bookkeeping tables) moves onto the core's storage once: the queued
+  // writes and their transactions, the client id and the stored rows stay,
+  // and no downloaded checkpoint is applied over the queued writes before a
+  // write checkpoint covers them.
+  void earlierClientDatabaseMovesOntoTheCore() {
+    TempAppFolder folder;
+    const QString path = folder.file("pos.db");
+    {
+      SqlConnection old(path);
+      applyCipher(old, rawKey());
+      old.exec(
+          "CREATE TABLE ps_crud (id INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT, tx_id INTEGER);"
+          "CREATE TABLE ps_tx (id INTEGER PRIMARY KEY NOT NULL, next_tx INTEGER NOT NULL);"
+          "INSERT INTO ps_tx VALUES (1, 8);"
+          "CREATE TABLE ps_kv (key TEXT PRIMARY KEY NOT NULL, value TEXT);"
+          "INSERT INTO ps_kv VALUES ('client_id', 'till-7'), ('last_synced_at', '2026-01-01T00:00:00Z');"
+          "CREATE TABLE ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL, checksum INTEGER);"
+          "INSERT INTO ps_buckets VALUES ('shop', 40, 7);"
+          "CREATE TABLE ps_oplog (row_type TEXT NOT NULL, row_id TEXT NOT NULL, bucket TEXT NOT NULL, subkey TEXT);"
+          "CREATE TABLE ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL);"
+          "CREATE TABLE ps_data__items (id TEXT PRIMARY KEY NOT NULL, data TEXT);"
+          "INSERT INTO ps_data__items VALUES ('a', '{\"name\":\"Milk\"}');"
+          "CREATE TABLE ps_data_local__notes (id TEXT PRIMARY KEY NOT NULL, data TEXT);"
+          "INSERT INTO ps_data_local__notes VALUES ('n', '{\"body\":\"kept\"}');"
+          "CREATE VIEW items(id, name) AS SELECT id, json_extract(data, '$.name') FROM ps_data__items;"
+          "CREATE TRIGGER ps_view_insert_items INSTEAD OF INSERT ON items BEGIN "
+          "INSERT INTO ps_data__items (id, data) VALUES (NEW.id, json_object('name', NEW.name)); END;"
+          "INSERT INTO ps_crud (data, tx_id) VALUES ('{\"op\":\"PUT\",\"type\":\"items\",\"id\":\"a\"}', 5),"
+          " ('{\"op\":\"PUT\",\"type\":\"items\",\"id\":\"b\"}', 7);");
+    }
+    auto db = openDb(path, smallSchema());
+    const SqlRows crud = crudRows(*db);
+    QCOMPARE(crud.size(), size_t(2));
+    QCOMPARE(crud[0].integer(u"tx_id"), 5);
+    QCOMPARE(json(crud[1].value(u"data")).value("id").toString(), QStringLiteral("b"));
+    QCOMPARE(awaitTask(db->get("SELECT value FROM ps_kv WHERE key = 'client_id'")).text(u"value"), "till-7");
+    QCOMPARE(awaitTask(db->get("SELECT value FROM ps_kv WHERE key = 'target_checkpoint_request_id'")).text(u"value"),
+             "9223372036854775807");
+    QCOMPARE(awaitTask(db->get("SELECT name FROM items WHERE id = 'a'")).text(u"name"), "Milk");
+    QCOMPARE(awaitTask(db->get("SELECT body FROM notes")).text(u"body"), "kept");
+    QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM ps_updated_rows WHERE row_type = 'items'")).integer(u"n"),
+             1);
+    // The next write takes a later transaction than any queued before.
+    awaitTask(db->execute("INSERT INTO items (id, name) VALUES ('c', 'Tea')"));
+    QVERIFY(crudRows(*db).back().integer(u"tx_id") > 7);
+    QCOMPARE(awaitTask(db->uploadQueueCount()), 3);
+    awaitTask(db->close());
+
+    // The move happens once: opening again changes nothing.
+    auto again = openDb(path, smallSchema());
+    QCOMPARE(awaitTask(again->uploadQueueCount()), 3);
+    QCOMPARE(awaitTask(again->get("SELECT count(*) AS n FROM items")).integer(u"n"), 2);
+    awaitTask(again->close());
   }
 
   void wrongKeyNeverOpensAndNeverShowsInTheLog() {

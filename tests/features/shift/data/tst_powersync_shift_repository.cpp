@@ -457,7 +457,8 @@ class TestPowerSyncShiftRepository : public QObject {
     QCOMPARE(closes.at(2).text(u"record_id"), "left-1");
 
     const QJsonObject report = till.uploadedReports().at(0);
-    QVERIFY(report.value("shift_ids").isNull());
+    // A column left empty travels as no value at all.
+    QVERIFY(report.value("shift_ids").isNull() || report.value("shift_ids").isUndefined());
     QCOMPARE(report.value("figures").toString(),
              QStringLiteral(R"({"sales":[1,500],"refunds":[0,0],"voids":[1,500],"cancelled":[1,80],)"
                             R"("payments":{"cash":500},"moves":{"paid_in":[1,300]},)"
