@@ -10,6 +10,7 @@
 #include "app/start/composition_root.h"
 #include "app/start/start_context.h"
 #include "core/db/locked_database.h"
+#include "core/db/sync/sql_row.h"
 #include "keelson/platform/app_folders.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "support/fake_backend.h"
@@ -131,6 +132,33 @@ class TestCompositionRoot : public QObject {
     QVERIFY(live.context->drain->started());
     QVERIFY(!pc.storedIdentity());
     QCOMPARE(awaitTask(live.context->tillStore->drain())->tillId, QStringLiteral("t1"));
+  }
+
+  void theSupportSnapshotAsksOnlyItsOwnQuestions() {
+    Pc pc;
+    pc.enrol();
+    // The cloud asks for the logs, with SQL it has no business sending.
+    pc.backend.on("POST", "/tills/heartbeat")
+        .reply(200, envelopeOk(
+                        {{"logsRequested", true}, {"sql", "DELETE FROM till_counter"}, {"query", "DROP TABLE sales"}}));
+    pc.backend.on("POST", "/tills/device-events").reply(200, envelopeOk({{"ok", true}}));
+    pc.backend.on("POST", "/tills/me/snapshot").reply(200, envelopeOk({{"ok", true}}));
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    container->read(syncControllerProvider);
+
+    awaitTask(live.context->heartbeat->beat());
+    QTRY_VERIFY((pc.clock.advance(std::chrono::seconds(3)), !pc.backend.requestsTo("/tills/me/snapshot").isEmpty()));
+    const auto content = pc.backend.requestsTo("/tills/me/snapshot").first().json()["content"];
+    const auto text = [&](const auto& value) { return QString::fromStdString(value.template get<std::string>()); };
+    QCOMPARE(text(content["pc"]["database"]), QStringLiteral("encrypted, new"));
+    QCOMPARE(text(content["pc"]["till"]), QStringLiteral("Till 1"));
+    QCOMPARE(text(content["sync"]["mode"]), QStringLiteral("powersync"));
+    // Nothing the cloud sent was run.
+    QCOMPARE(awaitTask(live.context->database.db->get(QStringLiteral("SELECT count(*) AS n FROM sales")))
+                 .value(u"n")
+                 .toInt(),
+             0);
   }
 
   void aDatabaseSetAsideWithoutItsNoteIsSetAsideAgain() {

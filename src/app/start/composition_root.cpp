@@ -7,6 +7,7 @@
 
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
+#include "app/session/support_snapshot.h"
 #include "app/start/start_context.h"
 #include "core/bounded_step.h"
 #include "core/db/local/found_items.h"
@@ -144,12 +145,30 @@ QCoro::Task<> guarded(QCoro::Task<> task, QString phrase) {
 
 void runGuarded(QCoro::Task<> task, const QString& phrase) { startDetached(guarded(std::move(task), phrase)); }
 
+// Like guarded, keeping `owner` (whose operation `task` is) alive until the
+// task ends: a start that is thrown away must not leave a load behind that
+// resumes into an object already gone.
+template <typename Owner>
+QCoro::Task<> guardedKeeping(std::shared_ptr<Owner> owner, QCoro::Task<> task, QString phrase) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, phrase);
+  }
+  owner.reset();
+}
+
+template <typename Owner>
+void runKeeping(const std::shared_ptr<Owner>& owner, QCoro::Task<> task, const QString& phrase) {
+  startDetached(guardedKeeping(owner, std::move(task), phrase));
+}
+
 BackgroundServices backgroundServices(const Context& context) {
   StartContext& c = *context;
   BackgroundServices services;
   services.follow = [&c](const TillIdentity& identity) {
     useCurrency(identity.locale.currency);
-    runGuarded(useShopZone(*c.database.db, identity), QStringLiteral("follow the shop's time zone"));
+    runKeeping(c.database.db, useShopZone(*c.database.db, identity), QStringLiteral("follow the shop's time zone"));
     c.sync->connectWith(c.connector);
   };
   services.start = {
@@ -182,6 +201,18 @@ BackgroundServices backgroundServices(const Context& context) {
   return services;
 }
 
+// The key backup as one of the heartbeat's readers.
+class KeyBackupReader final : public HeartbeatAnswerReader {
+ public:
+  explicit KeyBackupReader(DatabaseKeyBackup& backup) : _backup(backup) {}
+  QCoro::Task<> onHeartbeat(std::optional<nlohmann::ordered_json> answer) override {
+    if (answer) co_await _backup.onHeartbeat(std::move(*answer));
+  }
+
+ private:
+  DatabaseKeyBackup& _backup;
+};
+
 void bindDemo(std::vector<ProviderOverride>& list) {
   // The in-memory repositories over the one demo shop of the container.
   list.push_back([](ProviderContainer& container) {
@@ -208,22 +239,63 @@ QCoro::Task<> setAsideAgainWhenUnnoted(StartContext& c) {
 
 StartContext::~StartContext() {
   if (alive) *alive = false;
-  // The services go before the database they use, then the database closes.
-  numberKeeper.reset();
-  cleanup.reset();
-  heartbeat.reset();
-  answers.reset();
-  uploader.reset();
-  drain.reset();
-  fallback.reset();
+  // The services stop before the database they use; then the database
+  // closes. Work already under way (a drain pass, a store write) may still
+  // resume once: what it reaches stays until the database has closed and the
+  // event loop has turned once more.
+  if (heartbeat) heartbeat->stop();
+  if (cleanup) cleanup->stop();
+  if (uploader) uploader->stop();
+  if (fallback) fallback->stop();
+  if (drain) drain->stop();
   if (sync) sync->disconnectFromService();
-  sync.reset();
-  connector.reset();
-  searchIndex.reset();
-  if (database.db) {
-    auto db = database.db;
-    QCoro::connect(db->close(), qApp, [db] {});
-  }
+  struct Leftovers {
+    std::unique_ptr<TillNumberKeeper> numberKeeper;
+    std::unique_ptr<LocalCleanupJob> cleanup;
+    std::unique_ptr<TillHeartbeat> heartbeat;
+    std::unique_ptr<HeartbeatAnswers> answers;
+    std::unique_ptr<LogRequest> logRequest;
+    std::unique_ptr<HeartbeatAnswerReader> keyBackupReader;
+    std::unique_ptr<DatabaseKeyBackup> keyBackup;
+    std::unique_ptr<ProductsCatchUp> catchUp;
+    std::shared_ptr<ProductSearchIndex> searchIndex;
+    std::unique_ptr<DeviceLogUploader> uploader;
+    std::unique_ptr<TillDrain> drain;
+    std::unique_ptr<CloudFallback> fallback;
+    std::shared_ptr<PosConnector> connector;
+    std::shared_ptr<SyncClient> sync;
+    std::unique_ptr<StaffSession> staffSession;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<TillStore> tillStore;
+    std::unique_ptr<TillClock> clock;
+    std::unique_ptr<DeviceLocalStore> store;
+    std::unique_ptr<DeviceLog> log;
+    std::shared_ptr<SyncDatabase> db;
+  };
+  auto left = std::make_shared<Leftovers>();
+  left->numberKeeper = std::move(numberKeeper);
+  left->cleanup = std::move(cleanup);
+  left->heartbeat = std::move(heartbeat);
+  left->answers = std::move(answers);
+  left->logRequest = std::move(logRequest);
+  left->keyBackupReader = std::move(keyBackupReader);
+  left->keyBackup = std::move(keyBackup);
+  left->catchUp = std::move(catchUp);
+  left->searchIndex = std::move(searchIndex);
+  left->uploader = std::move(uploader);
+  left->drain = std::move(drain);
+  left->fallback = std::move(fallback);
+  left->connector = std::move(connector);
+  left->sync = std::move(sync);
+  left->staffSession = std::move(staffSession);
+  left->api = std::move(api);
+  left->tillStore = std::move(tillStore);
+  left->clock = std::move(clock);
+  left->store = std::move(store);
+  left->log = std::move(log);
+  left->db = database.db;
+  if (!left->db) return;
+  QCoro::connect(left->db->close(), qApp, [left] { QTimer::singleShot(0, qApp, [left] {}); });
 }
 
 void StartContext::note(const QString& op, bool ok, const QString& detail) {
@@ -371,12 +443,29 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   c.uploader = std::make_unique<DeviceLogUploader>(*c.log, apiDeviceEventSender(*c.api, *c.tillStore), *c.store);
   // 22.
   c.receiptLink = std::make_shared<ReceiptLink>(c.store.get());
-  runGuarded(c.receiptLink->load(), QStringLiteral("load the receipt link"));
+  runKeeping(c.receiptLink, c.receiptLink->load(), QStringLiteral("load the receipt link"));
   c.onlinePriceCheck = std::make_shared<OnlinePriceCheck>(c.store.get(), false);
-  runGuarded(c.onlinePriceCheck->load(), QStringLiteral("load the price check switch"));
+  runKeeping(c.onlinePriceCheck, c.onlinePriceCheck->load(), QStringLiteral("load the price check switch"));
+  // 23. The products catch-up, when heartbeats say the till holds too few.
+  c.catchUp =
+      std::make_unique<ProductsCatchUp>(*c.database.db, apiProductsPull(*c.api, *c.tillStore),
+                                        [db = c.database.db](nlohmann::ordered_json tables) -> QCoro::Task<qint64> {
+                                          co_return co_await keepSyncedRows(*db, std::move(tables));
+                                        });
+  // 24. The database key's backup in the cloud.
+  c.keyBackup = std::make_unique<DatabaseKeyBackup>(*c.store, apiDatabaseKeySender(*c.api, *c.tillStore));
+  c.keyBackupReader = std::make_unique<KeyBackupReader>(*c.keyBackup);
+  // 25. The cloud's request for the log and a support snapshot.
+  c.logRequest = std::make_unique<LogRequest>(*c.log, apiDeviceEventSender(*c.api, *c.tillStore),
+                                              apiSnapshotSender(*c.api, *c.tillStore),
+                                              [weak]() -> QCoro::Task<nlohmann::ordered_json> {
+                                                auto living = weak.lock();
+                                                if (!living) co_return nlohmann::ordered_json::object();
+                                                co_return co_await supportSnapshot(*living);
+                                              });
   // 26.
   c.searchIndex = std::make_shared<ProductSearchIndex>(c.database.db);
-  runGuarded(c.searchIndex->start(), QStringLiteral("start the product search index"));
+  runKeeping(c.searchIndex, c.searchIndex->start(), QStringLiteral("start the product search index"));
   // 27. The heartbeat, whose answer may raise the till's numbers.
   const auto identityNow = [weak]() -> std::optional<TillIdentity> {
     auto living = weak.lock();
@@ -391,7 +480,11 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
         if (living->container) living->container->read(tillIdentityProvider)->set(raised);
       },
       c.log.get(),
-      HeartbeatAnswers::Readers{.receiptLink = c.receiptLink.get(), .onlinePriceCheck = c.onlinePriceCheck.get()});
+      HeartbeatAnswers::Readers{.receiptLink = c.receiptLink.get(),
+                                .onlinePriceCheck = c.onlinePriceCheck.get(),
+                                .keyBackup = c.keyBackupReader.get(),
+                                .productsCatchUp = c.catchUp.get(),
+                                .logRequest = c.logRequest.get()});
   c.heartbeat = std::make_unique<TillHeartbeat>(
       *c.database.db, identityNow,
       apiHeartbeatSender(*c.api, *c.tillStore, *c.clock,

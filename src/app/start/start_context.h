@@ -14,7 +14,9 @@
 #include "core/db/connector/cloud_fallback.h"
 #include "core/db/connector/pos_connector.h"
 #include "core/db/connector/till_drain.h"
+#include "core/db/heartbeat/database_key_backup.h"
 #include "core/db/heartbeat/heartbeat_answer.h"
+#include "core/db/heartbeat/products_catch_up.h"
 #include "core/db/heartbeat/till_clock.h"
 #include "core/db/heartbeat/till_heartbeat.h"
 #include "core/db/local/local_cleanup.h"
@@ -24,6 +26,7 @@
 #include "core/db/till_audit.h"
 #include "core/hardware/device_log.h"
 #include "core/hardware/device_log_uploader.h"
+#include "core/hardware/log_request.h"
 #include "core/till/till_identity.h"
 #include "core/till/till_store.h"
 #include "features/auth/data/pin_lockout.h"
@@ -76,6 +79,10 @@ class StartContext {
   std::shared_ptr<ReceiptLink> receiptLink;
   std::shared_ptr<OnlinePriceCheck> onlinePriceCheck;
   std::shared_ptr<ProductSearchIndex> searchIndex;
+  std::unique_ptr<ProductsCatchUp> catchUp;
+  std::unique_ptr<DatabaseKeyBackup> keyBackup;
+  std::unique_ptr<HeartbeatAnswerReader> keyBackupReader;
+  std::unique_ptr<LogRequest> logRequest;
   std::unique_ptr<HeartbeatAnswers> answers;
   std::unique_ptr<TillHeartbeat> heartbeat;
   std::unique_ptr<LocalCleanupJob> cleanup;
