@@ -14,6 +14,24 @@
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 
+namespace {
+
+// The PC's protected store, kept across starts like the real one.
+class KeptSecrets final : public SecretStore {
+ public:
+  explicit KeptSecrets(std::shared_ptr<MemorySecretStore> secrets) : _secrets(std::move(secrets)) {}
+  QCoro::Task<std::optional<QString>> read(QString name) override { return _secrets->read(std::move(name)); }
+  QCoro::Task<> write(QString name, QString secret) override {
+    return _secrets->write(std::move(name), std::move(secret));
+  }
+  QCoro::Task<> remove(QString name) override { return _secrets->remove(std::move(name)); }
+
+ private:
+  std::shared_ptr<MemorySecretStore> _secrets;
+};
+
+}  // namespace
+
 class TestStartup : public QObject {
   Q_OBJECT
  private slots:
@@ -32,7 +50,7 @@ class TestStartup : public QObject {
 
     StartOptions options;
     options.backendUrl = backend.baseUrl();
-    options.secrets = [] { return std::make_unique<MemorySecretStore>(); };
+    options.secrets = [kept = std::make_shared<MemorySecretStore>()] { return std::make_unique<KeptSecrets>(kept); };
     TillStart start(options);
     QFile main(QStringLiteral(":/qt/qml/Vantrel/App/Main.qml"));
     QVERIFY(main.open(QIODevice::ReadOnly));
@@ -58,7 +76,16 @@ class TestStartup : public QObject {
     QTRY_VERIFY(harness.find(QStringLiteral("screen-placeholder")));
     QCOMPARE(harness.find(QStringLiteral("screen-placeholder-title"))->property("text").toString(),
              QStringLiteral("Sign in"));
+    // The restart hook (a set-aside database put back) runs the whole start
+    // again and replaces the running till.
+    const PosApp* before = start.app();
+    QVERIFY(restartHook());
+    restartHook()();
+    QTRY_VERIFY_WITH_TIMEOUT(start.running(), 20000);
+    QVERIFY(start.app() != before);
+    QCOMPARE(start.app()->location(), QStringLiteral("/login"));
     start.shutDown();
+    QVERIFY(!restartHook());
     setAppSupportDir({});
     installClock(nullptr);
   }

@@ -19,6 +19,7 @@
 #include "core/demo/mock_store.h"
 #include "core/hardware/device_events.h"
 #include "core/net/app_version.h"
+#include "core/net/trusted_roots.h"
 #include "features/auth/data/api_auth_repository.h"
 #include "features/auth/data/api_staff_repository.h"
 #include "features/auth/data/mock_auth_repository.h"
@@ -225,6 +226,34 @@ void bindDemo(std::vector<ProviderOverride>& list) {
   });
 }
 
+// Puts a set-aside database back when this PC was set up again as its till
+// and the cloud gave back its key, then starts the till again over it.
+QCoro::Task<> recoverDatabase(std::shared_ptr<StartContext> context, QString tillId, QString organisationId,
+                              QString key) {
+  auto closed = std::make_shared<bool>(false);
+  try {
+    const auto close = [context, closed]() -> QCoro::Task<> {
+      *closed = true;
+      context->fallback->stop();
+      context->heartbeat->stop();
+      context->sync->disconnectFromService();
+      co_await context->database.db->close();
+    };
+    const bool back = co_await recoverLockedDatabase(close, key, *context->store, organisationId,
+                                                     context->database.path, tillId, *context->tillStore);
+    if (!back) co_return;
+    context->note(QStringLiteral("till database"), true,
+                  QStringLiteral("set-aside database back in, with its key from the cloud"));
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("recover the locked database"));
+    if (!*closed) co_return;
+  }
+  // The whole start runs again over the database that is back.
+  clockSeam().schedule(Millis(300), [] {
+    if (restartHook()) restartHook()();
+  });
+}
+
 QCoro::Task<> setAsideAgainWhenUnnoted(StartContext& c) {
   // A database set aside without its note (the note could not be written)
   // must not be followed by a start as the old till over an empty database:
@@ -369,6 +398,8 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                        const QString& where, const std::exception_ptr& error, const ErrorStack& stack) {
     if (auto living = alive.lock(); living && *living) log->appError(where, error, stack);
   };
+  // 2. The extra trusted roots; one that cannot be added is noted and the start goes on.
+  for (const QString& failed : trustExtraRoots()) c.note(QStringLiteral("trusted roots"), false, failed);
   // 3. The device's own store.
   std::unique_ptr<SecretStore> secrets = options.secrets ? options.secrets() : systemSecretStore();
   c.store = co_await DeviceLocalStore::open(std::move(secrets));
@@ -398,6 +429,13 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   };
   // 9, 11. The till database.
   c.database = co_await openPosDatabase(*c.store);
+  // 10. A practice database left by an earlier run goes.
+  try {
+    deleteDatabaseFiles(trainingDatabasePath());
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("remove the training database"));
+  }
+  // 11.
   c.note(QStringLiteral("till database"), c.database.file.state != DbFileState::locked, tillDatabaseDetail(c.database));
   // 12. A file this PC's key does not open was set aside: the PC is set up again.
   if (c.database.file.state == DbFileState::locked && c.database.file.lockedPath) {
@@ -531,13 +569,16 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   bindMade(list, zDueStoreProvider, context,
            [](ProviderContainer&, StartContext& s) { return std::make_shared<ZDueStore>(*s.store); });
   bindMade(list, authRepositoryProvider, context,
-           [](ProviderContainer&, StartContext& s) -> std::shared_ptr<AuthRepository> {
+           [weak](ProviderContainer&, StartContext& s) -> std::shared_ptr<AuthRepository> {
              TillSetUpSteps steps;
              steps.beforeSetUp = [drain = s.drain.get()]() { return drain->beforeSetUp(); };
              steps.afterSetUp = [drain = s.drain.get()](QString tillId, QString organisationId) {
                return drain->afterSetUp(std::move(tillId), std::move(organisationId));
              };
              steps.lockedDatabaseTill = [path = s.database.path] { return lockedDatabaseTill(path); };
+             steps.recoverDatabase = [weak](QString tillId, QString organisationId, QString key) -> QCoro::Task<> {
+               if (auto living = weak.lock()) co_await recoverDatabase(living, tillId, organisationId, key);
+             };
              return std::make_shared<ApiAuthRepository>(*s.api, *s.tillStore, steps);
            });
   bindMade(list, staffRepositoryProvider, context,

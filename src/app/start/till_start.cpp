@@ -35,10 +35,11 @@ void TillStart::retry() {
 QCoro::Task<> TillStart::start() {
   const quint64 run = ++_run;
   restartHook() = [this] { retry(); };
-  // The previous session goes first: its services stop and its database
-  // closes before the new start opens it again.
+  // The screen lets go of the running till first; then the previous session
+  // goes: its services stop and its database closes before the new start
+  // opens it again.
+  setPhase(Phase::starting);
   tearDown();
-  if (_phase != Phase::starting) setPhase(Phase::starting);
   try {
     StartBindings bindings = co_await buildOverrides(_options);
     if (run != _run) co_return;  // a newer start took over
