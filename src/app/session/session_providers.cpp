@@ -47,6 +47,35 @@ const Provider<ShiftHolder> currentShiftProvider{
 const Provider<FlagHolder> gettingStartedProvider{
     "gettingStartedProvider", [](ProviderContainer&) { return std::make_shared<FlagHolder>(false); }};
 
+namespace {
+
+template <typename T>
+std::shared_ptr<ValueNotifierOf<std::optional<T>>> noneYet() {
+  return std::make_shared<ValueNotifierOf<std::optional<T>>>(std::nullopt);
+}
+
+}  // namespace
+
+const Provider<ValueNotifierOf<std::optional<LeftOpenSale>>> leftOpenProvider{
+    "leftOpenProvider", [](ProviderContainer&) { return noneYet<LeftOpenSale>(); }};
+const Provider<ValueNotifierOf<std::optional<ShiftEndedBy>>> shiftEndedByProvider{
+    "shiftEndedByProvider", [](ProviderContainer&) { return noneYet<ShiftEndedBy>(); }};
+const Provider<ValueNotifierOf<std::optional<SaleRecord>>> lastSaleProvider{
+    "lastSaleProvider", [](ProviderContainer&) { return noneYet<SaleRecord>(); }};
+const Provider<ValueNotifierOf<std::optional<int>>> cashLineSelectedProvider{
+    "cashLineSelectedProvider", [](ProviderContainer&) { return noneYet<int>(); }};
+
+const Provider<bool> saleEndedTotalsOnProvider{"saleEndedTotalsOnProvider",
+                                               [](ProviderContainer&) { return std::make_shared<bool>(true); }};
+const Provider<std::chrono::seconds> saleEndedTotalsTtlProvider{
+    "saleEndedTotalsTtlProvider", [](ProviderContainer&) { return std::make_shared<std::chrono::seconds>(60); }};
+const Provider<bool> cashbackWithSaleProvider{"cashbackWithSaleProvider",
+                                              [](ProviderContainer&) { return std::make_shared<bool>(true); }};
+const Provider<bool> cashbackChargeProvider{"cashbackChargeProvider",
+                                            [](ProviderContainer&) { return std::make_shared<bool>(true); }};
+const Provider<bool> shortChangeWarningProvider{"shortChangeWarningProvider",
+                                                [](ProviderContainer&) { return std::make_shared<bool>(false); }};
+
 const Provider<SaleRepository> saleRepositoryProvider{
     "saleRepositoryProvider", [](ProviderContainer& container) -> std::shared_ptr<SaleRepository> {
       return std::make_shared<MockSaleRepository>(container.read(mockStoreProvider));

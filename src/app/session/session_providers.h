@@ -19,6 +19,7 @@
 #include "features/sale/data/basket_store.h"
 #include "features/sale/data/receipt_link.h"
 #include "features/sale/data/sale_repository.h"
+#include "features/sale/domain/left_open_sale.h"
 #include "features/session/data/sync_status.h"
 #include "features/shift/data/reconcile_repository.h"
 #include "features/shift/data/shift_repository.h"
@@ -28,6 +29,7 @@
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/platform/value_notifier.h"
+#include "keelson/receipt/sale_record.h"
 
 using TillIdentityHolder = ValueNotifierOf<std::optional<TillIdentity>>;
 using StaffHolder = ValueNotifierOf<std::optional<StaffMember>>;
@@ -50,6 +52,31 @@ extern const Provider<StaffHolder> currentStaffProvider;
 extern const Provider<ShiftHolder> currentShiftProvider;
 // Whether the getting-started guide still waits to be shown.
 extern const Provider<FlagHolder> gettingStartedProvider;
+
+// Who ended the shift and which shift it was, for the sign-in screen after a close.
+struct ShiftEndedBy {
+  QString shiftId;
+  QString staffId;
+  bool operator==(const ShiftEndedBy&) const = default;
+};
+
+// A sale someone else left open on this till, found when the basket loads.
+extern const Provider<ValueNotifierOf<std::optional<LeftOpenSale>>> leftOpenProvider;
+extern const Provider<ValueNotifierOf<std::optional<ShiftEndedBy>>> shiftEndedByProvider;
+// The last sale recorded on this till.
+extern const Provider<ValueNotifierOf<std::optional<SaleRecord>>> lastSaleProvider;
+// The cash line picked on the sale screen, by its place in the list.
+extern const Provider<ValueNotifierOf<std::optional<int>>> cashLineSelectedProvider;
+
+// Fixed switches of the session: no part of the till changes them.
+// A completed sale with change or cashback stays on show, for this long.
+extern const Provider<bool> saleEndedTotalsOnProvider;
+extern const Provider<std::chrono::seconds> saleEndedTotalsTtlProvider;
+// Cashback with shopping is offered, and its charge is in use.
+extern const Provider<bool> cashbackWithSaleProvider;
+extern const Provider<bool> cashbackChargeProvider;
+// The payment step does not check the drawer's cash before giving change.
+extern const Provider<bool> shortChangeWarningProvider;
 
 // --- Repositories and services ---
 
