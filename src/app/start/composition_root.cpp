@@ -33,9 +33,12 @@
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/pos_template/data/pos_template_repository.h"
 #include "features/pos_template/data/powersync_pos_template_repository.h"
+#include "features/sale/data/api_shared_catalogue_repository.h"
 #include "features/sale/data/catalogue_repository.h"
+#include "features/sale/data/local_shared_catalogue.h"
 #include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/data/mock_sale_repository.h"
+#include "features/sale/data/mock_shared_catalogue_repository.h"
 #include "features/sale/data/powersync_catalogue_repository.h"
 #include "features/sale/data/powersync_sale_repository.h"
 #include "features/session/data/powersync_status_notifier.h"
@@ -368,6 +371,8 @@ void checkNoDemoRepositories(ProviderContainer& container) {
     refuse("layout repository");
   if (dynamic_cast<MockStaffRepository*>(container.read(staffRepositoryProvider).get())) refuse("staff repository");
   if (dynamic_cast<MockAuthRepository*>(container.read(authRepositoryProvider).get())) refuse("set-up repository");
+  if (dynamic_cast<MockSharedCatalogueRepository*>(container.read(sharedCatalogueRepositoryProvider).get()))
+    refuse("shared catalogue");
 }
 
 QCoro::Task<> revoke(ProviderContainer& container, StartContext& context) {
@@ -611,6 +616,14 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   bindValue(list, foundItemsProvider, std::make_shared<FoundItems>(c.database.db));
   bindValue(list, onlineChecksProvider, std::make_shared<OnlineChecks>(c.database.db));
   bindValue(list, scanMissesProvider, std::make_shared<ScanMisses>(c.database.db));
+  bindMade(list, sharedCatalogueRepositoryProvider, context,
+           [](ProviderContainer&, StartContext& s) -> std::shared_ptr<SharedCatalogueRepository> {
+             auto db = s.database.db;
+             return std::make_shared<ApiSharedCatalogueRepository>(
+                 *s.api,
+                 [db](OrderedJson tables) -> QCoro::Task<void> { co_await keepSyncedRows(*db, std::move(tables)); },
+                 std::make_shared<LocalSharedCatalogue>(db), *s.tillStore);
+           });
   bindMade(list, posTemplateRepositoryProvider, context,
            [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<PosTemplateRepository> {
              return std::make_shared<PowerSyncPosTemplateRepository>(s.database.db, identityOf(ref));
