@@ -1,35 +1,84 @@
 // The built program end to end: tillfront, started as its own process on the
 // offscreen platform, loads the application, shows its window and exits
 // cleanly when it is closed.
+#include <QDirIterator>
 #include <QProcess>
 #include <QTest>
 
+#include "support/fake_backend.h"
+#include "support/fake_sync_service.h"
+
+namespace {
+
+// Reads the till's output into `output` until `line` shows in it, or the
+// till ends or goes quiet.
+QByteArray& readUntil(QProcess& till, QByteArray& output, const QByteArray& line) {
+  while (!output.contains(line)) {
+    if (!till.waitForReadyRead(60000)) break;
+    output += till.readAll();
+  }
+  return output;
+}
+
+QProcessEnvironment tillEnvironment(const QString& home) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
+  return environment;
+}
+
+void endCleanly(QProcess& till) {
+  till.terminate();  // the same close path a session ending takes
+  QVERIFY(till.waitForFinished(60000));
+  QCOMPARE(till.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(till.exitCode(), 0);
+}
+
+}  // namespace
+
 class TestTillfront : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void showsItsWindowAndExitsCleanlyWhenClosed() {
     QProcess till;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     QTemporaryDir home;
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-    till.setProcessEnvironment(environment);
+    till.setProcessEnvironment(tillEnvironment(home.path()));
     till.setProcessChannelMode(QProcess::MergedChannels);
     till.start(QStringLiteral(TILLFRONT_PATH), {QStringLiteral("--demo")});
     QVERIFY2(till.waitForStarted(), qPrintable(till.errorString()));
 
     QByteArray output;
-    while (!output.contains("till window shown")) {
-      if (!till.waitForReadyRead(60000)) break;
-      output += till.readAll();
-    }
+    readUntil(till, output, "till window shown");
     QVERIFY2(output.contains("till window shown: Vantrel"), output.constData());
+    // The demo shop opens on sign-in: nobody is signed in and it is no till yet.
+    readUntil(till, output, "till screen shown:");
+    QVERIFY2(output.contains("till screen shown: /login"), output.constData());
+    endCleanly(till);
+  }
 
-    till.terminate();  // the same close path a session ending takes
-    QVERIFY(till.waitForFinished(60000));
-    QCOMPARE(till.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(till.exitCode(), 0);
+  void aLiveTillWithoutAnIdentityOpensOnSignIn() {
+    FakeBackend backend;
+    FakeSyncService sync;
+    QTemporaryDir home;
+    QProcess till;
+    QProcessEnvironment environment = tillEnvironment(home.path());
+    environment.insert(QStringLiteral("TILL_TEST_BACKEND_URL"), backend.baseUrl());
+    environment.insert(QStringLiteral("TILL_TEST_MEMORY_SECRETS"), QStringLiteral("1"));
+    till.setProcessEnvironment(environment);
+    till.setProcessChannelMode(QProcess::MergedChannels);
+    till.start(QStringLiteral(TILLFRONT_PATH), {});
+    QVERIFY2(till.waitForStarted(), qPrintable(till.errorString()));
+
+    QByteArray output;
+    readUntil(till, output, "till screen shown:");
+    QVERIFY2(output.contains("till screen shown: /login"), output.constData());
+    // The live start made its database in the app folder.
+    QDirIterator files(home.path(), {QStringLiteral("pos.db")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(files.hasNext());
+    // Nothing asked the backend: a PC that is no till has nobody to call as.
+    QVERIFY(backend.requests().isEmpty());
+    endCleanly(till);
   }
 
   void reportsAMissingApplicationLibrary() {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "app/start/till_start.h"
 #include "app/window_fit.h"
 #include "support/qml_harness.h"
 
@@ -19,7 +20,8 @@ class TestWindowFit : public QObject {
     QTest::newRow("short window") << 1440.0 << 450.0 << 0.5;
     QTest::newRow("both smaller, the tighter wins") << 1280.0 << 720.0 << 0.8;
     QTest::newRow("floor at 0.4") << 400.0 << 300.0 << 0.4;
-    QTest::newRow("empty window") << 0.0 << 0.0 << 0.4;
+    QTest::newRow("window without a size yet") << 0.0 << 0.0 << 1.0;
+    QTest::newRow("no height yet") << 1440.0 << 0.0 << 1.0;
   }
   void scaleFitsTheWindow() {
     QFETCH(double, width);
@@ -32,7 +34,9 @@ class TestWindowFit : public QObject {
     QFile main(QStringLiteral(":/qt/qml/Vantrel/App/Main.qml"));
     QVERIFY(main.open(QIODevice::ReadOnly));
     QmlHarness harness;
-    QVERIFY2(harness.load(main.readAll()), qPrintable(harness.errors()));
+    TillStart start(StartOptions{.demo = true});
+    QVERIFY2(harness.load(main.readAll(), {{QStringLiteral("start"), QVariant::fromValue(&start)}}),
+             qPrintable(harness.errors()));
     QQuickWindow* window = harness.window();
     QCOMPARE(window->title(), QStringLiteral("Vantrel"));
     window->resize(1080, 900);

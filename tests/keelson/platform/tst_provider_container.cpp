@@ -82,6 +82,50 @@ class TestProviderContainer : public QObject {
     QCOMPARE(held->name, std::string("till"));
   }
 
+  void overrideAfterReadRemakesTheValueAndWhatWasMadeFromIt() {
+    ProviderContainer container;
+    auto derived = container.read(derivedProvider);
+    QCOMPARE(derived->name, std::string("derived from base"));
+    derived.reset();
+    int baseTold = 0;
+    int derivedTold = 0;
+    std::string seenByReader;
+    auto baseWatch = container.watch(baseProvider, [&] { ++baseTold; });
+    auto derivedWatch = container.watch(derivedProvider, [&] {
+      ++derivedTold;
+      seenByReader = container.read(derivedProvider)->name;
+    });
+
+    container.overrideWithValue(baseProvider, std::make_shared<Noted>("till"));
+    QCOMPARE(baseTold, 1);
+    QCOMPARE(derivedTold, 1);
+    // The reader re-read inside its watch and saw the value made from the new one.
+    QCOMPARE(seenByReader, std::string("derived from till"));
+    QCOMPARE(container.read(derivedProvider)->name, std::string("derived from till"));
+    // The old values went, the made-from one first.
+    QCOMPARE(gone, (std::vector<std::string>{"derived from base", "base"}));
+
+    // A watch let go hears nothing more; a provider never read tells nobody.
+    derivedWatch = ProviderContainer::Watch();
+    container.overrideWithValue(baseProvider, std::make_shared<Noted>("again"));
+    QCOMPARE(baseTold, 2);
+    QCOMPARE(derivedTold, 1);
+    int neverReadTold = 0;
+    auto unread = container.watch(loopProvider, [&] { ++neverReadTold; });
+    container.overrideWithValue(loopProvider, std::make_shared<int>(1));
+    QCOMPARE(neverReadTold, 0);
+  }
+
+  void aWatchMayOutliveItsContainer() {
+    ProviderContainer::Watch watch;
+    {
+      ProviderContainer container;
+      container.read(baseProvider);
+      watch = container.watch(baseProvider, [] {});
+    }
+    watch = ProviderContainer::Watch();
+  }
+
   void valuesGoInReverseOrderOfMaking() {
     {
       ProviderContainer container;

@@ -1,0 +1,23 @@
+#include "app/routes/route_table.h"
+
+#include "app/routes/route_rules.h"
+
+QUrl placeholderScreen() { return QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/routes/ScreenPlaceholder.qml")); }
+
+RouteTable tillRoutes() {
+  return {
+      {kLoginRoute, true, QStringLiteral("Sign in"), placeholderScreen()},
+      {kGettingStartedRoute, true, QStringLiteral("Getting started"), placeholderScreen()},
+      {kOpenTillRoute, true, QStringLiteral("Open the till"), placeholderScreen()},
+      {kSaleRoute, false, QStringLiteral("Sale"), placeholderScreen()},
+  };
+}
+
+const RouteEntry* findRoute(const RouteTable& table, const QString& location) {
+  const RouteEntry* best = nullptr;
+  for (const RouteEntry& entry : table) {
+    const bool matches = location == entry.path || location.startsWith(entry.path + QLatin1Char('/'));
+    if (matches && (!best || entry.path.size() > best->path.size())) best = &entry;
+  }
+  return best;
+}

@@ -1,0 +1,663 @@
+#include "app/start/composition_root.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include "app/session/service_controller.h"
+#include "app/session/session_providers.h"
+#include "app/session/support_snapshot.h"
+#include "app/start/start_context.h"
+#include "core/bounded_step.h"
+#include "core/db/local/found_items.h"
+#include "core/db/local/online_checks.h"
+#include "core/db/local/scan_misses.h"
+#include "core/db/local/scan_stats.h"
+#include "core/db/locked_database.h"
+#include "core/db/table_row_of.h"
+#include "core/demo/mock_store.h"
+#include "core/hardware/device_events.h"
+#include "core/net/app_version.h"
+#include "core/net/trusted_roots.h"
+#include "features/auth/data/api_auth_repository.h"
+#include "features/auth/data/api_staff_repository.h"
+#include "features/auth/data/mock_auth_repository.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/auth/data/powersync_staff_repository.h"
+#include "features/customers/data/customer_repository.h"
+#include "features/customers/data/mock_customer_repository.h"
+#include "features/customers/data/mock_prk_repository.h"
+#include "features/customers/data/powersync_customer_repository.h"
+#include "features/customers/data/powersync_prk_repository.h"
+#include "features/pos_template/data/mock_pos_template_repository.h"
+#include "features/pos_template/data/pos_template_repository.h"
+#include "features/pos_template/data/powersync_pos_template_repository.h"
+#include "features/sale/data/api_shared_catalogue_repository.h"
+#include "features/sale/data/catalogue_repository.h"
+#include "features/sale/data/local_shared_catalogue.h"
+#include "features/sale/data/mock_catalogue_repository.h"
+#include "features/sale/data/mock_sale_repository.h"
+#include "features/sale/data/mock_shared_catalogue_repository.h"
+#include "features/sale/data/powersync_catalogue_repository.h"
+#include "features/sale/data/powersync_sale_repository.h"
+#include "features/session/data/powersync_status_notifier.h"
+#include "features/shift/data/mock_reconcile_repository.h"
+#include "features/shift/data/mock_shift_repository.h"
+#include "features/shift/data/powersync_reconcile_repository.h"
+#include "features/shift/data/powersync_shift_repository.h"
+#include "features/shift/data/shift_cloud_calls.h"
+#include "features/stock/data/mock_stock_repository.h"
+#include "features/stock/data/powersync_stock_repository.h"
+#include "features/stock/data/stock_repository.h"
+#include "features/sync/data/unsent_reader.h"
+#include "keelson/device_facts.h"
+#include "keelson/errors.h"
+#include "keelson/format/money.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/ids.h"
+#include "keelson/storage/secret_store.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Context = std::shared_ptr<StartContext>;
+using IdentityReader = std::function<std::optional<TillIdentity>()>;
+
+constexpr Millis kStaffResumeLimit{3000};
+const QString kResumePhrase = QStringLiteral("resume staff session");
+constexpr std::chrono::minutes kDefaultAutoSignOut{30};
+
+// An identity getter for a repository made in `container`: it reads the
+// container's identity at each call, so it follows set-up and revocation.
+IdentityReader identityOf(ProviderContainer& container) {
+  return [&container] { return container.read(tillIdentityProvider)->value(); };
+}
+
+template <typename T>
+void bindValue(std::vector<ProviderOverride>& list, const Provider<T>& provider, std::shared_ptr<T> value) {
+  list.push_back([&provider, value](ProviderContainer& container) { container.overrideWithValue(provider, value); });
+}
+
+// Made the first time the provider is read, once per container. The context
+// is kept alive by the binding for as long as the container lives.
+template <typename T, typename Make>
+void bindMade(std::vector<ProviderOverride>& list, const Provider<T>& provider, const Context& context, Make make) {
+  list.push_back([&provider, context, make](ProviderContainer& container) {
+    container.overrideWith(
+        provider, [context, make](ProviderContainer& ref) -> std::shared_ptr<T> { return make(ref, *context); });
+  });
+}
+
+QString tillDatabaseDetail(const PosDatabase& database) {
+  QStringList parts{deviceLogText(database.file)};
+  if (database.keyMade) parts << QStringLiteral("new key");
+  if (database.file.note && database.file.encrypted) parts << *database.file.note;
+  if (database.file.lockedPath) parts << *database.file.lockedPath;
+  return parts.join(QStringLiteral(" · "));
+}
+
+// The member to sign in again: the one saved on this PC, when they belong to
+// this shop, were active within the shop's sign-out window and still work here.
+QCoro::Task<std::optional<StaffMember>> resumeStaff(Context context, TillIdentity identity) {
+  try {
+    auto cloud = std::make_shared<ApiStaffRepository>(
+        *context->api, *context->store, []() -> QCoro::Task<> { co_return; }, *context->tillStore);
+    PowerSyncStaffRepository staff(context->database.db, cloud);
+    const QList<StaffMember> active = co_await withinLimit(staff.staffForSite(identity.site.id), kStaffResumeLimit);
+    const QString siteSettings = QStringLiteral("SELECT * FROM site_settings WHERE site_id = ?");
+    const QVariantList site{identity.site.id};
+    const auto row = co_await context->database.db->getOptional(siteSettings, site);
+    const TillSettings settings = TillSettings::fromRow(row ? std::optional<TableRow>(tableRowOf(*row)) : std::nullopt);
+    const auto window =
+        settings.autoSignOutMinutes ? std::chrono::minutes(*settings.autoSignOutMinutes) : kDefaultAutoSignOut;
+    co_return co_await context->staffSession->resume(identity.site.id, active, window);
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, kResumePhrase);
+  }
+  co_return std::nullopt;
+}
+
+// The staff list after each refresh: the signed-in member's record follows
+// the cloud's. A member no longer on the list stays signed in until the
+// removed-staff lock, which belongs to the idle lock, takes them off.
+StaffRefreshed keepSignedIn(ProviderContainer& container) {
+  return [&container](const QList<StaffMember>& staff) {
+    auto current = container.read(currentStaffProvider);
+    if (!current->value()) return;
+    for (const StaffMember& member : staff) {
+      if (member.id == current->value()->id) {
+        current->set(member);
+        return;
+      }
+    }
+  };
+}
+
+void startDetached(QCoro::Task<> task) {
+  QCoro::connect(std::move(task), qApp, [] {});
+}
+
+QCoro::Task<> guarded(QCoro::Task<> task, QString phrase) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, phrase);
+  }
+}
+
+void runGuarded(QCoro::Task<> task, const QString& phrase) { startDetached(guarded(std::move(task), phrase)); }
+
+// Like guarded, keeping `owner` (whose operation `task` is) alive until the
+// task ends: a start that is thrown away must not leave a load behind that
+// resumes into an object already gone.
+template <typename Owner>
+QCoro::Task<> guardedKeeping(std::shared_ptr<Owner> owner, QCoro::Task<> task, QString phrase) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, phrase);
+  }
+  owner.reset();
+}
+
+template <typename Owner>
+void runKeeping(const std::shared_ptr<Owner>& owner, QCoro::Task<> task, const QString& phrase) {
+  startDetached(guardedKeeping(owner, std::move(task), phrase));
+}
+
+BackgroundServices backgroundServices(const Context& context) {
+  StartContext& c = *context;
+  BackgroundServices services;
+  services.follow = [&c](const TillIdentity& identity) {
+    useCurrency(identity.locale.currency);
+    runKeeping(c.database.db, useShopZone(*c.database.db, identity), QStringLiteral("follow the shop's time zone"));
+    c.sync->connectWith(c.connector);
+  };
+  services.start = {
+      {QStringLiteral("rest fall-back"), [&c] { c.fallback->start(); }},
+      {QStringLiteral("device-log uploader"), [&c] { c.uploader->start(); }},
+      {QStringLiteral("heartbeat"), [&c] { c.heartbeat->start(); }},
+      {QStringLiteral("local clean-up"), [&c] { c.cleanup->start(); }},
+  };
+  services.stop = {
+      {QStringLiteral("rest fall-back"), [&c] { c.fallback->stop(); }},
+      {QStringLiteral("heartbeat"), [&c] { c.heartbeat->stop(); }},
+      {QStringLiteral("local clean-up"), [&c] { c.cleanup->stop(); }},
+      {QStringLiteral("device-log uploader"), [&c] { c.uploader->stop(); }},
+  };
+  services.dispose = [context] {
+    context->heartbeat->stop();
+    context->cleanup->stop();
+    context->uploader->stop();
+    context->fallback->stop();
+    context->container = nullptr;
+    context->identityGetter = nullptr;
+  };
+  services.staffChanged = [&c](const std::optional<StaffMember>& member, const std::optional<TillIdentity>& identity) {
+    if (member && identity) {
+      runGuarded(c.staffSession->save(*member, identity->site.id), QStringLiteral("staff session"));
+    } else {
+      runGuarded(c.staffSession->clear(), QStringLiteral("staff session"));
+    }
+  };
+  return services;
+}
+
+// The key backup as one of the heartbeat's readers.
+class KeyBackupReader final : public HeartbeatAnswerReader {
+ public:
+  explicit KeyBackupReader(DatabaseKeyBackup& backup) : _backup(backup) {}
+  QCoro::Task<> onHeartbeat(std::optional<nlohmann::ordered_json> answer) override {
+    if (answer) co_await _backup.onHeartbeat(std::move(*answer));
+  }
+
+ private:
+  DatabaseKeyBackup& _backup;
+};
+
+void bindDemo(std::vector<ProviderOverride>& list) {
+  // The in-memory repositories over the one demo shop of the container.
+  list.push_back([](ProviderContainer& container) {
+    container.overrideWith(saleRepositoryProvider, [](ProviderContainer& ref) -> std::shared_ptr<SaleRepository> {
+      return std::make_shared<MockSaleRepository>(ref.read(mockStoreProvider));
+    });
+    container.overrideWith(shiftRepositoryProvider, [](ProviderContainer& ref) -> std::shared_ptr<ShiftRepository> {
+      return std::make_shared<MockShiftRepository>(ref.read(mockStoreProvider));
+    });
+  });
+}
+
+// Puts a set-aside database back when this PC was set up again as its till
+// and the cloud gave back its key, then starts the till again over it.
+QCoro::Task<> recoverDatabase(std::shared_ptr<StartContext> context, QString tillId, QString organisationId,
+                              QString key) {
+  auto closed = std::make_shared<bool>(false);
+  try {
+    const auto close = [context, closed]() -> QCoro::Task<> {
+      *closed = true;
+      context->fallback->stop();
+      context->heartbeat->stop();
+      context->sync->disconnectFromService();
+      co_await context->database.db->close();
+    };
+    const bool back = co_await recoverLockedDatabase(close, key, *context->store, organisationId,
+                                                     context->database.path, tillId, *context->tillStore);
+    if (!back) co_return;
+    context->note(QStringLiteral("till database"), true,
+                  QStringLiteral("set-aside database back in, with its key from the cloud"));
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("recover the locked database"));
+    if (!*closed) co_return;
+  }
+  // The whole start runs again over the database that is back.
+  clockSeam().schedule(Millis(300), [] {
+    if (restartHook()) restartHook()();
+  });
+}
+
+QCoro::Task<> setAsideAgainWhenUnnoted(StartContext& c) {
+  // A database set aside without its note (the note could not be written)
+  // must not be followed by a start as the old till over an empty database:
+  // the set-aside is finished now, or start-up stops here.
+  const QString path = c.database.path;
+  if (!QFile::exists(lockedPathOf(path)) || readLockedInfo(path)) co_return;
+  if (!co_await c.tillStore->readIdentity()) co_return;
+  co_await setAsideLockedDatabase(*c.store, lockedPathOf(path), *c.tillStore);
+}
+
+}  // namespace
+
+StartContext::~StartContext() {
+  if (alive) *alive = false;
+  // The services stop before the database they use; then the database
+  // closes. Work already under way (a drain pass, a store write) may still
+  // resume once: what it reaches stays until the database has closed and the
+  // event loop has turned once more.
+  if (heartbeat) heartbeat->stop();
+  if (cleanup) cleanup->stop();
+  if (uploader) uploader->stop();
+  if (fallback) fallback->stop();
+  if (drain) drain->stop();
+  if (sync) sync->disconnectFromService();
+  struct Leftovers {
+    std::unique_ptr<TillNumberKeeper> numberKeeper;
+    std::unique_ptr<LocalCleanupJob> cleanup;
+    std::unique_ptr<TillHeartbeat> heartbeat;
+    std::unique_ptr<HeartbeatAnswers> answers;
+    std::unique_ptr<LogRequest> logRequest;
+    std::unique_ptr<HeartbeatAnswerReader> keyBackupReader;
+    std::unique_ptr<DatabaseKeyBackup> keyBackup;
+    std::unique_ptr<ProductsCatchUp> catchUp;
+    std::shared_ptr<ProductSearchIndex> searchIndex;
+    std::unique_ptr<DeviceLogUploader> uploader;
+    std::unique_ptr<TillDrain> drain;
+    std::unique_ptr<CloudFallback> fallback;
+    std::shared_ptr<PosConnector> connector;
+    std::shared_ptr<SyncClient> sync;
+    std::unique_ptr<StaffSession> staffSession;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<TillStore> tillStore;
+    std::unique_ptr<TillClock> clock;
+    std::unique_ptr<DeviceLocalStore> store;
+    std::unique_ptr<DeviceLog> log;
+    std::shared_ptr<SyncDatabase> db;
+  };
+  auto left = std::make_shared<Leftovers>();
+  left->numberKeeper = std::move(numberKeeper);
+  left->cleanup = std::move(cleanup);
+  left->heartbeat = std::move(heartbeat);
+  left->answers = std::move(answers);
+  left->logRequest = std::move(logRequest);
+  left->keyBackupReader = std::move(keyBackupReader);
+  left->keyBackup = std::move(keyBackup);
+  left->catchUp = std::move(catchUp);
+  left->searchIndex = std::move(searchIndex);
+  left->uploader = std::move(uploader);
+  left->drain = std::move(drain);
+  left->fallback = std::move(fallback);
+  left->connector = std::move(connector);
+  left->sync = std::move(sync);
+  left->staffSession = std::move(staffSession);
+  left->api = std::move(api);
+  left->tillStore = std::move(tillStore);
+  left->clock = std::move(clock);
+  left->store = std::move(store);
+  left->log = std::move(log);
+  left->db = database.db;
+  if (!left->db) return;
+  QCoro::connect(left->db->close(), qApp, [left] { QTimer::singleShot(0, qApp, [left] {}); });
+}
+
+void StartContext::note(const QString& op, bool ok, const QString& detail) {
+  if (!log) return;
+  DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, op, ok);
+  entry.detail = detail;
+  log->add(std::move(entry));
+}
+
+std::optional<TillIdentity> currentIdentity(const StartContext& context) {
+  if (context.identityGetter) return context.identityGetter();
+  return context.raisedIdentity ? context.raisedIdentity : context.startIdentity;
+}
+
+std::function<void()>& restartHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+std::unique_ptr<ProviderContainer> StartBindings::makeContainer() const {
+  auto container = std::make_unique<ProviderContainer>();
+  for (const ProviderOverride& bind : overrides) bind(*container);
+  return container;
+}
+
+void checkNoDemoRepositories(ProviderContainer& container) {
+  const auto refuse = [](const char* name) {
+    throw std::logic_error(std::string("A live till is using the demo's ") + name);
+  };
+  if (dynamic_cast<MockSaleRepository*>(container.read(saleRepositoryProvider).get())) refuse("sale repository");
+  if (dynamic_cast<MockShiftRepository*>(container.read(shiftRepositoryProvider).get())) refuse("shift repository");
+  if (dynamic_cast<MockReconcileRepository*>(container.read(reconcileRepositoryProvider).get()))
+    refuse("reconcile repository");
+  if (dynamic_cast<MockCatalogueRepository*>(container.read(catalogueRepositoryProvider).get()))
+    refuse("catalogue repository");
+  if (dynamic_cast<MockStockRepository*>(container.read(stockRepositoryProvider).get())) refuse("stock repository");
+  if (dynamic_cast<MockCustomerRepository*>(container.read(customerRepositoryProvider).get()))
+    refuse("customer repository");
+  if (dynamic_cast<MockPrkRepository*>(container.read(prkRepositoryProvider).get())) refuse("loyalty repository");
+  if (dynamic_cast<MockPosTemplateRepository*>(container.read(posTemplateRepositoryProvider).get()))
+    refuse("layout repository");
+  if (dynamic_cast<MockStaffRepository*>(container.read(staffRepositoryProvider).get())) refuse("staff repository");
+  if (dynamic_cast<MockAuthRepository*>(container.read(authRepositoryProvider).get())) refuse("set-up repository");
+  if (dynamic_cast<MockSharedCatalogueRepository*>(container.read(sharedCatalogueRepositoryProvider).get()))
+    refuse("shared catalogue");
+}
+
+QCoro::Task<> revoke(ProviderContainer& container, StartContext& context) {
+  context.fallback->stop();
+  co_await context.tillStore->startDrain();
+  context.sync->disconnectFromService();
+  context.drain->start();
+  container.read(currentShiftProvider)->set(std::nullopt);
+  container.read(currentStaffProvider)->set(std::nullopt);
+  container.read(tillIdentityProvider)->set(std::nullopt);
+}
+
+QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
+  StartBindings bindings;
+  auto context = std::make_shared<StartContext>();
+  bindings.context = context;
+  auto& list = bindings.overrides;
+  StartContext& c = *context;
+  c.demo = options.demo;
+  if (options.demo) {
+    bindDemo(list);
+    co_return bindings;
+  }
+
+  // 1. The device log, and errors noted in it for as long as this start lives.
+  c.log = co_await DeviceLog::open();
+  errorLogHook() = [log = c.log.get(), alive = std::weak_ptr<bool>(c.alive)](
+                       const QString& where, const std::exception_ptr& error, const ErrorStack& stack) {
+    if (auto living = alive.lock(); living && *living) log->appError(where, error, stack);
+  };
+  // 2. The extra trusted roots; one that cannot be added is noted and the start goes on.
+  for (const QString& failed : trustExtraRoots()) c.note(QStringLiteral("trusted roots"), false, failed);
+  // 3. The device's own store.
+  std::unique_ptr<SecretStore> secrets = options.secrets ? options.secrets() : systemSecretStore();
+  c.store = co_await DeviceLocalStore::open(std::move(secrets));
+  // 5. The till clock.
+  c.clock = std::make_unique<TillClock>(*c.store, [log = c.log.get()](const QString& message) {
+    DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("till clock"), true);
+    entry.detail = message;
+    log->add(std::move(entry));
+  });
+  co_await c.clock->load();
+  // 6. The till store and the PIN lockout.
+  c.tillStore = std::make_unique<TillStore>(*c.store);
+  c.lockout = std::make_shared<PinLockout>(c.store.get());
+  // 8. The API client, whose unreachable calls are noted in the log.
+  c.api =
+      options.backendUrl.isEmpty() ? std::make_unique<ApiClient>() : std::make_unique<ApiClient>(options.backendUrl);
+  // 7.
+  c.note(QStringLiteral("till started"), true,
+         QStringLiteral("version ") + appVersionText() + QStringLiteral(" · ") + deviceOs() + QStringLiteral(" · ") +
+             c.api->baseUrl());
+  c.api->onNetworkError = [log = c.log.get()](const QString& kind, const QString& detail) {
+    DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("cloud call"), false);
+    entry.code = kind;
+    entry.message = QStringLiteral("Can’t reach the server");
+    entry.detail = detail;
+    log->add(std::move(entry));
+  };
+  // 9, 11. The till database.
+  c.database = co_await openPosDatabase(*c.store);
+  // 10. A practice database left by an earlier run goes.
+  try {
+    deleteDatabaseFiles(trainingDatabasePath());
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("remove the training database"));
+  }
+  // 11.
+  c.note(QStringLiteral("till database"), c.database.file.state != DbFileState::locked, tillDatabaseDetail(c.database));
+  // 12. A file this PC's key does not open was set aside: the PC is set up again.
+  if (c.database.file.state == DbFileState::locked && c.database.file.lockedPath) {
+    try {
+      co_await setAsideLockedDatabase(*c.store, *c.database.file.lockedPath, *c.tillStore);
+    } catch (...) {
+      reportError(std::current_exception(), std::nullopt, QStringLiteral("set the locked database aside"));
+    }
+  }
+  co_await setAsideAgainWhenUnnoted(c);
+  // 13, 14. The identity, its currency, the shop's zone and the clock's floor.
+  c.startIdentity = co_await c.tillStore->readIdentity();
+  useCurrency(c.startIdentity ? c.startIdentity->locale.currency : QStringLiteral("GBP"));
+  if (c.startIdentity) {
+    co_await useShopZone(*c.database.db, *c.startIdentity);
+    co_await TillAudit::holdClock(*c.database.db, *c.startIdentity);
+  }
+  // 15. The open shift.
+  if (c.startIdentity) {
+    const auto identity = c.startIdentity;
+    PowerSyncShiftRepository shifts(c.database.db, [identity] { return identity; });
+    c.startShift = co_await shifts.currentShift();
+  }
+  // 17. The staff session and the member to resume.
+  c.staffSession = std::make_unique<StaffSession>(*c.store);
+  if (c.startIdentity) c.resumedMember = co_await resumeStaff(context, *c.startIdentity);
+  // 18. Sync: the connector, the REST fall-back and the previous till's drain.
+  std::weak_ptr<StartContext> weak = context;
+  c.sync = std::make_shared<SyncClient>(c.database.db);
+  c.connector = std::make_shared<PosConnector>(
+      *c.api,
+      [weak] {
+        auto living = weak.lock();
+        if (!living || !living->container) return;
+        runGuarded(revoke(*living->container, *living), QStringLiteral("revoke the till"));
+      },
+      *c.tillStore);
+  c.fallback = std::make_unique<CloudFallback>(*c.api, *c.connector, c.database.db, *c.tillStore, *c.sync);
+  c.drain = std::make_unique<TillDrain>(*c.sync, *c.connector, *c.tillStore);
+  // 19.
+  if (!c.startIdentity && co_await c.tillStore->drain()) c.drain->start();
+  // 20.
+  c.uploader = std::make_unique<DeviceLogUploader>(*c.log, apiDeviceEventSender(*c.api, *c.tillStore), *c.store);
+  // 22.
+  c.receiptLink = std::make_shared<ReceiptLink>(c.store.get());
+  runKeeping(c.receiptLink, c.receiptLink->load(), QStringLiteral("load the receipt link"));
+  c.onlinePriceCheck = std::make_shared<OnlinePriceCheck>(c.store.get(), false);
+  runKeeping(c.onlinePriceCheck, c.onlinePriceCheck->load(), QStringLiteral("load the price check switch"));
+  // 23. The products catch-up, when heartbeats say the till holds too few.
+  c.catchUp =
+      std::make_unique<ProductsCatchUp>(*c.database.db, apiProductsPull(*c.api, *c.tillStore),
+                                        [db = c.database.db](nlohmann::ordered_json tables) -> QCoro::Task<qint64> {
+                                          co_return co_await keepSyncedRows(*db, std::move(tables));
+                                        });
+  // 24. The database key's backup in the cloud.
+  c.keyBackup = std::make_unique<DatabaseKeyBackup>(*c.store, apiDatabaseKeySender(*c.api, *c.tillStore));
+  c.keyBackupReader = std::make_unique<KeyBackupReader>(*c.keyBackup);
+  // 25. The cloud's request for the log and a support snapshot.
+  c.logRequest = std::make_unique<LogRequest>(*c.log, apiDeviceEventSender(*c.api, *c.tillStore),
+                                              apiSnapshotSender(*c.api, *c.tillStore),
+                                              [weak]() -> QCoro::Task<nlohmann::ordered_json> {
+                                                auto living = weak.lock();
+                                                if (!living) co_return nlohmann::ordered_json::object();
+                                                co_return co_await supportSnapshot(*living);
+                                              });
+  // 26.
+  c.searchIndex = std::make_shared<ProductSearchIndex>(c.database.db);
+  runKeeping(c.searchIndex, c.searchIndex->start(), QStringLiteral("start the product search index"));
+  // 27. The heartbeat, whose answer may raise the till's numbers.
+  const auto identityNow = [weak]() -> std::optional<TillIdentity> {
+    auto living = weak.lock();
+    return living ? currentIdentity(*living) : std::nullopt;
+  };
+  c.answers = std::make_unique<HeartbeatAnswers>(
+      *c.tillStore, identityNow,
+      [weak](TillIdentity raised) {
+        auto living = weak.lock();
+        if (!living) return;
+        living->raisedIdentity = raised;
+        if (living->container) living->container->read(tillIdentityProvider)->set(raised);
+      },
+      c.log.get(),
+      HeartbeatAnswers::Readers{.receiptLink = c.receiptLink.get(),
+                                .onlinePriceCheck = c.onlinePriceCheck.get(),
+                                .keyBackup = c.keyBackupReader.get(),
+                                .productsCatchUp = c.catchUp.get(),
+                                .logRequest = c.logRequest.get()});
+  c.heartbeat = std::make_unique<TillHeartbeat>(
+      *c.database.db, identityNow,
+      apiHeartbeatSender(*c.api, *c.tillStore, *c.clock,
+                         [weak](std::optional<nlohmann::ordered_json> answer) -> QCoro::Task<> {
+                           auto living = weak.lock();
+                           if (living) co_await living->answers->handle(std::move(answer));
+                         }),
+      *c.clock);
+  c.cleanup = std::make_unique<LocalCleanupJob>(
+      c.database.db, identityNow, [log = c.log.get()](const QString& message, bool ok) {
+        DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("clear old sales"), ok);
+        entry.detail = message;
+        log->add(std::move(entry));
+      });
+  // 28. A till without its counter row learns its numbers before the first screen.
+  if (c.startIdentity && !co_await TillAudit::hasCounter(*c.database.db, *c.startIdentity)) {
+    try {
+      co_await withinLimit(c.heartbeat->beat(), Millis(3000));
+    } catch (...) {
+      reportError(std::current_exception(), std::nullopt, QStringLiteral("first heartbeat"));
+    }
+  }
+  // 29. The numbers kept outside the database follow the session's identity.
+  c.numberKeeper = keepNumbersOutsideDatabase(*c.database.db, *c.tillStore, identityNow);
+
+  // 31. The bindings.
+  bindValue(list, receiptLinkProvider, c.receiptLink);
+  bindValue(list, onlinePriceCheckProvider, c.onlinePriceCheck);
+  bindValue(list, unsentReaderProvider, std::make_shared<UnsentReader>(unsentReaderOf(c.database.db)));
+  const auto startValue = c.raisedIdentity ? c.raisedIdentity : c.startIdentity;
+  bindMade(list, tillIdentityProvider, context, [startValue](ProviderContainer&, StartContext&) {
+    return std::make_shared<TillIdentityHolder>(startValue);
+  });
+  bindMade(list, currentShiftProvider, context,
+           [](ProviderContainer&, StartContext& s) { return std::make_shared<ShiftHolder>(s.startShift); });
+  bindMade(list, currentStaffProvider, context,
+           [](ProviderContainer&, StartContext& s) { return std::make_shared<StaffHolder>(s.resumedMember); });
+  bindMade(list, staffActivityProvider, context, [](ProviderContainer&, StartContext& s) {
+    return std::make_shared<StaffActivity>(
+        [session = s.staffSession.get()] { runGuarded(session->touch(), QStringLiteral("staff session")); });
+  });
+  bindMade(list, basketStoreProvider, context,
+           [](ProviderContainer&, StartContext& s) { return std::make_shared<BasketStore>(*s.store); });
+  bindMade(list, zDueStoreProvider, context,
+           [](ProviderContainer&, StartContext& s) { return std::make_shared<ZDueStore>(*s.store); });
+  bindMade(list, authRepositoryProvider, context,
+           [weak](ProviderContainer&, StartContext& s) -> std::shared_ptr<AuthRepository> {
+             TillSetUpSteps steps;
+             steps.beforeSetUp = [drain = s.drain.get()]() { return drain->beforeSetUp(); };
+             steps.afterSetUp = [drain = s.drain.get()](QString tillId, QString organisationId) {
+               return drain->afterSetUp(std::move(tillId), std::move(organisationId));
+             };
+             steps.lockedDatabaseTill = [path = s.database.path] { return lockedDatabaseTill(path); };
+             steps.recoverDatabase = [weak](QString tillId, QString organisationId, QString key) -> QCoro::Task<> {
+               if (auto living = weak.lock()) co_await recoverDatabase(living, tillId, organisationId, key);
+             };
+             return std::make_shared<ApiAuthRepository>(*s.api, *s.tillStore, steps);
+           });
+  bindMade(list, staffRepositoryProvider, context,
+           [weak](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<StaffRepository> {
+             auto cloud = std::make_shared<ApiStaffRepository>(
+                 *s.api, *s.store,
+                 [weak, &ref]() -> QCoro::Task<> {
+                   if (auto living = weak.lock()) co_await revoke(ref, *living);
+                 },
+                 *s.tillStore, StaffRepositoryOptions{.lockout = s.lockout, .onRefreshed = keepSignedIn(ref)});
+             auto staff = std::make_shared<PowerSyncStaffRepository>(
+                 s.database.db, cloud, StaffRepositoryOptions{.lockout = s.lockout, .onRefreshed = keepSignedIn(ref)});
+             if (const auto identity = ref.read(tillIdentityProvider)->value()) staff->watch(identity->site.id);
+             return staff;
+           });
+  bindMade(list, catalogueRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<CatalogueRepository> {
+             return std::make_shared<PowerSyncCatalogueRepository>(s.database.db, s.searchIndex, identityOf(ref),
+                                                                   [] { return tillNow(); });
+           });
+  bindMade(list, saleRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<SaleRepository> {
+             return std::make_shared<PowerSyncSaleRepository>(s.database.db, identityOf(ref));
+           });
+  bindMade(list, stockRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<StockRepository> {
+             return std::make_shared<PowerSyncStockRepository>(s.database.db, identityOf(ref));
+           });
+  bindValue(list, scanStatsProvider, std::make_shared<ScanStats>(c.database.db));
+  bindValue(list, foundItemsProvider, std::make_shared<FoundItems>(c.database.db));
+  bindValue(list, onlineChecksProvider, std::make_shared<OnlineChecks>(c.database.db));
+  bindValue(list, scanMissesProvider, std::make_shared<ScanMisses>(c.database.db));
+  bindMade(list, sharedCatalogueRepositoryProvider, context,
+           [](ProviderContainer&, StartContext& s) -> std::shared_ptr<SharedCatalogueRepository> {
+             auto db = s.database.db;
+             return std::make_shared<ApiSharedCatalogueRepository>(
+                 *s.api,
+                 [db](OrderedJson tables) -> QCoro::Task<void> { co_await keepSyncedRows(*db, std::move(tables)); },
+                 std::make_shared<LocalSharedCatalogue>(db), *s.tillStore);
+           });
+  bindMade(list, posTemplateRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<PosTemplateRepository> {
+             return std::make_shared<PowerSyncPosTemplateRepository>(s.database.db, identityOf(ref));
+           });
+  bindMade(list, customerRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<CustomerRepository> {
+             return std::make_shared<PowerSyncCustomerRepository>(s.database.db, identityOf(ref));
+           });
+  bindMade(list, prkRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<PrkRepository> {
+             return std::make_shared<PowerSyncPrkRepository>(
+                 s.database.db, identityOf(ref), *s.api,
+                 [tills = s.tillStore.get()] { return tills->authorization(); });
+           });
+  bindMade(list, reconcileRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<ReconcileRepository> {
+             return std::make_shared<PowerSyncReconcileRepository>(s.database.db, identityOf(ref));
+           });
+  bindMade(list, shiftRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<ShiftRepository> {
+             return std::make_shared<PowerSyncShiftRepository>(s.database.db, identityOf(ref),
+                                                               apiShiftCloudCalls(*s.api, *s.tillStore));
+           });
+  bindMade(list, syncStatusProvider, context, [](ProviderContainer&, StartContext& s) {
+    return std::make_shared<PowerSyncStatusNotifier>(s.database.db, *s.sync, *s.fallback,
+                                                     std::make_unique<LastSyncKeeper>(*s.store));
+  });
+  bindMade(list, syncNowProvider, context, [](ProviderContainer&, StartContext& s) {
+    return std::make_shared<SyncNow>([fallback = s.fallback.get()]() { return fallback->tick(); });
+  });
+  bindMade(list, syncControllerProvider, context, [context](ProviderContainer& ref, StartContext& s) {
+    s.container = &ref;
+    s.identityGetter = identityOf(ref);
+    return std::make_shared<ServiceController>(ref, backgroundServices(context));
+  });
+  co_return bindings;
+}

@@ -1,0 +1,58 @@
+#include "app/start/till_start.h"
+
+#include "app/start/start_context.h"
+#include "keelson/errors.h"
+
+TillStart::TillStart(StartOptions options, QObject* parent) : QObject(parent), _options(std::move(options)) {}
+
+TillStart::~TillStart() {
+  restartHook() = nullptr;
+  tearDown();
+}
+
+void TillStart::tearDown() {
+  _app.reset();
+  _container.reset();
+  _context.reset();
+}
+
+void TillStart::setPhase(Phase phase, QString message) {
+  _phase = phase;
+  _message = std::move(message);
+  emit phaseChanged();
+}
+
+void TillStart::shutDown() {
+  ++_run;
+  restartHook() = nullptr;
+  tearDown();
+}
+
+void TillStart::retry() {
+  QCoro::connect(start(), this, [] {});
+}
+
+QCoro::Task<> TillStart::start() {
+  const quint64 run = ++_run;
+  restartHook() = [this] { retry(); };
+  // The screen lets go of the running till first; then the previous session
+  // goes: its services stop and its database closes before the new start
+  // opens it again.
+  setPhase(Phase::starting);
+  tearDown();
+  try {
+    StartBindings bindings = co_await buildOverrides(_options);
+    if (run != _run) co_return;  // a newer start took over
+    _context = bindings.context;
+    _container = bindings.makeContainer();
+    if (!_options.demo) checkNoDemoRepositories(*_container);
+    _app = std::make_unique<PosApp>(*_container);
+    setPhase(Phase::running);
+  } catch (...) {
+    const auto error = std::current_exception();
+    reportError(error, std::nullopt, QStringLiteral("startup"));
+    if (run != _run) co_return;
+    tearDown();
+    setPhase(Phase::failed, friendlyError(error, kFallbackMessage));
+  }
+}

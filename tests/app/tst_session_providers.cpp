@@ -1,0 +1,123 @@
+// The session's values: the day flags on the till clock across the shop's
+// midnight, the float flag after an X, and the in-memory defaults.
+#include <QTest>
+
+#include "app/session/session_providers.h"
+#include "keelson/format/shop_time.h"
+#include "support/fake_clock.h"
+#include "support/task_wait.h"
+#include "support/till_fixture.h"
+
+using namespace std::chrono;
+
+namespace {
+
+// Winter, so London is on UTC: 23:59 shop time is 23:59 UTC.
+Instant at(int day, int hour, int minute) {
+  return Instant(sys_days(year(2025) / 1 / day)) + hours(hour) + minutes(minute);
+}
+
+Shift shiftOpenedAt(Instant openedAt) {
+  Shift shift;
+  shift.id = QStringLiteral("sh1");
+  shift.openedAt = openedAt;
+  return shift;
+}
+
+TillSettings settings(bool zEveryDay, bool xFloatCount) {
+  TillSettings value = TillSettings::noSettings();
+  value.zEveryDay = zEveryDay;
+  value.xFloatCount = xFloatCount;
+  return value;
+}
+
+}  // namespace
+
+class TestSessionProviders : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { awaitTask(useTimeZone(QStringLiteral("Europe/London"))); }
+
+  void zDueTurnsAtTheFirstClockTickOfTheNextShopDay() {
+    ProviderContainer container;
+    auto settingsNow = std::make_shared<TillSettingsHolder>(settings(true, true));
+    container.overrideWithValue(tillSettingsProvider, settingsNow);
+    container.read(currentShiftProvider)->set(shiftOpenedAt(at(9, 23, 59)));
+    auto clock = container.read(tillClockProvider);
+    clock->set(at(9, 23, 59) + seconds(30));
+    auto due = container.read(zDueProvider);
+    QVERIFY(!due->value());
+
+    clock->set(at(10, 0, 0) + seconds(15));
+    QVERIFY(due->value());
+
+    // Without the Z lock a shift days old is never Z-due.
+    settingsNow->set(settings(false, true));
+    QVERIFY(!due->value());
+    clock->set(at(14, 9, 0));
+    QVERIFY(!due->value());
+    settingsNow->set(settings(true, true));
+    QVERIFY(due->value());
+
+    // No open shift, nothing due.
+    container.read(currentShiftProvider)->set(std::nullopt);
+    QVERIFY(!due->value());
+  }
+
+  void zLockKeepsTheLastSettingsWhileTheyLoadAgain() {
+    ProviderContainer container;
+    auto settingsNow = std::make_shared<TillSettingsHolder>(std::nullopt);
+    container.overrideWithValue(tillSettingsProvider, settingsNow);
+    auto lock = container.read(zDueLockProvider);
+    QVERIFY(!lock->value());
+    settingsNow->set(settings(true, true));
+    QVERIFY(lock->value());
+    settingsNow->set(std::nullopt);
+    QVERIFY(lock->value());
+  }
+
+  void floatDueFollowsTheXAndTheShopsSetting() {
+    ProviderContainer container;
+    auto settingsNow = std::make_shared<TillSettingsHolder>(std::nullopt);
+    auto xBy = std::make_shared<StaffIdHolder>(std::nullopt);
+    container.overrideWithValue(tillSettingsProvider, settingsNow);
+    container.overrideWithValue(xByProvider, xBy);
+    auto due = container.read(floatDueProvider);
+    QVERIFY(!due->value());
+    // Before any settings arrive an X waiting for its float count is enough.
+    xBy->set(QStringLiteral("p1"));
+    QVERIFY(due->value());
+    settingsNow->set(settings(false, false));
+    QVERIFY(!due->value());
+    settingsNow->set(std::nullopt);  // loading again: the last value holds
+    QVERIFY(!due->value());
+    settingsNow->set(settings(false, true));
+    QVERIFY(due->value());
+    xBy->set(std::nullopt);  // the float was counted
+    QVERIFY(!due->value());
+  }
+
+  void withoutATillTheSettingsAreTheDefaultAtOnce() {
+    ProviderContainer container;
+    const auto& value = container.read(tillSettingsProvider)->value();
+    QVERIFY(value.has_value());
+    QCOMPARE(*value, TillSettings::noSettings());
+  }
+
+  void xByIsNoneWithoutAShift() {
+    ProviderContainer container;
+    QVERIFY(!container.read(xByProvider)->value());
+  }
+
+  void aRepositoryPutInPlaceRemakesTheFlagsMadeFromIt() {
+    ProviderContainer container;
+    auto before = container.read(tillSettingsProvider);
+    auto lockBefore = container.read(zDueLockProvider);
+    container.overrideWithValue(tillSettingsProvider, std::make_shared<TillSettingsHolder>(settings(true, true)));
+    QVERIFY(container.read(zDueLockProvider).get() != lockBefore.get());
+    QVERIFY(container.read(zDueLockProvider)->value());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSessionProviders)
+#include "tst_session_providers.moc"
