@@ -101,10 +101,12 @@ void GettingStartedGuide::setCardMachineLinked(bool linked) {
 QList<GuideRow> GettingStartedGuide::rows() const {
   QList<GuideRow> rows;
   for (DeviceKind kind : kRows) {
-    std::optional<DeviceLight> light = _lights[static_cast<std::size_t>(kind)];
-    if (kind == DeviceKind::scanner && _scannerSeen) light = DeviceLight{true, false, QString()};
-    const bool active = light && light->active;
-    const bool problem = light && !active && light->problem;
+    const std::optional<DeviceLight>& light = _lights[static_cast<std::size_t>(kind)];
+    // A scan seen at the till proves the scanner whatever its light says.
+    const bool scanned = kind == DeviceKind::scanner && _scannerSeen;
+    const bool active = scanned || (light && light->light == Light::active);
+    const bool problem = !active && light && light->light == Light::problem;
+    const QString words = light ? light->words.value_or(QString()) : QString();
 
     std::optional<QString> offWords;
     if (kind == DeviceKind::terminal && !_cardLinked) offWords = QStringLiteral("Not linked");
@@ -115,11 +117,11 @@ QList<GuideRow> GettingStartedGuide::rows() const {
     if (active) {
       status = QStringLiteral("Active");
     } else if (problem) {
-      status = light->words;
+      status = words;
     } else if (offWords) {
       status = *offWords;
-    } else if (light) {
-      status = light->words;
+    } else {
+      status = words;
     }
     if (status.isEmpty()) status = QStringLiteral("Checking");
 

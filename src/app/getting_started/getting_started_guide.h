@@ -17,16 +17,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/hardware/device_status.h"
+#include "core/hardware/status_lights.h"
 #include "keelson/platform/clock.h"
-
-// A device's status light as the hardware reports it.
-struct DeviceLight {
-  bool active = false;
-  bool problem = false;
-  QString words;  // the light's own words ("Paper out", "Not set up", …)
-
-  bool operator==(const DeviceLight&) const = default;
-};
 
 // One checklist row as drawn.
 struct GuideRow {

@@ -141,9 +141,9 @@ class TestGettingStarted : public QObject {
     QFETCH(QString, button);
     Guide guide;
     guide.guide.setCardMachineLinked(cardLinked);
-    if (light == "active") guide.guide.setLight(DeviceKind(kind), DeviceLight{true, false, "Ready"});
-    if (light.startsWith("problem:")) guide.guide.setLight(DeviceKind(kind), DeviceLight{false, true, light.mid(8)});
-    if (light.startsWith("off:")) guide.guide.setLight(DeviceKind(kind), DeviceLight{false, false, light.mid(4)});
+    if (light == "active") guide.guide.setLight(DeviceKind(kind), DeviceLight{Light::active, QStringLiteral("Ready")});
+    if (light.startsWith("problem:")) guide.guide.setLight(DeviceKind(kind), DeviceLight{Light::problem, light.mid(8)});
+    if (light.startsWith("off:")) guide.guide.setLight(DeviceKind(kind), DeviceLight{Light::inactive, light.mid(4)});
     const GuideRow row = guide.row(DeviceKind(kind));
     QCOMPARE(row.status, status);
     QCOMPARE(row.tone, tone);
@@ -226,9 +226,9 @@ class TestGettingStarted : public QObject {
     FakeClock clock;
     Guide guide;
     guide.guide.setTill(QString("Corner Shop"), 1);
-    guide.guide.setLight(DeviceKind::printer, DeviceLight{true, false, "Ready"});
-    guide.guide.setLight(DeviceKind::drawer, DeviceLight{false, true, "Not connected"});
-    guide.guide.setLight(DeviceKind::terminal, DeviceLight{false, false, "Offline"});
+    guide.guide.setLight(DeviceKind::printer, DeviceLight{Light::active, QStringLiteral("Ready")});
+    guide.guide.setLight(DeviceKind::drawer, DeviceLight{Light::problem, QStringLiteral("Not connected")});
+    guide.guide.setLight(DeviceKind::terminal, DeviceLight{Light::inactive, QStringLiteral("Offline")});
     QmlHarness harness;
     QVERIFY2(harness.load("import Vantrel.App\nGettingStartedScreen {}",
                           {{"guide", QVariant::fromValue(static_cast<QObject*>(&guide.guide))}}),

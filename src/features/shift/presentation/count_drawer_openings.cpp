@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "features/shift/data/shift_repository.h"
-#include "features/shift/presentation/cash_drawer.h"
+#include "features/shift/presentation/count_drawer.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 
-CountDrawerOpenings::CountDrawerOpenings(ShiftRepository& shifts, CashDrawer* drawer,
+CountDrawerOpenings::CountDrawerOpenings(ShiftRepository& shifts, CountDrawer* drawer,
                                          std::function<bool()> mayOpenDrawer, JournalWriter journal, QString reason,
                                          QObject* parent)
     : QObject(parent),

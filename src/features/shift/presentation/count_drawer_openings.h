@@ -18,7 +18,7 @@
 #include "keelson/platform/clock.h"
 #include "keelson/receipt/till_journal_entry.h"
 
-class CashDrawer;
+class CountDrawer;
 class ShiftRepository;
 
 class CountDrawerOpenings : public QObject {
@@ -28,7 +28,7 @@ class CountDrawerOpenings : public QObject {
   using JournalWriter = std::function<void(const TillJournalEntry&)>;
 
   // `reason` goes on every row ("Counting the float", "Counting the till").
-  CountDrawerOpenings(ShiftRepository& shifts, CashDrawer* drawer, std::function<bool()> mayOpenDrawer,
+  CountDrawerOpenings(ShiftRepository& shifts, CountDrawer* drawer, std::function<bool()> mayOpenDrawer,
                       JournalWriter journal, QString reason, QObject* parent = nullptr);
 
   // Whether the person counting may open the drawer from here.
@@ -48,7 +48,7 @@ class CountDrawerOpenings : public QObject {
 
  private:
   ShiftRepository& _shifts;
-  CashDrawer* _drawer;
+  CountDrawer* _drawer;
   std::function<bool()> _mayOpenDrawer;
   JournalWriter _journal;
   QString _reason;

@@ -15,7 +15,7 @@
 #include "features/shift/presentation/count_drawer_openings.h"
 #include "keelson/platform/value_notifier.h"
 
-class CashDrawer;
+class CountDrawer;
 class ShiftReasonLists;
 class ShiftRepository;
 
@@ -32,7 +32,7 @@ struct CountScreenInputs {
 
   // --- Used by the open-till screen ---
   ShiftReasonLists* reasons = nullptr;
-  CashDrawer* drawer = nullptr;
+  CountDrawer* drawer = nullptr;
   // Whether the signed-in person may open the drawer without a sale.
   std::function<bool()> mayOpenDrawer;
   // Journals a drawer opening made before the till has a shift.

@@ -8,12 +8,12 @@
 #include <memory>
 #include <optional>
 
-#include "features/shift/presentation/cash_drawer.h"
+#include "features/shift/presentation/count_drawer.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/reason_lists.h"
 #include "keelson/platform/value_notifier.h"
 
-class FakeDrawer final : public CashDrawer {
+class FakeDrawer final : public CountDrawer {
  public:
   bool opens = true;
   int openings = 0;

@@ -4,9 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
-class CashDrawer {
+class CountDrawer {
  public:
-  virtual ~CashDrawer() = default;
+  virtual ~CountDrawer() = default;
   // False when there is no drawer or it did not open.
   virtual QCoro::Task<bool> openForCash() = 0;
 };
