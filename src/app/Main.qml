@@ -30,11 +30,23 @@ Window {
             objectName: "route-screen"
             anchors.fill: parent
             active: window.start.running && window.start.app !== null
-            source: active ? window.start.app.screen : ""
-            onLoaded: {
-                if (item.hasOwnProperty("title")) item.title = Qt.binding(() => window.start.app.screenTitle)
-                if (item.hasOwnProperty("path")) item.path = Qt.binding(() => window.start.app.location)
-                if (item.hasOwnProperty("controller")) item.controller = Qt.binding(() => window.start.app.controller)
+
+            // A screen's controller is one of its required properties, so it
+            // is handed over as the screen is made.
+            function show() {
+                if (!active) return
+                const app = window.start.app
+                if (app.controller)
+                    setSource(app.screen, { controller: app.controller })
+                else
+                    setSource(app.screen, { title: app.screenTitle, path: app.location })
+            }
+
+            onActiveChanged: show()
+            Component.onCompleted: show()
+            Connections {
+                target: window.start.app
+                function onScreenChanged() { screen.show() }
             }
         }
 

@@ -73,9 +73,9 @@ class TestStartup : public QObject {
     harness.settle();
     QVERIFY(!error->isVisible());
     QCOMPARE(start.app()->location(), QStringLiteral("/login"));
-    QTRY_VERIFY(harness.find(QStringLiteral("screen-placeholder")));
-    QCOMPARE(harness.find(QStringLiteral("screen-placeholder-title"))->property("text").toString(),
-             QStringLiteral("Sign in"));
+    // A PC that is no till yet starts with the owner's step of setting it up.
+    QTRY_VERIFY(harness.find(QStringLiteral("login-screen")));
+    QCOMPARE(harness.find(QStringLiteral("login-screen"))->property("step").toString(), QStringLiteral("owner"));
     // The restart hook (a set-aside database put back) runs the whole start
     // again and replaces the running till.
     const PosApp* before = start.app();

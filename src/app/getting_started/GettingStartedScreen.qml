@@ -3,5 +3,7 @@ import QtQuick
 import Vantrel.App
 
 GettingStartedView {
+    required property GettingStartedGuide controller
     anchors.fill: parent
+    guide: controller
 }

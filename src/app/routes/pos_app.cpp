@@ -72,13 +72,17 @@ void PosApp::navigate(const QString& path) {
   const RouteEntry* before = findRoute(_routes, _location);
   _location = next;
   const RouteEntry* after = findRoute(_routes, _location);
+  QPointer<QObject> old;
   if (before != after) {
-    delete _controller.data();
+    old = _controller;
     _controller = nullptr;
     if (after && after->controller) _controller = after->controller(_container, this);
   }
   qInfo("till route: %s", qPrintable(_location));
   emit screenChanged();
+  // The old screen lets go of its controller first: it is deleted after the
+  // screen that was bound to it.
+  if (old) old->deleteLater();
 }
 
 QString PosApp::screenTitle() const {

@@ -1,14 +1,19 @@
 #include "app/routes/route_table.h"
 
 #include "app/routes/route_rules.h"
+#include "app/routes/screen_controllers.h"
 
 QUrl placeholderScreen() { return QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/routes/ScreenPlaceholder.qml")); }
 
 RouteTable tillRoutes() {
   return {
-      {kLoginRoute, true, QStringLiteral("Sign in"), placeholderScreen()},
-      {kGettingStartedRoute, true, QStringLiteral("Getting started"), placeholderScreen()},
-      {kOpenTillRoute, true, QStringLiteral("Open the till"), placeholderScreen()},
+      {kLoginRoute, true, QStringLiteral("Sign in"),
+       QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/StaffLogin/presentation/LoginScreen.qml")), makeLoginController},
+      {kGettingStartedRoute, true, QStringLiteral("Getting started"),
+       QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/getting_started/GettingStartedScreen.qml")),
+       makeGettingStartedGuide},
+      {kOpenTillRoute, true, QStringLiteral("Open the till"),
+       QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/Shift/presentation/OpenTillScreen.qml")), makeOpenTillController},
       {kSaleRoute, false, QStringLiteral("Sale"), placeholderScreen()},
   };
 }

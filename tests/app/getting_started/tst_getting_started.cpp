@@ -231,7 +231,7 @@ class TestGettingStarted : public QObject {
     guide.guide.setLight(DeviceKind::terminal, DeviceLight{Light::inactive, QStringLiteral("Offline")});
     QmlHarness harness;
     QVERIFY2(harness.load("import Vantrel.App\nGettingStartedScreen {}",
-                          {{"guide", QVariant::fromValue(static_cast<QObject*>(&guide.guide))}}),
+                          {{"controller", QVariant::fromValue(static_cast<QObject*>(&guide.guide))}}),
              qPrintable(harness.errors()));
     harness.settle();
     QVERIFY(harness.find("getting-started-printer"));

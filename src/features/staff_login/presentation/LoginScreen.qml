@@ -9,6 +9,7 @@ import Vantrel.StaffLogin
 
 Item {
     id: screen
+    objectName: "login-screen"
 
     required property LoginController controller
     readonly property string step: controller.step

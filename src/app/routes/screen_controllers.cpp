@@ -1,0 +1,99 @@
+#include "app/routes/screen_controllers.h"
+
+#include <QCoreApplication>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/getting_started/getting_started_guide.h"
+#include "app/permissions/pos_action.h"
+#include "app/session/session_providers.h"
+#include "app/session/till_login_session.h"
+#include "features/auth/data/mock_auth_repository.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/sale/session/session_operations.h"
+#include "features/shift/presentation/count_screen_inputs.h"
+#include "features/shift/presentation/open_till_controller.h"
+#include "features/shift/presentation/reason_lists.h"
+#include "features/staff_login/presentation/login_controller.h"
+#include "keelson/errors.h"
+
+namespace {
+
+// The session's reason, tender and supplier lists, read once per container
+// and kept live while it runs.
+const Provider<ShiftReasonLists> shiftReasonListsProvider{"shiftReasonListsProvider", [](ProviderContainer& container) {
+                                                            auto shifts = container.read(shiftRepositoryProvider);
+                                                            // The lists hold the repository by reference; the deleter
+                                                            // keeps it.
+                                                            return std::shared_ptr<ShiftReasonLists>(
+                                                                new ShiftReasonLists(*shifts),
+                                                                [shifts](ShiftReasonLists* lists) { delete lists; });
+                                                          }};
+
+void runReported(QCoro::Task<> task, QString phrase) {
+  auto run = [](QCoro::Task<> task, QString phrase) -> QCoro::Task<> {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      reportError(std::current_exception(), std::nullopt, phrase);
+    }
+  };
+  QCoro::connect(run(std::move(task), std::move(phrase)), qApp, [] {});
+}
+
+}  // namespace
+
+QObject* makeLoginController(ProviderContainer& container, QObject* parent) {
+  auto* session = new TillLoginSession(container);
+  auto* controller = new LoginController(container.read(authRepositoryProvider),
+                                         container.read(staffRepositoryProvider), *session, parent);
+  // Deleted after the controller's own clean-up, which may still speak to it.
+  session->setParent(controller);
+  return controller;
+}
+
+QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent) {
+  auto pending = container.read(gettingStartedProvider);
+  return new GettingStartedGuide(
+      QStringLiteral("Skip for now"), [pending] { pending->set(false); },
+      []() -> QCoro::Task<bool> { co_return false; }, [](DeviceKind) -> QCoro::Task<void> { co_return; }, parent);
+}
+
+QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
+  auto shifts = container.read(shiftRepositoryProvider);
+  auto staff = container.read(currentStaffProvider);
+  auto identity = container.read(tillIdentityProvider);
+  auto sales = container.read(saleRepositoryProvider);
+  auto status = container.read(syncStatusProvider);
+  auto syncNow = container.read(syncNowProvider);
+  auto reasons = container.read(shiftReasonListsProvider);
+
+  CountScreenInputs inputs;
+  inputs.shifts = shifts.get();
+  inputs.currentShift = container.read(currentShiftProvider).get();
+  inputs.signedInStaffId = [staff]() -> std::optional<QString> {
+    if (!staff->value()) return std::nullopt;
+    return staff->value()->id;
+  };
+  inputs.till = [identity] { return identity->value(); };
+  inputs.writeQueued = [status] { status->queued(); };
+  inputs.reasons = reasons.get();
+  inputs.mayOpenDrawer = [staff] { return staff->value() && mayDo(*staff->value(), PosAction::noSale); };
+  inputs.journal = [sales](const TillJournalEntry& entry) { logTillJournal(sales, entry); };
+  inputs.syncNow = [syncNow] { runReported((*syncNow)(), QStringLiteral("sync now")); };
+  inputs.openByHand = [] { return false; };
+  // Someone entitled to reopen approves by being the one signed in; asking
+  // another member for approval comes with the approval dialog.
+  inputs.approveReopen = [staff]() -> QCoro::Task<std::optional<QString>> {
+    if (staff->value() && mayDo(*staff->value(), PosAction::reopenTill)) co_return staff->value()->id;
+    co_return std::nullopt;
+  };
+  inputs.exitTraining = [] {};
+
+  auto* controller = new OpenTillController(std::move(inputs), parent);
+  // The inputs point into these session values: the controller keeps them.
+  auto keep =
+      std::make_shared<std::tuple<decltype(shifts), decltype(reasons), decltype(identity)>>(shifts, reasons, identity);
+  QObject::connect(controller, &QObject::destroyed, [keep] {});
+  return controller;
+}

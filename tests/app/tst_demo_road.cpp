@@ -1,0 +1,136 @@
+// The demo till end to end in its own window: the owner approves the PC as a
+// till, a member signs in, leaves the getting-started guide, counts a float
+// and opens the till, and the till moves on to selling.
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+
+#include "app/routes/pos_app.h"
+#include "app/start/till_start.h"
+#include "core/demo/mock_store.h"
+#include "features/auth/data/mock_auth_repository.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "keelson/platform/app_folders.h"
+#include "support/fake_clock.h"
+#include "support/qml_harness.h"
+#include "support/task_wait.h"
+#include "support/temp_app_folder.h"
+
+namespace {
+
+QString textOf(QmlHarness& harness, const char* name) {
+  QQuickItem* item = harness.find(QString::fromLatin1(name));
+  return item ? item->property("text").toString() : QString();
+}
+
+// The keypad's key showing `text`.
+QQuickItem* padKey(QmlHarness& harness, const QString& text) {
+  QList<QQuickItem*> pending{harness.find(QStringLiteral("stage"))};
+  while (!pending.isEmpty()) {
+    QQuickItem* item = pending.takeFirst();
+    if (item->isVisible() && item->property("keyText").toString() == text && item->property("action").isValid())
+      return item;
+    pending += item->childItems();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class TestDemoRoad : public QObject {
+  Q_OBJECT
+ private slots:
+  void aCashierSignsInAndOpensTheTillWithAFloat() {
+    TempAppFolder folder;
+    setAppSupportDir(folder.path());
+    FakeClock clock;
+    installClock(&clock);
+    StartOptions options;
+    options.demo = true;
+    TillStart start(options);
+    QFile main(QStringLiteral(":/qt/qml/Vantrel/App/Main.qml"));
+    QVERIFY(main.open(QIODevice::ReadOnly));
+    QmlHarness harness;
+    QVERIFY2(harness.load(main.readAll(), {{QStringLiteral("start"), QVariant::fromValue(&start)}}),
+             qPrintable(harness.errors()));
+    awaitTask(start.start());
+    QVERIFY(start.running());
+    harness.settle();
+    auto settleAfter = [&](Millis wait) {
+      clock.advance(wait);
+      harness.settle();
+    };
+
+    // A PC that is no till yet: the owner approves it.
+    QCOMPARE(start.app()->location(), QStringLiteral("/login"));
+    QTRY_VERIFY(harness.find(QStringLiteral("login-screen")));
+    harness.click(QStringLiteral("auth-Email"));
+    harness.type(MockAuthRepository::kDemoOwnerEmail);
+    harness.click(QStringLiteral("auth-Password"));
+    harness.type(MockAuthRepository::kDemoPassword);
+    harness.click(QStringLiteral("sign-in"));
+    settleAfter(MockAuthRepository::kDelay);
+    harness.click(QStringLiteral("two-step-code"));
+    harness.type(MockAuthRepository::kDemoTwoStepCode);
+    harness.click(QStringLiteral("two-step-continue"));
+    settleAfter(MockAuthRepository::kDelay);
+    const QVariantList shops = harness.find(QStringLiteral("login-screen"))
+                                   ->property("controller")
+                                   .value<QObject*>()
+                                   ->property("shops")
+                                   .toList();
+    QVERIFY(!shops.isEmpty());
+    harness.click("shop-" + shops.first().toMap().value("id").toString());
+    settleAfter(MockAuthRepository::kDelay);
+    harness.click(QStringLiteral("go-till"));
+    settleAfter(Millis(0));
+
+    // The till is set up: its staff sign in on the same screen.
+    QCOMPARE(start.app()->location(), QStringLiteral("/login"));
+    QVERIFY(harness.find(QStringLiteral("staff-select")));
+    harness.saveScreen(QStringLiteral("road-staff-sign-in"));
+    const StaffMember cashier = demoStaff().at(2);
+    harness.click(QStringLiteral("staff-select"));
+    harness.settle();
+    harness.click("staff-select-" + cashier.id);
+    harness.settle();
+    for (const QChar key : MockStaffRepository::kDemoPin) {
+      QQuickItem* item = padKey(harness, QString(key));
+      QVERIFY(item);
+      harness.click(item);
+    }
+    settleAfter(Millis(0));
+
+    // A new till shows the getting-started guide once, first.
+    QTRY_COMPARE(start.app()->location(), QStringLiteral("/getting-started"));
+    harness.settle();
+    QVERIFY(harness.find(QStringLiteral("getting-started")));
+    harness.saveScreen(QStringLiteral("road-getting-started"));
+    harness.click(QStringLiteral("getting-started-done"));
+    harness.settle();
+
+    // No shift yet: count the float into the drawer and open the till.
+    QTRY_COMPARE(start.app()->location(), QStringLiteral("/open-till"));
+    harness.settle();
+    QCOMPARE(textOf(harness, "open-till-title"), QStringLiteral("Open the till"));
+    harness.click(QStringLiteral("denom-2000"));
+    harness.type(QStringLiteral("6000"));
+    harness.click(QStringLiteral("denom-500"));
+    harness.type(QStringLiteral("1000"));
+    harness.click(QStringLiteral("open-till-card"));
+    harness.settle();
+    QCOMPARE(textOf(harness, "float-amount"), QStringLiteral("£70.00"));
+    harness.saveScreen(QStringLiteral("road-open-till"));
+    harness.click(QStringLiteral("open-till"));
+    QTRY_COMPARE(start.app()->location(), QStringLiteral("/sale"));
+    harness.settle();
+    harness.saveScreen(QStringLiteral("road-sale"));
+
+    start.shutDown();
+    setAppSupportDir({});
+    installClock(nullptr);
+  }
+};
+
+QTEST_MAIN(TestDemoRoad)
+#include "tst_demo_road.moc"
