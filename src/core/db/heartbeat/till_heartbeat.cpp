@@ -178,15 +178,22 @@ QCoro::Task<Json> TillHeartbeat::body(TillIdentity identity) {
 
 namespace {
 
+// `owner` lives as long as the heartbeat that sends: once it has gone, the
+// answer is left alone, since the clock and the handler may have gone with it.
 QCoro::Task<> sendHeartbeat(ApiClient& client, TillStore& store, TillClock& clock, HeartbeatAnswerHandler handler,
-                            Json body) {
+                            std::weak_ptr<const bool> owner, Json body) {
+  const auto stillHere = [&owner] {
+    if (owner.expired()) throw std::runtime_error("the heartbeat was stopped");
+  };
   const std::optional<QString> authorization = co_await store.authorization();
+  stillHere();
   if (!authorization) throw NotATillYet();
   const auto started = clockSeam().steadyNow();
   ApiPostOptions options;
   options.body = std::move(body);
   const QString path = QStringLiteral("/tills/heartbeat");
   const Json data = co_await client.post(path, authorization, std::move(options));
+  stillHere();
   const Micros roundTrip = duration_cast<Micros>(clockSeam().steadyNow() - started);
   std::optional<Json> answer;
   if (data.is_object()) answer = data;
@@ -196,6 +203,7 @@ QCoro::Task<> sendHeartbeat(ApiClient& client, TillStore& store, TillClock& cloc
       if (const auto time = parseIso(textOf(*serverTime))) co_await clock.learn(*time, roundTrip);
     }
   }
+  stillHere();
   if (handler) co_await handler(std::move(answer));
 }
 
@@ -203,7 +211,7 @@ QCoro::Task<> sendHeartbeat(ApiClient& client, TillStore& store, TillClock& cloc
 
 HeartbeatSender apiHeartbeatSender(ApiClient& client, TillStore& store, TillClock& clock,
                                    HeartbeatAnswerHandler handler) {
-  return [&client, &store, &clock, handler = std::move(handler)](Json body) {
-    return sendHeartbeat(client, store, clock, handler, std::move(body));
+  return [&client, &store, &clock, handler = std::move(handler), owner = std::make_shared<const bool>(true)](Json body) {
+    return sendHeartbeat(client, store, clock, handler, owner, std::move(body));
   };
 }

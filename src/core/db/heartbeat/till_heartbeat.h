@@ -84,6 +84,8 @@ class TillHeartbeat : public QObject {
 
 // Posts the body to "/tills/heartbeat" with the till's Authorization value
 // (failing with NotATillYet without one), teaches the clock the answer's
-// "serverTime" with the measured round trip, then hands the answer on.
+// "serverTime" with the measured round trip, then hands the answer on. An
+// answer that comes once the sender has been destroyed (with its heartbeat)
+// is left alone.
 HeartbeatSender apiHeartbeatSender(ApiClient& client, TillStore& store, TillClock& clock,
                                    HeartbeatAnswerHandler handler);

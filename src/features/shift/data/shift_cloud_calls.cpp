@@ -17,7 +17,8 @@ const QString kStoreZPath = QStringLiteral("/tills/me/store-z");
 QCoro::Task<std::optional<Shift>> fetchOpenShift(ApiClient& api, TillStore& tills) {
   const std::optional<QString> authorization = co_await tills.authorization();
   if (!authorization) co_return std::nullopt;
-  const nlohmann::ordered_json data = co_await api.get(kOpenShiftPath, authorization);
+  auto asking = api.get(kOpenShiftPath, authorization);
+  const nlohmann::ordered_json data = co_await asking;
   co_return cloudShiftOf(data);
 }
 

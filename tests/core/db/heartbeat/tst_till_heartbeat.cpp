@@ -335,6 +335,24 @@ class TestTillHeartbeat : public QObject {
     QVERIFY(!f.logText().contains(kCredential));
   }
 
+  void anAnswerAfterTheHeartbeatHasGoneIsLeftAlone() {
+    Fixture f;
+    f.backend.on("POST", "/tills/heartbeat")
+        .delay(400ms)
+        .reply(200, envelopeOk(Json{{"serverTime", isoNow(f.clock.pcNow() + 30s).toStdString()}}));
+    f.makeHeartbeat();
+    auto beat = f.heartbeat->beat();
+    QTRY_COMPARE(f.backend.requests().size(), 1);
+    // The heartbeat goes, as with the session that holds it and the services
+    // that read its answer, while the answer is still on its way.
+    f.heartbeat.reset();
+    f.clock.advance(400ms);
+    awaitTask(beat);
+    QVERIFY(f.calls.isEmpty());
+    QCOMPARE(tillNow(), f.clock.pcNow());
+    QVERIFY(f.syncEntries.isEmpty());
+  }
+
   void aSlowAnswerHoldsBackTheNextBeat() {
     Fixture f;
     // The key backup takes 90 s: the tick at 60 s finds the beat still running.

@@ -161,7 +161,8 @@ class GatedSaleRepository final : public SaleRepository {
 
   QCoro::Task<> gate(QString operation) {
     calls << operation;
-    co_await Hold{this, operation};
+    Hold hold{this, operation};
+    co_await hold;
     if (failing.contains(operation)) throw std::runtime_error(("cannot " + operation).toStdString());
   }
 
