@@ -69,31 +69,36 @@ class TstOpenSaleRestart : public QObject {
         auto device = awaitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()));
         auto kept = std::make_shared<BasketStore>(*device);
         auto sales = std::make_shared<PowerSyncSaleRepository>(db, [] { return std::optional(restartTill()); });
-        const std::optional<SavedBasket> saved = awaitTask(kept->read());
-        FakeOpenSaleContext context;
-        CashLines cashLines;
-        LeftOpenHolder leftOpen{std::nullopt};
-        BasketNotifier notifier(context, {sales, std::make_shared<MockCatalogueRepository>(restartShop()), kept},
-                                cashLines, leftOpen);
-        const QList<QString> missing = awaitTask(notifier.restore());
-        QVERIFY(missing.isEmpty());
-        for (const QString& id : sold) QVERIFY2(awaitTask(sales->saleById(id)).has_value(), qPrintable(id));
-        if (saved) {
-          const QString id = QString::fromStdString(saved->basket["id"].get<std::string>());
-          if (awaitTask(sales->saleById(id))) {
-            QVERIFY(notifier.basket()->lines.empty());
-            QVERIFY(!awaitTask(kept->read()).has_value());
-            ++storedNotRestored;
+        {
+          const std::optional<SavedBasket> saved = awaitTask(kept->read());
+          FakeOpenSaleContext context;
+          CashLines cashLines;
+          LeftOpenHolder leftOpen{std::nullopt};
+          BasketNotifier notifier(context, {sales, std::make_shared<MockCatalogueRepository>(restartShop()), kept},
+                                  cashLines, leftOpen);
+          const QList<QString> missing = awaitTask(notifier.restore());
+          QVERIFY(missing.isEmpty());
+          for (const QString& id : sold) QVERIFY2(awaitTask(sales->saleById(id)).has_value(), qPrintable(id));
+          if (saved) {
+            const QString id = QString::fromStdString(saved->basket["id"].get<std::string>());
+            if (awaitTask(sales->saleById(id))) {
+              QVERIFY(notifier.basket()->lines.empty());
+              QVERIFY(!awaitTask(kept->read()).has_value());
+              ++storedNotRestored;
+            } else {
+              QCOMPARE(notifier.basket()->id, id);
+              const int items = notifier.basket()->itemCount();
+              QCOMPARE(std::int64_t(items), heldItemCount(saved->basket));
+              QVERIFY(items >= 1 && items <= itemsSeen.value(id) + 1);
+              ++restored;
+            }
           } else {
-            QCOMPARE(notifier.basket()->id, id);
-            const int items = notifier.basket()->itemCount();
-            QCOMPARE(std::int64_t(items), heldItemCount(saved->basket));
-            QVERIFY(items >= 1 && items <= itemsSeen.value(id) + 1);
-            ++restored;
+            QVERIFY(notifier.basket()->lines.empty());
           }
-        } else {
-          QVERIFY(notifier.basket()->lines.empty());
         }
+        // What the notifier still had queued for the device store is written
+        // before the store goes.
+        awaitTask(kept->read());
       }
       awaitTask(db->close());
     }
