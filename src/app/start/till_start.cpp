@@ -25,6 +25,8 @@ void TillStart::setPhase(Phase phase, QString message) {
 void TillStart::shutDown() {
   ++_run;
   restartHook() = nullptr;
+  // The screen lets go of its controller before the app root deletes it.
+  if (_phase == Phase::running) setPhase(Phase::starting);
   tearDown();
 }
 
