@@ -20,6 +20,7 @@
 #include "features/sale/data/receipt_link.h"
 #include "features/sale/data/sale_repository.h"
 #include "features/sale/domain/left_open_sale.h"
+#include "features/sale/session/session_operations.h"
 #include "features/session/data/sync_status.h"
 #include "features/shift/data/reconcile_repository.h"
 #include "features/shift/data/shift_repository.h"
@@ -53,15 +54,9 @@ extern const Provider<ShiftHolder> currentShiftProvider;
 // Whether the getting-started guide still waits to be shown.
 extern const Provider<FlagHolder> gettingStartedProvider;
 
-// Who ended the shift and which shift it was, for the sign-in screen after a close.
-struct ShiftEndedBy {
-  QString shiftId;
-  QString staffId;
-  bool operator==(const ShiftEndedBy&) const = default;
-};
-
 // A sale someone else left open on this till, found when the basket loads.
 extern const Provider<ValueNotifierOf<std::optional<LeftOpenSale>>> leftOpenProvider;
+// Who ended the shift and which shift it was, for the sign-in screen after a close.
 extern const Provider<ValueNotifierOf<std::optional<ShiftEndedBy>>> shiftEndedByProvider;
 // The last sale recorded on this till.
 extern const Provider<ValueNotifierOf<std::optional<SaleRecord>>> lastSaleProvider;
