@@ -176,7 +176,9 @@ class TestOpenSaleSession : public QObject {
       QVERIFY(basket->add(*product));
       // The copy on the PC is written without waiting; let the store finish.
       QVERIFY(awaitTask(container->read(basketStoreProvider)->read()));
+      // The till stops, its database closed, before it starts again.
       container.reset();
+      awaitTask(db->close());
       live = {};
     }
     StartBindings again = awaitTask(buildOverrides(pc.options()));
