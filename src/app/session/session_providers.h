@@ -56,6 +56,7 @@ extern const Provider<FlagHolder> gettingStartedProvider;
 
 // A sale someone else left open on this till, found when the basket loads.
 extern const Provider<ValueNotifierOf<std::optional<LeftOpenSale>>> leftOpenProvider;
+// Who ended the shift and which shift it was, for the sign-in screen after a close.
 extern const Provider<ValueNotifierOf<std::optional<ShiftEndedBy>>> shiftEndedByProvider;
 // The last sale recorded on this till.
 extern const Provider<ValueNotifierOf<std::optional<SaleRecord>>> lastSaleProvider;

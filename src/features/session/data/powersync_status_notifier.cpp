@@ -76,6 +76,8 @@ QCoro::Task<> PowerSyncStatusNotifier::refreshOnce() {
     auto countingUnsent = _db->get(QStringLiteral(
         "SELECT COUNT(DISTINCT tx_id) AS n FROM ps_crud WHERE json_extract(data, '$.type') <> 'training_records'"));
     const SqlRow unsentRow = co_await countingUnsent;
+    // The notifier may have gone with its session while the first count ran.
+    if (!*alive) co_return;
     auto countingRefused = _db->get(QStringLiteral("SELECT COUNT(DISTINCT created_at) AS n FROM upload_errors"));
     const SqlRow refusedRow = co_await countingRefused;
     if (!*alive) co_return;

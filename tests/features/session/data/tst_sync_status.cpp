@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
+
 #include "core/db/client_schema.h"
 #include "core/db/connector/cloud_fallback.h"
 #include "core/db/connector/pos_connector.h"
@@ -180,6 +182,21 @@ class TestSyncStatus : public QObject {
     // And every five seconds.
     f.clock.advance(5s);
     QTRY_COMPARE(published.size(), 4);
+  }
+
+  void aNotifierThrownAwayDuringARefreshReadsNoMore() {
+    Fixture f;
+    auto refreshing = f.notifier->refresh();
+    f.notifier.reset();
+    // The freed notifier's memory is taken by the next allocation of its
+    // size, and here cleared, as a session going away would leave it.
+    void* taken = ::operator new(sizeof(PowerSyncStatusNotifier));
+    std::memset(taken, 0, sizeof(PowerSyncStatusNotifier));
+    // Reads of the database answer in order: once this one has, the
+    // refresh's first read has answered and the refresh has gone on.
+    awaitTask(f.db->get(QStringLiteral("SELECT 1 AS n")));
+    awaitTask(f.db->get(QStringLiteral("SELECT 1 AS n")));
+    ::operator delete(taken);
   }
 
   void demoStatus() {
