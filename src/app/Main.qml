@@ -24,17 +24,29 @@ Window {
         anchors.centerIn: parent
         scale: WindowFitter.scaleFor(window.width, window.height)
 
-        // The routed screen; the close guard and the idle lock wrap it here.
+        // The routed screen inside its close gate, which tells the window's
+        // close guard whether this screen may close. No gate while the till
+        // is not running, so a close request then simply quits.
         Loader {
-            id: screen
-            objectName: "route-screen"
+            id: gated
+            objectName: "route-gate"
             anchors.fill: parent
             active: window.start.running && window.start.app !== null
-            source: active ? window.start.app.screen : ""
-            onLoaded: {
-                if (item.hasOwnProperty("title")) item.title = Qt.binding(() => window.start.app.screenTitle)
-                if (item.hasOwnProperty("path")) item.path = Qt.binding(() => window.start.app.location)
-                if (item.hasOwnProperty("controller")) item.controller = Qt.binding(() => window.start.app.controller)
+            sourceComponent: TillCloseGate {
+                objectName: "till-close-gate"
+                mayClose: window.start.app ? window.start.app.mayClose : true
+
+                Loader {
+                    id: screen
+                    objectName: "route-screen"
+                    anchors.fill: parent
+                    source: window.start.app ? window.start.app.screen : ""
+                    onLoaded: {
+                        if (item.hasOwnProperty("title")) item.title = Qt.binding(() => window.start.app ? window.start.app.screenTitle : "")
+                        if (item.hasOwnProperty("path")) item.path = Qt.binding(() => window.start.app ? window.start.app.location : "")
+                        if (item.hasOwnProperty("controller")) item.controller = Qt.binding(() => window.start.app ? window.start.app.controller : null)
+                    }
+                }
             }
         }
 
