@@ -5,9 +5,11 @@
 // till's identity.
 #include <QFile>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
+#include "app/crash/crash_reporting.h"
 #include "app/exit/till_close_guard.h"
 #include "app/session/device_providers.h"
 #include "app/session/idle_providers.h"
@@ -86,6 +88,19 @@ struct Pc {
     if (enrol) awaitTask(TillStore(*store).save(sampleTillIdentity(), QStringLiteral("secret")));
     for (const auto& [name, document] : documents) awaitTask(store->writeJson(name, document));
   }
+};
+
+// The tags the crash reports carry.
+class TagReporter final : public CrashReporter {
+ public:
+  explicit TagReporter(std::map<QString, QString>& tags) : _tags(tags) {}
+  void setTag(const QString& key, const QString& value) override { _tags[key] = value; }
+  void removeTag(const QString& key) override { _tags.erase(key); }
+  void addBreadcrumb(Breadcrumb) override {}
+  void capture(CrashEvent) override {}
+
+ private:
+  std::map<QString, QString>& _tags;
 };
 
 StaffMember member(const QString& id) {
@@ -203,6 +218,55 @@ class TestShellWiring : public QObject {
     QCOMPARE(store->journal.last().staffId, std::optional<QString>(QStringLiteral("p1")));
     start.shutDown();
     installClock(nullptr);
+  }
+
+  void crashReportsFollowTheTill() {
+    FakeClock clock;
+    installClock(&clock);
+    std::map<QString, QString> tags{{QStringLiteral("shop"), QStringLiteral("OLD")}};
+    CrashReporting::instance().use(std::make_unique<TagReporter>(tags));
+    TillStart start(StartOptions{.demo = true});
+    awaitTask(start.start());
+    // No till: no old tag stays.
+    QVERIFY(tags.empty());
+    TillIdentity identity = sampleTillIdentity();
+    start.container()->read(tillIdentityProvider)->set(identity);
+    QTRY_COMPARE(tags[QStringLiteral("till")], identity.tillName);
+    QCOMPARE(tags[QStringLiteral("till_number")], QString::number(identity.tillNumber));
+    QVERIFY(!tags.contains(QStringLiteral("shop")));  // the demo knows no shop code
+    start.container()->read(tillIdentityProvider)->set(std::nullopt);
+    QVERIFY(tags.empty());
+    start.shutDown();
+    CrashReporting::instance().use(std::make_unique<NoCrashReporter>());
+    installClock(nullptr);
+  }
+
+  void everyDialogFrameCountsWhileItIsOnScreen() {
+    QmlHarness harness;
+    QVERIFY2(harness.load(R"(
+import QtQuick
+import Vantrel
+Item {
+    PosDialogFrame { objectName: "first"; title: "One" }
+    PosDialogFrame { objectName: "second"; title: "Two" }
+}
+)"),
+             qPrintable(harness.errors()));
+    OpenDialogs dialogs;
+    connect(DialogWatch::instance(), &DialogWatch::shown, this, [&] { dialogs.dialogPushed(); });
+    connect(DialogWatch::instance(), &DialogWatch::hidden, this, [&] { dialogs.dialogPopped(); });
+    QObject* first = harness.root()->findChild<QObject*>(QStringLiteral("first"));
+    QObject* second = harness.root()->findChild<QObject*>(QStringLiteral("second"));
+    QVERIFY(first && second);
+    QMetaObject::invokeMethod(first, "open");
+    QMetaObject::invokeMethod(second, "open");
+    QTRY_COMPARE(dialogs.count(), 2);
+    QMetaObject::invokeMethod(first, "close");
+    QTRY_COMPARE(dialogs.count(), 1);
+    // A dialog that goes while on screen no longer counts.
+    delete second;
+    QCOMPARE(dialogs.count(), 0);
+    disconnect(DialogWatch::instance(), nullptr, this, nullptr);
   }
 
   void aPersonOffTheStaffListIsSignedOutWithoutAShift() {
