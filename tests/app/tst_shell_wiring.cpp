@@ -241,6 +241,23 @@ class TestShellWiring : public QObject {
     installClock(nullptr);
   }
 
+  void aLiveTillTellsTheCrashReportsItsShopCode() {
+    std::map<QString, QString> tags;
+    CrashReporting::instance().use(std::make_unique<TagReporter>(tags));
+    Pc pc;
+    pc.prepare(true);
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    awaitTask(live.context->database.db->execute(QStringLiteral("INSERT INTO sites (id, shop_code) VALUES (?, ' HS1 ')"),
+                                                 {sampleTillIdentity().site.id}));
+    auto container = live.makeContainer();
+    {
+      PosApp app(*container);
+      QTRY_COMPARE(tags[QStringLiteral("shop")], QStringLiteral("HS1"));
+      QCOMPARE(tags[QStringLiteral("till")], sampleTillIdentity().tillName);
+    }
+    CrashReporting::instance().use(std::make_unique<NoCrashReporter>());
+  }
+
   void everyDialogFrameCountsWhileItIsOnScreen() {
     QmlHarness harness;
     QVERIFY2(harness.load(R"(
