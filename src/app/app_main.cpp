@@ -1,8 +1,8 @@
 #include "app/app_main.h"
 
 #include <QApplication>
-#include <QQuickItem>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 

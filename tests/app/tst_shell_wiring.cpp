@@ -247,8 +247,8 @@ class TestShellWiring : public QObject {
     Pc pc;
     pc.prepare(true);
     StartBindings live = awaitTask(buildOverrides(pc.options()));
-    awaitTask(live.context->database.db->execute(QStringLiteral("INSERT INTO sites (id, shop_code) VALUES (?, ' HS1 ')"),
-                                                 {sampleTillIdentity().site.id}));
+    awaitTask(live.context->database.db->execute(
+        QStringLiteral("INSERT INTO sites (id, shop_code) VALUES (?, ' HS1 ')"), {sampleTillIdentity().site.id}));
     auto container = live.makeContainer();
     {
       PosApp app(*container);
@@ -306,10 +306,14 @@ Item {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("location");
-    QTest::newRow("pending") << true << R"({"pending": true})" << "/getting-started";
-    QTest::newRow("none stored") << false << "" << "/open-till";
-    QTest::newRow("not pending") << true << R"({"pending": false})" << "/open-till";
-    QTest::newRow("unreadable") << true << R"({"pending": "yes"})" << "/open-till";
+    QTest::newRow("pending") << true << R"({"pending": true})"
+                             << "/getting-started";
+    QTest::newRow("none stored") << false << ""
+                                 << "/open-till";
+    QTest::newRow("not pending") << true << R"({"pending": false})"
+                                 << "/open-till";
+    QTest::newRow("unreadable") << true << R"({"pending": "yes"})"
+                                << "/open-till";
   }
   void aPendingGuideIsWhereTheTillGoes() {
     QFETCH(bool, stored);
@@ -331,11 +335,18 @@ Item {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("printer");
     QTest::addColumn<QString>("drawer");
-    QTest::newRow("demo") << false << "" << "system" << "none";
-    QTest::newRow("live, none stored") << true << "" << "system" << "none";
-    QTest::newRow("live, stored") << true << R"({"printer": "escpos", "drawer": "printer"})" << "escpos"
+    QTest::newRow("demo") << false << ""
+                          << "system"
+                          << "none";
+    QTest::newRow("live, none stored") << true << ""
+                                       << "system"
+                                       << "none";
+    QTest::newRow("live, stored") << true << R"({"printer": "escpos", "drawer": "printer"})"
+                                  << "escpos"
                                   << "printer";
-    QTest::newRow("live, damaged") << true << R"({"printer": 5, "drawer": "printer"})" << "system" << "none";
+    QTest::newRow("live, damaged") << true << R"({"printer": 5, "drawer": "printer"})"
+                                   << "system"
+                                   << "none";
   }
   void devicesComeFromTheHardwareSettings() {
     QFETCH(bool, live);

@@ -14,8 +14,7 @@ DrawerWatch::OnOpened journalOpenings(ProviderContainer& container) {
     if (!shift) co_return;
     const auto member = container.read(currentStaffProvider)->value();
     auto sales = container.read(saleRepositoryProvider);
-    co_await sales->logJournal(
-        TillJournalEntry::drawerOpened(at, shift->id, member ? member->id : QString()));
+    co_await sales->logJournal(TillJournalEntry::drawerOpened(at, shift->id, member ? member->id : QString()));
   };
 }
 
@@ -39,9 +38,8 @@ const Provider<DeviceLog> deviceLogProvider{"deviceLogProvider",
                                             [](ProviderContainer&) { return std::make_shared<DeviceLog>(); }};
 
 const Provider<LocalStore> hardwareStoreProvider{
-    "hardwareStoreProvider", [](ProviderContainer&) -> std::shared_ptr<LocalStore> {
-      return std::make_shared<MemoryLocalStore>();
-    }};
+    "hardwareStoreProvider",
+    [](ProviderContainer&) -> std::shared_ptr<LocalStore> { return std::make_shared<MemoryLocalStore>(); }};
 
 const Provider<HardwareConfig> initialHardwareConfigProvider{
     "initialHardwareConfigProvider",
@@ -53,32 +51,32 @@ const Provider<HardwareConfigNotifier> hardwareConfigProvider{
                                                       ref.read(hardwareStoreProvider), ref.read(deviceLogProvider));
     }};
 
-const Provider<TillDevices> tillDevicesProvider{
-    "tillDevicesProvider", [](ProviderContainer& ref) {
-      return std::make_shared<TillDevices>(ref.read(hardwareConfigProvider), ref.read(deviceLogProvider),
-                                           std::make_shared<PracticeFaults>(), TillDevices::Services{});
-    }};
+const Provider<TillDevices> tillDevicesProvider{"tillDevicesProvider", [](ProviderContainer& ref) {
+                                                  return std::make_shared<TillDevices>(
+                                                      ref.read(hardwareConfigProvider), ref.read(deviceLogProvider),
+                                                      std::make_shared<PracticeFaults>(), TillDevices::Services{});
+                                                }};
 
 const Provider<PrinterStatusWatch> printerStatusProvider{
     "printerStatusProvider",
     [](ProviderContainer& ref) { return std::make_shared<PrinterStatusWatch>(ref.read(tillDevicesProvider)); }};
 
-const Provider<StatusLights> statusLightsProvider{
-    "statusLightsProvider", [](ProviderContainer& ref) {
-      return std::make_shared<StatusLights>(ref.read(tillDevicesProvider), ref.read(printerStatusProvider));
-    }};
+const Provider<StatusLights> statusLightsProvider{"statusLightsProvider", [](ProviderContainer& ref) {
+                                                    return std::make_shared<StatusLights>(
+                                                        ref.read(tillDevicesProvider), ref.read(printerStatusProvider));
+                                                  }};
 
-const Provider<DrawerWatch> drawerWatchProvider{
-    "drawerWatchProvider", [](ProviderContainer& ref) {
-      // The drawer is asked for at every reading, so new settings are followed at once.
-      std::weak_ptr<TillDevices> devices = ref.read(tillDevicesProvider);
-      return std::make_shared<DrawerWatch>(
-          [devices]() -> std::shared_ptr<CashDrawer> {
-            auto living = devices.lock();
-            return living ? living->drawer() : nullptr;
-          },
-          ref.read(deviceLogProvider), journalOpenings(ref));
-    }};
+const Provider<DrawerWatch> drawerWatchProvider{"drawerWatchProvider", [](ProviderContainer& ref) {
+                                                  // The drawer is asked for at every reading, so new settings are
+                                                  // followed at once.
+                                                  std::weak_ptr<TillDevices> devices = ref.read(tillDevicesProvider);
+                                                  return std::make_shared<DrawerWatch>(
+                                                      [devices]() -> std::shared_ptr<CashDrawer> {
+                                                        auto living = devices.lock();
+                                                        return living ? living->drawer() : nullptr;
+                                                      },
+                                                      ref.read(deviceLogProvider), journalOpenings(ref));
+                                                }};
 
 const Provider<ReceiptLogoSync> receiptLogoSyncProvider{
     "receiptLogoSyncProvider", [](ProviderContainer&) {

@@ -43,17 +43,17 @@ const Provider<OpenDialogs> openDialogsProvider{"openDialogsProvider",
                                                 [](ProviderContainer&) { return std::make_shared<OpenDialogs>(); }};
 
 const Provider<IdleLock> idleLockProvider{"idleLockProvider", [](ProviderContainer& ref) {
-                                            // Read now so the shop's settings stay followed while the lock lives.
+                                            // Read now, so the shop's settings stay followed while the lock lives.
                                             ref.read(tillSettingsProvider);
+                                            const auto timeout = [&ref]() -> IdleLock::Timeout {
+                                              const auto settings = ref.read(tillSettingsProvider)->value();
+                                              if (!settings || !settings->autoSignOutMinutes) return std::nullopt;
+                                              return std::chrono::minutes(*settings->autoSignOutMinutes);
+                                            };
                                             return std::make_shared<IdleLock>(
                                                 [] { return clockSeam().pcNow(); },
                                                 [&ref] { return safeToLock(sessionSafety(ref), true); },
-                                                [&ref] { signOutIdle(sessionSignOut(ref)); },
-                                                [&ref]() -> IdleLock::Timeout {
-                                                  const auto settings = ref.read(tillSettingsProvider)->value();
-                                                  if (!settings || !settings->autoSignOutMinutes) return std::nullopt;
-                                                  return std::chrono::minutes(*settings->autoSignOutMinutes);
-                                                });
+                                                [&ref] { signOutIdle(sessionSignOut(ref)); }, timeout);
                                           }};
 
 const Provider<RemovedStaffLock> removedStaffLockProvider{
