@@ -19,6 +19,8 @@
 #include "app/start/start_context.h"
 #include "app/start/till_start.h"
 #include "core/demo/mock_store.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/sale/data/mock_sale_repository.h"
 #include "keelson/platform/app_folders.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "keelson/widgets/dialog_watch.h"
@@ -300,6 +302,42 @@ Item {
     QVERIFY(!container.read(removedStaffLockProvider)->removed());
     start.shutDown();
     installClock(nullptr);
+  }
+
+  void aNewStaffListSignsOutWhoeverIsNoLongerOnIt_data() {
+    QTest::addColumn<QString>("signedIn");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("on the list") << "p2" << true;
+    QTest::newRow("off the list") << "p1" << false;
+  }
+  void aNewStaffListSignsOutWhoeverIsNoLongerOnIt() {
+    QFETCH(QString, signedIn);
+    QFETCH(bool, stays);
+    Pc pc;
+    pc.prepare(true);
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    // The sign-out's journal entry lands in memory, where it can be seen.
+    auto shop = container->read(mockStoreProvider);
+    container->overrideWithValue(saleRepositoryProvider,
+                                 std::shared_ptr<SaleRepository>(std::make_shared<MockSaleRepository>(shop)));
+    auto staff = container->read(currentStaffProvider);
+    staff->set(member(signedIn));
+    container->read(staffRepositoryProvider);  // watches the shop's staff list
+    awaitTask(live.context->database.db->execute(
+        QStringLiteral("INSERT INTO till_staff (id, user_id, site_id, name, role, active) "
+                       "VALUES ('ts2', 'p2', ?, 'Pat', 'cashier', 1)"),
+        {sampleTillIdentity().site.id}));
+    if (stays) {
+      QTRY_COMPARE(staff->value()->name, QStringLiteral("Pat"));  // the record follows the list
+      QVERIFY(shop->journal.isEmpty());
+    } else {
+      QTRY_VERIFY(!staff->value());
+      QCOMPARE(shop->journal.size(), 1);
+      QCOMPARE(shop->journal.first().event, TillJournalEvent::signOut);
+      QCOMPARE(shop->journal.first().staffId, std::optional<QString>(QStringLiteral("p1")));
+    }
+    QVERIFY(!container->read(removedStaffLockProvider)->removed());
   }
 
   void aPendingGuideIsWhereTheTillGoes_data() {
