@@ -24,29 +24,40 @@ Window {
         anchors.centerIn: parent
         scale: WindowFitter.scaleFor(window.width, window.height)
 
-        // The routed screen; the close guard and the idle lock wrap it here.
+        // The routed screen inside its close gate, which tells the window's
+        // close guard whether this screen may close. No gate while the till
+        // is not running, so a close request then simply quits.
         Loader {
-            id: screen
-            objectName: "route-screen"
+            id: gated
+            objectName: "route-gate"
             anchors.fill: parent
             active: window.start.running && window.start.app !== null
+            sourceComponent: TillCloseGate {
+                objectName: "till-close-gate"
+                mayClose: window.start.app ? window.start.app.mayClose : true
 
-            // A screen's controller is one of its required properties, so it
-            // is handed over as the screen is made.
-            function show() {
-                if (!active) return
-                const app = window.start.app
-                if (app.controller)
-                    setSource(app.screen, { controller: app.controller })
-                else
-                    setSource(app.screen, { title: app.screenTitle, path: app.location })
-            }
+                Loader {
+                    id: screen
+                    objectName: "route-screen"
+                    anchors.fill: parent
 
-            onActiveChanged: show()
-            Component.onCompleted: show()
-            Connections {
-                target: window.start.app
-                function onScreenChanged() { screen.show() }
+                    // A screen's controller is one of its required properties,
+                    // so it is handed over as the screen is made.
+                    function show() {
+                        const app = window.start.app
+                        if (!app) return
+                        if (app.controller)
+                            setSource(app.screen, { controller: app.controller })
+                        else
+                            setSource(app.screen, { title: app.screenTitle, path: app.location })
+                    }
+
+                    Component.onCompleted: show()
+                    Connections {
+                        target: window.start.app
+                        function onScreenChanged() { screen.show() }
+                    }
+                }
             }
         }
 

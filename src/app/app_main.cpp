@@ -2,9 +2,16 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 
+#include "app/crash/crash_reporting.h"
+#include "app/crash/error_hooks.h"
+#include "app/exit/exit_till.h"
+#include "app/exit/till_close_guard.h"
+#include "app/session/idle_providers.h"
+#include "app/session/session_providers.h"
 #include "app/start/till_start.h"
 #include "app/termination.h"
 #include "keelson/storage/memory_secret_store.h"
@@ -28,6 +35,21 @@ StartOptions startOptions(const AppOptions& app) {
   return options;
 }
 
+// Leaving the till from a screen that may close: the question, then the
+// person signed out of the running session and the window closed.
+void exitFromScreen(TillStart& start, QQuickItem* screen) {
+  ProviderContainer* container = start.container();
+  if (!container) return;
+  ExitTillSteps steps;
+  steps.shiftOpen = [container] { return container->read(currentShiftProvider)->value().has_value(); };
+  steps.lockTill = [container]() -> QCoro::Task<void> {
+    signOutIdle(sessionSignOut(*container));
+    co_return;
+  };
+  steps.quit = [] { TillCloseGuard::instance().quit(); };
+  QCoro::connect(exitTill(screen, std::move(steps)), screen, [] {});
+}
+
 }  // namespace
 
 AppOptions parseAppOptions(const QStringList& arguments) {
@@ -44,8 +66,11 @@ int runApp(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vantrel"));
   QApplication::setOrganizationName(QStringLiteral("Vantrel"));
   QApplication::setApplicationVersion(QStringLiteral(TILL_VERSION "+" TILL_BUILD_NUMBER));
-  QApplication application(argc, argv);
+  GuardedApplication application(argc, argv);
   const AppOptions options = parseAppOptions(application.arguments().mid(1));
+  // Crash reports only from the till; failing to start them leaves the till
+  // running without.
+  if (!options.customerDisplay) CrashReporting::instance().start(builtInCrashReportDsn());
   // The application's own faces and theme, before anything is drawn. The till
   // shows no tap ripple and keeps routine confirmations quiet; the customer
   // display keeps the standard ripple and shows every toast.
@@ -55,6 +80,7 @@ int runApp(int argc, char** argv) {
 
   TillStart start(startOptions(options));
   QQmlApplicationEngine engine;
+  reportQmlErrors(engine);
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   engine.setInitialProperties({{QStringLiteral("start"), QVariant::fromValue(&start)}});
   QObject::connect(
@@ -64,6 +90,10 @@ int runApp(int argc, char** argv) {
   if (engine.rootObjects().isEmpty()) return 1;
 
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+    // The close button asks to exit on a screen that may close, and only
+    // warns on one that may not.
+    TillCloseGuard::instance().setExitTill([&start](QQuickItem* screen) { exitFromScreen(start, screen); });
+    TillCloseGuard::instance().start(std::make_shared<QtWindowControls>(window));
     // Said once the first frame is drawn, so a supervising process (or a test)
     // knows the till is on screen.
     auto once = std::make_shared<QMetaObject::Connection>();
@@ -91,5 +121,6 @@ int runApp(int argc, char** argv) {
   const int code = application.exec();
   // The session's services stop before the engine and the application go.
   start.shutDown();
+  TillCloseGuard::instance().reset();
   return code;
 }

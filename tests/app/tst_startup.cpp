@@ -78,11 +78,13 @@ class TestStartup : public QObject {
     QCOMPARE(harness.find(QStringLiteral("login-screen"))->property("step").toString(), QStringLiteral("owner"));
     // The restart hook (a set-aside database put back) runs the whole start
     // again and replaces the running till.
-    const PosApp* before = start.app();
+    // Watched rather than compared: the new app root may take the old one's address.
+    QPointer<PosApp> before = start.app();
     QVERIFY(restartHook());
     restartHook()();
     QTRY_VERIFY_WITH_TIMEOUT(start.running(), 20000);
-    QVERIFY(start.app() != before);
+    QVERIFY(!before);
+    QVERIFY(start.app());
     QCOMPARE(start.app()->location(), QStringLiteral("/login"));
     start.shutDown();
     QVERIFY(!restartHook());

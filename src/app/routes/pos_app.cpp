@@ -8,6 +8,7 @@ PosApp::PosApp(ProviderContainer& container, RouteTable routes, QObject* parent)
   // Built now and kept while the till runs: it starts the background services
   // as soon as the till has an identity.
   _services = _container.read(syncControllerProvider);
+  _watch = std::make_unique<AppWatch>(_container);
   watchValues();
   navigate(redirectTarget(routeState(), tillNow()));
 }

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "app/routes/app_watch.h"
 #include "app/routes/route_rules.h"
 #include "app/routes/route_table.h"
 #include "keelson/platform/provider_container.h"
@@ -57,6 +58,7 @@ class PosApp : public QObject {
   ProviderContainer& _container;
   RouteTable _routes;
   std::shared_ptr<QObject> _services;
+  std::unique_ptr<AppWatch> _watch;
   QString _location;
   QPointer<QObject> _controller;
   int _refreshCount = 0;

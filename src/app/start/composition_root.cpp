@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "app/session/device_providers.h"
+#include "app/session/idle_providers.h"
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
 #include "app/session/support_snapshot.h"
@@ -126,12 +128,16 @@ StaffRefreshed keepSignedIn(ProviderContainer& container) {
   return [&container](const QList<StaffMember>& staff) {
     auto current = container.read(currentStaffProvider);
     if (!current->value()) return;
+    auto removed = container.read(removedStaffLockProvider);
     for (const StaffMember& member : staff) {
       if (member.id == current->value()->id) {
         current->set(member);
+        removed->setRemoved(std::nullopt);
         return;
       }
     }
+    removed->setRemoved(current->value()->id);
+    QCoro::connect(removed->run(), qApp, [removed] {});
   };
 }
 
@@ -178,6 +184,8 @@ BackgroundServices backgroundServices(const Context& context) {
   services.start = {
       {QStringLiteral("rest fall-back"), [&c] { c.fallback->start(); }},
       {QStringLiteral("device-log uploader"), [&c] { c.uploader->start(); }},
+      {QStringLiteral("drawer watch"), [&c] { c.container->read(drawerWatchProvider)->start(); }},
+      {QStringLiteral("logo sync"), [&c] { c.container->read(receiptLogoSyncProvider)->start(); }},
       {QStringLiteral("heartbeat"), [&c] { c.heartbeat->start(); }},
       {QStringLiteral("local clean-up"), [&c] { c.cleanup->start(); }},
   };
@@ -186,12 +194,18 @@ BackgroundServices backgroundServices(const Context& context) {
       {QStringLiteral("heartbeat"), [&c] { c.heartbeat->stop(); }},
       {QStringLiteral("local clean-up"), [&c] { c.cleanup->stop(); }},
       {QStringLiteral("device-log uploader"), [&c] { c.uploader->stop(); }},
+      {QStringLiteral("drawer watch"), [&c] { c.container->read(drawerWatchProvider)->stop(); }},
+      {QStringLiteral("logo sync"), [&c] { c.container->read(receiptLogoSyncProvider)->stop(); }},
   };
   services.dispose = [context] {
     context->heartbeat->stop();
     context->cleanup->stop();
     context->uploader->stop();
     context->fallback->stop();
+    if (ProviderContainer* container = context->container) {
+      if (container->has(drawerWatchProvider)) container->read(drawerWatchProvider)->stop();
+      if (container->has(receiptLogoSyncProvider)) container->read(receiptLogoSyncProvider)->stop();
+    }
     context->container = nullptr;
     context->identityGetter = nullptr;
   };
@@ -408,6 +422,9 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   // 3. The device's own store.
   std::unique_ptr<SecretStore> secrets = options.secrets ? options.secrets() : systemSecretStore();
   c.store = co_await DeviceLocalStore::open(std::move(secrets));
+  // 4. The device log and store, and this PC's hardware settings, for the devices.
+  const std::shared_ptr<LocalStore> store(context, c.store.get());
+  co_await bindDevices(list, store, std::shared_ptr<DeviceLog>(context, c.log.get()));
   // 5. The till clock.
   c.clock = std::make_unique<TillClock>(*c.store, [log = c.log.get()](const QString& message) {
     DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("till clock"), true);
@@ -553,7 +570,11 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   // 29. The numbers kept outside the database follow the session's identity.
   c.numberKeeper = keepNumbersOutsideDatabase(*c.database.db, *c.tillStore, identityNow);
 
+  // 30. Whether the getting-started guide waits to be shown.
+  co_await bindGettingStarted(list, store);
+
   // 31. The bindings.
+  bindDatabaseReaders(list, c.database.db);
   bindValue(list, receiptLinkProvider, c.receiptLink);
   bindValue(list, onlinePriceCheckProvider, c.onlinePriceCheck);
   bindValue(list, unsentReaderProvider, std::make_shared<UnsentReader>(unsentReaderOf(c.database.db)));

@@ -38,6 +38,16 @@ Popup {
         close()
     }
 
+    // Every dialog on screen counts as open for the idle sign-out.
+    property bool _counted: false
+    onVisibleChanged: {
+        if (visible === _counted) return
+        _counted = visible
+        if (visible) DialogWatch.dialogShown()
+        else DialogWatch.dialogHidden()
+    }
+    Component.onDestruction: if (_counted) DialogWatch.dialogHidden()
+
     readonly property bool actionsShown: DialogFrames.actionsShown(showClose, action !== null)
     // The space kept under the dialog: its inset plus the keyboard.
     readonly property real insetBottom: insetPadding.bottom + keyboardHeight

@@ -1,0 +1,126 @@
+#include "app/session/device_providers.h"
+
+#include "app/session/session_providers.h"
+#include "core/db/sync/sync_database.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/storage/memory_local_store.h"
+
+namespace {
+
+// A drawer opened by hand while a shift is open goes into the shift's journal.
+DrawerWatch::OnOpened journalOpenings(ProviderContainer& container) {
+  return [&container](Instant at) -> QCoro::Task<> {
+    const auto shift = container.read(currentShiftProvider)->value();
+    if (!shift) co_return;
+    const auto member = container.read(currentStaffProvider)->value();
+    auto sales = container.read(saleRepositoryProvider);
+    co_await sales->logJournal(TillJournalEntry::drawerOpened(at, shift->id, member ? member->id : QString()));
+  };
+}
+
+QCoro::Task<std::optional<QString>> readShopCode(std::shared_ptr<SyncDatabase> db, TillIdentity identity) {
+  QVariantList params;
+  params << identity.site.id;
+  const auto row = co_await db->getOptional(QStringLiteral("SELECT shop_code FROM sites WHERE id = ?"), params);
+  if (!row) co_return std::nullopt;
+  const QString code = row->value(u"shop_code").toString().trimmed();
+  if (code.isEmpty()) co_return std::nullopt;
+  co_return code;
+}
+
+ShopCodeReader shopCodeOf(std::shared_ptr<SyncDatabase> db) {
+  return [db](TillIdentity identity) { return readShopCode(db, std::move(identity)); };
+}
+
+}  // namespace
+
+const Provider<DeviceLog> deviceLogProvider{"deviceLogProvider",
+                                            [](ProviderContainer&) { return std::make_shared<DeviceLog>(); }};
+
+const Provider<LocalStore> hardwareStoreProvider{
+    "hardwareStoreProvider",
+    [](ProviderContainer&) -> std::shared_ptr<LocalStore> { return std::make_shared<MemoryLocalStore>(); }};
+
+const Provider<HardwareConfig> initialHardwareConfigProvider{
+    "initialHardwareConfigProvider",
+    [](ProviderContainer&) { return std::make_shared<HardwareConfig>(HardwareConfig::defaults()); }};
+
+const Provider<HardwareConfigNotifier> hardwareConfigProvider{
+    "hardwareConfigProvider", [](ProviderContainer& ref) {
+      return std::make_shared<HardwareConfigNotifier>(*ref.read(initialHardwareConfigProvider),
+                                                      ref.read(hardwareStoreProvider), ref.read(deviceLogProvider));
+    }};
+
+const Provider<TillDevices> tillDevicesProvider{"tillDevicesProvider", [](ProviderContainer& ref) {
+                                                  return std::make_shared<TillDevices>(
+                                                      ref.read(hardwareConfigProvider), ref.read(deviceLogProvider),
+                                                      std::make_shared<PracticeFaults>(), TillDevices::Services{});
+                                                }};
+
+const Provider<PrinterStatusWatch> printerStatusProvider{
+    "printerStatusProvider",
+    [](ProviderContainer& ref) { return std::make_shared<PrinterStatusWatch>(ref.read(tillDevicesProvider)); }};
+
+const Provider<StatusLights> statusLightsProvider{"statusLightsProvider", [](ProviderContainer& ref) {
+                                                    return std::make_shared<StatusLights>(
+                                                        ref.read(tillDevicesProvider), ref.read(printerStatusProvider));
+                                                  }};
+
+const Provider<DrawerWatch> drawerWatchProvider{"drawerWatchProvider", [](ProviderContainer& ref) {
+                                                  // The drawer is asked for at every reading, so new settings are
+                                                  // followed at once.
+                                                  std::weak_ptr<TillDevices> devices = ref.read(tillDevicesProvider);
+                                                  return std::make_shared<DrawerWatch>(
+                                                      [devices]() -> std::shared_ptr<CashDrawer> {
+                                                        auto living = devices.lock();
+                                                        return living ? living->drawer() : nullptr;
+                                                      },
+                                                      ref.read(deviceLogProvider), journalOpenings(ref));
+                                                }};
+
+const Provider<ReceiptLogoSync> receiptLogoSyncProvider{
+    "receiptLogoSyncProvider", [](ProviderContainer&) {
+      return std::make_shared<ReceiptLogoSync>(
+          [](std::function<void(const QStringList&)>, std::function<void(const std::exception_ptr&)>) {
+            return std::make_unique<QObject>();
+          },
+          [](QStringList) -> QCoro::Task<QSet<QString>> { co_return QSet<QString>{}; });
+    }};
+
+const Provider<GettingStartedStore> gettingStartedStoreProvider{
+    "gettingStartedStoreProvider",
+    [](ProviderContainer& ref) { return std::make_shared<GettingStartedStore>(ref.read(hardwareStoreProvider)); }};
+
+const Provider<ShopCodeReader> shopCodeReaderProvider{
+    "shopCodeReaderProvider", [](ProviderContainer&) {
+      return std::make_shared<ShopCodeReader>(
+          [](TillIdentity) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    }};
+
+QCoro::Task<> bindDevices(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store,
+                          std::shared_ptr<DeviceLog> log) {
+  auto config = std::make_shared<HardwareConfig>(co_await readHardwareConfig(*store));
+  list.push_back([store, log, config](ProviderContainer& container) {
+    container.overrideWithValue(deviceLogProvider, log);
+    container.overrideWithValue(hardwareStoreProvider, store);
+    container.overrideWithValue(initialHardwareConfigProvider, config);
+  });
+}
+
+QCoro::Task<> bindGettingStarted(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store) {
+  auto guide = std::make_shared<GettingStartedStore>(store);
+  const bool pending = co_await guide->read();
+  list.push_back([guide, pending](ProviderContainer& container) {
+    container.overrideWithValue(gettingStartedStoreProvider, guide);
+    container.overrideWith(gettingStartedProvider,
+                           [pending](ProviderContainer&) { return std::make_shared<FlagHolder>(pending); });
+  });
+}
+
+void bindDatabaseReaders(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db) {
+  list.push_back([db](ProviderContainer& container) {
+    container.overrideWith(receiptLogoSyncProvider,
+                           [db](ProviderContainer&) { return std::make_shared<ReceiptLogoSync>(*db); });
+    container.overrideWithValue(shopCodeReaderProvider, std::make_shared<ShopCodeReader>(shopCodeOf(db)));
+  });
+}

@@ -1,0 +1,59 @@
+// The session's devices and the device-local values that go with them: the
+// device log and store, this PC's hardware settings and the devices chosen
+// from them, the printer's status and the status lights, the drawer watch,
+// the receipt logo sync and whether the getting-started guide is pending.
+// Each default serves the demo (in memory, nothing stored); start-up binds
+// the PC's own.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/getting_started/getting_started_store.h"
+#include "app/start/composition_root.h"
+#include "core/hardware/device_log.h"
+#include "core/hardware/hardware_config.h"
+#include "core/hardware/printer/receipt_logo_sync.h"
+#include "core/hardware/status_lights.h"
+#include "core/hardware/till_devices.h"
+#include "core/till/till_identity.h"
+#include "keelson/platform/provider_container.h"
+#include "keelson/storage/local_store.h"
+
+class SyncDatabase;
+
+extern const Provider<DeviceLog> deviceLogProvider;
+// The device-local store the hardware settings and the guide's flag live in.
+extern const Provider<LocalStore> hardwareStoreProvider;
+// The settings read at start-up.
+extern const Provider<HardwareConfig> initialHardwareConfigProvider;
+extern const Provider<HardwareConfigNotifier> hardwareConfigProvider;
+extern const Provider<TillDevices> tillDevicesProvider;
+extern const Provider<PrinterStatusWatch> printerStatusProvider;
+extern const Provider<StatusLights> statusLightsProvider;
+// Notices the drawer opened without a sale; a shift's journal gets the opening.
+extern const Provider<DrawerWatch> drawerWatchProvider;
+// The demo's watches no logo addresses.
+extern const Provider<ReceiptLogoSync> receiptLogoSyncProvider;
+extern const Provider<GettingStartedStore> gettingStartedStoreProvider;
+
+// Reads the store's "hardware" document (a missing or damaged one gives the
+// defaults) and binds the log, the store and those settings.
+QCoro::Task<> bindDevices(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store,
+                          std::shared_ptr<DeviceLog> log);
+
+// Reads whether the guide is pending (a failed read counts as not) and binds
+// the store and the router's flag starting at that.
+QCoro::Task<> bindGettingStarted(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store);
+
+// The logo sync and the shop code over the till database.
+void bindDatabaseReaders(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db);
+
+// The shop's code for a till identity (for the crash reports' tags); none
+// when it is not known. The demo knows none.
+using ShopCodeReader = std::function<QCoro::Task<std::optional<QString>>(TillIdentity)>;
+extern const Provider<ShopCodeReader> shopCodeReaderProvider;

@@ -1,0 +1,439 @@
+// The till's shell as it runs: the window's close button follows the screen
+// on show, the idle sign-out runs over the session on the till's clock, a
+// pending getting-started guide is where the till goes, devices come from the
+// PC's hardware settings, and the drawer watch and logo sync run with the
+// till's identity.
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include "app/crash/crash_reporting.h"
+#include "app/exit/till_close_guard.h"
+#include "app/session/device_providers.h"
+#include "app/session/idle_providers.h"
+#include "app/session/service_controller.h"
+#include "app/session/session_providers.h"
+#include "app/start/composition_root.h"
+#include "app/start/start_context.h"
+#include "app/start/till_start.h"
+#include "core/demo/mock_store.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/sale/data/mock_sale_repository.h"
+#include "keelson/platform/app_folders.h"
+#include "keelson/storage/memory_secret_store.h"
+#include "keelson/widgets/dialog_watch.h"
+#include "support/fake_backend.h"
+#include "support/fake_clock.h"
+#include "support/qml_harness.h"
+#include "support/task_wait.h"
+#include "support/temp_app_folder.h"
+#include "support/till_fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the guard asked of the window.
+class FakeWindowControls final : public WindowControls {
+ public:
+  void interceptClose(std::function<void()> onClose) override { this->onClose = std::move(onClose); }
+  void setClosable(bool value) override { closable = value; }
+  void destroyWindow() override { ++destroyed; }
+
+  std::function<void()> onClose;
+  bool closable = true;
+  int destroyed = 0;
+};
+
+class KeptSecrets final : public SecretStore {
+ public:
+  explicit KeptSecrets(std::shared_ptr<MemorySecretStore> secrets) : _secrets(std::move(secrets)) {}
+  QCoro::Task<std::optional<QString>> read(QString name) override { return _secrets->read(std::move(name)); }
+  QCoro::Task<> write(QString name, QString secret) override {
+    return _secrets->write(std::move(name), std::move(secret));
+  }
+  QCoro::Task<> remove(QString name) override { return _secrets->remove(std::move(name)); }
+
+ private:
+  std::shared_ptr<MemorySecretStore> _secrets;
+};
+
+// A PC with its app folder, protected store and the backend, as tests of a
+// live start need.
+struct Pc {
+  TempAppFolder folder;
+  FakeClock clock;
+  FakeBackend backend;
+  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+
+  Pc() {
+    installClock(&clock);
+    setAppSupportDir(folder.path());
+  }
+  ~Pc() {
+    setAppSupportDir({});
+    installClock(nullptr);
+  }
+
+  StartOptions options() {
+    StartOptions options;
+    options.backendUrl = backend.baseUrl();
+    options.secrets = [secrets = secrets] { return std::make_unique<KeptSecrets>(secrets); };
+    return options;
+  }
+
+  // Enrols this PC as the sample till and stores the device documents given.
+  void prepare(bool enrol, const QList<std::pair<QString, OrderedJson>>& documents = {}) {
+    auto store = awaitTask(DeviceLocalStore::open(std::make_unique<KeptSecrets>(secrets)));
+    if (enrol) awaitTask(TillStore(*store).save(sampleTillIdentity(), QStringLiteral("secret")));
+    for (const auto& [name, document] : documents) awaitTask(store->writeJson(name, document));
+  }
+};
+
+// The tags the crash reports carry.
+class TagReporter final : public CrashReporter {
+ public:
+  explicit TagReporter(std::map<QString, QString>& tags) : _tags(tags) {}
+  void setTag(const QString& key, const QString& value) override { _tags[key] = value; }
+  void removeTag(const QString& key) override { _tags.erase(key); }
+  void addBreadcrumb(Breadcrumb) override {}
+  void capture(CrashEvent) override {}
+
+ private:
+  std::map<QString, QString>& _tags;
+};
+
+StaffMember member(const QString& id) {
+  StaffMember person;
+  person.id = id;
+  person.name = QStringLiteral("Sam");
+  return person;
+}
+
+Shift openShift() {
+  Shift shift;
+  shift.id = QStringLiteral("sh1");
+  shift.openedAt = clockSeam().pcNow();
+  return shift;
+}
+
+TillSettings autoSignOutAfter(std::optional<int> minutes) {
+  TillSettings settings = TillSettings::noSettings();
+  settings.autoSignOutMinutes = minutes;
+  return settings;
+}
+
+// A demo till with a member signed in on an open shift.
+void signInOnShift(ProviderContainer& container) {
+  container.read(tillIdentityProvider)->set(sampleTillIdentity());
+  container.read(currentShiftProvider)->set(openShift());
+  container.read(currentStaffProvider)->set(member(QStringLiteral("p1")));
+}
+
+}  // namespace
+
+class TestShellWiring : public QObject {
+  Q_OBJECT
+ private slots:
+  void cleanup() { TillCloseGuard::instance().reset(); }
+
+  void theCloseButtonFollowsTheScreenOnShow() {
+    FakeClock clock;
+    installClock(&clock);
+    auto controls = std::make_shared<FakeWindowControls>();
+    TillCloseGuard::instance().start(controls);
+    QList<QQuickItem*> exits;
+    TillCloseGuard::instance().setExitTill([&](QQuickItem* screen) { exits << screen; });
+
+    TillStart start(StartOptions{.demo = true});
+    QFile main(QStringLiteral(":/qt/qml/Vantrel/App/Main.qml"));
+    QVERIFY(main.open(QIODevice::ReadOnly));
+    QmlHarness harness;
+    QVERIFY2(harness.load(main.readAll(), {{QStringLiteral("start"), QVariant::fromValue(&start)}}),
+             qPrintable(harness.errors()));
+    // Before the till runs no screen has a gate: closing quits.
+    controls->onClose();
+    QCOMPARE(controls->destroyed, 1);
+    QVERIFY(exits.isEmpty());
+
+    awaitTask(start.start());
+    harness.settle();
+    QCOMPARE(start.app()->location(), QStringLiteral("/login"));
+    QVERIFY(controls->closable);
+    controls->onClose();
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(exits.first(), harness.find(QStringLiteral("till-close-gate")));
+    QCOMPARE(controls->destroyed, 1);
+
+    signInOnShift(*start.container());
+    QTRY_COMPARE(start.app()->location(), QStringLiteral("/sale"));
+    harness.settle();
+    QVERIFY(!controls->closable);
+    controls->onClose();
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(controls->destroyed, 1);
+
+    // Back at sign-in the button may close again.
+    start.container()->read(currentStaffProvider)->set(std::nullopt);
+    QTRY_COMPARE(start.app()->location(), QStringLiteral("/login"));
+    QVERIFY(controls->closable);
+    controls->onClose();
+    QCOMPARE(exits.size(), 2);
+    start.shutDown();
+    installClock(nullptr);
+  }
+
+  void theIdleLockSignsOutOnTheTillsClock() {
+    FakeClock clock;
+    installClock(&clock);
+    TillStart start(StartOptions{.demo = true});
+    awaitTask(start.start());
+    ProviderContainer& container = *start.container();
+    signInOnShift(container);
+    QCoreApplication::processEvents();
+    container.read(tillSettingsProvider)->set(autoSignOutAfter(1));
+    auto staff = container.read(currentStaffProvider);
+    auto store = container.read(mockStoreProvider);
+    const qsizetype journalBefore = store->journal.size();
+
+    // A press on the window at 50 s starts the minute again.
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    clock.advance(50s);
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(10, 10));
+    clock.advance(40s);  // the tick at 90 s: 40 s since the press
+    QVERIFY(staff->value());
+    // An open dialog keeps the person signed in.
+    DialogWatch::instance()->dialogShown();
+    clock.advance(30s);  // 120 s
+    QVERIFY(staff->value());
+    DialogWatch::instance()->dialogHidden();
+    clock.advance(30s);  // 150 s
+    QVERIFY(!staff->value());
+    QCOMPARE(start.app()->location(), QStringLiteral("/login"));
+    QCOMPARE(store->journal.size(), journalBefore + 1);
+    QCOMPARE(store->journal.last().event, TillJournalEvent::signOut);
+    QCOMPARE(store->journal.last().staffId, std::optional<QString>(QStringLiteral("p1")));
+    start.shutDown();
+    installClock(nullptr);
+  }
+
+  void crashReportsFollowTheTill() {
+    FakeClock clock;
+    installClock(&clock);
+    std::map<QString, QString> tags{{QStringLiteral("shop"), QStringLiteral("OLD")}};
+    CrashReporting::instance().use(std::make_unique<TagReporter>(tags));
+    TillStart start(StartOptions{.demo = true});
+    awaitTask(start.start());
+    // No till: no old tag stays.
+    QVERIFY(tags.empty());
+    TillIdentity identity = sampleTillIdentity();
+    start.container()->read(tillIdentityProvider)->set(identity);
+    QTRY_COMPARE(tags[QStringLiteral("till")], identity.tillName);
+    QCOMPARE(tags[QStringLiteral("till_number")], QString::number(identity.tillNumber));
+    QVERIFY(!tags.contains(QStringLiteral("shop")));  // the demo knows no shop code
+    start.container()->read(tillIdentityProvider)->set(std::nullopt);
+    QVERIFY(tags.empty());
+    start.shutDown();
+    CrashReporting::instance().use(std::make_unique<NoCrashReporter>());
+    installClock(nullptr);
+  }
+
+  void aLiveTillTellsTheCrashReportsItsShopCode() {
+    std::map<QString, QString> tags;
+    CrashReporting::instance().use(std::make_unique<TagReporter>(tags));
+    Pc pc;
+    pc.prepare(true);
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    awaitTask(live.context->database.db->execute(
+        QStringLiteral("INSERT INTO sites (id, shop_code) VALUES (?, ' HS1 ')"), {sampleTillIdentity().site.id}));
+    auto container = live.makeContainer();
+    {
+      PosApp app(*container);
+      QTRY_COMPARE(tags[QStringLiteral("shop")], QStringLiteral("HS1"));
+      QCOMPARE(tags[QStringLiteral("till")], sampleTillIdentity().tillName);
+    }
+    CrashReporting::instance().use(std::make_unique<NoCrashReporter>());
+  }
+
+  void everyDialogFrameCountsWhileItIsOnScreen() {
+    QmlHarness harness;
+    QVERIFY2(harness.load(R"(
+import QtQuick
+import Vantrel
+Item {
+    PosDialogFrame { objectName: "first"; title: "One" }
+    PosDialogFrame { objectName: "second"; title: "Two" }
+}
+)"),
+             qPrintable(harness.errors()));
+    OpenDialogs dialogs;
+    connect(DialogWatch::instance(), &DialogWatch::shown, this, [&] { dialogs.dialogPushed(); });
+    connect(DialogWatch::instance(), &DialogWatch::hidden, this, [&] { dialogs.dialogPopped(); });
+    QObject* first = harness.root()->findChild<QObject*>(QStringLiteral("first"));
+    QObject* second = harness.root()->findChild<QObject*>(QStringLiteral("second"));
+    QVERIFY(first && second);
+    QMetaObject::invokeMethod(first, "open");
+    QMetaObject::invokeMethod(second, "open");
+    QTRY_COMPARE(dialogs.count(), 2);
+    QMetaObject::invokeMethod(first, "close");
+    QTRY_COMPARE(dialogs.count(), 1);
+    // A dialog that goes while on screen no longer counts.
+    delete second;
+    QCOMPARE(dialogs.count(), 0);
+    disconnect(DialogWatch::instance(), nullptr, this, nullptr);
+  }
+
+  void aPersonOffTheStaffListIsSignedOutWithoutAShift() {
+    FakeClock clock;
+    installClock(&clock);
+    TillStart start(StartOptions{.demo = true});
+    awaitTask(start.start());
+    ProviderContainer& container = *start.container();
+    container.read(tillIdentityProvider)->set(sampleTillIdentity());
+    container.read(currentStaffProvider)->set(member(QStringLiteral("p1")));
+    container.read(removedStaffLockProvider)->setRemoved(QStringLiteral("p1"));
+    clock.advance(30s);
+    QVERIFY(!container.read(currentStaffProvider)->value());
+    QVERIFY(!container.read(removedStaffLockProvider)->removed());
+    start.shutDown();
+    installClock(nullptr);
+  }
+
+  void aNewStaffListSignsOutWhoeverIsNoLongerOnIt_data() {
+    QTest::addColumn<QString>("signedIn");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("on the list") << "p2" << true;
+    QTest::newRow("off the list") << "p1" << false;
+  }
+  void aNewStaffListSignsOutWhoeverIsNoLongerOnIt() {
+    QFETCH(QString, signedIn);
+    QFETCH(bool, stays);
+    Pc pc;
+    pc.prepare(true);
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    // The sign-out's journal entry lands in memory, where it can be seen.
+    auto shop = container->read(mockStoreProvider);
+    container->overrideWithValue(saleRepositoryProvider,
+                                 std::shared_ptr<SaleRepository>(std::make_shared<MockSaleRepository>(shop)));
+    auto staff = container->read(currentStaffProvider);
+    staff->set(member(signedIn));
+    container->read(staffRepositoryProvider);  // watches the shop's staff list
+    awaitTask(live.context->database.db->execute(
+        QStringLiteral("INSERT INTO till_staff (id, user_id, site_id, name, role, active) "
+                       "VALUES ('ts2', 'p2', ?, 'Pat', 'cashier', 1)"),
+        {sampleTillIdentity().site.id}));
+    if (stays) {
+      QTRY_COMPARE(staff->value()->name, QStringLiteral("Pat"));  // the record follows the list
+      QVERIFY(shop->journal.isEmpty());
+    } else {
+      QTRY_VERIFY(!staff->value());
+      QCOMPARE(shop->journal.size(), 1);
+      QCOMPARE(shop->journal.first().event, TillJournalEvent::signOut);
+      QCOMPARE(shop->journal.first().staffId, std::optional<QString>(QStringLiteral("p1")));
+    }
+    QVERIFY(!container->read(removedStaffLockProvider)->removed());
+  }
+
+  void aPendingGuideIsWhereTheTillGoes_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("pending") << true << R"({"pending": true})"
+                             << "/getting-started";
+    QTest::newRow("none stored") << false << ""
+                                 << "/open-till";
+    QTest::newRow("not pending") << true << R"({"pending": false})"
+                                 << "/open-till";
+    QTest::newRow("unreadable") << true << R"({"pending": "yes"})"
+                                << "/open-till";
+  }
+  void aPendingGuideIsWhereTheTillGoes() {
+    QFETCH(bool, stored);
+    QFETCH(QString, document);
+    QFETCH(QString, location);
+    Pc pc;
+    QList<std::pair<QString, OrderedJson>> documents;
+    if (stored) documents.append({QStringLiteral("getting_started"), OrderedJson::parse(document.toStdString())});
+    pc.prepare(true, documents);
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    container->read(currentStaffProvider)->set(member(QStringLiteral("p1")));
+    PosApp app(*container);
+    QCOMPARE(app.location(), location);
+  }
+
+  void devicesComeFromTheHardwareSettings_data() {
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("drawer");
+    QTest::newRow("demo") << false << ""
+                          << "system"
+                          << "none";
+    QTest::newRow("live, none stored") << true << ""
+                                       << "system"
+                                       << "none";
+    QTest::newRow("live, stored") << true << R"({"printer": "escpos", "drawer": "printer"})"
+                                  << "escpos"
+                                  << "printer";
+    QTest::newRow("live, damaged") << true << R"({"printer": 5, "drawer": "printer"})"
+                                   << "system"
+                                   << "none";
+  }
+  void devicesComeFromTheHardwareSettings() {
+    QFETCH(bool, live);
+    QFETCH(QString, document);
+    QFETCH(QString, printer);
+    QFETCH(QString, drawer);
+    Pc pc;
+    QList<std::pair<QString, OrderedJson>> documents;
+    if (!document.isEmpty()) documents.append({QStringLiteral("hardware"), OrderedJson::parse(document.toStdString())});
+    pc.prepare(false, documents);
+    StartOptions options = pc.options();
+    options.demo = !live;
+    StartBindings bindings = awaitTask(buildOverrides(options));
+    auto container = bindings.makeContainer();
+    auto devices = container->read(tillDevicesProvider);
+    QCOMPARE(name(devices->config().printer), printer);
+    QCOMPARE(name(devices->config().drawer), drawer);
+    QCOMPARE(container->read(hardwareConfigProvider).get(), devices->configNotifier().get());
+    QVERIFY(devices->printer() && devices->drawer() && devices->terminal());
+    auto lights = container->read(statusLightsProvider);
+    QVERIFY(lights);
+    QVERIFY(container->read(printerStatusProvider));
+    if (live) QCOMPARE(container->read(deviceLogProvider).get(), bindings.context->log.get());
+  }
+
+  void theDrawerWatchAndLogoSyncRunWithTheIdentity() {
+    Pc pc;
+    pc.prepare(true);
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    auto controller = std::dynamic_pointer_cast<ServiceController>(container->read(syncControllerProvider));
+    QVERIFY(controller->running());
+    auto drawer = container->read(drawerWatchProvider);
+    auto logos = container->read(receiptLogoSyncProvider);
+    QVERIFY(drawer->running());
+    QVERIFY(logos->isStarted());
+    // Started after the uploader and before the heartbeat.
+    const QStringList ran = controller->ran();
+    QVERIFY(ran.indexOf("device-log uploader") < ran.indexOf("drawer watch"));
+    QVERIFY(ran.indexOf("drawer watch") < ran.indexOf("logo sync"));
+    QVERIFY(ran.indexOf("logo sync") < ran.indexOf("heartbeat"));
+
+    awaitTask(revoke(*container, *live.context));
+    QVERIFY(!drawer->running());
+    QVERIFY(!logos->isStarted());
+    QCOMPARE(controller->ran().mid(ran.size()).filter(QRegularExpression("drawer watch|logo sync")),
+             QStringList({"drawer watch", "logo sync"}));
+  }
+};
+
+QTEST_MAIN(TestShellWiring)
+#include "tst_shell_wiring.moc"
