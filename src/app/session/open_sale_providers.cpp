@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/session/device_providers.h"
 #include "app/session/session_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/sale/data/catalogue_repository.h"
@@ -200,19 +201,19 @@ const Provider<BasketNotifier> basketProvider{
       return keeping(std::move(notifier), context, cashLines, leftOpen);
     }};
 
-const Provider<SaleEndedNotifier> saleEndedProvider{"saleEndedProvider", [](ProviderContainer& container) {
-                                                      auto basket = container.read(basketProvider);
-                                                      auto staff = container.read(currentStaffProvider);
-                                                      const bool totalsOn = *container.read(saleEndedTotalsOnProvider);
-                                                      // The drawer's status is unknown until the till's status lights
-                                                      // are part of the session; connect them here, passing their
-                                                      // reading now and calling `drawerStatusIs` on each change.
-                                                      const std::optional<bool> drawerOpen = std::nullopt;
-                                                      auto ended = std::make_unique<SaleEndedNotifier>(
-                                                          *basket, staffIdOf(*staff), drawerOpen, totalsOn);
-                                                      followPerson(staff, ended.get());
-                                                      return keeping(std::move(ended), basket, staff);
-                                                    }};
+const Provider<SaleEndedNotifier> saleEndedProvider{
+    "saleEndedProvider", [](ProviderContainer& container) {
+      auto basket = container.read(basketProvider);
+      auto staff = container.read(currentStaffProvider);
+      auto lights = container.read(statusLightsProvider);
+      const bool totalsOn = *container.read(saleEndedTotalsOnProvider);
+      auto ended = std::make_unique<SaleEndedNotifier>(*basket, staffIdOf(*staff), lights->drawerOpen(), totalsOn);
+      followPerson(staff, ended.get());
+      // The finished sale stays on show until the drawer opened for it shuts.
+      QObject::connect(lights.get(), &StatusLights::changed, ended.get(),
+                       [ended = ended.get(), lights = lights.get()] { ended->drawerStatusIs(lights->drawerOpen()); });
+      return keeping(std::move(ended), basket, staff, lights);
+    }};
 
 const Provider<SaleEndedOnShowNotifier> saleEndedOnShowProvider{
     "saleEndedOnShowProvider", [](ProviderContainer& container) {
