@@ -15,70 +15,16 @@
 #include "keelson/storage/memory_secret_store.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
+#include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 #include "support/till_fixture.h"
-
-namespace {
-
-// The PC's protected store, kept across starts like the real one.
-class SharedSecrets final : public SecretStore {
- public:
-  explicit SharedSecrets(std::shared_ptr<MemorySecretStore> secrets) : _secrets(std::move(secrets)) {}
-  QCoro::Task<std::optional<QString>> read(QString name) override { return _secrets->read(std::move(name)); }
-  QCoro::Task<> write(QString name, QString secret) override {
-    return _secrets->write(std::move(name), std::move(secret));
-  }
-  QCoro::Task<> remove(QString name) override { return _secrets->remove(std::move(name)); }
-
- private:
-  std::shared_ptr<MemorySecretStore> _secrets;
-};
-
-struct Pc {
-  TempAppFolder folder;
-  FakeClock clock;
-  FakeBackend backend;
-  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-
-  Pc() {
-    installClock(&clock);
-    setAppSupportDir(folder.path());
-  }
-  ~Pc() {
-    setAppSupportDir({});
-    installClock(nullptr);
-  }
-
-  StartOptions options(bool demo = false) {
-    StartOptions options;
-    options.demo = demo;
-    options.backendUrl = backend.baseUrl();
-    options.secrets = [secrets = secrets] { return std::make_unique<SharedSecrets>(secrets); };
-    return options;
-  }
-
-  // Enrols this PC as the sample till, as set-up would have.
-  void enrol() {
-    auto store = awaitTask(DeviceLocalStore::open(std::make_unique<SharedSecrets>(secrets)));
-    TillStore tills(*store);
-    awaitTask(tills.save(sampleTillIdentity(), QStringLiteral("secret")));
-  }
-
-  std::optional<TillIdentity> storedIdentity() {
-    auto store = awaitTask(DeviceLocalStore::open(std::make_unique<SharedSecrets>(secrets)));
-    TillStore tills(*store);
-    return awaitTask(tills.readIdentity());
-  }
-};
-
-}  // namespace
 
 class TestCompositionRoot : public QObject {
   Q_OBJECT
  private slots:
   void aLiveTillNeverBindsTheDemosRepositories() {
-    Pc pc;
+    StartPc pc;
     StartBindings live = awaitTask(buildOverrides(pc.options()));
     auto container = live.makeContainer();
     checkNoDemoRepositories(*container);
@@ -98,7 +44,7 @@ class TestCompositionRoot : public QObject {
   }
 
   void servicesRunWithTheIdentityAndRevokingForgetsTheTill() {
-    Pc pc;
+    StartPc pc;
     pc.enrol();
     StartBindings live = awaitTask(buildOverrides(pc.options()));
     auto container = live.makeContainer();
@@ -135,7 +81,7 @@ class TestCompositionRoot : public QObject {
   }
 
   void theSupportSnapshotAsksOnlyItsOwnQuestions() {
-    Pc pc;
+    StartPc pc;
     pc.enrol();
     // The cloud asks for the logs, with SQL it has no business sending.
     pc.backend.on("POST", "/tills/heartbeat")
@@ -162,7 +108,7 @@ class TestCompositionRoot : public QObject {
   }
 
   void aDatabaseSetAsideWithoutItsNoteIsSetAsideAgain() {
-    Pc pc;
+    StartPc pc;
     pc.enrol();
     // The last start set the file aside but could not write its note, so the
     // identity was kept.

@@ -17,50 +17,12 @@
 #include "keelson/storage/memory_secret_store.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
+#include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 #include "support/till_fixture.h"
 
 namespace {
-
-// The PC's protected store, kept across starts like the real one.
-class SharedSecrets final : public SecretStore {
- public:
-  explicit SharedSecrets(std::shared_ptr<MemorySecretStore> secrets) : _secrets(std::move(secrets)) {}
-  QCoro::Task<std::optional<QString>> read(QString name) override { return _secrets->read(std::move(name)); }
-  QCoro::Task<> write(QString name, QString secret) override {
-    return _secrets->write(std::move(name), std::move(secret));
-  }
-  QCoro::Task<> remove(QString name) override { return _secrets->remove(std::move(name)); }
-
- private:
-  std::shared_ptr<MemorySecretStore> _secrets;
-};
-
-// One PC: its folder, time, the cloud it talks to and its protected store.
-struct Pc {
-  TempAppFolder folder;
-  FakeClock clock;
-  FakeBackend backend;
-  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-
-  Pc() { setAppSupportDir(folder.path()); }
-  ~Pc() { setAppSupportDir({}); }
-
-  StartOptions options(bool demo = false) {
-    StartOptions options;
-    options.demo = demo;
-    options.backendUrl = backend.baseUrl();
-    options.secrets = [secrets = secrets] { return std::make_unique<SharedSecrets>(secrets); };
-    return options;
-  }
-
-  void enrol() {
-    auto store = awaitTask(DeviceLocalStore::open(std::make_unique<SharedSecrets>(secrets)));
-    TillStore tills(*store);
-    awaitTask(tills.save(sampleTillIdentity(), QStringLiteral("secret")));
-  }
-};
 
 StaffMember person(const QString& id, const QString& name) {
   StaffMember member;
@@ -106,7 +68,7 @@ class TestOpenSaleSession : public QObject {
   Q_OBJECT
  private slots:
   void aDemoContainerSellsAndRecordsACashSale() {
-    Pc pc;
+    StartPc pc(false);
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
     auto container = demo.makeContainer();
     atWork(*container);
@@ -151,7 +113,7 @@ class TestOpenSaleSession : public QObject {
   }
 
   void aLiveTillsOpenBasketComesBackAfterARestart() {
-    Pc pc;
+    StartPc pc(false);
     pc.enrol();
     QString productId = QStringLiteral("beans");
     {

@@ -27,6 +27,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 #include "support/till_fixture.h"
@@ -45,51 +46,6 @@ class FakeWindowControls final : public WindowControls {
   std::function<void()> onClose;
   bool closable = true;
   int destroyed = 0;
-};
-
-class KeptSecrets final : public SecretStore {
- public:
-  explicit KeptSecrets(std::shared_ptr<MemorySecretStore> secrets) : _secrets(std::move(secrets)) {}
-  QCoro::Task<std::optional<QString>> read(QString name) override { return _secrets->read(std::move(name)); }
-  QCoro::Task<> write(QString name, QString secret) override {
-    return _secrets->write(std::move(name), std::move(secret));
-  }
-  QCoro::Task<> remove(QString name) override { return _secrets->remove(std::move(name)); }
-
- private:
-  std::shared_ptr<MemorySecretStore> _secrets;
-};
-
-// A PC with its app folder, protected store and the backend, as tests of a
-// live start need.
-struct Pc {
-  TempAppFolder folder;
-  FakeClock clock;
-  FakeBackend backend;
-  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-
-  Pc() {
-    installClock(&clock);
-    setAppSupportDir(folder.path());
-  }
-  ~Pc() {
-    setAppSupportDir({});
-    installClock(nullptr);
-  }
-
-  StartOptions options() {
-    StartOptions options;
-    options.backendUrl = backend.baseUrl();
-    options.secrets = [secrets = secrets] { return std::make_unique<KeptSecrets>(secrets); };
-    return options;
-  }
-
-  // Enrols this PC as the sample till and stores the device documents given.
-  void prepare(bool enrol, const QList<std::pair<QString, OrderedJson>>& documents = {}) {
-    auto store = awaitTask(DeviceLocalStore::open(std::make_unique<KeptSecrets>(secrets)));
-    if (enrol) awaitTask(TillStore(*store).save(sampleTillIdentity(), QStringLiteral("secret")));
-    for (const auto& [name, document] : documents) awaitTask(store->writeJson(name, document));
-  }
 };
 
 // The tags the crash reports carry.
@@ -246,8 +202,8 @@ class TestShellWiring : public QObject {
   void aLiveTillTellsTheCrashReportsItsShopCode() {
     std::map<QString, QString> tags;
     CrashReporting::instance().use(std::make_unique<TagReporter>(tags));
-    Pc pc;
-    pc.prepare(true);
+    StartPc pc;
+    pc.enrol();
     StartBindings live = awaitTask(buildOverrides(pc.options()));
     awaitTask(live.context->database.db->execute(
         QStringLiteral("INSERT INTO sites (id, shop_code) VALUES (?, ' HS1 ')"), {sampleTillIdentity().site.id}));
@@ -313,8 +269,8 @@ Item {
   void aNewStaffListSignsOutWhoeverIsNoLongerOnIt() {
     QFETCH(QString, signedIn);
     QFETCH(bool, stays);
-    Pc pc;
-    pc.prepare(true);
+    StartPc pc;
+    pc.enrol();
     StartBindings live = awaitTask(buildOverrides(pc.options()));
     auto container = live.makeContainer();
     // The sign-out's journal entry lands in memory, where it can be seen.
@@ -357,10 +313,10 @@ Item {
     QFETCH(bool, stored);
     QFETCH(QString, document);
     QFETCH(QString, location);
-    Pc pc;
+    StartPc pc;
     QList<std::pair<QString, OrderedJson>> documents;
     if (stored) documents.append({QStringLiteral("getting_started"), OrderedJson::parse(document.toStdString())});
-    pc.prepare(true, documents);
+    pc.enrol(documents);
     StartBindings live = awaitTask(buildOverrides(pc.options()));
     auto container = live.makeContainer();
     container->read(currentStaffProvider)->set(member(QStringLiteral("p1")));
@@ -391,10 +347,10 @@ Item {
     QFETCH(QString, document);
     QFETCH(QString, printer);
     QFETCH(QString, drawer);
-    Pc pc;
+    StartPc pc;
     QList<std::pair<QString, OrderedJson>> documents;
     if (!document.isEmpty()) documents.append({QStringLiteral("hardware"), OrderedJson::parse(document.toStdString())});
-    pc.prepare(false, documents);
+    pc.keep(documents);
     StartOptions options = pc.options();
     options.demo = !live;
     StartBindings bindings = awaitTask(buildOverrides(options));
@@ -411,8 +367,8 @@ Item {
   }
 
   void theDrawerWatchAndLogoSyncRunWithTheIdentity() {
-    Pc pc;
-    pc.prepare(true);
+    StartPc pc;
+    pc.enrol();
     StartBindings live = awaitTask(buildOverrides(pc.options()));
     auto container = live.makeContainer();
     auto controller = std::dynamic_pointer_cast<ServiceController>(container->read(syncControllerProvider));

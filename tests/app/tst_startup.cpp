@@ -11,26 +11,9 @@
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
-
-namespace {
-
-// The PC's protected store, kept across starts like the real one.
-class KeptSecrets final : public SecretStore {
- public:
-  explicit KeptSecrets(std::shared_ptr<MemorySecretStore> secrets) : _secrets(std::move(secrets)) {}
-  QCoro::Task<std::optional<QString>> read(QString name) override { return _secrets->read(std::move(name)); }
-  QCoro::Task<> write(QString name, QString secret) override {
-    return _secrets->write(std::move(name), std::move(secret));
-  }
-  QCoro::Task<> remove(QString name) override { return _secrets->remove(std::move(name)); }
-
- private:
-  std::shared_ptr<MemorySecretStore> _secrets;
-};
-
-}  // namespace
 
 class TestStartup : public QObject {
   Q_OBJECT
@@ -50,7 +33,7 @@ class TestStartup : public QObject {
 
     StartOptions options;
     options.backendUrl = backend.baseUrl();
-    options.secrets = [kept = std::make_shared<MemorySecretStore>()] { return std::make_unique<KeptSecrets>(kept); };
+    options.secrets = [kept = std::make_shared<MemorySecretStore>()] { return std::make_unique<SharedSecrets>(kept); };
     TillStart start(options);
     QFile main(QStringLiteral(":/qt/qml/Vantrel/App/Main.qml"));
     QVERIFY(main.open(QIODevice::ReadOnly));
