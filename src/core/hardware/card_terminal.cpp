@@ -176,14 +176,6 @@ QCoro::Task<> LoggedTerminal::cancel(QString reference, bool force) {
 
 QCoro::Task<DeviceStatus> LoggedTerminal::status() {
   DeviceStatus status = co_await _terminal->status();
-  if (status.isProblem()) {
-    DeviceLogEntry entry = DeviceLog::newEntry(LogSource::terminal, QStringLiteral("status"), false);
-    entry.device = _terminal->describe();
-    entry.code = name(status.state);
-    entry.message = status.message;
-    _log->addStatus(std::move(entry));
-  } else {
-    _log->statusOk(LogSource::terminal);
-  }
+  _log->noteStatus(LogSource::terminal, _terminal->describe(), status);
   co_return status;
 }

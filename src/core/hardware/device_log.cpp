@@ -97,6 +97,18 @@ void DeviceLog::addStatus(DeviceLogEntry entry) noexcept {
   }
 }
 
+void DeviceLog::noteStatus(LogSource source, const QString& device, const DeviceStatus& status) noexcept {
+  if (!status.isProblem()) {
+    statusOk(source);
+    return;
+  }
+  DeviceLogEntry entry = newEntry(source, QStringLiteral("status"), false);
+  entry.device = device;
+  entry.code = name(status.state);
+  entry.message = status.message;
+  addStatus(std::move(entry));
+}
+
 void DeviceLog::statusOk(LogSource source) noexcept { _lastStatus.erase(source); }
 
 void DeviceLog::appError(const QString& op, const std::exception_ptr& error, const ErrorStack& stack) noexcept {

@@ -21,6 +21,7 @@
 
 #include "core/hardware/device_log_entry.h"
 #include "core/hardware/device_log_store.h"
+#include "core/hardware/device_status.h"
 #include "keelson/errors.h"
 
 // What the log reads from a failure of a device operation; the devices'
@@ -63,6 +64,9 @@ class DeviceLog : public QObject {
   void addStatus(DeviceLogEntry entry) noexcept;
   // The source is fine again: its next problem is logged at once.
   void statusOk(LogSource source) noexcept;
+  // A reading of a device's status: a problem goes in as a status report,
+  // anything else tells the log the source is fine again.
+  void noteStatus(LogSource source, const QString& device, const DeviceStatus& status) noexcept;
   // An error the reporter was told of: "expected" when it was meant for staff,
   // else "unexpected"; card numbers taken out of its text and stack.
   void appError(const QString& op, const std::exception_ptr& error, const ErrorStack& stack) noexcept;

@@ -203,15 +203,7 @@ LoggedPrinter::LoggedPrinter(std::shared_ptr<TillPrinter> printer, std::shared_p
 
 QCoro::Task<DeviceStatus> LoggedPrinter::status() {
   DeviceStatus status = co_await _printer->status();
-  if (status.isProblem()) {
-    DeviceLogEntry entry = DeviceLog::newEntry(LogSource::printer, QStringLiteral("status"), false);
-    entry.device = _printer->describe();
-    entry.code = name(status.state);
-    entry.message = status.message;
-    _log->addStatus(std::move(entry));
-  } else {
-    _log->statusOk(LogSource::printer);
-  }
+  _log->noteStatus(LogSource::printer, _printer->describe(), status);
   co_return status;
 }
 
