@@ -35,6 +35,8 @@ class TestCompositionRoot : public QObject {
     auto controller = std::dynamic_pointer_cast<ServiceController>(container->read(syncControllerProvider));
     QVERIFY(controller);
     QVERIFY(!controller->running());
+    // The controller is the container's: it goes with it, never after it.
+    controller.reset();
     container.reset();
     live = {};
 
