@@ -58,7 +58,9 @@ Item {
                             anchors.centerIn: parent
                             text: parent.modelData
                             textFormat: Text.PlainText
-                            font: PosText.label.font
+                            font.family: PosText.body.font.family
+                            font.pixelSize: PosText.body.font.pixelSize
+                            font.weight: parent.chosen ? Font.DemiBold : Font.Normal
                             color: parent.chosen ? PosColor.ink : PosColor.muted
                         }
                         Rectangle {
