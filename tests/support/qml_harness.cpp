@@ -15,6 +15,7 @@
 // Every layer's QML module, as the till links them.
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrel_HardwarePlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_ShiftPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_StaffLoginPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_SyncPlugin)

@@ -1,0 +1,48 @@
+#include "core/hardware/diagnostics_report.h"
+
+#include <algorithm>
+
+#include "core/hardware/device_log.h"
+#include "core/hardware/hardware_config.h"
+#include "keelson/errors.h"
+
+namespace {
+
+// The value with every card-number-like digit run in its JSON text removed,
+// however deeply it is nested.
+OrderedJson scrubbed(const OrderedJson& value) {
+  const QString text = redact(QString::fromStdString(value.dump()));
+  OrderedJson clean = OrderedJson::parse(text.toStdString(), nullptr, false);
+  return clean.is_discarded() ? OrderedJson::array() : clean;
+}
+
+}  // namespace
+
+OrderedJson buildDiagnostics(const DiagnosticsInputs& inputs, const HardwareConfig& hardware, const DeviceLog& log) {
+  const LogTimeZone zone = inputs.zone.value_or(LogTimeZone::current());
+  OrderedJson document = OrderedJson::object();
+  document["about"] = inputs.about;
+  document["hardware"] = hardware.toJson();
+
+  OrderedJson problems = OrderedJson::array();
+  const auto& entries = log.entries();
+  for (auto it = entries.crbegin(); it != entries.crend() && problems.size() < kDiagnosticsListLimit; ++it) {
+    if (!it->ok) problems.push_back(it->toJson(zone));
+  }
+  // The log takes card numbers out of what it is told; a device's own message
+  // is checked again here, as this document leaves the shop.
+  document["deviceProblems"] = scrubbed(problems);
+
+  const QStringList lines = inputs.appErrors.value_or(recentErrors());
+  OrderedJson errors = OrderedJson::array();
+  for (auto it = lines.crbegin(); it != lines.crend() && errors.size() < kDiagnosticsListLimit; ++it) {
+    errors.push_back(redact(*it).toStdString());
+  }
+  document["appErrors"] = std::move(errors);
+
+  const auto count = std::min<std::size_t>(inputs.uploadErrors.size(), kDiagnosticsListLimit);
+  OrderedJson rows = OrderedJson::array();
+  for (std::size_t i = 0; i < count; ++i) rows.push_back(inputs.uploadErrors[i]);
+  document["uploadErrors"] = scrubbed(rows);
+  return document;
+}

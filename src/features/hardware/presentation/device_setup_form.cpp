@@ -1,0 +1,110 @@
+#include "features/hardware/presentation/device_setup_form.h"
+
+#include "core/hardware/till_printer.h"
+#include "keelson/errors.h"
+
+DeviceSetupForm::DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, std::function<void()> back,
+                                 QObject* parent)
+    : QObject(parent), _kind(kind), _devices(std::move(devices)), _back(std::move(back)), _start(_devices->config()) {
+  _chosen = kind == Kind::drawer ? static_cast<int>(_start.drawer) : static_cast<int>(_start.terminal);
+  // The block on a drawer through the printer follows the printer.
+  connect(_devices.get(), &TillDevices::devicesChanged, this, &DeviceSetupForm::changed);
+}
+
+DeviceSetupForm::~DeviceSetupForm() { *_alive = false; }
+
+QString DeviceSetupForm::title() const {
+  return _kind == Kind::drawer ? QStringLiteral("Cash drawer") : QStringLiteral("Card machine");
+}
+
+QString DeviceSetupForm::fieldLabel() const {
+  return _kind == Kind::drawer ? QStringLiteral("Connection") : QStringLiteral("Card machine");
+}
+
+QString DeviceSetupForm::fieldKey() const {
+  return _kind == Kind::drawer ? QStringLiteral("drawer-connection") : QStringLiteral("terminal-choice");
+}
+
+QVariantList DeviceSetupForm::choices() const {
+  QVariantList list;
+  const auto add = [&list](int value, const QString& text) {
+    list << QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), text}};
+  };
+  if (_kind == Kind::drawer) {
+    for (DrawerDriver driver : {DrawerDriver::none, DrawerDriver::printer, DrawerDriver::practice}) {
+      add(static_cast<int>(driver), label(driver));
+    }
+  } else {
+    for (TerminalDriver driver : {TerminalDriver::automatic, TerminalDriver::standalone, TerminalDriver::practice}) {
+      add(static_cast<int>(driver), label(driver));
+    }
+  }
+  return list;
+}
+
+bool DeviceSetupForm::canSave() const {
+  if (_kind != Kind::drawer || _chosen != static_cast<int>(DrawerDriver::printer)) return true;
+  return _devices->printer()->canKickDrawer();
+}
+
+QString DeviceSetupForm::note() const {
+  if (_kind == Kind::drawer) {
+    if (_chosen != static_cast<int>(DrawerDriver::printer)) return {};
+    return canSave() ? QStringLiteral("Plug the drawer’s cable into the socket on the back of the receipt printer.")
+                     : QStringLiteral("Set up the receipt printer first: the drawer plugs into it.");
+  }
+  switch (static_cast<TerminalDriver>(_chosen)) {
+    case TerminalDriver::automatic:
+      return QStringLiteral(
+          "The card machine linked to this till in the back office (Devices) gets the amount by itself. With none "
+          "linked, key the amount on the card machine.");
+    case TerminalDriver::standalone:
+      return QStringLiteral("Key the amount on the card machine. Once it’s approved, press Approved on the till.");
+    case TerminalDriver::practice:
+      return QStringLiteral("Nothing is charged. Use it to try card payments without a card machine.");
+  }
+  return {};
+}
+
+void DeviceSetupForm::choose(int value) {
+  if (value < 0 || value > 2 || value == _chosen) return;
+  _chosen = value;
+  emit changed();
+}
+
+void DeviceSetupForm::goBack() {
+  if (_back) _back();
+}
+
+HardwareConfig DeviceSetupForm::edited() const {
+  HardwareConfig config = _start;
+  if (_kind == Kind::drawer) {
+    const auto drawer = static_cast<DrawerDriver>(_chosen);
+    // A learned sensor belongs to the drawer it was learned on.
+    if (drawer != _start.drawer) config.drawerSensor = DrawerSensor::none;
+    config.drawer = drawer;
+  } else {
+    config.terminal = static_cast<TerminalDriver>(_chosen);
+  }
+  return config;
+}
+
+void DeviceSetupForm::save() { auto saving = saveNow(); }
+
+QCoro::Task<> DeviceSetupForm::saveNow() {
+  if (!canSave()) co_return;
+  const std::weak_ptr<bool> alive = _alive;
+  const QString phrase =
+      _kind == Kind::drawer ? QStringLiteral("save drawer set-up") : QStringLiteral("save card machine set-up");
+  QString failure;
+  try {
+    auto notifier = _devices->configNotifier();
+    co_await notifier->save(edited());
+  } catch (...) {
+    failure = describeError(std::current_exception(), currentStack(), phrase);
+  }
+  if (alive.expired()) co_return;
+  _failure = failure;
+  emit changed();
+  if (failure.isEmpty() && _back) _back();
+}

@@ -1,0 +1,68 @@
+// The small set-up forms of the System diagnostics dialog: how the cash drawer
+// is connected and which card machine the till uses. Choosing only changes
+// the form; "Save" stores the whole settings, which rebuilds the device.
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/hardware/hardware_config.h"
+#include "core/hardware/till_devices.h"
+
+class DeviceSetupForm : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the diagnostics dialog")
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QString fieldLabel READ fieldLabel CONSTANT)
+  Q_PROPERTY(QString fieldKey READ fieldKey CONSTANT)
+  Q_PROPERTY(QVariantList choices READ choices CONSTANT)
+  Q_PROPERTY(int chosen READ chosen NOTIFY changed)
+  Q_PROPERTY(QString note READ note NOTIFY changed)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+  Q_PROPERTY(QString failure READ failure NOTIFY changed)
+
+ public:
+  enum class Kind { drawer, terminal };
+
+  // Starts from the settings as they are now; `back` returns to the device list.
+  DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, std::function<void()> back,
+                  QObject* parent = nullptr);
+  ~DeviceSetupForm() override;
+
+  [[nodiscard]] QString title() const;
+  [[nodiscard]] QString fieldLabel() const;
+  [[nodiscard]] QString fieldKey() const;
+  // {value, label} in the order offered.
+  [[nodiscard]] QVariantList choices() const;
+  [[nodiscard]] int chosen() const { return _chosen; }
+  [[nodiscard]] QString note() const;
+  [[nodiscard]] bool canSave() const;
+  [[nodiscard]] QString failure() const { return _failure; }
+
+  Q_INVOKABLE void choose(int value);
+  Q_INVOKABLE void goBack();
+  Q_INVOKABLE void save();
+  QCoro::Task<> saveNow();
+
+ signals:
+  void changed();
+
+ private:
+  [[nodiscard]] HardwareConfig edited() const;
+
+  Kind _kind;
+  std::shared_ptr<TillDevices> _devices;
+  std::function<void()> _back;
+  HardwareConfig _start;
+  int _chosen = 0;
+  QString _failure;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};

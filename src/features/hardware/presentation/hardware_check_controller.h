@@ -1,0 +1,144 @@
+// The System diagnostics dialog: the five devices with their chips, the card
+// of the selected one with its test and set-up buttons, the practice faults,
+// the scan field, the drawer sensor read every 2 s, and the version taps that
+// unlock the Data tab. Every text the dialog shows is made here.
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/hardware/device_status.h"
+#include "core/hardware/till_devices.h"
+#include "features/hardware/domain/hardware_check_texts.h"
+#include "keelson/platform/clock.h"
+
+// What the dialog knows of the customer display's monitors.
+struct DisplayMonitors {
+  // False while the monitor list cannot be had (the display opens in a browser tab).
+  bool listAvailable = false;
+  // "1920 × 1080" of the monitor chosen for the display, when one is chosen.
+  std::optional<QString> chosenSize;
+  // The display light shows a problem.
+  bool problem = false;
+  // Monitors other than the primary one.
+  int others = 0;
+};
+
+class HardwareCheckController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the till's menu")
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QString version READ version CONSTANT)
+  Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+  Q_PROPERTY(int tab READ tab NOTIFY changed)
+  Q_PROPERTY(QString selected READ selected NOTIFY changed)
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
+
+ public:
+  static constexpr Millis kSensorEvery{2000};
+  static constexpr Millis kPinSettle{700};
+
+  struct Inputs {
+    std::shared_ptr<TillDevices> devices;
+    // The receipt printer's latest status; none reads no status yet.
+    std::shared_ptr<PrinterStatusWatch> printerStatus;
+    // A fresh reading of the card machine's status; none reads it from the devices.
+    std::function<QCoro::Task<DeviceStatus>()> terminalStatus;
+    // True while the linked card machine is still being looked up.
+    std::function<bool()> linkedLookingUp;
+    std::function<DisplayMonitors()> monitors;
+    // Shows the test on the customer display; none fails the display test.
+    std::function<QCoro::Task<>()> displayTest;
+    // Asks staff "Did the drawer open?"; none counts as no.
+    std::function<QCoro::Task<bool>()> askDrawerOpened;
+    // The Data tab's access code dialog; none never unlocks it.
+    std::function<QCoro::Task<bool>()> askDataCode;
+    // "Till 3 · High Street" for test pages, none without an identity.
+    std::optional<QString> tillLine;
+    // The build's version text ("1.7.0+211").
+    QString versionText;
+    bool updatesEnabled = false;
+  };
+
+  HardwareCheckController(Inputs inputs, DeviceKind device = DeviceKind::printer, QObject* parent = nullptr);
+  ~HardwareCheckController() override;
+
+  [[nodiscard]] QString title() const { return QStringLiteral("System diagnostics"); }
+  [[nodiscard]] QString version() const { return versionLabel(_inputs.versionText); }
+  [[nodiscard]] QVariantList tabs() const;
+  [[nodiscard]] int tab() const;
+  [[nodiscard]] QString selected() const;
+  [[nodiscard]] QVariantList rows() const;
+  [[nodiscard]] QVariantMap card() const;
+  [[nodiscard]] QVariantMap cardOf(DeviceKind kind) const;
+  [[nodiscard]] std::optional<bool> drawerOpen() const { return _drawerOpen; }
+  [[nodiscard]] bool underTest(DeviceKind kind) const { return _underTest.contains(kind); }
+
+  Q_INVOKABLE void selectDevice(const QString& kind);
+  Q_INVOKABLE void selectTab(int index);
+  Q_INVOKABLE void versionTapped();
+  Q_INVOKABLE void runTest(const QString& kind);
+  Q_INVOKABLE void scanned(const QString& text);
+  Q_INVOKABLE void choosePracticeFault(const QString& kind, const QString& fault);
+  // The practice drawer reads as opened by hand for the next 6 seconds.
+  Q_INVOKABLE void practiceKey();
+  // "Change" or "Set up": the lead shows that device's form in place of the dialog.
+  Q_INVOKABLE void setUp(const QString& kind);
+  // Back from a form: every test result is forgotten.
+  Q_INVOKABLE void back();
+  // Stops the sensor timer; later outcomes of running tests are dropped.
+  Q_INVOKABLE void close();
+
+  // The test as a task, for callers that wait for it.
+  QCoro::Task<> test(DeviceKind kind);
+  // One reading of the drawer sensor.
+  QCoro::Task<> readSensor();
+
+ signals:
+  void changed();
+  void setUpRequested(const QString& kind);
+  void closed();
+
+ private:
+  QCoro::Task<std::optional<QString>> action(DeviceKind kind);
+  QCoro::Task<std::optional<QString>> testDrawer();
+  QCoro::Task<std::optional<QString>> testCard();
+  QCoro::Task<std::optional<QString>> checkTerminal();
+  QCoro::Task<> readTerminalStatus();
+  [[nodiscard]] std::optional<StatusChip> chipOf(DeviceKind kind) const;
+  [[nodiscard]] StatusChip rowChip(DeviceKind kind) const;
+  [[nodiscard]] QString fallbackText(DeviceKind kind) const;
+  [[nodiscard]] bool terminalLinked() const;
+  [[nodiscard]] QVariantMap resultOf(DeviceKind kind) const;
+  [[nodiscard]] DisplayMonitors monitors() const;
+
+  Inputs _inputs;
+  DeviceKind _selected;
+  int _tab = 0;
+  bool _dataShown = false;
+  bool _closed = false;
+  VersionTaps _taps;
+  std::map<DeviceKind, TestResult> _results;
+  std::set<DeviceKind> _underTest;
+  std::optional<QString> _lastScan;
+  std::optional<bool> _drawerOpen;
+  std::optional<DeviceStatus> _terminalStatus;
+  SeamTimer _sensorTimer;
+  bool _sensorBusy = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// "printer", "drawer", "terminal", "scanner", "display".
+[[nodiscard]] QString kindName(DeviceKind kind);
+[[nodiscard]] std::optional<DeviceKind> kindFromName(const QString& name);

@@ -1,0 +1,129 @@
+// The System diagnostics dialog drawn offscreen at the till's size and driven
+// by its controls' names: choosing devices, running tests, scanning, and the
+// Data tab after the version taps. Each case saves a picture for review.
+#include <QTest>
+
+#include "hardware_check_fixture.h"
+#include "support/qml_harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kDialog =
+    "import QtQuick\nimport Vantrel.Hardware\n"
+    "Item { id: root; width: 1440; height: 900; property var controller\n"
+    "  function open() { dialog.open() }\n"
+    "  HardwareCheckDialog { id: dialog; anchors.fill: parent; controller: root.controller } }\n";
+
+QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+// A visible text or button label anywhere in the dialog, popups included.
+bool shows(QmlHarness& harness, const QString& text) {
+  QList<QQuickItem*> items = harness.window()->findChildren<QQuickItem*>();
+  items += harness.root()->findChildren<QQuickItem*>();
+  for (QQuickItem* item : items) {
+    if (!item->isVisible()) continue;
+    if (item->property("text").toString() == text || item->property("label").toString() == text) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+class TestHardwareCheckUi : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aNewTillWithThePrintWindow() {
+    HardwareCheckFixture fixture(HardwareConfig{});
+    auto owned = std::make_unique<HardwareCheckController>(fixture.inputs());
+    auto* controller = owned.get();
+    QmlHarness harness;
+    QVERIFY2(harness.load(kDialog, {{"controller", QVariant::fromValue(controller)}}), qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    QVERIFY(harness.find("hardware-row-printer"));
+    QCOMPARE(textOf(harness.find("hardware-version")), QStringLiteral("Version 1.7.0"));
+    QVERIFY(harness.find("hardware-printer"));
+    QVERIFY(harness.find("hardware-setup-printer"));
+    QVERIFY(shows(harness, "Set up"));
+    QVERIFY(shows(harness, "Print test page"));
+    harness.saveScreen("hardware-check-print-window");
+
+    harness.click("hardware-row-terminal");
+    harness.settle();
+    QVERIFY(harness.find("hardware-terminal"));
+    QVERIFY(shows(harness, "Not linked") || shows(harness, "Checking…"));
+    harness.saveScreen("hardware-check-card-machine-not-linked");
+  }
+
+  void thePracticeTillTestedFromItsCards() {
+    HardwareCheckFixture fixture(practiceTill());
+    fixture.monitors = DisplayMonitors{true, QStringLiteral("1920 × 1080"), false, 2};
+    auto owned = std::make_unique<HardwareCheckController>(fixture.inputs(), DeviceKind::drawer);
+    auto* controller = owned.get();
+    QmlHarness harness;
+    QVERIFY2(harness.load(kDialog, {{"controller", QVariant::fromValue(controller)}}), qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "open");
+    fixture.clock.runDue();
+    harness.settle();
+    harness.click("hardware-test-drawer");
+    for (int i = 0; i < 50 && controller->underTest(DeviceKind::drawer); ++i) fixture.clock.advance(100ms);
+    harness.settle();
+    QVERIFY(harness.find("hardware-result-drawer")->isVisible());
+    QVERIFY(shows(harness, controller->card().value("result").toMap().value("text").toString()));
+    QVERIFY(harness.find("hardware-practice-key"));
+    QVERIFY(harness.find("hardware-active"));
+    harness.saveScreen("hardware-check-practice-drawer-tested");
+
+    harness.click("hardware-row-terminal");
+    fixture.faults->set(DeviceKind::terminal, PracticeFault::declined);
+    harness.settle();
+    harness.click("hardware-test-terminal");
+    for (int i = 0; i < 100 && controller->underTest(DeviceKind::terminal); ++i) fixture.clock.advance(100ms);
+    harness.settle();
+    QVERIFY(shows(harness, "The card was declined. Ask for another way to pay."));
+    harness.saveScreen("hardware-check-practice-card-declined");
+
+    harness.click("hardware-row-scanner");
+    harness.settle();
+    harness.click("hardware-scan");
+    harness.type("5012345678900");
+    harness.key(Qt::Key_Return);
+    harness.settle();
+    QVERIFY(shows(harness, "Read 5012345678900"));
+    QCOMPARE(textOf(harness.find("hardware-scan")), QString());
+    harness.saveScreen("hardware-check-scanner-read");
+
+    harness.click("hardware-row-display");
+    harness.settle();
+    QVERIFY(shows(harness, "Second screen · 1920 × 1080"));
+    harness.saveScreen("hardware-check-customer-display");
+  }
+
+  void theDataTabAfterThreeVersionTaps() {
+    HardwareCheckFixture fixture(HardwareConfig{});
+    fixture.updatesEnabled = true;
+    auto owned = std::make_unique<HardwareCheckController>(fixture.inputs());
+    auto* controller = owned.get();
+    QmlHarness harness;
+    QVERIFY2(harness.load(kDialog, {{"controller", QVariant::fromValue(controller)}}), qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    for (int i = 0; i < 3; ++i) harness.click("hardware-version");
+    harness.settle();
+    QCOMPARE(fixture.codeQuestions, 1);
+    QVERIFY(harness.find("hardware-tab-devices"));
+    QVERIFY(harness.find("hardware-tab-updates"));
+    QVERIFY(harness.find("hardware-tab-data"));
+    QCOMPARE(controller->tab(), 2);
+    harness.click("hardware-tab-devices");
+    harness.settle();
+    QCOMPARE(controller->tab(), 0);
+    harness.saveScreen("hardware-check-tabs");
+  }
+};
+
+QTEST_MAIN(TestHardwareCheckUi)
+#include "tst_hardware_check_ui.moc"
