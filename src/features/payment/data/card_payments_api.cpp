@@ -54,39 +54,44 @@ QString paymentPath(const QString& reference, const char* tail = "") {
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::start(CardStartRequest request) {
   const QString authorization = co_await auth();
-  co_return co_await _client.post(QStringLiteral("/card-payments"), authorization, {.body = request.toJson()});
+  auto call1 = _client.post(QStringLiteral("/card-payments"), authorization, {.body = request.toJson()});
+  co_return co_await call1;
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::check(QString reference) {
   const QString authorization = co_await auth();
-  co_return co_await _client.get(paymentPath(reference), authorization);
+  auto call2 = _client.get(paymentPath(reference), authorization);
+  co_return co_await call2;
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::signature(QString reference, bool accepted) {
   const QString authorization = co_await auth();
   OrderedJson body = OrderedJson::object();
   body["accepted"] = accepted;
-  co_return co_await _client.post(paymentPath(reference, "/signature"), authorization, {.body = std::move(body)});
+  auto call3 = _client.post(paymentPath(reference, "/signature"), authorization, {.body = std::move(body)});
+  co_return co_await call3;
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::cancel(QString reference) {
   const QString authorization = co_await auth();
-  co_return co_await _client.post(paymentPath(reference, "/cancel"), authorization);
+  auto call4 = _client.post(paymentPath(reference, "/cancel"), authorization);
+  co_return co_await call4;
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::abandon(QString reference) {
   const QString authorization = co_await auth();
-  co_return co_await _client.post(paymentPath(reference, "/abandon"), authorization,
-                                  {.receiveTimeout = kLongReceiveTimeout});
+  auto call5 = _client.post(paymentPath(reference, "/abandon"), authorization, {.receiveTimeout = kLongReceiveTimeout});
+  co_return co_await call5;
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::terminal() {
   const QString authorization = co_await auth();
-  co_return co_await _client.get(QStringLiteral("/card-payments/terminal"), authorization);
+  auto call6 = _client.get(QStringLiteral("/card-payments/terminal"), authorization);
+  co_return co_await call6;
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::refund(CardRefundRequest request) {
   const QString authorization = co_await auth();
-  co_return co_await _client.post(QStringLiteral("/card-payments/refunds"), authorization,
-                                  {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
+  auto call7 = _client.post(QStringLiteral("/card-payments/refunds"), authorization, {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
+  co_return co_await call7;
 }

@@ -219,7 +219,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::charge(qint64 amountPence, QString r
     std::optional<OrderedJson> first;
     std::exception_ptr startError;
     try {
-      first = co_await following->unlessGivenUp(_api->start(std::move(request)));
+      auto call1 = following->unlessGivenUp(_api->start(std::move(request)));
+      first = co_await call1;
       if (!first) {
         untrack(reference, following);
         co_return resultOf(reference, CardOutcome::unconfirmed, OrderedJson::object());
@@ -240,7 +241,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::charge(qint64 amountPence, QString r
       if (surelyNotStarted) throw problem(startError, QStringLiteral("start"));
       // The start may have reached the backend: ask before giving anything up.
       try {
-        first = co_await _api->check(reference);
+        auto call2 = _api->check(reference);
+        first = co_await call2;
         if (statusOf(*first) == QLatin1String("failed")) throw problem(startError, QStringLiteral("start"));
       } catch (const HardwareException&) {
         throw;
@@ -251,7 +253,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::charge(qint64 amountPence, QString r
         first.reset();
       }
     }
-    CardResult result = co_await follow(reference, following, std::move(first), std::move(callbacks));
+    auto call3 = follow(reference, following, std::move(first), std::move(callbacks));
+    CardResult result = co_await call3;
     untrack(reference, following);
     co_return result;
   } catch (...) {
@@ -264,7 +267,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::charge(qint64 amountPence, QString r
 QCoro::Task<std::optional<CardResult>> LinkedCardTerminal::recover(QString reference, CardRecoverOptions options) {
   std::optional<OrderedJson> first;
   try {
-    first = co_await _api->check(reference);
+    auto call4 = _api->check(reference);
+    first = co_await call4;
   } catch (const ApiException& api) {
     if (api.code() == QLatin1String("not_found")) co_return std::nullopt;
   } catch (...) {
@@ -272,8 +276,8 @@ QCoro::Task<std::optional<CardResult>> LinkedCardTerminal::recover(QString refer
   auto following = track(reference);
   std::exception_ptr failure;
   try {
-    CardResult result = co_await follow(reference, following, std::move(first),
-                                        Callbacks{options.confirmSignature, options.onNotice, options.onProgress});
+    auto call5 = follow(reference, following, std::move(first), Callbacks{options.confirmSignature, options.onNotice, options.onProgress});
+    CardResult result = co_await call5;
     untrack(reference, following);
     co_return result;
   } catch (...) {
@@ -312,7 +316,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::follow(QString reference, std::share
         report(callbacks.onProgress, CardStage::signature);
         const bool accepted = callbacks.confirmSignature ? co_await callbacks.confirmSignature() : false;
         try {
-          current = co_await _api->signature(reference, accepted);
+          auto call6 = _api->signature(reference, accepted);
+          current = co_await call6;
         } catch (...) {
           report(callbacks.onProgress, CardStage::unreachable);
           last = answer;
@@ -325,9 +330,11 @@ QCoro::Task<CardResult> LinkedCardTerminal::follow(QString reference, std::share
       }
       last = answer;
     }
-    if (!co_await following->wait(kPollEvery)) co_return resultOf(reference, CardOutcome::unconfirmed, last);
+    auto pausing = following->wait(kPollEvery);
+    if (!co_await pausing) co_return resultOf(reference, CardOutcome::unconfirmed, last);
     try {
-      std::optional<OrderedJson> answer = co_await following->unlessGivenUp(_api->check(reference));
+      auto call7 = following->unlessGivenUp(_api->check(reference));
+      std::optional<OrderedJson> answer = co_await call7;
       if (!answer) co_return resultOf(reference, CardOutcome::unconfirmed, last);
       current = std::move(answer);
     } catch (...) {
@@ -341,7 +348,8 @@ QCoro::Task<> LinkedCardTerminal::cancel(QString reference, bool force) {
   // The count starts when staff ask, not when the backend answers.
   if (following) following->giveUpIn(kGiveUpAfterCancel);
   try {
-    co_await _api->cancel(reference);
+    auto call8 = _api->cancel(reference);
+    co_await call8;
   } catch (const ApiException& api) {
     if (api.status() == 409 && !force) {
       if (following) following->keepWaiting();

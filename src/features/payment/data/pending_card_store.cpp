@@ -80,20 +80,26 @@ std::optional<AbandonedCard> AbandonedCard::fromJson(const OrderedJson& json, In
 PendingCardStore::PendingCardStore(std::shared_ptr<LocalStore> store) : _store(std::move(store)) {}
 
 QCoro::Task<std::optional<PendingCard>> PendingCardStore::read() {
-  const std::optional<LocalDocument> document = co_await _store->readJson(QString::fromLatin1(kPending));
+  auto call1 = _store->readJson(QString::fromLatin1(kPending));
+  const std::optional<LocalDocument> document = co_await call1;
   if (!document) co_return std::nullopt;
   co_return PendingCard::fromJson(*document);
 }
 
 QCoro::Task<> PendingCardStore::save(PendingCard card) {
-  co_await _store->writeJson(QString::fromLatin1(kPending), card.toJson());
+  auto call2 = _store->writeJson(QString::fromLatin1(kPending), card.toJson());
+  co_await call2;
 }
 
-QCoro::Task<> PendingCardStore::clear() { co_await _store->deleteJson(QString::fromLatin1(kPending)); }
+QCoro::Task<> PendingCardStore::clear() {
+  auto deleting = _store->deleteJson(QString::fromLatin1(kPending));
+  co_await deleting;
+}
 
 QCoro::Task<QList<AbandonedCard>> PendingCardStore::readAbandoned() {
   QList<AbandonedCard> cards;
-  const std::optional<LocalDocument> document = co_await _store->readJson(QString::fromLatin1(kAbandoned));
+  auto call3 = _store->readJson(QString::fromLatin1(kAbandoned));
+  const std::optional<LocalDocument> document = co_await call3;
   if (!document) co_return cards;
   const OrderedJson* payments = fieldOf(*document, "payments");
   if (!payments || !payments->is_array()) co_return cards;
@@ -106,12 +112,14 @@ QCoro::Task<QList<AbandonedCard>> PendingCardStore::readAbandoned() {
 
 QCoro::Task<> PendingCardStore::writeAbandoned(QList<AbandonedCard> cards) {
   if (cards.isEmpty()) {
-    co_await _store->deleteJson(QString::fromLatin1(kAbandoned));
+    auto call4 = _store->deleteJson(QString::fromLatin1(kAbandoned));
+    co_await call4;
     co_return;
   }
   OrderedJson payments = OrderedJson::array();
   for (const AbandonedCard& card : cards) payments.push_back(card.toJson());
   LocalDocument document = LocalDocument::object();
   document["payments"] = std::move(payments);
-  co_await _store->writeJson(QString::fromLatin1(kAbandoned), std::move(document));
+  auto call5 = _store->writeJson(QString::fromLatin1(kAbandoned), std::move(document));
+  co_await call5;
 }

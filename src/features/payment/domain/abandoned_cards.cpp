@@ -59,8 +59,10 @@ QCoro::Task<QList<AbandonedCard>> AbandonedCards::change(
   co_await Turn(*this);
   QList<AbandonedCard> next;
   try {
-    next = edit(co_await _services.store->readAbandoned());
-    co_await _services.store->writeAbandoned(next);
+    auto call1 = _services.store->readAbandoned();
+    next = edit(co_await call1);
+    auto call2 = _services.store->writeAbandoned(next);
+    co_await call2;
   } catch (...) {
     release();
     throw;
@@ -101,11 +103,12 @@ QCoro::Task<> AbandonedCards::add(PendingCard card, Instant at, bool maybeOnSale
                             .kind = card.kind,
                             .abandonedAt = at,
                             .maybeOnSale = maybeOnSale};
-  co_await change([entry](QList<AbandonedCard> list) {
+  auto adding = change([entry](QList<AbandonedCard> list) {
     list.removeIf([&](const AbandonedCard& other) { return other.reference == entry.reference; });
     list.append(entry);
     return list;
   });
+  co_await adding;
   if (self) (void)sweep();
 }
 
@@ -123,7 +126,9 @@ QCoro::Task<> AbandonedCards::sweep() {
     if (_services.api) {
       for (const AbandonedCard& entry : stored) {
         if (!self) co_return;
-        if (!entry.news) co_await ask(entry);
+        if (entry.news) continue;
+        auto asking = ask(entry);
+        co_await asking;
       }
     }
   } catch (...) {
@@ -162,26 +167,33 @@ QCoro::Task<> AbandonedCards::ask(AbandonedCard entry) {
   bool unknown = true;
   try {
     if (entry.maybeOnSale && entry.kind == CardKind::sale && _services.sales) {
-      const OrderedJson payment = co_await _services.api->check(entry.reference);
+      auto call3 = _services.api->check(entry.reference);
+      const OrderedJson payment = co_await call3;
       if (const auto providerRef = textIn(payment, "providerRef")) {
-        if (co_await _services.sales->hasCardPayment(*providerRef)) {
+        auto looking = _services.sales->hasCardPayment(*providerRef);
+        if (co_await looking) {
           log(entry, QStringLiteral("on_sale"));
-          co_await drop(entry.reference);
+          auto call4 = drop(entry.reference);
+          co_await call4;
           co_return;
         }
       }
     }
-    const OrderedJson answer = co_await _services.api->abandon(entry.reference);
+    auto call5 = _services.api->abandon(entry.reference);
+    const OrderedJson answer = co_await call5;
     const QString outcome = textIn(answer, "abandon").value_or(QString());
     if (outcome == kSentBack || outcome == kCharged) {
       log(entry, outcome);
-      co_await setNews(entry.reference, outcome, textIn(answer, "cardLast4"));
+      auto call6 = setNews(entry.reference, outcome, textIn(answer, "cardLast4"));
+      co_await call6;
     } else if (outcome == QLatin1String("not_taken") || outcome == QLatin1String("on_sale") ||
                outcome == QLatin1String("refunded_off_till")) {
       log(entry, outcome);
-      co_await drop(entry.reference);
+      auto call7 = drop(entry.reference);
+      co_await call7;
     } else {
-      co_await dropIfOld(entry);
+      auto call8 = dropIfOld(entry);
+      co_await call8;
     }
     co_return;
   } catch (const ApiException& api) {
@@ -196,9 +208,11 @@ QCoro::Task<> AbandonedCards::ask(AbandonedCard entry) {
   }
   // The question failed; a wait cannot sit in a handler, so it is settled here.
   if (unknown) {
-    co_await dropIfOld(entry);
+    auto call9 = dropIfOld(entry);
+    co_await call9;
   } else {
-    co_await drop(entry.reference);
+    auto call10 = drop(entry.reference);
+    co_await call10;
   }
 }
 
@@ -206,21 +220,23 @@ QCoro::Task<> AbandonedCards::dropIfOld(AbandonedCard entry) {
   if (tillNow() - entry.abandonedAt < kNoAnswerAfter) co_return;
   // Money may have moved and nobody can say: keep it in front of a manager.
   log(entry, QStringLiteral("no final answer"));
-  co_await setNews(entry.reference, kNoAnswer, entry.last4);
+  auto call11 = setNews(entry.reference, kNoAnswer, entry.last4);
+  co_await call11;
 }
 
 QCoro::Task<> AbandonedCards::drop(QString reference) {
   QPointer<AbandonedCards> self(this);
-  const QList<AbandonedCard> stored = co_await change([reference](QList<AbandonedCard> list) {
+  auto dropping = change([reference](QList<AbandonedCard> list) {
     list.removeIf([&](const AbandonedCard& e) { return e.reference == reference; });
     return list;
   });
+  const QList<AbandonedCard> stored = co_await dropping;
   if (self) show(stored);
 }
 
 QCoro::Task<> AbandonedCards::setNews(QString reference, QString news, std::optional<QString> last4) {
   QPointer<AbandonedCards> self(this);
-  const QList<AbandonedCard> stored = co_await change([=](QList<AbandonedCard> list) {
+  auto noting = change([=](QList<AbandonedCard> list) {
     for (AbandonedCard& e : list) {
       if (e.reference != reference) continue;
       e.news = news;
@@ -228,6 +244,7 @@ QCoro::Task<> AbandonedCards::setNews(QString reference, QString news, std::opti
     }
     return list;
   });
+  const QList<AbandonedCard> stored = co_await noting;
   if (self) show(stored);
 }
 
@@ -235,7 +252,8 @@ QCoro::Task<> AbandonedCards::told(QString reference) {
   QPointer<AbandonedCards> self(this);
   if (_news.removeIf([&](const AbandonedCard& e) { return e.reference == reference; }) > 0) emit changed();
   try {
-    co_await drop(reference);
+    auto call12 = drop(reference);
+    co_await call12;
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("close a cancelled card message"));
   }

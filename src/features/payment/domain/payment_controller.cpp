@@ -134,7 +134,8 @@ QCoro::Task<> PaymentController::cash(std::optional<qint64> handedPence) {
   QPointer<PaymentController> self(this);
   std::exception_ptr failure;
   try {
-    co_await take(Tender::cash(due, handed));
+    auto call1 = take(Tender::cash(due, handed));
+    co_await call1;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -180,7 +181,8 @@ QCoro::Task<> PaymentController::voucher() {
     next.errorTitle.reset();
     setState(std::move(next));
     if (left() > 0) {
-      co_await cash(handed);
+      auto call2 = cash(handed);
+      co_await call2;
     } else {
       PaymentState cleared = _state;
       cleared.tendered.clear();
@@ -189,7 +191,8 @@ QCoro::Task<> PaymentController::voucher() {
     }
     co_return;
   }
-  co_await take(Tender::byVoucher(std::min(due, value)));
+  auto call3 = take(Tender::byVoucher(std::min(due, value)));
+  co_await call3;
 }
 
 void PaymentController::remove(int index) {
@@ -233,7 +236,8 @@ QCoro::Task<> PaymentController::complete() {
   std::optional<CompletedSale> sale;
   std::exception_ptr failure;
   try {
-    sale = co_await _services.basket->complete(_state.tenders, {});
+    auto call4 = _services.basket->complete(_state.tenders, {});
+    sale = co_await call4;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -286,7 +290,10 @@ QCoro::Task<> PaymentController::giveUpUnsaved() {
   QPointer<PaymentController> self(this);
   logUnsaved(QStringLiteral("sale not saved: closed"), std::nullopt);
   const QList<PendingCard> cards = _cardsTaken;
-  for (const PendingCard& card : cards) co_await _services.abandoned->add(card, tillNow(), false);
+  for (const PendingCard& card : cards) {
+    auto adding = _services.abandoned->add(card, tillNow(), false);
+    co_await adding;
+  }
   co_await _services.pending->clear();
   if (self) reset();
 }
@@ -346,9 +353,11 @@ QCoro::Task<> PaymentController::card() {
     options.cashbackPence = pending.cashbackPence;
     options.retryOf = retryOf;
     options.lines = lines;
-    co_return co_await terminal->charge(pending.amountPence, pending.reference, std::move(options));
+    auto call5 = terminal->charge(pending.amountPence, pending.reference, std::move(options));
+    co_return co_await call5;
   };
-  co_await onMachine(std::move(pending), std::move(step), false);
+  auto call6 = onMachine(std::move(pending), std::move(step), false);
+  co_await call6;
 }
 
 QCoro::Task<bool> PaymentController::cardByHand() {
@@ -361,7 +370,8 @@ QCoro::Task<bool> PaymentController::cardByHand() {
   next.errorTitle.reset();
   setState(std::move(next));
   if (amount <= 0) co_return false;
-  co_await take(Tender{.method = PaymentMethod::card, .amountPence = amount});
+  auto call7 = take(Tender{.method = PaymentMethod::card, .amountPence = amount});
+  co_await call7;
   co_return self && !unsaved();
 }
 
@@ -409,15 +419,20 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
   };
   callbacks.confirmSignature = [self]() -> QCoro::Task<bool> {
     if (!self) co_return false;
-    co_return co_await self->ask(CardFlowStage::signature);
+    auto call8 = self->ask(CardFlowStage::signature);
+    co_return co_await call8;
   };
 
   std::optional<CardResult> result;
   std::exception_ptr notStartedError;
   try {
     // Written before the machine is asked, so a restart finds the payment.
-    if (!resuming) co_await _services.pending->save(card);
-    result = co_await step(std::move(callbacks));
+    if (!resuming) {
+      auto saving = _services.pending->save(card);
+      co_await saving;
+    }
+    auto call9 = step(std::move(callbacks));
+    result = co_await call9;
   } catch (...) {
     notStartedError = std::current_exception();
   }
@@ -429,7 +444,8 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
   } else if (self && result) {
     std::exception_ptr handling;
     try {
-      co_await cardAnswered(card, *result, resuming);
+      auto call10 = cardAnswered(card, *result, resuming);
+      co_await call10;
     } catch (...) {
       handling = std::current_exception();
     }
@@ -495,9 +511,11 @@ QCoro::Task<> PaymentController::cardAnswered(PendingCard card, CardResult resul
   _unsentReference = result.outcome == CardOutcome::approved ? std::nullopt : std::optional<QString>(card.reference);
   _unsentBasketKey = basketKey();
   switch (result.outcome) {
-    case CardOutcome::approved:
-      co_await takeCard(card, result, resuming);
+    case CardOutcome::approved: {
+      auto call11 = takeCard(card, result, resuming);
+      co_await call11;
       break;
+    }
     case CardOutcome::declined:
       cardNotOnSale(result.message.value_or(QStringLiteral("The card was declined. Ask for another way to pay.")));
       break;
@@ -510,25 +528,30 @@ QCoro::Task<> PaymentController::cardAnswered(PendingCard card, CardResult resul
       }
       break;
     case CardOutcome::unknown: {
-      const bool yes = co_await ask(CardFlowStage::askApproved);
+      auto call12 = ask(CardFlowStage::askApproved);
+      const bool yes = co_await call12;
       if (!self) co_return;
       logCardAnsweredAtTill(card, yes);
       if (yes) {
-        co_await takeCard(card, result, resuming);
+        auto call13 = takeCard(card, result, resuming);
+        co_await call13;
       } else {
-        co_await _services.abandoned->add(card, tillNow(), resuming);
+        auto call14 = _services.abandoned->add(card, tillNow(), resuming);
+        co_await call14;
         if (self) cardNotOnSale(kNotOnSale);
       }
       break;
     }
-    case CardOutcome::unconfirmed:
-      co_await _services.abandoned->add(card, tillNow(), resuming);
+    case CardOutcome::unconfirmed: {
+      auto call15 = _services.abandoned->add(card, tillNow(), resuming);
+      co_await call15;
       if (self) {
         cardNotOnSale(QStringLiteral("It isn’t on this sale. If the card was charged, we’ll send the money back to "
                                      "it. Check the card machine before you take card payment again."),
                       QStringLiteral("Payment not confirmed"));
       }
       break;
+    }
   }
 }
 
@@ -552,7 +575,8 @@ QCoro::Task<> PaymentController::takeCard(PendingCard card, CardResult result, b
   _unsentReference.reset();
   if (resuming && result.providerRef && _services.sales) {
     // Saved before the till stopped: never charged to the sale twice.
-    if (co_await _services.sales->hasCardPayment(*result.providerRef)) co_return;
+    auto looking = _services.sales->hasCardPayment(*result.providerRef);
+    if (co_await looking) co_return;
     if (!self) co_return;
   }
   _cardsTaken.append(card);
@@ -567,7 +591,8 @@ QCoro::Task<> PaymentController::takeCard(PendingCard card, CardResult result, b
                               .last4 = result.cardLast4,
                               .authCode = result.authCode};
   }
-  co_await take(std::move(tender));
+  auto call16 = take(std::move(tender));
+  co_await call16;
   if (self && !_state.error) {
     _lastApproved = ApprovedCard{.amountPence = card.amountPence, .cardType = result.cardType, .last4 = result.cardLast4};
   }
@@ -598,7 +623,10 @@ QCoro::Task<> PaymentController::cancelCard(bool force) {
   std::shared_ptr<CardTerminal> terminal = _terminal ? _terminal : (_services.terminal ? _services.terminal() : nullptr);
   bool tooLate = false;
   try {
-    if (terminal) co_await terminal->cancel(*_cardReference, force);
+    if (terminal) {
+      auto cancelling = terminal->cancel(*_cardReference, force);
+      co_await cancelling;
+    }
     co_return;
   } catch (const CardTooLateToCancel&) {
     tooLate = true;
@@ -624,17 +652,19 @@ QCoro::Task<bool> PaymentController::resumeCard() {
     ChargeStep step = [terminal, reference](CardChargeOptions options) -> QCoro::Task<std::optional<CardResult>> {
       std::optional<CardResult> found;
       if (terminal) {
-        found = co_await terminal->recover(
-            reference, CardRecoverOptions{options.confirmSignature, options.onNotice, options.onProgress});
+        auto call17 = terminal->recover( reference, CardRecoverOptions{options.confirmSignature, options.onNotice, options.onProgress});
+        found = co_await call17;
       }
       if (!found) found = CardResult{.outcome = CardOutcome::cancelled, .reference = reference, .message = kNeverGot};
       co_return found;
     };
-    co_await onMachine(*card, std::move(step), true);
+    auto call18 = onMachine(*card, std::move(step), true);
+    co_await call18;
     co_return true;
   }
   try {
-    co_await _services.abandoned->add(*card, tillNow(), true);
+    auto call19 = _services.abandoned->add(*card, tillNow(), true);
+    co_await call19;
     co_await _services.pending->clear();
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("keep an unfinished card payment"));
