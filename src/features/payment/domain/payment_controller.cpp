@@ -40,9 +40,19 @@ qint64 PaymentState::tenderedPence() const { return parsePence(tendered).value_o
 // A question put to staff by the card window, answered once.
 class PaymentController::Answer {
  public:
-  bool await_ready() const noexcept { return _answer.has_value(); }
-  void await_suspend(std::coroutine_handle<> handle) { _waiter = handle; }
-  bool await_resume() const noexcept { return _answer.value_or(false); }
+  // Awaited through a pointer: the awaiting machinery may copy what it awaits.
+  struct Waiting {
+    Answer* answer;
+    bool await_ready() const noexcept { return answer->_answer.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) { answer->_waiter = handle; }
+    bool await_resume() const noexcept { return answer->_answer.value_or(false); }
+  };
+
+  Answer() = default;
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+
+  [[nodiscard]] Waiting wait() { return Waiting{this}; }
   [[nodiscard]] bool answered() const { return _answer.has_value(); }
   void give(bool yes) {
     if (_answer) return;
@@ -56,7 +66,18 @@ class PaymentController::Answer {
 };
 
 PaymentController::PaymentController(Services services, QObject* parent)
-    : QObject(parent), _services(std::move(services)) {}
+    : QObject(parent), _services(std::move(services)) {
+  // Cashback goes with a sale: an emptied basket takes it off.
+  if (_services.basket) {
+    connect(_services.basket, &BasketNotifier::changed, this, [this] {
+      if (_state.cashbackPence > 0 && !_state.busy() && _services.basket->empty()) {
+        PaymentState next = _state;
+        next.cashbackPence = 0;
+        setState(std::move(next));
+      }
+    });
+  }
+}
 
 PaymentController::~PaymentController() {
   // A question still open is answered no, so its run can end.
@@ -295,10 +316,26 @@ QCoro::Task<> PaymentController::giveUpUnsaved() {
     co_await adding;
   }
   co_await _services.pending->clear();
-  if (self) reset();
+  if (self) startAgain();
 }
 
 void PaymentController::reset() {
+  // A card taken on a sale not yet saved is money taken: starting the payment
+  // again keeps it, so it is neither lost nor charged a second time.
+  const bool cardsOnOpenSale = !_state.done && std::any_of(_state.tenders.begin(), _state.tenders.end(), [](const Tender& t) {
+    return t.method == PaymentMethod::card;
+  });
+  if (cardsOnOpenSale && !_state.busy()) {
+    PaymentState next;
+    next.tenders = _state.tenders;
+    setState(std::move(next));
+    return;
+  }
+  if (cardsOnOpenSale) return;
+  startAgain();
+}
+
+void PaymentController::startAgain() {
   _cardsTaken.clear();
   _sendBackCount = 0;
   setState(PaymentState{});
@@ -417,11 +454,7 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
     next.cardFlow->notice = std::move(notice);
     self->setState(std::move(next));
   };
-  callbacks.confirmSignature = [self]() -> QCoro::Task<bool> {
-    if (!self) co_return false;
-    auto call8 = self->ask(CardFlowStage::signature);
-    co_return co_await call8;
-  };
+  callbacks.confirmSignature = [self]() { return self ? self->ask(CardFlowStage::signature) : PaymentController::refused(); };
 
   std::optional<CardResult> result;
   std::exception_ptr notStartedError;
@@ -484,6 +517,8 @@ QCoro::Task<> PaymentController::clearPending() {
   }
 }
 
+QCoro::Task<bool> PaymentController::refused() { co_return false; }
+
 QCoro::Task<bool> PaymentController::ask(CardFlowStage stage) {
   QPointer<PaymentController> self(this);
   auto answer = std::make_shared<Answer>();
@@ -493,7 +528,7 @@ QCoro::Task<bool> PaymentController::ask(CardFlowStage stage) {
     next.cardFlow->stage = stage;
     setState(std::move(next));
   }
-  const bool yes = co_await *answer;
+  const bool yes = co_await answer->wait();
   if (self && _state.cardFlow) {
     PaymentState next = _state;
     next.cardFlow->stage = CardFlowStage::waiting;

@@ -137,6 +137,7 @@ class PaymentController final : public QObject {
   // --- A paid sale that did not save ---
   QCoro::Task<> saveAgain();
   QCoro::Task<> giveUpUnsaved();
+  // Starts the payment again; card tenders of a sale not yet saved are kept.
   void reset();
 
  signals:
@@ -147,6 +148,7 @@ class PaymentController final : public QObject {
   using ChargeStep = std::function<QCoro::Task<std::optional<CardResult>>(CardChargeOptions callbacks)>;
 
   void setState(PaymentState next);
+  void startAgain();
   [[nodiscard]] bool refuseForCashback();
   QCoro::Task<> take(Tender tender);
   QCoro::Task<> complete();
@@ -154,6 +156,7 @@ class PaymentController final : public QObject {
   QCoro::Task<> cardAnswered(PendingCard card, CardResult result, bool resuming);
   QCoro::Task<> takeCard(PendingCard card, CardResult result, bool resuming);
   QCoro::Task<bool> ask(CardFlowStage stage);
+  static QCoro::Task<bool> refused();
   void cardNotOnSale(const QString& message, std::optional<QString> title = std::nullopt);
   void notStarted(const PendingCard& card, const std::exception_ptr& error);
   QCoro::Task<> clearPending();
