@@ -77,7 +77,7 @@ T driveClock(FakeClock& clock, QCoro::Task<T> task, Millis step = Millis(1000)) 
     QTimer probe;
     probe.setSingleShot(true);
     QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
-    probe.start(40);
+    probe.start(100);
     while (!quiet && !done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (done) break;
     const Micros next = clock.nextDueIn();
