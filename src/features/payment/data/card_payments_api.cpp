@@ -1,0 +1,97 @@
+#include "features/payment/data/card_payments_api.h"
+
+#include <utility>
+
+#include "core/hardware/device_status.h"
+#include "core/hardware/hardware_exception.h"
+#include "keelson/api/api_client.h"
+
+QString cardKindName(CardKind kind) {
+  return kind == CardKind::refund ? QStringLiteral("refund") : QStringLiteral("sale");
+}
+
+OrderedJson CardStartRequest::toJson() const {
+  OrderedJson json = OrderedJson::object();
+  json["reference"] = jsonText(reference);
+  json["amountPence"] = amountPence;
+  if (cashbackPence > 0) json["cashbackPence"] = cashbackPence;
+  json["kind"] = jsonText(cardKindName(kind));
+  putIfSet(json, "refundOf", refundOf);
+  putIfSet(json, "retryOf", retryOf);
+  if (lines && !lines->isEmpty()) {
+    OrderedJson array = OrderedJson::array();
+    for (const CardItemLine& line : *lines) array.push_back(line.toJson());
+    json["lines"] = std::move(array);
+  }
+  return json;
+}
+
+OrderedJson CardRefundRequest::toJson() const {
+  OrderedJson json = OrderedJson::object();
+  json["reference"] = jsonText(reference);
+  json["refundOf"] = jsonText(refundOf);
+  json["amountPence"] = amountPence;
+  json["reason"] = jsonText(reason);
+  return json;
+}
+
+RestCardPaymentsApi::RestCardPaymentsApi(ApiClient& client, AuthorizationSource authorization)
+    : _client(client), _authorization(std::move(authorization)) {}
+
+QCoro::Task<QString> RestCardPaymentsApi::auth() {
+  std::optional<QString> value = _authorization ? co_await _authorization() : std::nullopt;
+  if (!value) throw deviceProblem(DeviceKind::terminal, DeviceProblem::notSetUp, QStringLiteral("not-enrolled"));
+  co_return *value;
+}
+
+namespace {
+
+QString paymentPath(const QString& reference, const char* tail = "") {
+  return QStringLiteral("/card-payments/") + reference + QString::fromLatin1(tail);
+}
+
+}  // namespace
+
+QCoro::Task<OrderedJson> RestCardPaymentsApi::start(CardStartRequest request) {
+  const QString authorization = co_await auth();
+  auto call1 = _client.post(QStringLiteral("/card-payments"), authorization, {.body = request.toJson()});
+  co_return co_await call1;
+}
+
+QCoro::Task<OrderedJson> RestCardPaymentsApi::check(QString reference) {
+  const QString authorization = co_await auth();
+  auto call2 = _client.get(paymentPath(reference), authorization);
+  co_return co_await call2;
+}
+
+QCoro::Task<OrderedJson> RestCardPaymentsApi::signature(QString reference, bool accepted) {
+  const QString authorization = co_await auth();
+  OrderedJson body = OrderedJson::object();
+  body["accepted"] = accepted;
+  auto call3 = _client.post(paymentPath(reference, "/signature"), authorization, {.body = std::move(body)});
+  co_return co_await call3;
+}
+
+QCoro::Task<OrderedJson> RestCardPaymentsApi::cancel(QString reference) {
+  const QString authorization = co_await auth();
+  auto call4 = _client.post(paymentPath(reference, "/cancel"), authorization);
+  co_return co_await call4;
+}
+
+QCoro::Task<OrderedJson> RestCardPaymentsApi::abandon(QString reference) {
+  const QString authorization = co_await auth();
+  auto call5 = _client.post(paymentPath(reference, "/abandon"), authorization, {.receiveTimeout = kLongReceiveTimeout});
+  co_return co_await call5;
+}
+
+QCoro::Task<OrderedJson> RestCardPaymentsApi::terminal() {
+  const QString authorization = co_await auth();
+  auto call6 = _client.get(QStringLiteral("/card-payments/terminal"), authorization);
+  co_return co_await call6;
+}
+
+QCoro::Task<OrderedJson> RestCardPaymentsApi::refund(CardRefundRequest request) {
+  const QString authorization = co_await auth();
+  auto call7 = _client.post(QStringLiteral("/card-payments/refunds"), authorization, {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
+  co_return co_await call7;
+}

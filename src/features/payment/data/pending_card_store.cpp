@@ -1,0 +1,125 @@
+#include "features/payment/data/pending_card_store.h"
+
+#include <utility>
+
+#include "features/payment/data/card_payments_api.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/storage/local_store.h"
+
+namespace {
+
+CardKind kindOf(const OrderedJson& json) {
+  const OrderedJson* kind = fieldOf(json, "kind");
+  if (kind && kind->is_string() && textOf(*kind) == QLatin1String("refund")) return CardKind::refund;
+  return CardKind::sale;
+}
+
+bool hasWhole(const OrderedJson& json, const char* key) {
+  const OrderedJson* value = fieldOf(json, key);
+  return value && isWhole(*value);
+}
+
+bool hasText(const OrderedJson& json, const char* key) {
+  const OrderedJson* value = fieldOf(json, key);
+  return value && value->is_string();
+}
+
+}  // namespace
+
+OrderedJson PendingCard::toJson() const {
+  OrderedJson json = OrderedJson::object();
+  json["reference"] = jsonText(reference);
+  json["amountPence"] = amountPence;
+  json["kind"] = jsonText(cardKindName(kind));
+  putIfSet(json, "shiftId", shiftId);
+  putIfSet(json, "refundOf", refundOf);
+  if (cashbackPence > 0) json["cashbackPence"] = cashbackPence;
+  return json;
+}
+
+std::optional<PendingCard> PendingCard::fromJson(const OrderedJson& json) {
+  if (!json.is_object() || !hasText(json, "reference") || !hasWhole(json, "amountPence")) return std::nullopt;
+  PendingCard card;
+  card.reference = requiredText(json, "reference");
+  card.amountPence = requiredWhole(json, "amountPence");
+  card.kind = kindOf(json);
+  card.shiftId = optionalText(json, "shiftId");
+  card.refundOf = optionalText(json, "refundOf");
+  card.cashbackPence = hasWhole(json, "cashbackPence") ? requiredWhole(json, "cashbackPence") : 0;
+  return card;
+}
+
+OrderedJson AbandonedCard::toJson() const {
+  OrderedJson json = OrderedJson::object();
+  json["reference"] = jsonText(reference);
+  json["amountPence"] = amountPence;
+  json["kind"] = jsonText(cardKindName(kind));
+  json["abandonedAt"] = jsonText(isoNow(abandonedAt));
+  putIfSet(json, "news", news);
+  putIfSet(json, "last4", last4);
+  if (maybeOnSale) json["maybeOnSale"] = true;
+  return json;
+}
+
+std::optional<AbandonedCard> AbandonedCard::fromJson(const OrderedJson& json, Instant readAt) {
+  if (!json.is_object() || !hasText(json, "reference") || !hasWhole(json, "amountPence")) return std::nullopt;
+  AbandonedCard card;
+  card.reference = requiredText(json, "reference");
+  card.amountPence = requiredWhole(json, "amountPence");
+  card.kind = kindOf(json);
+  std::optional<Instant> at;
+  if (hasText(json, "abandonedAt")) at = parseDateTime(requiredText(json, "abandonedAt"));
+  card.abandonedAt = at.value_or(readAt);
+  card.news = optionalText(json, "news");
+  card.last4 = optionalText(json, "last4");
+  const OrderedJson* maybe = fieldOf(json, "maybeOnSale");
+  card.maybeOnSale = maybe && maybe->is_boolean() && maybe->get<bool>();
+  return card;
+}
+
+PendingCardStore::PendingCardStore(std::shared_ptr<LocalStore> store) : _store(std::move(store)) {}
+
+QCoro::Task<std::optional<PendingCard>> PendingCardStore::read() {
+  auto call1 = _store->readJson(QString::fromLatin1(kPending));
+  const std::optional<LocalDocument> document = co_await call1;
+  if (!document) co_return std::nullopt;
+  co_return PendingCard::fromJson(*document);
+}
+
+QCoro::Task<> PendingCardStore::save(PendingCard card) {
+  auto call2 = _store->writeJson(QString::fromLatin1(kPending), card.toJson());
+  co_await call2;
+}
+
+QCoro::Task<> PendingCardStore::clear() {
+  auto deleting = _store->deleteJson(QString::fromLatin1(kPending));
+  co_await deleting;
+}
+
+QCoro::Task<QList<AbandonedCard>> PendingCardStore::readAbandoned() {
+  QList<AbandonedCard> cards;
+  auto call3 = _store->readJson(QString::fromLatin1(kAbandoned));
+  const std::optional<LocalDocument> document = co_await call3;
+  if (!document) co_return cards;
+  const OrderedJson* payments = fieldOf(*document, "payments");
+  if (!payments || !payments->is_array()) co_return cards;
+  const Instant now = tillNow();
+  for (const OrderedJson& entry : *payments) {
+    if (std::optional<AbandonedCard> card = AbandonedCard::fromJson(entry, now)) cards.append(std::move(*card));
+  }
+  co_return cards;
+}
+
+QCoro::Task<> PendingCardStore::writeAbandoned(QList<AbandonedCard> cards) {
+  if (cards.isEmpty()) {
+    auto call4 = _store->deleteJson(QString::fromLatin1(kAbandoned));
+    co_await call4;
+    co_return;
+  }
+  OrderedJson payments = OrderedJson::array();
+  for (const AbandonedCard& card : cards) payments.push_back(card.toJson());
+  LocalDocument document = LocalDocument::object();
+  document["payments"] = std::move(payments);
+  auto call5 = _store->writeJson(QString::fromLatin1(kAbandoned), std::move(document));
+  co_await call5;
+}

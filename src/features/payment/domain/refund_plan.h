@@ -1,0 +1,61 @@
+// How one refund from a receipt is paid back: to each card payment of the
+// sale in turn (through the backend, or on the card machine with the
+// customer's card), then as voucher, then in cash, as far as the shop's
+// settings allow; what no way allows is blocked. Refunds are attributed per
+// card payment, by that payment's own reference, never per card type. A pure
+// calculation: nothing is stored or called.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+#include "keelson/cash/till_settings.h"
+#include "keelson/receipt/payment_record.h"
+#include "keelson/receipt/refund_line.h"
+#include "keelson/receipt/sale_record.h"
+
+enum class CardWay {
+  // The backend refunds the card payment without the card.
+  linked,
+  // The customer's card is used on the card machine.
+  machine,
+};
+
+struct CardLeg {
+  PaymentRecord payment;
+  std::int64_t pence = 0;
+  // The same refund asked twice has the same reference, so the backend never
+  // pays one leg twice.
+  QString reference;
+  CardWay way = CardWay::machine;
+
+  friend bool operator==(const CardLeg&, const CardLeg&) = default;
+};
+
+struct RefundPlan {
+  QList<CardLeg> cardLegs;
+  std::int64_t voucherPence = 0;
+  std::int64_t cashPence = 0;
+  std::int64_t blockedPence = 0;
+
+  [[nodiscard]] std::int64_t cardPence() const;
+  friend bool operator==(const RefundPlan&, const RefundPlan&) = default;
+};
+
+// Already given back from the sale by earlier refunds.
+struct RefundedBefore {
+  std::int64_t cardPence = 0;
+  std::int64_t cashPence = 0;
+  std::int64_t voucherPence = 0;
+};
+
+[[nodiscard]] RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& before, const SaleRecord& sale,
+                                    const TillSettings& settings, std::int64_t totalPence);
+// A card payment the providers can refund without the till knowing the card.
+[[nodiscard]] bool refundableToCard(const PaymentRecord& payment);
+// "a1:350,a2:2000": what a refund gives back, whatever the order of its lines.
+[[nodiscard]] QString refundSignature(const QList<RefundLine>& lines);
+// A name-based identifier (the shape of a version 5 UUID) from SHA-256 of the text.
+[[nodiscard]] QString cardRefundReference(const QString& text);

@@ -1,0 +1,88 @@
+// The backend's card payments service, scripted for one payment at a time:
+// the start's answer, then one answer per check (the last one repeats), with
+// cancel, signature and abandon answers of the test's choosing. Time moves
+// only when the test's clock is moved.
+#pragma once
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "support/fake_backend.h"
+#include "support/fake_clock.h"
+
+inline FakeReply jsonReply(int status, const nlohmann::ordered_json& body) {
+  return FakeReply{status, {{"Content-Type", "application/json"}}, QByteArray::fromStdString(body.dump())};
+}
+
+inline nlohmann::ordered_json payment(const char* status) { return {{"status", status}}; }
+
+struct FakeCardService {
+  FakeBackend& backend;
+  QString reference;
+  FakeReply startReply = jsonReply(200, envelopeOk(payment("pending")));
+  // Answers to the payment's checks, in turn; the last one repeats.
+  QList<FakeReply> checks{jsonReply(200, envelopeOk(payment("pending")))};
+  FakeReply cancelReply = jsonReply(200, envelopeOk(payment("pending")));
+  // Set when the test wants the checks to change once a cancel arrives.
+  std::optional<QList<FakeReply>> checksAfterCancel{};
+  FakeReply signatureReply = jsonReply(200, envelopeOk(payment("approved")));
+  int checked = 0;
+
+  FakeCardService(FakeBackend& b, QString ref) : backend(b), reference(std::move(ref)) {
+    backend.on("POST", QStringLiteral("/card-payments")).handle([this](const FakeRequest&) { return startReply; });
+    backend.on("GET", QStringLiteral("/card-payments/") + reference).handle([this](const FakeRequest&) {
+      ++checked;
+      return checks.size() > 1 ? checks.takeFirst() : checks.first();
+    });
+    backend.on("POST", QStringLiteral("/card-payments/") + reference + QStringLiteral("/cancel"))
+        .handle([this](const FakeRequest&) {
+          if (checksAfterCancel) checks = *std::exchange(checksAfterCancel, std::nullopt);
+          return cancelReply;
+        });
+    backend.on("POST", QStringLiteral("/card-payments/") + reference + QStringLiteral("/signature"))
+        .handle([this](const FakeRequest&) { return signatureReply; });
+  }
+  FakeRoute& startRoute() { return backend.on("POST", QStringLiteral("/card-payments")); }
+  FakeRoute& checkRoute() { return backend.on("GET", QStringLiteral("/card-payments/") + reference); }
+};
+
+// Runs the task to its end, moving the fake clock to the next timer whenever
+// the event loop has gone quiet (nothing but the loopback backend's answers
+// can arrive meanwhile, and those come within milliseconds), at most one poll
+// period at a time. Time itself only moves on the fake clock.
+template <typename T>
+T driveClock(FakeClock& clock, QCoro::Task<T> task, Millis step = Millis(1000)) {
+  bool done = false;
+  std::optional<T> result;
+  std::exception_ptr failure;
+  auto runner = [&]() -> QCoro::Task<> {
+    try {
+      result.emplace(co_await task);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  };
+  auto running = runner();
+  while (!done) {
+    // Wakes the loop when no socket has anything more to say.
+    bool quiet = false;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
+    probe.start(100);
+    while (!quiet && !done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (done) break;
+    const Micros next = clock.nextDueIn();
+    if (next >= Micros(0)) clock.advance(std::min<Micros>(next, step));
+  }
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
+}
