@@ -105,6 +105,8 @@ class TestDemoRoad : public QObject {
     QTRY_COMPARE(start.app()->location(), QStringLiteral("/getting-started"));
     harness.settle();
     QVERIFY(harness.find(QStringLiteral("getting-started")));
+    QVERIFY(textOf(harness, "getting-started-till").endsWith(QStringLiteral("Till 1")));
+    QCOMPARE(textOf(harness, "getting-started-printer-status"), QStringLiteral("Not set up"));
     harness.saveScreen(QStringLiteral("road-getting-started"));
     harness.click(QStringLiteral("getting-started-done"));
     harness.settle();

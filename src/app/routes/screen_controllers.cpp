@@ -6,6 +6,7 @@
 
 #include "app/getting_started/getting_started_guide.h"
 #include "app/permissions/pos_action.h"
+#include "app/session/device_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/till_login_session.h"
 #include "features/auth/data/mock_auth_repository.h"
@@ -54,9 +55,24 @@ QObject* makeLoginController(ProviderContainer& container, QObject* parent) {
 
 QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent) {
   auto pending = container.read(gettingStartedProvider);
-  return new GettingStartedGuide(
+  auto lights = container.read(statusLightsProvider);
+  auto* guide = new GettingStartedGuide(
       QStringLiteral("Skip for now"), [pending] { pending->set(false); },
       []() -> QCoro::Task<bool> { co_return false; }, [](DeviceKind) -> QCoro::Task<void> { co_return; }, parent);
+  if (const auto& identity = container.read(tillIdentityProvider)->value()) {
+    guide->setTill(identity->site.name, identity->tillNumber);
+  }
+  // The guide's rows follow the till's status lights while it is shown.
+  auto feed = [guide, lights = lights.get()] {
+    guide->setLight(DeviceKind::printer, lights->printer());
+    guide->setLight(DeviceKind::drawer, lights->till());
+    guide->setLight(DeviceKind::terminal, lights->card());
+    guide->setLight(DeviceKind::scanner, lights->scanner());
+  };
+  feed();
+  QObject::connect(lights.get(), &StatusLights::changed, guide, feed);
+  QObject::connect(guide, &QObject::destroyed, [lights] {});
+  return guide;
 }
 
 QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
