@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sqlite3.h>

@@ -23,7 +23,8 @@ QByteArray lineOf(const Json& json) { return QByteArray::fromStdString(json.dump
 
 template <typename Op>
 std::string textOf(const Op& op) {
-  Json entry = {{"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", static_cast<std::int32_t>(op.checksum)}};
+  Json entry = {
+      {"op_id", std::to_string(op.opId)}, {"op", op.op}, {"checksum", static_cast<std::int32_t>(op.checksum)}};
   if (op.op != "MOVE" && op.op != "CLEAR") {
     entry["object_type"] = op.table;
     entry["object_id"] = op.id;

@@ -20,8 +20,7 @@ void SlowFrameWatch::start(QQuickWindow* window) {
                           Qt::DirectConnection);
   _connections << connect(window, &QQuickWindow::beforeRendering, this, &SlowFrameWatch::frameDrawing,
                           Qt::DirectConnection);
-  _connections << connect(window, &QQuickWindow::afterFrameEnd, this, &SlowFrameWatch::frameEnds,
-                          Qt::DirectConnection);
+  _connections << connect(window, &QQuickWindow::afterFrameEnd, this, &SlowFrameWatch::frameEnds, Qt::DirectConnection);
 }
 
 void SlowFrameWatch::stop() {

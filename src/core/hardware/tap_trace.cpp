@@ -17,22 +17,60 @@ namespace {
 // Button words that tell support which control a finger was on, and nothing
 // about what was sold or keyed.
 const QSet<QString>& knownLabels() {
-  static const QSet<QString> labels{
-      QStringLiteral("yes"), QStringLiteral("no"), QStringLiteral("ok"), QStringLiteral("cash"),
-      QStringLiteral("card"), QStringLiteral("voucher"), QStringLiteral("clear"), QStringLiteral("del"),
-      QStringLiteral("x"), QStringLiteral("×"), QStringLiteral("close"), QStringLiteral("cancel"),
-      QStringLiteral("confirm"), QStringLiteral("approve"), QStringLiteral("next"), QStringLiteral("done"),
-      QStringLiteral("print"), QStringLiteral("back"), QStringLiteral("apply"), QStringLiteral("save"),
-      QStringLiteral("save and close"), QStringLiteral("add"), QStringLiteral("add to sale"),
-      QStringLiteral("void sale"), QStringLiteral("void line"), QStringLiteral("hold"), QStringLiteral("recall"),
-      QStringLiteral("hold/ recall"), QStringLiteral("hold/recall"), QStringLiteral("hold sale"),
-      QStringLiteral("price check"), QStringLiteral("refund"), QStringLiteral("receipt"), QStringLiteral("menu"),
-      QStringLiteral("exit"), QStringLiteral("logout"), QStringLiteral("lock"), QStringLiteral("printer on/off"),
-      QStringLiteral("search"), QStringLiteral("send now"), QStringLiteral("verified"),
-      QStringLiteral("not verified"), QStringLiteral("passport"), QStringLiteral("driving licence"),
-      QStringLiteral("pass card"), QStringLiteral("citizen card"), QStringLiteral("other photo id"),
-      QStringLiteral("no id"), QStringLiteral("id not valid"), QStringLiteral("id altered"),
-      QStringLiteral("sign in"), QStringLiteral("open till"), QStringLiteral("paid in"), QStringLiteral("paid out")};
+  static const QSet<QString> labels{QStringLiteral("yes"),
+                                    QStringLiteral("no"),
+                                    QStringLiteral("ok"),
+                                    QStringLiteral("cash"),
+                                    QStringLiteral("card"),
+                                    QStringLiteral("voucher"),
+                                    QStringLiteral("clear"),
+                                    QStringLiteral("del"),
+                                    QStringLiteral("x"),
+                                    QStringLiteral("×"),
+                                    QStringLiteral("close"),
+                                    QStringLiteral("cancel"),
+                                    QStringLiteral("confirm"),
+                                    QStringLiteral("approve"),
+                                    QStringLiteral("next"),
+                                    QStringLiteral("done"),
+                                    QStringLiteral("print"),
+                                    QStringLiteral("back"),
+                                    QStringLiteral("apply"),
+                                    QStringLiteral("save"),
+                                    QStringLiteral("save and close"),
+                                    QStringLiteral("add"),
+                                    QStringLiteral("add to sale"),
+                                    QStringLiteral("void sale"),
+                                    QStringLiteral("void line"),
+                                    QStringLiteral("hold"),
+                                    QStringLiteral("recall"),
+                                    QStringLiteral("hold/ recall"),
+                                    QStringLiteral("hold/recall"),
+                                    QStringLiteral("hold sale"),
+                                    QStringLiteral("price check"),
+                                    QStringLiteral("refund"),
+                                    QStringLiteral("receipt"),
+                                    QStringLiteral("menu"),
+                                    QStringLiteral("exit"),
+                                    QStringLiteral("logout"),
+                                    QStringLiteral("lock"),
+                                    QStringLiteral("printer on/off"),
+                                    QStringLiteral("search"),
+                                    QStringLiteral("send now"),
+                                    QStringLiteral("verified"),
+                                    QStringLiteral("not verified"),
+                                    QStringLiteral("passport"),
+                                    QStringLiteral("driving licence"),
+                                    QStringLiteral("pass card"),
+                                    QStringLiteral("citizen card"),
+                                    QStringLiteral("other photo id"),
+                                    QStringLiteral("no id"),
+                                    QStringLiteral("id not valid"),
+                                    QStringLiteral("id altered"),
+                                    QStringLiteral("sign in"),
+                                    QStringLiteral("open till"),
+                                    QStringLiteral("paid in"),
+                                    QStringLiteral("paid out")};
   return labels;
 }
 
@@ -94,9 +132,7 @@ double allowedTapMovement(PointerKind kind) { return kind == PointerKind::mouse 
 std::optional<QString> TapRecord::notCounted() const {
   if (cancelled) return QStringLiteral("cancelled by the screen");
   if (movedPx > allowedPx) {
-    return QStringLiteral("finger moved %1 px (a tap allows %2)")
-        .arg(std::lround(movedPx))
-        .arg(std::lround(allowedPx));
+    return QStringLiteral("finger moved %1 px (a tap allows %2)").arg(std::lround(movedPx)).arg(std::lround(allowedPx));
   }
   return std::nullopt;
 }

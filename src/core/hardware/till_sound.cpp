@@ -27,9 +27,7 @@ QCoro::Task<> reportFailure(QCoro::Task<> sound) {
 }
 
 // Completes at the player's next `completed`.
-QCoro::Task<> nextCompletion(SoundPlayer* player) {
-  co_await qCoro(player, &SoundPlayer::completed);
-}
+QCoro::Task<> nextCompletion(SoundPlayer* player) { co_await qCoro(player, &SoundPlayer::completed); }
 
 class MediaSoundPlayer final : public SoundPlayer {
  public:

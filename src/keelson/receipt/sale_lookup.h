@@ -25,8 +25,7 @@ struct SaleLookup {
   // exact total. With a time, the window is one hour of real time either
   // side of it, held within the day; without, the whole day. Times are the
   // shop's, so a day on which the clocks change is 23 or 25 hours long.
-  [[nodiscard]] static SaleLookup forSearch(QDate day, std::optional<int> minute,
-                                            std::optional<std::int64_t> pence);
+  [[nodiscard]] static SaleLookup forSearch(QDate day, std::optional<int> minute, std::optional<std::int64_t> pence);
 
   // The sale's time is in the window and, when an amount is searched for,
   // its total is exactly that amount.

@@ -9,8 +9,7 @@
 #include "support/fake_clock.h"
 
 // Compares a JSON value, showing it when it differs.
-#define JSON_COMPARE(actual, expected) \
-  QVERIFY2((actual) == (expected), OrderedJson(actual).dump().c_str())
+#define JSON_COMPARE(actual, expected) QVERIFY2((actual) == (expected), OrderedJson(actual).dump().c_str())
 
 namespace {
 

@@ -73,13 +73,12 @@ class TestTapTrace : public QObject {
     QTest::addColumn<QString>("reason");
     QTest::newRow("touch still") << PointerKind::touch << QPointF(100, 100) << false << "";
     QTest::newRow("touch within 18") << PointerKind::touch << QPointF(118, 100) << false << "";
-    QTest::newRow("touch moved 25")
-        << PointerKind::touch << QPointF(115, 120) << false << "finger moved 25 px (a tap allows 18)";
+    QTest::newRow("touch moved 25") << PointerKind::touch << QPointF(115, 120) << false
+                                    << "finger moved 25 px (a tap allows 18)";
     QTest::newRow("mouse moved 2") << PointerKind::mouse << QPointF(102, 100) << false
                                    << "finger moved 2 px (a tap allows 1)";
     QTest::newRow("stylus moved 2") << PointerKind::stylus << QPointF(102, 100) << false << "";
-    QTest::newRow("cancelled unmoved") << PointerKind::touch << QPointF(100, 100) << true
-                                       << "cancelled by the screen";
+    QTest::newRow("cancelled unmoved") << PointerKind::touch << QPointF(100, 100) << true << "cancelled by the screen";
   }
   void whetherATouchCounted() {
     QFETCH(PointerKind, kind);

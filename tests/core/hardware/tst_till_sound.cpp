@@ -137,8 +137,8 @@ class TestTillSound : public QObject {
   void theCardSoundBeforeAnyPreparingLoadsFirstAndLogsOnce() {
     _script.endsAtOnce = true;
     awaitTask(_sound->cardProcessing());
-    QCOMPARE(_script.calls, QStringList({"p1: keep", "p1: source sounds/card_processing.wav",
-                                         "p1: rewindOnComplete", "p1: resume"}));
+    QCOMPARE(_script.calls,
+             QStringList({"p1: keep", "p1: source sounds/card_processing.wav", "p1: rewindOnComplete", "p1: resume"}));
     QCOMPARE(_log->entries().size(), std::size_t(1));
   }
 

@@ -14,7 +14,9 @@ namespace {
 const QDate kDay(2025, 3, 9);
 const QByteArray kKey("this till's own secret");
 
-QString wrongCode(const QString& right) { return right == "000000" ? QStringLiteral("111111") : QStringLiteral("000000"); }
+QString wrongCode(const QString& right) {
+  return right == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
+}
 
 }  // namespace
 

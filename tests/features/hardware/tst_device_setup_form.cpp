@@ -46,8 +46,9 @@ class TestDeviceSetupForm : public QObject {
     QTest::newRow("auto") << int(TerminalDriver::automatic)
                           << "The card machine linked to this till in the back office (Devices) gets the amount by "
                              "itself. With none linked, key the amount on the card machine.";
-    QTest::newRow("standalone") << int(TerminalDriver::standalone)
-                                << "Key the amount on the card machine. Once it’s approved, press Approved on the till.";
+    QTest::newRow("standalone")
+        << int(TerminalDriver::standalone)
+        << "Key the amount on the card machine. Once it’s approved, press Approved on the till.";
     QTest::newRow("practice") << int(TerminalDriver::practice)
                               << "Nothing is charged. Use it to try card payments without a card machine.";
   }

@@ -57,26 +57,49 @@ class TestHardwareCheckController : public QObject {
     QTest::addColumn<int>("faults");
 
     QTest::newRow("print window") << HardwareConfig{} << "printer"
-                                  << "Not set up" << "Not set up" << "Print test page" << "Set up*" << 0;
+                                  << "Not set up"
+                                  << "Not set up"
+                                  << "Print test page"
+                                  << "Set up*" << 0;
     QTest::newRow("practice printer") << practiceTill() << "printer"
-                                      << "Not set up" << "Practice printer" << "Print test page" << "Change" << 4;
+                                      << "Not set up"
+                                      << "Practice printer"
+                                      << "Print test page"
+                                      << "Change" << 4;
     QTest::newRow("no drawer") << HardwareConfig{} << "drawer"
-                               << "Not connected" << "Not connected" << "" << "Set up*" << 0;
+                               << "Not connected"
+                               << "Not connected"
+                               << ""
+                               << "Set up*" << 0;
     QTest::newRow("practice drawer") << practiceTill() << "drawer"
-                                     << "Active" << "Practice drawer" << "Open drawer" << "Change" << 2;
-    QTest::newRow("drawer on practice printer")
-        << with([](HardwareConfig& c) {
-             c.printer = PrinterDriver::practice;
-             c.drawer = DrawerDriver::printer;
-           })
-        << "drawer" << "Active" << "Through the receipt printer" << "Open drawer" << "Change" << 2;
+                                     << "Active"
+                                     << "Practice drawer"
+                                     << "Open drawer"
+                                     << "Change" << 2;
+    QTest::newRow("drawer on practice printer") << with([](HardwareConfig& c) {
+      c.printer = PrinterDriver::practice;
+      c.drawer = DrawerDriver::printer;
+    }) << "drawer"
+                                                << "Active"
+                                                << "Through the receipt printer"
+                                                << "Open drawer"
+                                                << "Change" << 2;
     QTest::newRow("card machine not linked")
         << with([](HardwareConfig& c) { c.terminal = TerminalDriver::standalone; }) << "terminal"
-        << "Not linked" << "Not linked" << "" << "Change" << 0;
+        << "Not linked"
+        << "Not linked"
+        << ""
+        << "Change" << 0;
     QTest::newRow("practice card machine") << practiceTill() << "terminal"
-                                           << "Active" << "Practice card machine" << "Take 1p" << "Change" << 6;
+                                           << "Active"
+                                           << "Practice card machine"
+                                           << "Take 1p"
+                                           << "Change" << 6;
     QTest::newRow("scanner") << HardwareConfig{} << "scanner"
-                             << "No scan yet" << "No scan yet" << "" << "" << 0;
+                             << "No scan yet"
+                             << "No scan yet"
+                             << ""
+                             << "" << 0;
   }
   void cards() {
     QFETCH(HardwareConfig, settings);
@@ -106,13 +129,16 @@ class TestHardwareCheckController : public QObject {
     QTest::addColumn<int>("others");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("buttons");
-    QTest::newRow("no monitor list") << false << "" << false << 0 << "Opens in a new browser tab" << "Show test/";
+    QTest::newRow("no monitor list") << false << "" << false << 0 << "Opens in a new browser tab"
+                                     << "Show test/";
     QTest::newRow("one other, chosen") << true << "1920 × 1080" << false << 1 << "Second screen · 1920 × 1080"
                                        << "Show test/";
     QTest::newRow("two others, chosen") << true << "1920 × 1080" << false << 2 << "Second screen · 1920 × 1080"
                                         << "Show test/Change";
-    QTest::newRow("screen lost") << true << "" << true << 0 << "The customer’s screen isn’t found" << "/";
-    QTest::newRow("none found") << true << "" << false << 0 << "No second screen found" << "/";
+    QTest::newRow("screen lost") << true << "" << true << 0 << "The customer’s screen isn’t found"
+                                 << "/";
+    QTest::newRow("none found") << true << "" << false << 0 << "No second screen found"
+                                << "/";
   }
   void displayCards() {
     QFETCH(bool, listAvailable);
@@ -122,8 +148,8 @@ class TestHardwareCheckController : public QObject {
     QFETCH(QString, description);
     QFETCH(QString, buttons);
     HardwareCheckFixture fixture(HardwareConfig{});
-    fixture.monitors = DisplayMonitors{listAvailable, chosen.isEmpty() ? std::nullopt : std::optional(chosen), problem,
-                                       others};
+    fixture.monitors =
+        DisplayMonitors{listAvailable, chosen.isEmpty() ? std::nullopt : std::optional(chosen), problem, others};
     HardwareCheckController controller(fixture.inputs(), DeviceKind::display);
     const QVariantMap card = controller.card();
     QCOMPARE(card.value("description").toString(), description);
@@ -138,7 +164,8 @@ class TestHardwareCheckController : public QObject {
     QTest::newRow("printer works") << "printer" << int(PracticeFault::none) << "It works";
     QTest::newRow("printer out of paper") << "printer" << int(PracticeFault::paperOut) << "paper";
     QTest::newRow("drawer works") << "drawer" << int(PracticeFault::none) << "It works";
-    QTest::newRow("drawer not answering") << "drawer" << int(PracticeFault::offline) << "The cash drawer isn’t working.";
+    QTest::newRow("drawer not answering")
+        << "drawer" << int(PracticeFault::offline) << "The cash drawer isn’t working.";
     QTest::newRow("1p taken") << "terminal" << int(PracticeFault::none) << "It works";
     QTest::newRow("declined") << "terminal" << int(PracticeFault::declined)
                               << "The card was declined. Ask for another way to pay.";
@@ -166,8 +193,7 @@ class TestHardwareCheckController : public QObject {
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QString>("line");
     QTest::newRow("yes") << true << "It works · 0.8 s";
-    QTest::newRow("no") << false
-                        << "The cash drawer didn’t open. Check its cable is in the printer, then try again.";
+    QTest::newRow("no") << false << "The cash drawer didn’t open. Check its cable is in the printer, then try again.";
   }
   void aDrawerOnAPrinterWithoutAPinAsksAndForgetsALearnedSensor() {
     QFETCH(bool, opened);

@@ -85,8 +85,8 @@ class TestHardwareCheckTexts : public QObject {
     QTest::addColumn<QList<bool>>("answers");
     QTest::newRow("three in two seconds") << QList<int>{0, 1000, 2000} << QList<bool>{false, false, true};
     QTest::newRow("first dropped at the third") << QList<int>{0, 1500, 3400} << QList<bool>{false, false, false};
-    QTest::newRow("a series starts afresh") << QList<int>{0, 100, 200, 300, 400, 500}
-                                            << QList<bool>{false, false, true, false, false, true};
+    QTest::newRow("a series starts afresh")
+        << QList<int>{0, 100, 200, 300, 400, 500} << QList<bool>{false, false, true, false, false, true};
     QTest::newRow("slow taps never") << QList<int>{0, 2100, 4200, 6300} << QList<bool>{false, false, false, false};
   }
   void versionTaps() {

@@ -44,13 +44,19 @@ class TestCardDocuments : public QObject {
   void cleanup() { clock.reset(); }
 
   void pendingCardRoundTrip() {
-    const PendingCard sale{.reference = QStringLiteral("R1"), .amountPence = 3200, .cashbackPence = 2000,
-                           .kind = CardKind::sale, .shiftId = QStringLiteral("S1")};
+    const PendingCard sale{.reference = QStringLiteral("R1"),
+                           .amountPence = 3200,
+                           .cashbackPence = 2000,
+                           .kind = CardKind::sale,
+                           .shiftId = QStringLiteral("S1")};
     awaitTask(cards->save(sale));
-    QCOMPARE(QString::fromStdString(awaitTask(device->readJson(QStringLiteral("card_pending")))->dump()),
-             QStringLiteral(R"({"reference":"R1","amountPence":3200,"kind":"sale","shiftId":"S1","cashbackPence":2000})"));
+    QCOMPARE(
+        QString::fromStdString(awaitTask(device->readJson(QStringLiteral("card_pending")))->dump()),
+        QStringLiteral(R"({"reference":"R1","amountPence":3200,"kind":"sale","shiftId":"S1","cashbackPence":2000})"));
     QCOMPARE(awaitTask(cards->read()), std::optional<PendingCard>(sale));
-    const PendingCard refund{.reference = QStringLiteral("R2"), .amountPence = 500, .kind = CardKind::refund,
+    const PendingCard refund{.reference = QStringLiteral("R2"),
+                             .amountPence = 500,
+                             .kind = CardKind::refund,
                              .refundOf = QStringLiteral("P1")};
     awaitTask(cards->save(refund));
     QCOMPARE(awaitTask(cards->read()), std::optional<PendingCard>(refund));
@@ -82,7 +88,8 @@ class TestCardDocuments : public QObject {
   }
 
   void pendingCardWithDamagedShiftFails() {
-    awaitTask(device->writeJson(QStringLiteral("card_pending"), Json{{"reference", "R"}, {"amountPence", 10}, {"shiftId", 5}}));
+    awaitTask(device->writeJson(QStringLiteral("card_pending"),
+                                Json{{"reference", "R"}, {"amountPence", 10}, {"shiftId", 5}}));
     QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(cards->read()));
   }
 
@@ -91,8 +98,10 @@ class TestCardDocuments : public QObject {
         QStringLiteral("card_abandoned"),
         Json{{"payments", Json::array({5, Json{{"reference", "R1"}, {"amountPence", 100}},
                                        Json{{"reference", "R2"}, {"amountPence", 200}, {"abandonedAt", "yesterday"}},
-                                       Json{{"reference", "R3"}, {"amountPence", 300},
-                                            {"abandonedAt", "2025-03-01T09:30:00.000Z"}, {"maybeOnSale", true},
+                                       Json{{"reference", "R3"},
+                                            {"amountPence", 300},
+                                            {"abandonedAt", "2025-03-01T09:30:00.000Z"},
+                                            {"maybeOnSale", true},
                                             {"last4", "4242"}},
                                        Json{{"amountPence", 1}}})}}));
     const QList<AbandonedCard> read = awaitTask(cards->readAbandoned());
@@ -120,8 +129,10 @@ class TestCardDocuments : public QObject {
       QCOMPARE(error.code(), QStringLiteral("not-enrolled"));
     }
     try {
-      awaitTask(api.refund(CardRefundRequest{.reference = QStringLiteral("F1"), .refundOf = QStringLiteral("P1"),
-                                             .amountPence = 100, .reason = QStringLiteral("Faulty")}));
+      awaitTask(api.refund(CardRefundRequest{.reference = QStringLiteral("F1"),
+                                             .refundOf = QStringLiteral("P1"),
+                                             .amountPence = 100,
+                                             .reason = QStringLiteral("Faulty")}));
       QFAIL("a till without its credential must not refund");
     } catch (const HardwareException& error) {
       QCOMPARE(error.code(), QStringLiteral("not-enrolled"));
@@ -135,8 +146,10 @@ class TestCardDocuments : public QObject {
     RestCardPaymentsApi api(client, tillAuthorization);
     backend.on("POST", QStringLiteral("/card-payments/refunds")).hang();
     backend.on("POST", QStringLiteral("/card-payments/R1/signature")).hang();
-    auto refunding = api.refund(CardRefundRequest{.reference = QStringLiteral("F1"), .refundOf = QStringLiteral("P1"),
-                                                  .amountPence = 100, .reason = QStringLiteral("Faulty")});
+    auto refunding = api.refund(CardRefundRequest{.reference = QStringLiteral("F1"),
+                                                  .refundOf = QStringLiteral("P1"),
+                                                  .amountPence = 100,
+                                                  .reason = QStringLiteral("Faulty")});
     auto answering = api.signature(QStringLiteral("R1"), true);
     QTRY_COMPARE(backend.requests().size(), 2);
     // Both requests are on their way once no connect limit is left.
@@ -200,7 +213,8 @@ class TestCardDocuments : public QObject {
     FakeBackend backend;
     ApiClient client(backend.baseUrl());
     auto api = std::make_shared<RestCardPaymentsApi>(client, tillAuthorization);
-    backend.on("GET", QStringLiteral("/card-payments/R1")).reply(200, envelopeOk({{"status", "approved"}, {"providerRef", "P1"}}));
+    backend.on("GET", QStringLiteral("/card-payments/R1"))
+        .reply(200, envelopeOk({{"status", "approved"}, {"providerRef", "P1"}}));
     auto shop = std::make_shared<MockStore>();
     SaleRecord sale;
     PaymentRecord paid;
@@ -208,7 +222,8 @@ class TestCardDocuments : public QObject {
     paid.card = CardDetails{.provider = QStringLiteral("dojo"), .providerRef = QStringLiteral("P1")};
     sale.payments << paid;
     shop->sales << sale;
-    AbandonedCards abandoned({.store = cards, .api = api, .sales = std::make_shared<MockSaleRepository>(shop), .log = {}});
+    AbandonedCards abandoned(
+        {.store = cards, .api = api, .sales = std::make_shared<MockSaleRepository>(shop), .log = {}});
     awaitTask(abandoned.add(PendingCard{.reference = QStringLiteral("R1"), .amountPence = 1250}, tillNow(), true));
     QTRY_VERIFY(awaitTask(cards->readAbandoned()).isEmpty());
     QVERIFY(backend.requestsTo(QStringLiteral("/card-payments/R1/abandon")).isEmpty());

@@ -45,7 +45,8 @@ class TestCardRefunds : public QObject {
     QTest::addColumn<Json>("body");
     QTest::addColumn<QString>("refused");
     QTest::addColumn<bool>("approved");
-    QTest::newRow("approved") << 200 << envelopeOk({{"status", "approved"}, {"cardType", "VISA"}, {"cardLast4", "4242"}})
+    QTest::newRow("approved") << 200
+                              << envelopeOk({{"status", "approved"}, {"cardType", "VISA"}, {"cardLast4", "4242"}})
                               << QString() << true;
     QTest::newRow("failed with words") << 200 << envelopeOk({{"status", "failed"}, {"message", "Card closed"}})
                                        << "Card closed" << false;

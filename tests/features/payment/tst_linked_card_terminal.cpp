@@ -80,22 +80,24 @@ class TestLinkedCardTerminal : public QObject {
     QTest::addColumn<CardOutcome>("outcome");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("provider");
-    QTest::newRow("approved") << Json{{"status", "approved"}, {"provider", "teya"}, {"providerRef", "P1"},
-                                      {"cardType", "VISA"}, {"cardLast4", "4242"}, {"authCode", "A1"}}
+    QTest::newRow("approved") << Json{{"status", "approved"}, {"provider", "teya"},  {"providerRef", "P1"},
+                                      {"cardType", "VISA"},   {"cardLast4", "4242"}, {"authCode", "A1"}}
                               << CardOutcome::approved << QString() << "teya";
-    QTest::newRow("approved, no provider named") << Json{{"status", "approved"}} << CardOutcome::approved << QString()
-                                                 << "dojo";
-    QTest::newRow("declined with the bank's words")
-        << Json{{"status", "declined"}, {"message", "Insufficient funds"}} << CardOutcome::declined
-        << "Insufficient funds" << "dojo";
+    QTest::newRow("approved, no provider named")
+        << Json{{"status", "approved"}} << CardOutcome::approved << QString() << "dojo";
+    QTest::newRow("declined with the bank's words") << Json{{"status", "declined"}, {"message", "Insufficient funds"}}
+                                                    << CardOutcome::declined << "Insufficient funds"
+                                                    << "dojo";
     QTest::newRow("declined, no words") << Json{{"status", "declined"}} << CardOutcome::declined
-                                        << "The card was declined. Ask for another way to pay." << "dojo";
-    QTest::newRow("cancelled on the machine") << Json{{"status", "cancelled"}} << CardOutcome::cancelled
-                                              << "The card payment was cancelled." << "dojo";
-    QTest::newRow("unknown, can try again") << Json{{"status", "unknown"}, {"canTryAgain", true}}
-                                            << CardOutcome::unknown << QString() << "dojo";
-    QTest::newRow("unknown, no way to ask again") << Json{{"status", "unknown"}, {"canTryAgain", "yes"}}
-                                                  << CardOutcome::unconfirmed << QString() << "dojo";
+                                        << "The card was declined. Ask for another way to pay."
+                                        << "dojo";
+    QTest::newRow("cancelled on the machine")
+        << Json{{"status", "cancelled"}} << CardOutcome::cancelled << "The card payment was cancelled."
+        << "dojo";
+    QTest::newRow("unknown, can try again")
+        << Json{{"status", "unknown"}, {"canTryAgain", true}} << CardOutcome::unknown << QString() << "dojo";
+    QTest::newRow("unknown, no way to ask again")
+        << Json{{"status", "unknown"}, {"canTryAgain", "yes"}} << CardOutcome::unconfirmed << QString() << "dojo";
   }
   void machineAnswers() {
     QFETCH(Json, answer);
@@ -128,8 +130,9 @@ class TestLinkedCardTerminal : public QObject {
     options.lines = QList<CardItemLine>{};
     charge(2000, options);
     const Json body = backend->requestsTo(QStringLiteral("/card-payments")).first().json();
-    QCOMPARE(QString::fromStdString(body.dump()),
-             QStringLiteral(R"({"reference":"R1","amountPence":1500,"cashbackPence":500,"kind":"sale","retryOf":"R0"})"));
+    QCOMPARE(
+        QString::fromStdString(body.dump()),
+        QStringLiteral(R"({"reference":"R1","amountPence":1500,"cashbackPence":500,"kind":"sale","retryOf":"R0"})"));
   }
 
   void signatureIsAnsweredByStaff() {
@@ -145,7 +148,8 @@ class TestLinkedCardTerminal : public QObject {
     const CardResult result = charge(800, options);
     QCOMPARE(asked, 1);
     QCOMPARE(result.outcome, CardOutcome::declined);
-    QCOMPARE(QString::fromStdString(backend->requestsTo(QStringLiteral("/card-payments/R1/signature")).first().json().dump()),
+    QCOMPARE(QString::fromStdString(
+                 backend->requestsTo(QStringLiteral("/card-payments/R1/signature")).first().json().dump()),
              QStringLiteral(R"({"accepted":false})"));
     QVERIFY(seen.stages.contains(CardStage::signature));
 
@@ -220,8 +224,8 @@ class TestLinkedCardTerminal : public QObject {
         << false << CardOutcome::cancelled;
     QTest::newRow("approved within the wait after cancelling")
         << QList<FakeReply>{jsonReply(200, envelopeOk(payment("approved")))} << false << CardOutcome::approved;
-    QTest::newRow("no final answer within the wait") << QList<FakeReply>{jsonReply(200, envelopeOk(payment("pending")))}
-                                                     << false << CardOutcome::unconfirmed;
+    QTest::newRow("no final answer within the wait")
+        << QList<FakeReply>{jsonReply(200, envelopeOk(payment("pending")))} << false << CardOutcome::unconfirmed;
     QTest::newRow("cancelled while the start is unanswered") << QList<FakeReply>{} << true << CardOutcome::unconfirmed;
   }
   void cancel() {
@@ -274,8 +278,7 @@ class TestLinkedCardTerminal : public QObject {
   }
 
   void recoverFollowsToTheEnd() {
-    service->checks = {jsonReply(200, envelopeOk(payment("pending"))),
-                       jsonReply(200, envelopeOk(payment("approved")))};
+    service->checks = {jsonReply(200, envelopeOk(payment("pending"))), jsonReply(200, envelopeOk(payment("approved")))};
     const auto found = driveClock(*clock, terminal->recover(QStringLiteral("R1"), {}));
     QVERIFY(found);
     QCOMPARE(found->outcome, CardOutcome::approved);

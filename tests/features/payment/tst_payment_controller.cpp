@@ -60,7 +60,8 @@ struct Till {
   void card() { awaitTask(payment->card()); }
   QStringList logOps() const {
     QStringList ops;
-    for (const DeviceLogEntry& entry : log->entries()) ops << entry.op + QLatin1Char(':') + entry.code.value_or(QString());
+    for (const DeviceLogEntry& entry : log->entries())
+      ops << entry.op + QLatin1Char(':') + entry.code.value_or(QString());
     return ops;
   }
 };
@@ -88,7 +89,8 @@ class TestPaymentController : public QObject {
     QTest::newRow("declined") << ScriptedTerminal::outcome(CardOutcome::declined) << none << false
                               << "The card was declined. Ask for another way to pay." << QString() << false;
     QTest::newRow("cancelled") << ScriptedTerminal::outcome(CardOutcome::cancelled) << none << false
-                               << "No money was taken. You can take payment again." << "Payment cancelled" << false;
+                               << "No money was taken. You can take payment again."
+                               << "Payment cancelled" << false;
     QTest::newRow("unconfirmed") << ScriptedTerminal::outcome(CardOutcome::unconfirmed) << none << false
                                  << "It isn’t on this sale. If the card was charged, we’ll send the money back to it. "
                                     "Check the card machine before you take card payment again."
@@ -178,8 +180,8 @@ class TestPaymentController : public QObject {
     till.sell(1200);
     till.payment->setCashback(2000);
     awaitTask(till.payment->cash());
-    QCOMPARE(till.state().error, std::optional<QString>(
-        QStringLiteral("Cashback is paid with the card. Take the cashback off to pay another way.")));
+    QCOMPARE(till.state().error, std::optional<QString>(QStringLiteral(
+                                     "Cashback is paid with the card. Take the cashback off to pay another way.")));
     QVERIFY(till.state().tenders.isEmpty());
     till.payment->key(QStringLiteral("500"));
     till.card();
@@ -233,7 +235,8 @@ class TestPaymentController : public QObject {
     till.payment->answerCard(false);
     awaitTask(paying);
     QVERIFY(till.state().tenders.isEmpty());
-    QCOMPARE(till.state().error, std::optional<QString>(QStringLiteral("The card was declined. Ask for another way to pay.")));
+    QCOMPARE(till.state().error,
+             std::optional<QString>(QStringLiteral("The card was declined. Ask for another way to pay.")));
   }
 
   void cancelOnceAndTooLate() {
@@ -332,7 +335,8 @@ class TestPaymentController : public QObject {
       reference = first.terminal->charges.first().reference;
       QVERIFY(pc.pending());
       if (alreadySaved) {
-        Tender card = Tender::byCard(1200, CardDetails{.provider = QStringLiteral("dojo"), .providerRef = QStringLiteral("P7")});
+        Tender card =
+            Tender::byCard(1200, CardDetails{.provider = QStringLiteral("dojo"), .providerRef = QStringLiteral("P7")});
         awaitTask(first.sale.notifier.complete({card}, {}));
       }
       // The process ends here: nothing of the first till runs again.
@@ -352,16 +356,17 @@ class TestPaymentController : public QObject {
     QCOMPARE(world.shop->sales.size(), sales);
     QVERIFY(!pc.pending());
     if (!recovered) {
-      QCOMPARE(second.state().error,
-               std::optional<QString>(QStringLiteral("The card machine never got the last card payment. Take it again.")));
+      QCOMPARE(
+          second.state().error,
+          std::optional<QString>(QStringLiteral("The card machine never got the last card payment. Take it again.")));
     }
   }
 
   void restartWithAnotherShiftsCardAbandonsIt() {
     OpenSaleWorld world;
     Pc pc;
-    awaitTask(pc.cards->save(PendingCard{.reference = QStringLiteral("R9"), .amountPence = 900,
-                                         .shiftId = QStringLiteral("shift-0")}));
+    awaitTask(pc.cards->save(
+        PendingCard{.reference = QStringLiteral("R9"), .amountPence = 900, .shiftId = QStringLiteral("shift-0")}));
     Till till(world, pc);
     QVERIFY(!awaitTask(till.payment->resumeCard()));
     QVERIFY(!pc.pending());

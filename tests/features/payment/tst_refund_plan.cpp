@@ -60,8 +60,8 @@ class TestRefundPlan : public QObject {
     QTest::addColumn<Expect>("expect");
     const SaleRecord cashAndCard =
         sale(3000, {paid("c", PaymentMethod::cash, 1000), paid("k", PaymentMethod::card, 2000, dojo("P1"))});
-    const SaleRecord byHand = sale(3000, {paid("c", PaymentMethod::cash, 1000),
-                                          paid("k", PaymentMethod::card, 2000, CardDetails{})});
+    const SaleRecord byHand =
+        sale(3000, {paid("c", PaymentMethod::cash, 1000), paid("k", PaymentMethod::card, 2000, CardDetails{})});
     TillSettings linked;
     linked.refundDojoLinked = true;
     TillSettings cashOnly;
@@ -80,20 +80,20 @@ class TestRefundPlan : public QObject {
     QTest::newRow("card by hand, no card refunds at all")
         << byHand << noCards << std::int64_t(0) << std::int64_t(2500) << Expect{{}, {}, 0, 2500, 0};
     QTest::newRow("two cards, the first already given back")
-        << sale(3000, {paid("k1", PaymentMethod::card, 1000, dojo("P1")),
-                       paid("k2", PaymentMethod::card, 2000, dojo("P2"))})
-        << TillSettings{} << std::int64_t(1500) << std::int64_t(1500)
-        << Expect{{1500}, {CardWay::machine}, 0, 0, 0};
+        << sale(3000,
+                {paid("k1", PaymentMethod::card, 1000, dojo("P1")), paid("k2", PaymentMethod::card, 2000, dojo("P2"))})
+        << TillSettings{} << std::int64_t(1500) << std::int64_t(1500) << Expect{{1500}, {CardWay::machine}, 0, 0, 0};
     QTest::newRow("two cards of the same type, each its own leg")
-        << sale(3000, {paid("k1", PaymentMethod::card, 1000, dojo("P1")),
-                       paid("k2", PaymentMethod::card, 2000, dojo("P2"))})
+        << sale(3000,
+                {paid("k1", PaymentMethod::card, 1000, dojo("P1")), paid("k2", PaymentMethod::card, 2000, dojo("P2"))})
         << TillSettings{} << std::int64_t(0) << std::int64_t(2500)
         << Expect{{1000, 1500}, {CardWay::machine, CardWay::machine}, 0, 0, 0};
-    QTest::newRow("voucher before cash")
-        << sale(2000, {paid("v", PaymentMethod::voucher, 500), paid("c", PaymentMethod::cash, 1500)})
-        << TillSettings{} << std::int64_t(0) << std::int64_t(1200) << Expect{{}, {}, 500, 700, 0};
-    QTest::newRow("nothing to give back") << cashAndCard << TillSettings{} << std::int64_t(0) << std::int64_t(0)
-                                          << Expect{{}, {}, 0, 0, 0};
+    QTest::newRow("voucher before cash") << sale(2000, {paid("v", PaymentMethod::voucher, 500),
+                                                        paid("c", PaymentMethod::cash, 1500)})
+                                         << TillSettings{} << std::int64_t(0) << std::int64_t(1200)
+                                         << Expect{{}, {}, 500, 700, 0};
+    QTest::newRow("nothing to give back")
+        << cashAndCard << TillSettings{} << std::int64_t(0) << std::int64_t(0) << Expect{{}, {}, 0, 0, 0};
   }
   void plan() {
     QFETCH(SaleRecord, sold);
@@ -101,7 +101,8 @@ class TestRefundPlan : public QObject {
     QFETCH(std::int64_t, cardBefore);
     QFETCH(std::int64_t, refund);
     QFETCH(Expect, expect);
-    const RefundPlan plan = planRefund({line("a1", 1)}, RefundedBefore{.cardPence = cardBefore}, sold, settings, refund);
+    const RefundPlan plan =
+        planRefund({line("a1", 1)}, RefundedBefore{.cardPence = cardBefore}, sold, settings, refund);
     QList<std::int64_t> legs;
     QList<CardWay> ways;
     for (const CardLeg& leg : plan.cardLegs) {
@@ -117,8 +118,8 @@ class TestRefundPlan : public QObject {
   }
 
   void legsGoBackToTheirOwnPayment() {
-    const SaleRecord sold = sale(3000, {paid("k1", PaymentMethod::card, 1000, dojo("P1")),
-                                        paid("k2", PaymentMethod::card, 2000, dojo("P2"))});
+    const SaleRecord sold = sale(
+        3000, {paid("k1", PaymentMethod::card, 1000, dojo("P1")), paid("k2", PaymentMethod::card, 2000, dojo("P2"))});
     const RefundPlan plan = planRefund({line("a1", 1)}, {}, sold, TillSettings{}, 2500);
     QCOMPARE(plan.cardLegs[0].payment.card->providerRef, std::optional<QString>(QStringLiteral("P1")));
     QCOMPARE(plan.cardLegs[1].payment.card->providerRef, std::optional<QString>(QStringLiteral("P2")));

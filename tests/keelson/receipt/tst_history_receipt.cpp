@@ -62,17 +62,16 @@ class TestHistoryReceipt : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("moneyOut");
     QTest::addColumn<QString>("number");
-    QTest::newRow("sale") << HistoryReceipt{.sale = saleAt(utc(2025, 3, 9, 9), 120)} << "Receipt" << false
-                          << "R-120";
+    QTest::newRow("sale") << HistoryReceipt{.sale = saleAt(utc(2025, 3, 9, 9), 120)} << "Receipt" << false << "R-120";
     QTest::newRow("refund") << refundAt(utc(2025, 3, 9, 9)) << "Refund" << true << "RF-1";
     QTest::newRow("paid in") << cashSlip(CashMovementType::paidIn) << labelOf(CashMovementType::paidIn) << false
                              << "C-7";
     QTest::newRow("paid out") << cashSlip(CashMovementType::paidOut) << labelOf(CashMovementType::paidOut) << true
                               << "C-7";
-    QTest::newRow("safe drop") << cashSlip(CashMovementType::safeDrop) << labelOf(CashMovementType::safeDrop)
-                               << true << "C-7";
-    QTest::newRow("float top-up") << cashSlip(CashMovementType::floatTopUp)
-                                  << labelOf(CashMovementType::floatTopUp) << false << "C-7";
+    QTest::newRow("safe drop") << cashSlip(CashMovementType::safeDrop) << labelOf(CashMovementType::safeDrop) << true
+                               << "C-7";
+    QTest::newRow("float top-up") << cashSlip(CashMovementType::floatTopUp) << labelOf(CashMovementType::floatTopUp)
+                                  << false << "C-7";
     QTest::newRow("wastage") << wastage() << "Wastage" << false << "W-3";
   }
   void entriesTitleAndDirection() {
@@ -131,8 +130,8 @@ class TestHistoryReceipt : public QObject {
     QTest::newRow("ten o'clock") << QDate(2025, 3, 9) << 600 << utc(2025, 3, 9, 9) << utc(2025, 3, 9, 11);
     // The clocks go forward at 01:00 GMT on 30 March: 03:30 in the shop is
     // 02:30 UTC, and the window spans one real hour either side of it.
-    QTest::newRow("clocks going forward") << QDate(2025, 3, 30) << 210 << utc(2025, 3, 30, 1, 30)
-                                          << utc(2025, 3, 30, 3, 30);
+    QTest::newRow("clocks going forward")
+        << QDate(2025, 3, 30) << 210 << utc(2025, 3, 30, 1, 30) << utc(2025, 3, 30, 3, 30);
     // Summer: the shop's midnight is 23:00 UTC the day before.
     QTest::newRow("summer midnight") << QDate(2025, 7, 1) << 15 << utc(2025, 6, 30, 23) << utc(2025, 7, 1, 0, 15);
   }

@@ -211,7 +211,6 @@ QCoro::Task<> sendHeartbeat(ApiClient& client, TillStore& store, TillClock& cloc
 
 HeartbeatSender apiHeartbeatSender(ApiClient& client, TillStore& store, TillClock& clock,
                                    HeartbeatAnswerHandler handler) {
-  return [&client, &store, &clock, handler = std::move(handler), owner = std::make_shared<const bool>(true)](Json body) {
-    return sendHeartbeat(client, store, clock, handler, owner, std::move(body));
-  };
+  return [&client, &store, &clock, handler = std::move(handler), owner = std::make_shared<const bool>(true)](
+             Json body) { return sendHeartbeat(client, store, clock, handler, owner, std::move(body)); };
 }

@@ -336,8 +336,8 @@ QCoro::Task<> SyncClient::startIteration(std::shared_ptr<Session> session) {
 }
 
 QCoro::Task<> SyncClient::control(std::shared_ptr<Session> session, QString op, QVariant payload) {
-  auto answering =
-      callCore(*session->db, QStringLiteral("SELECT powersync_control(?, ?) AS r"), {std::move(op), std::move(payload)});
+  auto answering = callCore(*session->db, QStringLiteral("SELECT powersync_control(?, ?) AS r"),
+                            {std::move(op), std::move(payload)});
   const QString answer = co_await answering;
   if (session->cancelled) co_return;
   auto handling = handleInstructions(session, answer.toStdString());

@@ -43,8 +43,8 @@ QSet<QString> takeChangedTables(SqlConnection& writer) {
   QSet<QString> changed;
   const auto row = writer.queryOptional(QStringLiteral("SELECT powersync_update_hooks('get') AS tables"));
   if (!row) return changed;
-  const auto tables = nlohmann::json::parse(row->text(u"tables").value_or(QStringLiteral("[]")).toStdString(), nullptr,
-                                            false);
+  const auto tables =
+      nlohmann::json::parse(row->text(u"tables").value_or(QStringLiteral("[]")).toStdString(), nullptr, false);
   if (!tables.is_array()) return changed;
   for (const auto& table : tables) {
     if (!table.is_string()) continue;

@@ -64,11 +64,11 @@ const QString kPendingTarget = QStringLiteral("9223372036854775807");
 }  // namespace
 
 bool isBookkeepingTable(const QString& table) {
-  static const QSet<QString> names{
-      QStringLiteral("ps_tx"),         QStringLiteral("ps_kv"),         QStringLiteral("sqlite_sequence"),
-      QStringLiteral("ps_buckets"),    QStringLiteral("ps_oplog"),      QStringLiteral("ps_updated_rows"),
-      QStringLiteral("ps_sync_state"), QStringLiteral("ps_untyped"),    QStringLiteral("ps_migration"),
-      QStringLiteral("ps_stream_subscriptions")};
+  static const QSet<QString> names{QStringLiteral("ps_tx"),           QStringLiteral("ps_kv"),
+                                   QStringLiteral("sqlite_sequence"), QStringLiteral("ps_buckets"),
+                                   QStringLiteral("ps_oplog"),        QStringLiteral("ps_updated_rows"),
+                                   QStringLiteral("ps_sync_state"),   QStringLiteral("ps_untyped"),
+                                   QStringLiteral("ps_migration"),    QStringLiteral("ps_stream_subscriptions")};
   return names.contains(table);
 }
 
@@ -92,9 +92,9 @@ void moveOffEarlierClientStorage(SqlConnection& db) {
 
   // What must survive: the queued writes in their order and transactions, and
   // the id this database is known by at the service.
-  db.exec(QStringLiteral(
-      "DROP TABLE IF EXISTS temp.earlier_crud;"
-      "CREATE TEMP TABLE earlier_crud AS SELECT id, data, tx_id FROM main.ps_crud;"));
+  db.exec(
+      QStringLiteral("DROP TABLE IF EXISTS temp.earlier_crud;"
+                     "CREATE TEMP TABLE earlier_crud AS SELECT id, data, tx_id FROM main.ps_crud;"));
   std::optional<QString> clientId;
   if (tableExists(db, QStringLiteral("ps_kv"))) {
     if (const auto row = db.queryOptional(QStringLiteral("SELECT value FROM main.ps_kv WHERE key = 'client_id'"))) {

@@ -15,8 +15,8 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -145,9 +145,9 @@ QCoro::Task<QByteArray> downloadLogo(QString address, LogoDownloadOptions option
   // One manager for the UI thread, kept for the life of the process.
   static auto* const manager = new QNetworkAccessManager();
   QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       options.httpsOnly ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                         : QNetworkRequest::SameOriginRedirectPolicy);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, options.httpsOnly
+                                                                     ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                     : QNetworkRequest::SameOriginRedirectPolicy);
   request.setMaximumRedirectsAllowed(5);
   QNetworkReply* reply = manager->get(request);
   const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply,

@@ -4,9 +4,9 @@
 #include "core/hardware/transport/port_scan.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <QFile>
 #include <QSet>
 
 #include <stdexcept>

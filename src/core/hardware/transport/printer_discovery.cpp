@@ -33,10 +33,17 @@ bool isUsableQueue(const QueueEntry& queue) {
       port == QLatin1String("NUL") || port.startsWith(QLatin1String("SHRFAX"))) {
     return false;
   }
-  static const char* const kWriters[] = {"microsoft print to pdf", "microsoft xps document writer", "onenote", "fax",
-                                         "send to ", "pdf creator", "cutepdf", "dopdf", "bullzip"};
-  const QString text = (QString::fromStdString(queue.name) + QLatin1Char(' ') + QString::fromStdString(queue.driver))
-                           .toLower();
+  static const char* const kWriters[] = {"microsoft print to pdf",
+                                         "microsoft xps document writer",
+                                         "onenote",
+                                         "fax",
+                                         "send to ",
+                                         "pdf creator",
+                                         "cutepdf",
+                                         "dopdf",
+                                         "bullzip"};
+  const QString text =
+      (QString::fromStdString(queue.name) + QLatin1Char(' ') + QString::fromStdString(queue.driver)).toLower();
   return std::none_of(std::begin(kWriters), std::end(kWriters),
                       [&text](const char* word) { return text.contains(QLatin1String(word)); });
 }
@@ -69,8 +76,7 @@ int portNumber(const QString& port) {
   return ok ? number : 0;
 }
 
-QList<FoundPrinter> mergeFound(QList<QueueOnPort> usable, QList<ComPortEntry> ports,
-                               const QList<QueueOnPort>& others) {
+QList<FoundPrinter> mergeFound(QList<QueueOnPort> usable, QList<ComPortEntry> ports, const QList<QueueOnPort>& others) {
   std::stable_sort(usable.begin(), usable.end(),
                    [](const QueueOnPort& a, const QueueOnPort& b) { return a.name.toLower() < b.name.toLower(); });
   QHash<QString, QString> queueOfPort;

@@ -52,8 +52,8 @@ struct QueueOnPort {
 
 // The system's queues and serial ports, merged. `linkFolders` are the folders
 // of serial device links to look in as well (Linux only).
-[[nodiscard]] QCoro::Task<QList<FoundPrinter>> findPrinters(
-    QStringList linkFolders = {QStringLiteral("/dev/serial/by-id")});
+[[nodiscard]] QCoro::Task<QList<FoundPrinter>> findPrinters(QStringList linkFolders = {
+                                                                QStringLiteral("/dev/serial/by-id")});
 
 // The vendor ids of the USB and HID devices plugged in now, read on a worker.
 // Fails only when the device list cannot be read at all.

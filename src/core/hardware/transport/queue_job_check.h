@@ -21,8 +21,7 @@ enum class JobCheck { printed, notConfirmed };
 // The status reading of a queue from its Status and Attributes words. A queue
 // that only needs attention does not block sending; one with no problem reads
 // ready only once a job on it has been confirmed, unknown before.
-[[nodiscard]] DeviceStatus decodePrinterStatus(std::uint32_t status, std::uint32_t attributes,
-                                               bool confirmed = false);
+[[nodiscard]] DeviceStatus decodePrinterStatus(std::uint32_t status, std::uint32_t attributes, bool confirmed = false);
 
 // The failure a job's status word shows (paper out, offline, error, paused),
 // or none.

@@ -65,7 +65,8 @@ class PortLines {
     }
     const std::coroutine_handle<> next = found->waiting.front();
     found->waiting.pop_front();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
   }
 
  private:
@@ -180,7 +181,8 @@ std::optional<Failure> writeAll(const SerialConnection& connection, const QByteA
   if (port.write(bytes) != total) {
     const QString why = port.errorString();
     port.close();
-    return Failure{QStringLiteral("serial-error"), QStringLiteral("write failed after 0 of %1 bytes (%2)").arg(total).arg(why),
+    return Failure{QStringLiteral("serial-error"),
+                   QStringLiteral("write failed after 0 of %1 bytes (%2)").arg(total).arg(why),
                    DeviceProblem::notAnswering};
   }
   while (port.bytesToWrite() > 0) {
@@ -271,9 +273,9 @@ QCoro::Task<> SerialPrinterTransport::send(QByteArray bytes, QString /*jobName*/
     failure = co_await job;
   }
   if (failure) {
-    throw deviceProblem(DeviceKind::printer, failure->problem, failure->code,
-                        {.detail = failure->detail + QStringLiteral(" on ") + connection.port,
-                         .state = DeviceState::offline});
+    throw deviceProblem(
+        DeviceKind::printer, failure->problem, failure->code,
+        {.detail = failure->detail + QStringLiteral(" on ") + connection.port, .state = DeviceState::offline});
   }
 }
 

@@ -6,8 +6,8 @@
 #include "core/hardware/device_log.h"
 
 QString dataCodeFor(QDate shopDate, const QByteArray& key) {
-  const QByteArray mac = QMessageAuthenticationCode::hash(shopDate.toString(Qt::ISODate).toLatin1() + "|data tab",
-                                                          key, QCryptographicHash::Sha256);
+  const QByteArray mac = QMessageAuthenticationCode::hash(shopDate.toString(Qt::ISODate).toLatin1() + "|data tab", key,
+                                                          QCryptographicHash::Sha256);
   // Dynamic truncation, as one-time passwords do, to six decimal digits.
   const int offset = mac.at(mac.size() - 1) & 0x0f;
   const quint32 value = (quint32(quint8(mac.at(offset)) & 0x7f) << 24) | (quint32(quint8(mac.at(offset + 1))) << 16) |
@@ -29,9 +29,8 @@ DataCodeGate::Answer DataCodeGate::check(const QString& typed, QDate shopDate) {
   // A till without its secret never opens the tab.
   const bool right = !_key.isEmpty() && typed == dataCodeFor(shopDate, _key);
   if (_log) {
-    auto entry = DeviceLog::newEntry(LogSource::app, right ? QStringLiteral("data tab opened")
-                                                           : QStringLiteral("data code refused"),
-                                     right);
+    auto entry = DeviceLog::newEntry(
+        LogSource::app, right ? QStringLiteral("data tab opened") : QStringLiteral("data code refused"), right);
     entry.device = QStringLiteral("Data");
     if (const auto name = _who ? _who() : std::nullopt) entry.detail = QStringLiteral("by ") + *name;
     _log->add(std::move(entry));

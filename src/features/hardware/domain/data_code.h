@@ -29,8 +29,7 @@ class DataCodeGate {
 
   // `key` is the till's own secret; `log` gets "data tab opened" and
   // "data code refused"; `who` names the signed-in staff member, if any.
-  DataCodeGate(QByteArray key, std::shared_ptr<DeviceLog> log,
-               std::function<std::optional<QString>()> who = {});
+  DataCodeGate(QByteArray key, std::shared_ptr<DeviceLog> log, std::function<std::optional<QString>()> who = {});
 
   // Checks a typed code against today's (the shop's date given).
   Answer check(const QString& typed, QDate shopDate);

@@ -7,7 +7,8 @@ std::optional<StatusChip> statusPill(const std::optional<DeviceStatus>& status, 
   if (!status) return std::nullopt;
   switch (status->state) {
     case DeviceState::unknown:
-      if (unknownIsGrey) return StatusChip{QStringLiteral("Not known"), QStringLiteral("neutral"), QStringLiteral("help")};
+      if (unknownIsGrey)
+        return StatusChip{QStringLiteral("Not known"), QStringLiteral("neutral"), QStringLiteral("help")};
       return activeChip();
     case DeviceState::ready:
       return activeChip();
@@ -26,7 +27,9 @@ std::optional<StatusChip> statusPill(const std::optional<DeviceStatus>& status, 
 
 StatusChip activeChip() { return {QStringLiteral("Active"), QStringLiteral("green"), QStringLiteral("check")}; }
 
-StatusChip fallbackChip(const QString& text) { return {text, QStringLiteral("neutral"), QStringLiteral("do_not_disturb_on")}; }
+StatusChip fallbackChip(const QString& text) {
+  return {text, QStringLiteral("neutral"), QStringLiteral("do_not_disturb_on")};
+}
 
 QString resultText(const TestResult& result) {
   if (result.failure) return *result.failure;

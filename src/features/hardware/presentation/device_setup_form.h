@@ -3,9 +3,9 @@
 // the form; "Save" stores the whole settings, which rebuilds the device.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>

@@ -17,9 +17,8 @@ const QString kFallback = QStringLiteral("That didn’t work. Use Contact suppor
 
 QVariant chipValue(const std::optional<StatusChip>& chip) {
   if (!chip) return {};
-  return QVariantMap{{QStringLiteral("text"), chip->text},
-                     {QStringLiteral("tone"), chip->tone},
-                     {QStringLiteral("icon"), chip->icon}};
+  return QVariantMap{
+      {QStringLiteral("text"), chip->text}, {QStringLiteral("tone"), chip->tone}, {QStringLiteral("icon"), chip->icon}};
 }
 
 QVariantList faultChoices(std::initializer_list<PracticeFault> faults) {
@@ -217,7 +216,8 @@ QVariantMap HardwareCheckController::cardOf(DeviceKind kind) const {
   switch (kind) {
     case DeviceKind::printer: {
       const bool system = config.printer == PrinterDriver::system;
-      card[QStringLiteral("description")] = system ? QStringLiteral("Not set up") : _inputs.devices->printer()->describe();
+      card[QStringLiteral("description")] =
+          system ? QStringLiteral("Not set up") : _inputs.devices->printer()->describe();
       if (config.printer == PrinterDriver::practice) {
         card[QStringLiteral("faults")] = faultChoices(
             {PracticeFault::none, PracticeFault::offline, PracticeFault::paperOut, PracticeFault::coverOpen});
@@ -231,14 +231,16 @@ QVariantMap HardwareCheckController::cardOf(DeviceKind kind) const {
       const auto& drawer = _inputs.devices->drawer();
       const bool connected = drawer->connected();
       QString description = connected ? drawer->describe() : QStringLiteral("Not connected");
-      if (connected && _drawerOpen) description += *_drawerOpen ? QStringLiteral(" · Open") : QStringLiteral(" · Closed");
+      if (connected && _drawerOpen)
+        description += *_drawerOpen ? QStringLiteral(" · Open") : QStringLiteral(" · Closed");
       card[QStringLiteral("description")] = description;
       if (config.drawer == DrawerDriver::practice ||
           (config.drawer == DrawerDriver::printer && config.printer == PrinterDriver::practice)) {
         card[QStringLiteral("faults")] = faultChoices({PracticeFault::none, PracticeFault::offline});
       }
       card[QStringLiteral("practiceKey")] = config.drawer == DrawerDriver::practice;
-      if (connected) card[QStringLiteral("testText")] = busy ? QStringLiteral("Opening…") : QStringLiteral("Open drawer");
+      if (connected)
+        card[QStringLiteral("testText")] = busy ? QStringLiteral("Opening…") : QStringLiteral("Open drawer");
       card[QStringLiteral("setupText")] = connected ? QStringLiteral("Change") : QStringLiteral("Set up");
       card[QStringLiteral("setupPrimary")] = !connected;
       break;
@@ -249,8 +251,8 @@ QVariantMap HardwareCheckController::cardOf(DeviceKind kind) const {
       if (linked) {
         card[QStringLiteral("description")] = _inputs.devices->terminal()->describe();
       } else {
-        const bool checking = config.terminal == TerminalDriver::automatic && _inputs.linkedLookingUp &&
-                              _inputs.linkedLookingUp();
+        const bool checking =
+            config.terminal == TerminalDriver::automatic && _inputs.linkedLookingUp && _inputs.linkedLookingUp();
         card[QStringLiteral("description")] = checking ? QStringLiteral("Checking…") : QStringLiteral("Not linked");
       }
       if (practice) {
@@ -404,7 +406,8 @@ QCoro::Task<std::optional<QString>> HardwareCheckController::testCard() {
   auto terminal = _inputs.devices->terminal();
   const CardResult result = co_await terminal->charge(1, newId(), CardChargeOptions{});
   if (result.outcome == CardOutcome::approved) co_return std::nullopt;
-  throw HardwareException(result.message.value_or(QStringLiteral("The card was declined.")), QStringLiteral("declined"));
+  throw HardwareException(result.message.value_or(QStringLiteral("The card was declined.")),
+                          QStringLiteral("declined"));
 }
 
 QCoro::Task<std::optional<QString>> HardwareCheckController::checkTerminal() {

@@ -92,6 +92,7 @@ QCoro::Task<OrderedJson> RestCardPaymentsApi::terminal() {
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::refund(CardRefundRequest request) {
   const QString authorization = co_await auth();
-  auto call7 = _client.post(QStringLiteral("/card-payments/refunds"), authorization, {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
+  auto call7 = _client.post(QStringLiteral("/card-payments/refunds"), authorization,
+                            {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
   co_return co_await call7;
 }

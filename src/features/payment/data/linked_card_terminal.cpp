@@ -276,7 +276,8 @@ QCoro::Task<std::optional<CardResult>> LinkedCardTerminal::recover(QString refer
   auto following = track(reference);
   std::exception_ptr failure;
   try {
-    auto call5 = follow(reference, following, std::move(first), Callbacks{options.confirmSignature, options.onNotice, options.onProgress});
+    auto call5 = follow(reference, following, std::move(first),
+                        Callbacks{options.confirmSignature, options.onNotice, options.onProgress});
     CardResult result = co_await call5;
     untrack(reference, following);
     co_return result;

@@ -37,8 +37,7 @@ std::optional<QString> textIn(const OrderedJson& answer, const char* key) {
 
 }  // namespace
 
-AbandonedCards::AbandonedCards(Services services, QObject* parent)
-    : QObject(parent), _services(std::move(services)) {}
+AbandonedCards::AbandonedCards(Services services, QObject* parent) : QObject(parent), _services(std::move(services)) {}
 
 AbandonedCards::~AbandonedCards() {
   if (_timer != 0) clockSeam().cancel(_timer);

@@ -27,8 +27,8 @@ QCoro::Task<CardRefundResult> CardRefunds::refund(std::int64_t amountPence, QStr
   OrderedJson answer;
   bool known = true;
   try {
-    auto sending = _api->refund(CardRefundRequest{
-        .reference = reference, .refundOf = refundOf, .amountPence = amountPence, .reason = reason});
+    auto sending = _api->refund(
+        CardRefundRequest{.reference = reference, .refundOf = refundOf, .amountPence = amountPence, .reason = reason});
     answer = co_await sending;
   } catch (const ApiException& error) {
     const int status = error.status().value_or(500);

@@ -26,7 +26,9 @@ const QString kNotOnSale = QStringLiteral("It isn’t on this sale. To try again
 const QString kChargedNotSaved =
     QStringLiteral("The card was charged, but the sale didn’t save. Don’t take payment again.");
 
-QString moneyText(qint64 pence) { return QStringLiteral("%1.%2").arg(pence / 100).arg(pence % 100, 2, 10, QLatin1Char('0')); }
+QString moneyText(qint64 pence) {
+  return QStringLiteral("%1.%2").arg(pence / 100).arg(pence % 100, 2, 10, QLatin1Char('0'));
+}
 
 }  // namespace
 
@@ -322,9 +324,9 @@ QCoro::Task<> PaymentController::giveUpUnsaved() {
 void PaymentController::reset() {
   // A card taken on a sale not yet saved is money taken: starting the payment
   // again keeps it, so it is neither lost nor charged a second time.
-  const bool cardsOnOpenSale = !_state.done && std::any_of(_state.tenders.begin(), _state.tenders.end(), [](const Tender& t) {
-    return t.method == PaymentMethod::card;
-  });
+  const bool cardsOnOpenSale =
+      !_state.done && std::any_of(_state.tenders.begin(), _state.tenders.end(),
+                                  [](const Tender& t) { return t.method == PaymentMethod::card; });
   if (cardsOnOpenSale && !_state.busy()) {
     PaymentState next;
     next.tenders = _state.tenders;
@@ -385,8 +387,8 @@ QCoro::Task<> PaymentController::card() {
   std::optional<QList<CardItemLine>> lines;
   if (cashback == 0 && _services.payableTotal && amount == _services.payableTotal()) lines = itemLines();
   _terminal = terminal;
-  ChargeStep step = [terminal, pending, retryOf, lines](CardChargeOptions options)
-      -> QCoro::Task<std::optional<CardResult>> {
+  ChargeStep step = [terminal, pending, retryOf,
+                     lines](CardChargeOptions options) -> QCoro::Task<std::optional<CardResult>> {
     options.cashbackPence = pending.cashbackPence;
     options.retryOf = retryOf;
     options.lines = lines;
@@ -454,7 +456,9 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
     next.cardFlow->notice = std::move(notice);
     self->setState(std::move(next));
   };
-  callbacks.confirmSignature = [self]() { return self ? self->ask(CardFlowStage::signature) : PaymentController::refused(); };
+  callbacks.confirmSignature = [self]() {
+    return self ? self->ask(CardFlowStage::signature) : PaymentController::refused();
+  };
 
   std::optional<CardResult> result;
   std::exception_ptr notStartedError;
@@ -629,7 +633,8 @@ QCoro::Task<> PaymentController::takeCard(PendingCard card, CardResult result, b
   auto call16 = take(std::move(tender));
   co_await call16;
   if (self && !_state.error) {
-    _lastApproved = ApprovedCard{.amountPence = card.amountPence, .cardType = result.cardType, .last4 = result.cardLast4};
+    _lastApproved =
+        ApprovedCard{.amountPence = card.amountPence, .cardType = result.cardType, .last4 = result.cardLast4};
   }
 }
 
@@ -655,7 +660,8 @@ QCoro::Task<> PaymentController::cancelCard(bool force) {
     next.cardFlow->tooLate = false;
     setState(std::move(next));
   }
-  std::shared_ptr<CardTerminal> terminal = _terminal ? _terminal : (_services.terminal ? _services.terminal() : nullptr);
+  std::shared_ptr<CardTerminal> terminal =
+      _terminal ? _terminal : (_services.terminal ? _services.terminal() : nullptr);
   bool tooLate = false;
   try {
     if (terminal) {
@@ -687,7 +693,8 @@ QCoro::Task<bool> PaymentController::resumeCard() {
     ChargeStep step = [terminal, reference](CardChargeOptions options) -> QCoro::Task<std::optional<CardResult>> {
       std::optional<CardResult> found;
       if (terminal) {
-        auto call17 = terminal->recover( reference, CardRecoverOptions{options.confirmSignature, options.onNotice, options.onProgress});
+        auto call17 = terminal->recover(
+            reference, CardRecoverOptions{options.confirmSignature, options.onNotice, options.onProgress});
         found = co_await call17;
       }
       if (!found) found = CardResult{.outcome = CardOutcome::cancelled, .reference = reference, .message = kNeverGot};
@@ -734,8 +741,9 @@ void PaymentController::logUnsaved(const QString& op, const std::optional<QStrin
   QStringList references;
   for (const PendingCard& card : _cardsTaken) references << card.reference;
   logEntry(op, false, error, std::nullopt,
-           references.isEmpty() ? std::nullopt
-                                : std::optional<QString>(QStringLiteral("reference ") + references.join(QStringLiteral(", "))));
+           references.isEmpty()
+               ? std::nullopt
+               : std::optional<QString>(QStringLiteral("reference ") + references.join(QStringLiteral(", "))));
 }
 
 QString PaymentController::basketKey() const {

@@ -57,8 +57,8 @@ RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& befo
   std::int64_t cardPaid = 0;
   std::int64_t cashAllowedCard = 0;
   std::int64_t running = before.cardPence;
-  const bool noCardSwitch = !settings.refundDojoLinked && !settings.refundDojoDirect && !settings.refundTeya &&
-                            !settings.refundPaymentsave;
+  const bool noCardSwitch =
+      !settings.refundDojoLinked && !settings.refundDojoDirect && !settings.refundTeya && !settings.refundPaymentsave;
   for (const PaymentRecord& payment : sale.payments) {
     if (payment.method != PaymentMethod::card) continue;
     cardPaid += payment.amountPence;
@@ -74,9 +74,9 @@ RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& befo
       cashAllowedCard += room;
     }
   }
-  const std::int64_t cashLimit = std::clamp<std::int64_t>(
-      sale.totalPence - cardPaid + cashAllowedCard - before.voucherPence - before.cashPence, 0,
-      std::max<std::int64_t>(sale.totalPence, 0));
+  const std::int64_t cashLimit =
+      std::clamp<std::int64_t>(sale.totalPence - cardPaid + cashAllowedCard - before.voucherPence - before.cashPence, 0,
+                               std::max<std::int64_t>(sale.totalPence, 0));
   std::int64_t voucherPaid = 0;
   for (const PaymentRecord& payment : sale.payments) {
     if (payment.method == PaymentMethod::voucher) voucherPaid += payment.amountPence;
@@ -94,9 +94,9 @@ RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& befo
     const QString& provider = candidate.payment.card->provider;
     const bool linked = (provider == QLatin1String("dojo") && settings.refundDojoLinked) ||
                         (provider == QLatin1String("teya") && settings.refundTeya);
-    const QString content = QStringList{sale.id, QString::number(before.cardPence), signature, candidate.payment.id,
-                                        QString::number(pence)}
-                                .join(QLatin1Char('|'));
+    const QString content =
+        QStringList{sale.id, QString::number(before.cardPence), signature, candidate.payment.id, QString::number(pence)}
+            .join(QLatin1Char('|'));
     plan.cardLegs.append(CardLeg{.payment = candidate.payment,
                                  .pence = pence,
                                  .reference = cardRefundReference(content),

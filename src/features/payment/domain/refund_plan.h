@@ -51,8 +51,8 @@ struct RefundedBefore {
   std::int64_t voucherPence = 0;
 };
 
-[[nodiscard]] RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& before, const SaleRecord& sale,
-                                    const TillSettings& settings, std::int64_t totalPence);
+[[nodiscard]] RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& before,
+                                    const SaleRecord& sale, const TillSettings& settings, std::int64_t totalPence);
 // A card payment the providers can refund without the till knowing the card.
 [[nodiscard]] bool refundableToCard(const PaymentRecord& payment);
 // "a1:350,a2:2000": what a refund gives back, whatever the order of its lines.

@@ -6,12 +6,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "support/task_wait.h"
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
 #include "keelson/api/api_exception.h"
 #include "support/fake_clock.h"
 #include "support/fake_sync_service.h"
+#include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 
 using Json = nlohmann::json;

@@ -301,8 +301,7 @@ class TestSyncDatabase : public QObject {
              "9223372036854775807");
     QCOMPARE(awaitTask(db->get("SELECT name FROM items WHERE id = 'a'")).text(u"name"), "Milk");
     QCOMPARE(awaitTask(db->get("SELECT body FROM notes")).text(u"body"), "kept");
-    QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM ps_updated_rows WHERE row_type = 'items'")).integer(u"n"),
-             1);
+    QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM ps_updated_rows WHERE row_type = 'items'")).integer(u"n"), 1);
     // The next write takes a later transaction than any queued before.
     awaitTask(db->execute("INSERT INTO items (id, name) VALUES ('c', 'Tea')"));
     QVERIFY(crudRows(*db).back().integer(u"tx_id") > 7);

@@ -11,8 +11,8 @@
 #include "core/hardware/printer/receipt_logo_sync.h"
 #include "keelson/errors.h"
 #include "support/fake_clock.h"
-#include "support/till_fixture.h"
 #include "support/task_wait.h"
+#include "support/till_fixture.h"
 
 using namespace std::chrono_literals;
 

@@ -9,9 +9,9 @@
 
 #include "core/hardware/hardware_exception.h"
 #include "core/hardware/transport/network_printer_transport.h"
+#include "core/hardware/transport/open_transport.h"
 #include "core/hardware/transport/print_queue_transport.h"
 #include "core/hardware/transport/serial_printer_transport.h"
-#include "core/hardware/transport/open_transport.h"
 #include "support/fake_clock.h"
 #include "support/fake_printer.h"
 #include "support/task_wait.h"

@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include <deque>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 
 #include "core/hardware/hardware_exception.h"
 #include "core/hardware/transport/print_queue_transport.h"
@@ -142,11 +142,10 @@ class TestPrintQueueTransport : public QObject {
     QTest::newRow("offline") << 0x20u << "job-32" << DeviceProblem::notConnected << DeviceState::offline;
     QTest::newRow("error") << 0x2u << "job-2" << DeviceProblem::needsAttention << DeviceState::offline;
     QTest::newRow("blocked") << 0x200u << "job-512" << DeviceProblem::needsAttention << DeviceState::offline;
-    QTest::newRow("user intervention") << 0x400u << "job-1024" << DeviceProblem::needsAttention
-                                       << DeviceState::offline;
+    QTest::newRow("user intervention") << 0x400u << "job-1024" << DeviceProblem::needsAttention << DeviceState::offline;
     QTest::newRow("paused") << 0x1u << "job-1" << DeviceProblem::paused << DeviceState::offline;
-    QTest::newRow("paper out wins over paused") << 0x41u << "job-65" << DeviceProblem::outOfPaper
-                                                << DeviceState::paperOut;
+    QTest::newRow("paper out wins over paused")
+        << 0x41u << "job-65" << DeviceProblem::outOfPaper << DeviceState::paperOut;
   }
   void jobStatusWords() {
     QFETCH(quint32, word);
@@ -239,8 +238,8 @@ class TestPrintQueueTransport : public QObject {
                                    << "The queue has status 0x80";
     QTest::newRow("queue paused") << 0u << 0x1u << 0u << "offline" << printerMessage(DeviceProblem::paused)
                                   << "The queue has status 0x1";
-    QTest::newRow("queue out of paper") << 0u << 0x10u << 0u << "paperOut"
-                                        << printerMessage(DeviceProblem::outOfPaper) << "The queue has status 0x10";
+    QTest::newRow("queue out of paper") << 0u << 0x10u << 0u << "paperOut" << printerMessage(DeviceProblem::outOfPaper)
+                                        << "The queue has status 0x10";
     QTest::newRow("door open") << 0u << 0x400000u << 0u << "coverOpen" << printerMessage(DeviceProblem::lidOpen)
                                << "The queue has status 0x400000";
     QTest::newRow("set to work offline") << 0u << 0u << 0x400u << "offline"

@@ -66,18 +66,30 @@ class TestPrinterDiscovery : public QObject {
   void portDescriptions_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("description");
-    QTest::newRow("usb") << "USB001" << "USB";
-    QTest::newRow("dot4") << "DOT4_001" << "USB";
-    QTest::newRow("lpt with colon") << "LPT1:" << "On LPT1";
-    QTest::newRow("com lower case") << "com3:" << "On COM3";
-    QTest::newRow("address") << "192.168.1.50" << "Network";
-    QTest::newRow("standard tcp port") << "IP_192.168.1.50" << "Network";
-    QTest::newRow("wsd") << "WSD-1234" << "Network";
-    QTest::newRow("share") << "\\\\server\\till" << "Network";
-    QTest::newRow("bluetooth") << "BTHENUM01" << "Bluetooth";
-    QTest::newRow("file") << "FILE:" << "No port";
-    QTest::newRow("anything else keeps its case") << " Ne01: " << "Ne01";
-    QTest::newRow("com with letters is not a port") << "COM3A" << "COM3A";
+    QTest::newRow("usb") << "USB001"
+                         << "USB";
+    QTest::newRow("dot4") << "DOT4_001"
+                          << "USB";
+    QTest::newRow("lpt with colon") << "LPT1:"
+                                    << "On LPT1";
+    QTest::newRow("com lower case") << "com3:"
+                                    << "On COM3";
+    QTest::newRow("address") << "192.168.1.50"
+                             << "Network";
+    QTest::newRow("standard tcp port") << "IP_192.168.1.50"
+                                       << "Network";
+    QTest::newRow("wsd") << "WSD-1234"
+                         << "Network";
+    QTest::newRow("share") << "\\\\server\\till"
+                           << "Network";
+    QTest::newRow("bluetooth") << "BTHENUM01"
+                               << "Bluetooth";
+    QTest::newRow("file") << "FILE:"
+                          << "No port";
+    QTest::newRow("anything else keeps its case") << " Ne01: "
+                                                  << "Ne01";
+    QTest::newRow("com with letters is not a port") << "COM3A"
+                                                    << "COM3A";
   }
   void portDescriptions() {
     QFETCH(QString, port);
@@ -90,8 +102,8 @@ class TestPrinterDiscovery : public QObject {
                                     {QStringLiteral("Back office"), QStringLiteral("COM3:")},
                                     {QStringLiteral("Kitchen"), QStringLiteral("com3")},
                                     {QStringLiteral("Alpha"), QStringLiteral("192.168.1.50")}};
-    const QList<ComPortEntry> ports{{"USB Serial", "COM10"}, {"Serial", "COM2"}, {"Serial 3", "COM3"},
-                                    {"Comms", "COM1"}, {"Modem", "COM4"}};
+    const QList<ComPortEntry> ports{
+        {"USB Serial", "COM10"}, {"Serial", "COM2"}, {"Serial 3", "COM3"}, {"Comms", "COM1"}, {"Modem", "COM4"}};
     const QList<QueueOnPort> others{{QStringLiteral("Offline queue"), QStringLiteral("COM4:")},
                                     {QStringLiteral("Another"), QStringLiteral("COM3")}};
     const QList<FoundPrinter> expected{
@@ -123,8 +135,8 @@ class TestPrinterDiscovery : public QObject {
     QVERIFY(QFile::link(printer.port(), links.filePath(QStringLiteral("usb-Receipt_Printer-if00"))));
     QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), links.filePath(QStringLiteral("not-a-port"))));
     const QList<FoundPrinter> found = awaitTask(findPrinters({links.path()}));
-    const auto pty = std::find_if(found.begin(), found.end(),
-                                  [&](const FoundPrinter& p) { return p.name == printer.port(); });
+    const auto pty =
+        std::find_if(found.begin(), found.end(), [&](const FoundPrinter& p) { return p.name == printer.port(); });
     QVERIFY2(pty != found.end(), "the pseudo-terminal was not found");
     QCOMPARE(pty->kind, FoundKind::serial);
     QCOMPARE(pty->detail, QStringLiteral("usb-Receipt_Printer-if00"));

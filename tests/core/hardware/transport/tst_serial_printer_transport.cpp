@@ -124,8 +124,10 @@ class TestSerialPrinterTransport : public QObject {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("code");
     QTest::addColumn<DeviceProblem>("problem");
-    QTest::newRow("unplugged") << "/dev/ttyUSB97" << "serial-missing" << DeviceProblem::notConnected;
-    QTest::newRow("not a serial port") << "/etc/passwd" << "serial-missing" << DeviceProblem::notConnected;
+    QTest::newRow("unplugged") << "/dev/ttyUSB97"
+                               << "serial-missing" << DeviceProblem::notConnected;
+    QTest::newRow("not a serial port") << "/etc/passwd"
+                                       << "serial-missing" << DeviceProblem::notConnected;
   }
   void portFailuresStaffCanMeet() {
     QFETCH(QString, port);

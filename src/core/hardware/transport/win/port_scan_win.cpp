@@ -2,9 +2,9 @@
 // name gives both the description and the port ("USB Serial Port (COM3)").
 #include "core/hardware/transport/port_scan.h"
 
-#include <windows.h>
 #include <devguid.h>
 #include <setupapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cwctype>
