@@ -121,7 +121,10 @@ class LinkedCardTerminal::Following {
   QCoro::Task<std::optional<OrderedJson>> unlessGivenUp(QCoro::Task<OrderedJson> request) {
     auto race = enter();
     if (!race->settled) (void)feed(race, std::move(request));
-    co_await RaceAwaiter{race};
+    // Built in its own statement: GCC 12 destroys an aggregate made inside
+    // a co_await expression twice.
+    RaceAwaiter awaiter{race};
+    co_await awaiter;
     if (race->gaveUp) co_return std::nullopt;
     if (race->error) std::rethrow_exception(race->error);
     co_return race->answer;
@@ -132,7 +135,10 @@ class LinkedCardTerminal::Following {
     auto race = enter();
     Clock::TimerId timer = 0;
     if (!race->settled) timer = clockSeam().schedule(span, [race] { race->settle(); });
-    co_await RaceAwaiter{race};
+    // Built in its own statement: GCC 12 destroys an aggregate made inside
+    // a co_await expression twice.
+    RaceAwaiter awaiter{race};
+    co_await awaiter;
     if (race->gaveUp && timer != 0) clockSeam().cancel(timer);
     co_return !race->gaveUp;
   }

@@ -2,9 +2,11 @@
 // name gives both the description and the port ("USB Serial Port (COM3)").
 #include "core/hardware/transport/port_scan.h"
 
+// windows.h first: the others rely on its types.
+#include <windows.h>
+
 #include <devguid.h>
 #include <setupapi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cwctype>
