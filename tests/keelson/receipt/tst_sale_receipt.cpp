@@ -99,6 +99,25 @@ SaleRecord multibuySale() {
   return sale;
 }
 
+// A sandwich, crisps and a drink at the deal's price: the deal's saving is
+// shared over its lines.
+SaleRecord mealDealSale() {
+  const auto inDeal = [](SaleLineRecord record, std::int64_t saving) {
+    record.discountPence = saving;
+    record.discountSource = "promotion";
+    record.promotionName = "Meal deal £3.50";
+    return record;
+  };
+  SaleRecord sale = saleOf("T1-000046", at(2026, 12, 5, 12, 40),
+                           {inDeal(line("l1", "Chicken and bacon sandwich", 1, 325, 0, 225, 0), 100),
+                            inDeal(line("l2", "Sea salt crisps 40g", 1, 95, 20, 60, 10), 35),
+                            inDeal(line("l3", "Sparkling water 500ml", 1, 110, 20, 65, 11), 45),
+                            line("l4", "Daily newspaper", 1, 200, 0, 200, 0)},
+                           {cash(550, 1000, 450)});
+  sale.vatPence = 21;
+  return sale;
+}
+
 SaleRecord splitSale() {
   SaleLineRecord stamps = line("l3", "Book of 8 first class stamps", 1, 1100, 0, 1100, 0);
   stamps.taxRateId = "exempt";
@@ -169,6 +188,16 @@ ReceiptDesign designOf(int paperWidth) {
   return design;
 }
 
+ReceiptDesign withLogo(int paperWidth) {
+  ReceiptDesign design = designOf(paperWidth);
+  design.logoUrl = QStringLiteral("https://cdn.example/harbour-logo.png");
+  // The shop shows its logo and the link to the receipt online.
+  for (ReceiptLayoutPart& part : design.layout) {
+    if (part.part == ReceiptPart::logo || part.part == ReceiptPart::qrCode) part.show = true;
+  }
+  return design;
+}
+
 const SaleDocOptions saleOptions{.cashier = "Priya", .exemptTaxRateIds = {"exempt"}, .staffNumber = 7};
 
 }  // namespace
@@ -194,6 +223,11 @@ class TestSaleReceipt : public QObject {
     add("multibuy_sale", sale(multibuySale()));
     add("split_payment_sale", sale(splitSale()));
     add("long_name_sale", sale(longNameSale()));
+    add("meal_deal_sale", sale(mealDealSale()));
+    SaleDocOptions linked = saleOptions;
+    linked.receiptUrl = QStringLiteral("https://r.example/r/AZmT0b3hQ2xvZ3Ytc2FtcGxlLTE");
+    add("link_and_logo_sale", {saleReceipt(plainSale(), 1, false, withLogo(58), harbourStores(), linked),
+                               saleReceipt(plainSale(), 1, false, withLogo(80), harbourStores(), linked)});
     const RefundDocOptions refundOptions{.cashier = "Priya", .originalReceipt = "T1-000042", .staffNumber = 7};
     add("refund", {refundReceipt(kettleRefund(), 1, false, designOf(58), harbourStores(), refundOptions),
                    refundReceipt(kettleRefund(), 1, false, designOf(80), harbourStores(), refundOptions)});
