@@ -187,6 +187,12 @@ QCoro::Task<ApiRawAnswer> ApiClient::send(Call call) {
     reply = _manager->get(request);
   } else if (call.method == "DELETE" && !call.body) {
     reply = _manager->deleteResource(request);
+  } else if (!call.body) {
+    // Handed an empty body, the HTTP layer never says the request went out,
+    // so the connect limit would cut a call the backend is still working on.
+    // Sent with no body device and an explicit zero length, it does.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    reply = _manager->sendCustomRequest(request, call.method, static_cast<QIODevice*>(nullptr));
   } else {
     reply = _manager->sendCustomRequest(request, call.method, data);
   }

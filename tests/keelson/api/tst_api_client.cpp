@@ -268,20 +268,24 @@ class TestApiClient : public QObject {
   void silentServerTimesOutOnReceive_data() {
     QTest::addColumn<std::optional<Millis>>("perCall");
     QTest::addColumn<Millis>("limit");
-    QTest::newRow("usual 20 s") << std::optional<Millis>() << Millis(20s);
-    QTest::newRow("40 s for this call") << std::optional<Millis>(40s) << Millis(40s);
+    QTest::addColumn<bool>("withBody");
+    QTest::newRow("usual 20 s") << std::optional<Millis>() << Millis(20s) << true;
+    QTest::newRow("40 s for this call") << std::optional<Millis>(40s) << Millis(40s) << true;
+    // A POST that only names its target (abandon, cancel) sends no body.
+    QTest::newRow("40 s, no body") << std::optional<Millis>(40s) << Millis(40s) << false;
   }
   void silentServerTimesOutOnReceive() {
     QFETCH(std::optional<Millis>, perCall);
     QFETCH(Millis, limit);
+    QFETCH(bool, withBody);
     FakeClock clock;
     FakeBackend backend;
     backend.on("POST", "/card-payments").hang();
     ApiClient client(backend.baseUrl());
     NetworkLog log;
     log.attach(client);
-    auto call = client.post("/card-payments", "Bearer s3cr3t",
-                            {.body = Json{{"amountPence", 1250}}, .receiveTimeout = perCall});
+    const std::optional<Json> body = withBody ? std::optional<Json>(Json{{"amountPence", 1250}}) : std::nullopt;
+    auto call = client.post("/card-payments", "Bearer s3cr3t", {.body = body, .receiveTimeout = perCall});
 
     // Once the request is out, only the receive limit is left waiting.
     QTRY_COMPARE(backend.requests().size(), 1);
