@@ -13,6 +13,10 @@
 #include "app/session/idle_providers.h"
 #include "app/session/session_providers.h"
 #include "app/start/till_start.h"
+#ifdef TILL_TEST_SWITCHES
+#include "app/test_driver/test_driver.h"
+#include "app/test_driver/test_secret_file.h"
+#endif
 #include "app/termination.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "keelson/theme/pos_fonts.h"
@@ -30,6 +34,10 @@ StartOptions startOptions(const AppOptions& app) {
   options.backendUrl = qEnvironmentVariable("TILL_TEST_BACKEND_URL");
   if (qEnvironmentVariableIsSet("TILL_TEST_MEMORY_SECRETS")) {
     options.secrets = [] { return std::make_unique<MemorySecretStore>(); };
+  }
+  // Or in a file of the test's own, to outlive a restart of the process.
+  if (const QString file = qEnvironmentVariable("TILL_TEST_SECRETS_FILE"); !file.isEmpty()) {
+    options.secrets = [file] { return std::make_unique<TestSecretFile>(file); };
   }
 #endif
   return options;
@@ -94,6 +102,11 @@ int runApp(int argc, char** argv) {
     // warns on one that may not.
     TillCloseGuard::instance().setExitTill([&start](QQuickItem* screen) { exitFromScreen(start, screen); });
     TillCloseGuard::instance().start(std::make_shared<QtWindowControls>(window));
+#ifdef TILL_TEST_SWITCHES
+    if (const QString driver = qEnvironmentVariable("TILL_TEST_DRIVER"); !driver.isEmpty()) {
+      startTestDriver(driver, *window, start);
+    }
+#endif
     // Said once the first frame is drawn, so a supervising process (or a test)
     // knows the till is on screen.
     auto once = std::make_shared<QMetaObject::Connection>();

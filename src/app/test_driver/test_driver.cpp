@@ -1,0 +1,170 @@
+#include "app/test_driver/test_driver.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <nlohmann/json.hpp>
+
+#include "app/routes/pos_app.h"
+#include "app/session/session_providers.h"
+#include "app/start/till_start.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+QString textOf(const Json& command, const char* key) {
+  const auto found = command.find(key);
+  return found != command.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+// Visible items first: a screen keeps hidden steps with the same names.
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& visible, QList<QQuickItem*>& hidden) {
+  if (!item) return;
+  if (item->objectName() == name) (item->isVisible() ? visible : hidden) << item;
+  for (QQuickItem* child : item->childItems()) collect(child, name, visible, hidden);
+}
+
+QQuickItem* findItem(QQuickWindow& window, const QString& name) {
+  QList<QQuickItem*> visible;
+  QList<QQuickItem*> hidden;
+  // Dialogs open in windows of their own or as overlays of the main one.
+  for (QWindow* top : QGuiApplication::topLevelWindows()) {
+    if (auto* quick = qobject_cast<QQuickWindow*>(top)) collect(quick->contentItem(), name, visible, hidden);
+  }
+  if (visible.isEmpty() && hidden.isEmpty()) collect(window.contentItem(), name, visible, hidden);
+  if (!visible.isEmpty()) return visible.first();
+  return hidden.isEmpty() ? nullptr : hidden.first();
+}
+
+void click(QQuickItem& item) {
+  QQuickWindow* window = item.window();
+  if (!window) return;
+  const QPointF point = item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
+  const QPointF global = window->mapToGlobal(point.toPoint());
+  QMouseEvent press(QEvent::MouseButtonPress, point, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, point, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &release);
+}
+
+void type(QQuickWindow& window, const QString& text) {
+  QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : &window;
+  for (const QChar character : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+    QCoreApplication::sendEvent(target, &release);
+  }
+}
+
+// The first visible item whose `property` reads as `value` (keys of a pad
+// carry no names of their own).
+QQuickItem* findByProperty(QQuickItem* item, const QByteArray& property, const QString& value) {
+  if (!item || !item->isVisible()) return nullptr;
+  const QVariant found = item->property(property.constData());
+  if (found.isValid() && found.toString() == value) return item;
+  for (QQuickItem* child : item->childItems()) {
+    if (QQuickItem* match = findByProperty(child, property, value)) return match;
+  }
+  return nullptr;
+}
+
+QQuickItem* findByProperty(const QByteArray& property, const QString& value) {
+  for (QWindow* top : QGuiApplication::topLevelWindows()) {
+    auto* quick = qobject_cast<QQuickWindow*>(top);
+    if (!quick) continue;
+    if (QQuickItem* match = findByProperty(quick->contentItem(), property, value)) return match;
+  }
+  return nullptr;
+}
+
+Json describe(QQuickItem* item) {
+  if (!item) return Json{{"found", false}};
+  Json answer{{"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}};
+  const QVariant text = item->property("text");
+  if (text.isValid()) answer["text"] = text.toString().toStdString();
+  return answer;
+}
+
+Json run(const Json& command, QQuickWindow& window, TillStart& start) {
+  const QString action = textOf(command, "do");
+  const QString name = textOf(command, "name");
+  if (action == QLatin1String("route")) {
+    return Json{{"ok", true},
+                {"running", start.running()},
+                {"failed", start.failed()},
+                {"route", start.app() ? start.app()->location().toStdString() : std::string()}};
+  }
+  if (action == QLatin1String("sync")) {
+    ProviderContainer* container = start.running() ? start.container() : nullptr;
+    const bool live = container && container->read(syncStatusProvider)->status().live;
+    return Json{{"ok", true}, {"live", live}};
+  }
+  if (action == QLatin1String("find")) {
+    Json answer = describe(findItem(window, name));
+    answer["ok"] = true;
+    return answer;
+  }
+  if (action == QLatin1String("click")) {
+    const QString property = textOf(command, "property");
+    QQuickItem* item =
+        property.isEmpty() ? findItem(window, name) : findByProperty(property.toUtf8(), textOf(command, "value"));
+    if (!item || !item->isVisible()) return Json{{"ok", false}, {"error", "nothing visible to click"}};
+    click(*item);
+    return Json{{"ok", true}};
+  }
+  if (action == QLatin1String("type")) {
+    type(window, textOf(command, "text"));
+    return Json{{"ok", true}};
+  }
+  if (action == QLatin1String("property")) {
+    QQuickItem* item = findItem(window, name);
+    if (!item) return Json{{"ok", false}, {"error", "no such item"}};
+    const QVariant value = item->property(textOf(command, "property").toUtf8().constData());
+    return Json{{"ok", true}, {"value", value.toString().toStdString()}};
+  }
+  return Json{{"ok", false}, {"error", "unknown command"}};
+}
+
+void serve(QLocalSocket* socket, QPointer<QQuickWindow> window, TillStart& start) {
+  QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, window, &start] {
+    while (socket->canReadLine()) {
+      const QByteArray line = socket->readLine().trimmed();
+      Json answer;
+      const Json command = Json::parse(line.constData(), nullptr, false);
+      if (!window) {
+        answer = Json{{"ok", false}, {"error", "the window is gone"}};
+      } else if (command.is_discarded() || !command.is_object()) {
+        answer = Json{{"ok", false}, {"error", "not a JSON object"}};
+      } else {
+        answer = run(command, *window, start);
+      }
+      socket->write(QByteArray::fromStdString(answer.dump()) + '\n');
+      socket->flush();
+    }
+  });
+  QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+}  // namespace
+
+void startTestDriver(const QString& name, QQuickWindow& window, TillStart& start) {
+  auto* server = new QLocalServer(&window);
+  QLocalServer::removeServer(name);
+  if (!server->listen(name)) {
+    qWarning("test driver: cannot listen on %s: %s", qPrintable(name), qPrintable(server->errorString()));
+    return;
+  }
+  QPointer<QQuickWindow> guarded(&window);
+  QObject::connect(server, &QLocalServer::newConnection, server, [server, guarded, &start] {
+    while (QLocalSocket* socket = server->nextPendingConnection()) serve(socket, guarded, start);
+  });
+}
