@@ -263,14 +263,18 @@ Item {
   void aNewStaffListSignsOutWhoeverIsNoLongerOnIt_data() {
     QTest::addColumn<QString>("signedIn");
     QTest::addColumn<bool>("stays");
-    QTest::newRow("on the list") << "p2" << true;
-    QTest::newRow("off the list") << "p1" << false;
+    QTest::addColumn<bool>("setUpLater");
+    QTest::newRow("on the list") << "p2" << true << false;
+    QTest::newRow("off the list") << "p1" << false << false;
+    // A till set up while running watches its new shop's list at once.
+    QTest::newRow("off the list of a till set up since") << "p1" << false << true;
   }
   void aNewStaffListSignsOutWhoeverIsNoLongerOnIt() {
     QFETCH(QString, signedIn);
     QFETCH(bool, stays);
+    QFETCH(bool, setUpLater);
     StartPc pc;
-    pc.enrol();
+    if (!setUpLater) pc.enrol();
     StartBindings live = awaitTask(buildOverrides(pc.options()));
     auto container = live.makeContainer();
     // The sign-out's journal entry lands in memory, where it can be seen.
@@ -280,6 +284,7 @@ Item {
     auto staff = container->read(currentStaffProvider);
     staff->set(member(signedIn));
     container->read(staffRepositoryProvider);  // watches the shop's staff list
+    if (setUpLater) container->read(tillIdentityProvider)->set(sampleTillIdentity());
     awaitTask(live.context->database.db->execute(
         QStringLiteral("INSERT INTO till_staff (id, user_id, site_id, name, role, active) "
                        "VALUES ('ts2', 'p2', ?, 'Pat', 'cashier', 1)"),

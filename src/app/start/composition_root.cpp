@@ -617,7 +617,21 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                  *s.tillStore, StaffRepositoryOptions{.lockout = s.lockout, .onRefreshed = keepSignedIn(ref)});
              auto staff = std::make_shared<PowerSyncStaffRepository>(
                  s.database.db, cloud, StaffRepositoryOptions{.lockout = s.lockout, .onRefreshed = keepSignedIn(ref)});
-             if (const auto identity = ref.read(tillIdentityProvider)->value()) staff->watch(identity->site.id);
+             // The list watched is the shop's the till belongs to: none before
+             // it is set up, and a new one when it is set up or moved.
+             auto identity = ref.read(tillIdentityProvider);
+             const std::weak_ptr<PowerSyncStaffRepository> watcher = staff;
+             auto follow = [watcher, holder = identity.get()] {
+               const auto living = watcher.lock();
+               if (!living) return;
+               if (const auto& till = holder->value()) {
+                 living->watch(till->site.id);
+               } else {
+                 living->dispose();
+               }
+             };
+             follow();
+             QObject::connect(identity.get(), &ValueNotifier::changed, identity.get(), follow);
              return staff;
            });
   bindMade(list, catalogueRepositoryProvider, context,
