@@ -3,12 +3,14 @@
 #include <QFile>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include "app/session/device_providers.h"
 #include "app/session/idle_providers.h"
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
+#include "app/session/shop_data_providers.h"
 #include "app/session/support_snapshot.h"
 #include "app/start/start_context.h"
 #include "core/bounded_step.h"
@@ -119,6 +121,38 @@ QCoro::Task<std::optional<StaffMember>> resumeStaff(Context context, TillIdentit
     reportError(std::current_exception(), std::nullopt, kResumePhrase);
   }
   co_return std::nullopt;
+}
+
+// The layout in force, read before the first screen so the sale screen opens
+// on it: the first the layout store gives within two seconds, else none.
+QCoro::Task<std::optional<PosTemplate>> preloadLayout(std::shared_ptr<SyncDatabase> db,
+                                                      std::optional<TillIdentity> identity) {
+  PowerSyncPosTemplateRepository layouts(std::move(db), [identity] { return identity; });
+  auto first = std::make_shared<ValueNotifierOf<std::optional<PosTemplate>>>(std::nullopt);
+  auto failure = std::make_shared<std::exception_ptr>();
+  auto watch = layouts.watchTemplate(
+      [first](const PosTemplate& layout) {
+        if (!first->value()) first->set(layout);
+      },
+      [first, failure](const std::exception_ptr& error) {
+        *failure = error;
+        first->set(first->value());
+      });
+  auto arrival = [](std::shared_ptr<ValueNotifierOf<std::optional<PosTemplate>>> first,
+                    std::shared_ptr<std::exception_ptr> failure) -> QCoro::Task<> {
+    if (!first->value() && !*failure) co_await qCoro(first.get(), &ValueNotifier::changed);
+  };
+  std::optional<PosTemplate> layout;
+  try {
+    co_await withinLimit(arrival(first, failure), Millis(2000));
+    if (*failure) std::rethrow_exception(*failure);
+    layout = first->value();
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("preload the POS layout"));
+  }
+  // A wait still running after the limit ends here, with nothing to give.
+  first->set(first->value());
+  co_return layout;
 }
 
 // The staff list after each refresh: the signed-in member's record follows
@@ -481,6 +515,8 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
     PowerSyncShiftRepository shifts(c.database.db, [identity] { return identity; });
     c.startShift = co_await shifts.currentShift();
   }
+  // 16. The layout in force.
+  c.startLayout = co_await preloadLayout(c.database.db, c.startIdentity);
   // 17. The staff session and the member to resume.
   c.staffSession = std::make_unique<StaffSession>(*c.store);
   if (c.startIdentity) c.resumedMember = co_await resumeStaff(context, *c.startIdentity);
@@ -586,6 +622,9 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
            [](ProviderContainer&, StartContext& s) { return std::make_shared<ShiftHolder>(s.startShift); });
   bindMade(list, currentStaffProvider, context,
            [](ProviderContainer&, StartContext& s) { return std::make_shared<StaffHolder>(s.resumedMember); });
+  bindMade(list, initialPosTemplateProvider, context, [](ProviderContainer&, StartContext& s) {
+    return std::make_shared<std::optional<PosTemplate>>(s.startLayout);
+  });
   bindMade(list, staffActivityProvider, context, [](ProviderContainer&, StartContext& s) {
     return std::make_shared<StaffActivity>(
         [session = s.staffSession.get()] { runGuarded(session->touch(), QStringLiteral("staff session")); });

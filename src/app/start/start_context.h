@@ -37,6 +37,7 @@
 #include "features/staff_login/data/staff_session.h"
 #include "keelson/api/api_client.h"
 #include "keelson/platform/provider_container.h"
+#include "keelson/pos_template/pos_template.h"
 #include "keelson/storage/device_local_store.h"
 
 class StartContext {
@@ -61,6 +62,8 @@ class StartContext {
   std::optional<TillIdentity> startIdentity;
   std::optional<Shift> startShift;
   std::optional<StaffMember> resumedMember;
+  // The layout in force read at start, or none.
+  std::optional<PosTemplate> startLayout;
   std::unique_ptr<StaffSession> staffSession;
 
   // The session container, once the service controller runs; none before.
