@@ -38,6 +38,40 @@ class TestSessionProviders : public QObject {
  private slots:
   void initTestCase() { awaitTask(useTimeZone(QStringLiteral("Europe/London"))); }
 
+  void theZReminderFollowsTheShopsClosingTime() {
+    ProviderContainer container;
+    QStringList asked;
+    container.overrideWithValue(
+        updateHoursProvider,
+        std::make_shared<UpdateHours>([&asked](QString site, QString date) -> QCoro::Task<OpeningHoursTexts> {
+          asked << site + QLatin1Char(' ') + date;
+          // Fridays close at 18:00; every other day at 22:00.
+          co_return OpeningHoursTexts{std::nullopt, QStringLiteral(R"({"fri": [{"open": "8:00", "close": "18:00"}],
+              "sat": [{"open": "8:00", "close": "22:00"}]})")};
+        }));
+    auto clock = container.read(tillClockProvider);
+    clock->set(at(10, 17, 0));  // a Friday
+    auto close = container.read(zCloseMinuteProvider);
+    auto reminder = container.read(zReminderDueProvider);
+    // No shop, no hours asked: the reminder falls back to late evening.
+    QCOMPARE(close->value(), std::nullopt);
+    QVERIFY(asked.isEmpty());
+
+    container.read(tillIdentityProvider)->set(sampleTillIdentity());
+    QTRY_COMPARE(close->value(), std::optional<int>(18 * 60));
+    QCOMPARE(asked, QStringList{sampleTillIdentity().site.id + " 2025-01-10"});
+    QCOMPARE(reminder->value(), std::nullopt);  // no open shift
+
+    container.read(currentShiftProvider)->set(shiftOpenedAt(at(10, 8, 0)));
+    clock->set(at(10, 17, 45));
+    QCOMPARE(reminder->value(), std::optional<int>(1));  // the 20-minute reminder, 15 minutes before closing
+    // Ticks within the day ask nothing again; the next shop day does.
+    QCOMPARE(asked.size(), 1);
+    clock->set(at(11, 9, 0));
+    QTRY_COMPARE(close->value(), std::optional<int>(22 * 60));
+    QCOMPARE(asked.size(), 2);
+  }
+
   void zDueTurnsAtTheFirstClockTickOfTheNextShopDay() {
     ProviderContainer container;
     auto settingsNow = std::make_shared<TillSettingsHolder>(settings(true, true));

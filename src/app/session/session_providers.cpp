@@ -1,12 +1,16 @@
 #include "app/session/session_providers.h"
 
+#include <QDate>
 #include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/demo/mock_store.h"
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/shift/data/mock_reconcile_repository.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "keelson/cash/z_reminders.h"
+#include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
 
@@ -165,6 +169,83 @@ const Provider<FlagHolder> zDueProvider{
       follow(lock.get(), holder, again);
       follow(shift.get(), holder, again);
       follow(clock.get(), holder, again);
+      again();
+      return due;
+    }};
+
+const Provider<UpdateHours> updateHoursProvider{
+    "updateHoursProvider", [](ProviderContainer&) {
+      return std::make_shared<UpdateHours>([](QString, QString) -> QCoro::Task<OpeningHoursTexts> { co_return {}; });
+    }};
+
+namespace {
+
+// The shop date of `now` as "2025-03-07".
+QString shopDateText(Instant now) { return shopTime(now).date().toString(Qt::ISODate); }
+
+QCoro::Task<std::optional<int>> closeMinuteOf(UpdateHours hours, QString siteId, QString date) {
+  try {
+    const OpeningHoursTexts texts = co_await hours(siteId, date);
+    const int weekday = QDate::fromString(date, Qt::ISODate).dayOfWeek();
+    co_return zCloseMinute(hoursOfDay(texts.special, weekday, texts.weekly));
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("reading the shop closing time"));
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+const Provider<ValueNotifierOf<std::optional<int>>> zCloseMinuteProvider{
+    "zCloseMinuteProvider", [](ProviderContainer& container) {
+      auto identity = container.read(tillIdentityProvider);
+      auto clock = container.read(tillClockProvider);
+      auto hours = container.read(updateHoursProvider);
+      auto minute = std::make_shared<ValueNotifierOf<std::optional<int>>>(std::nullopt);
+      auto* holder = minute.get();
+      // Worked out again only when the shop or the shop date changes, not on
+      // every tick; a late answer for an earlier day is dropped.
+      auto asked = std::make_shared<std::pair<QString, QString>>();
+      const auto again = [holder, identity = identity.get(), clock = clock.get(), hours, asked] {
+        const QString site = identity->value() ? identity->value()->site.id : QString();
+        const QString date = shopDateText(clock->value());
+        if (asked->first == site && asked->second == date) return;
+        *asked = {site, date};
+        if (site.isEmpty()) {
+          setIfChanged(*holder, std::optional<int>());
+          return;
+        }
+        const QPointer<ValueNotifier> guard(holder);
+        QCoro::connect(closeMinuteOf(*hours, site, date), holder,
+                       [holder, guard, asked, site, date](std::optional<int> minute) {
+                         if (guard && asked->first == site && asked->second == date) setIfChanged(*holder, minute);
+                       });
+      };
+      follow(identity.get(), holder, again);
+      follow(clock.get(), holder, again);
+      again();
+      return minute;
+    }};
+
+const Provider<ValueNotifierOf<std::optional<int>>> zReminderDueProvider{
+    "zReminderDueProvider", [](ProviderContainer& container) {
+      auto close = container.read(zCloseMinuteProvider);
+      auto lock = container.read(zDueLockProvider);
+      auto clock = container.read(tillClockProvider);
+      auto shift = container.read(currentShiftProvider);
+      auto due = std::make_shared<ValueNotifierOf<std::optional<int>>>(std::nullopt);
+      auto* holder = due.get();
+      const auto again = [holder, close = close.get(), lock = lock.get(), clock = clock.get(), shift = shift.get()] {
+        if (!shift->value()) {
+          setIfChanged(*holder, std::optional<int>());
+          return;
+        }
+        setIfChanged(*holder, zReminderSlot(close->value(), lock->value(), clock->value(), shift->value()->openedAt));
+      };
+      follow(close.get(), holder, again);
+      follow(lock.get(), holder, again);
+      follow(clock.get(), holder, again);
+      follow(shift.get(), holder, again);
       again();
       return due;
     }};

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/till/till_identity.h"
+#include "core/updates/opening_hours.h"
 #include "features/auth/domain/staff_member.h"
 #include "features/sale/data/basket_store.h"
 #include "features/sale/data/receipt_link.h"
@@ -101,6 +102,15 @@ extern const Provider<InstantHolder> tillClockProvider;
 extern const Provider<FlagHolder> zDueLockProvider;
 // The open shift began on an earlier shop day while the Z lock is on.
 extern const Provider<FlagHolder> zDueProvider;
+// The shop's opening-hours texts of a shop and date; none of either by
+// default, the till database's once started.
+using UpdateHours = std::function<QCoro::Task<OpeningHoursTexts>(QString siteId, QString date)>;
+extern const Provider<UpdateHours> updateHoursProvider;
+// The minute of the shop day at which the shop closes today, or none; worked
+// out again when the shop date or the shop changes.
+extern const Provider<ValueNotifierOf<std::optional<int>>> zCloseMinuteProvider;
+// The Z reminder now due (0 to 3), or none.
+extern const Provider<ValueNotifierOf<std::optional<int>>> zReminderDueProvider;
 // Who ran an X on the open shift that still waits for its float count.
 extern const Provider<StaffIdHolder> xByProvider;
 // A float count is due after an X.

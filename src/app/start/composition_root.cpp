@@ -622,6 +622,11 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
            [](ProviderContainer&, StartContext& s) { return std::make_shared<ShiftHolder>(s.startShift); });
   bindMade(list, currentStaffProvider, context,
            [](ProviderContainer&, StartContext& s) { return std::make_shared<StaffHolder>(s.resumedMember); });
+  bindMade(list, updateHoursProvider, context, [](ProviderContainer&, StartContext& s) {
+    return std::make_shared<UpdateHours>([db = s.database.db](QString siteId, QString date) {
+      return readOpeningHours(*db, std::move(siteId), std::move(date));
+    });
+  });
   bindMade(list, initialPosTemplateProvider, context, [](ProviderContainer&, StartContext& s) {
     return std::make_shared<std::optional<PosTemplate>>(s.startLayout);
   });
