@@ -108,8 +108,16 @@ QCoro::Task<> ReceiptSearchController::pickDay() {
   const std::optional<QDate> picked = co_await showPosDatePicker(_view, today.addYears(-6), chosenDay(), today);
   if (!self) co_return;
   _pickerOpen = false;
-  if (!picked) co_return;
-  _daysBack = qMax(0, daysBackTo(*picked, shopNow().date()));
+  if (picked) chooseDay(*picked);
+}
+
+void ReceiptSearchController::chooseDay(QDate day) {
+  _daysBack = qMax(0, daysBackTo(day, shopNow().date()));
+  emit changed();
+}
+
+void ReceiptSearchController::chooseTime(QTime time) {
+  _time = QTime(time.hour(), time.minute());
   emit changed();
 }
 
@@ -124,9 +132,7 @@ QCoro::Task<> ReceiptSearchController::pickTime() {
   const std::optional<QTime> picked = co_await showPosTimePicker(_view, start);
   if (!self) co_return;
   _pickerOpen = false;
-  if (!picked) co_return;
-  _time = picked;
-  emit changed();
+  if (picked) chooseTime(*picked);
 }
 
 void ReceiptSearchController::clearTime() {

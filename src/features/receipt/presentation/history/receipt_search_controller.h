@@ -92,6 +92,9 @@ class ReceiptSearchController : public QObject {
   Q_INVOKABLE void dayBefore();
   Q_INVOKABLE void dayAfter();
   Q_INVOKABLE void openDatePicker();
+  // What the pickers give: a day (days back are counted from it) and a time.
+  void chooseDay(QDate day);
+  void chooseTime(QTime time);
   Q_INVOKABLE void openTimePicker();
   Q_INVOKABLE void clearTime();
   // "Search" or enter: the search of the way shown.
