@@ -132,8 +132,8 @@ Item {
     Component {
         id: footerActions
 
-        Row {
-            spacing: 10
+        Item {
+            id: actionsBox
             implicitHeight: 72
 
             PosButton {
@@ -148,6 +148,7 @@ Item {
             }
             PosButton {
                 objectName: "receipt-list-down"
+                x: 120
                 width: 110
                 height: 72
                 kind: "outline"
@@ -158,7 +159,8 @@ Item {
             }
             PosButton {
                 objectName: "receipt-list-print"
-                width: parent.parent ? parent.parent.width - 240 : 300
+                x: 240
+                width: actionsBox.width - 240
                 height: 72
                 kind: "primary"
                 icon: "print"

@@ -17,32 +17,34 @@ Item {
     component Wheel: Tumbler {
         id: wheel
         property string name
-        property int position: 0
-        property int count: model.length
-        readonly property int shown: ((position % count) + count) % count
+        property int turned: 0
+        readonly property int items: model.length
+        readonly property int shownIndex: ((turned % items) + items) % items
         height: 280
         visibleItemCount: 5
-        currentIndex: shown
+        currentIndex: shownIndex
         onMovingChanged: {
             if (moving) return
             // A drag leaves the wheel on an item: keep the turn it made.
-            const step = ((currentIndex - shown) % count + count) % count
-            const delta = !wrap ? currentIndex - shown : step > Math.floor(count / 2) ? step - count : step
-            if (delta !== 0) root.controller.turnTo(name, position + delta)
+            const step = ((currentIndex - shownIndex) % items + items) % items
+            const delta = !wrap ? currentIndex - shownIndex : step > Math.floor(items / 2) ? step - items : step
+            if (delta !== 0) root.controller.turnTo(name, turned + delta)
         }
-        delegate: Text {
-            required property var modelData
-            required property int index
-            text: modelData
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font: PosText.mono(PosColor.ink, 30, Font.DemiBold).font
-            color: PosColor.ink
-            opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2 + 0.5)
-            MouseArea {
-                anchors.fill: parent
-                onClicked: root.controller.jump(wheel.name, index)
+        delegate: Component {
+            Text {
+                required property var modelData
+                required property int index
+                text: modelData
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font: PosText.mono(PosColor.ink, 30, Font.DemiBold).font
+                color: PosColor.ink
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2 + 0.5)
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: root.controller.jump(wheel.name, index)
+                }
             }
         }
         background: Item {}
@@ -76,14 +78,14 @@ Item {
                     width: parent.width / 3
                     name: "hour"
                     model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"]
-                    position: root.controller.hour
+                    turned: root.controller.hour
                 }
                 Wheel {
                     objectName: "time-picker-minute"
                     width: parent.width / 3
                     name: "minute"
                     model: Array.from({ length: 60 }, (_, n) => (n < 10 ? "0" : "") + n)
-                    position: root.controller.minute
+                    turned: root.controller.minute
                 }
                 Wheel {
                     objectName: "time-picker-period"
@@ -91,7 +93,7 @@ Item {
                     name: "period"
                     wrap: false
                     model: ["AM", "PM"]
-                    position: root.controller.period
+                    turned: root.controller.period
                 }
             }
         }

@@ -105,7 +105,12 @@ QCoro::Task<> ReceiptSearchController::pickDay() {
   QPointer<ReceiptSearchController> self(this);
   _pickerOpen = true;
   const QDate today = shopNow().date();
-  const std::optional<QDate> picked = co_await showPosDatePicker(_view, today.addYears(-6), chosenDay(), today);
+  std::optional<QDate> picked;
+  try {
+    picked = co_await showPosDatePicker(_view, today.addYears(-6), chosenDay(), today);
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("open date picker"));
+  }
   if (!self) co_return;
   _pickerOpen = false;
   if (picked) chooseDay(*picked);
@@ -129,7 +134,12 @@ QCoro::Task<> ReceiptSearchController::pickTime() {
   _pickerOpen = true;
   const QTime now = shopNow().toQDateTime().time();
   const QTime start = _time.value_or(QTime(now.hour(), now.minute()));
-  const std::optional<QTime> picked = co_await showPosTimePicker(_view, start);
+  std::optional<QTime> picked;
+  try {
+    picked = co_await showPosTimePicker(_view, start);
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("open time picker"));
+  }
   if (!self) co_return;
   _pickerOpen = false;
   if (picked) chooseTime(*picked);
@@ -222,8 +232,15 @@ QCoro::Task<> ReceiptSearchController::showFound(SaleRecord sale) {
   auto* controller =
       new FoundReceiptController(std::move(sale), *_inputs.sales, *_inputs.printing, _inputs.refundsEnabled);
   QPointer<FoundReceiptController> alive(controller);
-  QPointer<QQuickItem> dialog = openDialogOver(
-      _view, QStringLiteral("Vantrel/Receipt/presentation/history/FoundReceiptDialog.qml"), controller, "the receipt");
+  QPointer<QQuickItem> dialog;
+  try {
+    dialog = openDialogOver(_view, QStringLiteral("Vantrel/Receipt/presentation/history/FoundReceiptDialog.qml"),
+                            controller, "the receipt");
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("open found receipt"));
+    if (self) _foundOpen = false;
+    co_return;
+  }
   co_await qCoro(controller, &FoundReceiptController::closed);
   const std::optional<SaleRecord> refund = alive ? alive->result() : std::nullopt;
   if (dialog) dialog->deleteLater();
