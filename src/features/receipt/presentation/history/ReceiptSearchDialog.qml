@@ -143,9 +143,7 @@ Item {
                         width: parent.width
                         height: 64
                         text: root.controller.numberText
-                        font.family: PosText.mono().family
-                        font.pixelSize: 26
-                        font.weight: Font.DemiBold
+                        font: PosText.mono(PosColor.ink, 26, Font.DemiBold).font
                         inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                         EnterKey.type: Qt.EnterKeySearch
                         focus: visible
@@ -228,9 +226,7 @@ Item {
                                 width: 300
                                 height: 56
                                 text: root.controller.amountText
-                                font.family: PosText.mono().family
-                                font.pixelSize: 22
-                                font.weight: Font.DemiBold
+                                font: PosText.mono(PosColor.ink, 22, Font.DemiBold).font
                                 inputMethodHints: Qt.ImhDigitsOnly
                                 EnterKey.type: Qt.EnterKeySearch
                                 onTextChanged: root.controller.amountText = text
@@ -371,9 +367,7 @@ Item {
                                     text: modelData.receipt
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
-                                    font.family: PosText.mono().family
-                                    font.pixelSize: 17
-                                    font.weight: Font.DemiBold
+                                    font: PosText.mono(PosColor.ink, 17, Font.DemiBold).font
                                     color: PosColor.ink
                                 }
                                 Text {
@@ -410,7 +404,7 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: modelData.total
                                         textFormat: Text.PlainText
-                                        font: PosText.total.font
+                                        font: PosText.mono(PosColor.ink, 20, Font.Bold).font
                                         color: PosColor.ink
                                     }
                                 }
