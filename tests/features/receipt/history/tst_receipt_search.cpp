@@ -205,6 +205,22 @@ class TestReceiptSearch : public QObject {
     QCOMPARE(shop.search.emptyText(), "Try another time or amount. Older sales are in the back office.");
   }
 
+  void aFailedSearchIsShownInTheResults() {
+    Shop shop;
+    shop.sellAt(utc(2025, 6, 15, 9, 0));
+    shop.till.exec(QStringLiteral("DROP VIEW sales"));
+    shop.search.setNumberText(QStringLiteral("3-000"));
+    shop.search.search();
+    shop.waitForResults();
+    QCOMPARE(shop.search.resultFace(), "failed");
+    QCOMPARE(shop.search.failure(), "Something went wrong. Nothing was saved; please try again.");
+    QVERIFY(shop.search.rows().isEmpty());
+    QVERIFY(!shop.search.canShowMore());
+    shop.search.changeSearch();
+    QVERIFY(!shop.search.showingResults());
+    QCOMPARE(shop.search.numberText(), "3-000");
+  }
+
   void aPickedDayFarBackIsCountedInDays() {
     Shop shop;
     shop.now(utc(2025, 6, 16, 8, 0));
