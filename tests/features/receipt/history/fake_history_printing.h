@@ -49,8 +49,7 @@ class FakeHistoryPrinting : public HistoryPrinting {
     prints << Print{title, lines, std::nullopt, true};
     co_return;
   }
-  QCoro::Task<bool> printHistoryReceipt(HistoryReceipt entry, std::optional<ReceiptLines> lines,
-                                        bool copy) override {
+  QCoro::Task<bool> printHistoryReceipt(HistoryReceipt entry, std::optional<ReceiptLines> lines, bool copy) override {
     if (failPrints) throw std::runtime_error("printer offline");
     prints << Print{entry.title(), lines.value_or(ReceiptLines{}), entry, copy};
     co_return true;

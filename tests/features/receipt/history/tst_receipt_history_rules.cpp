@@ -185,14 +185,17 @@ class TestReceiptHistoryRules : public QObject {
     const int receipt = int(NumberSearch::Kind::receipt);
     const int token = int(NumberSearch::Kind::token);
     const int part = int(NumberSearch::Kind::part);
-    QTest::newRow("receipt number, spaced")
-        << " a1234 t3 rab12cd " << receipt << "A1234T3RAB12CD" << "Receipt A1234T3RAB12CD" << true;
-    QTest::newRow("refund number") << "A1234T3FAB12CD" << receipt << "A1234T3FAB12CD" << "Receipt A1234T3FAB12CD"
-                                   << true;
-    QTest::newRow("older receipt") << "3-00042" << receipt << "3-00042" << "Receipt 3-00042" << true;
+    QTest::newRow("receipt number, spaced") << " a1234 t3 rab12cd " << receipt << "A1234T3RAB12CD"
+                                            << "Receipt A1234T3RAB12CD" << true;
+    QTest::newRow("refund number") << "A1234T3FAB12CD" << receipt << "A1234T3FAB12CD"
+                                   << "Receipt A1234T3FAB12CD" << true;
+    QTest::newRow("older receipt") << "3-00042" << receipt << "3-00042"
+                                   << "Receipt 3-00042" << true;
     QTest::newRow("receipt link") << "https://r.example/r/AAAAAAAAAAAbcdefghij-_klmnopqrstu" << token
-                                  << "AAAAAAAAAAAbcdefghij-_klmnopqrstu" << "Scanned receipt" << true;
-    QTest::newRow("part of a number") << " 0004 " << part << "0004" << "Receipt 0004" << false;
+                                  << "AAAAAAAAAAAbcdefghij-_klmnopqrstu"
+                                  << "Scanned receipt" << true;
+    QTest::newRow("part of a number") << " 0004 " << part << "0004"
+                                      << "Receipt 0004" << false;
   }
   void numberTextIsReadAsANumberALinkOrPartOfANumber() {
     QFETCH(QString, typed);
@@ -219,14 +222,23 @@ class TestReceiptHistoryRules : public QObject {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QStringList>("tags");
-    QTest::newRow("today") << 0 << "" << "" << "Today \u00b7 Sun 9 Mar" << QStringList{"Today"};
+    QTest::newRow("today") << 0 << ""
+                           << ""
+                           << "Today \u00b7 Sun 9 Mar" << QStringList{"Today"};
     QTest::newRow("yesterday around a time")
-        << 1 << "09:05" << "" << "Yesterday \u00b7 Sat 8 Mar" << QStringList{"Yesterday", "Around 9:05 AM"};
+        << 1 << "09:05"
+        << ""
+        << "Yesterday \u00b7 Sat 8 Mar" << QStringList{"Yesterday", "Around 9:05 AM"};
     QTest::newRow("a week back, afternoon, amount")
-        << 7 << "14:30" << "12.50" << "Sun 2 Mar" << QStringList{"Sun 2 Mar", "Around 2:30 PM", "£12.50"};
-    QTest::newRow("unreadable amount is left out") << 2 << "" << "12.5.0" << "Fri 7 Mar" << QStringList{"Fri 7 Mar"};
-    QTest::newRow("an amount of nothing") << 0 << "" << "0.00" << "Today \u00b7 Sun 9 Mar"
-                                          << QStringList{"Today", "£0.00"};
+        << 7 << "14:30"
+        << "12.50"
+        << "Sun 2 Mar" << QStringList{"Sun 2 Mar", "Around 2:30 PM", "£12.50"};
+    QTest::newRow("unreadable amount is left out") << 2 << ""
+                                                   << "12.5.0"
+                                                   << "Fri 7 Mar" << QStringList{"Fri 7 Mar"};
+    QTest::newRow("an amount of nothing") << 0 << ""
+                                          << "0.00"
+                                          << "Today \u00b7 Sun 9 Mar" << QStringList{"Today", "£0.00"};
   }
   void aDaySearchSumsItselfUp() {
     QFETCH(int, daysBack);
@@ -303,10 +315,12 @@ class TestReceiptHistoryRules : public QObject {
     QTest::addColumn<QString>("amount");
     QTest::newRow("cash and voucher") << saleEntry({paid(PaymentMethod::cash, 200), paid(PaymentMethod::voucher, 160)},
                                                    {saleLine("Tea", 3, 120)})
-                                      << "Cash + Gift card" << "£3.60";
+                                      << "Cash + Gift card"
+                                      << "£3.60";
     QTest::newRow("two cash payments") << saleEntry({paid(PaymentMethod::cash, 200), paid(PaymentMethod::cash, 160)},
                                                     {saleLine("Tea", 3, 120)})
-                                       << "Cash" << "£3.60";
+                                       << "Cash"
+                                       << "£3.60";
     QTest::newRow("refund in cash") << refundEntry({paid(PaymentMethod::cash, 250)}) << "Refund \u00b7 Cash"
                                     << "\u2212£2.50";
   }

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fake_history_printing.h"
 #include "features/receipt/presentation/history/date_picker_controller.h"
 #include "features/receipt/presentation/history/receipt_dialog_controller.h"
 #include "features/receipt/presentation/history/receipt_list_controller.h"
@@ -13,7 +14,6 @@
 #include "features/receipt/presentation/history/time_picker_controller.h"
 #include "features/receipt/presentation/history/transaction_history_controller.h"
 #include "features/sale/data/sale_db_fixture.h"
-#include "fake_history_printing.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "support/qml_harness.h"
@@ -206,8 +206,8 @@ class TestReceiptHistoryUi : public QObject {
 
   void searchingByDayWithThePickers() {
     Screen screen;
-    screen.sellAt(utc(2025, 6, 14, 23, 10));  // 00:10 on Sunday 15th in London
-    screen.sellAt(utc(2025, 6, 15, 8, 0));    // 09:00
+    screen.sellAt(utc(2025, 6, 14, 23, 10));                              // 00:10 on Sunday 15th in London
+    screen.sellAt(utc(2025, 6, 15, 8, 0));                                // 09:00
     for (int n = 1; n <= 21; ++n) screen.sellAt(utc(2025, 6, 15, 8, n));  // 09:01 to 09:21
     screen.clock.setPcNow(utc(2025, 6, 16, 8, 0));
     Outcome<std::optional<SaleRecord>> outcome;
@@ -310,8 +310,8 @@ class TestReceiptHistoryUi : public QObject {
 
     screen.printing.failLoads = false;
     screen.printing.failPrints = true;
-    ReceiptDialogController dialog("Receipt", [&] { return screen.printing.saleLines(sale, true); },
-                                   screen.printing);
+    ReceiptDialogController dialog(
+        "Receipt", [&] { return screen.printing.saleLines(sale, true); }, screen.printing);
     QTRY_COMPARE(dialog.face(), "loaded");
     QSignalSpy toasts(&dialog, &ReceiptDialogController::toast);
     awaitTask(dialog.runPrint());
@@ -386,8 +386,7 @@ class TestReceiptHistoryUi : public QObject {
     screen.click("dialog-close");
     QTRY_VERIFY(done);
 
-    TransactionHistoryController one({HistoryReceipt{.sale = screen.sellAt(utc(2025, 6, 16, 8, 0))}},
-                                     screen.printing);
+    TransactionHistoryController one({HistoryReceipt{.sale = screen.sellAt(utc(2025, 6, 16, 8, 0))}}, screen.printing);
     QVERIFY(!one.canPrevious());
     QVERIFY(!one.canNext());
   }
@@ -401,8 +400,9 @@ class TestReceiptHistoryUi : public QObject {
     QTRY_VERIFY(screen.shown("receipt-list-row-0"));
     QVERIFY(screen.shown("receipt-list-row-1"));
     QVERIFY(screen.shown("receipt-preview"));
-    QCOMPARE(screen.text("receipt-preview-total") + screen.shown("receipt-preview-total")->property("amount").toString(),
-             "£2.35");
+    QCOMPARE(
+        screen.text("receipt-preview-total") + screen.shown("receipt-preview-total")->property("amount").toString(),
+        "£2.35");
     screen.harness.saveScreen("receipt-list");
 
     screen.click("receipt-list-down");

@@ -4,9 +4,9 @@
 // the shop's midnight, not UTC's), time of day and amount.
 #include <QTest>
 
+#include "fake_history_printing.h"
 #include "features/receipt/presentation/history/receipt_search_controller.h"
 #include "features/sale/data/sale_db_fixture.h"
-#include "fake_history_printing.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "support/task_wait.h"

@@ -103,8 +103,9 @@ std::optional<QString> printKeyOf(const HistoryReceipt& entry) {
 QString listTime(const HistoryReceipt& entry) { return shopText(entry.at(), QStringLiteral("dd/MM/yyyy HH:mm")); }
 
 QString listPaidBy(const HistoryReceipt& entry, const QString& voucherName) {
-  const QList<PaymentRecord> payments =
-      entry.sale ? entry.sale->payments : entry.refund ? entry.refund->payments : QList<PaymentRecord>{};
+  const QList<PaymentRecord> payments = entry.sale     ? entry.sale->payments
+                                        : entry.refund ? entry.refund->payments
+                                                       : QList<PaymentRecord>{};
   QStringList labels;
   for (const PaymentRecord& payment : payments) {
     const QString label = methodLabel(payment, voucherName);
@@ -116,9 +117,12 @@ QString listPaidBy(const HistoryReceipt& entry, const QString& voucherName) {
 
 QString listAmount(const HistoryReceipt& entry) {
   std::int64_t pence = 0;
-  if (entry.sale) pence = entry.sale->totalPence;
-  else if (entry.refund) pence = entry.refund->totalPence;
-  else if (entry.cashSlip) pence = entry.cashSlip->amountPence;
+  if (entry.sale)
+    pence = entry.sale->totalPence;
+  else if (entry.refund)
+    pence = entry.refund->totalPence;
+  else if (entry.cashSlip)
+    pence = entry.cashSlip->amountPence;
   const QString amount = formatPence(std::llabs(pence));
   return entry.refund && !entry.sale ? kMinus + amount : amount;
 }
@@ -175,8 +179,8 @@ std::optional<ReceiptPreviewModel> ReceiptPreviewModel::of(const HistoryReceipt&
     model.discount = PreviewRow{QStringLiteral("Discount"), kMinus + formatPence(doc.subtotalPence - doc.totalPence)};
   }
   const QString total = formatPence(std::llabs(doc.totalPence));
-  model.total = entry.sale ? PreviewRow{QStringLiteral("Total"), total}
-                           : PreviewRow{QStringLiteral("Refunded"), kMinus + total};
+  model.total =
+      entry.sale ? PreviewRow{QStringLiteral("Total"), total} : PreviewRow{QStringLiteral("Refunded"), kMinus + total};
   model.payments = entry.sale ? salePayments(*entry.sale, doc) : refundPayments(*entry.refund, voucherName);
   return model;
 }

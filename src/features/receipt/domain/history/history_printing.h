@@ -30,8 +30,7 @@ class HistoryPrinting {
   // Prints an entry of the history and counts the print; `lines`, when
   // given, are printed as they are. Unless `copy`, a receipt never printed
   // before prints as the original. True when it printed.
-  virtual QCoro::Task<bool> printHistoryReceipt(HistoryReceipt entry, std::optional<ReceiptLines> lines,
-                                                bool copy) = 0;
+  virtual QCoro::Task<bool> printHistoryReceipt(HistoryReceipt entry, std::optional<ReceiptLines> lines, bool copy) = 0;
   // Asks for the approval of a reprint; true when allowed.
   virtual QCoro::Task<bool> allowReprint() = 0;
 };

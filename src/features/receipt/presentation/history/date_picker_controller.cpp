@@ -25,9 +25,7 @@ QString DatePickerController::monthTitle() const {
 
 bool DatePickerController::canGoBack() const { return !sameMonth(_month, _first) && _month > _first; }
 
-bool DatePickerController::canGoForward() const {
-  return !sameMonth(_month, _last) && _month < _last;
-}
+bool DatePickerController::canGoForward() const { return !sameMonth(_month, _last) && _month < _last; }
 
 QStringList DatePickerController::dayNames() const {
   return {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),

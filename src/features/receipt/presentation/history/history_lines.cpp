@@ -7,12 +7,9 @@
 QVariantList linesForQml(const ReceiptLines& lines) {
   QVariantList list;
   for (const ReceiptLine& line : lines) {
-    list << QVariantMap{{"text", line.text()},
-                        {"bold", line.bold()},
-                        {"align", toText(line.align())},
-                        {"size", toText(line.size())},
-                        {"kind", toText(line.kind())},
-                        {"data", line.data().value_or(QString())}};
+    list << QVariantMap{{"text", line.text()},           {"bold", line.bold()},
+                        {"align", toText(line.align())}, {"size", toText(line.size())},
+                        {"kind", toText(line.kind())},   {"data", line.data().value_or(QString())}};
   }
   return list;
 }

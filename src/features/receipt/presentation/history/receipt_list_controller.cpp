@@ -19,8 +19,8 @@ QVariantMap rowMap(const PreviewRow& row) { return {{"label", row.label}, {"amou
 
 }  // namespace
 
-ReceiptListController::ReceiptListController(QList<HistoryReceipt> entries, QString voucherName,
-                                             SaleRepository& sales, HistoryPrinting& printing, QObject* parent)
+ReceiptListController::ReceiptListController(QList<HistoryReceipt> entries, QString voucherName, SaleRepository& sales,
+                                             HistoryPrinting& printing, QObject* parent)
     : QObject(parent),
       _entries(std::move(entries)),
       _voucherName(std::move(voucherName)),
@@ -119,8 +119,7 @@ void ReceiptListController::dismiss() {
   emit closed();
 }
 
-QCoro::Task<> showReceiptList(QQuickItem* over, SaleRepository& sales, HistoryPrinting& printing,
-                              QString voucherName) {
+QCoro::Task<> showReceiptList(QQuickItem* over, SaleRepository& sales, HistoryPrinting& printing, QString voucherName) {
   QPointer<QQuickItem> screen(over);
   QList<HistoryReceipt> entries;
   try {
@@ -134,9 +133,9 @@ QCoro::Task<> showReceiptList(QQuickItem* over, SaleRepository& sales, HistoryPr
   }
   if (!screen) co_return;
   auto* controller = new ReceiptListController(std::move(entries), std::move(voucherName), sales, printing);
-  QPointer<QQuickItem> dialog = openDialogOver(
-      screen, QStringLiteral("Vantrel/Receipt/presentation/history/ReceiptListDialog.qml"), controller,
-      "the receipt list");
+  QPointer<QQuickItem> dialog =
+      openDialogOver(screen, QStringLiteral("Vantrel/Receipt/presentation/history/ReceiptListDialog.qml"), controller,
+                     "the receipt list");
   co_await qCoro(controller, &ReceiptListController::closed);
   if (dialog) dialog->deleteLater();
 }

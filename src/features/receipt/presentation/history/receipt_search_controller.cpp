@@ -5,11 +5,11 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "features/receipt/presentation/history/date_picker_controller.h"
+#include "features/receipt/presentation/history/time_picker_controller.h"
 #include "features/sale/data/sale_repository.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
-#include "features/receipt/presentation/history/date_picker_controller.h"
-#include "features/receipt/presentation/history/time_picker_controller.h"
 #include "keelson/widgets/dialog_opening.h"
 
 ReceiptSearchController::ReceiptSearchController(ReceiptSearchInputs inputs, QObject* parent)
@@ -151,8 +151,10 @@ void ReceiptSearchController::clearTime() {
 }
 
 void ReceiptSearchController::search() {
-  if (_byDate) searchDay();
-  else searchNumber();
+  if (_byDate)
+    searchDay();
+  else
+    searchNumber();
 }
 
 void ReceiptSearchController::searchNumber() {

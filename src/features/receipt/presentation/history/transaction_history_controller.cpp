@@ -112,8 +112,10 @@ QCoro::Task<> TransactionHistoryController::runPrint() {
     // again by the printing, which knows whether it counts as a copy.
     std::optional<ReceiptLines> lines;
     if (entry.refund && !entry.sale) {
-      if (_load.state == LinesLoad::State::loaded) lines = _load.lines;
-      else lines = co_await linesOf(entry);
+      if (_load.state == LinesLoad::State::loaded)
+        lines = _load.lines;
+      else
+        lines = co_await linesOf(entry);
     }
     printed = co_await _printing.printHistoryReceipt(entry, lines, true);
   } catch (...) {
@@ -128,9 +130,7 @@ QCoro::Task<> TransactionHistoryController::runPrint() {
   emit changed();
 }
 
-double TransactionHistoryController::paperHeight(double windowHeight) const {
-  return historyPaperHeight(windowHeight);
-}
+double TransactionHistoryController::paperHeight(double windowHeight) const { return historyPaperHeight(windowHeight); }
 
 void TransactionHistoryController::dismiss() {
   if (_closed) return;
