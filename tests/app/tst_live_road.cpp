@@ -183,10 +183,14 @@ class TestLiveRoad : public QObject {
     // till resumes the member's session.
     _till.kill();
     QVERIFY(_till.waitForFinished(kWaitMs));
+    const qsizetype beatsBefore = _backend.requestsTo(QStringLiteral("/tills/heartbeat")).size();
     startTill();
     Driver again(_driverName);
     QVERIFY(again.connect());
     QVERIFY2(again.waitForRoute(QStringLiteral("/open-till")), qPrintable(again.route() + "\n" + output()));
+    // The time of the first download was kept, and is reported from then on.
+    QTRY_VERIFY_WITH_TIMEOUT(_backend.requestsTo(QStringLiteral("/tills/heartbeat")).size() > beatsBefore, kWaitMs);
+    QVERIFY(_backend.requestsTo(QStringLiteral("/tills/heartbeat")).last().json().contains("firstSyncSeconds"));
     QCOMPARE(_backend.requestsTo(QStringLiteral("/tills/enrol")).size(), 2);
   }
 

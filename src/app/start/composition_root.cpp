@@ -559,7 +559,10 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                                                 if (!living) co_return nlohmann::ordered_json::object();
                                                 co_return co_await supportSnapshot(*living);
                                               });
-  // 26.
+  // 26. The first-sync timer and the product search index.
+  c.syncProgress = std::make_unique<SyncClientProgressOf>(*c.sync);
+  c.firstSyncTimer = std::make_shared<FirstSyncTimer>(c.database.db, c.syncProgress.get());
+  runKeeping(c.firstSyncTimer, c.firstSyncTimer->start(), QStringLiteral("first sync timer"));
   c.searchIndex = std::make_shared<ProductSearchIndex>(c.database.db);
   runKeeping(c.searchIndex, c.searchIndex->start(), QStringLiteral("start the product search index"));
   // 27. The heartbeat, whose answer may raise the till's numbers.
@@ -588,7 +591,10 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                            auto living = weak.lock();
                            if (living) co_await living->answers->handle(std::move(answer));
                          }),
-      *c.clock);
+      *c.clock,
+      TillHeartbeat::Figures{
+          .scansToday = [stats = std::make_shared<ScanStats>(c.database.db)] { return stats->today(); },
+          .firstSyncSeconds = [db = c.database.db] { return FirstSyncTimer::read(db); }});
   c.cleanup = std::make_unique<LocalCleanupJob>(
       c.database.db, identityNow, [log = c.log.get()](const QString& message, bool ok) {
         DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("clear old sales"), ok);

@@ -19,6 +19,7 @@
 #include "core/db/heartbeat/products_catch_up.h"
 #include "core/db/heartbeat/till_clock.h"
 #include "core/db/heartbeat/till_heartbeat.h"
+#include "core/db/local/first_sync_timer.h"
 #include "core/db/local/local_cleanup.h"
 #include "core/db/local/product_search_index.h"
 #include "core/db/pos_database.h"
@@ -81,6 +82,8 @@ class StartContext {
 
   std::shared_ptr<ReceiptLink> receiptLink;
   std::shared_ptr<OnlinePriceCheck> onlinePriceCheck;
+  std::unique_ptr<SyncClientProgressOf> syncProgress;
+  std::shared_ptr<FirstSyncTimer> firstSyncTimer;
   std::shared_ptr<ProductSearchIndex> searchIndex;
   std::unique_ptr<ProductsCatchUp> catchUp;
   std::unique_ptr<DatabaseKeyBackup> keyBackup;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
 #include "keelson/errors.h"
 #include "keelson/rounding.h"
@@ -72,4 +73,15 @@ QCoro::Task<std::optional<qint64>> FirstSyncTimer::read(std::shared_ptr<SyncData
   const qint64 seconds = text->toLongLong(&whole);
   if (!whole) co_return std::nullopt;
   co_return seconds;
+}
+
+SyncClientProgressOf::SyncClientProgressOf(SyncClient& client, QObject* parent)
+    : SyncClientProgress(parent), _client(client) {
+  connect(&client, &SyncStatusStream::statusChanged, this,
+          [this](const SyncClientStatus& status) { Q_EMIT statusChanged(status.hasSynced); });
+}
+
+QCoro::Task<bool> SyncClientProgressOf::hasSynced() {
+  co_await _client.ready();
+  co_return _client.currentStatus().hasSynced;
 }

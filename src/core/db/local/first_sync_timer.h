@@ -31,6 +31,19 @@ class SyncClientProgress : public QObject {
   void statusFailed(const QString& message);
 };
 
+class SyncClient;
+
+// The progress of the till's own sync client.
+class SyncClientProgressOf final : public SyncClientProgress {
+ public:
+  explicit SyncClientProgressOf(SyncClient& client, QObject* parent = nullptr);
+  // Read once the client has loaded the state kept in the database.
+  QCoro::Task<bool> hasSynced() override;
+
+ private:
+  SyncClient& _client;
+};
+
 class FirstSyncTimer : public QObject {
   Q_OBJECT
  public:
