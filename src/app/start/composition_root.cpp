@@ -560,8 +560,10 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                                                 co_return co_await supportSnapshot(*living);
                                               });
   // 26. The first-sync timer and the product search index.
-  c.syncProgress = std::make_unique<SyncClientProgressOf>(*c.sync);
-  c.firstSyncTimer = std::make_shared<FirstSyncTimer>(c.database.db, c.syncProgress.get());
+  // The timer owns what it follows, so a start given up on leaves nothing behind.
+  auto* progress = new SyncClientProgressOf(c.sync);
+  c.firstSyncTimer = std::make_shared<FirstSyncTimer>(c.database.db, progress);
+  progress->setParent(c.firstSyncTimer.get());
   runKeeping(c.firstSyncTimer, c.firstSyncTimer->start(), QStringLiteral("first sync timer"));
   c.searchIndex = std::make_shared<ProductSearchIndex>(c.database.db);
   runKeeping(c.searchIndex, c.searchIndex->start(), QStringLiteral("start the product search index"));

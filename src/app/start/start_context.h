@@ -82,7 +82,6 @@ class StartContext {
 
   std::shared_ptr<ReceiptLink> receiptLink;
   std::shared_ptr<OnlinePriceCheck> onlinePriceCheck;
-  std::unique_ptr<SyncClientProgressOf> syncProgress;
   std::shared_ptr<FirstSyncTimer> firstSyncTimer;
   std::shared_ptr<ProductSearchIndex> searchIndex;
   std::unique_ptr<ProductsCatchUp> catchUp;

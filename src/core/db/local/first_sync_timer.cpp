@@ -75,13 +75,15 @@ QCoro::Task<std::optional<qint64>> FirstSyncTimer::read(std::shared_ptr<SyncData
   co_return seconds;
 }
 
-SyncClientProgressOf::SyncClientProgressOf(SyncClient& client, QObject* parent)
-    : SyncClientProgress(parent), _client(client) {
-  connect(&client, &SyncStatusStream::statusChanged, this,
+SyncClientProgressOf::SyncClientProgressOf(std::shared_ptr<SyncClient> client, QObject* parent)
+    : SyncClientProgress(parent), _client(std::move(client)) {
+  connect(_client.get(), &SyncStatusStream::statusChanged, this,
           [this](const SyncClientStatus& status) { Q_EMIT statusChanged(status.hasSynced); });
 }
 
 QCoro::Task<bool> SyncClientProgressOf::hasSynced() {
-  co_await _client.ready();
-  co_return _client.currentStatus().hasSynced;
+  // The client, not this object, is what the answer needs after the wait.
+  const std::shared_ptr<SyncClient> client = _client;
+  co_await client->ready();
+  co_return client->currentStatus().hasSynced;
 }

@@ -36,12 +36,12 @@ class SyncClient;
 // The progress of the till's own sync client.
 class SyncClientProgressOf final : public SyncClientProgress {
  public:
-  explicit SyncClientProgressOf(SyncClient& client, QObject* parent = nullptr);
+  explicit SyncClientProgressOf(std::shared_ptr<SyncClient> client, QObject* parent = nullptr);
   // Read once the client has loaded the state kept in the database.
   QCoro::Task<bool> hasSynced() override;
 
  private:
-  SyncClient& _client;
+  std::shared_ptr<SyncClient> _client;
 };
 
 class FirstSyncTimer : public QObject {
