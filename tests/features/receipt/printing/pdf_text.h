@@ -7,8 +7,8 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -56,8 +56,10 @@ inline QMap<int, PdfObject> objects(const QByteArray& pdf) {
     if (streamAt >= 0 && streamAt < end) {
       object.dictionary = text.mid(from, streamAt - from);
       qsizetype body = streamAt + 6;
-      if (text.mid(body, 2) == QStringLiteral("\r\n")) body += 2;
-      else if (text.at(body) == u'\n') body += 1;
+      if (text.mid(body, 2) == QStringLiteral("\r\n"))
+        body += 2;
+      else if (text.at(body) == u'\n')
+        body += 1;
       const qsizetype bodyEnd = text.indexOf(QStringLiteral("endstream"), body);
       const QByteArray raw = pdf.mid(body, bodyEnd - body);
       object.stream = object.dictionary.contains(QStringLiteral("/FlateDecode")) ? inflate(raw) : raw;
@@ -138,7 +140,8 @@ inline QStringList pdfTextObjects(const QByteArray& pdf) {
     }
   }
   QStringList texts;
-  static const QRegularExpression token(QStringLiteral("/(F\\d+)\\s+[-0-9.]+\\s+Tf|<([0-9A-Fa-f]*)>\\s*Tj|\\bBT\\b|\\bET\\b"));
+  static const QRegularExpression token(
+      QStringLiteral("/(F\\d+)\\s+[-0-9.]+\\s+Tf|<([0-9A-Fa-f]*)>\\s*Tj|\\bBT\\b|\\bET\\b"));
   for (const PdfObject& object : all) {
     if (!object.stream.contains("BT")) continue;
     QHash<uint, QString> font;

@@ -8,6 +8,7 @@
 
 #include "core/demo/mock_store.h"
 #include "core/hardware/transport/open_transport.h"
+#include "features/auth/data/mock_staff_repository.h"
 #include "features/receipt/data/printing/receipt_print_exception.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
 #include "features/receipt/presentation/printing/receipt_printing.h"
@@ -102,6 +103,7 @@ struct Till {
   bool approve = true;
   int approvalsAsked = 0;
   int listsShown = 0;
+  std::optional<TillIdentity> identity;
   QmlHarness harness;
   std::shared_ptr<ReceiptPrinting> printing;
 
@@ -114,6 +116,8 @@ struct Till {
     ReceiptPrintingSession session;
     session.printer = [this] { return printer; };
     session.sales = sales;
+    session.staff = std::make_shared<MockStaffRepository>();
+    session.identity = [this] { return identity; };
     session.printerSwitch = printerSwitch;
     session.printerSwitchShown = [this] { return switchShown; };
     session.allowReprint = [this]() -> QCoro::Task<bool> {
@@ -303,11 +307,11 @@ class TestReceiptPrinting : public QObject {
   void aCancelledPrintWindowRecordsNothing() {
     Till till;
     int shown = 0;
-    SystemReceiptPrinter window([&shown](QString, ReceiptPageFormat, std::function<void(QPrinter&)>)
-                                    -> QCoro::Task<bool> {
-      ++shown;
-      co_return false;
-    });
+    SystemReceiptPrinter window(
+        [&shown](QString, ReceiptPageFormat, std::function<void(QPrinter&)>) -> QCoro::Task<bool> {
+          ++shown;
+          co_return false;
+        });
     till.printer = std::make_shared<SystemDialogPrinter>(window.asPrintWindow());
     till.switchShown = true;
 
@@ -346,6 +350,28 @@ class TestReceiptPrinting : public QObject {
     }
   }
 
+  void receiptsNameOnlyStaffStillOnTheList_data() {
+    QTest::addColumn<bool>("onTheList");
+    QTest::newRow("on the shop's staff list") << true;
+    QTest::newRow("has left the shop") << false;
+  }
+  void receiptsNameOnlyStaffStillOnTheList() {
+    QFETCH(bool, onTheList);
+    Till till;
+    till.identity = TillIdentity{};
+    till.identity->tillNumber = 3;
+    const StaffMember member = demoStaff().first();
+    SaleRecord sold = sale();
+    sold.staffId = onTheList ? member.id : QStringLiteral("someone-who-left");
+    const ReceiptLines lines = awaitTask(till.printing->saleReceiptLines(sold, false));
+    const bool named = std::any_of(lines.begin(), lines.end(), [&member](const ReceiptLine& line) {
+      return line.text().contains(member.receiptName());
+    });
+    QCOMPARE(named, onTheList);
+    QVERIFY(std::any_of(lines.begin(), lines.end(),
+                        [](const ReceiptLine& line) { return line.text().startsWith(QStringLiteral("Till 3")); }));
+  }
+
   void copiesOfKeptReportsCarryTheMarkAfterTheirHeading_data() {
     QTest::addColumn<ReceiptLines>("kept");
     QTest::addColumn<int>("markAt");
@@ -368,8 +394,12 @@ class TestReceiptPrinting : public QObject {
 
   void aReportCopyIsJournalledButNeverCounted() {
     Till till;
-    ShiftReportCopy report{.shiftId = "shift-9", .z = true, .reportNumber = "Z-0012", .printedBy = "staff-2",
-                           .lines = {ReceiptLine("Z REPORT")}, .width = 42};
+    ShiftReportCopy report{.shiftId = "shift-9",
+                           .z = true,
+                           .reportNumber = "Z-0012",
+                           .printedBy = "staff-2",
+                           .lines = {ReceiptLine("Z REPORT")},
+                           .width = 42};
     QVERIFY(awaitTask(till.printing->printShiftReportCopy(till.screen(), report)));
     QCOMPARE(till.noting->jobs.value(0).title, "Z Z-0012 copy");
     const TillJournalEntry entry = till.printsJournalled().value(0);

@@ -92,10 +92,10 @@ struct SlipTill {
     QString describe() const override { return QStringLiteral("taking printer"); }
     bool canKickDrawer() const override { return false; }
     QCoro::Task<DeviceStatus> status() override {
-    DeviceStatus ready;
-    ready.state = DeviceState::ready;
-    co_return ready;
-  }
+      DeviceStatus ready;
+      ready.state = DeviceState::ready;
+      co_return ready;
+    }
     QCoro::Task<> testPage(std::optional<QString>) override { co_return; }
     QCoro::Task<> kickDrawer() override { co_return; }
     QCoro::Task<> print(QList<ReceiptLine>, QString title) override {
@@ -184,14 +184,14 @@ class TestReceiptPrintingUi : public QObject {
   void barcodesQrCodesAndLogosTakeTheirPlaces() {
     ReceiptPaperModel model;
     const ReceiptLine rule(QString(42, u'-'));
-    model.setLines({ReceiptLine::logo("http://127.0.0.1:1/none.png", ReceiptPart::logo),
-                    ReceiptLine("1 x Milk", {.part = ReceiptPart::items}),
-                    ReceiptLine::barcode("5012345678900", ReceiptBarcodeType::code128, ReceiptAlign::left,
-                                         ReceiptPart::items),
-                    rule, ReceiptLine::qr("https://r.example/r/abc", ReceiptAlign::center, ReceiptPart::qrCode),
-                    ReceiptLine::barcode("T1-000042-ABCDEF", ReceiptBarcodeType::code39, ReceiptAlign::center,
-                                         ReceiptPart::receiptBarcode),
-                    ReceiptLine::barcode("milk é", ReceiptBarcodeType::code39, ReceiptAlign::center)});
+    model.setLines(
+        {ReceiptLine::logo("http://127.0.0.1:1/none.png", ReceiptPart::logo),
+         ReceiptLine("1 x Milk", {.part = ReceiptPart::items}),
+         ReceiptLine::barcode("5012345678900", ReceiptBarcodeType::code128, ReceiptAlign::left, ReceiptPart::items),
+         rule, ReceiptLine::qr("https://r.example/r/abc", ReceiptAlign::center, ReceiptPart::qrCode),
+         ReceiptLine::barcode("T1-000042-ABCDEF", ReceiptBarcodeType::code39, ReceiptAlign::center,
+                              ReceiptPart::receiptBarcode),
+         ReceiptLine::barcode("milk é", ReceiptBarcodeType::code39, ReceiptAlign::center)});
     QmlHarness harness;
     QVERIFY2(harness.load(kPaper, {{"paperModel", QVariant::fromValue(&model)}}), qPrintable(harness.errors()));
     harness.settle();
@@ -221,13 +221,31 @@ class TestReceiptPrintingUi : public QObject {
     QTest::addColumn<QString>("can");
     QTest::addColumn<QString>("printLabel");
     QTest::addColumn<bool>("closesAfterPrint");
-    QTest::newRow("safe drop with a can") << "safe-drop" << "Safe drop" << "£250.00" << "0042" << "Print receipt"
-                                          << true;
-    QTest::newRow("safe drop without a can") << "safe-drop-no-can" << "Safe drop" << "£80.00" << "" << "Print receipt"
-                                             << true;
-    QTest::newRow("paid out") << "paid-out" << "Paid out" << "£9.99" << "" << "Print receipt" << true;
-    QTest::newRow("refund") << "refund" << "Refund R1-00007" << "£12.50" << "" << "Print receipt" << true;
-    QTest::newRow("wastage") << "wastage" << "Wastage recorded" << "3" << "" << "Print wastage slip" << false;
+    QTest::newRow("safe drop with a can") << "safe-drop"
+                                          << "Safe drop"
+                                          << "£250.00"
+                                          << "0042"
+                                          << "Print receipt" << true;
+    QTest::newRow("safe drop without a can") << "safe-drop-no-can"
+                                             << "Safe drop"
+                                             << "£80.00"
+                                             << ""
+                                             << "Print receipt" << true;
+    QTest::newRow("paid out") << "paid-out"
+                              << "Paid out"
+                              << "£9.99"
+                              << ""
+                              << "Print receipt" << true;
+    QTest::newRow("refund") << "refund"
+                            << "Refund R1-00007"
+                            << "£12.50"
+                            << ""
+                            << "Print receipt" << true;
+    QTest::newRow("wastage") << "wastage"
+                             << "Wastage recorded"
+                             << "3"
+                             << ""
+                             << "Print wastage slip" << false;
   }
   void theSlipDialogOffersTheSlip() {
     QFETCH(QString, kind);
@@ -269,7 +287,11 @@ class TestReceiptPrintingUi : public QObject {
       record.number = 3;
       record.slipNumber = "A1234T1W3RT9QZ";
       record.at = tillNow();
-      record.lines = {WastageSlipLine{.milli = 2000, .name = "Semi-skimmed milk 2 pints", .reason = "Out of date", .costPence = std::nullopt, .sellingPence = std::nullopt}};
+      record.lines = {WastageSlipLine{.milli = 2000,
+                                      .name = "Semi-skimmed milk 2 pints",
+                                      .reason = "Out of date",
+                                      .costPence = std::nullopt,
+                                      .sellingPence = std::nullopt}};
       flow.emplace(showWastageSlip(screen, till.printing, std::nullopt, 3, record, false, "staff-1"));
     }
     harness.settle();

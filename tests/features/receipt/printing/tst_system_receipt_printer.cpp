@@ -119,8 +119,9 @@ class TestSystemReceiptPrinter : public QObject {
     QVERIFY(pdf.startsWith("%PDF"));
     const QString text = squeezed(pdfTextObjects(pdf));
     for (const char* expected : {"HarbourStores", "SAFEDROP", "No.A1234T2D7KQ2MX", "05/01/2026", "Till2·AnnPatel",
-                                    "Cannumber", "0042", "£250.00"}) {
-      QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + " is missing from: " + text));
+                                 "Cannumber", "0042", "£250.00"}) {
+      QVERIFY2(text.contains(QString::fromUtf8(expected)),
+               qPrintable(QString::fromUtf8(expected) + " is missing from: " + text));
     }
     // In the order they print.
     QVERIFY(text.indexOf("HarbourStores") < text.indexOf("SAFEDROP"));

@@ -47,10 +47,9 @@ double placed(ReceiptAlign align, double width) {
 }
 
 QPageLayout layoutOf(const ReceiptPageFormat& format) {
-  return QPageLayout(QPageSize(QSizeF(format.width, format.height), QPageSize::Point, QString(),
-                               QPageSize::ExactMatch),
-                     QPageLayout::Portrait,
-                     QMarginsF(format.margin, format.margin, format.margin, format.margin), QPageLayout::Point);
+  return QPageLayout(QPageSize(QSizeF(format.width, format.height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                     QPageLayout::Portrait, QMarginsF(format.margin, format.margin, format.margin, format.margin),
+                     QPageLayout::Point);
 }
 
 ReceiptPageFormat formatOf(const QPageLayout& layout) {
@@ -208,8 +207,7 @@ QByteArray buildPdf(const ReceiptLines& lines, const ReceiptFaces& faces, const 
 }
 
 PrintWindowRun systemPrintWindow() {
-  return [](QString jobName, ReceiptPageFormat proposed,
-            std::function<void(QPrinter&)> render) -> QCoro::Task<bool> {
+  return [](QString jobName, ReceiptPageFormat proposed, std::function<void(QPrinter&)> render) -> QCoro::Task<bool> {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
     printer->setPageLayout(layoutOf(proposed));

@@ -26,9 +26,9 @@ class QPrinter;
 class QPagedPaintDevice;
 
 // All in PDF points, 72 to the inch.
-inline constexpr double kReceiptPageWidth = 226.7716535433071;     // 80 mm
-inline constexpr double kReceiptPageMargin = 11.338582677165356;   // 4 mm, each side
-inline constexpr double kReceiptPageExtra = 22.67716535433071;     // the two margins
+inline constexpr double kReceiptPageWidth = 226.7716535433071;       // 80 mm
+inline constexpr double kReceiptPageMargin = 11.338582677165356;     // 4 mm, each side
+inline constexpr double kReceiptPageExtra = 22.67716535433071;       // the two margins
 inline constexpr double kReceiptPageMinHeight = 238.11023622047247;  // 84 mm
 inline constexpr double kReceiptBoxWidth = 181.44;
 

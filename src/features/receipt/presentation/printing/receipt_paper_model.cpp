@@ -53,8 +53,7 @@ double rowWidth(ReceiptSize size, int paperColumns) {
 
 double receiptPaperLetterSpacing(ReceiptSize size, int paperColumns) {
   if (size == ReceiptSize::normal) return 0;
-  return (rowWidth(ReceiptSize::normal, paperColumns) - rowWidth(size, paperColumns)) /
-         columnsFor(size, paperColumns);
+  return (rowWidth(ReceiptSize::normal, paperColumns) - rowWidth(size, paperColumns)) / columnsFor(size, paperColumns);
 }
 
 ReceiptPaperModel::ReceiptPaperModel(QObject* parent) : QObject(parent) {}

@@ -276,8 +276,7 @@ QCoro::Task<std::optional<int>> ReceiptPrinting::staffNumber(QString staffId) {
   co_return member ? std::optional<int>(static_cast<int>(member->staffNumber)) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> ReceiptPrinting::approverName(std::optional<QString> approverId,
-                                                                  QString staffId) {
+QCoro::Task<std::optional<QString>> ReceiptPrinting::approverName(std::optional<QString> approverId, QString staffId) {
   if (!approverId || approverId->isEmpty() || *approverId == staffId) co_return std::nullopt;
   co_return co_await cashierName(*approverId);
 }

@@ -71,9 +71,9 @@ QCoro::Task<ReceiptLines> ReceiptPrinting::voidSaleCopyLines(VoidSaleRecord reco
 }
 
 QCoro::Task<bool> ReceiptPrinting::printSlipCopy(QQuickItem* context, std::variant<ReceiptLines, SlipLines> lines,
-                                                 std::int64_t journalAmount, QString journalName,
-                                                 QString fallbackShift, QString fallbackStaff, QString title,
-                                                 bool forceCopy, std::optional<QString> printKey) {
+                                                 std::int64_t journalAmount, QString journalName, QString fallbackShift,
+                                                 QString fallbackStaff, QString title, bool forceCopy,
+                                                 std::optional<QString> printKey) {
   const PrintScreen screen(context);
   bool copy = true;
   ReceiptLines printable;
@@ -119,15 +119,15 @@ QCoro::Task<bool> ReceiptPrinting::printCashSlipCopy(QQuickItem* context, CashSl
   }
   const QString label = labelOf(record.type);
   const QString title = cashSlipFileName(label, record.at, tillNumber());
-  // A slip without a number has no key and always prints as a copy.
+  // A slip without a number has no key, so it always prints as a copy.
   std::optional<QString> key = record.slipNumber;
   if (key && key->isEmpty()) key.reset();
   co_return co_await printSlipCopy(context, std::move(source), record.amountPence, label, record.shiftId,
-                                   record.staffId, title, forceCopy || !key, key);
+                                   record.staffId, title, forceCopy, key);
 }
 
-QCoro::Task<bool> ReceiptPrinting::printWastageSlipCopy(QQuickItem* context, WastageSlipRecord record,
-                                                        bool forceCopy, std::optional<ReceiptLines> lines) {
+QCoro::Task<bool> ReceiptPrinting::printWastageSlipCopy(QQuickItem* context, WastageSlipRecord record, bool forceCopy,
+                                                        std::optional<ReceiptLines> lines) {
   std::variant<ReceiptLines, SlipLines> source;
   if (lines) {
     source = std::move(*lines);
@@ -135,8 +135,8 @@ QCoro::Task<bool> ReceiptPrinting::printWastageSlipCopy(QQuickItem* context, Was
     source = SlipLines([this, record](bool copy) { return wastageSlipCopyOf(this, record, copy); });
   }
   const QString title = cashSlipFileName(QStringLiteral("Wastage"), record.at, tillNumber());
-  co_return co_await printSlipCopy(context, std::move(source), 0, QStringLiteral("Wastage"), QString(),
-                                   record.staffId, title, forceCopy, record.id);
+  co_return co_await printSlipCopy(context, std::move(source), 0, QStringLiteral("Wastage"), QString(), record.staffId,
+                                   title, forceCopy, record.id);
 }
 
 QCoro::Task<bool> ReceiptPrinting::printShiftReportCopy(QQuickItem* context, ShiftReportCopy report) {

@@ -56,8 +56,8 @@ void SlipDialogController::close() {
 
 QCoro::Task<> showPrintSlipDialog(QQuickItem* over, std::shared_ptr<ReceiptPrinting> printing, QString title,
                                   QList<SlipFigure> figures, ReceiptPrintAction::Job job, bool closeAfterPrint) {
-  auto* controller = new SlipDialogController(std::move(title), std::move(figures), std::move(printing),
-                                              std::move(job), closeAfterPrint);
+  auto* controller = new SlipDialogController(std::move(title), std::move(figures), std::move(printing), std::move(job),
+                                              closeAfterPrint);
   QPointer<SlipDialogController> alive(controller);
   QPointer<QQuickItem> dialog = openDialogOver(
       over, QStringLiteral("Vantrel/Receipt/presentation/printing/SlipDialog.qml"), controller, "the slip dialog");
@@ -91,9 +91,8 @@ QCoro::Task<> finishSlip(QQuickItem* context, std::shared_ptr<ReceiptPrinting> p
 namespace {
 
 QCoro::Task<ReceiptLines> newCashSlip(std::shared_ptr<ReceiptPrinting> printing, qint64 amountPence,
-                                      std::optional<QString> approverId, Instant at,
-                                      std::optional<QString> slipNumber, std::optional<QString> note, QString staffId,
-                                      QString label) {
+                                      std::optional<QString> approverId, Instant at, std::optional<QString> slipNumber,
+                                      std::optional<QString> note, QString staffId, QString label) {
   co_return co_await printing->cashSlipLines(amountPence, std::move(approverId), at, std::move(slipNumber),
                                              std::move(note), std::move(staffId), std::move(label), false);
 }
@@ -141,9 +140,9 @@ QCoro::Task<> showWastageSlip(QQuickItem* context, std::shared_ptr<ReceiptPrinti
   job.printKey = record.id;
   job.printLabel = QStringLiteral("Print wastage slip");
   job.lines = [printing, record, showCost] { return newWastageSlip(printing, record, showCost); };
-  QList<SlipFigure> figures{{QStringLiteral("Products"), QString::number(recordedLines), QStringLiteral("slip-amount")}};
-  co_await finishSlip(context, printing, std::move(figures), std::move(job), QStringLiteral("Wastage recorded"),
-                      false);
+  QList<SlipFigure> figures{
+      {QStringLiteral("Products"), QString::number(recordedLines), QStringLiteral("slip-amount")}};
+  co_await finishSlip(context, printing, std::move(figures), std::move(job), QStringLiteral("Wastage recorded"), false);
 }
 
 QCoro::Task<> showRefundSlip(QQuickItem* context, std::shared_ptr<ReceiptPrinting> printing, ReturnRecord refund,
@@ -153,6 +152,7 @@ QCoro::Task<> showRefundSlip(QQuickItem* context, std::shared_ptr<ReceiptPrintin
   job.fileName = title;
   job.printKey = refund.id;
   job.lines = [printing, refund, originalReceipt] { return refundSlip(printing, refund, originalReceipt); };
-  QList<SlipFigure> figures{{QStringLiteral("Refunded"), formatPence(refund.totalPence), QStringLiteral("slip-amount")}};
+  QList<SlipFigure> figures{
+      {QStringLiteral("Refunded"), formatPence(refund.totalPence), QStringLiteral("slip-amount")}};
   co_await finishSlip(context, printing, std::move(figures), std::move(job), title, true);
 }
