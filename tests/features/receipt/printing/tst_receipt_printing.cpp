@@ -11,6 +11,7 @@
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/receipt/data/printing/receipt_print_exception.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
+#include "features/receipt/presentation/printing/receipt_print_action.h"
 #include "features/receipt/presentation/printing/receipt_printing.h"
 #include "features/receipt/presentation/printing/slip_dialog.h"
 #include "features/sale/data/mock_sale_repository.h"
@@ -348,6 +349,47 @@ class TestReceiptPrinting : public QObject {
       QCOMPARE(till.noting->jobs[0].title, cashSlipFileName("Safe drop", tillNow(), 1));
       QVERIFY(!hasCopyMark(till.noting->jobs[0].lines));
     }
+  }
+
+  void thePrintButtonTriesAgainAfterAFailureAndStaysPrinted() {
+    Till till;
+    till.switchShown = true;  // a button prints even with the switch off
+    int afterPrint = 0;
+    int linesAsked = 0;
+    ReceiptPrintAction::Job job;
+    job.fileName = "Refund R1-00007";
+    job.printKey = "refund-7";
+    job.lines = [&linesAsked]() -> QCoro::Task<ReceiptLines> {
+      ++linesAsked;
+      co_return ReceiptLines{ReceiptLine("REFUND")};
+    };
+    job.afterPrint = [&afterPrint] { ++afterPrint; };
+    ReceiptPrintAction button(till.printing, job);
+    QCOMPARE(button.label(), "Print receipt");
+    QVERIFY(button.enabled());
+
+    till.noting->failWith = std::make_exception_ptr(ReceiptPrintException());
+    awaitTask(button.run(till.screen()));
+    QVERIFY(button.enabled());
+    QVERIFY(!button.printed());
+    QCOMPARE(button.label(), "Print receipt");
+    QCOMPARE(till.printsOf("refund-7"), 0);
+    QCOMPARE(afterPrint, 0);
+
+    till.noting->failWith = nullptr;
+    awaitTask(button.run(till.screen()));
+    QVERIFY(!button.enabled());
+    QCOMPARE(button.label(), "Printed");
+    QCOMPARE(button.icon(), "check");
+    QCOMPARE(till.noting->jobs.value(0).title, "Refund R1-00007");
+    QCOMPARE(till.printsOf("refund-7"), 1);
+    QCOMPARE(afterPrint, 1);
+    // The button writes the print record only, no journal entry.
+    QCOMPARE(till.printsJournalled().size(), 0);
+
+    awaitTask(button.run(till.screen()));
+    QCOMPARE(linesAsked, 2);
+    QCOMPARE(till.noting->jobs.size(), 1);
   }
 
   void receiptsNameOnlyStaffStillOnTheList_data() {
