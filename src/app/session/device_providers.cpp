@@ -2,6 +2,7 @@
 
 #include "app/session/session_providers.h"
 #include "core/db/sync/sync_database.h"
+#include "features/receipt/data/printing/system_receipt_printer.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
 
@@ -52,9 +53,13 @@ const Provider<HardwareConfigNotifier> hardwareConfigProvider{
     }};
 
 const Provider<TillDevices> tillDevicesProvider{"tillDevicesProvider", [](ProviderContainer& ref) {
+                                                  // The system print window serves a PC once staff have picked it in
+                                                  // the printer set-up.
+                                                  TillDevices::Services services;
+                                                  services.printWindow = SystemReceiptPrinter().asPrintWindow();
                                                   return std::make_shared<TillDevices>(
                                                       ref.read(hardwareConfigProvider), ref.read(deviceLogProvider),
-                                                      std::make_shared<PracticeFaults>(), TillDevices::Services{});
+                                                      std::make_shared<PracticeFaults>(), std::move(services));
                                                 }};
 
 const Provider<PrinterStatusWatch> printerStatusProvider{

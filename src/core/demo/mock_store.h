@@ -36,6 +36,7 @@
 #include "keelson/platform/provider_container.h"
 #include "keelson/receipt/history_receipt.h"
 #include "keelson/receipt/return_record.h"
+#include "keelson/receipt/sale_receipt.h"
 #include "keelson/receipt/sale_record.h"
 #include "keelson/receipt/till_journal_entry.h"
 #include "keelson/receipt/void_sale_record.h"
@@ -250,6 +251,8 @@ class MockStore : public QObject {
   std::optional<std::int64_t> floatLeftAtLastZ;
   // The shop's till settings as the demo shop runs them.
   TillSettings tillSettings;
+  // Whether the demo shop prints a receipt after each sale.
+  ReceiptPrint receiptPrint = ReceiptPrint::never;
 
   // The last slip, X and Z numbers the in-memory repositories gave out.
   std::int64_t slipSeq = 0;

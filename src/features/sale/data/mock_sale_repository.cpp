@@ -442,7 +442,7 @@ QCoro::Task<ReceiptShop> MockSaleRepository::receiptShop() {
 
 QCoro::Task<ReceiptDesign> MockSaleRepository::receiptDesign() { co_return ReceiptDesign{}; }
 
-QCoro::Task<ReceiptPrint> MockSaleRepository::receiptPrint() { co_return ReceiptPrint::never; }
+QCoro::Task<ReceiptPrint> MockSaleRepository::receiptPrint() { co_return _store->receiptPrint; }
 
 QCoro::Task<int> MockSaleRepository::receiptListCount() { co_return 10; }
 

@@ -96,7 +96,10 @@ std::optional<QString> printKeyOf(const HistoryReceipt& entry) {
   if (entry.sale) return entry.sale->id;
   if (entry.refund) return entry.refund->id;
   if (entry.wastage) return entry.wastage->id;
-  if (entry.cashSlip) return entry.cashSlip->slipNumber;
+  // A cash slip without a number is counted under nothing.
+  if (entry.cashSlip && entry.cashSlip->slipNumber && !entry.cashSlip->slipNumber->isEmpty()) {
+    return entry.cashSlip->slipNumber;
+  }
   return std::nullopt;
 }
 

@@ -27,7 +27,7 @@
 // --- The receipt list ---
 
 // The sale's id, else the refund's, else the wastage slip's id, else the
-// cash slip's number; none when the entry has none.
+// cash slip's number; none when the entry has none (or a blank number).
 [[nodiscard]] std::optional<QString> printKeyOf(const HistoryReceipt& entry);
 // On the shop's clock: "09/03/2025 14:05".
 [[nodiscard]] QString listTime(const HistoryReceipt& entry);

@@ -1,0 +1,27 @@
+// The failures of printing receipt lines that the print flows tell apart: a
+// printer that did not take the job (with the one sentence staff see), and a
+// print window that staff closed without printing, which is no fault but
+// leaves the receipt unprinted.
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+#include "keelson/errors.h"
+
+inline const QString kReceiptPrinterFailed =
+    QString::fromUtf8("The receipt printer isn\u2019t working. Check it, then try again.");
+
+class ReceiptPrintException : public std::runtime_error, public UserFacingException {
+ public:
+  ReceiptPrintException() : std::runtime_error(kReceiptPrinterFailed.toStdString()) {}
+  [[nodiscard]] QString message() const override { return kReceiptPrinterFailed; }
+};
+
+// Staff cancelled the print window. Nothing went to paper, so nothing may be
+// counted as printed; there is nothing to tell them either.
+class ReceiptPrintCancelled : public std::runtime_error {
+ public:
+  ReceiptPrintCancelled() : std::runtime_error("print window cancelled") {}
+};
