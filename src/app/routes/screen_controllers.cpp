@@ -8,6 +8,7 @@
 #include "app/permissions/pos_action.h"
 #include "app/session/device_providers.h"
 #include "app/session/session_providers.h"
+#include "app/session/shop_data_providers.h"
 #include "app/session/till_login_session.h"
 #include "features/auth/data/mock_auth_repository.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -19,17 +20,6 @@
 #include "keelson/errors.h"
 
 namespace {
-
-// The session's reason, tender and supplier lists, read once per container
-// and kept live while it runs.
-const Provider<ShiftReasonLists> shiftReasonListsProvider{"shiftReasonListsProvider", [](ProviderContainer& container) {
-                                                            auto shifts = container.read(shiftRepositoryProvider);
-                                                            // The lists hold the repository by reference; the deleter
-                                                            // keeps it.
-                                                            return std::shared_ptr<ShiftReasonLists>(
-                                                                new ShiftReasonLists(*shifts),
-                                                                [shifts](ShiftReasonLists* lists) { delete lists; });
-                                                          }};
 
 void runReported(QCoro::Task<> task, QString phrase) {
   auto run = [](QCoro::Task<> task, QString phrase) -> QCoro::Task<> {

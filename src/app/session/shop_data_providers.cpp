@@ -12,6 +12,7 @@
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale/session/session_values.h"
+#include "features/shift/presentation/reason_lists.h"
 #include "keelson/errors.h"
 #include "keelson/pos_template/built_in_layouts.h"
 
@@ -219,6 +220,17 @@ const Provider<ValueNotifierOf<std::int64_t>> payableTotalProvider{
       QObject::connect(basket.get(), &BasketNotifier::changed, payable.get(), again);
       return keeping(payable, credit, basket);
     }};
+
+// The session's reason, tender and supplier lists, read once per container
+// and kept live while it runs.
+const Provider<ShiftReasonLists> shiftReasonListsProvider{"shiftReasonListsProvider", [](ProviderContainer& container) {
+                                                            auto shifts = container.read(shiftRepositoryProvider);
+                                                            // The lists hold the repository by reference; the deleter
+                                                            // keeps it.
+                                                            return std::shared_ptr<ShiftReasonLists>(
+                                                                new ShiftReasonLists(*shifts),
+                                                                [shifts](ShiftReasonLists* lists) { delete lists; });
+                                                          }};
 
 const Provider<DrawerCash> drawerCashProvider{
     "drawerCashProvider", [](ProviderContainer& container) {

@@ -16,6 +16,7 @@
 #include "features/sale/domain/cash_line.h"
 #include "features/sale/domain/held_sale.h"
 #include "features/sale/domain/tax_rate.h"
+#include "features/shift/presentation/reason_lists.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/platform/value_notifier.h"
@@ -50,6 +51,10 @@ extern const Provider<ValueNotifierOf<std::int64_t>> winningsProvider;
 extern const Provider<ValueNotifierOf<std::int64_t>> winningsCreditProvider;
 // What the customer pays for the goods after discounts and winnings.
 extern const Provider<ValueNotifierOf<std::int64_t>> payableTotalProvider;
+
+// The session's reason, tender and supplier lists, read once and kept live:
+// also the voucher tender's name and the tenders hidden on this till.
+extern const Provider<ShiftReasonLists> shiftReasonListsProvider;
 
 // The cash the drawer should hold for the open shift, asked afresh at each
 // call: none without an open shift or when the totals cannot be read.
