@@ -26,9 +26,7 @@ const Provider<ActionGuard> actionGuardProvider{
       auto sales = container.read(saleRepositoryProvider);
       ActionGuardSession session{
           .signedIn = [staff] { return staff->value(); },
-          .openShiftId = [shift]() -> std::optional<QString> {
-            return shift->value() ? std::optional<QString>(shift->value()->id) : std::nullopt;
-          },
+          .openShiftId = [shift] { return shiftIdOf(*shift); },
           .tillSettings = [settings] { return settings->value(); },
       };
       JournalWriter journal = [sales](TillJournalEntry entry) { return sales->logJournal(std::move(entry)); };

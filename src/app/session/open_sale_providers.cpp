@@ -49,14 +49,6 @@ std::shared_ptr<T> keeping(std::unique_ptr<T> value, std::shared_ptr<Kept>... ke
   return std::shared_ptr<T>(std::move(held), raw);
 }
 
-std::optional<QString> staffIdOf(const StaffHolder& staff) {
-  return staff.value() ? std::optional<QString>(staff.value()->id) : std::nullopt;
-}
-
-std::optional<QString> shiftIdOf(const ShiftHolder& shift) {
-  return shift.value() ? std::optional<QString>(shift.value()->id) : std::nullopt;
-}
-
 std::optional<QString> siteIdOf(const TillIdentityHolder& identity) {
   return identity.value() ? std::optional<QString>(identity.value()->site.id) : std::nullopt;
 }

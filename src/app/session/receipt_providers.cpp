@@ -37,9 +37,7 @@ const Provider<ReceiptPrinting> receiptPrintingProvider{
           .staff = container.read(staffRepositoryProvider),
           .identity = [identity] { return identity->value(); },
           .signedIn = [staff] { return staff->value(); },
-          .openShiftId = [shift]() -> std::optional<QString> {
-            return shift->value() ? std::optional<QString>(shift->value()->id) : std::nullopt;
-          },
+          .openShiftId = [shift] { return shiftIdOf(*shift); },
           .receiptUrl = [link](const std::optional<QString>& token) { return link->urlFor(token); },
           .printerSwitch = container.read(printerSwitchProvider),
           .printerSwitchShown = [switchShown] { return switchShown->value(); },

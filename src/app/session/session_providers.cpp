@@ -299,3 +299,11 @@ const Provider<FlagHolder> floatDueProvider{"floatDueProvider", [](ProviderConta
 
 const Provider<FlagHolder> xFinishingProvider{"xFinishingProvider",
                                               [](ProviderContainer&) { return std::make_shared<FlagHolder>(false); }};
+
+std::optional<QString> staffIdOf(const StaffHolder& staff) {
+  return staff.value() ? std::optional<QString>(staff.value()->id) : std::nullopt;
+}
+
+std::optional<QString> shiftIdOf(const ShiftHolder& shift) {
+  return shift.value() ? std::optional<QString>(shift.value()->id) : std::nullopt;
+}

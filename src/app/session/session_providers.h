@@ -117,3 +117,7 @@ extern const Provider<StaffIdHolder> xByProvider;
 extern const Provider<FlagHolder> floatDueProvider;
 // An X count is being finished from the sale screen.
 extern const Provider<FlagHolder> xFinishingProvider;
+
+// The signed-in member's id and the open shift's id, as their holders have them now.
+std::optional<QString> staffIdOf(const StaffHolder& staff);
+std::optional<QString> shiftIdOf(const ShiftHolder& shift);
