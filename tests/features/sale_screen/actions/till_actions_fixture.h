@@ -43,6 +43,14 @@ struct TillActionsWorld {
   std::function<QCoro::Task<bool>(OtherStep)> other;
   std::optional<QString> menuChoice;
   QSet<QString> allowed{QStringLiteral("voidTransaction"), QStringLiteral("closeTill")};
+  std::optional<PaymentState> payment;
+  bool paysOnScreen = false;
+  QList<AbandonedCard> cardNews;
+  std::optional<ClosedByStoreZ> closedElsewhere;
+  bool cashbackOffered = true;
+  bool cashbackTaken = true;
+  std::optional<std::int64_t> cashbackAnswer;
+  bool resumeFinds = true;
 
   // What happened.
   QList<Said> said;
@@ -53,6 +61,13 @@ struct TillActionsWorld {
   QList<std::optional<bool>> paymentWindows;  // keep, for each window opened
   QList<QList<MenuAction>> menus;
   QList<OtherStep> others;
+  QList<QString> finished;  // receipt numbers of sales finished
+  QList<QString> newsShown;
+  QList<std::int64_t> cashbackApplied;
+  int resets = 0;
+  bool heldOpenByHand = false;
+  bool shiftCleared = false;
+  QList<Said> overlay;
 
   std::unique_ptr<TillActions> actions;
 
@@ -66,6 +81,8 @@ struct TillActionsWorld {
       said << Said{text, kind};
     });
     QObject::connect(actions.get(), &TillActions::refocus, [this] { ++refocused; });
+    QObject::connect(actions.get(), &TillActions::overlayToast,
+                     [this](const QString& text, ToastKind kind) { overlay << Said{text, kind}; });
   }
 
   TillActionPlaces places() {
@@ -78,12 +95,17 @@ struct TillActionsWorld {
     s.openShift = [this] { return shift; };
     s.tillSettings = [this] { return sale.context.settings; };
     s.training = [] { return false; };
-    s.tendersTaken = [this] { return tendered; };
     s.paymentSaving = [] { return false; };
     s.mounted = [] { return true; };
     s.changeQueued = [this] { sale.context.changeQueued(); };
     s.productBox = [this] { return productBox; };
     s.clearProductBox = [this] { productBox.clear(); };
+    s.paymentState = [this] { return payment; };
+    s.paysOnScreen = [this] { return paysOnScreen; };
+    s.cardNews = [this] { return cardNews; };
+    s.closedByStoreZ = [this] { return closedElsewhere; };
+    s.cashbackKeyOffered = [this] { return cashbackOffered; };
+    s.tendersTaken = [this] { return tendered || (payment && !payment->tenders.isEmpty() && !payment->done); };
     return s;
   }
 
@@ -133,6 +155,33 @@ struct TillActionsWorld {
     a.paymentWindow = [this](bool keep) -> QCoro::Task<std::optional<CompletedSale>> {
       paymentWindows << keep;
       co_return std::nullopt;
+    };
+    a.finishSale = [this](CompletedSale sale) -> QCoro::Task<void> {
+      finished << sale.record.receiptNumber;
+      co_return;
+    };
+    a.resetPayment = [this] {
+      ++resets;
+      payment.reset();
+    };
+    a.resumeCardPayment = [this]() -> QCoro::Task<bool> { co_return resumeFinds; };
+    a.showCardNews = [this](AbandonedCard card) -> QCoro::Task<void> {
+      newsShown << card.reference;
+      co_return;
+    };
+    a.toldCardNews = [this](QString reference) -> QCoro::Task<void> {
+      cardNews.removeIf([&reference](const AbandonedCard& card) { return card.reference == reference; });
+      co_return;
+    };
+    a.holdOpenByHand = [this] { heldOpenByHand = true; };
+    a.clearShift = [this] { shiftCleared = true; };
+    a.cashbackDialog = [this](std::int64_t, std::int64_t) -> QCoro::Task<std::optional<std::int64_t>> {
+      const std::optional<std::int64_t> answer = cashbackAnswer;
+      co_return answer;
+    };
+    a.applyCashback = [this](std::int64_t pence) -> QCoro::Task<bool> {
+      cashbackApplied << pence;
+      co_return cashbackTaken;
     };
     a.other = [this](OtherStep step) -> QCoro::Task<bool> {
       others << step;

@@ -105,6 +105,14 @@ TillActions::TillActions(TillActionPlaces places, TillActionSession session, Til
   orNothing(_asks.finishSale);
   orNothing(_asks.resetPayment);
   orNothing(_asks.other);
+  orNothing(_asks.resumeCardPayment);
+  orNothing(_asks.nextFrame);
+  orNothing(_asks.showCardNews);
+  orNothing(_asks.toldCardNews);
+  orNothing(_asks.holdOpenByHand);
+  orNothing(_asks.clearShift);
+  orNothing(_asks.cashbackDialog);
+  orNothing(_asks.applyCashback);
 }
 
 TillSettings TillActions::_settings() const {
@@ -624,25 +632,3 @@ QCoro::Task<void> TillActions::refund(std::optional<SaleRecord> sale) {
   if (_mounted()) emit refocus();
 }
 
-QCoro::Task<void> TillActions::charge(bool keep) {
-  if (_paying) co_return;
-  const bool priceAsked = co_await _asks.askMissingPrice();
-  if (priceAsked) {
-    emit refocus();
-    co_return;
-  }
-  if (!_mounted()) co_return;
-  _setPaying(true, true);
-  try {
-    // Opening the window afresh would drop a card payment already taken.
-    const std::optional<CompletedSale> done = co_await _asks.paymentWindow(keep || _tendersTaken());
-    if (done && _mounted()) {
-      co_await _asks.finishSale(*done);
-      if (_mounted()) _asks.resetPayment();
-    }
-  } catch (...) {
-    _failed(QStringLiteral("take payment"), QStringLiteral("Couldn\u2019t open payment. Try again."));
-  }
-  _setPaying(false, false);
-  emit refocus();
-}

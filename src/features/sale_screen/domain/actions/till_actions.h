@@ -20,17 +20,21 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/auth/domain/staff_member.h"
+#include "features/payment/data/pending_card_store.h"
+#include "features/payment/domain/payment_controller.h"
 #include "features/sale/data/sale_repository.h"
 #include "features/sale/domain/completed_sale.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale/session/session_values.h"
 #include "features/sale_screen/domain/actions/menu_tiles.h"
+#include "features/sale_screen/domain/actions/prk_scanner.h"
 #include "features/sale_screen/domain/actions/till_action_answers.h"
 #include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "features/shift/data/shift_repository.h"
 #include "features/shift/data/z_due_store.h"
 #include "features/shift/domain/shift.h"
+#include "keelson/cash/store_z_close.h"
 #include "keelson/pos_template/pos_template.h"
 #include "keelson/receipt/return_record.h"
 #include "keelson/receipt/sale_record.h"
@@ -123,6 +127,21 @@ struct TillActionAsks {
   // Marks the sale ended, opens the drawer and prints or offers the receipt.
   std::function<QCoro::Task<void>(CompletedSale sale)> finishSale;
   std::function<void()> resetPayment;
+  // Finishes a card payment that was in flight when the till stopped; false when none was stored.
+  std::function<QCoro::Task<bool>()> resumeCardPayment;
+  // Waits for the end of the current frame.
+  std::function<QCoro::Task<void>()> nextFrame;
+  // Tells staff about a cancelled card payment whose money moved anyway, then marks it told.
+  std::function<QCoro::Task<void>(AbandonedCard card)> showCardNews;
+  std::function<QCoro::Task<void>(QString reference)> toldCardNews;
+  // Holds the till on the open-till screen and leaves the shift closed elsewhere.
+  std::function<void()> holdOpenByHand;
+  std::function<void()> clearShift;
+  // The cashback dialog (pending amount, most allowed); the amount, or none.
+  std::function<QCoro::Task<std::optional<std::int64_t>>(std::int64_t pendingPence, std::int64_t mostPence)>
+      cashbackDialog;
+  // False when the basket did not take the cashback charge line.
+  std::function<QCoro::Task<bool>(std::int64_t pence)> applyCashback;
 
   std::function<QCoro::Task<bool>(OtherStep step)> other;
 };
@@ -150,6 +169,20 @@ struct TillActionSession {
   // The shop's name for vouchers, and whether its voucher tender opens the drawer.
   std::function<QString()> voucherName;
   std::function<bool()> voucherOpensDrawer;
+  // The payment in progress; none where there is no payment yet.
+  std::function<std::optional<PaymentState>()> paymentState;
+  // The layout has pay keys of its own, so payment is taken without the payment window.
+  std::function<bool()> paysOnScreen;
+  // The card window is open (it shows payment errors itself).
+  std::function<bool()> cardWindowOpen;
+  // No dialog is over the sale screen.
+  std::function<bool()> onTop;
+  // Cancelled card payments staff still have to be told about.
+  std::function<QList<AbandonedCard>()> cardNews;
+  // Present when this till's open shift was closed elsewhere.
+  std::function<std::optional<ClosedByStoreZ>()> closedByStoreZ;
+  // The cashback key is offered (settings loaded, cashback on, charge department set).
+  std::function<bool()> cashbackKeyOffered;
   // The text in the product box, and emptying it.
   std::function<QString()> productBox;
   std::function<void()> clearProductBox;
@@ -164,6 +197,8 @@ struct TillActionPlaces {
   std::shared_ptr<SaleRepository> sales;
   // None where reminders are not remembered on this PC.
   std::shared_ptr<ZDueStore> zDue{};
+  // None where the shop has no loyalty scheme on this till.
+  std::shared_ptr<PrkScanner> prk{};
 };
 
 class TillActions : public QObject {
@@ -206,6 +241,19 @@ class TillActions : public QObject {
   // Opens the payment window and finishes the sale it gives. Tenders already
   // taken are always kept.
   QCoro::Task<void> charge(bool keep = false);
+  // Follows the payment state where the layout's pay keys take payment
+  // without the window: a completed sale is finished once, after the frame.
+  void onPayment(const std::optional<PaymentState>& previous, const PaymentState& next);
+  // Once after the first frame: finishes a card payment left in flight.
+  QCoro::Task<void> resumeCard();
+  // Shows cancelled card payments with news one after another, when the till is free.
+  QCoro::Task<void> tellCardNews();
+  // Hands the till over when another till's shop-wide Z, or the back office, closed its shift.
+  QCoro::Task<void> closedByStoreZ();
+  // The cashback key: a keyed amount, or the cashback dialog.
+  QCoro::Task<void> quickCashback();
+  // A loyalty member code from the scanner or a customer box.
+  QCoro::Task<void> memberScan(QString code);
 
   // --- Cash ---
 
@@ -243,6 +291,8 @@ class TillActions : public QObject {
   // The Z reminder sound should play (not while paying).
   void zReminderSound();
   void payingChanged();
+  // A message for the window's overlay, shown even when the sale screen has gone.
+  void overlayToast(const QString& message, ToastKind kind);
 
  private:
   [[nodiscard]] TillSettings _settings() const;
@@ -267,4 +317,6 @@ class TillActions : public QObject {
   bool _paying = false;
   bool _inPaymentDialog = false;
   QSet<QString> _safeDropLogged;
+  bool _cardNewsShowing = false;
+  bool _storeZShowing = false;
 };
