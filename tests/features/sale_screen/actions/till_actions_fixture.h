@@ -51,6 +51,8 @@ struct TillActionsWorld {
   bool cashbackTaken = true;
   std::optional<std::int64_t> cashbackAnswer;
   bool resumeFinds = true;
+  ZRules zRules;
+  std::function<QCoro::Task<ZRules>()> readZRules;
 
   // What happened.
   QList<Said> said;
@@ -182,6 +184,12 @@ struct TillActionsWorld {
     a.applyCashback = [this](std::int64_t pence) -> QCoro::Task<bool> {
       cashbackApplied << pence;
       co_return cashbackTaken;
+    };
+    a.cachedZRules = [this] { return zRules; };
+    a.readZRules = [this]() -> QCoro::Task<ZRules> {
+      if (readZRules) co_return co_await readZRules();
+      const ZRules rules = zRules;
+      co_return rules;
     };
     a.other = [this](OtherStep step) -> QCoro::Task<bool> {
       others << step;

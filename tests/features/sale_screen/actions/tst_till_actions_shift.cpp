@@ -4,6 +4,7 @@
 // without a count, and the X and Z refusals.
 #include <QtTest>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include "features/sale_screen/domain/actions/z_reminder_watch.h"
@@ -168,6 +169,39 @@ class TstTillActionsShift : public QObject {
     t.run(t.actions->closeTill());
     QCOMPARE(t.texts(), QStringList{said});
     QVERIFY(t.others.isEmpty());
+  }
+
+  // The Z tile asks the rules again when the cached ones refuse; a read
+  // that hangs past 1.5 s lets the till run the Z, and says so in the log.
+  void theZFromTheMenuReadsTheRulesAgain_data() {
+    QTest::addColumn<bool>("hangs");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QList<OtherStep>>("steps");
+    QTest::newRow("still refused") << false << QStringList{QStringLiteral("Till 1 closes the day.")}
+                                   << QList<OtherStep>{};
+    QTest::newRow("the read hangs") << true << QStringList{} << QList<OtherStep>{OtherStep::closeTill};
+  }
+  void theZFromTheMenuReadsTheRulesAgain() {
+    QFETCH(bool, hangs);
+    QFETCH(QStringList, said);
+    QFETCH(QList<OtherStep>, steps);
+    FakeClock clock;
+    TillActionsWorld t;
+    t.zRules = ZRules{false, false, QStringLiteral("Till 1 closes the day.")};
+    ValueNotifier never;
+    if (hangs) {
+      t.readZRules = [&never]() -> QCoro::Task<ZRules> {
+        co_await qCoro(&never, &ValueNotifier::changed);
+        co_return ZRules{};
+      };
+    }
+    const qsizetype reportsBefore = recentErrors().size();
+    auto running = t.actions->runMenuAction(QStringLiteral("z-read"));
+    clock.advance(milliseconds(1500));
+    awaitTask(running);
+    QCOMPARE(t.texts(), said);
+    QCOMPARE(t.others, steps);
+    if (hangs) QVERIFY(recentErrors().size() > reportsBefore);
   }
 
   void theXReportFollowsTheSignOutSetting_data() {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/bounded_step.h"
 #include "features/sale_screen/domain/actions/first_answer.h"
 #include "keelson/errors.h"
 
@@ -105,6 +106,12 @@ TillActions::TillActions(TillActionPlaces places, TillActionSession session, Til
   orNothing(_asks.finishSale);
   orNothing(_asks.resetPayment);
   orNothing(_asks.other);
+  if (!_asks.readZRules) {
+    _asks.readZRules = [this]() -> QCoro::Task<ZRules> {
+      const ZRules cached = _asks.cachedZRules ? _asks.cachedZRules() : ZRules{};
+      co_return cached;
+    };
+  }
   orNothing(_asks.resumeCardPayment);
   orNothing(_asks.nextFrame);
   orNothing(_asks.showCardNews);
@@ -295,7 +302,7 @@ QList<MenuAction> TillActions::menuContents() const {
   const std::optional<PosTemplate> layout = _session.layout ? _session.layout() : std::nullopt;
   const QList<TillAction> quick = _session.quickKeyActions ? _session.quickKeyActions() : QList<TillAction>{};
   const PaidKeysOnScreen keys = layout ? paidKeysOnScreen(*layout, quick) : PaidKeysOnScreen{};
-  const bool zOffered = !_asks.zOffered || _asks.zOffered();
+  const bool zOffered = !_asks.cachedZRules || _asks.cachedZRules().offered();
   const QSet<QString> hidden = menuHiddenIds(switchedOffIds(_settings(), training), zOffered, keys);
   return menuTiles(extraMenuTiles(training), layout ? layout->menu : defaultMenu(), hidden);
 }
@@ -303,6 +310,8 @@ QList<MenuAction> TillActions::menuContents() const {
 QCoro::Task<void> TillActions::menu() {
   if (refuseWhileSelling()) co_return;
   const QList<MenuAction> tiles = menuContents();
+  // This opening uses the rules cached before; the next one sees the reload.
+  if (_asks.refreshZRules) _asks.refreshZRules();
   if (!_mounted()) co_return;
   const std::optional<QString> chosen = co_await _asks.menu(tiles, ownPermissionOff(tiles));
   if (!chosen || !_mounted()) {
@@ -320,12 +329,21 @@ QCoro::Task<void> TillActions::runMenuAction(QString id) {
 
   if (id == u"refund") co_return co_await refund();
   if (id == u"z-read") {
-    const bool offered = !_asks.zOffered || _asks.zOffered();
+    ZRules rules = _asks.cachedZRules ? _asks.cachedZRules() : ZRules{};
+    if (!rules.offered()) {
+      // A slow or failing read lets the till run the Z rather than refuse
+      // it; the fallback is reported, so it stays on record.
+      const ZRules open;
+      try {
+        rules = co_await boundedStep(QStringLiteral("who may run the Z"), _asks.readZRules(), open, Millis(1500));
+      } catch (...) {
+        reportError(std::current_exception(), currentStack(), QStringLiteral("who may run the Z"));
+        rules = open;
+      }
+    }
     if (!_mounted()) co_return;
-    if (!offered) {
-      emit toast(_asks.zRefusal ? _asks.zRefusal().value_or(QStringLiteral("Close the day from the back office."))
-                                : QStringLiteral("Close the day from the back office."),
-                 ToastKind::info);
+    if (!rules.offered()) {
+      emit toast(rules.words.value_or(QStringLiteral("Close the day from the back office.")), ToastKind::info);
       emit refocus();
       co_return;
     }

@@ -115,10 +115,10 @@ struct TillActionAsks {
 
   // The Menu with its tiles; the chosen tile's id, or none.
   std::function<QCoro::Task<std::optional<QString>>(QList<MenuAction> tiles, QSet<QString> ownPermissionOff)> menu;
-  // May this till run the Z now, or must its own X come first (cached rules)?
-  std::function<bool()> zOffered;
-  // The words that say why the Z is closed here; none when the rules give none.
-  std::function<std::optional<QString>()> zRefusal;
+  // The Z rules as cached, a reload of the cache (not waited for), and a fresh read.
+  std::function<ZRules()> cachedZRules;
+  std::function<void()> refreshZRules;
+  std::function<QCoro::Task<ZRules>()> readZRules;
 
   // The payment window (keeping the tenders taken when asked); the completed sale, or none.
   std::function<QCoro::Task<std::optional<CompletedSale>>(bool keep)> paymentWindow;
