@@ -83,8 +83,9 @@ struct TillActionsWorld {
       said << Said{text, kind};
     });
     QObject::connect(actions.get(), &TillActions::refocus, [this] { ++refocused; });
-    QObject::connect(actions.get(), &TillActions::overlayToast,
-                     [this](const QString& text, ToastKind kind) { overlay << Said{text, kind}; });
+    QObject::connect(actions.get(), &TillActions::overlayToast, [this](const QString& text, ToastKind kind) {
+      overlay << Said{text, kind};
+    });
   }
 
   TillActionPlaces places() {

@@ -67,13 +67,13 @@ struct Sale {
 struct Scan {
   std::shared_ptr<FakePrk> prk = std::make_shared<FakePrk>();
   Sale sale;
-  PrkScanner scanner{prk, PrkScanSale{[this] { return sale.member; },
-                                      [this](std::optional<PrkMember> m) { sale.member = std::move(m); },
-                                      [this] { return sale.paid; },
-                                      [this]() -> QCoro::Task<void> {
-                                        ++sale.chimes;
-                                        co_return;
-                                      }}};
+  PrkScanner scanner{
+      prk, PrkScanSale{[this] { return sale.member; },
+                       [this](std::optional<PrkMember> m) { sale.member = std::move(m); }, [this] { return sale.paid; },
+                       [this]() -> QCoro::Task<void> {
+                         ++sale.chimes;
+                         co_return;
+                       }}};
   PrkScanResult scan(const QString& code = kCode) { return awaitTask(scanner.scan(code)); }
 };
 

@@ -125,8 +125,8 @@ class TstTillActionsPayment : public QObject {
     t.run(t.actions->closedByStoreZ());
     QVERIFY(t.heldOpenByHand);
     QVERIFY(t.shiftCleared);
-    QCOMPARE(t.overlay, (QList<Said>{{QStringLiteral("Till 2 ran the Z report, so this till is closed"),
-                                      ToastKind::info}}));
+    QCOMPARE(t.overlay,
+             (QList<Said>{{QStringLiteral("Till 2 ran the Z report, so this till is closed"), ToastKind::info}}));
   }
 
   void theCashbackKey_data() {

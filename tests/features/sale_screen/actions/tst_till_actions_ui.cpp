@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include "features/sale_screen/presentation/actions/amount_dialog_controller.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
 #include "support/qml_harness.h"
@@ -36,6 +37,21 @@ QStringList barKeys(const QmlHarness& harness, const TillActionBarController& ba
     if (harness.find(key)) keys << key;
   }
   return keys;
+}
+
+// Presses the keypad key showing `text`.
+void pressKey(QmlHarness& harness, const QString& text) {
+  QList<QQuickItem*> pending{harness.find(QStringLiteral("amount-keypad"))};
+  while (!pending.isEmpty()) {
+    QQuickItem* item = pending.takeFirst();
+    if (item->isVisible() && item->property("keyText").toString() == text) {
+      harness.press(item);
+      harness.release(item);
+      return;
+    }
+    pending << item->childItems();
+  }
+  QFAIL(qPrintable(QStringLiteral("no key ") + text));
 }
 
 }  // namespace
@@ -120,6 +136,21 @@ class TstTillActionsUi : public QObject {
     harness.settle();
     harness.click("till-menu-close");
     QCOMPARE(awaitTask(chosen), std::nullopt);
+  }
+
+  void theAmountKeypadAnswersTheKeyedAmount() {
+    QmlHarness harness;
+    QVERIFY2(harness.load(kScreen), qPrintable(harness.errors()));
+    auto answer =
+        showAmountDialog(qobject_cast<QQuickItem*>(harness.root()), QStringLiteral("Add to sale"), AmountKind::money,
+                         QStringLiteral("Loose carrots"), QStringLiteral("Enter price"), false);
+    harness.settle();
+    for (const QString key : {"1", "2", "5"}) pressKey(harness, key);
+    harness.settle();
+    QCOMPARE(harness.find("amount-shown")->property("text").toString(), QStringLiteral("\u00a31.25"));
+    harness.saveScreen("amount-keypad");
+    harness.click("amount-confirm");
+    QCOMPARE(awaitTask(answer), std::optional<std::int64_t>(125));
   }
 
   void stoppingWastageAsks_data() {

@@ -21,8 +21,7 @@ std::optional<std::pair<QString, ToastKind>> prkScanToast(PrkScanResult result) 
   return std::nullopt;
 }
 
-PrkScanner::PrkScanner(std::shared_ptr<PrkRepository> prk, PrkScanSale sale, QList<Millis> retryAfter,
-                       QObject* parent)
+PrkScanner::PrkScanner(std::shared_ptr<PrkRepository> prk, PrkScanSale sale, QList<Millis> retryAfter, QObject* parent)
     : QObject(parent), _prk(std::move(prk)), _sale(std::move(sale)), _retryAfter(std::move(retryAfter)) {}
 
 bool PrkScanner::_carries(const QString& code) const {

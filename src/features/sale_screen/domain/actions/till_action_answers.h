@@ -50,7 +50,7 @@ struct RecordedMovement {
 // staff are sent to the close-till screen rather than refused.
 struct ZRules {
   bool mayRunZ = true;
-  bool xFirst = false;  // this till's own X must come first
+  bool xFirst = false;             // this till's own X must come first
   std::optional<QString> words{};  // why the Z is closed here
 
   bool operator==(const ZRules&) const = default;

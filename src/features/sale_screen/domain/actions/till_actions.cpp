@@ -649,4 +649,3 @@ QCoro::Task<void> TillActions::refund(std::optional<SaleRecord> sale) {
   }
   if (_mounted()) emit refocus();
 }
-

@@ -116,8 +116,7 @@ QCoro::Task<void> TillActions::tellCardNews() {
 }
 
 QCoro::Task<void> TillActions::closedByStoreZ() {
-  const std::optional<ClosedByStoreZ> closed =
-      _session.closedByStoreZ ? _session.closedByStoreZ() : std::nullopt;
+  const std::optional<ClosedByStoreZ> closed = _session.closedByStoreZ ? _session.closedByStoreZ() : std::nullopt;
   const std::optional<Shift> shift = _session.openShift ? _session.openShift() : std::nullopt;
   const bool saving = _session.paymentSaving && _session.paymentSaving();
   // A close that comes during a sale waits until the sale is paid and the basket empty.
@@ -128,11 +127,10 @@ QCoro::Task<void> TillActions::closedByStoreZ() {
     if (_mounted()) {
       _asks.holdOpenByHand();
       _asks.clearShift();
-      const QString message =
-          closed->inBackOffice
-              ? QStringLiteral("Your manager closed this till from the back office")
-              : QStringLiteral("Till ") + QString::number(closed->zTillNumber.value_or(0)) +
-                    QStringLiteral(" ran the Z report, so this till is closed");
+      const QString message = closed->inBackOffice
+                                  ? QStringLiteral("Your manager closed this till from the back office")
+                                  : QStringLiteral("Till ") + QString::number(closed->zTillNumber.value_or(0)) +
+                                        QStringLiteral(" ran the Z report, so this till is closed");
       emit overlayToast(message, ToastKind::info);
     }
   } catch (...) {
@@ -165,9 +163,9 @@ QCoro::Task<void> TillActions::quickCashback() {
     if (keyed && *keyed > 0) {
       if (_session.clearProductBox) _session.clearProductBox();
       if (*keyed > settings->cashbackMaxPence) {
-        emit toast(QStringLiteral("The most cashback is ") + formatPence(settings->cashbackMaxPence) +
-                       QStringLiteral("."),
-                   ToastKind::warning);
+        emit toast(
+            QStringLiteral("The most cashback is ") + formatPence(settings->cashbackMaxPence) + QStringLiteral("."),
+            ToastKind::warning);
       } else {
         const bool taken = co_await _asks.applyCashback(*keyed);
         if (!taken) emit toast(notReady, ToastKind::warning);
