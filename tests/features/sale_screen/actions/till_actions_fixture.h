@@ -52,6 +52,10 @@ struct TillActionsWorld {
   std::optional<std::int64_t> cashbackAnswer;
   bool resumeFinds = true;
   ZRules zRules;
+  SafeDropLevel safeDrop = SafeDropLevel::none;
+  bool safeDropChosen = true;
+  std::optional<QString> remoteRequest;
+  bool onTop = true;
   std::function<QCoro::Task<ZRules>()> readZRules;
 
   // What happened.
@@ -70,6 +74,9 @@ struct TillActionsWorld {
   bool heldOpenByHand = false;
   bool shiftCleared = false;
   QList<Said> overlay;
+  QList<QPair<OtherStep, QString>> productChecks;  // which check, approved by whom
+  QList<bool> xFinishing;
+  int safeDropWarnings = 0;
 
   std::unique_ptr<TillActions> actions;
 
@@ -104,6 +111,10 @@ struct TillActionsWorld {
     s.productBox = [this] { return productBox; };
     s.clearProductBox = [this] { productBox.clear(); };
     s.paymentState = [this] { return payment; };
+    s.safeDropLevel = [this] { return safeDrop; };
+    s.remoteSupportRequest = [this] { return remoteRequest; };
+    s.onTop = [this] { return onTop; };
+    s.xFinishing = [this](bool on) { xFinishing << on; };
     s.paysOnScreen = [this] { return paysOnScreen; };
     s.cardNews = [this] { return cardNews; };
     s.closedByStoreZ = [this] { return closedElsewhere; };
@@ -185,6 +196,14 @@ struct TillActionsWorld {
     a.applyCashback = [this](std::int64_t pence) -> QCoro::Task<bool> {
       cashbackApplied << pence;
       co_return cashbackTaken;
+    };
+    a.productCheck = [this](OtherStep which, StaffMember approver) -> QCoro::Task<void> {
+      productChecks << qMakePair(which, approver.id);
+      co_return;
+    };
+    a.safeDropWarning = [this]() -> QCoro::Task<bool> {
+      ++safeDropWarnings;
+      co_return safeDropChosen;
     };
     a.cachedZRules = [this] { return zRules; };
     a.readZRules = [this]() -> QCoro::Task<ZRules> {

@@ -202,6 +202,114 @@ class TstTillActionsShift : public QObject {
     QCOMPARE(t.texts(), said);
     QCOMPARE(t.others, steps);
     if (hangs) QVERIFY(recentErrors().size() > reportsBefore);
+    // The late answer arrives and is dropped.
+    emit never.changed();
+    QCOMPARE(t.others, steps);
+  }
+
+  // Nearing the limit says so once; passing it journals it and shows the
+  // warning as soon as the till is free, leading to a safe drop.
+  void theSafeDropWarningWaitsUntilTheTillIsFree() {
+    TillActionsWorld t;
+    t.safeDrop = SafeDropLevel::near;
+    t.actions->safeDropChanged(SafeDropLevel::none, SafeDropLevel::near);
+    t.actions->safeDropChanged(SafeDropLevel::near, SafeDropLevel::near);
+    QCOMPARE(t.texts(), QStringList{QStringLiteral("Safe drop limit nearly reached")});
+    QCOMPARE(t.journalOf(TillJournalEvent::safeDropNear).size(), 1);
+
+    t.sell("a", 250);
+    t.safeDrop = SafeDropLevel::over;
+    t.actions->safeDropChanged(SafeDropLevel::near, SafeDropLevel::over);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.journalOf(TillJournalEvent::safeDropOver).size(), 1);
+    QCOMPARE(t.safeDropWarnings, 0);  // a sale is open
+    QVERIFY(t.actions->safeDropArmed());
+
+    t.run(t.actions->voidTransaction());
+    t.run(t.actions->warnSafeDrop());
+    QCOMPARE(t.safeDropWarnings, 1);
+    QVERIFY(!t.actions->safeDropArmed());
+    QCOMPARE(t.approvals.last().first, QStringLiteral("safeDrop"));  // the safe drop itself
+    t.run(t.actions->warnSafeDrop());
+    QCOMPARE(t.safeDropWarnings, 1);
+  }
+
+  void theTillIsNotFreeForTheWarning_data() {
+    QTest::addColumn<QString>("busy");
+    QTest::newRow("a dialog over the screen") << "dialog";
+    QTest::newRow("something in the product box") << "box";
+    QTest::newRow("wastage") << "wastage";
+    QTest::newRow("cash keyed for payment") << "tendered";
+  }
+  void theTillIsNotFreeForTheWarning() {
+    QFETCH(QString, busy);
+    TillActionsWorld t;
+    if (busy == u"dialog") t.onTop = false;
+    if (busy == u"box") t.productBox = QStringLiteral("12");
+    if (busy == u"wastage") t.wastage.set(WastageMode{QStringLiteral("mgr")});
+    if (busy == u"tendered") {
+      PaymentState state;
+      state.tendered = QStringLiteral("10.00");
+      t.payment = state;
+    }
+    QVERIFY(!t.actions->freeForSafeDrop());
+    t.safeDrop = SafeDropLevel::over;
+    t.actions->armSafeDrop();
+    t.run(t.actions->warnSafeDrop());
+    QCOMPARE(t.safeDropWarnings, 0);
+    QVERIFY(t.actions->safeDropArmed());
+  }
+
+  void anInterruptedCountIsPickedUp_data() {
+    QTest::addColumn<int>("started");
+    QTest::addColumn<bool>("mayClose");
+    QTest::addColumn<QList<OtherStep>>("steps");
+    QTest::newRow("an X") << int(TillJournalEvent::xStarted) << true << QList<OtherStep>{OtherStep::xCountResumed};
+    QTest::newRow("a Z") << int(TillJournalEvent::zStarted) << true << QList<OtherStep>{OtherStep::closeTillResumed};
+    QTest::newRow("a Z, nobody to finish it") << int(TillJournalEvent::zStarted) << false << QList<OtherStep>{};
+  }
+  void anInterruptedCountIsPickedUp() {
+    QFETCH(int, started);
+    QFETCH(bool, mayClose);
+    QFETCH(QList<OtherStep>, steps);
+    TillActionsWorld t;
+    if (!mayClose) t.allowed.remove(QStringLiteral("closeTill"));
+    DemoShiftEntry entry;
+    entry.shiftId = t.shift->id;
+    entry.staffId = QStringLiteral("ann");
+    entry.event = toText(TillJournalEvent(started));
+    entry.occurredAt = tillNow();
+    t.world.shop->shiftJournal << entry;
+    t.run(t.actions->resumeCount());
+    QCOMPARE(t.others, steps);
+    if (!steps.isEmpty()) QCOMPARE(t.xFinishing, (QList<bool>{true, false}));
+  }
+
+  void theProductCheckGoesToItsApprover() {
+    TillActionsWorld t;
+    t.run(t.actions->runBarEntry(QStringLiteral("price-check")));
+    t.run(t.actions->runAction(TillAction::productCheck));
+    QCOMPARE(t.productChecks,
+             (QList<QPair<OtherStep, QString>>{{OtherStep::productCheck, QStringLiteral("mgr")},
+                                               {OtherStep::productCheckByScan, QStringLiteral("mgr")}}));
+    t.approver.reset();
+    t.run(t.actions->runMenuAction(QStringLiteral("price-check")));
+    QCOMPARE(t.productChecks.size(), 2);
+  }
+
+  void aRemoteSupportRequestPromptsOnceWhenTheBasketIsEmpty() {
+    TillActionsWorld t;
+    t.remoteRequest = QStringLiteral("req-1");
+    t.sell("a", 250);
+    t.run(t.actions->askRemoteSupport());
+    QVERIFY(t.others.isEmpty());
+    t.run(t.actions->voidTransaction());
+    t.run(t.actions->askRemoteSupport());
+    t.run(t.actions->askRemoteSupport());
+    QCOMPARE(t.others, QList<OtherStep>{OtherStep::remoteSupport});
+    t.remoteRequest = QStringLiteral("req-2");
+    t.run(t.actions->askRemoteSupport());
+    QCOMPARE(t.others.size(), 2);
   }
 
   void theXReportFollowsTheSignOutSetting_data() {

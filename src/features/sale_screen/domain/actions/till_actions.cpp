@@ -60,6 +60,10 @@ QString toText(OtherStep step) {
       return QStringLiteral("moveLineDown");
     case OtherStep::discountLine:
       return QStringLiteral("discountLine");
+    case OtherStep::closeTillResumed:
+      return QStringLiteral("closeTillResumed");
+    case OtherStep::xCountResumed:
+      return QStringLiteral("xCountResumed");
     case OtherStep::printerToggle:
       return QStringLiteral("printerToggle");
   }
@@ -120,6 +124,8 @@ TillActions::TillActions(TillActionPlaces places, TillActionSession session, Til
   orNothing(_asks.clearShift);
   orNothing(_asks.cashbackDialog);
   orNothing(_asks.applyCashback);
+  orNothing(_asks.productCheck);
+  orNothing(_asks.safeDropWarning);
 }
 
 TillSettings TillActions::_settings() const {
@@ -162,6 +168,18 @@ QCoro::Task<std::optional<StaffMember>> TillActions::_approve(const QString& ste
 
 QCoro::Task<bool> TillActions::_other(OtherStep step) { co_return co_await _asks.other(step); }
 
+QCoro::Task<void> TillActions::_productCheck(OtherStep which) {
+  // A cashback taken on its own is finished first, as for a hold.
+  if (which == OtherStep::productCheckByScan && _places.basket.cashbackOnItsOwn()) {
+    emit toast(QStringLiteral("Finish the cashback, or take it off, first."), ToastKind::warning);
+    emit refocus();
+    co_return;
+  }
+  const std::optional<StaffMember> approver = co_await _approve(QStringLiteral("priceCheck"));
+  if (approver && _mounted()) co_await _asks.productCheck(which, *approver);
+  if (_mounted()) emit refocus();
+}
+
 void TillActions::_setPaying(bool paying, bool inDialog) {
   const bool changed = _paying != paying || _inPaymentDialog != inDialog;
   _paying = paying;
@@ -194,8 +212,7 @@ QCoro::Task<void> TillActions::runBarEntry(QString id) {
       co_await voidLine();
       break;
     case BarAction::priceCheck:
-      co_await _other(OtherStep::productCheck);
-      emit refocus();
+      co_await _productCheck(OtherStep::productCheck);
       break;
     case BarAction::recall:
       co_await recall();
@@ -233,11 +250,8 @@ QCoro::Task<void> TillActions::runBarEntry(QString id) {
 QCoro::Task<void> TillActions::runAction(TillAction action, std::optional<QString> keyLabel,
                                          std::optional<QString> reasonKey) {
   switch (action) {
-    case TillAction::productCheck: {
-      const std::optional<StaffMember> approver = co_await _approve(QStringLiteral("priceCheck"));
-      if (approver && _mounted()) co_await _other(OtherStep::productCheckByScan);
-    }
-      emit refocus();
+    case TillAction::productCheck:
+      co_await _productCheck(OtherStep::productCheckByScan);
       co_return;
     case TillAction::voidTransaction:
       co_await voidTransaction();
@@ -353,12 +367,7 @@ QCoro::Task<void> TillActions::runMenuAction(QString id) {
   if (id == u"paid-in") co_return co_await cash(CashMovementType::paidIn);
   if (id == u"float-top-up") co_return co_await cash(CashMovementType::floatTopUp);
   if (id == u"safe-drop") co_return co_await cash(CashMovementType::safeDrop);
-  if (id == u"price-check") {
-    const std::optional<StaffMember> approver = co_await _approve(QStringLiteral("priceCheck"));
-    if (approver && _mounted()) co_await _other(OtherStep::productCheck);
-    emit refocus();
-    co_return;
-  }
+  if (id == u"price-check") co_return co_await _productCheck(OtherStep::productCheck);
   if (id == u"change-cashier") co_return co_await changeCashier();
   if (id == u"wastage") co_return co_await startWastage();
   if (id == u"reconcile") {
@@ -446,8 +455,10 @@ QCoro::Task<void> TillActions::park() {
     int held = 0;
     try {
       auto sales = _places.sales;
-      const qint64 count = co_await firstAnswer<qint64>(
-          [sales](auto onCount, auto onError) { return sales->watchParkedCount(onCount, onError); });
+      // The watch is made in its own statement: a lambda built inside a
+      // co_await expression would be destroyed twice.
+      auto watchCount = [sales](auto onCount, auto onError) { return sales->watchParkedCount(onCount, onError); };
+      const qint64 count = co_await firstAnswer<qint64>(watchCount);
       held = static_cast<int>(count);
     } catch (...) {
       _failed(QStringLiteral("check the sales on hold"));

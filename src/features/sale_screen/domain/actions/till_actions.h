@@ -31,6 +31,9 @@
 #include "features/sale_screen/domain/actions/till_action_answers.h"
 #include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
+
+// The drawer's cash against the shop's safe-drop limit.
+enum class SafeDropLevel { none, near, over };
 #include "features/shift/data/shift_repository.h"
 #include "features/shift/data/z_due_store.h"
 #include "features/shift/domain/shift.h"
@@ -57,9 +60,11 @@ enum class OtherStep {
   productCheck,        // the product check on the selected line
   productCheckByScan,  // the product check opened empty, scanning meanwhile
   xCount,              // the X count that ends the shift; true when finished
+  xCountResumed,       // the same, picking up a count a restart interrupted
   endShiftSignOut,     // remembers who ended the shift and locks the till
   xCountShiftOpen,     // the X report while the shift stays open
   closeTill,           // the Z count and close; true when the till closed
+  closeTillResumed,    // the same, picking up a count a restart interrupted
   changeCashierCount,  // count the till and hand over; true when handed over
   moveLineUp,
   moveLineDown,
@@ -144,6 +149,11 @@ struct TillActionAsks {
   std::function<QCoro::Task<bool>(std::int64_t pence)> applyCashback;
 
   std::function<QCoro::Task<bool>(OtherStep step)> other;
+  // The product check for the person who approved it: on the selected line
+  // (productCheck) or opened empty, scanning meanwhile (productCheckByScan).
+  std::function<QCoro::Task<void>(OtherStep which, StaffMember approver)> productCheck;
+  // The safe-drop warning; true: Safe drop was chosen.
+  std::function<QCoro::Task<bool>()> safeDropWarning;
 };
 
 // What the actions read of the session at the moment they run.
@@ -181,6 +191,16 @@ struct TillActionSession {
   std::function<QList<AbandonedCard>()> cardNews;
   // Present when this till's open shift was closed elsewhere.
   std::function<std::optional<ClosedByStoreZ>()> closedByStoreZ;
+  // On while an X or Z count is being finished, so the router leaves the till be.
+  std::function<void(bool)> xFinishing;
+  // The Z is overdue and the screen is locked until it runs.
+  std::function<bool()> zLocked;
+  // A sale left open by someone else is on show.
+  std::function<bool()> leftOpen;
+  // The drawer's cash against the safe-drop limit, worked out again on each call.
+  std::function<SafeDropLevel()> safeDropLevel;
+  // The id of a remote-support request waiting for the cashier's answer, or none.
+  std::function<std::optional<QString>()> remoteSupportRequest;
   // The cashback key is offered (settings loaded, cashback on, charge department set).
   std::function<bool()> cashbackKeyOffered;
   // The text in the product box, and emptying it.
@@ -273,8 +293,10 @@ class TillActions : public QObject {
 
   // --- Shift ---
 
-  QCoro::Task<void> xReport();
+  QCoro::Task<void> xReport(bool resumed = false);
   QCoro::Task<void> closeTill();
+  // The Z count: true when the till closed.
+  QCoro::Task<bool> closeTillDialog(bool resumed = false);
   QCoro::Task<void> changeCashier();
   QCoro::Task<bool> handOverUncounted();
   // A Z reminder slot fell due: reminds once per shift (and shop day).
@@ -283,6 +305,19 @@ class TillActions : public QObject {
   QCoro::Task<void> logZMissed();
   // The safe-drop state changed to near or over: journals it once per shift.
   QCoro::Task<void> recordSafeDropLimit(TillJournalEvent event);
+  // The safe-drop state moved: says when the limit is near, journals each
+  // limit once, and arms the warning when the drawer is over it.
+  void safeDropChanged(SafeDropLevel previous, SafeDropLevel next);
+  // The safe-drop warning is due as soon as the till is free.
+  void armSafeDrop() { _safeDropDue = true; }
+  [[nodiscard]] bool safeDropArmed() const { return _safeDropDue; }
+  // Shows an armed warning when the till is free; called again on each tick and refocus.
+  QCoro::Task<void> warnSafeDrop();
+  [[nodiscard]] bool freeForSafeDrop() const;
+  // Once after the first frame: picks up an X or Z count a restart interrupted.
+  QCoro::Task<void> resumeCount();
+  // A remote-support request is waiting: prompts once per request, when the basket is empty.
+  QCoro::Task<void> askRemoteSupport();
 
  signals:
   void toast(const QString& message, ToastKind kind, bool always = false);
@@ -307,9 +342,13 @@ class TillActions : public QObject {
   QCoro::Task<std::optional<StaffMember>> _approve(const QString& step,
                                                    std::optional<std::int64_t> amountPence = std::nullopt);
   QCoro::Task<bool> _other(OtherStep step);
+  QCoro::Task<void> _productCheck(OtherStep which);
   QCoro::Task<std::optional<CashReasonAnswer>> _keyReason(CashMovementType type, QString reasonKey,
                                                           std::optional<QString> keyLabel);
   void _setPaying(bool paying, bool inDialog);
+  void _xFinishing(bool on) {
+    if (_session.xFinishing) _session.xFinishing(on);
+  }
 
   TillActionPlaces _places;
   TillActionSession _session;
@@ -318,5 +357,8 @@ class TillActions : public QObject {
   bool _inPaymentDialog = false;
   QSet<QString> _safeDropLogged;
   bool _cardNewsShowing = false;
+  bool _safeDropDue = false;
+  bool _safeDropShowing = false;
+  std::optional<QString> _remoteAsked;
   bool _storeZShowing = false;
 };

@@ -75,11 +75,10 @@ QCoro::Task<std::optional<CashReasonAnswer>> TillActions::_keyReason(CashMovemen
   try {
     auto shifts = _places.shifts;
     const bool out = type == CashMovementType::paidOut;
-    const QList<CashReason> reasons = co_await firstAnswer<QList<CashReason>>(
-        [shifts, out](auto onList, auto onError) {
-          return out ? shifts->watchPaidOutReasons(onList, onError) : shifts->watchPaidInReasons(onList, onError);
-        },
-        Millis(2000));
+    auto watchReasons = [shifts, out](auto onList, auto onError) {
+      return out ? shifts->watchPaidOutReasons(onList, onError) : shifts->watchPaidInReasons(onList, onError);
+    };
+    const QList<CashReason> reasons = co_await firstAnswer<QList<CashReason>>(watchReasons, Millis(2000));
     const std::optional<CashReason> found = keyReason(reasons, reasonKey, keyLabel);
     if (!found) co_return std::nullopt;
     CashReasonAnswer answer;
