@@ -26,7 +26,7 @@ struct Said {
 struct TillActionsWorld {
   OpenSaleWorld world;
   OpenSale sale{world};
-  std::shared_ptr<MockShiftRepository> shifts = std::make_shared<MockShiftRepository>(world.shop);
+  std::shared_ptr<ShiftRepository> shifts;
   ValueNotifierOf<std::optional<int>> cashLineSelected{std::nullopt};
   WastageModeHolder wastage{std::nullopt};
   std::optional<Shift> shift;
@@ -82,7 +82,11 @@ struct TillActionsWorld {
 
   // The asks below hand back copies: GCC 12 moves from a member named in co_return.
 
-  TillActionsWorld() {
+  // The demo store's records, or the given stores (a till database's).
+  explicit TillActionsWorld(std::shared_ptr<SaleRepository> sales = nullptr,
+                            std::shared_ptr<ShiftRepository> shiftStore = nullptr)
+      : world(std::move(sales)),
+        shifts(shiftStore ? std::move(shiftStore) : std::make_shared<MockShiftRepository>(world.shop)) {
     shift = awaitTask(shifts->openShift(QStringLiteral("ann"), 10000));
     sale.context.shiftId = shift->id;
     actions = std::make_unique<TillActions>(places(), session(), asks());

@@ -38,8 +38,6 @@ QString toText(OtherStep step) {
       return QStringLiteral("startTraining");
     case OtherStep::exitTraining:
       return QStringLiteral("exitTraining");
-    case OtherStep::backOffice:
-      return QStringLiteral("backOffice");
     case OtherStep::productCheck:
       return QStringLiteral("productCheck");
     case OtherStep::productCheckByScan:
@@ -125,6 +123,7 @@ TillActions::TillActions(TillActionPlaces places, TillActionSession session, Til
   orNothing(_asks.cashbackDialog);
   orNothing(_asks.applyCashback);
   orNothing(_asks.productCheck);
+  orNothing(_asks.backOffice);
   orNothing(_asks.safeDropWarning);
 }
 
@@ -167,6 +166,25 @@ QCoro::Task<std::optional<StaffMember>> TillActions::_approve(const QString& ste
 }
 
 QCoro::Task<bool> TillActions::_other(OtherStep step) { co_return co_await _asks.other(step); }
+
+QCoro::Task<void> TillActions::_backOffice() {
+  const std::optional<StaffMember> approver = co_await _approve(QStringLiteral("backOffice"));
+  if (!approver || !_mounted()) {
+    if (_mounted()) emit refocus();
+    co_return;
+  }
+  bool master = false;
+  try {
+    master = co_await _places.shifts->isMasterTill();
+  } catch (...) {
+    // Opened as on an ordinary till.
+    reportError(std::current_exception(), currentStack(), QStringLiteral("master till check"));
+  }
+  if (!_mounted()) co_return;
+  const bool menuAgain = co_await _asks.backOffice(master, *approver);
+  if (menuAgain && _mounted()) co_return co_await menu();
+  if (_mounted()) emit refocus();
+}
 
 QCoro::Task<void> TillActions::_productCheck(OtherStep which) {
   // A cashback taken on its own is finished first, as for a hold.
@@ -263,7 +281,11 @@ QCoro::Task<void> TillActions::runAction(TillAction action, std::optional<QStrin
       co_await cashLineKey(CashMovementType::paidOut, keyLabel, reasonKey);
       co_return;
     case TillAction::printerToggle:
-      co_await _other(OtherStep::printerToggle);
+      if (_places.printer) {
+        _places.printer->set(!_places.printer->on());
+      } else {
+        co_await _other(OtherStep::printerToggle);
+      }
       emit refocus();
       co_return;
     case TillAction::lineUp:
@@ -370,15 +392,7 @@ QCoro::Task<void> TillActions::runMenuAction(QString id) {
   if (id == u"price-check") co_return co_await _productCheck(OtherStep::productCheck);
   if (id == u"change-cashier") co_return co_await changeCashier();
   if (id == u"wastage") co_return co_await startWastage();
-  if (id == u"reconcile") {
-    const std::optional<StaffMember> approver = co_await _approve(QStringLiteral("backOffice"));
-    if (approver && _mounted()) {
-      const bool again = co_await _other(OtherStep::backOffice);
-      if (again && _mounted()) co_return co_await menu();
-    }
-    emit refocus();
-    co_return;
-  }
+  if (id == u"reconcile") co_return co_await _backOffice();
   if (id == u"training-mode") {
     if (_places.wastage.value()) {
       emit toast(QStringLiteral("Finish wastage first"), ToastKind::warning);

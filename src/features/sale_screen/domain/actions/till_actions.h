@@ -56,7 +56,6 @@ enum class OtherStep {
   gettingStarted,
   startTraining,
   exitTraining,        // asks first
-  backOffice,          // true: open the Menu again
   productCheck,        // the product check on the selected line
   productCheckByScan,  // the product check opened empty, scanning meanwhile
   xCount,              // the X count that ends the shift; true when finished
@@ -152,6 +151,8 @@ struct TillActionAsks {
   // The product check for the person who approved it: on the selected line
   // (productCheck) or opened empty, scanning meanwhile (productCheckByScan).
   std::function<QCoro::Task<void>(OtherStep which, StaffMember approver)> productCheck;
+  // The back office for its approver, as on the master till or not; true: open the Menu again.
+  std::function<QCoro::Task<bool>(bool masterTill, StaffMember approver)> backOffice;
   // The safe-drop warning; true: Safe drop was chosen.
   std::function<QCoro::Task<bool>()> safeDropWarning;
 };
@@ -217,6 +218,8 @@ struct TillActionPlaces {
   std::shared_ptr<SaleRepository> sales;
   // None where reminders are not remembered on this PC.
   std::shared_ptr<ZDueStore> zDue{};
+  // The receipt-printing switch a printer key flips; none leaves it to OtherStep::printerToggle.
+  PrinterSwitch* printer = nullptr;
   // None where the shop has no loyalty scheme on this till.
   std::shared_ptr<PrkScanner> prk{};
 };
@@ -343,6 +346,7 @@ class TillActions : public QObject {
                                                    std::optional<std::int64_t> amountPence = std::nullopt);
   QCoro::Task<bool> _other(OtherStep step);
   QCoro::Task<void> _productCheck(OtherStep which);
+  QCoro::Task<void> _backOffice();
   QCoro::Task<std::optional<CashReasonAnswer>> _keyReason(CashMovementType type, QString reasonKey,
                                                           std::optional<QString> keyLabel);
   void _setPaying(bool paying, bool inDialog);
