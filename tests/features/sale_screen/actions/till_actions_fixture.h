@@ -77,6 +77,7 @@ struct TillActionsWorld {
   QList<QPair<OtherStep, QString>> productChecks;  // which check, approved by whom
   QList<bool> xFinishing;
   int safeDropWarnings = 0;
+  QList<QPair<bool, QString>> backOffices;  // master till, approved by whom
 
   std::unique_ptr<TillActions> actions;
 
@@ -208,6 +209,10 @@ struct TillActionsWorld {
     a.safeDropWarning = [this]() -> QCoro::Task<bool> {
       ++safeDropWarnings;
       co_return safeDropChosen;
+    };
+    a.backOffice = [this](bool master, StaffMember approver) -> QCoro::Task<bool> {
+      backOffices << qMakePair(master, approver.id);
+      co_return false;
     };
     a.cachedZRules = [this] { return zRules; };
     a.readZRules = [this]() -> QCoro::Task<ZRules> {

@@ -253,6 +253,12 @@ class TstTillActionRules : public QObject {
     QCOMPARE(keyedCashPence(typed), pence);
   }
 
+  void theCashbackKeySaysWhatIsPending() {
+    QCOMPARE(cashbackKeyLabel(std::nullopt, 0), QStringLiteral("Cashback"));
+    QCOMPARE(cashbackKeyLabel(std::nullopt, 2000), QStringLiteral("Cashback \u00a320.00"));
+    QCOMPARE(cashbackKeyLabel(QStringLiteral("Cash out"), 2000), QStringLiteral("Cash out"));
+  }
+
   void zReminderKeysAndValues() {
     QCOMPARE(zReminderKey(0), QStringLiteral("reminded"));
     QCOMPARE(zReminderKey(2), QStringLiteral("reminded-2"));

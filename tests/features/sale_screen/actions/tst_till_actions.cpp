@@ -483,6 +483,29 @@ class TstTillActions : public QObject {
     QCOMPARE(t.movements()[0].type, CashMovementType::noSale);
   }
 
+  void theBackOfficeOpensForItsApprover() {
+    TillActionsWorld t;
+    t.run(t.actions->runMenuAction(QStringLiteral("reconcile")));
+    QCOMPARE(t.approvals.first().first, QStringLiteral("backOffice"));
+    QCOMPARE(t.backOffices.size(), 1);
+    QCOMPARE(t.backOffices[0].second, QStringLiteral("mgr"));
+    t.approver.reset();
+    t.run(t.actions->runMenuAction(QStringLiteral("reconcile")));
+    QCOMPARE(t.backOffices.size(), 1);
+  }
+
+  void aPrinterKeyFlipsReceiptPrinting() {
+    TillActionsWorld t;
+    PrinterSwitch printer(QStringLiteral("ann"), t.shift->id);
+    TillActionPlaces places = t.places();
+    places.printer = &printer;
+    TillActions actions(places, t.session(), t.asks());
+    awaitTask(actions.runAction(TillAction::printerToggle));
+    QVERIFY(printer.on());
+    awaitTask(actions.runAction(TillAction::printerToggle));
+    QVERIFY(!printer.on());
+  }
+
   void remoteSupportFromTheMenuNeedsNoApprovalButLockedTilesDo_data() {
     QTest::addColumn<QString>("tile");
     QTest::addColumn<QStringList>("approvals");

@@ -164,6 +164,12 @@ std::optional<CashReason> keyReason(const QList<CashReason>& reasons, const QStr
   return std::nullopt;
 }
 
+QString cashbackKeyLabel(const std::optional<QString>& ownLabel, std::int64_t pendingPence) {
+  if (ownLabel && !ownLabel->isEmpty()) return *ownLabel;
+  if (pendingPence <= 0) return QStringLiteral("Cashback");
+  return QStringLiteral("Cashback ") + formatPence(pendingPence);
+}
+
 QString zReminderKey(int slot) {
   return slot == 0 ? QStringLiteral("reminded") : QStringLiteral("reminded-%1").arg(slot);
 }

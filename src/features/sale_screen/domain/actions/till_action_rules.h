@@ -87,6 +87,10 @@ struct SaleOpenFacts {
 [[nodiscard]] std::optional<CashReason> keyReason(const QList<CashReason>& reasons, const QString& reasonKey,
                                                   const std::optional<QString>& keyLabel);
 
+// The cashback quick key's words: its own label when the layout gives one,
+// else "Cashback", with the pending amount once cashback is asked for.
+[[nodiscard]] QString cashbackKeyLabel(const std::optional<QString>& ownLabel, std::int64_t pendingPence);
+
 // "reminded" for the first reminder, "reminded-1" … "reminded-3" after it.
 [[nodiscard]] QString zReminderKey(int slot);
 // The shift's id, with the shop date after a space once the shop day has

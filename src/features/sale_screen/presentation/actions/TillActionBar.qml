@@ -72,10 +72,10 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         text: entry.modelData.label
                         textFormat: Text.PlainText
-                        maximumLineCount: 1
-                        elide: Text.ElideRight
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 9
+                        // Long words wrap to a second line rather than shrink.
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        lineHeight: 0.9
                         font: PosText.muted.withSize(15).font
                         color: PosColor.ink
                     }
