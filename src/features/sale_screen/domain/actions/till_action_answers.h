@@ -1,0 +1,58 @@
+// What the dialogs that the till actions open answer: a chosen or typed
+// reason, a reason for a cash line, and a cash movement that the cash
+// movement dialog recorded.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// A hold, void or no-sale reason: the shop reason's id, or none for a typed
+// reason, and the reason's name or the typed text.
+struct ReasonAnswer {
+  std::optional<QString> reasonId{};
+  QString text{};
+
+  bool operator==(const ReasonAnswer&) const = default;
+  // The text as a record keeps it: none when empty.
+  [[nodiscard]] std::optional<QString> textOrNone() const {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+  }
+};
+
+// The reason of a paid in or out. The empty answer (no category, no name, no
+// reason id, no supplier) sends staff to the cash movement dialog instead.
+struct CashReasonAnswer {
+  std::optional<QString> categoryId{};
+  QString name{};
+  std::optional<QString> reasonId{};
+  bool supplier = false;
+
+  bool operator==(const CashReasonAnswer&) const = default;
+  [[nodiscard]] bool empty() const { return !categoryId && name.isEmpty() && !reasonId && !supplier; }
+};
+
+// A cash movement once it is recorded.
+struct RecordedMovement {
+  std::int64_t amountPence = 0;
+  std::optional<QString> approvedById{};
+  std::optional<QString> reason{};
+  std::optional<QString> slipNumber{};
+  QString staffId{};
+  std::optional<QString> supplier{};  // the name of the supplier paid
+
+  bool operator==(const RecordedMovement&) const = default;
+};
+
+// Who may run the Z on this till, as the Menu reads it. The rules that let
+// the till run the Z are also what a slow or failed read falls back to, so
+// staff are sent to the close-till screen rather than refused.
+struct ZRules {
+  bool mayRunZ = true;
+  bool xFirst = false;             // this till's own X must come first
+  std::optional<QString> words{};  // why the Z is closed here
+
+  bool operator==(const ZRules&) const = default;
+  [[nodiscard]] bool offered() const { return mayRunZ || xFirst; }
+};
