@@ -25,6 +25,12 @@ PosTemplate layoutOf(QList<LayoutItem> items) {
   return layout;
 }
 
+// The slice of a grid, or a slice of nothing for an id not there.
+GridSlice sliceOf(const QMap<QString, GridSlice>& slices, const QString& id) {
+  const auto found = slices.constFind(id);
+  return found != slices.cend() ? *found : GridSlice{-1, 0};
+}
+
 const PlacedItem& placedOf(const QList<PlacedItem>& placed, const QString& id) {
   for (const PlacedItem& p : placed) {
     if (p.item.id == id) return p;
@@ -78,14 +84,14 @@ class TestLayoutPlacement : public QObject {
     second.count = 12;
     const auto slices = gridSlices(layoutOf({second, first}), 30, 25);
     // Top to bottom: the upper grid comes first whatever the item order.
-    QCOMPARE(slices.value("a"), (GridSlice{0, 6}));
-    QCOMPARE(slices.value("b"), (GridSlice{6, std::nullopt}));
+    QCOMPARE(sliceOf(slices, "a"), (GridSlice{0, 6}));
+    QCOMPARE(sliceOf(slices, "b"), (GridSlice{6, std::nullopt}));
 
     QList<int> page;
     for (int i = 1; i <= 20; ++i) page << i;
-    QCOMPARE(slices.value("a").of(page), (QList<int>{1, 2, 3, 4, 5, 6}));
-    QCOMPARE(slices.value("b").of(page).size(), 14);
-    QCOMPARE(slices.value("b").of(page).first(), 7);
+    QCOMPARE(sliceOf(slices, "a").of(page), (QList<int>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(sliceOf(slices, "b").of(page).size(), 14);
+    QCOMPARE(sliceOf(slices, "b").of(page).first(), 7);
     QVERIFY(gridSlices(layoutOf({item("s", ItemKind::sale, 0, 0, 10, 10)}), 30, 25).isEmpty());
   }
 

@@ -24,14 +24,30 @@ struct Editing {
   QStringList asked;
   std::optional<QString> approver = QStringLiteral("mgr");
   QStringList toasts;
-  LineEditor editor{LineEditor::Services{&sale.notifier, world.catalogue,
-                                         [] { return std::optional<QString>(QStringLiteral("ann")); },
-                                         [] { return false; },
-                                         [this](QString permission) -> QCoro::Task<std::optional<QString>> {
-                                           asked << permission;
-                                           co_return approver;
-                                         },
-                                         [this](QString message, ToastKind) { toasts << message; }}};
+  std::optional<std::int64_t> keyed;
+  bool mayKeyPrices = true;
+  QList<QPair<QString, std::int64_t>> kept;
+  int cashLines = 0;
+  std::optional<int> selectedCash;
+  LineEditor editor{
+      LineEditor::Services{.basket = &sale.notifier,
+                           .catalogue = world.catalogue,
+                           .staffId = [] { return std::optional<QString>(QStringLiteral("ann")); },
+                           .wastage = [] { return false; },
+                           .approve = [this](QString permission) -> QCoro::Task<std::optional<QString>> {
+                             asked << permission;
+                             co_return approver;
+                           },
+                           .toast = [this](QString message, ToastKind) { toasts << message; },
+                           .keyedPrice = [this] { return keyed; },
+                           .mayEnterPrice = [this]() -> QCoro::Task<bool> { co_return mayKeyPrices; },
+                           .keepPriceForToday = [this](QString productId, std::int64_t pence) -> QCoro::Task<> {
+                             kept << qMakePair(productId, pence);
+                             co_return;
+                           },
+                           .cashLineCount = [this] { return cashLines; },
+                           .selectedCashLine = [this] { return selectedCash; },
+                           .selectCashLine = [this](std::optional<int> index) { selectedCash = index; }}};
 
   // A line of `quantity` at `eachPence`.
   QString sell(std::int64_t eachPence, int quantity = 1) {
@@ -221,6 +237,109 @@ class TestLineEditor : public QObject {
     opened.last()[0].value<QuantityDialogController*>()->close();
     QCOMPARE(e.line(id)->quantity, 3);
     QCOMPARE(refocus.count(), 2);
+  }
+
+  void aPriceKeyedForAWaitingLinePricesIt_data() {
+    QTest::addColumn<qint64>("pence");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("priced");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::newRow("4.99") << qint64(499) << true << true << QStringList{};
+    QTest::newRow("not allowed to key prices") << qint64(499) << false << false << QStringList{};
+    QTest::newRow("nothing") << qint64(0) << true << false << QStringList{"Enter the price first."};
+    QTest::newRow("the largest amount") << qint64(999'999) << true << true << QStringList{};
+    QTest::newRow("too much") << qint64(1'000'000) << true << false
+                              << QStringList{"The most you can key is £9,999.99."};
+  }
+  void aPriceKeyedForAWaitingLinePricesIt() {
+    QFETCH(qint64, pence);
+    QFETCH(bool, allowed);
+    QFETCH(bool, priced);
+    QFETCH(QStringList, toasts);
+    Editing e;
+    Product open = item(QStringLiteral("open"), 0);
+    open.pricePence.reset();
+    e.sale.notifier.add(e.world.stock(open));
+    const QString id = e.sale.basket()->lines.back()->id;
+    e.keyed = pence;
+    e.mayKeyPrices = allowed;
+    QSignalSpy cleared(&e.editor, &LineEditor::searchCleared);
+    QSignalSpy asked(&e.editor, &LineEditor::linePriceAsked);
+    e.editor.editLine(id);
+    QCOMPARE(asked.count(), 0);
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(!e.line(id)->priceNeeded, priced);
+    if (priced) {
+      QCOMPARE(e.line(id)->totalPence(), pence);
+      QCOMPARE(e.kept, (QList<QPair<QString, std::int64_t>>{{"open", pence}}));
+    } else {
+      QVERIFY(e.kept.isEmpty());
+    }
+    QCOMPARE(e.toasts, toasts);
+  }
+
+  void aWaitingLineWithNothingKeyedAsksForItsPrice() {
+    Editing e;
+    Product open = item(QStringLiteral("open"), 0);
+    open.pricePence.reset();
+    e.sale.notifier.add(e.world.stock(open));
+    QSignalSpy asked(&e.editor, &LineEditor::linePriceAsked);
+    e.editor.editLine(e.sale.basket()->lines.back()->id);
+    QCOMPARE(asked.count(), 1);
+  }
+
+  void theDiscountKeyNeedsALineThatIsNotReducedAlready() {
+    Editing e;
+    e.editor.discountLine();
+    QCOMPARE(e.toasts, QStringList{"Tap the item first."});
+
+    BasketNotifier::AddOptions reduced;
+    reduced.reduction = LineReduction{QStringLiteral("red-1"), 120};
+    e.sale.notifier.add(e.world.stock(item(QStringLiteral("yellow"), 200)), reduced);
+    e.sale.notifier.select(e.sale.basket()->lines.back()->id);
+    e.editor.discountLine();
+    QCOMPARE(e.toasts.last(), "This item is already reduced.");
+
+    const QString plain = e.sell(200);
+    e.sale.notifier.select(plain);
+    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPricesAsked);
+    e.editor.discountLine();
+    QCOMPARE(unitPrices.count(), 1);
+    QCOMPARE(e.toasts.size(), 2);
+  }
+
+  void arrowsMoveFromTheLinesToTheCashLines() {
+    Editing e;
+    const QString first = e.sell(100);
+    const QString second = e.sell(200);
+    e.cashLines = 1;
+    e.sale.notifier.select(first);
+    e.editor.moveLine(1);
+    QCOMPARE(e.sale.basket()->selectedLineId, second);
+    e.editor.moveLine(1);
+    QCOMPARE(e.selectedCash, 0);
+    e.editor.moveLine(1);
+    QCOMPARE(e.selectedCash, 0);
+    e.editor.moveLine(-1);
+    QCOMPARE(e.selectedCash, std::nullopt);
+    QCOMPARE(e.sale.basket()->selectedLineId, second);
+  }
+
+  void unitPricesAskForTheApprovalsTheyNeed() {
+    Editing e;
+    const QString id = e.sell(200, 3);
+    awaitTask(e.editor.applyUnitPrices(id, QList<std::int64_t>{150, 250, 200}));
+    QCOMPARE(e.asked, (QStringList{"priceReduce", "priceRaise"}));
+    std::int64_t total = 0;
+    for (const BasketLinePtr& line : e.sale.basket()->liveLines()) total += line->totalPence();
+    QCOMPARE(total, 600);
+    QVERIFY(e.sale.basket()->liveLines().size() > 1);
+
+    Editing refused;
+    const QString other = refused.sell(200, 2);
+    refused.approver.reset();
+    awaitTask(refused.editor.applyUnitPrices(other, QList<std::int64_t>{100, 200}));
+    QCOMPARE(refused.line(other)->totalPence(), 400);
   }
 };
 

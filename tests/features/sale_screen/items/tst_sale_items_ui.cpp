@@ -393,7 +393,7 @@ class TestSaleItemsUi : public QObject {
     QVERIFY(line->promotion);
     QCOMPARE(line->promotion->savingPence, 2 * till.product("p10").pricePence.value() - 150);
 
-    LineEditor editor(LineEditor::Services{&till.notifier, till.catalogue, {}, {}, {}, {}});
+    LineEditor editor(LineEditor::Services{.basket = &till.notifier, .catalogue = till.catalogue});
     QSignalSpy opened(&editor, &LineEditor::quantityDialogOpened);
     editor.showQuantityDialog(lineId);
     auto* dialog = opened[0][0].value<QuantityDialogController*>();

@@ -15,8 +15,8 @@ PosCard {
         spacing: 8
         PosKeypad {
             width: parent.width
-            height: parent.height - clearKey.height - 8
-            expand: true
+            // Four rows of keys share what the Clear key leaves.
+            keyHeight: Math.max(36, (parent.height - clearKey.height - 8) / 4 - 8)
             doubleZero: true
             keyAction: key => card.panel.key(key)
             backspaceAction: () => card.panel.backspace()
@@ -25,7 +25,7 @@ PosCard {
             id: clearKey
             objectName: "pay-keypad-clear"
             width: parent.width
-            height: 56
+            height: 48
             kind: "outline"
             label: "Clear"
             action: () => card.panel.clear()

@@ -1,7 +1,11 @@
 #include "features/sale_screen/presentation/items/line_editor.h"
 
+#include <algorithm>
+
+#include "features/sale_screen/domain/items/line_moves.h"
 #include "features/sale_screen/presentation/items/quantity_dialog_controller.h"
 #include "keelson/errors.h"
+#include "keelson/format/money.h"
 
 namespace {
 
@@ -54,7 +58,12 @@ void LineEditor::editLine(const QString& lineId) {
     return;
   }
   if (line->priceNeeded) {
+    if (const auto keyed = _s.keyedPrice ? _s.keyedPrice() : std::nullopt) {
+      priceLine(lineId, *keyed);
+      return;
+    }
     emit linePriceAsked(lineId);
+    emit refocus();
     return;
   }
   if (basket->pricesByUnit(lineId)) {
@@ -200,4 +209,132 @@ QCoro::Task<> LineEditor::step(QString lineId, int step) {
           ToastKind::error);
   }
   if (self) emit refocus();
+}
+
+void LineEditor::discountLine() {
+  const BasketPtr basket = _s.basket->basket();
+  const BasketLinePtr line = basket->selectedLine();
+  if (!line) {
+    toast(QStringLiteral("Tap the item first."), ToastKind::warning);
+    emit refocus();
+    return;
+  }
+  if (!(_s.wastage && _s.wastage()) && !line->voided && !line->priceNeeded && line->reductionId) {
+    toast(QStringLiteral("This item is already reduced."), ToastKind::warning);
+    emit refocus();
+    return;
+  }
+  editLine(line->id);
+}
+
+void LineEditor::moveLine(int step) {
+  const BasketPtr basket = _s.basket->basket();
+  QList<QString> live;
+  for (const BasketLinePtr& line : basket->liveLines()) live << line->id;
+  const int cash = _s.cashLineCount ? _s.cashLineCount() : 0;
+  const std::optional<int> selectedCash = _s.selectedCashLine ? _s.selectedCashLine() : std::nullopt;
+  if (const auto row = movedRow(live, basket->selectedLineId, cash, selectedCash, step)) {
+    if (row->lineId) {
+      if (_s.selectCashLine) _s.selectCashLine(std::nullopt);
+      _s.basket->select(*row->lineId);
+    } else if (_s.selectCashLine) {
+      _s.selectCashLine(row->cashIndex);
+    }
+  }
+  emit refocus();
+}
+
+QCoro::Task<> LineEditor::keyPrice(QString lineId, std::int64_t pence) {
+  QPointer<LineEditor> self(this);
+  emit searchCleared();
+  if (pence > 0 && _s.mayEnterPrice) {
+    const bool allowed = co_await _s.mayEnterPrice();
+    if (!self) co_return;
+    if (!allowed) {
+      emit refocus();
+      co_return;
+    }
+  }
+  if (pence <= 0) {
+    toast(QStringLiteral("Enter the price first."), ToastKind::warning);
+  } else if (pence < BasketNotifier::kKeyedPriceCapPence) {
+    if (_s.basket->setLinePrice(lineId, pence)) {
+      const BasketLinePtr line = _s.basket->basket()->lineById(lineId);
+      if (line && _s.keepPriceForToday) {
+        try {
+          co_await _s.keepPriceForToday(line->product.id, pence);
+        } catch (...) {
+          reportError(std::current_exception(), std::nullopt, QStringLiteral("keep price for today"));
+        }
+        if (!self) co_return;
+      }
+    } else {
+      toast(tooBig(), ToastKind::warning);
+    }
+  } else {
+    toast(QStringLiteral("The most you can key is ") + formatPence(BasketNotifier::kKeyedPriceCapPence - 1) +
+              QLatin1Char('.'),
+          ToastKind::warning);
+  }
+  emit refocus();
+}
+
+QCoro::Task<bool> LineEditor::approved(QString permission, std::optional<QString>& approver) {
+  QPointer<LineEditor> self(this);
+  approver = co_await _s.approve(permission);
+  if (!self) co_return false;
+  if (!approver) emit refocus();
+  co_return approver.has_value();
+}
+
+QCoro::Task<> LineEditor::applyUnitPrices(QString lineId, std::optional<QList<std::int64_t>> prices,
+                                          bool checkProduct) {
+  QPointer<LineEditor> self(this);
+  try {
+    const BasketLinePtr line = _s.basket->basket()->lineById(lineId);
+    if (!line) {
+      emit refocus();
+      co_return;
+    }
+    if (checkProduct) {
+      std::optional<QString> approver;
+      if (co_await approved(QStringLiteral("priceCheck"), approver)) {
+        emit productCheckAsked(*approver, line->product.id);
+        emit refocus();
+      }
+      co_return;
+    }
+    if (!prices) {
+      emit refocus();
+      co_return;
+    }
+    const std::int64_t normal = line->listPricePence.value_or(line->unitPricePence);
+    const QList<std::int64_t> changed = changedUnitPrices(*prices, line->unitPrices(), normal);
+    std::optional<QString> lowerBy;
+    std::optional<QString> higherBy;
+    if (std::any_of(changed.begin(), changed.end(), [&](std::int64_t p) { return p < normal; })) {
+      if (!co_await approved(QStringLiteral("priceReduce"), lowerBy)) co_return;
+    }
+    if (std::any_of(changed.begin(), changed.end(), [&](std::int64_t p) { return p > normal; })) {
+      if (!co_await approved(QStringLiteral("priceRaise"), higherBy)) co_return;
+    }
+    if (!_s.basket->priceUnits(lineId, *prices, higherBy, lowerBy)) toast(tooBig(), ToastKind::warning);
+  } catch (...) {
+    if (!self) co_return;
+    toast(describeError(std::current_exception(), std::nullopt, QStringLiteral("change price"),
+                        QStringLiteral("Couldn’t change that price. Try again.")),
+          ToastKind::error);
+  }
+  if (self) emit refocus();
+}
+
+void LineEditor::applyWaste(const QString& lineId, int quantity, const QString& reason, const QString& reasonId) {
+  try {
+    _s.basket->setWaste(lineId, quantity, reasonId, reason);
+  } catch (...) {
+    toast(describeError(std::current_exception(), std::nullopt, QStringLiteral("change wastage line"),
+                        QStringLiteral("Couldn’t change that line. Try again.")),
+          ToastKind::error);
+  }
+  emit refocus();
 }

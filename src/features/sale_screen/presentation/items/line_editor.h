@@ -44,6 +44,16 @@ class LineEditor : public QObject {
     // The approver's staff id for a permission, or none when refused.
     std::function<QCoro::Task<std::optional<QString>>(QString permission)> approve{};
     std::function<void(QString message, ToastKind kind)> toast{};
+    // A price keyed in the product box, when there is one.
+    std::function<std::optional<std::int64_t>()> keyedPrice{};
+    // The signed-in person may key a price (or another person allowed it).
+    std::function<QCoro::Task<bool>()> mayEnterPrice{};
+    // Remembers a keyed price of the product for the rest of the day.
+    std::function<QCoro::Task<>(QString productId, std::int64_t pence)> keepPriceForToday{};
+    // The paid in and out lines below the basket lines, and which is selected.
+    std::function<int()> cashLineCount{};
+    std::function<std::optional<int>()> selectedCashLine{};
+    std::function<void(std::optional<int>)> selectCashLine{};
   };
 
   explicit LineEditor(Services services, QObject* parent = nullptr);
@@ -52,6 +62,18 @@ class LineEditor : public QObject {
   Q_INVOKABLE void stepLine(const QString& lineId, int step);
   // Opens the quantity and price dialog on the line, whatever its kind.
   Q_INVOKABLE void showQuantityDialog(const QString& lineId);
+  // The discount key: the selected line's price goes through the quantity dialog.
+  Q_INVOKABLE void discountLine();
+  // The arrow keys and the line up and down keys: -1 or +1.
+  Q_INVOKABLE void moveLine(int step);
+  Q_INVOKABLE void priceLine(const QString& lineId, qint64 pence) { auto run = keyPrice(lineId, pence); }
+
+  // A price keyed for a line that waits for one.
+  QCoro::Task<> keyPrice(QString lineId, std::int64_t pence);
+  // The unit price dialog's answer: the price of every unit, or none.
+  QCoro::Task<> applyUnitPrices(QString lineId, std::optional<QList<std::int64_t>> prices, bool checkProduct = false);
+  // The wastage line dialog's answer.
+  void applyWaste(const QString& lineId, int quantity, const QString& reason, const QString& reasonId);
 
   // Applies the quantity dialog's answer to the line.
   QCoro::Task<> applyEdit(QString lineId, QuantityEdit edit);
@@ -68,6 +90,8 @@ class LineEditor : public QObject {
   void productCheckAsked(const QString& approverId, const QString& productId);
   // The keyboard focus goes back to the product box.
   void refocus();
+  // The product box is to be emptied.
+  void searchCleared();
 
  private:
   void toast(const QString& message, ToastKind kind) const;
@@ -75,6 +99,8 @@ class LineEditor : public QObject {
   // False, with the cashier told, when selling `more` thousandths of a
   // reduced label would pass what is left of it.
   QCoro::Task<bool> reducedLeftFor(BasketLinePtr line, std::int64_t more);
+  // Asks for approval; false (and the focus given back) when refused or gone.
+  QCoro::Task<bool> approved(QString permission, std::optional<QString>& approver);
 
   Services _s;
 };
