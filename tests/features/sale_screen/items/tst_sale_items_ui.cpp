@@ -23,6 +23,7 @@
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/items/quantity_dialog_controller.h"
 #include "features/sale_screen/presentation/items/sale_layout_model.h"
+#include "features/sale_screen/presentation/items/till_profile.h"
 #include "features/sale_screen/presentation/items/till_status.h"
 #include "keelson/format/money.h"
 #include "keelson/pos_template/built_in_layouts.h"
@@ -412,6 +413,77 @@ class TestSaleItemsUi : public QObject {
     QCOMPARE(harness.find("line-offer-bar")->property("done").toString(), "Offer added");
     harness.saveScreen("sale-items-multibuy-badge");
     harness.click("line-close");
+  }
+
+  void theProfileShowsWhoIsSignedInAndLocksTheTill() {
+    TillProfile profile;
+    StaffMember owner;
+    owner.id = QStringLiteral("s1");
+    owner.name = QStringLiteral("Priya Shah");
+    owner.role = StaffRole::owner;
+    profile.setPerson(owner);
+    profile.setLink(false, 2, true);
+    QSignalSpy locks(&profile, &TillProfile::lockAsked);
+    QSignalSpy switches(&profile, &TillProfile::linkSwitchAsked);
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nimport Vantrel\nimport Vantrel.SaleScreen\n"
+                          "Rectangle { width: 1440; height: 900; color: PosColor.canvas; property var profile\n"
+                          "  function openProfile() { dialog.open() }\n"
+                          "  Row { x: 40; y: 40; spacing: 24\n"
+                          "    TillProfileIcon { profile: parent.parent.profile }\n"
+                          "    HeldDot { objectName: 'recall'; held: true; PosIcon { name: 'restore' } } }\n"
+                          "  ProfileDialog { id: dialog; controller: parent.profile } }\n",
+                          {{"profile", QVariant::fromValue(&profile)}}),
+             qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "openProfile");
+    harness.settle();
+    QVERIFY(harness.find("bar-profile-dot")->isVisible());
+    QVERIFY(harness.find("bar-held-dot")->isVisible());
+    QCOMPARE(textOf(harness.find("profile-connection-text")),
+             "Offline. Your sales are safe on this till and will send when you’re back online.");
+    harness.saveScreen("sale-items-profile");
+    harness.click("profile-connection");
+    QCOMPARE(switches.count(), 1);
+
+    profile.setLink(true, 0, false);
+    harness.settle();
+    QVERIFY(!harness.find("bar-profile-dot")->isVisible());
+    QCOMPARE(textOf(harness.find("profile-connection-text")), "Online. Everything is sent.");
+    harness.click("profile-lock");
+    QCOMPARE(locks.count(), 1);
+  }
+
+  void aLooseWeighedLineCanOnlyBeVoided() {
+    DemoTill till;
+    Product apples = till.product("p10");
+    apples.id = QStringLiteral("loose");
+    apples.saleUnit = SaleUnit::kg;
+    till.shop->products.insert(apples.id, apples);
+    BasketNotifier::AddOptions weighed;
+    weighed.quantityMilli = 750;
+    QVERIFY(till.notifier.add(apples, weighed));
+    const QString lineId = till.notifier.basket()->lines.back()->id;
+    LineEditor editor(LineEditor::Services{.basket = &till.notifier, .catalogue = till.catalogue, .staffId = [] {
+                                             return std::optional<QString>(QStringLiteral("ann"));
+                                           }});
+    QSignalSpy opened(&editor, &LineEditor::quantityDialogOpened);
+    editor.editLine(lineId);
+    QCOMPARE(opened.count(), 1);
+    auto* dialog = opened[0][0].value<QuantityDialogController*>();
+    QVERIFY(dialog->weighedOnly());
+
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nimport Vantrel\nimport Vantrel.SaleScreen\n"
+                          "Rectangle { width: 1440; height: 900; color: PosColor.canvas; property var dialog\n"
+                          "  QuantityDialog { controller: parent.dialog; Component.onCompleted: open() } }\n",
+                          {{"dialog", QVariant::fromValue(dialog)}}),
+             qPrintable(harness.errors()));
+    harness.settle();
+    QVERIFY(!harness.find("line-qty-field"));
+    QVERIFY(insideWindow(harness.find("line-dialog")));
+    harness.saveScreen("sale-items-weighed-line");
+    harness.click("line-void-line");
+    QTRY_VERIFY(till.notifier.basket()->liveLines().empty());
   }
 };
 

@@ -1,5 +1,6 @@
 #include "features/sale_screen/domain/items/status_icons.h"
 
+#include "features/auth/domain/staff_member.h"
 #include "keelson/theme/pos_color.h"
 
 StatusIconLook statusIconLookOf(const DeviceLight& light) {
@@ -35,3 +36,32 @@ DeviceLight cloudLightOf(bool online, bool problem) {
 }
 
 DeviceLight checkingLight() { return {Light::inactive, QStringLiteral("Checking")}; }
+
+QString profileTitle(const std::optional<StaffMember>& person) {
+  if (!person) return QStringLiteral("Signed in");
+  if (person->displayName && !person->displayName->isEmpty()) return *person->displayName;
+  return person->name;
+}
+
+QString profileSubtitle(const std::optional<StaffMember>& person) {
+  if (!person) return {};
+  if (person->roleName && !person->roleName->isEmpty()) return *person->roleName;
+  switch (person->role) {
+    case StaffRole::owner:
+      return QStringLiteral("Admin");
+    case StaffRole::manager:
+      return QStringLiteral("Manager");
+    case StaffRole::cashier:
+      return QStringLiteral("Cashier");
+  }
+  return QStringLiteral("Cashier");
+}
+
+ConnectionLook connectionLookOf(bool online, int unsent) {
+  if (!online) {
+    return {QStringLiteral("cloud_off"),
+            QStringLiteral("Offline. Your sales are safe on this till and will send when you’re back online."), true};
+  }
+  if (unsent > 0) return {QStringLiteral("cloud_upload"), QStringLiteral("Online. Sending your latest sales."), true};
+  return {QStringLiteral("cloud_done"), QStringLiteral("Online. Everything is sent."), false};
+}

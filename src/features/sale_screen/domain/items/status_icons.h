@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 #include "core/hardware/status_lights.h"
 
 struct StatusIconLook {
@@ -24,3 +26,23 @@ struct StatusIconLook {
 [[nodiscard]] DeviceLight cloudLightOf(bool online, bool problem);
 // The light shown while a background check has not given one yet.
 [[nodiscard]] DeviceLight checkingLight();
+
+// --- The signed-in person's icon and profile dialog ---
+
+struct StaffMember;
+
+// The person's display name, else their name; "Signed in" with nobody.
+[[nodiscard]] QString profileTitle(const std::optional<StaffMember>& person);
+// Their role's own name, else "Admin", "Manager" or "Cashier".
+[[nodiscard]] QString profileSubtitle(const std::optional<StaffMember>& person);
+
+// The connection card of the profile dialog.
+struct ConnectionLook {
+  QString icon;
+  QString text;
+  // Amber while offline or while changes wait to be sent, else green.
+  bool waiting = false;
+
+  bool operator==(const ConnectionLook&) const = default;
+};
+[[nodiscard]] ConnectionLook connectionLookOf(bool online, int unsent);

@@ -12,12 +12,15 @@ Rectangle {
     property Component body: null
     property Component actions: null
     property Component primary: null
+    // The window it stands in: it keeps 24 from the window's edges.
+    property real roomWidth: 1440
+    property real roomHeight: 900
     signal keyPressed(string key)
     signal backspacePressed()
 
     objectName: "line-dialog"
-    width: Math.min(960, (parent ? parent.width : 960) - 48)
-    height: Math.min(content.implicitHeight + 56, (parent ? parent.height : 900) - 48)
+    width: Math.min(960, roomWidth - 48)
+    height: Math.min(content.implicitHeight + 56, roomHeight - 48)
     radius: 20
     color: PosColor.surface
 

@@ -92,6 +92,10 @@ void QuantityDialogController::editProduct() {
   if (canEditProduct()) answer(_editor.editProduct());
 }
 
+void QuantityDialogController::voidWhole() {
+  if (weighedOnly()) answer(QuantityEdit{});
+}
+
 void QuantityDialogController::close() { answer(std::nullopt); }
 
 void QuantityDialogController::answer(std::optional<QuantityEdit> edit) {

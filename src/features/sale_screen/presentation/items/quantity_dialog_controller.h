@@ -19,6 +19,7 @@ class QuantityDialogController : public QObject {
   QML_UNCREATABLE("made by the line editor")
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(bool addAgain READ addAgain CONSTANT)
+  Q_PROPERTY(bool weighedOnly READ weighedOnly CONSTANT)
   Q_PROPERTY(bool canEditProduct READ canEditProduct CONSTANT)
   Q_PROPERTY(bool hasBadge READ hasBadge CONSTANT)
   Q_PROPERTY(OfferKind badge READ badge CONSTANT)
@@ -63,6 +64,8 @@ class QuantityDialogController : public QObject {
   [[nodiscard]] const QuantityEditor& editor() const { return _editor; }
   [[nodiscard]] QString title() const { return _in.line.product.displayName(); }
   [[nodiscard]] bool addAgain() const { return _in.addAgain; }
+  // A weighed line not priced from a label can only be voided.
+  [[nodiscard]] bool weighedOnly() const { return !_in.addAgain && _in.line.weighed() && !_in.line.scannedCode; }
   [[nodiscard]] bool canEditProduct() const { return _in.canEditProduct && !_in.addAgain; }
   [[nodiscard]] bool hasBadge() const { return _in.line.promotion.has_value(); }
   [[nodiscard]] OfferKind badge() const;
@@ -98,6 +101,8 @@ class QuantityDialogController : public QObject {
   Q_INVOKABLE void apply();
   Q_INVOKABLE void voidUnits();
   Q_INVOKABLE void editProduct();
+  // "Void line" of the weighed-line dialog.
+  Q_INVOKABLE void voidWhole();
   Q_INVOKABLE void close();
 
  signals:
