@@ -485,6 +485,44 @@ class TestSaleItemsUi : public QObject {
     harness.click("line-void-line");
     QTRY_VERIFY(till.notifier.basket()->liveLines().empty());
   }
+
+  void theLineListLooksAheadWhileSteppingDown() {
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nimport Vantrel\nimport Vantrel.SaleScreen\n"
+                          "Rectangle { width: 1440; height: 900\n"
+                          "  property var ids: Array.from({length: 30}, (_, i) => 'line-' + i)\n"
+                          "  function select(i) { list.showLine(ids[i], ids) }\n"
+                          "  function shown(i) { const row = list.itemAtIndex(i); return row !== null\n"
+                          "    && row.y >= list.contentY - 0.5 && row.y + row.height <= list.contentY + list.height + 0.5 }\n"
+                          "  DraggableLines { id: list; width: 400; height: 500; model: parent.ids\n"
+                          "    delegate: Rectangle { required property string modelData; width: 392; height: 50;\n"
+                          "      border.color: 'grey'; Text { anchors.centerIn: parent; text: parent.modelData } } } }\n"),
+             qPrintable(harness.errors()));
+    harness.settle();
+    auto shown = [&](int index) {
+      QVariant result;
+      QMetaObject::invokeMethod(harness.root(), "shown", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, index));
+      return result.toBool();
+    };
+    auto select = [&](int index) {
+      QMetaObject::invokeMethod(harness.root(), "select", Q_ARG(QVariant, index));
+      harness.settle();
+      harness.finishAnimations();
+    };
+    // Ten rows fit: stepping from 6 to 7 brings the five lines after it into view.
+    select(6);
+    select(7);
+    QVERIFY(shown(12));
+    // A jump back shows just the chosen line.
+    select(2);
+    QVERIFY(shown(2));
+    QVERIFY(!shown(12));
+    // Far down the list the row is not built yet: the list jumps near it first.
+    select(28);
+    QVERIFY(shown(28));
+    QVERIFY(harness.find("lines-scrollbar")->isVisible());
+    harness.saveScreen("sale-items-line-list");
+  }
 };
 
 QTEST_MAIN(TestSaleItemsUi)
