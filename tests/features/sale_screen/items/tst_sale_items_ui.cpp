@@ -19,6 +19,7 @@
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/session/open_sale_fixture.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
+#include "features/sale_screen/presentation/items/paged_products.h"
 #include "features/sale_screen/presentation/items/pay_keys_panel.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/items/quantity_dialog_controller.h"
@@ -488,15 +489,16 @@ class TestSaleItemsUi : public QObject {
 
   void theLineListLooksAheadWhileSteppingDown() {
     QmlHarness harness;
-    QVERIFY2(harness.load("import QtQuick\nimport Vantrel\nimport Vantrel.SaleScreen\n"
-                          "Rectangle { width: 1440; height: 900\n"
-                          "  property var ids: Array.from({length: 30}, (_, i) => 'line-' + i)\n"
-                          "  function select(i) { list.showLine(ids[i], ids) }\n"
-                          "  function shown(i) { const row = list.itemAtIndex(i); return row !== null\n"
-                          "    && row.y >= list.contentY - 0.5 && row.y + row.height <= list.contentY + list.height + 0.5 }\n"
-                          "  DraggableLines { id: list; width: 400; height: 500; model: parent.ids\n"
-                          "    delegate: Rectangle { required property string modelData; width: 392; height: 50;\n"
-                          "      border.color: 'grey'; Text { anchors.centerIn: parent; text: parent.modelData } } } }\n"),
+    QVERIFY2(harness.load(
+                 "import QtQuick\nimport Vantrel\nimport Vantrel.SaleScreen\n"
+                 "Rectangle { width: 1440; height: 900\n"
+                 "  property var ids: Array.from({length: 30}, (_, i) => 'line-' + i)\n"
+                 "  function select(i) { list.showLine(ids[i], ids) }\n"
+                 "  function shown(i) { const row = list.itemAtIndex(i); return row !== null\n"
+                 "    && row.y >= list.contentY - 0.5 && row.y + row.height <= list.contentY + list.height + 0.5 }\n"
+                 "  DraggableLines { id: list; width: 400; height: 500; model: parent.ids\n"
+                 "    delegate: Rectangle { required property string modelData; width: 392; height: 50;\n"
+                 "      border.color: 'grey'; Text { anchors.centerIn: parent; text: parent.modelData } } } }\n"),
              qPrintable(harness.errors()));
     harness.settle();
     auto shown = [&](int index) {
@@ -522,6 +524,33 @@ class TestSaleItemsUi : public QObject {
     QVERIFY(shown(28));
     QVERIFY(harness.find("lines-scrollbar")->isVisible());
     harness.saveScreen("sale-items-line-list");
+  }
+
+  void aPagedListShowsItsProductsOrWhyNot() {
+    DemoTill till;
+    ProductQuery query;
+    query.text = QStringLiteral("crisps");
+    PagedProducts pager(till.catalogue, query);
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nimport Vantrel\nimport Vantrel.SaleScreen\n"
+                          "Rectangle { width: 1440; height: 900; color: 'white'; property var pager\n"
+                          "  PagedProductList { anchors.fill: parent; anchors.margins: 40; pager: parent.pager\n"
+                          "    delegate: Text { required property var modelData; objectName: 'row-' + modelData.id;\n"
+                          "      height: 72; text: modelData.name + '  ' + modelData.price }\n"
+                          "    noMatch: Text { objectName: 'nothing'; text: 'No products' } } }\n",
+                          {{"pager", QVariant::fromValue(&pager)}}),
+             qPrintable(harness.errors()));
+    harness.settle();
+    QTRY_VERIFY(pager.loadedOnce());
+    harness.settle();
+    QCOMPARE(textOf(harness.find("row-p10")), till.product("p10").displayName() + "  £0.90");
+    QVERIFY(!harness.find("nothing"));
+    harness.saveScreen("sale-items-paged-list");
+
+    query.text = QStringLiteral("xyzzy");
+    pager.setQuery(query);
+    harness.settle();
+    QTRY_VERIFY(harness.find("nothing"));
   }
 };
 

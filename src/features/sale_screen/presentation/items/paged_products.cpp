@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "features/sale_screen/domain/items/product_grids.h"
 #include "keelson/errors.h"
 
 PagedProducts::PagedProducts(Search search, WatchChanges watch, ProductQuery query, QObject* parent)
@@ -26,6 +27,18 @@ PagedProducts::PagedProducts(std::shared_ptr<CatalogueRepository> catalogue, Pro
 PagedProducts::~PagedProducts() {
   *_alive = false;
   _changes.reset();
+}
+
+QVariantList PagedProducts::rows() const {
+  QVariantList list;
+  list.reserve(_products.size());
+  for (const Product& product : _products) {
+    list << QVariantMap{{QStringLiteral("id"), product.id},
+                        {QStringLiteral("name"), tileName(product)},
+                        {QStringLiteral("price"), tilePriceText(product)},
+                        {QStringLiteral("hasPrice"), tileHasPrice(product)}};
+  }
+  return list;
 }
 
 void PagedProducts::setQuery(const ProductQuery& query) {

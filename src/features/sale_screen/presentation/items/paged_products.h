@@ -3,9 +3,11 @@
 // changes, and never an answer that arrives for a query already replaced.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -19,11 +21,15 @@
 
 class PagedProducts : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the screen that lists products")
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool atEnd READ atEnd NOTIFY changed)
   Q_PROPERTY(QString error READ errorText NOTIFY changed)
   Q_PROPERTY(bool loadedOnce READ loadedOnce NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
+  // Each product as a list shows it: id, name, price, hasPrice.
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
  public:
   static constexpr int kPageSize = 60;
@@ -47,6 +53,7 @@ class PagedProducts : public QObject {
   [[nodiscard]] QString errorText() const { return _error.value_or(QString()); }
   [[nodiscard]] bool loadedOnce() const { return _loadedOnce; }
   [[nodiscard]] int count() const { return static_cast<int>(_products.size()); }
+  [[nodiscard]] QVariantList rows() const;
 
   // An equal query changes nothing; another loads afresh.
   void setQuery(const ProductQuery& query);
