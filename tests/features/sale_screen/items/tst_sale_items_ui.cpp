@@ -234,6 +234,27 @@ class TestSaleItemsUi : public QObject {
     harness.saveScreen("sale-items-grid-no-match");
   }
 
+  void pageKeysScrollInARowOrStackInTheListLook_data() {
+    QTest::addColumn<bool>("listLook");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("buttons") << false << "page-buttons-row";
+    QTest::newRow("list") << true << "page-buttons-grid";
+  }
+  void pageKeysScrollInARowOrStackInTheListLook() {
+    QFETCH(bool, listLook);
+    QFETCH(QString, shown);
+    DemoTill till;
+    PosTemplate chosen = departmentPages();
+    if (listLook) chosen.pageButtonLook = TileLook::list;
+    till.use(chosen);
+    QmlHarness harness;
+    QVERIFY2(harness.load(layoutView(), viewInputs(till)), qPrintable(harness.errors()));
+    harness.settle();
+    // Ten keys in a strip 1,020 px wide would each be narrower than 160 px.
+    QVERIFY(harness.find(shown)->isVisible());
+    QVERIFY(harness.find("page-__favourites__"));
+  }
+
   void quickKeysSellProductsAndDepartments() {
     DemoTill till;
     const PosTemplate chosen = *builtInById("service-counter");

@@ -50,6 +50,8 @@ Rectangle {
         visible: !buttons.grid.scroll
         anchors.fill: parent
         anchors.margins: 8
+        // Keys that do not fit the item's cells never spill over its neighbours.
+        clip: true
         Repeater {
             model: buttons.grid.scroll ? [] : buttons.keys
             PageKey {

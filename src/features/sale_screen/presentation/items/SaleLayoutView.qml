@@ -82,7 +82,8 @@ Item {
                     align: cell.model.align
                     valign: cell.model.valign
                     bold: cell.model.bold
-                    listLook: view.pages.listLook
+                    flowDown: cell.model.flow === "down"
+                    listLook: view.pages.pageListLook
                 }
             }
             Component {

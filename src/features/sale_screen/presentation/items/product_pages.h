@@ -37,6 +37,7 @@ class ProductPages : public QObject {
   Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY pageChanged)
   Q_PROPERTY(bool showPrice READ showPrice NOTIFY layoutChanged)
   Q_PROPERTY(bool listLook READ listLook NOTIFY layoutChanged)
+  Q_PROPERTY(bool pageListLook READ pageListLook NOTIFY layoutChanged)
   Q_PROPERTY(bool colourLook READ colourLook WRITE setColourLook NOTIFY layoutChanged)
 
  public:
@@ -63,6 +64,7 @@ class ProductPages : public QObject {
   [[nodiscard]] QString emptyIcon() const;
   [[nodiscard]] bool showPrice() const { return _layout.showPrice; }
   [[nodiscard]] bool listLook() const { return _layout.tileLook == TileLook::list; }
+  [[nodiscard]] bool pageListLook() const { return _layout.pageButtonLook == TileLook::list; }
   [[nodiscard]] bool colourLook() const { return _colourLook; }
   void setColourLook(bool colour);
   [[nodiscard]] ProductQuery productQuery() const;

@@ -125,5 +125,6 @@ QHash<int, QByteArray> SaleLayoutModel::roleNames() const {
           {alignRole, "align"},
           {valignRole, "valign"},
           {boldRole, "bold"},
-          {tintRole, "tint"}};
+          {tintRole, "tint"},
+          {flowRole, "flow"}};
 }

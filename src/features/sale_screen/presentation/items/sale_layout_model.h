@@ -45,6 +45,7 @@ class SaleLayoutModel : public QAbstractListModel {
     valignRole,
     boldRole,
     tintRole,
+    flowRole,
   };
 
   using QAbstractListModel::QAbstractListModel;
