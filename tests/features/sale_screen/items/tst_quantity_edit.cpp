@@ -259,6 +259,21 @@ class TestQuantityEdit : public QObject {
     QVERIFY(!editor.mainEnabled());
   }
 
+  void aWeighedLineCarriesItsPackNote() {
+    BasketLine loose = counted(1, 300);
+    loose.product.saleUnit = SaleUnit::kg;
+    loose.quantityMilli = 750;
+    QCOMPARE(saleNoteOf(loose), "On sale: 0.750 kg for £2.25");
+
+    BasketLine packs = labelled();
+    packs.product.saleUnit = SaleUnit::kg;
+    packs.quantityMilli = 1000;
+    packs.packs = 2;
+    packs.labelPricePence = 700;
+    QCOMPARE(saleNoteOf(packs), "On sale: 0.500 kg for £3.50");
+    QCOMPARE(saleNoteOf(counted(2)), std::nullopt);
+  }
+
   void aReducedLabelLineOffersNoPrice() {
     BasketLine line = counted(1);
     line.reductionId = QStringLiteral("red-1");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "keelson/catalogue/sale_unit.h"
 #include "keelson/format/money.h"
 
 namespace {
@@ -192,4 +193,13 @@ QuantityEdit QuantityEditor::editProduct() const {
   edit.quantity = _line.count();
   edit.checkProduct = true;
   return edit;
+}
+
+std::optional<QString> saleNoteOf(const BasketLine& line) {
+  if (!line.weighed()) return std::nullopt;
+  const bool labelled = line.scannedCode.has_value();
+  const std::int64_t milli = labelled && line.packs > 0 ? *line.quantityMilli / line.packs : *line.quantityMilli;
+  const std::int64_t price = labelled ? line.packGrossPence() : line.grossPence();
+  return QStringLiteral("On sale: ") + formatQuantity(line.product.saleUnit, milli) + QStringLiteral(" for ") +
+         formatPence(price);
 }

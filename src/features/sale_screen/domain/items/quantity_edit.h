@@ -86,5 +86,9 @@ class QuantityEditor {
   bool _priceEach = false;
 };
 
+// The pack note a product check shows for a weighed line ("On sale: 0.750 kg
+// for £2.25"): one pack of a scanned line; none for other lines.
+[[nodiscard]] std::optional<QString> saleNoteOf(const BasketLine& line);
+
 // Pence divided to the nearest whole penny, halves away from zero.
 [[nodiscard]] std::int64_t dividedRounded(std::int64_t pence, std::int64_t by);

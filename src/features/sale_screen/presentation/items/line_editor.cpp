@@ -121,7 +121,10 @@ QCoro::Task<> LineEditor::applyEdit(QString lineId, QuantityEdit edit) {
     if (edit.checkProduct) {
       const auto approver = co_await _s.approve(QStringLiteral("priceCheck"));
       if (!self) co_return;
-      if (approver) emit productCheckAsked(*approver, line->product.id);
+      if (approver) {
+        emit productCheckAsked(*approver, line->product.id, line->scannedCode.value_or(QString()),
+                               saleNoteOf(*line).value_or(QString()));
+      }
       emit refocus();
       co_return;
     }
@@ -299,7 +302,7 @@ QCoro::Task<> LineEditor::applyUnitPrices(QString lineId, std::optional<QList<st
     if (checkProduct) {
       std::optional<QString> approver;
       if (co_await approved(QStringLiteral("priceCheck"), approver)) {
-        emit productCheckAsked(*approver, line->product.id);
+        emit productCheckAsked(*approver, line->product.id, line->scannedCode.value_or(QString()), QString());
         emit refocus();
       }
       co_return;

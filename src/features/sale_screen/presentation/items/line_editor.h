@@ -87,7 +87,10 @@ class LineEditor : public QObject {
   void sellAgainAsked(const QString& lineId);
   void linePriceAsked(const QString& lineId);
   void unitPricesAsked(const QString& lineId);
-  void productCheckAsked(const QString& approverId, const QString& productId);
+  // The product check of a line's product, with the line's scanned code and,
+  // for a weighed line, its pack note (both empty when there is none).
+  void productCheckAsked(const QString& approverId, const QString& productId, const QString& scannedCode,
+                         const QString& packNote);
   // The keyboard focus goes back to the product box.
   void refocus();
   // The product box is to be emptied.
