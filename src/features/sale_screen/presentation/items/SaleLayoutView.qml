@@ -1,0 +1,135 @@
+// The items of the till layout in force, each in its cells of the 48 × 35
+// grid and drawn by its control. Items that other parts of the screen draw
+// (the sale panel, the search field and its keypad, the customer box, the
+// action bar and keys, the totals and status line) get a named slot filled
+// from `slots`, a map from the control's name to a Component; the component
+// finds the item's details in its `placed` property when it has one.
+import QtQuick
+import Vantrel
+import Vantrel.SaleScreen
+
+Item {
+    id: view
+
+    required property SaleLayoutModel layout
+    property ProductPages pages: null
+    property PayKeysPanel payKeys: null
+    property TillStatus status: null
+    // The till clock, for the clock item and the status box.
+    property Component clock: null
+    property var slots: ({})
+
+    Binding { target: view.layout; property: "areaWidth"; value: view.width }
+    Binding { target: view.layout; property: "areaHeight"; value: view.height }
+
+    Repeater {
+        model: view.layout
+        Item {
+            id: cell
+            required property var model
+            readonly property var placed: model
+
+            objectName: model.keyName !== "" ? model.keyName : "item-" + model.itemId
+            x: model.itemX
+            y: model.itemY
+            width: model.itemWidth
+            height: model.itemHeight
+            visible: model.control !== "none"
+
+            Loader {
+                id: loader
+                objectName: "slot-" + cell.model.itemId
+                property string kind: cell.model.control
+                anchors.fill: parent
+                anchors.margins: cell.model.margin
+                sourceComponent: {
+                    switch (kind) {
+                    case "productGrid": return productGrid
+                    case "productKey": return productKey
+                    case "pageButtons": return pageButtons
+                    case "departmentKeys": return departmentKeys
+                    case "statusClock": return statusClock
+                    case "payKey": return payKey
+                    case "noteKey": return noteKey
+                    case "payKeypad": return payKeypad
+                    case "paymentDetails": return paymentDetails
+                    case "wastageDetails": return wastageDetails
+                    case "none": return null
+                    }
+                    return view.slots[kind] || null
+                }
+                onLoaded: if (item.hasOwnProperty("placed")) item.placed = cell.placed
+            }
+
+            Component {
+                id: productGrid
+                ProductGrid {
+                    pages: view.pages
+                    itemId: cell.model.itemId
+                    sliceStart: cell.model.sliceStart
+                    sliceCount: cell.model.sliceCount
+                }
+            }
+            Component {
+                id: productKey
+                ProductKey { pages: view.pages; itemId: cell.model.itemId }
+            }
+            Component {
+                id: pageButtons
+                PageButtons {
+                    pages: view.pages
+                    itemId: cell.model.itemId
+                    align: cell.model.align
+                    valign: cell.model.valign
+                    bold: cell.model.bold
+                    flowDown: cell.model.flow === "down"
+                    listLook: view.pages.pageListLook
+                }
+            }
+            Component {
+                id: departmentKeys
+                DepartmentKeys {
+                    pages: view.pages
+                    itemId: cell.model.itemId
+                    align: cell.model.align
+                    valign: cell.model.valign
+                    bold: cell.model.bold
+                }
+            }
+            Component {
+                id: statusClock
+                StatusClock {
+                    status: view.status
+                    withIcons: cell.model.statusIcons
+                    clock: view.clock
+                    align: cell.model.align
+                    valign: cell.model.valign
+                }
+            }
+            Component {
+                id: payKey
+                PayKey { panel: view.payKeys; tender: cell.model.tender }
+            }
+            Component {
+                id: noteKey
+                NoteKey {
+                    panel: view.payKeys
+                    amountPence: cell.model.amountPence
+                    colours: KeyLook.tintColours(cell.model.tint !== "" ? cell.model.tint : "green")
+                }
+            }
+            Component {
+                id: payKeypad
+                PayKeypad { panel: view.payKeys }
+            }
+            Component {
+                id: paymentDetails
+                PaymentDetails { panel: view.payKeys }
+            }
+            Component {
+                id: wastageDetails
+                WastageDetails { panel: view.payKeys }
+            }
+        }
+    }
+}
