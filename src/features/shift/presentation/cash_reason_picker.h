@@ -30,6 +30,9 @@ struct CashReasonAnswer {
   bool supplier = false;
 
   bool operator==(const CashReasonAnswer&) const = default;
+  // No category, name, reason or supplier: the empty answer, which sends staff
+  // to the cash movement dialog instead.
+  [[nodiscard]] bool empty() const { return !categoryId && name.isEmpty() && !reasonId && !supplier; }
   // The tile's key: "cash-pick-" and the reason id, else the category id, else "supplier".
   [[nodiscard]] QString key() const;
 };

@@ -33,7 +33,7 @@ struct TillActionsWorld {
 
   // Answers the test sets.
   std::optional<StaffMember> approver = person(QStringLiteral("mgr"), QStringLiteral("Mo Grant"), 2);
-  std::optional<ReasonAnswer> reason = ReasonAnswer{std::nullopt, QStringLiteral("Changed mind")};
+  std::optional<ActionReason> reason = ActionReason{std::nullopt, QStringLiteral("Changed mind")};
   std::optional<CashReasonAnswer> cashReason;
   bool drawerOpens = true;
   bool drawerThrows = false;
@@ -141,9 +141,9 @@ struct TillActionsWorld {
       if (drawerThrows) throw std::runtime_error("drawer port gone");
       co_return drawerOpens;
     };
-    auto giveReason = [this]() -> QCoro::Task<std::optional<ReasonAnswer>> {
+    auto giveReason = [this]() -> QCoro::Task<std::optional<ActionReason>> {
       ++reasonsAsked;
-      const std::optional<ReasonAnswer> answer = reason;
+      const std::optional<ActionReason> answer = reason;
       co_return answer;
     };
     a.holdReason = [giveReason](BasketPtr) { return giveReason(); };

@@ -23,7 +23,7 @@ class TstTillActions : public QObject {
     TillActionsWorld t;
     t.sell("a", 250);
     t.sell("b", 120);
-    t.reason = ReasonAnswer{QStringLiteral("r-cashpoint"), QStringLiteral("Gone to the cashpoint")};
+    t.reason = ActionReason{QStringLiteral("r-cashpoint"), QStringLiteral("Gone to the cashpoint")};
     t.run(t.actions->park());
 
     QVERIFY(t.sale.notifier.empty());
@@ -132,7 +132,7 @@ class TstTillActions : public QObject {
     t.sell("a", 250);
     t.sell("b", 120);
     t.sale.cashLines.add(CashLine{.type = CashMovementType::paidOut, .amountPence = 300});
-    t.reason = ReasonAnswer{QStringLiteral("r-mistake"), QStringLiteral("Rung in by mistake")};
+    t.reason = ActionReason{QStringLiteral("r-mistake"), QStringLiteral("Rung in by mistake")};
     t.run(t.actions->voidTransaction());
 
     QCOMPARE(
@@ -197,7 +197,7 @@ class TstTillActions : public QObject {
     QFETCH(bool, opens);
     QFETCH(Said, toast);
     TillActionsWorld t;
-    t.reason = ReasonAnswer{reasonId, reasonId ? QStringLiteral("Change") : text.value_or(QString())};
+    t.reason = ActionReason{reasonId, reasonId ? QStringLiteral("Change") : text.value_or(QString())};
     t.drawerOpens = opens;
     qsizetype recordedBeforeDrawer = -1;
     t.other = nullptr;
@@ -468,7 +468,7 @@ class TstTillActions : public QObject {
   void theMenuRunsTheChosenTile() {
     TillActionsWorld t;
     t.menuChoice = QStringLiteral("no-sale");
-    t.reason = ReasonAnswer{QStringLiteral("r-change"), QStringLiteral("Change")};
+    t.reason = ActionReason{QStringLiteral("r-change"), QStringLiteral("Change")};
     t.run(t.actions->menu());
     QCOMPARE(t.menus.size(), 1);
     QStringList ids;

@@ -42,7 +42,7 @@ class TstTillActionsDb : public QObject {
   void aHoldKeepsItsReasonInTheJournal() {
     TillActionsDb db;
     db.t.sell("a", 250);
-    db.t.reason = ReasonAnswer{QStringLiteral("r-cashpoint"), QStringLiteral("Gone to the cashpoint")};
+    db.t.reason = ActionReason{QStringLiteral("r-cashpoint"), QStringLiteral("Gone to the cashpoint")};
     db.t.run(db.t.actions->park());
     QVERIFY(db.t.sale.notifier.empty());
     QCOMPARE(db.rows("SELECT id FROM held_sales").size(), 1);
@@ -59,7 +59,7 @@ class TstTillActionsDb : public QObject {
     TillActionsDb db;
     db.t.sell("a", 250);
     db.t.sell("b", 100);
-    db.t.reason = ReasonAnswer{std::nullopt, QStringLiteral("Customer changed their mind")};
+    db.t.reason = ActionReason{std::nullopt, QStringLiteral("Customer changed their mind")};
     db.t.run(db.t.actions->voidTransaction());
     QVERIFY(db.t.sale.notifier.empty());
     QList<QJsonObject> voids;
@@ -74,7 +74,7 @@ class TstTillActionsDb : public QObject {
 
   void aNoSaleAndAPaidOutAreCashMovements() {
     TillActionsDb db;
-    db.t.reason = ReasonAnswer{std::nullopt, QStringLiteral("Change for the float")};
+    db.t.reason = ActionReason{std::nullopt, QStringLiteral("Change for the float")};
     db.t.run(db.t.actions->noSale());
     db.t.sale.cashLines.add(CashLine{.type = CashMovementType::paidOut,
                                      .amountPence = 250,

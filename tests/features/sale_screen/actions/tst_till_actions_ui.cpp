@@ -73,7 +73,7 @@ class TstTillActionsUi : public QObject {
     harness.saveScreen("till-action-bar");
 
     t.sell("a", 250);
-    t.reason = ReasonAnswer{std::nullopt, QStringLiteral("Customer went to fetch cash")};
+    t.reason = ActionReason{std::nullopt, QStringLiteral("Customer went to fetch cash")};
     harness.click("bar-park");
     QTRY_VERIFY(t.sale.notifier.empty());
     QCOMPARE(t.parked().size(), 1);

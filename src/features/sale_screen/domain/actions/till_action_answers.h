@@ -8,29 +8,19 @@
 #include <cstdint>
 #include <optional>
 
-// A hold, void or no-sale reason: the shop reason's id, or none for a typed
+#include "features/shift/presentation/cash_reason_picker.h"
+
+// A hold, void or no-sale reason as the till actions record it: the shop reason's id, or none for a typed
 // reason, and the reason's name or the typed text.
-struct ReasonAnswer {
+struct ActionReason {
   std::optional<QString> reasonId{};
   QString text{};
 
-  bool operator==(const ReasonAnswer&) const = default;
+  bool operator==(const ActionReason&) const = default;
   // The text as a record keeps it: none when empty.
   [[nodiscard]] std::optional<QString> textOrNone() const {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
   }
-};
-
-// The reason of a paid in or out. The empty answer (no category, no name, no
-// reason id, no supplier) sends staff to the cash movement dialog instead.
-struct CashReasonAnswer {
-  std::optional<QString> categoryId{};
-  QString name{};
-  std::optional<QString> reasonId{};
-  bool supplier = false;
-
-  bool operator==(const CashReasonAnswer&) const = default;
-  [[nodiscard]] bool empty() const { return !categoryId && name.isEmpty() && !reasonId && !supplier; }
 };
 
 // A cash movement once it is recorded.

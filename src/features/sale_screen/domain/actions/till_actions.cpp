@@ -488,7 +488,7 @@ QCoro::Task<void> TillActions::park() {
     }
   }
 
-  const std::optional<ReasonAnswer> answer = co_await _asks.holdReason(_places.basket.basket());
+  const std::optional<ActionReason> answer = co_await _asks.holdReason(_places.basket.basket());
   if (!answer || !_mounted()) {
     if (_mounted()) emit refocus();
     co_return;
@@ -568,7 +568,7 @@ QCoro::Task<void> TillActions::voidTransaction() {
     if (_mounted()) emit refocus();
     co_return;
   }
-  const std::optional<ReasonAnswer> answer = co_await _asks.voidSaleReason(_places.basket.basket());
+  const std::optional<ActionReason> answer = co_await _asks.voidSaleReason(_places.basket.basket());
   if (!answer || !_mounted()) {
     if (_mounted()) emit refocus();
     co_return;
@@ -598,7 +598,7 @@ QCoro::Task<void> TillActions::noSale() {
     if (_mounted()) emit refocus();
     co_return;
   }
-  const std::optional<ReasonAnswer> answer = co_await _asks.noSaleReason();
+  const std::optional<ActionReason> answer = co_await _asks.noSaleReason();
   if (!answer || !_mounted()) {
     if (_mounted()) emit refocus();
     co_return;

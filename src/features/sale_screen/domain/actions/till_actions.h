@@ -83,13 +83,13 @@ struct TillActionAsks {
   // Opens the till's drawer; true when it opened.
   std::function<QCoro::Task<bool>()> openDrawer;
 
-  std::function<QCoro::Task<std::optional<ReasonAnswer>>(BasketPtr basket)> holdReason;
+  std::function<QCoro::Task<std::optional<ActionReason>>(BasketPtr basket)> holdReason;
   // The hold limit is reached; true: recall instead.
   std::function<QCoro::Task<bool>(int heldCount)> holdLimitReached;
   // The recall list, approved by the person given; it recalls by itself.
   std::function<QCoro::Task<void>(QString approverId)> recall;
-  std::function<QCoro::Task<std::optional<ReasonAnswer>>(BasketPtr basket)> voidSaleReason;
-  std::function<QCoro::Task<std::optional<ReasonAnswer>>()> noSaleReason;
+  std::function<QCoro::Task<std::optional<ActionReason>>(BasketPtr basket)> voidSaleReason;
+  std::function<QCoro::Task<std::optional<ActionReason>>()> noSaleReason;
   // The refund window for the approver (from the given sale's receipt, or
   // found there); the recorded refund, or none.
   std::function<QCoro::Task<std::optional<ReturnRecord>>(StaffMember approver, std::optional<SaleRecord> sale)> refund;
