@@ -17,8 +17,7 @@ class TestCardTrack : public QObject {
     QTest::newRow("track 2") << ";4111111111111111=25121010000000000000?" << true;
     QTest::newRow("track 2 without its end mark") << ";4111111111111111=2512" << true;
     QTest::newRow("track 2 without its start mark") << "4111111111111111=25121010000?" << true;
-    QTest::newRow("both tracks in one swipe")
-        << "%B4111111111111111^SMITH/JOHN^2512?;4111111111111111=2512?" << true;
+    QTest::newRow("both tracks in one swipe") << "%B4111111111111111^SMITH/JOHN^2512?;4111111111111111=2512?" << true;
     QTest::newRow("an EAN-13") << "5012345000046" << false;
     QTest::newRow("a card-length run of digits") << "4111111111111111" << false;
     QTest::newRow("a very long run of digits") << "50123450000465012345000046" << false;

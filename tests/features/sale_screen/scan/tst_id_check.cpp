@@ -74,10 +74,10 @@ class TestIdCheck : public QObject {
     const std::optional<int> none;
     QTest::newRow("no age rule") << kBeans << basketOf({}) << false << none << false << false;
     QTest::newRow("18+ on an empty sale") << kLager << basketOf({}) << false << std::optional(18) << true << false;
-    QTest::newRow("18+ after an 18 check") << kWine << basketOf({kLager}, {.ageChecked = 18}) << false
-                                           << std::optional(18) << false << false;
-    QTest::newRow("16+ after an 18 check") << kFirework << basketOf({kLager}, {.ageChecked = 18}) << false
-                                           << std::optional(16) << false << false;
+    QTest::newRow("18+ after an 18 check")
+        << kWine << basketOf({kLager}, {.ageChecked = 18}) << false << std::optional(18) << false << false;
+    QTest::newRow("16+ after an 18 check")
+        << kFirework << basketOf({kLager}, {.ageChecked = 18}) << false << std::optional(16) << false << false;
     QTest::newRow("21+ after passing on looks at 25")
         << kSpirit << basketOf({kLager}, {.ageChecked = 18, .lookedAge = 25}) << false << std::optional(21) << true
         << false;
@@ -126,10 +126,8 @@ class TestIdCheck : public QObject {
     const IdCheckPlan plan =
         planIdCheck(kLager, *basketOf({kFirework, kBeans, kCigarettes, kSpirit, kWine, kSpirit}), false, kToday, 7);
     QVERIFY(plan.needsDialog);
-    const QList<RestrictedItem> others{{"Spirit", "Spirits"},
-                                       {"Cigarettes", "Tobacco"},
-                                       {"Wine", "Wine"},
-                                       {"Sparklers", "16+"}};
+    const QList<RestrictedItem> others{
+        {"Spirit", "Spirits"}, {"Cigarettes", "Tobacco"}, {"Wine", "Wine"}, {"Sparklers", "16+"}};
     QCOMPARE(plan.others, others);
     QVERIFY(plan.severalLines);
     // One line per kind, the product's own first: alcohol, tobacco, then 16+.

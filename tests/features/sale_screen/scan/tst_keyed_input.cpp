@@ -39,21 +39,34 @@ class TestKeyedInput : public QObject {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("key");
     QTest::addColumn<PadStep>("step");
-    QTest::newRow("a digit is added") << "12" << "3" << PadStep{Kind::setText, "123"};
-    QTest::newRow("double zero") << "1" << "00" << PadStep{Kind::setText, "100"};
-    QTest::newRow("back drops the last") << "123" << "back" << PadStep{Kind::setText, "12"};
-    QTest::newRow("back on an empty box") << "" << "back" << PadStep{};
-    QTest::newRow("clear") << "123" << "clear" << PadStep{Kind::clear};
-    QTest::newRow("enter hands the text on") << "5012345000046" << "enter" << PadStep{Kind::submit, "5012345000046"};
-    QTest::newRow("enter on blanks") << "  " << "enter" << PadStep{};
-    QTest::newRow("times 12") << "12" << "times" << PadStep{Kind::setMultiplier, {}, 12};
-    QTest::newRow("times 99") << "99" << "times" << PadStep{Kind::setMultiplier, {}, 99};
-    QTest::newRow("times 0") << "0" << "times" << PadStep{Kind::warn, "Type how many, then press ×."};
-    QTest::newRow("times nothing") << "" << "times" << PadStep{Kind::warn, "Type how many, then press ×."};
-    QTest::newRow("times a price") << "2.5" << "times" << PadStep{Kind::warn, "Type how many, then press ×."};
-    QTest::newRow("times 100") << "100" << "times" << PadStep{Kind::warn, "Type 99 or fewer."};
-    QTest::newRow("times a huge number") << "99999999999999999999999" << "times"
-                                         << PadStep{Kind::warn, "Type 99 or fewer."};
+    QTest::newRow("a digit is added") << "12"
+                                      << "3" << PadStep{Kind::setText, "123"};
+    QTest::newRow("double zero") << "1"
+                                 << "00" << PadStep{Kind::setText, "100"};
+    QTest::newRow("back drops the last") << "123"
+                                         << "back" << PadStep{Kind::setText, "12"};
+    QTest::newRow("back on an empty box") << ""
+                                          << "back" << PadStep{};
+    QTest::newRow("clear") << "123"
+                           << "clear" << PadStep{Kind::clear};
+    QTest::newRow("enter hands the text on") << "5012345000046"
+                                             << "enter" << PadStep{Kind::submit, "5012345000046"};
+    QTest::newRow("enter on blanks") << "  "
+                                     << "enter" << PadStep{};
+    QTest::newRow("times 12") << "12"
+                              << "times" << PadStep{Kind::setMultiplier, {}, 12};
+    QTest::newRow("times 99") << "99"
+                              << "times" << PadStep{Kind::setMultiplier, {}, 99};
+    QTest::newRow("times 0") << "0"
+                             << "times" << PadStep{Kind::warn, "Type how many, then press ×."};
+    QTest::newRow("times nothing") << ""
+                                   << "times" << PadStep{Kind::warn, "Type how many, then press ×."};
+    QTest::newRow("times a price") << "2.5"
+                                   << "times" << PadStep{Kind::warn, "Type how many, then press ×."};
+    QTest::newRow("times 100") << "100"
+                               << "times" << PadStep{Kind::warn, "Type 99 or fewer."};
+    QTest::newRow("times a huge number") << "99999999999999999999999"
+                                         << "times" << PadStep{Kind::warn, "Type 99 or fewer."};
   }
   void padKeys() {
     QFETCH(QString, box);

@@ -59,8 +59,7 @@ QCoro::Task<CodeLookUp> lookUpCode(CatalogueRepository& catalogue, QString code,
   std::optional<ScaleLabel> label;
   std::optional<QString> switchedOff;
   std::optional<Millis> catalogueTime;
-  if (product)
-    catalogueTime = std::chrono::duration_cast<Millis>(clockSeam().steadyNow() - started);
+  if (product) catalogueTime = std::chrono::duration_cast<Millis>(clockSeam().steadyNow() - started);
 
   if (!product) {
     if (prkUserIdOfCode(code)) co_return unlogged(Kind::member, code);

@@ -28,22 +28,22 @@ struct LookUpContext {
 
 struct CodeLookUp {
   enum class Kind {
-    product,            // sell `product` (with `label` when a scale label gave it), `pack` units per scan
-    reduced,            // sell `reduction`'s product at the label's price
-    member,             // a loyalty member code
-    receipt,            // a receipt number or a receipt link
-    cashbackOnItsOwn,   // selling is refused while cashback stands alone
-    notAProduct,        // plainly no product code
+    product,           // sell `product` (with `label` when a scale label gave it), `pack` units per scan
+    reduced,           // sell `reduction`'s product at the label's price
+    member,            // a loyalty member code
+    receipt,           // a receipt number or a receipt link
+    cashbackOnItsOwn,  // selling is refused while cashback stands alone
+    notAProduct,       // plainly no product code
     reductionEnded,
     reductionSoldOut,
     scaleLabelForQuickAdd,  // a label for an item the shop lacks: quick add may make it
     scaleLabelUnknown,
     scaleLabelMismatch,
-    notForSale,         // `name` is switched off
-    unknownBarcode,     // 8 to 14 digits that nothing matched
-    unknownWords,       // words that nothing matched
-    nothing,            // words too short to search, or that found something
-    failed,             // a look-up failed or took too long: `phrase`, `fallback`, `error`
+    notForSale,      // `name` is switched off
+    unknownBarcode,  // 8 to 14 digits that nothing matched
+    unknownWords,    // words that nothing matched
+    nothing,         // words too short to search, or that found something
+    failed,          // a look-up failed or took too long: `phrase`, `fallback`, `error`
   };
 
   Kind kind = Kind::nothing;

@@ -22,11 +22,11 @@ inline constexpr std::int64_t kMostKeyedPence = 999'999;
 // What one number-pad key asks of the screen, given the product box's text.
 struct PadStep {
   enum class Kind {
-    setText,       // the box takes `text`
-    clear,         // the box empties, the keyed payment amount and the multiplier reset
-    submit,        // `text` is handed on as a code
-    setMultiplier, // the next item counts `multiplier` times; the box empties
-    warn,          // `text` is a warning; the box keeps its text
+    setText,        // the box takes `text`
+    clear,          // the box empties, the keyed payment amount and the multiplier reset
+    submit,         // `text` is handed on as a code
+    setMultiplier,  // the next item counts `multiplier` times; the box empties
+    warn,           // `text` is a warning; the box keeps its text
     nothing,
   };
   Kind kind = Kind::nothing;

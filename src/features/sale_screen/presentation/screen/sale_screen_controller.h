@@ -1,0 +1,297 @@
+// The sale screen's one state object: the product box and its search text,
+// the scan pipeline (codes handed on one at a time in the order they came,
+// the rest waiting in the scan queue), adding products to the sale with their
+// ID checks, and the sale panel's lines and amounts. It changes the sale only
+// through the basket notifier; the dialogs other parts of the screen own are
+// asked for through signals and the hooks in SaleScreenInputs.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/hardware/device_log_entry.h"
+#include "core/hardware/scan_reader.h"
+#include "features/sale/data/catalogue_repository.h"
+#include "features/sale/domain/scan_classification.h"
+#include "features/sale/session/basket_notifier.h"
+#include "features/sale/session/sale_ended.h"
+#include "features/sale_screen/domain/scan/code_look_up.h"
+#include "features/sale_screen/domain/scan/id_check.h"
+#include "features/sale_screen/domain/scan/scan_queue.h"
+#include "features/sale_screen/presentation/screen/age_check_prompt.h"
+#include "features/sale_screen/presentation/screen/sale_panel_texts.h"
+#include "keelson/platform/clock.h"
+#include "keelson/widgets/toasts.h"
+
+// What the screen reads from the session and the hooks it calls. Every hook
+// may be left empty: the screen then does the plain thing named beside it.
+struct SaleScreenInputs {
+  BasketNotifier* basket = nullptr;  // must outlive the controller
+  // The last sale while its figures are on show; none where they never are.
+  SaleEndedOnShowNotifier* endedOnShow = nullptr;
+  std::shared_ptr<CatalogueRepository> catalogue;
+  // The signed-in person's staff id; none when nobody is signed in.
+  std::function<std::optional<QString>()> staffId{};
+  // The shop's years added to an age to give the age a person must look (7 when empty).
+  std::function<int()> ageLookMargin{};
+  // Whether the layout in force has a product box (yes when empty).
+  std::function<bool()> hasSearch{};
+  std::function<bool()> refundsOn{};
+  std::function<bool()> wastage{};
+  // The device log's "scan" entries (nothing is logged when empty).
+  std::function<void(DeviceLogEntry)> log{};
+  // Brings the open sale back when the screen opens (the notifier's restore when empty).
+  std::function<QCoro::Task<QList<QString>>()> restoreBasket{};
+  // After the sale is back: resumes a card payment left waiting when the till stopped.
+  std::function<QCoro::Task<>()> resumeWaitingCard{};
+  // The price of an open-price product sold each; none adds nothing. When empty,
+  // the line is added waiting for its price.
+  std::function<QCoro::Task<std::optional<std::int64_t>>(Product)> askPrice{};
+  // The weight of a weighed product in thousandths of its unit; none adds nothing.
+  std::function<QCoro::Task<std::optional<std::int64_t>>(Product, std::optional<std::int64_t>)> askWeight{};
+  // Prices a line that waits for its price with a keyed amount (the basket's
+  // own pricing when empty).
+  std::function<void(QString lineId, std::int64_t pence)> priceLine{};
+};
+
+class SaleScreenController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The shell makes the sale screen's controller")
+
+  Q_PROPERTY(QString searchText READ searchText NOTIFY searchChanged)
+  Q_PROPERTY(QString query READ query NOTIFY searchChanged)
+  Q_PROPERTY(QString debouncedQuery READ debouncedQuery NOTIFY debouncedQueryChanged)
+  Q_PROPERTY(bool hasSearch READ hasSearch NOTIFY layoutChanged)
+
+  Q_PROPERTY(QVariantList lines READ lines NOTIFY basketChanged)
+  Q_PROPERTY(int lineCount READ lineCount NOTIFY basketChanged)
+  Q_PROPERTY(QString title READ title NOTIFY basketChanged)
+  Q_PROPERTY(QString itemCount READ itemCount NOTIFY basketChanged)
+  Q_PROPERTY(QString pendingNote READ pendingNote NOTIFY basketChanged)
+  Q_PROPERTY(QString subtotal READ subtotal NOTIFY basketChanged)
+  Q_PROPERTY(QString savings READ savings NOTIFY basketChanged)
+  Q_PROPERTY(QString discountLabel READ discountLabel NOTIFY basketChanged)
+  Q_PROPERTY(QString discount READ discount NOTIFY basketChanged)
+  Q_PROPERTY(QString vat READ vat NOTIFY basketChanged)
+  Q_PROPERTY(QString total READ total NOTIFY basketChanged)
+  Q_PROPERTY(QString charge READ charge NOTIFY basketChanged)
+  Q_PROPERTY(bool chargeEnabled READ chargeEnabled NOTIFY basketChanged)
+  Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY basketChanged)
+  Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY basketChanged)
+  Q_PROPERTY(bool wastage READ wastage NOTIFY basketChanged)
+  Q_PROPERTY(bool wasteReady READ wasteReady NOTIFY basketChanged)
+  Q_PROPERTY(bool offerShown READ offerShown NOTIFY basketChanged)
+  Q_PROPERTY(QString offerDeal READ offerDeal NOTIFY basketChanged)
+  Q_PROPERTY(QString offerDetail READ offerDetail NOTIFY basketChanged)
+  Q_PROPERTY(QString offerStep READ offerStep NOTIFY basketChanged)
+  Q_PROPERTY(QString offerDone READ offerDone NOTIFY basketChanged)
+  Q_PROPERTY(bool limitShown READ limitShown NOTIFY basketChanged)
+  Q_PROPERTY(QString limitName READ limitName NOTIFY basketChanged)
+  Q_PROPERTY(int limitMax READ limitMax NOTIFY basketChanged)
+  Q_PROPERTY(bool endedShown READ endedShown NOTIFY basketChanged)
+  Q_PROPERTY(QString endedTotalLabel READ endedTotalLabel NOTIFY basketChanged)
+  Q_PROPERTY(QString endedTotal READ endedTotal NOTIFY basketChanged)
+  Q_PROPERTY(QString endedTendered READ endedTendered NOTIFY basketChanged)
+  Q_PROPERTY(QString changeLabel READ changeLabel NOTIFY basketChanged)
+  Q_PROPERTY(QString change READ change NOTIFY basketChanged)
+
+  Q_PROPERTY(bool lookingUp READ lookingUp NOTIFY scanChanged)
+  Q_PROPERTY(QString scanStep READ scanStep NOTIFY scanChanged)
+  Q_PROPERTY(int waitingScans READ waitingScans NOTIFY scanChanged)
+  Q_PROPERTY(AgeCheckPrompt* ageCheck READ ageCheck CONSTANT)
+  Q_PROPERTY(QString lastToast READ lastToast NOTIFY toastShown)
+  Q_PROPERTY(bool shown READ shown NOTIFY layoutChanged)
+
+ public:
+  static constexpr Millis kQueryDelay{250};
+  static constexpr Millis kStuckScan{8000};
+  static constexpr Millis kSwipePause{1000};
+
+  explicit SaleScreenController(SaleScreenInputs inputs, QObject* parent = nullptr);
+  ~SaleScreenController() override;
+
+  // --- Product box ---
+  [[nodiscard]] QString searchText() const { return _searchText; }
+  [[nodiscard]] QString query() const { return _query; }
+  [[nodiscard]] QString debouncedQuery() const { return _debouncedQuery; }
+  [[nodiscard]] bool hasSearch() const;
+
+  // --- Sale panel ---
+  [[nodiscard]] QVariantList lines() const { return _rows; }
+  [[nodiscard]] int lineCount() const { return static_cast<int>(_rows.size()); }
+  [[nodiscard]] QString title() const { return _panel.title; }
+  [[nodiscard]] QString itemCount() const { return _panel.itemCount; }
+  [[nodiscard]] QString pendingNote() const { return _panel.pendingNote; }
+  [[nodiscard]] QString subtotal() const { return _panel.subtotal; }
+  [[nodiscard]] QString savings() const { return _panel.savings; }
+  [[nodiscard]] QString discountLabel() const { return _panel.discountLabel; }
+  [[nodiscard]] QString discount() const { return _panel.discount; }
+  [[nodiscard]] QString vat() const { return _panel.vat; }
+  [[nodiscard]] QString total() const { return _panel.total; }
+  [[nodiscard]] QString charge() const { return _panel.charge; }
+  [[nodiscard]] bool chargeEnabled() const { return _panel.chargeEnabled; }
+  [[nodiscard]] QString emptyTitle() const { return _panel.emptyTitle; }
+  [[nodiscard]] QString emptyMessage() const { return _panel.emptyMessage; }
+  [[nodiscard]] bool wastage() const { return _inputs.wastage && _inputs.wastage(); }
+  [[nodiscard]] bool wasteReady() const { return _panel.wasteReady; }
+  [[nodiscard]] bool offerShown() const { return _panel.offerShown; }
+  [[nodiscard]] QString offerDeal() const { return _panel.offerDeal; }
+  [[nodiscard]] QString offerDetail() const { return _panel.offerDetail; }
+  [[nodiscard]] QString offerStep() const { return _panel.offerStep; }
+  [[nodiscard]] QString offerDone() const { return _panel.offerDone; }
+  [[nodiscard]] bool limitShown() const { return _panel.limitShown; }
+  [[nodiscard]] QString limitName() const { return _panel.limitName; }
+  [[nodiscard]] int limitMax() const { return _panel.limitMax; }
+  [[nodiscard]] bool endedShown() const { return _panel.endedShown; }
+  [[nodiscard]] QString endedTotalLabel() const { return _panel.endedTotalLabel; }
+  [[nodiscard]] QString endedTotal() const { return _panel.endedTotal; }
+  [[nodiscard]] QString endedTendered() const { return _panel.endedTendered; }
+  [[nodiscard]] QString changeLabel() const { return _panel.changeLabel; }
+  [[nodiscard]] QString change() const { return _panel.change; }
+
+  // --- Scan pipeline ---
+  [[nodiscard]] bool lookingUp() const { return _queue.busy(); }
+  [[nodiscard]] QString scanStep() const { return _scanStep; }
+  [[nodiscard]] int waitingScans() const { return _queue.waiting(); }
+  [[nodiscard]] AgeCheckPrompt* ageCheck() const { return _ageCheck; }
+  [[nodiscard]] QString lastToast() const { return _lastToast; }
+  [[nodiscard]] bool shown() const { return _shown; }
+
+  // --- Shared operations the rest of the screen calls ---
+
+  // Shows a toast over the screen (also when toasts of the kind are silenced, with `always`).
+  void toast(const QString& message, ToastKind kind = ToastKind::info, bool always = false);
+  // Names the scan step in progress ("idle" when none).
+  void step(const QString& name);
+  // Every code handed on ends here, whatever its source. Never throws for
+  // the caller's sake: errors of a look-up are reported.
+  QCoro::Task<> onSubmitted(QString text, ScanVia via = ScanVia::searchBox, bool queued = false);
+  // Applies the refusals, limits and ID check, then asks the basket to add
+  // the line; true when it was added.
+  struct AddRequest {
+    std::optional<ScaleLabel> label{};
+    std::optional<std::int64_t> price{};
+    std::optional<ReducedLabel> reduction{};
+    bool keyedOnPad = false;
+  };
+  QCoro::Task<bool> addProduct(Product product, AddRequest request);
+  // Refuses selling while cashback stands alone on the sale, after saying why.
+  bool refuseForCashbackSale();
+
+  // --- From the screen ---
+
+  // Opens the screen: brings back the open sale, then a waiting card payment.
+  Q_INVOKABLE void start();
+  // The screen went away: nothing that was waiting runs.
+  Q_INVOKABLE void stop();
+  // Asks for the keyboard focus to go back to the product box after this frame.
+  Q_INVOKABLE void refocus();
+  // A key pressed in the product box; true when it is taken (a scanner's burst).
+  Q_INVOKABLE bool keyDown(const QString& text, bool enter);
+  // A key pressed where no product box takes it: with no box on the layout,
+  // or while the age check covers the screen. Characters are collected and
+  // Enter hands them on as a scan, so codes scanned meanwhile wait their turn.
+  Q_INVOKABLE bool wedgeKeyDown(const QString& text, bool enter);
+  // The product box's text as edited by staff (typing, deleting, pasting).
+  Q_INVOKABLE void textEdited(const QString& text);
+  // The product box's own Enter.
+  Q_INVOKABLE void submitSearch();
+  // The clear button of the product box.
+  Q_INVOKABLE void clearSearch();
+  // One key of the number pad ("0" to "9", "00", ".", "back", "clear", "enter", "times").
+  Q_INVOKABLE void keypadKey(const QString& key);
+  // A code handed on from elsewhere on the screen, with its source's words.
+  Q_INVOKABLE void submit(const QString& text, const QString& via);
+  Q_INVOKABLE void tapLine(const QString& lineId);
+  Q_INVOKABLE void stepLine(const QString& lineId, int delta);
+  Q_INVOKABLE void chargeTapped();
+  Q_INVOKABLE void recordWastageTapped() { emit recordWastageWanted(); }
+  Q_INVOKABLE void stopWastageTapped() { emit stopWastageWanted(); }
+
+ signals:
+  void searchChanged();
+  void debouncedQueryChanged();
+  void layoutChanged();
+  void basketChanged();
+  // A line was added: the list shows its end.
+  void lineAdded();
+  void scanChanged();
+  void toastShown(const QString& message, const QString& kind, bool always);
+  void refocusWanted();
+
+  // Asked of the dialogs that other parts of the screen own.
+  void quickAddWanted(const QString& code, bool asBarcode);
+  void scaleLabelQuickAddWanted(const QString& code);
+  void memberCodeScanned(const QString& code);
+  void receiptScanned(const QString& code);
+  void editLineWanted(const QString& lineId);
+  void chargeWanted();
+  void recordWastageWanted();
+  void stopWastageWanted();
+  // Reports for crash reporting: a full queue, a stuck scan.
+  void scanQueueFull(int waiting, const QString& step);
+  void scanStuck(const QString& step, int waiting, int seconds, const QString& via);
+
+ private:
+  struct IdCheckResult {
+    IdCheckPlan plan;
+    std::optional<AgeCheckAnswer> answer;
+    bool refused = false;
+  };
+
+  void _setSearch(const QString& text);
+  void _setQuery(const QString& text);
+  void _typeIntoSearch(const QString& text);
+  void _clearBox();
+  void _clearBoxIfDigits(const QString& code);
+  void _basketChanged();
+  void _runNext();
+  void _watchScan();
+  void _logScan(const QString& code, ScanVia via, const std::optional<QString>& outcome, Millis took);
+  void _logDoubleScan(const QString& code);
+  void _detach(QCoro::Task<> task, const QString& phrase);
+  QCoro::Task<> _lookUp(QString code, ScanVia via);
+  QCoro::Task<std::optional<IdCheckResult>> _idCheck(Product product, bool wastage);
+  QCoro::Task<AgeCheckAnswer> _askAgeCheck(IdCheckPlan plan);
+  QCoro::Task<bool> _addChecked(Product product, AddRequest request, const IdCheckResult& check, bool wastage);
+  [[nodiscard]] QString _staffId() const;
+
+  SaleScreenInputs _inputs;
+  AgeCheckPrompt* _ageCheck;
+  bool _shown = true;
+  bool _started = false;
+
+  QString _searchText;
+  QString _query;
+  QString _debouncedQuery;
+  SeamTimer _queryTimer;
+  ScanKeyFilter _scanKeys;
+  WedgeBuffer _wedge;
+
+  ScanQueue _queue;
+  DoubleScanGuard _doubleScanGuard;
+  QString _scanStep = QStringLiteral("idle");
+  ScanVia _scanVia = ScanVia::searchBox;
+  std::optional<Instant> _scanStartedAt;
+  SeamTimer _scanWatchdog;
+  bool _typedWhileLooking = false;
+  // The rest of a swiped card's track is swallowed, up to its Enter or a pause.
+  bool _swallowingSwipe = false;
+  Instant _lastKeyAt{};
+
+  QVariantList _rows;
+  SalePanelTexts _panel;
+  int _liveLines = 0;
+  QString _lastToast;
+};

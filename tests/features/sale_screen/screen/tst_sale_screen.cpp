@@ -1,0 +1,443 @@
+// The sale screen drawn offscreen over the demo shop, driven as staff and a
+// scanner would: scans in a burst (one unknown), a look-up slowed on purpose
+// with codes arriving meanwhile, a swiped card typed into the product box, ID
+// checks for alcohol and for tobacco under the born-2009 rule, and a long
+// sale for review.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/routes/screen_controllers.h"
+#include "app/session/device_providers.h"
+#include "app/session/open_sale_providers.h"
+#include "app/session/session_providers.h"
+#include "app/start/composition_root.h"
+#include "core/demo/mock_store.h"
+#include "features/sale/data/catalogue_repository.h"
+#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "keelson/format/money.h"
+#include "keelson/format/shop_time.h"
+#include "support/qml_harness.h"
+#include "support/start_pc.h"
+#include "support/task_wait.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kMilk = QStringLiteral("5012345000046");     // £1.35
+const QString kCola = QStringLiteral("5012345000060");     // £1.45
+const QString kEggs = QStringLiteral("5012345000053");     // £2.29
+const QString kLager = QStringLiteral("5012345000077");    // 18+, £6.50
+const QString kWine = QStringLiteral("5012345000183");     // 18+, £7.99
+const QString kTobacco = QStringLiteral("5012345000152");  // £16.50
+const QString kUnknown = QStringLiteral("5012345999991");
+
+// The demo catalogue, every product look-up taking `delay` on the clock seam.
+class SlowCatalogue final : public CatalogueRepository {
+ public:
+  SlowCatalogue(std::shared_ptr<CatalogueRepository> inner, Millis delay) : _inner(std::move(inner)), _delay(delay) {}
+
+  QCoro::Task<std::optional<Product>> findByCode(QString code) override {
+    co_await sleepFor(_delay);
+    co_return co_await _inner->findByCode(code);
+  }
+  QCoro::Task<std::optional<QString>> notForSaleName(QString code) override { return _inner->notForSaleName(code); }
+  QCoro::Task<std::optional<ScaleScan>> findScaleLabel(QString code) override { return _inner->findScaleLabel(code); }
+  QCoro::Task<std::optional<ReducedScan>> findReduction(QString code) override { return _inner->findReduction(code); }
+  QCoro::Task<std::int64_t> reductionLeftMilli(QString id) override { return _inner->reductionLeftMilli(id); }
+  QCoro::Task<std::int64_t> packSize(QString code) override { return _inner->packSize(code); }
+  QCoro::Task<std::optional<Product>> productById(QString id) override { return _inner->productById(id); }
+  QCoro::Task<std::optional<Product>> departmentItem(QString id) override { return _inner->departmentItem(id); }
+  QCoro::Task<QList<Product>> searchProducts(ProductQuery query, int limit, int offset) override {
+    return _inner->searchProducts(query, limit, offset);
+  }
+  std::unique_ptr<CatalogueWatch> watchDepartments(CatalogueListener<QList<Department>> onList,
+                                                   CatalogueErrorListener onError) override {
+    return _inner->watchDepartments(std::move(onList), std::move(onError));
+  }
+  std::unique_ptr<CatalogueWatch> watchTaxRates(CatalogueListener<QList<TaxRate>> onList,
+                                                CatalogueErrorListener onError) override {
+    return _inner->watchTaxRates(std::move(onList), std::move(onError));
+  }
+  QCoro::Task<std::optional<QString>> taxRateIdByCode(QString code) override { return _inner->taxRateIdByCode(code); }
+  std::unique_ptr<CatalogueWatch> watchProductChanges(std::function<void()> onChange,
+                                                      CatalogueErrorListener onError) override {
+    return _inner->watchProductChanges(std::move(onChange), std::move(onError));
+  }
+  std::unique_ptr<CatalogueWatch> watchPromotions(CatalogueListener<QList<Promotion>> onList,
+                                                  CatalogueErrorListener onError) override {
+    return _inner->watchPromotions(std::move(onList), std::move(onError));
+  }
+  QCoro::Task<std::optional<EditableProduct>> productForEdit(QString id) override { return _inner->productForEdit(id); }
+  QCoro::Task<void> editProduct(ProductEdit edit, QString actorId, std::optional<QString> staffId) override {
+    return _inner->editProduct(std::move(edit), actorId, staffId);
+  }
+  QCoro::Task<void> saveProduct(ProductDraft draft, QString actorId) override {
+    return _inner->saveProduct(std::move(draft), actorId);
+  }
+  QCoro::Task<QList<PluHolder>> pluHolders() override { return _inner->pluHolders(); }
+  QCoro::Task<void> rememberDayPrice(QString productId, std::int64_t pricePence, QString enteredBy) override {
+    return _inner->rememberDayPrice(productId, pricePence, enteredBy);
+  }
+  QCoro::Task<void> logQuickAdd(QString productId, QString actorId, std::optional<QString> staffId,
+                                std::int64_t pricePence) override {
+    return _inner->logQuickAdd(productId, actorId, staffId, pricePence);
+  }
+
+ private:
+  std::shared_ptr<CatalogueRepository> _inner;
+  Millis _delay;
+};
+
+StaffMember ann() {
+  StaffMember member;
+  member.id = QStringLiteral("ann");
+  member.name = QStringLiteral("Ann Smith");
+  return member;
+}
+
+Shift openShift() {
+  Shift shift;
+  shift.id = QStringLiteral("shift-1");
+  shift.openedBy = QStringLiteral("ann");
+  shift.openedAt = tillNow();
+  return shift;
+}
+
+// The demo till with Ann signed in and a shift open, and the sale screen on show.
+struct SaleDesk {
+  StartPc pc;
+  StartBindings demo;
+  std::unique_ptr<ProviderContainer> container;
+  std::shared_ptr<MockStore> store;
+  std::shared_ptr<BasketNotifier> basket;
+  SaleScreenController* controller = nullptr;
+  QmlHarness harness;
+
+  explicit SaleDesk(std::optional<Millis> slowLookUps = std::nullopt)
+      : demo(awaitTask(buildOverrides(pc.options(true)))), container(demo.makeContainer()) {
+    if (slowLookUps) {
+      auto slow = std::make_shared<SlowCatalogue>(container->read(catalogueRepositoryProvider), *slowLookUps);
+      container->overrideWithValue<CatalogueRepository>(catalogueRepositoryProvider, slow);
+    }
+    store = container->read(mockStoreProvider);
+    container->read(currentShiftProvider)->set(openShift());
+    container->read(currentStaffProvider)->set(ann());
+    basket = container->read(basketProvider);
+    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr));
+  }
+
+  ~SaleDesk() {
+    if (!controller->parent()) delete controller;
+  }
+
+  bool show() {
+    const bool loaded = harness.load("import QtQuick\nimport Vantrel.SaleScreen\nSaleScreen {}\n",
+                                     {{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    if (loaded) controller->setParent(harness.root());
+    harness.settle();
+    return loaded;
+  }
+
+  void scan(const QString& code) {
+    harness.type(code);
+    harness.key(Qt::Key_Return);
+  }
+
+  void wait(Millis span) {
+    pc.clock.advance(span);
+    harness.settle();
+  }
+
+  [[nodiscard]] QString text(const QString& name) const {
+    QQuickItem* item = harness.find(name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+  }
+  [[nodiscard]] QString amount(const QString& name) const {
+    QQuickItem* item = harness.find(name);
+    return item ? item->property("amount").toString() : QStringLiteral("<missing %1>").arg(name);
+  }
+  [[nodiscard]] bool shows(const QString& name) const {
+    QQuickItem* item = harness.find(name);
+    return item && item->isVisible();
+  }
+
+  // Each live line as the list shows it: its product, quantity and total
+  // ("p4 × 1 £1.35"), or a note where its name is not the product's.
+  [[nodiscard]] QStringList linesOnScreen() const {
+    QStringList out;
+    for (const QVariant& row : controller->lines()) {
+      const QString id = row.toMap().value(QStringLiteral("id")).toString();
+      const BasketLinePtr line = basket->basket()->lineById(id);
+      if (text("line-name-" + id) != shownProductName(line->product.displayName())) {
+        out << QStringLiteral("<wrong name %1>").arg(text("line-name-" + id));
+        continue;
+      }
+      out << line->product.id + " × " + QString::number(line->quantity) + " " + text("line-total-" + id);
+    }
+    return out;
+  }
+  // The basket's live lines in the same form.
+  [[nodiscard]] QStringList linesInBasket() const {
+    QStringList out;
+    for (const BasketLinePtr& line : basket->basket()->liveLines())
+      out << line->product.id + " × " + QString::number(line->quantity) + " " + formatPence(line->totalPence());
+    return out;
+  }
+
+  [[nodiscard]] QList<TillJournalEntry> ageChecks() const {
+    QList<TillJournalEntry> out;
+    for (const TillJournalEntry& entry : store->journal)
+      if (entry.event == TillJournalEvent::ageCheck) out << entry;
+    return out;
+  }
+};
+
+}  // namespace
+
+class TestSaleScreen : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { resetCurrencyForTests(); }
+
+  void threeCodesScannedInABurstOneUnknown() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    QCOMPARE(desk.text("sale-panel-title"), QStringLiteral("Current sale"));
+    QCOMPARE(desk.text("sale-item-count"), QStringLiteral("0 items"));
+    QVERIFY(desk.harness.find("search-field")->hasActiveFocus());
+    QSignalSpy quickAdd(desk.controller, &SaleScreenController::quickAddWanted);
+
+    desk.scan(kMilk);
+    desk.scan(kUnknown);
+    desk.scan(kCola);
+
+    QTRY_COMPARE(desk.controller->lineCount(), 2);
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    const QStringList lines{QStringLiteral("p4 × 1 £1.35"), QStringLiteral("p6 × 1 £1.45")};
+    QCOMPARE(desk.linesInBasket(), lines);
+    QCOMPARE(desk.linesOnScreen(), lines);
+    QCOMPARE(desk.basket->basket()->totalPence(), 280);
+    QCOMPARE(desk.amount("basket-total"), QStringLiteral("£2.80"));
+    QCOMPARE(desk.text("sale-item-count"), QStringLiteral("2 items"));
+    QCOMPARE(desk.harness.find("charge-button")->property("label").toString(), QStringLiteral("Charge £2.80"));
+    // Nothing the scanner sent stayed in the box.
+    QCOMPARE(desk.text("search-field"), QString());
+
+    // The unknown code is handed to quick add, and staff are told.
+    QCOMPARE(quickAdd.count(), 1);
+    QCOMPARE(quickAdd.first().at(0).toString(), kUnknown);
+    QCOMPARE(quickAdd.first().at(1).toBool(), true);
+    QCOMPARE(desk.controller->lastToast(), QStringLiteral("We can’t find ") + kUnknown);
+
+    // Each look-up left one "scan" entry: two sales, one not found.
+    QStringList outcomes;
+    for (const DeviceLogEntry& entry : desk.container->read(deviceLogProvider)->entries())
+      if (entry.op == QStringLiteral("scan")) outcomes << entry.code.value_or(QStringLiteral("sold"));
+    QCOMPARE(outcomes, (QStringList{"sold", "not_found", "sold"}));
+  }
+
+  void aSlowLookUpKeepsEveryCodeInOrderOnce() {
+    SaleDesk desk(1500ms);
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+
+    // Four codes while the first look-up is still waiting on the catalogue.
+    desk.scan(kMilk);
+    desk.scan(kCola);
+    desk.scan(kMilk);
+    desk.scan(kEggs);
+    QVERIFY(desk.controller->lookingUp());
+    QCOMPARE(desk.controller->waitingScans(), 3);
+    QCOMPARE(desk.controller->lineCount(), 0);
+    QCOMPARE(desk.text("search-field"), QString());
+
+    desk.wait(1500ms);
+    QCOMPARE(desk.linesInBasket(), QStringList{"p4 × 1 £1.35"});
+    QCOMPARE(desk.controller->waitingScans(), 2);
+    // A code scanned now waits behind the others.
+    desk.scan(kCola);
+    QCOMPARE(desk.controller->waitingScans(), 3);
+
+    for (int n = 0; n < 4; ++n) desk.wait(1500ms);
+    QVERIFY(!desk.controller->lookingUp());
+    QCOMPARE(desk.controller->waitingScans(), 0);
+    const QStringList lines{"p4 × 2 £2.70", "p6 × 2 £2.90", "p5 × 1 £2.29"};
+    QCOMPARE(desk.linesInBasket(), lines);
+    QCOMPARE(desk.linesOnScreen(), lines);
+    QCOMPARE(desk.amount("basket-total"), formatPence(2 * 135 + 2 * 145 + 229));
+  }
+
+  void aSwipedCardIsDroppedWithNothingKept_data() {
+    QTest::addColumn<QString>("swipe");
+    QTest::addColumn<int>("keyGapMs");
+    QTest::newRow("track 1 in a burst") << "%B4111111111111111^SMITH/JOHN^25121010000000000000?" << 0;
+    QTest::newRow("track 2 in a burst") << ";4111111111111111=25121010000000000000?" << 0;
+    QTest::newRow("track 1 typed slowly") << "%B4111111111111111^SMITH/JOHN^2512?" << 120;
+    QTest::newRow("track 2 typed slowly") << ";4111111111111111=2512?" << 120;
+  }
+  void aSwipedCardIsDroppedWithNothingKept() {
+    QFETCH(QString, swipe);
+    QFETCH(int, keyGapMs);
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    QSignalSpy quickAdd(desk.controller, &SaleScreenController::quickAddWanted);
+    QSignalSpy toasts(desk.controller, &SaleScreenController::toastShown);
+    QStringList searched;
+    connect(desk.controller, &SaleScreenController::debouncedQueryChanged, this,
+            [&] { searched << desk.controller->debouncedQuery(); });
+    const std::size_t logged = desk.container->read(deviceLogProvider)->entries().size();
+
+    for (const QChar key : swipe) {
+      desk.harness.type(QString(key));
+      if (keyGapMs) desk.wait(Millis(keyGapMs));
+    }
+    desk.harness.key(Qt::Key_Return);
+    desk.wait(1000ms);
+
+    QCOMPARE(desk.text("search-field"), QString());
+    QVERIFY(desk.basket->empty());
+    QCOMPARE(quickAdd.count(), 0);
+    QCOMPARE(toasts.count(), 0);
+    QCOMPARE(desk.container->read(deviceLogProvider)->entries().size(), logged);
+    for (const QString& query : searched) QVERIFY2(!query.contains(QStringLiteral("4111")), qPrintable(query));
+
+    // The box takes the next code as usual.
+    desk.wait(1000ms);
+    desk.scan(kMilk);
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+  }
+
+  void alcoholAsksChallenge25OnceASale() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+
+    desk.scan(kLager);
+    QTRY_VERIFY(desk.shows("age-check-dialog"));
+    QCOMPARE(desk.text("age-heading"), QStringLiteral("Does the customer look 25 or over?"));
+    const QString checking = desk.text("age-pill-name");
+    // The demo lager has no category, so it is tagged by its age.
+    QCOMPARE(desk.text("age-pill-tag"), QStringLiteral("18+"));
+    // Eighteen years before the fake clock's day.
+    QCOMPARE(desk.text("age-date-line"), QStringLiteral("Born on or before 09/03/2007"));
+    QVERIFY(!desk.shows("age-born-note"));
+    QVERIFY(desk.shows("refusal-reason-RefusalReason.noId"));
+    QVERIFY(!desk.harness.find("born-later-IdShown.passport") ||
+            !desk.harness.find("born-later-IdShown.passport")->isVisible());
+    desk.harness.saveScreen(QStringLiteral("sale-screen-age-check"));
+    QVERIFY(desk.controller->lookingUp());
+    QCOMPARE(desk.controller->lineCount(), 0);
+
+    // A code scanned while staff check ID waits its turn, and nothing of it reaches the box.
+    desk.scan(kMilk);
+    QCOMPARE(desk.controller->waitingScans(), 1);
+    QCOMPARE(desk.text("search-field"), QString());
+
+    desk.harness.click(QStringLiteral("id-shown-IdShown.looks25"));
+    QTRY_COMPARE(desk.controller->lineCount(), 2);
+    QCOMPARE(desk.linesInBasket(), (QStringList{"p7 × 1 £6.50", "p4 × 1 £1.35"}));
+    QTRY_VERIFY(desk.harness.find("search-field")->hasActiveFocus());
+    QVERIFY(!desk.shows("age-check-dialog"));
+    QCOMPARE(checking, desk.basket->basket()->liveLines().front()->product.displayName());
+    QTRY_COMPARE(desk.ageChecks().size(), 1);
+    QCOMPARE(desk.ageChecks().at(0).outcome, std::optional<QString>(QStringLiteral("passed")));
+    QCOMPARE(desk.ageChecks().at(0).saleId, desk.basket->basket()->id);
+
+    // A second 18+ item is covered by the pass.
+    desk.scan(kWine);
+    QTRY_COMPARE(desk.controller->lineCount(), 3);
+    QVERIFY(!desk.shows("age-check-dialog"));
+    QCOMPARE(desk.ageChecks().size(), 1);
+  }
+
+  void tobaccoRefusedForIdLeavesItsJournalRow() {
+    SaleDesk desk;
+    desk.store->products[QStringLiteral("p15")].bornBan = true;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.scan(kMilk);
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+
+    desk.scan(kTobacco);
+    QTRY_VERIFY(desk.shows("age-check-dialog"));
+    QCOMPARE(desk.text("age-heading"), QStringLiteral("Decline 09"));
+    QCOMPARE(desk.text("age-date-line"), QStringLiteral("Born before 01/01/2009"));
+    QVERIFY(desk.shows("age-born-note"));
+    QVERIFY(desk.shows("born-later-IdShown.passport"));
+    QVERIFY(desk.shows("born-later-note"));
+    desk.harness.saveScreen(QStringLiteral("sale-screen-age-check-tobacco"));
+
+    desk.harness.click(QStringLiteral("refusal-reason-RefusalReason.noId"));
+    // A second tap before the dialog is gone changes nothing.
+    desk.controller->ageCheck()->decide(QStringLiteral("id-shown-IdShown.passport"));
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(desk.controller->lastToast(), QStringLiteral("No ID, so this item wasn’t added."));
+    QCOMPARE(desk.linesInBasket(), QStringList{"p4 × 1 £1.35"});
+    QTRY_COMPARE(desk.ageChecks().size(), 1);
+    const TillJournalEntry refused = desk.ageChecks().at(0);
+    QCOMPARE(refused.outcome, std::optional<QString>(QStringLiteral("refused")));
+    QCOMPARE(refused.productId, std::optional<QString>(QStringLiteral("p15")));
+    QCOMPARE(refused.minAge, std::optional<int>(18));
+    QCOMPARE(refused.saleId, desk.basket->basket()->id);
+
+    // Tobacco stays refused on this sale, without asking again (scanned
+    // after the double-scan window).
+    desk.wait(600ms);
+    desk.scan(kTobacco);
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QVERIFY(!desk.shows("age-check-dialog"));
+    QCOMPARE(desk.controller->lastToast(), QStringLiteral("Tobacco was refused on this sale."));
+    QCOMPARE(desk.controller->lineCount(), 1);
+  }
+
+  void anIdShowingBornIn2009Or18PlusRefusesOnlyTheTobacco() {
+    SaleDesk desk;
+    desk.store->products[QStringLiteral("p15")].bornBan = true;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.scan(kMilk);
+    desk.scan(kTobacco);
+    QTRY_VERIFY(desk.shows("age-check-dialog"));
+    desk.harness.click(QStringLiteral("born-later-IdShown.drivingLicence"));
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(desk.controller->lastToast(), QStringLiteral("This item wasn’t added."));
+    // Refused, then passed for 18 on the same ID.
+    QTRY_COMPARE(desk.ageChecks().size(), 2);
+    QCOMPARE(desk.ageChecks().at(0).outcome, std::optional<QString>(QStringLiteral("refused")));
+    QCOMPARE(desk.ageChecks().at(1).outcome, std::optional<QString>(QStringLiteral("passed")));
+
+    // Alcohol then sells without a new check.
+    desk.scan(kLager);
+    QTRY_COMPARE(desk.controller->lineCount(), 2);
+    QVERIFY(!desk.shows("age-check-dialog"));
+  }
+
+  void aThirtyLineSale() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    const Product milk = desk.store->products.value(QStringLiteral("p4"));
+    for (int n = 1; n <= 30; ++n) {
+      Product product = milk;
+      product.id = QStringLiteral("extra-%1").arg(n);
+      product.name = n % 3 == 0 ? QStringLiteral("Extra mature farmhouse cheddar with caramelised onion %1").arg(n)
+                                : QStringLiteral("Item %1").arg(n);
+      product.size = std::nullopt;
+      product.barcode = std::nullopt;
+      product.pricePence = 100 + n;
+      QVERIFY(desk.basket->add(product));
+      if (n % 4 == 0) desk.basket->setPendingQuantity(3);
+      // Two bags of crisps on their 2 for £1.50 offer, mid-sale.
+      if (n == 15) {
+        QVERIFY(desk.basket->add(desk.store->products.value(QStringLiteral("p10"))));
+        QVERIFY(desk.basket->add(desk.store->products.value(QStringLiteral("p10"))));
+      }
+    }
+    desk.harness.settle();
+    desk.harness.finishAnimations();
+    QCOMPARE(desk.controller->lineCount(), 31);
+    QVERIFY(!desk.controller->savings().isEmpty());
+    QCOMPARE(desk.amount("basket-total"), formatPence(desk.basket->basket()->totalPence()));
+    desk.harness.saveScreen(QStringLiteral("sale-screen-30-lines"));
+  }
+};
+
+QTEST_MAIN(TestSaleScreen)
+#include "tst_sale_screen.moc"
