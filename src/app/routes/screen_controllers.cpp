@@ -21,6 +21,7 @@
 #include "features/shift/presentation/reason_lists.h"
 #include "features/staff_login/presentation/login_controller.h"
 #include "keelson/errors.h"
+#include "keelson/format/shop_time.h"
 
 namespace {
 
@@ -144,6 +145,15 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent)
   inputs.ageLookMargin = [settings] { return settings->value() ? settings->value()->ageLookMargin : 7; };
   inputs.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
   inputs.hasSearch = [layout] { return !layout->current || layout->current->single(ItemKind::search).has_value(); };
+  inputs.hasProductButtons = [layout] { return layout->current && layout->current->hasProductButtons(); };
+  inputs.styledLook = [layout] { return layout->current && layout->current->look != LayoutLook::standard; };
+  auto clock = container.read(tillClockProvider);
+  inputs.tick = [clock] { clock->set(tillNow()); };
+  // Staff without the permission are refused here until a manager's
+  // approval can be asked for on this screen.
+  inputs.allowDepartmentSale = [staff]() -> QCoro::Task<bool> {
+    co_return staff->value() && mayDo(*staff->value(), PosAction::departmentSale);
+  };
   inputs.log = [log](DeviceLogEntry entry) { log->add(std::move(entry)); };
   // A card payment left waiting when the till stopped is resumed here, once
   // the open sale is back.

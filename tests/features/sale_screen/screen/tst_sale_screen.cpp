@@ -12,6 +12,7 @@
 #include "app/session/session_providers.h"
 #include "app/start/composition_root.h"
 #include "core/demo/mock_store.h"
+#include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/format/money.h"
@@ -104,6 +105,12 @@ Shift openShift() {
   return shift;
 }
 
+struct DeskOptions {
+  std::optional<Millis> slowLookUps{};
+  // The demo layout without its product grids, so search results drop down.
+  bool withoutProductGrids = false;
+};
+
 // The demo till with Ann signed in and a shift open, and the sale screen on show.
 struct SaleDesk {
   StartPc pc;
@@ -114,11 +121,21 @@ struct SaleDesk {
   SaleScreenController* controller = nullptr;
   QmlHarness harness;
 
-  explicit SaleDesk(std::optional<Millis> slowLookUps = std::nullopt)
+  explicit SaleDesk(DeskOptions options = {})
       : demo(awaitTask(buildOverrides(pc.options(true)))), container(demo.makeContainer()) {
-    if (slowLookUps) {
+    if (const auto slowLookUps = options.slowLookUps) {
       auto slow = std::make_shared<SlowCatalogue>(container->read(catalogueRepositoryProvider), *slowLookUps);
       container->overrideWithValue<CatalogueRepository>(catalogueRepositoryProvider, slow);
+    }
+    if (options.withoutProductGrids) {
+      PosTemplate layout = MockPosTemplateRepository::demoLayout();
+      QList<LayoutItem> items;
+      for (const LayoutItem& item : layout.items)
+        if (item.kind != ItemKind::products) items << item;
+      layout = layout.copyWith({.items = items});
+      container->overrideWithValue<PosTemplateRepository>(
+          posTemplateRepositoryProvider,
+          std::make_shared<MockPosTemplateRepository>(layout, std::make_shared<PosTemplateChannel>()));
     }
     store = container->read(mockStoreProvider);
     container->read(currentShiftProvider)->set(openShift());
@@ -131,9 +148,15 @@ struct SaleDesk {
     if (!controller->parent()) delete controller;
   }
 
+  // The screen, with the number pad beside it as a layout places it.
   bool show() {
-    const bool loaded = harness.load("import QtQuick\nimport Vantrel.SaleScreen\nSaleScreen {}\n",
-                                     {{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    const bool loaded = harness.load(
+        "import QtQuick\nimport Vantrel.SaleScreen\n"
+        "Item { id: root; width: 1440; height: 900; required property var controller\n"
+        "  SaleScreen { anchors.fill: parent; controller: root.controller }\n"
+        "  SearchKeypad { x: 40; y: 420; width: 360; height: 400\n"
+        "    keyAction: function (key) { root.controller.keypadKey(key) } } }\n",
+        {{QStringLiteral("controller"), QVariant::fromValue(controller)}});
     if (loaded) controller->setParent(harness.root());
     harness.settle();
     return loaded;
@@ -239,7 +262,7 @@ class TestSaleScreen : public QObject {
   }
 
   void aSlowLookUpKeepsEveryCodeInOrderOnce() {
-    SaleDesk desk(1500ms);
+    SaleDesk desk({.slowLookUps = 1500ms});
     QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
 
     // Four codes while the first look-up is still waiting on the catalogue.
@@ -408,6 +431,118 @@ class TestSaleScreen : public QObject {
     desk.scan(kLager);
     QTRY_COMPARE(desk.controller->lineCount(), 2);
     QVERIFY(!desk.shows("age-check-dialog"));
+  }
+
+  void codesThatSellNothingSayWhy_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("unknown barcode") << kUnknown << QStringLiteral("We can’t find ") + kUnknown << "not_found";
+    QTest::newRow("a link") << "https://example.com/offer"
+                            << "That isn’t a product barcode. Scan the barcode on the item."
+                            << "not_a_barcode";
+    QTest::newRow("an ended reduction") << "R000002"
+                                        << "This reduced price has ended. Scan the product’s own barcode."
+                                        << "reduction_ended";
+  }
+  void codesThatSellNothingSayWhy() {
+    QFETCH(QString, code);
+    QFETCH(QString, toast);
+    QFETCH(QString, logged);
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.scan(code);
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(desk.controller->lastToast(), toast);
+    QVERIFY(desk.basket->empty());
+    QCOMPARE(desk.text("search-field"), QString());
+    const auto& entries = desk.container->read(deviceLogProvider)->entries();
+    QVERIFY(!entries.empty());
+    QCOMPARE(entries.back().code, std::optional<QString>(logged));
+    QCOMPARE(entries.back().device, std::optional<QString>(QStringLiteral("scanner keys")));
+  }
+
+  void aLiveReducedLabelSellsAtItsPrice() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.scan(QStringLiteral("R000001"));
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+    const BasketLinePtr line = desk.basket->basket()->liveLines().front();
+    QVERIFY(line->reductionId);
+    QCOMPARE(desk.text("line-promotion-" + line->id), QStringLiteral("Reduced"));
+    QCOMPARE(desk.text("line-total-" + line->id), formatPence(line->totalPence()));
+    QVERIFY(line->totalPence() < line->product.pricePence.value_or(0));
+  }
+
+  void aDepartmentKeyThenAPriceKeyedOnThePad() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.controller->departmentKey(QStringLiteral("bakery"));
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+    const QString line = desk.basket->basket()->liveLines().front()->id;
+    QCOMPARE(desk.text("line-total-" + line), QStringLiteral("Enter price"));
+
+    // 250 keyed on the pad prices the waiting line; nothing is looked up.
+    for (const char* key : {"pad-2", "pad-5", "pad-0"}) desk.harness.press(desk.harness.find(key));
+    QCOMPARE(desk.text("search-field"), QStringLiteral("250"));
+    QVERIFY(desk.harness.find("search-field")->hasActiveFocus());
+    const std::size_t logged = desk.container->read(deviceLogProvider)->entries().size();
+    desk.harness.press(desk.harness.find("pad-enter"));
+    QTRY_COMPARE(desk.text("line-total-" + line), QStringLiteral("£2.50"));
+    QCOMPARE(desk.text("search-field"), QString());
+    QCOMPARE(desk.container->read(deviceLogProvider)->entries().size(), logged);
+  }
+
+  void thePadKeysAndTheMultiplier() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    for (const char* key : {"pad-7", "pad-4"}) desk.harness.press(desk.harness.find(key));
+    QCOMPARE(desk.text("search-field"), QStringLiteral("74"));
+    QVERIFY(desk.shows("search-clear"));
+    QVERIFY(desk.harness.find("search-field")->hasActiveFocus());
+    desk.harness.press(desk.harness.find("pad-back"));
+    QCOMPARE(desk.text("search-field"), QStringLiteral("7"));
+    desk.harness.press(desk.harness.find("pad-clear"));
+    QCOMPARE(desk.text("search-field"), QString());
+    QVERIFY(!desk.shows("search-clear"));
+
+    // Three of the next item, then a code keyed on the pad.
+    desk.harness.press(desk.harness.find("pad-3"));
+    desk.controller->keypadKey(QStringLiteral("times"));
+    QTRY_VERIFY(desk.shows("pending-quantity"));
+    QCOMPARE(desk.harness.find("pending-quantity")->property("text").toString(), QStringLiteral("Next item × 3"));
+    for (const QChar digit : kCola) desk.controller->keypadKey(QString(digit));
+    desk.harness.press(desk.harness.find("pad-enter"));
+    QTRY_COMPARE(desk.linesInBasket(), QStringList{"p6 × 3 £4.35"});
+    QVERIFY(!desk.shows("pending-quantity"));
+    const auto& entries = desk.container->read(deviceLogProvider)->entries();
+    QCOMPARE(entries.back().device, std::optional<QString>(QStringLiteral("number pad")));
+  }
+
+  void wordsTypedBringUpResultsToSell() {
+    SaleDesk desk({.withoutProductGrids = true});
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    // Typed by hand: each key a moment after the last.
+    auto typeByHand = [&](const QString& text) {
+      for (const QChar key : text) {
+        desk.harness.type(QString(key));
+        desk.wait(200ms);
+      }
+    };
+    typeByHand(QStringLiteral("mi"));
+    desk.wait(300ms);
+    QCOMPARE(desk.text("search-field"), QStringLiteral("mi"));
+    QVERIFY(!desk.shows("search-dropdown"));
+
+    typeByHand(QStringLiteral("lk"));
+    desk.wait(300ms);
+    QTRY_VERIFY(desk.shows("search-dropdown"));
+    QVERIFY(desk.shows("search-result-p4"));
+    desk.harness.saveScreen(QStringLiteral("sale-screen-search"));
+    desk.harness.click(QStringLiteral("search-result-p4"));
+    QTRY_COMPARE(desk.linesInBasket(), QStringList{"p4 × 1 £1.35"});
+    QCOMPARE(desk.text("search-field"), QString());
+    QTRY_VERIFY(!desk.shows("search-dropdown"));
   }
 
   void aThirtyLineSale() {

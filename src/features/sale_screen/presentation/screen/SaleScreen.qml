@@ -107,6 +107,87 @@ Item {
         }
     }
 
+    // Search results over the screen, when the layout has no product grid.
+    Rectangle {
+        id: dropdown
+        objectName: "search-dropdown"
+        readonly property real dropTop: (search.visible ? search.y + search.height : 0) + 8
+        visible: root.controller.dropdownShown
+        z: 50
+        y: dropTop
+        width: Math.min(root.width - 32, 760)
+        height: Math.max(0, Math.min(root.height - dropTop - 8, 440))
+        x: (root.width - width) / 2
+        radius: 14
+        color: PosColor.white
+        border.color: PosColor.line
+        border.width: 1
+
+        PosShadow {
+            anchors.fill: parent
+            radius: parent.radius
+            elevation: 6
+            z: -1
+        }
+
+        GridView {
+            id: results
+            anchors.fill: parent
+            anchors.margins: 12
+            clip: true
+            cellWidth: width / 3
+            cellHeight: 88
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.controller.searchResults
+            delegate: Item {
+                id: result
+                required property var modelData
+                width: results.cellWidth
+                height: results.cellHeight
+
+                Rectangle {
+                    objectName: "search-result-" + result.modelData.id
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    radius: 12
+                    color: tap.pressed ? PosColor.sunken : PosColor.surfaceSoft
+                    border.color: PosColor.line
+
+                    Text {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: 10
+                        text: result.modelData.name
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        color: PosColor.ink
+                        font.family: PosText.body.family
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 10
+                        text: result.modelData.price
+                        textFormat: Text.PlainText
+                        color: PosColor.inkSoft
+                        font.family: PosText.mono().family
+                        font.pixelSize: 14
+                    }
+                    MouseArea {
+                        id: tap
+                        anchors.fill: parent
+                        onClicked: root.controller.sellResult(result.modelData.id)
+                    }
+                }
+            }
+        }
+    }
+
     // Without a product box on the layout, keys reach the screen itself.
     focus: !root.controller.hasSearch
     Keys.onPressed: function (event) {

@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "core/hardware/device_log.h"
+#include "features/sale/domain/product_query.h"
 #include "features/sale_screen/domain/scan/card_track.h"
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "keelson/errors.h"
+#include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 
 namespace {
@@ -45,6 +47,11 @@ SaleScreenController::SaleScreenController(SaleScreenInputs inputs, QObject* par
     if (!_shown || _debouncedQuery == _query) return;
     _debouncedQuery = _query;
     emit debouncedQueryChanged();
+  });
+  connect(this, &SaleScreenController::debouncedQueryChanged, this, &SaleScreenController::_searchNow);
+  connect(this, &SaleScreenController::layoutChanged, this, &SaleScreenController::_searchNow);
+  connect(&_clockTimer, &SeamTimer::timeout, this, [this] {
+    if (_shown && _inputs.tick) _inputs.tick();
   });
   _scanWatchdog.setSingleShot(true);
   _scanWatchdog.setInterval(kStuckScan);
@@ -113,6 +120,15 @@ void SaleScreenController::_detach(QCoro::Task<> task, const QString& phrase) {
 void SaleScreenController::start() {
   if (_started || !_inputs.basket) return;
   _started = true;
+  if (_inputs.tick) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (_shown) _inputs.tick();
+        },
+        Qt::QueuedConnection);
+    _clockTimer.start(kClockTick);
+  }
   auto open = [](QPointer<SaleScreenController> self) -> QCoro::Task<> {
     try {
       if (self->_inputs.restoreBasket) {
@@ -141,6 +157,7 @@ void SaleScreenController::stop() {
   _shown = false;
   _queryTimer.stop();
   _scanWatchdog.stop();
+  _clockTimer.stop();
   _queue.clear();
   _ageCheck->dismiss();
   emit layoutChanged();
@@ -269,6 +286,123 @@ void SaleScreenController::keypadKey(const QString& key) {
       break;
   }
   refocus();
+}
+
+// --- Search dropdown ---
+
+void SaleScreenController::_searchNow() {
+  const QString query = _debouncedQuery;
+  bool hasLetter = false;
+  for (const QChar c : query)
+    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+      hasLetter = true;
+  const bool styled = _inputs.styledLook && _inputs.styledLook();
+  const bool shown = _shown && _inputs.catalogue && !(_inputs.hasProductButtons && _inputs.hasProductButtons()) &&
+                     !query.isEmpty() && !isTooShortToSearch(query) && (!styled || hasLetter);
+  const int asked = ++_searchesAsked;
+  if (!shown) {
+    if (_dropdownShown || !_results.isEmpty()) {
+      _dropdownShown = false;
+      _results.clear();
+      _resultRows.clear();
+      emit searchResultsChanged();
+    }
+    return;
+  }
+  auto search = [](QPointer<SaleScreenController> self, std::shared_ptr<CatalogueRepository> catalogue, QString query,
+                   int asked) -> QCoro::Task<> {
+    ProductQuery wanted;
+    wanted.text = query;
+    auto find = catalogue->searchProducts(wanted, kSearchResults);
+    const QList<Product> found = co_await std::move(find);
+    // Only the newest search's answer is shown.
+    if (!self || asked != self->_searchesAsked || !self->_shown) co_return;
+    self->_results = found;
+    self->_resultRows.clear();
+    for (const Product& product : found) {
+      self->_resultRows << QVariantMap{
+          {QStringLiteral("id"), product.id},
+          {QStringLiteral("name"), shownProductName(product.displayName())},
+          {QStringLiteral("price"),
+           product.pricePence && *product.pricePence > 0 ? formatPence(*product.pricePence) : QString()}};
+    }
+    self->_dropdownShown = true;
+    emit self->searchResultsChanged();
+  };
+  _detach(search(QPointer(this), _inputs.catalogue, query, asked), QStringLiteral("search products"));
+}
+
+void SaleScreenController::sellResult(const QString& productId) {
+  for (const Product& product : _results) {
+    if (product.id != productId) continue;
+    _clearBox();
+    auto sell = [](QPointer<SaleScreenController> self, Product product) -> QCoro::Task<> {
+      auto add = self->addProduct(product, AddRequest{});
+      co_await std::move(add);
+    };
+    _detach(sell(QPointer(this), product), QStringLiteral("sell a search result"));
+    return;
+  }
+}
+
+// --- Department keys ---
+
+void SaleScreenController::departmentKey(const QString& departmentId) {
+  _detach(sellDepartment(departmentId), QStringLiteral("department key"));
+}
+
+QCoro::Task<> SaleScreenController::sellDepartment(QString departmentId, bool needPrice,
+                                                   std::optional<std::int64_t> price) {
+  QPointer self(this);
+  if (!_inputs.basket || !_inputs.catalogue) co_return;
+  if (wastage()) {
+    toast(QStringLiteral("Scan or pick the item you are throwing away."), ToastKind::warning);
+    refocus();
+    co_return;
+  }
+  if (refuseForCashbackSale()) co_return;
+  if (needPrice && !price) {
+    toast(QStringLiteral("Enter the price first."), ToastKind::warning);
+    refocus();
+    co_return;
+  }
+  try {
+    auto catalogue = _inputs.catalogue;
+    auto find = catalogue->departmentItem(departmentId);
+    const std::optional<Product> product = co_await std::move(find);
+    if (!self || !_shown) co_return;
+    if (!product) {
+      toast(QStringLiteral("This key isn’t ready yet. Try again in a minute."), ToastKind::warning);
+      refocus();
+      co_return;
+    }
+    if (_inputs.allowDepartmentSale) {
+      auto allow = _inputs.allowDepartmentSale();
+      const bool allowed = co_await std::move(allow);
+      if (!self || !_shown) co_return;
+      if (!allowed) {
+        refocus();
+        co_return;
+      }
+    }
+    if (price && *price > kMostKeyedPence) {
+      toast(QStringLiteral("The most you can key is ") + formatPence(kMostKeyedPence) + QLatin1Char('.'),
+            ToastKind::warning);
+      _clearBox();
+      refocus();
+      co_return;
+    }
+    if (price) _clearBox();
+    AddRequest request;
+    request.price = price;
+    auto add = addProduct(*product, request);
+    co_await std::move(add);
+  } catch (...) {
+    if (self && _shown)
+      toast(describeError(std::current_exception(), std::nullopt, QStringLiteral("department key"),
+                          QStringLiteral("Couldn’t add that. Try again.")),
+            ToastKind::error);
+  }
 }
 
 // --- Sale panel ---

@@ -59,6 +59,15 @@ struct SaleScreenInputs {
   std::function<QCoro::Task<std::optional<std::int64_t>>(Product)> askPrice{};
   // The weight of a weighed product in thousandths of its unit; none adds nothing.
   std::function<QCoro::Task<std::optional<std::int64_t>>(Product, std::optional<std::int64_t>)> askWeight{};
+  // Whether the layout has product grids (then search results show there, not
+  // in the dropdown) and whether it is drawn in one of the older looks.
+  std::function<bool()> hasProductButtons{};
+  std::function<bool()> styledLook{};
+  // The till clock's tick, every 15 s and once when the screen opens.
+  std::function<void()> tick{};
+  // Asks whether the signed-in person may sell on a department key (a
+  // manager's approval when they may not); yes when empty.
+  std::function<QCoro::Task<bool>()> allowDepartmentSale{};
   // Prices a line that waits for its price with a keyed amount (the basket's
   // own pricing when empty).
   std::function<void(QString lineId, std::int64_t pence)> priceLine{};
@@ -106,6 +115,8 @@ class SaleScreenController : public QObject {
   Q_PROPERTY(QString changeLabel READ changeLabel NOTIFY basketChanged)
   Q_PROPERTY(QString change READ change NOTIFY basketChanged)
 
+  Q_PROPERTY(bool dropdownShown READ dropdownShown NOTIFY searchResultsChanged)
+  Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchResultsChanged)
   Q_PROPERTY(bool lookingUp READ lookingUp NOTIFY scanChanged)
   Q_PROPERTY(QString scanStep READ scanStep NOTIFY scanChanged)
   Q_PROPERTY(int waitingScans READ waitingScans NOTIFY scanChanged)
@@ -117,6 +128,8 @@ class SaleScreenController : public QObject {
   static constexpr Millis kQueryDelay{250};
   static constexpr Millis kStuckScan{8000};
   static constexpr Millis kSwipePause{1000};
+  static constexpr Millis kClockTick{15000};
+  static constexpr int kSearchResults = 24;
 
   explicit SaleScreenController(SaleScreenInputs inputs, QObject* parent = nullptr);
   ~SaleScreenController() override;
@@ -126,6 +139,11 @@ class SaleScreenController : public QObject {
   [[nodiscard]] QString query() const { return _query; }
   [[nodiscard]] QString debouncedQuery() const { return _debouncedQuery; }
   [[nodiscard]] bool hasSearch() const;
+
+  // The search dropdown: shown without product grids once the typed text is
+  // worth searching; its results as {id, name, price}.
+  [[nodiscard]] bool dropdownShown() const { return _dropdownShown; }
+  [[nodiscard]] QVariantList searchResults() const { return _resultRows; }
 
   // --- Sale panel ---
   [[nodiscard]] QVariantList lines() const { return _rows; }
@@ -188,6 +206,10 @@ class SaleScreenController : public QObject {
   QCoro::Task<bool> addProduct(Product product, AddRequest request);
   // Refuses selling while cashback stands alone on the sale, after saying why.
   bool refuseForCashbackSale();
+  // A department key: sells the department's own open-price product, at
+  // `price` when one was keyed (then `needPrice` asks for one first).
+  QCoro::Task<> sellDepartment(QString departmentId, bool needPrice = false,
+                               std::optional<std::int64_t> price = std::nullopt);
 
   // --- From the screen ---
 
@@ -213,6 +235,9 @@ class SaleScreenController : public QObject {
   Q_INVOKABLE void keypadKey(const QString& key);
   // A code handed on from elsewhere on the screen, with its source's words.
   Q_INVOKABLE void submit(const QString& text, const QString& via);
+  // A product tapped in the search results: sold, and the box emptied.
+  Q_INVOKABLE void sellResult(const QString& productId);
+  Q_INVOKABLE void departmentKey(const QString& departmentId);
   Q_INVOKABLE void tapLine(const QString& lineId);
   Q_INVOKABLE void stepLine(const QString& lineId, int delta);
   Q_INVOKABLE void chargeTapped();
@@ -227,6 +252,7 @@ class SaleScreenController : public QObject {
   // A line was added: the list shows its end.
   void lineAdded();
   void scanChanged();
+  void searchResultsChanged();
   void toastShown(const QString& message, const QString& kind, bool always);
   void refocusWanted();
 
@@ -250,6 +276,7 @@ class SaleScreenController : public QObject {
     bool refused = false;
   };
 
+  void _searchNow();
   void _setSearch(const QString& text);
   void _setQuery(const QString& text);
   void _typeIntoSearch(const QString& text);
@@ -289,6 +316,12 @@ class SaleScreenController : public QObject {
   // The rest of a swiped card's track is swallowed, up to its Enter or a pause.
   bool _swallowingSwipe = false;
   Instant _lastKeyAt{};
+
+  bool _dropdownShown = false;
+  QList<Product> _results;
+  QVariantList _resultRows;
+  int _searchesAsked = 0;
+  SeamTimer _clockTimer;
 
   QVariantList _rows;
   SalePanelTexts _panel;
