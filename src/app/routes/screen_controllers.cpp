@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/crash/crash_reporting.h"
 #include "app/getting_started/getting_started_guide.h"
 #include "app/permissions/pos_action.h"
 #include "app/session/device_providers.h"
@@ -160,6 +161,21 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent)
   inputs.resumeWaitingCard = []() -> QCoro::Task<> { co_return; };
 
   auto* controller = new SaleScreenController(std::move(inputs), parent);
+  // The scan pipeline's breadcrumbs and reports go to crash reporting.
+  QObject::connect(controller, &SaleScreenController::scanStepped, controller,
+                   [](const QString& step) { CrashReporting::instance().scanStepBreadcrumb(step); });
+  QObject::connect(controller, &SaleScreenController::scanLogged, controller,
+                   [](int length, qint64 ms, const QString& problem, const QString& via) {
+                     CrashReporting::instance().scanBreadcrumb(
+                         length, ms, problem.isEmpty() ? std::nullopt : std::optional(problem), via);
+                   });
+  QObject::connect(controller, &SaleScreenController::scanQueueFull, controller, [](int waiting, const QString& step) {
+    CrashReporting::instance().reportScanQueueFull(waiting, step);
+  });
+  QObject::connect(controller, &SaleScreenController::scanStuck, controller,
+                   [](const QString& focus, int waiting, int seconds, const QString& step, const QString& via) {
+                     CrashReporting::instance().reportScanStuck(focus, waiting, seconds, step, via);
+                   });
   layout->watch = layouts->watchTemplate(
       [held = std::weak_ptr(layout), controller = QPointer(controller)](const PosTemplate& shown) {
         const auto layout = held.lock();

@@ -36,7 +36,8 @@ const QString kUnknown = QStringLiteral("5012345999991");
 // The demo catalogue, every product look-up taking `delay` on the clock seam.
 class SlowCatalogue final : public CatalogueRepository {
  public:
-  SlowCatalogue(std::shared_ptr<CatalogueRepository> inner, Millis delay) : _inner(std::move(inner)), _delay(delay) {}
+  SlowCatalogue(std::shared_ptr<CatalogueRepository> inner, Millis delay, Millis packDelay = Millis(0))
+      : _inner(std::move(inner)), _delay(delay), _packDelay(packDelay) {}
 
   QCoro::Task<std::optional<Product>> findByCode(QString code) override {
     co_await sleepFor(_delay);
@@ -46,7 +47,11 @@ class SlowCatalogue final : public CatalogueRepository {
   QCoro::Task<std::optional<ScaleScan>> findScaleLabel(QString code) override { return _inner->findScaleLabel(code); }
   QCoro::Task<std::optional<ReducedScan>> findReduction(QString code) override { return _inner->findReduction(code); }
   QCoro::Task<std::int64_t> reductionLeftMilli(QString id) override { return _inner->reductionLeftMilli(id); }
-  QCoro::Task<std::int64_t> packSize(QString code) override { return _inner->packSize(code); }
+  // The pack size has no time limit of its own.
+  QCoro::Task<std::int64_t> packSize(QString code) override {
+    if (_packDelay > Millis(0)) co_await sleepFor(_packDelay);
+    co_return co_await _inner->packSize(code);
+  }
   QCoro::Task<std::optional<Product>> productById(QString id) override { return _inner->productById(id); }
   QCoro::Task<std::optional<Product>> departmentItem(QString id) override { return _inner->departmentItem(id); }
   QCoro::Task<QList<Product>> searchProducts(ProductQuery query, int limit, int offset) override {
@@ -88,6 +93,7 @@ class SlowCatalogue final : public CatalogueRepository {
  private:
   std::shared_ptr<CatalogueRepository> _inner;
   Millis _delay;
+  Millis _packDelay;
 };
 
 StaffMember ann() {
@@ -107,6 +113,7 @@ Shift openShift() {
 
 struct DeskOptions {
   std::optional<Millis> slowLookUps{};
+  std::optional<Millis> slowPackSizes{};
   // The demo layout without its product grids, so search results drop down.
   bool withoutProductGrids = false;
 };
@@ -123,8 +130,10 @@ struct SaleDesk {
 
   explicit SaleDesk(DeskOptions options = {})
       : demo(awaitTask(buildOverrides(pc.options(true)))), container(demo.makeContainer()) {
-    if (const auto slowLookUps = options.slowLookUps) {
-      auto slow = std::make_shared<SlowCatalogue>(container->read(catalogueRepositoryProvider), *slowLookUps);
+    if (options.slowLookUps || options.slowPackSizes) {
+      auto slow = std::make_shared<SlowCatalogue>(container->read(catalogueRepositoryProvider),
+                                                  options.slowLookUps.value_or(Millis(0)),
+                                                  options.slowPackSizes.value_or(Millis(0)));
       container->overrideWithValue<CatalogueRepository>(catalogueRepositoryProvider, slow);
     }
     if (options.withoutProductGrids) {
@@ -289,6 +298,79 @@ class TestSaleScreen : public QObject {
     QCOMPARE(desk.linesInBasket(), lines);
     QCOMPARE(desk.linesOnScreen(), lines);
     QCOMPARE(desk.amount("basket-total"), formatPence(2 * 135 + 2 * 145 + 229));
+  }
+
+  void aStuckLookUpIsReportedOnce() {
+    SaleDesk desk({.slowPackSizes = 20000ms});
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    QSignalSpy stuck(desk.controller, &SaleScreenController::scanStuck);
+    desk.scan(kMilk);
+    desk.wait(7900ms);
+    QCOMPARE(stuck.count(), 0);
+    desk.wait(200ms);
+    QCOMPARE(stuck.count(), 1);
+    QCOMPARE(stuck.first().at(0).toString(), QStringLiteral("product box"));
+    QCOMPARE(stuck.first().at(3).toString(), QStringLiteral("pack size lookup"));
+    QCOMPARE(stuck.first().at(4).toString(), QStringLiteral("scanner keys"));
+    desk.wait(12000ms);
+    QCOMPARE(stuck.count(), 1);
+    QCOMPARE(desk.controller->lineCount(), 1);
+  }
+
+  void anIdCheckLeftOpenIsNoStuckScan() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    QSignalSpy stuck(desk.controller, &SaleScreenController::scanStuck);
+    desk.scan(kLager);
+    QTRY_VERIFY(desk.shows("age-check-dialog"));
+    desk.wait(60000ms);
+    QCOMPARE(stuck.count(), 0);
+    QVERIFY(desk.controller->lookingUp());
+    desk.harness.click(QStringLiteral("id-shown-IdShown.passport"));
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+    desk.wait(60000ms);
+    QCOMPARE(stuck.count(), 0);
+  }
+
+  void aFullQueueDropsTheTwentyFirstCode() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    QSignalSpy full(desk.controller, &SaleScreenController::scanQueueFull);
+    desk.scan(kLager);
+    QTRY_VERIFY(desk.shows("age-check-dialog"));
+    // Twenty-one codes while staff check ID, milk and cola by turns.
+    for (int n = 0; n < 21; ++n) desk.scan(n % 2 ? kCola : kMilk);
+    QCOMPARE(desk.controller->waitingScans(), 20);
+    QCOMPARE(full.count(), 1);
+    QCOMPARE(full.first().at(0).toInt(), 20);
+
+    desk.harness.click(QStringLiteral("id-shown-IdShown.passport"));
+    QTRY_COMPARE(desk.controller->waitingScans(), 0);
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(desk.linesInBasket(), (QStringList{"p7 × 1 £6.50", "p4 × 10 £13.50", "p6 × 10 £14.50"}));
+  }
+
+  void aProductCheckThatRaisesAnAgeChecksIdAtOnce() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.scan(kCola);
+    desk.scan(kMilk);
+    QTRY_COMPARE(desk.controller->lineCount(), 2);
+    // The check makes cola 18+ while it is on the sale.
+    auto check = [&]() -> QCoro::Task<> {
+      Product cola = desk.basket->basket()->liveLines().front()->product;
+      cola.ageRestricted = true;
+      cola.minAge = 18;
+      desk.basket->productSaved(cola, false);
+      co_return;
+    };
+    auto run = desk.controller->productCheckOnSale(check);
+    QTRY_VERIFY(desk.shows("age-check-dialog"));
+    desk.harness.click(QStringLiteral("refusal-reason-RefusalReason.noId"));
+    QTRY_COMPARE(desk.linesInBasket(), QStringList{"p4 × 1 £1.35"});
+    QCOMPARE(desk.controller->lastToast(), QStringLiteral("No ID, so this item was taken off the sale."));
+    QTRY_COMPARE(desk.ageChecks().size(), 1);
+    QCOMPARE(desk.ageChecks().at(0).outcome, std::optional<QString>(QStringLiteral("refused")));
   }
 
   void aSwipedCardIsDroppedWithNothingKept_data() {

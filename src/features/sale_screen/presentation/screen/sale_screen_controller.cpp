@@ -1,6 +1,8 @@
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSet>
 #include <QTimer>
 
 #include <coroutine>
@@ -64,7 +66,7 @@ SaleScreenController::SaleScreenController(SaleScreenInputs inputs, QObject* par
     }
     const auto seconds =
         _scanStartedAt ? std::chrono::duration_cast<std::chrono::seconds>(tillNow() - *_scanStartedAt).count() : 0;
-    emit scanStuck(_scanStep, _queue.waiting(), static_cast<int>(seconds), toText(_scanVia));
+    emit scanStuck(focusDescription(), _queue.waiting(), static_cast<int>(seconds), _scanStep, toText(_scanVia));
   });
   connect(&_scanKeys, &ScanKeyFilter::typed, this, [this](const QString& text) {
     if (_shown) _typeIntoSearch(text);
@@ -97,7 +99,16 @@ void SaleScreenController::toast(const QString& message, ToastKind kind, bool al
 void SaleScreenController::step(const QString& name) {
   if (_scanStep == name) return;
   _scanStep = name;
+  emit scanStepped(name);
   emit scanChanged();
+}
+
+QString SaleScreenController::focusDescription() const {
+  QObject* focused = QGuiApplication::focusObject();
+  if (!focused) return QStringLiteral("nothing");
+  if (focused->objectName() == QLatin1String("search-field")) return QStringLiteral("product box");
+  if (focused->objectName() == QLatin1String("customer-field")) return QStringLiteral("customer box");
+  return QString::fromLatin1(focused->metaObject()->className());
 }
 
 void SaleScreenController::refocus() {
@@ -539,6 +550,7 @@ void SaleScreenController::_watchScan() {
 
 void SaleScreenController::_logScan(const QString& code, ScanVia via, const std::optional<QString>& outcome,
                                     Millis took) {
+  emit scanLogged(static_cast<int>(code.size()), took.count(), outcome.value_or(QString()), toText(via));
   if (!_inputs.log) return;
   DeviceLogEntry entry = DeviceLog::newEntry(LogSource::scanner, QStringLiteral("scan"), !outcome.has_value());
   entry.ms = took.count();
@@ -794,4 +806,63 @@ QCoro::Task<std::optional<SaleScreenController::IdCheckResult>> SaleScreenContro
     basket.forgetTobaccoRefused();
   }
   co_return result;
+}
+
+QCoro::Task<> SaleScreenController::productCheckOnSale(std::function<QCoro::Task<>()> showCheck) {
+  QPointer self(this);
+  if (!_inputs.basket) co_return;
+  BasketNotifier* basket = _inputs.basket;
+  auto ageOf = [](const Product& product) { return product.ageRestricted ? product.minAge.value_or(18) : 0; };
+  struct Noted {
+    QString productId;
+    int age = 0;
+    bool bornBan = false;
+  };
+  QList<Noted> noted;
+  QSet<QString> seen;
+  for (const BasketLinePtr& line : basket->basket()->liveLines()) {
+    if (seen.contains(line->product.id)) continue;
+    seen.insert(line->product.id);
+    noted << Noted{line->product.id, ageOf(line->product), line->product.bornBan};
+  }
+  try {
+    if (showCheck) {
+      auto check = showCheck();
+      co_await std::move(check);
+    }
+    if (!self || !_shown || wastage()) co_return;
+    for (const Noted& before : noted) {
+      BasketLinePtr now;
+      for (const BasketLinePtr& line : basket->basket()->liveLines()) {
+        if (line->product.id == before.productId) {
+          now = line;
+          break;
+        }
+      }
+      if (!now) continue;
+      const Product product = now->product;
+      if (ageOf(product) <= before.age && (before.bornBan || !product.bornBan)) continue;
+      auto idCheck = _idCheck(product, false);
+      const std::optional<IdCheckResult> check = co_await std::move(idCheck);
+      if (!self || !check) co_return;
+      if (check->refused) {
+        std::optional<QString> staffId;
+        if (!_staffId().isEmpty()) staffId = _staffId();
+        auto takeOff = basket->voidProduct(product.id, staffId);
+        co_await std::move(takeOff);
+        if (!self) co_return;
+        const bool noId = check->answer && check->answer->reason == RefusalReason::noId;
+        toast(noId ? QStringLiteral("No ID, so this item was taken off the sale.")
+                   : QStringLiteral("This item was taken off the sale."),
+              ToastKind::warning);
+      } else if (check->answer && check->plan.age) {
+        basket->idChecked(*check->plan.age, check->plan.askBan, check->answer->lookedAge);
+        basket->logAgeCheck(product, *check->plan.age, *check->answer, true);
+      }
+    }
+  } catch (...) {
+    if (self && _shown)
+      toast(describeError(std::current_exception(), std::nullopt, QStringLiteral("ID check after product check")),
+            ToastKind::error);
+  }
 }

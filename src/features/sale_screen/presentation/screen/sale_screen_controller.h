@@ -192,6 +192,9 @@ class SaleScreenController : public QObject {
   void toast(const QString& message, ToastKind kind = ToastKind::info, bool always = false);
   // Names the scan step in progress ("idle" when none).
   void step(const QString& name);
+  // Words for what holds the keyboard focus, for reports of stuck scans:
+  // "nothing", "product box", "customer box", else the focused control's type.
+  [[nodiscard]] QString focusDescription() const;
   // Every code handed on ends here, whatever its source. Never throws for
   // the caller's sake: errors of a look-up are reported.
   QCoro::Task<> onSubmitted(QString text, ScanVia via = ScanVia::searchBox, bool queued = false);
@@ -206,6 +209,10 @@ class SaleScreenController : public QObject {
   QCoro::Task<bool> addProduct(Product product, AddRequest request);
   // Refuses selling while cashback stands alone on the sale, after saying why.
   bool refuseForCashbackSale();
+  // Runs a product check (`showCheck`, which may edit products on the sale)
+  // and then checks ages again for products whose age rules were raised;
+  // a refusal takes every line of that product off the sale.
+  QCoro::Task<> productCheckOnSale(std::function<QCoro::Task<>()> showCheck);
   // A department key: sells the department's own open-price product, at
   // `price` when one was keyed (then `needPrice` asks for one first).
   QCoro::Task<> sellDepartment(QString departmentId, bool needPrice = false,
@@ -265,9 +272,12 @@ class SaleScreenController : public QObject {
   void chargeWanted();
   void recordWastageWanted();
   void stopWastageWanted();
-  // Reports for crash reporting: a full queue, a stuck scan.
+  // For crash reporting: each step a look-up passes, each look-up logged
+  // (`problem` empty when it sold), a full queue and a stuck scan.
+  void scanStepped(const QString& step);
+  void scanLogged(int length, qint64 ms, const QString& problem, const QString& via);
   void scanQueueFull(int waiting, const QString& step);
-  void scanStuck(const QString& step, int waiting, int seconds, const QString& via);
+  void scanStuck(const QString& focus, int waiting, int seconds, const QString& step, const QString& via);
 
  private:
   struct IdCheckResult {
