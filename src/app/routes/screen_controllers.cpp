@@ -147,6 +147,8 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent)
   inputs.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
   inputs.hasSearch = [layout] { return !layout->current || layout->current->single(ItemKind::search).has_value(); };
   inputs.hasProductButtons = [layout] { return layout->current && layout->current->hasProductButtons(); };
+  inputs.hasTender = [layout] { return layout->current && layout->current->single(ItemKind::tender).has_value(); };
+  inputs.chargeStep = [layout] { return layout->current ? buttonHeightStep(layout->current->charge) : 0; };
   inputs.styledLook = [layout] { return layout->current && layout->current->look != LayoutLook::standard; };
   auto clock = container.read(tillClockProvider);
   inputs.tick = [clock] { clock->set(tillNow()); };
@@ -172,6 +174,8 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent)
   QObject::connect(controller, &SaleScreenController::scanQueueFull, controller, [](int waiting, const QString& step) {
     CrashReporting::instance().reportScanQueueFull(waiting, step);
   });
+  QObject::connect(controller, &SaleScreenController::scanKeysLost, controller,
+                   [](const QString& focus) { CrashReporting::instance().reportScanKeysLost(focus); });
   QObject::connect(controller, &SaleScreenController::scanStuck, controller,
                    [](const QString& focus, int waiting, int seconds, const QString& step, const QString& via) {
                      CrashReporting::instance().reportScanStuck(focus, waiting, seconds, step, via);

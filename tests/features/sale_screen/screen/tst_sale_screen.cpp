@@ -317,6 +317,30 @@ class TestSaleScreen : public QObject {
     QCOMPARE(desk.controller->lineCount(), 1);
   }
 
+  void keysThatWentNowhereAreReportedOncePerRun() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    QSignalSpy lost(desk.controller, &SaleScreenController::scanKeysLost);
+    auto keys = [&](int count, Millis gap) {
+      for (int n = 0; n < count; ++n) {
+        desk.controller->keyWentNowhere(QStringLiteral("5"));
+        desk.wait(gap);
+      }
+    };
+    keys(5, 20ms);
+    QCOMPARE(lost.count(), 0);
+    keys(3, 20ms);  // the sixth reports, the seventh and eighth do not
+    QCOMPARE(lost.count(), 1);
+    desk.wait(100ms);
+    keys(5, 59ms);
+    QCOMPARE(lost.count(), 1);
+    keys(1, 60ms);
+    QCOMPARE(lost.count(), 2);
+    // Typed slowly, keys never add up to a run.
+    keys(8, 60ms);
+    QCOMPARE(lost.count(), 2);
+  }
+
   void anIdCheckLeftOpenIsNoStuckScan() {
     SaleDesk desk;
     QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));

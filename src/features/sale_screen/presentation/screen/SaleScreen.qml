@@ -21,6 +21,9 @@ Item {
 
     function focusSearch() {
         if (!root.controller.shown || root.controller.ageCheck.shown) return
+        const focused = root.Window.activeFocusItem
+        const typing = focused && focused !== search.field && focused.cursorPosition !== undefined
+        if (typing) return
         if (search.visible) search.field.forceActiveFocus()
         else root.forceActiveFocus()
     }
@@ -90,6 +93,8 @@ Item {
 
         SalePanel {
             objectName: "sale-panel"
+            showCharge: root.controller.showCharge
+            chargeHeight: root.controller.chargeHeight
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
@@ -191,7 +196,16 @@ Item {
     // Without a product box on the layout, keys reach the screen itself.
     focus: !root.controller.hasSearch
     Keys.onPressed: function (event) {
-        if (root.controller.hasSearch || event.isAutoRepeat) return
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            root.controller.arrowKey(event.key === Qt.Key_Up ? -1 : 1)
+            event.accepted = true
+            return
+        }
+        if (event.isAutoRepeat) return
+        if (root.controller.hasSearch) {
+            root.controller.keyWentNowhere(event.text)
+            return
+        }
         const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
         event.accepted = root.controller.wedgeKeyDown(event.text, enter)
     }

@@ -44,11 +44,19 @@ Rectangle {
         }
 
         Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                box.controller.arrowKey(event.key === Qt.Key_Up ? -1 : 1)
+                event.accepted = true
+                return
+            }
             const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
             if (event.isAutoRepeat) return
             event.accepted = box.controller.keyDown(event.text, enter)
         }
         onTextEdited: box.controller.textEdited(text)
+        // Focus lost to a key or an empty spot comes back; the screen leaves
+        // it where another text field took it.
+        onActiveFocusChanged: if (!activeFocus) box.controller.refocus()
         onAccepted: box.controller.submitSearch()
         onTextChanged: if (cursorPosition < text.length && !activeFocus) cursorPosition = text.length
 

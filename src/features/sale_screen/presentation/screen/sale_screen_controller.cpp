@@ -261,6 +261,18 @@ void SaleScreenController::textEdited(const QString& text) {
   _setSearch(text);
 }
 
+void SaleScreenController::keyWentNowhere(const QString& text) {
+  if (!_shown || !hasSearch() || _queue.busy() || text.isEmpty() || !isPrintableKey(text)) return;
+  const Instant now = clockSeam().pcNow();
+  _fastKeys = now - _lastLostKeyAt < kLostKeyGap ? _fastKeys + 1 : 1;
+  _lastLostKeyAt = now;
+  if (_fastKeys == kLostKeysReported) emit scanKeysLost(focusDescription());
+}
+
+void SaleScreenController::arrowKey(int step) {
+  if (_shown && !_ageCheck->shown()) emit moveLineWanted(step);
+}
+
 void SaleScreenController::submitSearch() { _detach(onSubmitted(_searchText), QStringLiteral("a search")); }
 
 void SaleScreenController::clearSearch() {

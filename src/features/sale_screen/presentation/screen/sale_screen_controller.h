@@ -63,6 +63,10 @@ struct SaleScreenInputs {
   // in the dropdown) and whether it is drawn in one of the older looks.
   std::function<bool()> hasProductButtons{};
   std::function<bool()> styledLook{};
+  // Whether the layout has its own pay keys (then the sale panel has no
+  // Charge button), and the pixels its charge height adds to that button.
+  std::function<bool()> hasTender{};
+  std::function<int()> chargeStep{};
   // The till clock's tick, every 15 s and once when the screen opens.
   std::function<void()> tick{};
   // Asks whether the signed-in person may sell on a department key (a
@@ -82,6 +86,8 @@ class SaleScreenController : public QObject {
   Q_PROPERTY(QString query READ query NOTIFY searchChanged)
   Q_PROPERTY(QString debouncedQuery READ debouncedQuery NOTIFY debouncedQueryChanged)
   Q_PROPERTY(bool hasSearch READ hasSearch NOTIFY layoutChanged)
+  Q_PROPERTY(bool showCharge READ showCharge NOTIFY layoutChanged)
+  Q_PROPERTY(int chargeHeight READ chargeHeight NOTIFY layoutChanged)
 
   Q_PROPERTY(QVariantList lines READ lines NOTIFY basketChanged)
   Q_PROPERTY(int lineCount READ lineCount NOTIFY basketChanged)
@@ -130,6 +136,9 @@ class SaleScreenController : public QObject {
   static constexpr Millis kSwipePause{1000};
   static constexpr Millis kClockTick{15000};
   static constexpr int kSearchResults = 24;
+  // Keys closer than this, reaching no product box, look like a scanner's.
+  static constexpr Millis kLostKeyGap{60};
+  static constexpr int kLostKeysReported = 6;
 
   explicit SaleScreenController(SaleScreenInputs inputs, QObject* parent = nullptr);
   ~SaleScreenController() override;
@@ -139,6 +148,8 @@ class SaleScreenController : public QObject {
   [[nodiscard]] QString query() const { return _query; }
   [[nodiscard]] QString debouncedQuery() const { return _debouncedQuery; }
   [[nodiscard]] bool hasSearch() const;
+  [[nodiscard]] bool showCharge() const { return !_inputs.hasTender || !_inputs.hasTender(); }
+  [[nodiscard]] int chargeHeight() const { return 72 + (_inputs.chargeStep ? _inputs.chargeStep() : 0); }
 
   // The search dropdown: shown without product grids once the typed text is
   // worth searching; its results as {id, name, price}.
@@ -232,6 +243,11 @@ class SaleScreenController : public QObject {
   // or while the age check covers the screen. Characters are collected and
   // Enter hands them on as a scan, so codes scanned meanwhile wait their turn.
   Q_INVOKABLE bool wedgeKeyDown(const QString& text, bool enter);
+  // A printable key that reached the screen while no text field had the
+  // focus: six in a quick run are reported once, as a scan gone nowhere.
+  Q_INVOKABLE void keyWentNowhere(const QString& text);
+  // Up or Down: the line selection moves (-1 or +1), wherever the focus is.
+  Q_INVOKABLE void arrowKey(int step);
   // The product box's text as edited by staff (typing, deleting, pasting).
   Q_INVOKABLE void textEdited(const QString& text);
   // The product box's own Enter.
@@ -277,6 +293,8 @@ class SaleScreenController : public QObject {
   void scanStepped(const QString& step);
   void scanLogged(int length, qint64 ms, const QString& problem, const QString& via);
   void scanQueueFull(int waiting, const QString& step);
+  void scanKeysLost(const QString& focus);
+  void moveLineWanted(int step);
   void scanStuck(const QString& focus, int waiting, int seconds, const QString& step, const QString& via);
 
  private:
@@ -326,6 +344,8 @@ class SaleScreenController : public QObject {
   // The rest of a swiped card's track is swallowed, up to its Enter or a pause.
   bool _swallowingSwipe = false;
   Instant _lastKeyAt{};
+  int _fastKeys = 0;
+  Instant _lastLostKeyAt{};
 
   bool _dropdownShown = false;
   QList<Product> _results;
