@@ -580,6 +580,64 @@ class TestSaleScreen : public QObject {
     QVERIFY(line->totalPence() < line->product.pricePence.value_or(0));
   }
 
+  void aPaidInBeingKeyedHoldsProductsBackButAPaidOutDoesNot() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    auto cashLines = desk.container->read(cashLinesProvider);
+    CashLine paidOut;
+    paidOut.type = CashMovementType::paidOut;
+    paidOut.amountPence = 500;
+    cashLines->add(paidOut);
+    desk.scan(kMilk);
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+
+    CashLine paidIn;
+    paidIn.type = CashMovementType::paidIn;
+    paidIn.amountPence = 500;
+    cashLines->add(paidIn);
+    desk.scan(kCola);
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(desk.controller->lastToast(), QStringLiteral("Finish the Paid in first. Void line takes it off."));
+    QCOMPARE(desk.controller->lineCount(), 1);
+  }
+
+  void whatTheRestOfTheScreenAsks() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    SaleScreenController& screen = *desk.controller;
+
+    // A paid out may be keyed beside a sale with lines, and only then.
+    QVERIFY(!screen.paidOutBeside(CashMovementType::paidOut));
+    desk.scan(kMilk);
+    QTRY_COMPARE(screen.lineCount(), 1);
+    QVERIFY(screen.paidOutBeside(CashMovementType::paidOut));
+    QVERIFY(!screen.paidOutBeside(CashMovementType::paidIn));
+    screen.setPaying(true);
+    QVERIFY(!screen.paidOutBeside(CashMovementType::paidOut));
+    screen.setPaying(false);
+    CashLine paidIn;
+    paidIn.type = CashMovementType::paidIn;
+    desk.container->read(cashLinesProvider)->add(paidIn);
+    QVERIFY(!screen.paidOutBeside(CashMovementType::paidOut));
+
+    QVERIFY(SaleScreenController::inWastage(QStringLiteral("void-line")));
+    QVERIFY(SaleScreenController::inWastage(QStringLiteral("profile")));
+    QVERIFY(!SaleScreenController::inWastage(QStringLiteral("park")));
+    QVERIFY(!screen.refundShownOff(TillAction::refund));
+
+    // The first quick-key page's action keys, only with a quick-keys item.
+    PosTemplate layout;
+    QuickKeyPage page;
+    page.name = QStringLiteral("Main");
+    page.keys << QuickKey{.kind = QuickKeyKind::product, .refId = QStringLiteral("p4")}
+              << QuickKey{.kind = QuickKeyKind::action, .refId = toText(TillAction::paidOut)}
+              << QuickKey{.kind = QuickKeyKind::action, .refId = toText(TillAction::paidOut)};
+    layout.quickKeyPages << page;
+    QVERIFY(SaleScreenController::quickKeyActionsOnScreen(layout).isEmpty());
+    layout.items << LayoutItem{.id = QStringLiteral("keys"), .kind = ItemKind::quickKeys, .w = 20, .h = 20};
+    QCOMPARE(SaleScreenController::quickKeyActionsOnScreen(layout), QList<TillAction>{TillAction::paidOut});
+  }
+
   void aDepartmentKeyThenAPriceKeyedOnThePad() {
     SaleDesk desk;
     QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));

@@ -103,6 +103,35 @@ void SaleScreenController::step(const QString& name) {
   emit scanChanged();
 }
 
+bool SaleScreenController::inWastage(const QString& actionId) {
+  return actionId == QLatin1String("void-line") || actionId == QLatin1String("profile");
+}
+
+bool SaleScreenController::paidOutBeside(CashMovementType type) const {
+  if (type != CashMovementType::paidOut || !_inputs.basket || _inputs.basket->empty() || wastage() || _paying)
+    return false;
+  if (_inputs.cashLineKeyed && _inputs.cashLineKeyed()) return false;
+  return !_inputs.paymentIdle || _inputs.paymentIdle();
+}
+
+QList<TillAction> SaleScreenController::quickKeyActionsOnScreen(const PosTemplate& layout) {
+  QList<TillAction> actions;
+  if (!layout.single(ItemKind::quickKeys) || layout.quickKeyPages.isEmpty()) return actions;
+  for (const QuickKey& key : layout.quickKeyPages.first().keys)
+    if (const auto action = key.action(); action && !actions.contains(*action)) actions << *action;
+  return actions;
+}
+
+bool SaleScreenController::refundShownOff(TillAction action) const {
+  return action == TillAction::refund && _inputs.refundsOn && !_inputs.refundsOn();
+}
+
+void SaleScreenController::setPaying(bool paying) {
+  if (_paying == paying) return;
+  _paying = paying;
+  emit layoutChanged();
+}
+
 QString SaleScreenController::focusDescription() const {
   QObject* focused = QGuiApplication::focusObject();
   if (!focused) return QStringLiteral("nothing");
@@ -270,7 +299,7 @@ void SaleScreenController::keyWentNowhere(const QString& text) {
 }
 
 void SaleScreenController::arrowKey(int step) {
-  if (_shown && !_ageCheck->shown()) emit moveLineWanted(step);
+  if (_shown && !_ageCheck->shown() && !_paying) emit moveLineWanted(step);
 }
 
 void SaleScreenController::submitSearch() { _detach(onSubmitted(_searchText), QStringLiteral("a search")); }
@@ -689,9 +718,18 @@ bool SaleScreenController::refuseForCashbackSale() {
   return true;
 }
 
+bool SaleScreenController::refuseForCashLine() {
+  const std::optional<QString> keyed = _inputs.cashLineKeyed ? _inputs.cashLineKeyed() : std::nullopt;
+  if (!keyed) return false;
+  _clearBox();
+  toast(QStringLiteral("Finish the ") + *keyed + QStringLiteral(" first. Void line takes it off."), ToastKind::warning);
+  refocus();
+  return true;
+}
+
 QCoro::Task<bool> SaleScreenController::addProduct(Product product, AddRequest request) {
   QPointer self(this);
-  if (!_inputs.basket || refuseForCashbackSale()) co_return false;
+  if (!_inputs.basket || refuseForCashbackSale() || refuseForCashLine()) co_return false;
   const bool inWastage = wastage();
   if (inWastage && !product.ranged) {
     const QString code = product.barcode.value_or(product.pluCode.value_or(product.displayName()));
@@ -735,11 +773,13 @@ QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest 
   if (!unitPrice && !hasOwnPrice(product)) unitPrice = request.price;
   const bool weighed = product.saleUnit != SaleUnit::each;
 
+  bool askedPrice = false;
   if (!hasOwnPrice(product) && !unitPrice && (weighed || _inputs.askPrice)) {
     if (!_inputs.askPrice) co_return false;
     auto ask = _inputs.askPrice(product);
     unitPrice = co_await std::move(ask);
     if (!self || !_shown || !unitPrice) co_return false;
+    askedPrice = true;
   }
   std::optional<std::int64_t> quantity;
   if (sale && sale->milli) quantity = sale->milli;
@@ -768,7 +808,17 @@ QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest 
     options.lookedAge = check.answer->lookedAge;
   }
   options.bornBanChecked = check.plan.askBan;
-  if (basket.add(product, options)) co_return true;
+  if (basket.add(product, options)) {
+    // A price asked for, or keyed before a quick key, holds for the rest of the day.
+    if (!wastage && unitPrice && (askedPrice || request.keyedOnPad) && _inputs.catalogue) {
+      auto keep = [](std::shared_ptr<CatalogueRepository> catalogue, QString productId, std::int64_t price,
+                     QString staffId) -> QCoro::Task<> {
+        co_await catalogue->rememberDayPrice(productId, price, staffId);
+      };
+      _detach(keep(_inputs.catalogue, product.id, *unitPrice, _staffId()), QStringLiteral("keep a price for today"));
+    }
+    co_return true;
+  }
   toast(basket.cashbackOnItsOwn() ? QStringLiteral("Finish the cashback, or take it off, first.")
                                   : QStringLiteral("That sale is too big. Take something off, or sell it in two."),
         ToastKind::warning);

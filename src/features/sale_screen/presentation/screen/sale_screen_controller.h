@@ -30,7 +30,10 @@
 #include "features/sale_screen/domain/scan/scan_queue.h"
 #include "features/sale_screen/presentation/screen/age_check_prompt.h"
 #include "features/sale_screen/presentation/screen/sale_panel_texts.h"
+#include "keelson/cash/cash_movement_type.h"
 #include "keelson/platform/clock.h"
+#include "keelson/pos_template/pos_template.h"
+#include "keelson/pos_template/till_action.h"
 #include "keelson/widgets/toasts.h"
 
 // What the screen reads from the session and the hooks it calls. Every hook
@@ -54,6 +57,9 @@ struct SaleScreenInputs {
   std::function<QCoro::Task<QList<QString>>()> restoreBasket{};
   // After the sale is back: resumes a card payment left waiting when the till stopped.
   std::function<QCoro::Task<>()> resumeWaitingCard{};
+  // The label of a cash movement other than a paid out being keyed on the
+  // sale ("Paid in"); none when there is none. Products wait until it is done.
+  std::function<std::optional<QString>()> cashLineKeyed{};
   // The price of an open-price product sold each; none adds nothing. When empty,
   // the line is added waiting for its price.
   std::function<QCoro::Task<std::optional<std::int64_t>>(Product)> askPrice{};
@@ -67,6 +73,10 @@ struct SaleScreenInputs {
   // Charge button), and the pixels its charge height adds to that button.
   std::function<bool()> hasTender{};
   std::function<int()> chargeStep{};
+  // Whether a customer display is present.
+  std::function<bool()> customerDisplay{};
+  // The payment has no tenders and is not busy saving or taking a card.
+  std::function<bool()> paymentIdle{};
   // The till clock's tick, every 15 s and once when the screen opens.
   std::function<void()> tick{};
   // Asks whether the signed-in person may sell on a department key (a
@@ -203,6 +213,24 @@ class SaleScreenController : public QObject {
   void toast(const QString& message, ToastKind kind = ToastKind::info, bool always = false);
   // Names the scan step in progress ("idle" when none).
   void step(const QString& name);
+  // --- Queries the rest of the screen asks ---
+
+  [[nodiscard]] bool hasDisplay() const { return _inputs.customerDisplay && _inputs.customerDisplay(); }
+  // Whether an action stays usable in wastage mode: only voiding a line and the profile.
+  [[nodiscard]] static bool inWastage(const QString& actionId);
+  // Whether a cash movement may be keyed beside the open sale: only a paid
+  // out, on a sale with lines, beside other paid outs only, outside wastage,
+  // with no payment under way.
+  [[nodiscard]] bool paidOutBeside(CashMovementType type) const;
+  // The till actions the layout already offers as quick keys (its first
+  // quick-key page's action keys); none without a quick-keys item.
+  [[nodiscard]] static QList<TillAction> quickKeyActionsOnScreen(const PosTemplate& layout);
+  // Whether the action is refund while this till has refunds switched off.
+  [[nodiscard]] bool refundShownOff(TillAction action) const;
+  // A payment window is open or a paid sale is being finished.
+  [[nodiscard]] bool paying() const { return _paying; }
+  void setPaying(bool paying);
+
   // Words for what holds the keyboard focus, for reports of stuck scans:
   // "nothing", "product box", "customer box", else the focused control's type.
   [[nodiscard]] QString focusDescription() const;
@@ -220,6 +248,8 @@ class SaleScreenController : public QObject {
   QCoro::Task<bool> addProduct(Product product, AddRequest request);
   // Refuses selling while cashback stands alone on the sale, after saying why.
   bool refuseForCashbackSale();
+  // Refuses selling while a paid in is being keyed on the sale, after saying why.
+  bool refuseForCashLine();
   // Runs a product check (`showCheck`, which may edit products on the sale)
   // and then checks ages again for products whose age rules were raised;
   // a refusal takes every line of that product off the sale.
@@ -326,6 +356,7 @@ class SaleScreenController : public QObject {
   AgeCheckPrompt* _ageCheck;
   bool _shown = true;
   bool _started = false;
+  bool _paying = false;
 
   QString _searchText;
   QString _query;
