@@ -162,9 +162,9 @@ struct SaleDesk {
     const bool loaded = harness.load(
         "import QtQuick\nimport Vantrel.SaleScreen\n"
         "Item { id: root; width: 1440; height: 900; required property var controller\n"
-        "  SaleScreen { anchors.fill: parent; controller: root.controller }\n"
-        "  SearchKeypad { x: 40; y: 420; width: 360; height: 400\n"
-        "    keyAction: function (key) { root.controller.keypadKey(key) } } }\n",
+        "  SaleScreen { anchors.fill: parent; controller: root.controller\n"
+        "    SearchKeypad { x: 40; y: 420; width: 360; height: 400\n"
+        "      keyAction: function (key) { root.controller.keypadKey(key) } } } }\n",
         {{QStringLiteral("controller"), QVariant::fromValue(controller)}});
     if (loaded) controller->setParent(harness.root());
     harness.settle();

@@ -10,6 +10,9 @@ Item {
     id: root
 
     required property SaleScreenController controller
+    // Layout items placed over the whole screen go here: above the regions,
+    // below the search results and the age check.
+    default property alias placed: placedItems.data
 
     implicitWidth: 1440
     implicitHeight: 900
@@ -110,6 +113,12 @@ Item {
             anchors.bottom: parent.bottom
             height: childrenRect.height
         }
+    }
+
+    Item {
+        id: placedItems
+        objectName: "sale-placed-items"
+        anchors.fill: parent
     }
 
     // Search results over the screen, when the layout has no product grid.

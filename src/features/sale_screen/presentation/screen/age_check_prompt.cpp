@@ -38,6 +38,8 @@ const QString kRefused = QStringLiteral("refusal-reason-RefusalReason.");
 }  // namespace
 
 void AgeCheckPrompt::open(const IdCheckPlan& plan, std::function<void(const AgeCheckAnswer&)> onAnswer) {
+  // A check still waiting is never left without an answer.
+  if (auto waiting = std::exchange(_onAnswer, nullptr)) waiting(dismissedAnswer());
   _plan = plan;
   _decided.clear();
   _onAnswer = std::move(onAnswer);
