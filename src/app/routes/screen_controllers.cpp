@@ -15,7 +15,6 @@
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/pos_template/data/pos_template_repository.h"
 #include "features/sale/data/catalogue_repository.h"
-#include "features/sale/domain/cash_line.h"
 #include "features/sale/session/session_operations.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/count_screen_inputs.h"
@@ -138,11 +137,10 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent)
   SaleScreenInputs inputs;
   inputs.basket = basket.get();
   auto cashLines = container.read(cashLinesProvider);
-  inputs.cashLineKeyed = [cashLines]() -> std::optional<QString> {
-    for (const CashLine& line : cashLines->lines())
-      if (line.type != CashMovementType::paidOut) return labelOf(line.type);
-    return std::nullopt;
-  };
+  inputs.cashLines = cashLines.get();
+  inputs.signedIn = staff.get();
+  auto saleEnded = container.read(saleEndedProvider);
+  inputs.saleEnded = saleEnded.get();
   auto endedOnShow = container.read(saleEndedOnShowProvider);
   inputs.endedOnShow = endedOnShow.get();
   inputs.catalogue = container.read(catalogueRepositoryProvider);

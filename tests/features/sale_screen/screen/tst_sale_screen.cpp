@@ -638,6 +638,38 @@ class TestSaleScreen : public QObject {
     QCOMPARE(SaleScreenController::quickKeyActionsOnScreen(layout), QList<TillAction>{TillAction::paidOut});
   }
 
+  void cashLinesGoWhenThePersonChanges() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    auto cashLines = desk.container->read(cashLinesProvider);
+    auto staff = desk.container->read(currentStaffProvider);
+    CashLine paidOut;
+    paidOut.type = CashMovementType::paidOut;
+    paidOut.amountPence = 300;
+    cashLines->add(paidOut);
+
+    StaffMember renamed = ann();
+    renamed.name = QStringLiteral("Ann Jones");
+    staff->set(renamed);
+    QCOMPARE(cashLines->lines().size(), 1);
+
+    StaffMember bob;
+    bob.id = QStringLiteral("bob");
+    bob.name = QStringLiteral("Bob Lee");
+    staff->set(bob);
+    QVERIFY(cashLines->lines().isEmpty());
+  }
+
+  void theBoxEmptiesWhenASaleEnds() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.controller->textEdited(QStringLiteral("tea"));
+    QCOMPARE(desk.text("search-field"), QStringLiteral("tea"));
+    desk.container->read(saleEndedProvider)->set(CompletedSale{});
+    desk.harness.settle();
+    QCOMPARE(desk.text("search-field"), QString());
+  }
+
   void aDepartmentKeyThenAPriceKeyedOnThePad() {
     SaleDesk desk;
     QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));

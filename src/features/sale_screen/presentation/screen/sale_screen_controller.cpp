@@ -74,6 +74,21 @@ SaleScreenController::SaleScreenController(SaleScreenInputs inputs, QObject* par
   connect(&_scanKeys, &ScanKeyFilter::scanned, this,
           [this](const QString& code) { _detach(onSubmitted(code, ScanVia::scannerKeys), QStringLiteral("a scan")); });
   if (_inputs.basket) connect(_inputs.basket, &BasketNotifier::changed, this, &SaleScreenController::_basketChanged);
+  _lastStaffId = _staffId();
+  if (_inputs.signedIn) {
+    // Paid ins and outs keyed on the sale belong to the person who keyed them.
+    connect(_inputs.signedIn, &ValueNotifier::changed, this, [this] {
+      const QString now = _staffId();
+      if (now == _lastStaffId) return;
+      _lastStaffId = now;
+      if (_shown && _inputs.cashLines) _inputs.cashLines->clear();
+    });
+  }
+  if (_inputs.saleEnded) {
+    connect(_inputs.saleEnded, &SaleEndedNotifier::changed, this, [this] {
+      if (_shown && _inputs.saleEnded->sale()) _clearBox();
+    });
+  }
   if (_inputs.endedOnShow)
     connect(_inputs.endedOnShow, &SaleEndedOnShowNotifier::changed, this, &SaleScreenController::_basketChanged);
   _basketChanged();
@@ -110,7 +125,7 @@ bool SaleScreenController::inWastage(const QString& actionId) {
 bool SaleScreenController::paidOutBeside(CashMovementType type) const {
   if (type != CashMovementType::paidOut || !_inputs.basket || _inputs.basket->empty() || wastage() || _paying)
     return false;
-  if (_inputs.cashLineKeyed && _inputs.cashLineKeyed()) return false;
+  if (_cashLineKeyed()) return false;
   return !_inputs.paymentIdle || _inputs.paymentIdle();
 }
 
@@ -718,8 +733,15 @@ bool SaleScreenController::refuseForCashbackSale() {
   return true;
 }
 
+std::optional<QString> SaleScreenController::_cashLineKeyed() const {
+  if (!_inputs.cashLines) return std::nullopt;
+  for (const CashLine& line : _inputs.cashLines->lines())
+    if (line.type != CashMovementType::paidOut) return labelOf(line.type);
+  return std::nullopt;
+}
+
 bool SaleScreenController::refuseForCashLine() {
-  const std::optional<QString> keyed = _inputs.cashLineKeyed ? _inputs.cashLineKeyed() : std::nullopt;
+  const std::optional<QString> keyed = _cashLineKeyed();
   if (!keyed) return false;
   _clearBox();
   toast(QStringLiteral("Finish the ") + *keyed + QStringLiteral(" first. Void line takes it off."), ToastKind::warning);

@@ -25,6 +25,7 @@
 #include "features/sale/domain/scan_classification.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale/session/sale_ended.h"
+#include "features/sale/session/session_values.h"
 #include "features/sale_screen/domain/scan/code_look_up.h"
 #include "features/sale_screen/domain/scan/id_check.h"
 #include "features/sale_screen/domain/scan/scan_queue.h"
@@ -32,6 +33,7 @@
 #include "features/sale_screen/presentation/screen/sale_panel_texts.h"
 #include "keelson/cash/cash_movement_type.h"
 #include "keelson/platform/clock.h"
+#include "keelson/platform/value_notifier.h"
 #include "keelson/pos_template/pos_template.h"
 #include "keelson/pos_template/till_action.h"
 #include "keelson/widgets/toasts.h"
@@ -57,9 +59,13 @@ struct SaleScreenInputs {
   std::function<QCoro::Task<QList<QString>>()> restoreBasket{};
   // After the sale is back: resumes a card payment left waiting when the till stopped.
   std::function<QCoro::Task<>()> resumeWaitingCard{};
-  // The label of a cash movement other than a paid out being keyed on the
-  // sale ("Paid in"); none when there is none. Products wait until it is done.
-  std::function<std::optional<QString>()> cashLineKeyed{};
+  // The paid ins and paid outs keyed on the sale: products wait while one
+  // other than a paid out is there, and they go when the person changes.
+  CashLines* cashLines = nullptr;
+  // Told whenever the signed-in person may have changed (staffId then says who).
+  ValueNotifier* signedIn = nullptr;
+  // Told when a sale ends: the product box is emptied for the next customer.
+  SaleEndedNotifier* saleEnded = nullptr;
   // The price of an open-price product sold each; none adds nothing. When empty,
   // the line is added waiting for its price.
   std::function<QCoro::Task<std::optional<std::int64_t>>(Product)> askPrice{};
@@ -351,6 +357,8 @@ class SaleScreenController : public QObject {
   QCoro::Task<AgeCheckAnswer> _askAgeCheck(IdCheckPlan plan);
   QCoro::Task<bool> _addChecked(Product product, AddRequest request, const IdCheckResult& check, bool wastage);
   [[nodiscard]] QString _staffId() const;
+  // The label of a cash movement other than a paid out on the sale, or none.
+  [[nodiscard]] std::optional<QString> _cashLineKeyed() const;
 
   SaleScreenInputs _inputs;
   AgeCheckPrompt* _ageCheck;
@@ -376,6 +384,7 @@ class SaleScreenController : public QObject {
   bool _swallowingSwipe = false;
   Instant _lastKeyAt{};
   int _fastKeys = 0;
+  QString _lastStaffId;
   Instant _lastLostKeyAt{};
 
   bool _dropdownShown = false;
