@@ -179,6 +179,9 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent)
   QObject::connect(controller, &SaleScreenController::scanQueueFull, controller, [](int waiting, const QString& step) {
     CrashReporting::instance().reportScanQueueFull(waiting, step);
   });
+  QObject::connect(controller, &SaleScreenController::scanKeys, controller, [](const QString& message, int length) {
+    CrashReporting::instance().scanKeysBreadcrumb(message, length);
+  });
   QObject::connect(controller, &SaleScreenController::scanKeysLost, controller,
                    [](const QString& focus) { CrashReporting::instance().reportScanKeysLost(focus); });
   QObject::connect(controller, &SaleScreenController::scanStuck, controller,

@@ -327,6 +327,8 @@ class SaleScreenController : public QObject {
   // For crash reporting: each step a look-up passes, each look-up logged
   // (`problem` empty when it sold), a full queue and a stuck scan.
   void scanStepped(const QString& step);
+  // "typed" or "scan", and how many characters: never the characters themselves.
+  void scanKeys(const QString& message, int length);
   void scanLogged(int length, qint64 ms, const QString& problem, const QString& via);
   void scanQueueFull(int waiting, const QString& step);
   void scanKeysLost(const QString& focus);
