@@ -300,6 +300,29 @@ class TestSaleScreen : public QObject {
     QCOMPARE(desk.amount("basket-total"), formatPence(2 * 135 + 2 * 145 + 229));
   }
 
+  void digitsThatLandInTheBoxDuringALookUpAreCleared_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("scanner digits") << "501234"
+                                    << "";
+    QTest::newRow("a word") << "tea"
+                            << "tea";
+  }
+  void digitsThatLandInTheBoxDuringALookUpAreCleared() {
+    QFETCH(QString, typed);
+    QFETCH(QString, left);
+    SaleDesk desk({.slowLookUps = 1000ms});
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    // A word looked up from the box finds products, so the box is left as it is.
+    desk.controller->textEdited(QStringLiteral("crisps"));
+    desk.controller->submitSearch();
+    QVERIFY(desk.controller->lookingUp());
+    desk.controller->textEdited(typed);
+    desk.wait(1000ms);
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(desk.text("search-field"), left);
+  }
+
   void aStuckLookUpIsReportedOnce() {
     SaleDesk desk({.slowPackSizes = 20000ms});
     QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
