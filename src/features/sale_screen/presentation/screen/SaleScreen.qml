@@ -10,6 +10,8 @@ Item {
     id: root
 
     required property SaleScreenController controller
+
+    objectName: "sale-screen"
     // Layout items placed over the whole screen go here: above the regions,
     // below the search results and the age check.
     default property alias placed: placedItems.data
