@@ -14,7 +14,9 @@ RouteTable tillRoutes() {
        makeGettingStartedGuide},
       {kOpenTillRoute, true, QStringLiteral("Open the till"),
        QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/Shift/presentation/OpenTillScreen.qml")), makeOpenTillController},
-      {kSaleRoute, false, QStringLiteral("Sale"), placeholderScreen()},
+      {kSaleRoute, false, QStringLiteral("Sale"),
+       QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/SaleScreen/presentation/screen/SaleScreen.qml")),
+       makeSaleScreenController},
   };
 }
 

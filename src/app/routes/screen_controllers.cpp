@@ -4,20 +4,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/crash/crash_reporting.h"
 #include "app/getting_started/getting_started_guide.h"
 #include "app/permissions/pos_action.h"
 #include "app/session/device_providers.h"
+#include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "app/session/till_login_session.h"
 #include "features/auth/data/mock_auth_repository.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/pos_template/data/pos_template_repository.h"
+#include "features/sale/data/catalogue_repository.h"
 #include "features/sale/session/session_operations.h"
+#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/open_till_controller.h"
 #include "features/shift/presentation/reason_lists.h"
 #include "features/staff_login/presentation/login_controller.h"
 #include "keelson/errors.h"
+#include "keelson/format/shop_time.h"
 
 namespace {
 
@@ -100,6 +106,89 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
   // The inputs point into these session values: the controller keeps them.
   auto keep =
       std::make_shared<std::tuple<decltype(shifts), decltype(reasons), decltype(identity)>>(shifts, reasons, identity);
+  QObject::connect(controller, &QObject::destroyed, [keep] {});
+  return controller;
+}
+
+QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent) {
+  auto basket = container.read(basketProvider);
+  auto staff = container.read(currentStaffProvider);
+  auto settings = container.read(tillSettingsProvider);
+  auto log = container.read(deviceLogProvider);
+  auto layouts = container.read(posTemplateRepositoryProvider);
+
+  // The layout in force, followed while the screen is shown.
+  struct LayoutInForce {
+    std::optional<PosTemplate> current;
+    std::unique_ptr<PosTemplateWatch> watch;
+  };
+  auto layout = std::make_shared<LayoutInForce>();
+
+  SaleScreenInputs inputs;
+  inputs.basket = basket.get();
+  auto cashLines = container.read(cashLinesProvider);
+  inputs.cashLines = cashLines.get();
+  inputs.signedIn = staff.get();
+  auto saleEnded = container.read(saleEndedProvider);
+  inputs.saleEnded = saleEnded.get();
+  auto endedOnShow = container.read(saleEndedOnShowProvider);
+  inputs.endedOnShow = endedOnShow.get();
+  inputs.catalogue = container.read(catalogueRepositoryProvider);
+  inputs.staffId = [staff]() -> std::optional<QString> {
+    if (!staff->value()) return std::nullopt;
+    return staff->value()->id;
+  };
+  inputs.ageLookMargin = [settings] { return settings->value() ? settings->value()->ageLookMargin : 7; };
+  inputs.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
+  inputs.hasSearch = [layout] { return !layout->current || layout->current->single(ItemKind::search).has_value(); };
+  inputs.hasProductButtons = [layout] { return layout->current && layout->current->hasProductButtons(); };
+  inputs.hasTender = [layout] { return layout->current && layout->current->single(ItemKind::tender).has_value(); };
+  inputs.chargeStep = [layout] { return layout->current ? buttonHeightStep(layout->current->charge) : 0; };
+  inputs.styledLook = [layout] { return layout->current && layout->current->look != LayoutLook::standard; };
+  auto clock = container.read(tillClockProvider);
+  inputs.tick = [clock] { clock->set(tillNow()); };
+  // Staff without the permission are refused here until a manager's
+  // approval can be asked for on this screen.
+  inputs.allowDepartmentSale = [staff]() -> QCoro::Task<bool> {
+    co_return staff->value() && mayDo(*staff->value(), PosAction::departmentSale);
+  };
+  inputs.log = [log](DeviceLogEntry entry) { log->add(std::move(entry)); };
+  // A card payment left waiting when the till stopped is resumed here, once
+  // the open sale is back.
+  inputs.resumeWaitingCard = []() -> QCoro::Task<> { co_return; };
+
+  auto* controller = new SaleScreenController(std::move(inputs), parent);
+  // The scan pipeline's breadcrumbs and reports go to crash reporting.
+  QObject::connect(controller, &SaleScreenController::scanStepped, controller,
+                   [](const QString& step) { CrashReporting::instance().scanStepBreadcrumb(step); });
+  QObject::connect(controller, &SaleScreenController::scanLogged, controller,
+                   [](int length, qint64 ms, const QString& problem, const QString& via) {
+                     CrashReporting::instance().scanBreadcrumb(
+                         length, ms, problem.isEmpty() ? std::nullopt : std::optional(problem), via);
+                   });
+  QObject::connect(controller, &SaleScreenController::scanQueueFull, controller, [](int waiting, const QString& step) {
+    CrashReporting::instance().reportScanQueueFull(waiting, step);
+  });
+  QObject::connect(controller, &SaleScreenController::scanKeys, controller, [](const QString& message, int length) {
+    CrashReporting::instance().scanKeysBreadcrumb(message, length);
+  });
+  QObject::connect(controller, &SaleScreenController::scanKeysLost, controller,
+                   [](const QString& focus) { CrashReporting::instance().reportScanKeysLost(focus); });
+  QObject::connect(controller, &SaleScreenController::scanStuck, controller,
+                   [](const QString& focus, int waiting, int seconds, const QString& step, const QString& via) {
+                     CrashReporting::instance().reportScanStuck(focus, waiting, seconds, step, via);
+                   });
+  layout->watch = layouts->watchTemplate(
+      [held = std::weak_ptr(layout), controller = QPointer(controller)](const PosTemplate& shown) {
+        const auto layout = held.lock();
+        if (!layout) return;
+        layout->current = shown;
+        if (controller) emit controller->layoutChanged();
+      });
+  // The inputs point into these session values: the controller keeps them.
+  auto keep = std::make_shared<std::tuple<decltype(basket), decltype(staff), decltype(settings), decltype(log),
+                                          decltype(layouts), decltype(layout), decltype(endedOnShow)>>(
+      basket, staff, settings, log, layouts, layout, endedOnShow);
   QObject::connect(controller, &QObject::destroyed, [keep] {});
   return controller;
 }

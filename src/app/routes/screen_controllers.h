@@ -9,3 +9,4 @@ class ProviderContainer;
 QObject* makeLoginController(ProviderContainer& container, QObject* parent);
 QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent);
 QObject* makeOpenTillController(ProviderContainer& container, QObject* parent);
+QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent);

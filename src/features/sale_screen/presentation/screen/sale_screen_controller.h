@@ -1,0 +1,402 @@
+// The sale screen's one state object: the product box and its search text,
+// the scan pipeline (codes handed on one at a time in the order they came,
+// the rest waiting in the scan queue), adding products to the sale with their
+// ID checks, and the sale panel's lines and amounts. It changes the sale only
+// through the basket notifier; the dialogs other parts of the screen own are
+// asked for through signals and the hooks in SaleScreenInputs.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/hardware/device_log_entry.h"
+#include "core/hardware/scan_reader.h"
+#include "features/sale/data/catalogue_repository.h"
+#include "features/sale/domain/scan_classification.h"
+#include "features/sale/session/basket_notifier.h"
+#include "features/sale/session/sale_ended.h"
+#include "features/sale/session/session_values.h"
+#include "features/sale_screen/domain/scan/code_look_up.h"
+#include "features/sale_screen/domain/scan/id_check.h"
+#include "features/sale_screen/domain/scan/scan_queue.h"
+#include "features/sale_screen/presentation/screen/age_check_prompt.h"
+#include "features/sale_screen/presentation/screen/sale_panel_texts.h"
+#include "keelson/cash/cash_movement_type.h"
+#include "keelson/platform/clock.h"
+#include "keelson/platform/value_notifier.h"
+#include "keelson/pos_template/pos_template.h"
+#include "keelson/pos_template/till_action.h"
+#include "keelson/widgets/toasts.h"
+
+// What the screen reads from the session and the hooks it calls. Every hook
+// may be left empty: the screen then does the plain thing named beside it.
+struct SaleScreenInputs {
+  BasketNotifier* basket = nullptr;  // must outlive the controller
+  // The last sale while its figures are on show; none where they never are.
+  SaleEndedOnShowNotifier* endedOnShow = nullptr;
+  std::shared_ptr<CatalogueRepository> catalogue;
+  // The signed-in person's staff id; none when nobody is signed in.
+  std::function<std::optional<QString>()> staffId{};
+  // The shop's years added to an age to give the age a person must look (7 when empty).
+  std::function<int()> ageLookMargin{};
+  // Whether the layout in force has a product box (yes when empty).
+  std::function<bool()> hasSearch{};
+  std::function<bool()> refundsOn{};
+  std::function<bool()> wastage{};
+  // The device log's "scan" entries (nothing is logged when empty).
+  std::function<void(DeviceLogEntry)> log{};
+  // Brings the open sale back when the screen opens (the notifier's restore when empty).
+  std::function<QCoro::Task<QList<QString>>()> restoreBasket{};
+  // After the sale is back: resumes a card payment left waiting when the till stopped.
+  std::function<QCoro::Task<>()> resumeWaitingCard{};
+  // The paid ins and paid outs keyed on the sale: products wait while one
+  // other than a paid out is there, and they go when the person changes.
+  CashLines* cashLines = nullptr;
+  // Told whenever the signed-in person may have changed (staffId then says who).
+  ValueNotifier* signedIn = nullptr;
+  // Told when a sale ends: the product box is emptied for the next customer.
+  SaleEndedNotifier* saleEnded = nullptr;
+  // The price of an open-price product sold each; none adds nothing. When empty,
+  // the line is added waiting for its price.
+  std::function<QCoro::Task<std::optional<std::int64_t>>(Product)> askPrice{};
+  // The weight of a weighed product in thousandths of its unit; none adds nothing.
+  std::function<QCoro::Task<std::optional<std::int64_t>>(Product, std::optional<std::int64_t>)> askWeight{};
+  // Whether the layout has product grids (then search results show there, not
+  // in the dropdown) and whether it is drawn in one of the older looks.
+  std::function<bool()> hasProductButtons{};
+  std::function<bool()> styledLook{};
+  // Whether the layout has its own pay keys (then the sale panel has no
+  // Charge button), and the pixels its charge height adds to that button.
+  std::function<bool()> hasTender{};
+  std::function<int()> chargeStep{};
+  // Whether a customer display is present.
+  std::function<bool()> customerDisplay{};
+  // The payment has no tenders and is not busy saving or taking a card.
+  std::function<bool()> paymentIdle{};
+  // The till clock's tick, every 15 s and once when the screen opens.
+  std::function<void()> tick{};
+  // Asks whether the signed-in person may sell on a department key (a
+  // manager's approval when they may not); yes when empty.
+  std::function<QCoro::Task<bool>()> allowDepartmentSale{};
+  // Prices a line that waits for its price with a keyed amount (the basket's
+  // own pricing when empty).
+  std::function<void(QString lineId, std::int64_t pence)> priceLine{};
+};
+
+class SaleScreenController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The shell makes the sale screen's controller")
+
+  Q_PROPERTY(QString searchText READ searchText NOTIFY searchChanged)
+  Q_PROPERTY(QString query READ query NOTIFY searchChanged)
+  Q_PROPERTY(QString debouncedQuery READ debouncedQuery NOTIFY debouncedQueryChanged)
+  Q_PROPERTY(bool hasSearch READ hasSearch NOTIFY layoutChanged)
+  Q_PROPERTY(bool showCharge READ showCharge NOTIFY layoutChanged)
+  Q_PROPERTY(int chargeHeight READ chargeHeight NOTIFY layoutChanged)
+
+  Q_PROPERTY(QVariantList lines READ lines NOTIFY basketChanged)
+  Q_PROPERTY(int lineCount READ lineCount NOTIFY basketChanged)
+  Q_PROPERTY(QString title READ title NOTIFY basketChanged)
+  Q_PROPERTY(QString itemCount READ itemCount NOTIFY basketChanged)
+  Q_PROPERTY(QString pendingNote READ pendingNote NOTIFY basketChanged)
+  Q_PROPERTY(QString subtotal READ subtotal NOTIFY basketChanged)
+  Q_PROPERTY(QString savings READ savings NOTIFY basketChanged)
+  Q_PROPERTY(QString discountLabel READ discountLabel NOTIFY basketChanged)
+  Q_PROPERTY(QString discount READ discount NOTIFY basketChanged)
+  Q_PROPERTY(QString vat READ vat NOTIFY basketChanged)
+  Q_PROPERTY(QString total READ total NOTIFY basketChanged)
+  Q_PROPERTY(QString charge READ charge NOTIFY basketChanged)
+  Q_PROPERTY(bool chargeEnabled READ chargeEnabled NOTIFY basketChanged)
+  Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY basketChanged)
+  Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY basketChanged)
+  Q_PROPERTY(bool wastage READ wastage NOTIFY basketChanged)
+  Q_PROPERTY(bool wasteReady READ wasteReady NOTIFY basketChanged)
+  Q_PROPERTY(bool offerShown READ offerShown NOTIFY basketChanged)
+  Q_PROPERTY(QString offerDeal READ offerDeal NOTIFY basketChanged)
+  Q_PROPERTY(QString offerDetail READ offerDetail NOTIFY basketChanged)
+  Q_PROPERTY(QString offerStep READ offerStep NOTIFY basketChanged)
+  Q_PROPERTY(QString offerDone READ offerDone NOTIFY basketChanged)
+  Q_PROPERTY(bool limitShown READ limitShown NOTIFY basketChanged)
+  Q_PROPERTY(QString limitName READ limitName NOTIFY basketChanged)
+  Q_PROPERTY(int limitMax READ limitMax NOTIFY basketChanged)
+  Q_PROPERTY(bool endedShown READ endedShown NOTIFY basketChanged)
+  Q_PROPERTY(QString endedTotalLabel READ endedTotalLabel NOTIFY basketChanged)
+  Q_PROPERTY(QString endedTotal READ endedTotal NOTIFY basketChanged)
+  Q_PROPERTY(QString endedTendered READ endedTendered NOTIFY basketChanged)
+  Q_PROPERTY(QString changeLabel READ changeLabel NOTIFY basketChanged)
+  Q_PROPERTY(QString change READ change NOTIFY basketChanged)
+
+  Q_PROPERTY(bool dropdownShown READ dropdownShown NOTIFY searchResultsChanged)
+  Q_PROPERTY(QVariantList searchResults READ searchResults NOTIFY searchResultsChanged)
+  Q_PROPERTY(bool lookingUp READ lookingUp NOTIFY scanChanged)
+  Q_PROPERTY(QString scanStep READ scanStep NOTIFY scanChanged)
+  Q_PROPERTY(int waitingScans READ waitingScans NOTIFY scanChanged)
+  Q_PROPERTY(AgeCheckPrompt* ageCheck READ ageCheck CONSTANT)
+  Q_PROPERTY(QString lastToast READ lastToast NOTIFY toastShown)
+  Q_PROPERTY(bool shown READ shown NOTIFY layoutChanged)
+
+ public:
+  static constexpr Millis kQueryDelay{250};
+  static constexpr Millis kStuckScan{8000};
+  static constexpr Millis kSwipePause{1000};
+  static constexpr Millis kClockTick{15000};
+  static constexpr int kSearchResults = 24;
+  // Keys closer than this, reaching no product box, look like a scanner's.
+  static constexpr Millis kLostKeyGap{60};
+  static constexpr int kLostKeysReported = 6;
+
+  explicit SaleScreenController(SaleScreenInputs inputs, QObject* parent = nullptr);
+  ~SaleScreenController() override;
+
+  // --- Product box ---
+  [[nodiscard]] QString searchText() const { return _searchText; }
+  [[nodiscard]] QString query() const { return _query; }
+  [[nodiscard]] QString debouncedQuery() const { return _debouncedQuery; }
+  [[nodiscard]] bool hasSearch() const;
+  [[nodiscard]] bool showCharge() const { return !_inputs.hasTender || !_inputs.hasTender(); }
+  [[nodiscard]] int chargeHeight() const { return 72 + (_inputs.chargeStep ? _inputs.chargeStep() : 0); }
+
+  // The search dropdown: shown without product grids once the typed text is
+  // worth searching; its results as {id, name, price}.
+  [[nodiscard]] bool dropdownShown() const { return _dropdownShown; }
+  [[nodiscard]] QVariantList searchResults() const { return _resultRows; }
+
+  // --- Sale panel ---
+  [[nodiscard]] QVariantList lines() const { return _rows; }
+  [[nodiscard]] int lineCount() const { return static_cast<int>(_rows.size()); }
+  [[nodiscard]] QString title() const { return _panel.title; }
+  [[nodiscard]] QString itemCount() const { return _panel.itemCount; }
+  [[nodiscard]] QString pendingNote() const { return _panel.pendingNote; }
+  [[nodiscard]] QString subtotal() const { return _panel.subtotal; }
+  [[nodiscard]] QString savings() const { return _panel.savings; }
+  [[nodiscard]] QString discountLabel() const { return _panel.discountLabel; }
+  [[nodiscard]] QString discount() const { return _panel.discount; }
+  [[nodiscard]] QString vat() const { return _panel.vat; }
+  [[nodiscard]] QString total() const { return _panel.total; }
+  [[nodiscard]] QString charge() const { return _panel.charge; }
+  [[nodiscard]] bool chargeEnabled() const { return _panel.chargeEnabled; }
+  [[nodiscard]] QString emptyTitle() const { return _panel.emptyTitle; }
+  [[nodiscard]] QString emptyMessage() const { return _panel.emptyMessage; }
+  [[nodiscard]] bool wastage() const { return _inputs.wastage && _inputs.wastage(); }
+  [[nodiscard]] bool wasteReady() const { return _panel.wasteReady; }
+  [[nodiscard]] bool offerShown() const { return _panel.offerShown; }
+  [[nodiscard]] QString offerDeal() const { return _panel.offerDeal; }
+  [[nodiscard]] QString offerDetail() const { return _panel.offerDetail; }
+  [[nodiscard]] QString offerStep() const { return _panel.offerStep; }
+  [[nodiscard]] QString offerDone() const { return _panel.offerDone; }
+  [[nodiscard]] bool limitShown() const { return _panel.limitShown; }
+  [[nodiscard]] QString limitName() const { return _panel.limitName; }
+  [[nodiscard]] int limitMax() const { return _panel.limitMax; }
+  [[nodiscard]] bool endedShown() const { return _panel.endedShown; }
+  [[nodiscard]] QString endedTotalLabel() const { return _panel.endedTotalLabel; }
+  [[nodiscard]] QString endedTotal() const { return _panel.endedTotal; }
+  [[nodiscard]] QString endedTendered() const { return _panel.endedTendered; }
+  [[nodiscard]] QString changeLabel() const { return _panel.changeLabel; }
+  [[nodiscard]] QString change() const { return _panel.change; }
+
+  // --- Scan pipeline ---
+  [[nodiscard]] bool lookingUp() const { return _queue.busy(); }
+  [[nodiscard]] QString scanStep() const { return _scanStep; }
+  [[nodiscard]] int waitingScans() const { return _queue.waiting(); }
+  [[nodiscard]] AgeCheckPrompt* ageCheck() const { return _ageCheck; }
+  [[nodiscard]] QString lastToast() const { return _lastToast; }
+  [[nodiscard]] bool shown() const { return _shown; }
+
+  // --- Shared operations the rest of the screen calls ---
+
+  // Shows a toast over the screen (also when toasts of the kind are silenced, with `always`).
+  void toast(const QString& message, ToastKind kind = ToastKind::info, bool always = false);
+  // Names the scan step in progress ("idle" when none).
+  void step(const QString& name);
+  // --- Queries the rest of the screen asks ---
+
+  [[nodiscard]] bool hasDisplay() const { return _inputs.customerDisplay && _inputs.customerDisplay(); }
+  // Whether an action stays usable in wastage mode: only voiding a line and the profile.
+  [[nodiscard]] static bool inWastage(const QString& actionId);
+  // Whether a cash movement may be keyed beside the open sale: only a paid
+  // out, on a sale with lines, beside other paid outs only, outside wastage,
+  // with no payment under way.
+  [[nodiscard]] bool paidOutBeside(CashMovementType type) const;
+  // The till actions the layout already offers as quick keys (its first
+  // quick-key page's action keys); none without a quick-keys item.
+  [[nodiscard]] static QList<TillAction> quickKeyActionsOnScreen(const PosTemplate& layout);
+  // Whether the action is refund while this till has refunds switched off.
+  [[nodiscard]] bool refundShownOff(TillAction action) const;
+  // A payment window is open or a paid sale is being finished.
+  [[nodiscard]] bool paying() const { return _paying; }
+  void setPaying(bool paying);
+
+  // Words for what holds the keyboard focus, for reports of stuck scans:
+  // "nothing", "product box", "customer box", else the focused control's type.
+  [[nodiscard]] QString focusDescription() const;
+  // Every code handed on ends here, whatever its source. Never throws for
+  // the caller's sake: errors of a look-up are reported.
+  QCoro::Task<> onSubmitted(QString text, ScanVia via = ScanVia::searchBox, bool queued = false);
+  // Applies the refusals, limits and ID check, then asks the basket to add
+  // the line; true when it was added.
+  struct AddRequest {
+    std::optional<ScaleLabel> label{};
+    std::optional<std::int64_t> price{};
+    std::optional<ReducedLabel> reduction{};
+    bool keyedOnPad = false;
+  };
+  QCoro::Task<bool> addProduct(Product product, AddRequest request);
+  // Refuses selling while cashback stands alone on the sale, after saying why.
+  bool refuseForCashbackSale();
+  // Refuses selling while a paid in is being keyed on the sale, after saying why.
+  bool refuseForCashLine();
+  // Runs a product check (`showCheck`, which may edit products on the sale)
+  // and then checks ages again for products whose age rules were raised;
+  // a refusal takes every line of that product off the sale.
+  QCoro::Task<> productCheckOnSale(std::function<QCoro::Task<>()> showCheck);
+  // A department key: sells the department's own open-price product, at
+  // `price` when one was keyed (then `needPrice` asks for one first).
+  QCoro::Task<> sellDepartment(QString departmentId, bool needPrice = false,
+                               std::optional<std::int64_t> price = std::nullopt);
+
+  // --- From the screen ---
+
+  // Opens the screen: brings back the open sale, then a waiting card payment.
+  Q_INVOKABLE void start();
+  // The screen went away: nothing that was waiting runs.
+  Q_INVOKABLE void stop();
+  // Asks for the keyboard focus to go back to the product box after this frame.
+  Q_INVOKABLE void refocus();
+  // A key pressed in the product box; true when it is taken (a scanner's burst).
+  Q_INVOKABLE bool keyDown(const QString& text, bool enter);
+  // A key pressed where no product box takes it: with no box on the layout,
+  // or while the age check covers the screen. Characters are collected and
+  // Enter hands them on as a scan, so codes scanned meanwhile wait their turn.
+  Q_INVOKABLE bool wedgeKeyDown(const QString& text, bool enter);
+  // A printable key that reached the screen while no text field had the
+  // focus: six in a quick run are reported once, as a scan gone nowhere.
+  Q_INVOKABLE void keyWentNowhere(const QString& text);
+  // Up or Down: the line selection moves (-1 or +1), wherever the focus is.
+  Q_INVOKABLE void arrowKey(int step);
+  // The product box's text as edited by staff (typing, deleting, pasting).
+  Q_INVOKABLE void textEdited(const QString& text);
+  // The product box's own Enter.
+  Q_INVOKABLE void submitSearch();
+  // The clear button of the product box.
+  Q_INVOKABLE void clearSearch();
+  // One key of the number pad ("0" to "9", "00", ".", "back", "clear", "enter", "times").
+  Q_INVOKABLE void keypadKey(const QString& key);
+  // A code handed on from elsewhere on the screen, with its source's words.
+  Q_INVOKABLE void submit(const QString& text, const QString& via);
+  // A product tapped in the search results: sold, and the box emptied.
+  Q_INVOKABLE void sellResult(const QString& productId);
+  Q_INVOKABLE void departmentKey(const QString& departmentId);
+  Q_INVOKABLE void tapLine(const QString& lineId);
+  Q_INVOKABLE void stepLine(const QString& lineId, int delta);
+  Q_INVOKABLE void chargeTapped();
+  Q_INVOKABLE void recordWastageTapped() { emit recordWastageWanted(); }
+  Q_INVOKABLE void stopWastageTapped() { emit stopWastageWanted(); }
+
+ signals:
+  void searchChanged();
+  void debouncedQueryChanged();
+  void layoutChanged();
+  void basketChanged();
+  // A line was added: the list shows its end.
+  void lineAdded();
+  void scanChanged();
+  void searchResultsChanged();
+  void toastShown(const QString& message, const QString& kind, bool always);
+  void refocusWanted();
+
+  // Asked of the dialogs that other parts of the screen own.
+  void quickAddWanted(const QString& code, bool asBarcode);
+  void scaleLabelQuickAddWanted(const QString& code);
+  void memberCodeScanned(const QString& code);
+  void receiptScanned(const QString& code);
+  void editLineWanted(const QString& lineId);
+  void chargeWanted();
+  void recordWastageWanted();
+  void stopWastageWanted();
+  // For crash reporting: each step a look-up passes, each look-up logged
+  // (`problem` empty when it sold), a full queue and a stuck scan.
+  void scanStepped(const QString& step);
+  // "typed" or "scan", and how many characters: never the characters themselves.
+  void scanKeys(const QString& message, int length);
+  void scanLogged(int length, qint64 ms, const QString& problem, const QString& via);
+  void scanQueueFull(int waiting, const QString& step);
+  void scanKeysLost(const QString& focus);
+  void moveLineWanted(int step);
+  void scanStuck(const QString& focus, int waiting, int seconds, const QString& step, const QString& via);
+
+ private:
+  struct IdCheckResult {
+    IdCheckPlan plan;
+    std::optional<AgeCheckAnswer> answer;
+    bool refused = false;
+  };
+
+  void _searchNow();
+  void _setSearch(const QString& text);
+  void _setQuery(const QString& text);
+  void _typeIntoSearch(const QString& text);
+  void _clearBox();
+  void _clearBoxIfDigits(const QString& code);
+  void _basketChanged();
+  void _runNext();
+  void _watchScan();
+  void _logScan(const QString& code, ScanVia via, const std::optional<QString>& outcome, Millis took);
+  void _logDoubleScan(const QString& code);
+  void _detach(QCoro::Task<> task, const QString& phrase);
+  QCoro::Task<> _lookUp(QString code, ScanVia via);
+  QCoro::Task<std::optional<IdCheckResult>> _idCheck(Product product, bool wastage);
+  QCoro::Task<AgeCheckAnswer> _askAgeCheck(IdCheckPlan plan);
+  QCoro::Task<bool> _addChecked(Product product, AddRequest request, const IdCheckResult& check, bool wastage);
+  [[nodiscard]] QString _staffId() const;
+  // The label of a cash movement other than a paid out on the sale, or none.
+  [[nodiscard]] std::optional<QString> _cashLineKeyed() const;
+
+  SaleScreenInputs _inputs;
+  AgeCheckPrompt* _ageCheck;
+  bool _shown = true;
+  bool _started = false;
+  bool _paying = false;
+
+  QString _searchText;
+  QString _query;
+  QString _debouncedQuery;
+  SeamTimer _queryTimer;
+  ScanKeyFilter _scanKeys;
+  WedgeBuffer _wedge;
+
+  ScanQueue _queue;
+  DoubleScanGuard _doubleScanGuard;
+  QString _scanStep = QStringLiteral("idle");
+  ScanVia _scanVia = ScanVia::searchBox;
+  std::optional<Instant> _scanStartedAt;
+  SeamTimer _scanWatchdog;
+  bool _typedWhileLooking = false;
+  // The rest of a swiped card's track is swallowed, up to its Enter or a pause.
+  bool _swallowingSwipe = false;
+  Instant _lastKeyAt{};
+  int _fastKeys = 0;
+  QString _lastStaffId;
+  Instant _lastLostKeyAt{};
+
+  bool _dropdownShown = false;
+  QList<Product> _results;
+  QVariantList _resultRows;
+  int _searchesAsked = 0;
+  SeamTimer _clockTimer;
+
+  QVariantList _rows;
+  SalePanelTexts _panel;
+  int _liveLines = 0;
+  QString _lastToast;
+};
