@@ -23,7 +23,9 @@
 
 #include "core/hardware/card_terminal.h"
 #include "features/payment/data/pending_card_store.h"
+#include "features/sale/domain/cash_line.h"
 #include "features/sale/domain/completed_sale.h"
+#include "keelson/platform/clock.h"
 #include "keelson/receipt/tender.h"
 
 class AbandonedCards;
@@ -45,6 +47,15 @@ struct CardFlow {
   friend bool operator==(const CardFlow&, const CardFlow&) = default;
 };
 
+// A cash tender held back because the drawer cannot give its change.
+struct Shortfall {
+  Tender tender;
+  // The drawer's expected cash plus the cash already taken on this sale.
+  qint64 drawerPence = 0;
+
+  friend bool operator==(const Shortfall&, const Shortfall&) = default;
+};
+
 struct PaymentState {
   int saveFailures = 0;
   // Asked for and not yet taken by a card tender.
@@ -57,6 +68,7 @@ struct PaymentState {
   std::optional<QString> error{};
   std::optional<QString> errorTitle{};
   std::optional<CompletedSale> done{};
+  std::optional<Shortfall> shortfall{};
   std::optional<CardFlow> cardFlow{};
   // A card payment that never reached the machine.
   std::optional<qint64> unsentCardPence{};
@@ -101,7 +113,25 @@ class PaymentController final : public QObject {
     // Why there is no linked machine, for the device log.
     std::function<std::optional<QString>()> notLinkedReason{};
     std::function<std::optional<QString>()> openShiftId{};
+    // The cash lines kept with the sale when all of them are paid-outs, the
+    // winnings they credit against it, and emptying them once it is saved.
+    std::function<QList<CashLine>()> paidOuts{};
+    std::function<qint64()> winningsCredit{};
+    std::function<void()> clearCashLines{};
+    // Whether cash whose change the drawer may not hold is held back, and the
+    // cash the drawer should hold now (none when it is not known); the
+    // second is read afresh after refreshDrawerCash.
+    std::function<bool()> shortChangeWarning{};
+    std::function<QCoro::Task<std::optional<qint64>>()> drawerCash{};
+    std::function<void()> refreshDrawerCash{};
+    // The sound played as an amount goes to the card machine.
+    std::function<QCoro::Task<>()> cardSound{};
+    // The linked card machine's maker is one that cannot send money back.
+    std::function<bool()> machineCannotSendBack{};
   };
+
+  // How long a card payment waits for its sound at most.
+  static constexpr Millis kCardSoundLimit{1500};
 
   explicit PaymentController(Services services, QObject* parent = nullptr);
   ~PaymentController() override;
@@ -124,6 +154,11 @@ class PaymentController final : public QObject {
   void remove(int index);
   void setCashback(qint64 pence);
 
+  // --- Cash the drawer cannot give change for ---
+  QCoro::Task<> takeShort();
+  void clearShortfall();
+  QCoro::Task<> retryAfterTopUp();
+
   // --- Cards ---
   QCoro::Task<> card();
   QCoro::Task<bool> cardByHand();
@@ -133,6 +168,9 @@ class PaymentController final : public QObject {
   // Finishes a card payment the till stopped in the middle of: true when it
   // was run again on the machine.
   QCoro::Task<bool> resumeCard();
+
+  // Saves a sale whose paid-out winnings cover what is due.
+  QCoro::Task<> finishWithWinnings();
 
   // --- A paid sale that did not save ---
   QCoro::Task<> saveAgain();
@@ -152,6 +190,8 @@ class PaymentController final : public QObject {
   [[nodiscard]] bool refuseForCashback();
   QCoro::Task<> take(Tender tender);
   QCoro::Task<> complete();
+  QCoro::Task<std::optional<Shortfall>> shortBy(Tender tender);
+  QCoro::Task<> soundThrough();
   QCoro::Task<> onMachine(PendingCard card, ChargeStep step, bool resuming);
   QCoro::Task<> cardAnswered(PendingCard card, CardResult result, bool resuming);
   QCoro::Task<> takeCard(PendingCard card, CardResult result, bool resuming);
