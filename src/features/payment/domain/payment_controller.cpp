@@ -818,6 +818,11 @@ QCoro::Task<> PaymentController::cancelCard(bool force) {
   setState(std::move(next));
 }
 
+QCoro::Task<std::optional<PendingCard>> PaymentController::pendingCard() {
+  auto reading = _services.pending->read();
+  co_return co_await reading;
+}
+
 QCoro::Task<bool> PaymentController::resumeCard() {
   const std::optional<PendingCard> card = co_await _services.pending->read();
   if (!card) co_return false;

@@ -141,6 +141,9 @@ class PaymentController final : public QObject {
   [[nodiscard]] bool cardOnly() const { return _state.cashbackPence > 0; }
   [[nodiscard]] const std::optional<ApprovedCard>& lastApproved() const { return _lastApproved; }
   [[nodiscard]] bool canSendUnsavedBack() const;
+  // Set while a card window runs, so the card-by-hand question never opens over it.
+  [[nodiscard]] bool cardWindowOpen() const { return _cardWindowOpen; }
+  void setCardWindowOpen(bool open) { _cardWindowOpen = open; }
 
   // --- Keyed amount ---
   void key(const QString& key);
@@ -168,6 +171,8 @@ class PaymentController final : public QObject {
   // Finishes a card payment the till stopped in the middle of: true when it
   // was run again on the machine.
   QCoro::Task<bool> resumeCard();
+  // The card payment stored as in flight, if any.
+  QCoro::Task<std::optional<PendingCard>> pendingCard();
 
   // Saves a sale whose paid-out winnings cover what is due.
   QCoro::Task<> finishWithWinnings();
@@ -211,6 +216,7 @@ class PaymentController final : public QObject {
   Services _services;
   PaymentState _state;
   bool _cashing = false;
+  bool _cardWindowOpen = false;
   QList<PendingCard> _cardsTaken;
   int _sendBackCount = 0;
   std::optional<ApprovedCard> _lastApproved;
