@@ -45,23 +45,35 @@ struct CardTill {
   std::shared_ptr<CardTerminal> linked = std::make_shared<LinkedCardTerminal>(api, QStringLiteral("Teya card machine"));
   std::shared_ptr<CardTerminal> unlinked = std::make_shared<UnlinkedTerminal>();
   bool isLinked = true;
+  // The short-change check and the cash the drawer should hold.
+  bool shortWarning = false;
+  std::optional<qint64> drawer;
   std::shared_ptr<MemoryLocalStore> device = std::make_shared<MemoryLocalStore>();
   std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
   std::shared_ptr<AbandonedCards> abandoned =
       std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = world.sales, .log = log});
-  PaymentController payment{PaymentController::Services{.basket = &sale.notifier,
-                                                        .payableTotal = [this] { return sale.basket()->totalPence(); },
-                                                        .pending = cards,
-                                                        .abandoned = abandoned,
-                                                        .sales = world.sales,
-                                                        .log = log,
-                                                        .terminal = [this] { return terminal(); },
-                                                        .followUpTerminal = [this] { return linked; },
-                                                        .cardLinkReady = {},
-                                                        .cardByHand = [] { return true; },
-                                                        .notLinkedReason = {},
-                                                        .openShiftId = [this] { return sale.context.shiftId; }}};
+  PaymentController payment{
+      PaymentController::Services{.basket = &sale.notifier,
+                                  .payableTotal = [this] { return sale.basket()->totalPence(); },
+                                  .pending = cards,
+                                  .abandoned = abandoned,
+                                  .sales = world.sales,
+                                  .log = log,
+                                  .terminal = [this] { return terminal(); },
+                                  .followUpTerminal = [this] { return linked; },
+                                  .cardLinkReady = {},
+                                  .cardByHand = [] { return true; },
+                                  .notLinkedReason = {},
+                                  .openShiftId = [this] { return sale.context.shiftId; },
+                                  .paidOuts = {},
+                                  .winningsCredit = {},
+                                  .clearCashLines = {},
+                                  .shortChangeWarning = [this] { return shortWarning; },
+                                  .drawerCash = [this]() -> QCoro::Task<std::optional<qint64>> { co_return drawer; },
+                                  .refreshDrawerCash = {},
+                                  .cardSound = {},
+                                  .machineCannotSendBack = {}}};
 
   explicit CardTill(FakeClock& c) : clock(c) {}
 

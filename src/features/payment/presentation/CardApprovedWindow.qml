@@ -12,6 +12,7 @@ Item {
     property string amountText
     property string cardWords
     function open() { frame.open() }
+    function close() { frame.close() }
 
     anchors.fill: parent
 

@@ -51,6 +51,7 @@ void showCardApproved(QQuickItem* over, qint64 pence, const QString& title, cons
   timer->setSingleShot(true);
   QObject::connect(timer, &SeamTimer::timeout, item, [item, onClosed = std::move(onClosed)] {
     if (showing() == item) showing() = nullptr;
+    QMetaObject::invokeMethod(item, "close");
     item->deleteLater();
     if (onClosed) onClosed();
   });
