@@ -631,19 +631,24 @@ QCoro::Task<> playToEnd(std::function<QCoro::Task<>()> sound, std::shared_ptr<So
 
 }  // namespace
 
-QCoro::Task<> PaymentController::soundThrough() {
-  if (!_services.cardSound) co_return;
+QCoro::Task<> cardSoundWithin(std::function<QCoro::Task<>()> sound, Millis limit) {
+  if (!sound) co_return;
   auto race = std::make_shared<SoundRace>();
-  const Clock::TimerId limit = clockSeam().schedule(kCardSoundLimit, [race] {
+  const Clock::TimerId timer = clockSeam().schedule(limit, [race] {
     if (race->over) return;
     reportError(std::make_exception_ptr(std::runtime_error("the card sound took too long")), std::nullopt,
                 QStringLiteral("play a till sound"));
     race->end();
   });
-  auto playing = playToEnd(_services.cardSound, race);
+  auto playing = playToEnd(std::move(sound), race);
   SoundRaceAwaiter waiting{race};
   co_await waiting;
-  clockSeam().cancel(limit);
+  clockSeam().cancel(timer);
+}
+
+QCoro::Task<> PaymentController::soundThrough() {
+  auto playing = cardSoundWithin(_services.cardSound, kCardSoundLimit);
+  co_await playing;
 }
 
 QCoro::Task<> PaymentController::clearPending() {
@@ -703,7 +708,7 @@ QCoro::Task<> PaymentController::cardAnswered(PendingCard card, CardResult resul
       auto call12 = ask(CardFlowStage::askApproved);
       const bool yes = co_await call12;
       if (!self) co_return;
-      logCardAnsweredAtTill(card, yes);
+      logCardAnsweredAtTill(_services.log.get(), card, yes);
       if (yes) {
         auto call13 = takeCard(card, result, resuming);
         co_await call13;
@@ -873,10 +878,17 @@ void PaymentController::logEntry(const QString& op, bool ok, std::optional<QStri
   _services.log->add(std::move(entry));
 }
 
-void PaymentController::logCardAnsweredAtTill(const PendingCard& card, bool approved) {
-  logEntry(QStringLiteral("card %1 %2 answered at the till").arg(cardKindName(card.kind)).arg(card.amountPence), true,
-           std::nullopt, approved ? QStringLiteral("approved") : QStringLiteral("not_approved"),
-           QStringLiteral("reference ") + card.reference);
+void logCardAnsweredAtTill(DeviceLog* log, const PendingCard& card, bool approved) {
+  if (!log) return;
+  DeviceLogEntry entry;
+  entry.id = newId();
+  entry.at = tillNow();
+  entry.source = LogSource::terminal;
+  entry.op = QStringLiteral("card %1 %2 answered at the till").arg(cardKindName(card.kind)).arg(card.amountPence);
+  entry.ok = true;
+  entry.code = approved ? QStringLiteral("approved") : QStringLiteral("not_approved");
+  entry.detail = QStringLiteral("reference ") + card.reference;
+  log->add(std::move(entry));
 }
 
 void PaymentController::logUnsaved(const QString& op, const std::optional<QString>& error) {

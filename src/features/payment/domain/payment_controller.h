@@ -90,6 +90,12 @@ struct ApprovedCard {
   std::optional<QString> last4{};
 };
 
+// Plays the card sound, waiting for it no longer than `limit`; its failures
+// are reported and otherwise ignored.
+QCoro::Task<> cardSoundWithin(std::function<QCoro::Task<>()> sound, Millis limit);
+// The device-log entry of a card payment whose fate staff told the till.
+void logCardAnsweredAtTill(DeviceLog* log, const PendingCard& card, bool approved);
+
 class PaymentController final : public QObject {
   Q_OBJECT
  public:
@@ -205,7 +211,6 @@ class PaymentController final : public QObject {
   void cardNotOnSale(const QString& message, std::optional<QString> title = std::nullopt);
   void notStarted(const PendingCard& card, const std::exception_ptr& error);
   QCoro::Task<> clearPending();
-  void logCardAnsweredAtTill(const PendingCard& card, bool approved);
   void logUnsaved(const QString& op, const std::optional<QString>& error);
   void logEntry(const QString& op, bool ok, std::optional<QString> message, std::optional<QString> code,
                 std::optional<QString> detail);

@@ -7,6 +7,7 @@
 
 #include "features/payment/card_till_fixture.h"
 #include "features/payment/presentation/card_approved.h"
+#include "features/payment/presentation/card_refund.h"
 #include "features/payment/presentation/card_window.h"
 #include "features/payment/presentation/card_words.h"
 #include "features/payment/presentation/cashback_question.h"
@@ -306,6 +307,83 @@ class TestCardWindowsUi : public QObject {
     ui->type(QStringLiteral("5"));
     ui->click(press);
     QCOMPARE(awaitTask(asking), answer);
+  }
+
+  void refundOnTheCardMachine_data() {
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QList<Json>>("machine");
+    QTest::addColumn<std::optional<bool>>("staffSay");
+    QTest::addColumn<bool>("approved");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("abandoned");
+    const std::optional<bool> none;
+    const QList<Json> prompting{{{"status", "pending"}, {"notice", "EnterPin"}}, approvedVisa()};
+    QTest::newRow("approved") << true << prompting << none << true << QString() << QString() << 0;
+    QTest::newRow("no linked machine")
+        << false << QList<Json>{} << none << false << "Money not given back"
+        << "No card machine is linked to this till. Nothing was given back. Ask a manager." << 0;
+    QTest::newRow("declined") << true << QList<Json>{{{"status", "declined"}}} << none << false
+                              << "Money not given back"
+                              << "Declined. Nothing was given back." << 0;
+    QTest::newRow("unclear, staff saw it go through")
+        << true << QList<Json>{{{"status", "unknown"}, {"canTryAgain", true}}} << std::optional<bool>(true) << true
+        << QString() << QString() << 0;
+    QTest::newRow("unclear, staff saw nothing")
+        << true << QList<Json>{{{"status", "unknown"}, {"canTryAgain", true}}} << std::optional<bool>(false) << false
+        << "Money not given back"
+        << "The refund isn’t on the till. To try again, start the refund again. Don’t give cash." << 1;
+  }
+  void refundOnTheCardMachine() {
+    QFETCH(bool, linked);
+    QFETCH(QList<Json>, machine);
+    QFETCH(std::optional<bool>, staffSay);
+    QFETCH(bool, approved);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, abandoned);
+    till->isLinked = linked;
+    if (!machine.isEmpty()) till->machineSays(machine);
+    CardRefundServices services{.cardLinkReady = {},
+                                .terminal = [this] { return till->terminal(); },
+                                .pending = till->cards,
+                                .abandoned = till->abandoned,
+                                .log = till->log,
+                                .cardSound = {}};
+    auto refunding = refundOnCardMachine(screen(), 1500, QStringLiteral("P1"), services);
+    QVERIFY(till->pumpUntil([&] { return shown(find("card-refund-dialog")) || refunding.isReady(); }));
+    if (linked) {
+      QVERIFY(till->pumpUntil([&] { return till->service.checked > 0 || refunding.isReady(); }));
+      // The machine's prompts never change what the window says.
+      if (!refunding.isReady() && this->title() == QStringLiteral("Follow the card machine")) {
+        QCOMPARE(textOf(find("card-window-text")),
+                 QStringLiteral("Ask the customer to tap, insert or swipe the card the money goes back to."));
+        QVERIFY(till->pending());
+        QCOMPARE(till->pending()->kind, CardKind::refund);
+      }
+    }
+    if (staffSay) {
+      QVERIFY(till->pumpUntil([&] { return this->title() == QStringLiteral("Was it approved?"); }));
+      ui->saveScreen(QStringLiteral("card-refund-asks"));
+      ui->click(*staffSay ? QStringLiteral("card-answer-yes") : QStringLiteral("card-answer-no"));
+    }
+    QVERIFY(till->pumpUntil([&] { return refunding.isReady() || shown(find("card-window-error")); }));
+    if (approved) {
+      const std::optional<CardResult> result = awaitTask(refunding);
+      QVERIFY(result);
+      QCOMPARE(this->title(), QStringLiteral("Refund approved"));
+      const Json started = till->backend.requestsTo(QStringLiteral("/card-payments")).first().json();
+      QCOMPARE(started.value("refundOf", std::string()), std::string("P1"));
+    } else {
+      QCOMPARE(this->title(), title);
+      QCOMPARE(textOf(find("card-window-error")), text);
+      if (!linked) ui->saveScreen(QStringLiteral("card-refund-not-linked"));
+      ui->click(QStringLiteral("dialog-close"));
+      QVERIFY(!awaitTask(refunding));
+    }
+    QVERIFY(!till->pending());
+    QCOMPARE(awaitTask(till->cards->readAbandoned()).size(), abandoned);
+    if (!linked) QVERIFY(till->backend.requests().isEmpty());
   }
 
   void approvedWindowsReplaceEachOther() {
