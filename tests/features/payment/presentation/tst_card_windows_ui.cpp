@@ -7,6 +7,7 @@
 
 #include "features/payment/card_till_fixture.h"
 #include "features/payment/presentation/card_approved.h"
+#include "features/payment/presentation/card_news.h"
 #include "features/payment/presentation/card_refund.h"
 #include "features/payment/presentation/card_window.h"
 #include "features/payment/presentation/card_words.h"
@@ -384,6 +385,43 @@ class TestCardWindowsUi : public QObject {
     QVERIFY(!till->pending());
     QCOMPARE(awaitTask(till->cards->readAbandoned()).size(), abandoned);
     if (!linked) QVERIFY(till->backend.requests().isEmpty());
+  }
+
+  void cardNews_data() {
+    QTest::addColumn<QString>("news");
+    QTest::addColumn<std::optional<QString>>("last4");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sent back") << "sent_back" << std::optional<QString>(QStringLiteral("4242"))
+                               << "Cancelled payment sent back"
+                               << "£12.00 was charged after it was cancelled. It’s been sent back to the card ending "
+                                  "4242.";
+    QTest::newRow("sent back, digits unknown")
+        << "sent_back" << std::optional<QString>(QString()) << "Cancelled payment sent back"
+        << "£12.00 was charged after it was cancelled. It’s been sent back to the card that paid.";
+    QTest::newRow("still charged, digits unknown")
+        << "charged" << std::optional<QString>() << "Cancelled payment still charged"
+        << "£12.00 was taken from the customer’s card, but that payment was cancelled, so it isn’t on any sale. We "
+           "couldn’t send it back. Tell your manager.";
+  }
+  void cardNews() {
+    QFETCH(QString, news);
+    QFETCH(std::optional<QString>, last4);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    AbandonedCard card;
+    card.reference = QStringLiteral("card-1");
+    card.amountPence = 1200;
+    card.news = news;
+    card.last4 = last4;
+    auto showing = showCardNewsDialog(screen(), card);
+    ui->settle();
+    QCOMPARE(this->title(), title);
+    const bool failure = news != QLatin1String("sent_back");
+    QCOMPARE(textOf(find(failure ? "card-news-error" : "card-news-text")), text);
+    ui->saveScreen(QStringLiteral("card-news-") + news);
+    ui->click(QStringLiteral("dialog-close"));
+    awaitTask(showing);
   }
 
   void approvedWindowsReplaceEachOther() {

@@ -30,6 +30,7 @@ Item {
 
         Column {
             objectName: "amount-dialog"
+            readonly property AmountEntry entry: root.controller
             width: parent.width
             spacing: 12
 

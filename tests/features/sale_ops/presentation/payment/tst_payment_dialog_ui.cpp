@@ -12,9 +12,11 @@
 #include "features/payment/presentation/card_approved.h"
 #include "features/payment/presentation/card_window.h"
 #include "features/sale/session/sale_ended.h"
+#include "features/sale_ops/presentation/payment/amount_entry.h"
 #include "features/sale_ops/presentation/payment/finish_sale.h"
 #include "features/sale_ops/presentation/payment/missing_price.h"
 #include "features/sale_ops/presentation/payment/payment_dialog.h"
+#include "features/sale_ops/presentation/payment/short_change.h"
 #include "keelson/receipt/receipt_design.h"
 #include "keelson/receipt/receipt_doc.h"
 #include "keelson/receipt/sale_receipt.h"
@@ -231,6 +233,67 @@ class TestPaymentDialogUi : public QObject {
     const std::optional<CompletedSale> sale = awaitTask(paying);
     QCOMPARE(sale.has_value(), taken);
     if (taken) QCOMPARE(sale->changePence(), 1250);
+  }
+
+  void notEnoughChangeDialog_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("stillHeld");
+    QTest::newRow("cash from the safe") << "short-top-up" << true << true << false;
+    QTest::newRow("take less cash") << "short-less" << true << false << false;
+    QTest::newRow("go ahead anyway") << "short-continue" << true << true << false;
+    QTest::newRow("go ahead, not allowed") << "short-continue" << false << false << true;
+    QTest::newRow("close") << "dialog-close" << true << false << true;
+  }
+  void notEnoughChangeDialog() {
+    QFETCH(QString, choice);
+    QFETCH(bool, allowed);
+    QFETCH(bool, taken);
+    QFETCH(bool, stillHeld);
+    till->shortWarning = true;
+    till->drawer = 500;
+    till->sell(750);
+    awaitTask(till->payment.cash(2000));
+    QVERIFY(till->payment.state().shortfall);
+    int toppedUp = 0;
+    PaymentDialogServices with = services();
+    with.topUpFloat = [&]() -> QCoro::Task<bool> {
+      ++toppedUp;
+      till->drawer = 5000;
+      co_return true;
+    };
+    with.allowShortChange = [allowed]() -> QCoro::Task<bool> { co_return allowed; };
+    auto showing = showShortChangeDialog(screen(), with);
+    ui->settle();
+    QCOMPARE(text(QStringLiteral("short-change-text")),
+             QStringLiteral("The customer needs £12.50 change, but the drawer only has £5.00."));
+    if (choice == QLatin1String("short-top-up")) ui->saveScreen(QStringLiteral("not-enough-change"));
+    tap(choice);
+    awaitTask(showing);
+    QCOMPARE(till->payment.state().done.has_value(), taken);
+    QCOMPARE(till->payment.state().shortfall.has_value(), stillHeld);
+    QCOMPARE(toppedUp, choice == QLatin1String("short-top-up") ? 1 : 0);
+  }
+
+  void amountKeypad() {
+    auto asking = showAmountDialog(screen(), {.title = QStringLiteral("Enter price"),
+                                              .subtitle = QStringLiteral("Loose tomatoes"),
+                                              .kind = AmountKind::money,
+                                              .confirmLabel = QStringLiteral("Add to sale"),
+                                              .unit = SaleUnit::each,
+                                              .clearKey = true});
+    ui->settle();
+    QVERIFY(!acts(shownItem(QStringLiteral("amount-confirm"))));
+    auto* entry =
+        qobject_cast<AmountEntry*>(shownItem(QStringLiteral("amount-dialog"))->property("entry").value<QObject*>());
+    QVERIFY(entry);
+    for (const char* key : {"1", "2", "3"}) entry->key(QString::fromLatin1(key));
+    ui->settle();
+    QCOMPARE(text(QStringLiteral("amount-display")), QStringLiteral("£1.23"));
+    ui->saveScreen(QStringLiteral("amount-keypad"));
+    tap(QStringLiteral("amount-confirm"));
+    QCOMPARE(awaitTask(asking), std::optional<qint64>(123));
   }
 
   void missingPriceIsAskedFirst() {
