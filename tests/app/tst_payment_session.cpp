@@ -63,6 +63,36 @@ class TestPaymentSession : public QObject {
     QCOMPARE(payment->state().done->changePence(), 500);
   }
 
+  void theOpenSaleAsksThePaymentAboutCashbackAndTenders() {
+    StartPc pc(false);
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    atWork(*container);
+    auto context = container->read(openSaleContextProvider);
+    auto basket = container->read(basketProvider);
+    QVERIFY(basket->add(demoProduct(*container)));
+    // Held by the open sale before the payment is made, then handed over.
+    context->setPaymentCashback(500);
+    auto payment = container->read(paymentProvider);
+    QCOMPARE(payment->state().cashbackPence, 500);
+    payment->setCashback(1000);
+    QCOMPARE(context->paymentCashbackPence(), 1000);
+    context->setPaymentCashback(0);
+    QCOMPARE(payment->state().cashbackPence, 0);
+    QVERIFY(!context->tendersTaken());
+    awaitTask(payment->cash(1));
+    QVERIFY(context->tendersTaken());
+    // A sale's card payment waiting for this shift carries its cashback to a restart.
+    awaitTask(container->read(pendingCardStoreProvider)
+                  ->save(PendingCard{.reference = QStringLiteral("card-1"),
+                                     .amountPence = 3200,
+                                     .cashbackPence = 2000,
+                                     .kind = CardKind::sale,
+                                     .shiftId = QStringLiteral("shift-1")}));
+    QCOMPARE(awaitTask(context->cashbackOnTheMachine(QStringLiteral("shift-1"))), 2000);
+    QCOMPARE(awaitTask(context->cashbackOnTheMachine(QStringLiteral("shift-2"))), 0);
+  }
+
   void winningsPaidOutCountAgainstTheSale() {
     StartPc pc(false);
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
