@@ -86,13 +86,14 @@ Item {
                 Repeater {
                     model: root.controller.quickAmounts
 
-                    PosButton {
+                    CashNoteKey {
                         required property var modelData
                         objectName: "cashback-quick-" + modelData.pence
                         width: (quick.width - 3 * 12) / 4
                         height: 84
                         kind: "info"
                         fontSize: 26
+                        amountPence: modelData.pence
                         label: modelData.label
                         action: () => {
                             root.controller.fill(modelData.pence)

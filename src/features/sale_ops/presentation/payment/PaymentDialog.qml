@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
+import Vantrel.Payment
 import Vantrel.SaleOps
 
 Item {
@@ -172,13 +173,12 @@ Item {
                         Repeater {
                             model: [500, 1000, 2000, 5000]
 
-                            PosButton {
+                            CashNoteKey {
                                 required property int modelData
                                 objectName: "note-" + modelData
                                 width: (leftSide.width - 30) / 4
                                 height: 80
-                                kind: "cash"
-                                fontSize: 24
+                                amountPence: modelData
                                 label: root.controller.currency + (modelData / 100)
                                 action: root.controller.quickEnabled ? () => root.controller.note(modelData) : null
                             }
