@@ -16,6 +16,7 @@
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_HardwarePlugin)
+Q_IMPORT_QML_PLUGIN(Vantrel_PaymentPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_ReceiptPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_SaleOpsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_SaleScreenPlugin)

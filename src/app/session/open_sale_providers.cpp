@@ -66,6 +66,7 @@ class SessionOpenSaleContext final : public OpenSaleContext {
     std::shared_ptr<SyncStatusNotifier> syncStatus;
     std::shared_ptr<ValueNotifierOf<std::optional<SaleRecord>>> lastSale;
     std::shared_ptr<NextReceiptNumber> nextReceipt;
+    std::shared_ptr<OpenSalePaymentHooks> payment;
     bool cashbackWithSale = true;
     bool cashbackCharge = true;
   };
@@ -89,13 +90,23 @@ class SessionOpenSaleContext final : public OpenSaleContext {
   [[nodiscard]] bool cashbackWithSale() const override { return _s.cashbackWithSale; }
   [[nodiscard]] bool cashbackChargeAllowed() const override { return _s.cashbackCharge; }
 
-  // The payment in progress. Until the payment step joins the session, the
-  // open sale's own cashback is held here and no tender counts as taken.
-  [[nodiscard]] bool tendersTaken() const override { return false; }
-  [[nodiscard]] std::int64_t paymentCashbackPence() const override { return _cashbackPence; }
-  void setPaymentCashback(std::int64_t pence) override { _cashbackPence = pence; }
-  // No card payment is kept waiting across a restart yet, so none carries cashback.
-  QCoro::Task<std::int64_t> cashbackOnTheMachine(QString) override { co_return 0; }
+  // The payment in progress, through the session's payment controller once
+  // it is made; before that the open sale's own cashback is held here.
+  [[nodiscard]] bool tendersTaken() const override { return _s.payment->tendersTaken && _s.payment->tendersTaken(); }
+  [[nodiscard]] std::int64_t paymentCashbackPence() const override {
+    return _s.payment->cashbackPence ? _s.payment->cashbackPence() : _cashbackPence;
+  }
+  void setPaymentCashback(std::int64_t pence) override {
+    _cashbackPence = pence;
+    if (_s.payment->setCashback) _s.payment->setCashback(pence);
+  }
+  QCoro::Task<std::int64_t> cashbackOnTheMachine(QString shiftId) override {
+    if (!_s.payment->cashbackOnTheMachine) co_return 0;
+    // Held by the task, so a container that goes meanwhile leaves the read whole.
+    auto payment = _s.payment;
+    auto reading = payment->cashbackOnTheMachine(std::move(shiftId));
+    co_return co_await reading;
+  }
 
   void changeQueued() override { _s.syncStatus->queued(); }
   void saleRecorded(const SaleRecord& record) override {
@@ -155,6 +166,9 @@ const Provider<NextReceiptNumber> nextReceiptProvider{
       return std::make_shared<NextReceiptNumber>(container.read(saleRepositoryProvider));
     }};
 
+const Provider<OpenSalePaymentHooks> openSalePaymentHooksProvider{
+    "openSalePaymentHooksProvider", [](ProviderContainer&) { return std::make_shared<OpenSalePaymentHooks>(); }};
+
 const Provider<OpenSaleContext> openSaleContextProvider{
     "openSaleContextProvider", [](ProviderContainer& container) -> std::shared_ptr<OpenSaleContext> {
       return std::make_shared<SessionOpenSaleContext>(SessionOpenSaleContext::Sources{
@@ -167,6 +181,7 @@ const Provider<OpenSaleContext> openSaleContextProvider{
           .syncStatus = container.read(syncStatusProvider),
           .lastSale = container.read(lastSaleProvider),
           .nextReceipt = container.read(nextReceiptProvider),
+          .payment = container.read(openSalePaymentHooksProvider),
           .cashbackWithSale = *container.read(cashbackWithSaleProvider),
           .cashbackCharge = *container.read(cashbackChargeProvider),
       });

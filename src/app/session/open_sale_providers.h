@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +44,19 @@ class NextReceiptNumber : public QObject {
   std::optional<QString> _number;
   int _asked = 0;
 };
+
+// The open sale's ways to the payment in progress, filled in once the
+// session's payment controller is made (it is made over the open sale, so it
+// cannot be read while the sale is being made). Until then the open sale
+// holds its cashback itself and no tender counts as taken.
+struct OpenSalePaymentHooks {
+  std::function<bool()> tendersTaken{};
+  std::function<std::int64_t()> cashbackPence{};
+  std::function<void(std::int64_t)> setCashback{};
+  // The cashback of a sale's card payment still waiting for the shift.
+  std::function<QCoro::Task<std::int64_t>(QString shiftId)> cashbackOnTheMachine{};
+};
+extern const Provider<OpenSalePaymentHooks> openSalePaymentHooksProvider;
 
 // What the open sale reads from the session and tells it.
 extern const Provider<OpenSaleContext> openSaleContextProvider;

@@ -35,8 +35,21 @@ struct FakeCardService {
   FakeReply signatureReply = jsonReply(200, envelopeOk(payment("approved")));
   int checked = 0;
 
-  FakeCardService(FakeBackend& b, QString ref) : backend(b), reference(std::move(ref)) {
-    backend.on("POST", QStringLiteral("/card-payments")).handle([this](const FakeRequest&) { return startReply; });
+  // Without a reference the service follows whichever payment the till
+  // starts: the till names its payments itself.
+  FakeCardService(FakeBackend& b, QString ref = {}) : backend(b) {
+    backend.on("POST", QStringLiteral("/card-payments")).handle([this](const FakeRequest& request) {
+      const QString started = QString::fromStdString(request.json().value("reference", std::string()));
+      if (follows && !started.isEmpty() && started != reference) bind(started);
+      return startReply;
+    });
+    follows = ref.isEmpty();
+    if (!ref.isEmpty()) bind(std::move(ref));
+  }
+  bool follows = false;
+
+  void bind(QString ref) {
+    reference = std::move(ref);
     backend.on("GET", QStringLiteral("/card-payments/") + reference).handle([this](const FakeRequest&) {
       ++checked;
       return checks.size() > 1 ? checks.takeFirst() : checks.first();
@@ -48,6 +61,9 @@ struct FakeCardService {
         });
     backend.on("POST", QStringLiteral("/card-payments/") + reference + QStringLiteral("/signature"))
         .handle([this](const FakeRequest&) { return signatureReply; });
+  }
+  [[nodiscard]] QString path(const char* tail = "") const {
+    return QStringLiteral("/card-payments/") + reference + QString::fromLatin1(tail);
   }
   FakeRoute& startRoute() { return backend.on("POST", QStringLiteral("/card-payments")); }
   FakeRoute& checkRoute() { return backend.on("GET", QStringLiteral("/card-payments/") + reference); }

@@ -37,9 +37,17 @@ struct Till {
   std::shared_ptr<AbandonedCards> abandoned =
       std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = pc.cards, .sales = world.sales, .log = log});
   bool byHand = false;
+  // The short-change check and the drawer it reads; none: the drawer is not known.
+  bool shortWarning = false;
+  std::optional<qint64> drawer;
+  int drawerRefreshes = 0;
+  QList<CashLine> paidOuts;
+  bool cashLinesCleared = false;
+  std::function<QCoro::Task<>()> sound;
+  bool paymentsaveMachine = false;
   std::unique_ptr<PaymentController> payment = std::make_unique<PaymentController>(PaymentController::Services{
       .basket = &sale.notifier,
-      .payableTotal = [this] { return sale.basket()->totalPence(); },
+      .payableTotal = [this] { return sale.basket()->totalPence() - winnings(); },
       .pending = pc.cards,
       .abandoned = abandoned,
       .sales = world.sales,
@@ -49,11 +57,26 @@ struct Till {
       .cardLinkReady = {},
       .cardByHand = [this] { return byHand; },
       .notLinkedReason = {},
-      .openShiftId = [this] { return sale.context.shiftId; }});
+      .openShiftId = [this] { return sale.context.shiftId; },
+      .paidOuts = [this] { return paidOuts; },
+      .winningsCredit = [this] { return winnings(); },
+      .clearCashLines = [this] { cashLinesCleared = true; },
+      .shortChangeWarning = [this] { return shortWarning; },
+      .drawerCash = [this]() -> QCoro::Task<std::optional<qint64>> { co_return drawer; },
+      .refreshDrawerCash = [this] { ++drawerRefreshes; },
+      .cardSound = [this]() -> QCoro::Task<> {
+        if (sound) co_await sound();
+      },
+      .machineCannotSendBack = [this] { return paymentsaveMachine; }});
 
   Till(OpenSaleWorld& w, Pc& p) : world(w), pc(p) {}
 
   const PaymentState& state() const { return payment->state(); }
+  qint64 winnings() const {
+    qint64 paid = 0;
+    for (const CashLine& line : paidOuts) paid += line.amountPence;
+    return std::min<qint64>(paid, sale.basket()->totalPence());
+  }
   void sell(std::int64_t pence, const QString& id = QStringLiteral("a")) {
     QVERIFY(sale.notifier.add(world.stock(item(id, pence))));
   }
@@ -84,23 +107,30 @@ class TestPaymentController : public QObject {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("abandoned");
+    QTest::addColumn<bool>("paymentsave");
     const std::optional<bool> none;
-    QTest::newRow("approved") << ScriptedTerminal::approved() << none << true << QString() << QString() << false;
+    QTest::newRow("approved") << ScriptedTerminal::approved() << none << true << QString() << QString() << false
+                              << false;
     QTest::newRow("declined") << ScriptedTerminal::outcome(CardOutcome::declined) << none << false
-                              << "The card was declined. Ask for another way to pay." << QString() << false;
+                              << "The card was declined. Ask for another way to pay." << QString() << false << false;
     QTest::newRow("cancelled") << ScriptedTerminal::outcome(CardOutcome::cancelled) << none << false
                                << "No money was taken. You can take payment again."
-                               << "Payment cancelled" << false;
+                               << "Payment cancelled" << false << false;
     QTest::newRow("unconfirmed") << ScriptedTerminal::outcome(CardOutcome::unconfirmed) << none << false
                                  << "It isn’t on this sale. If the card was charged, we’ll send the money back to it. "
                                     "Check the card machine before you take card payment again."
-                                 << "Payment not confirmed" << true;
+                                 << "Payment not confirmed" << true << false;
+    QTest::newRow("unconfirmed on a machine that cannot send money back")
+        << ScriptedTerminal::outcome(CardOutcome::unconfirmed) << none << false
+        << "It isn’t on this sale. Check the card machine. If it shows approved, tell your manager before you take "
+           "payment again."
+        << "Payment not confirmed" << true << true;
     QTest::newRow("unknown, staff saw approved")
         << ScriptedTerminal::outcome(CardOutcome::unknown) << std::optional<bool>(true) << true << QString()
-        << QString() << false;
+        << QString() << false << false;
     QTest::newRow("unknown, staff saw no approval")
         << ScriptedTerminal::outcome(CardOutcome::unknown) << std::optional<bool>(false) << false
-        << "It isn’t on this sale. To try again, press Card." << QString() << true;
+        << "It isn’t on this sale. To try again, press Card." << QString() << true << false;
   }
   void machineAnswers() {
     QFETCH(CardResult, result);
@@ -109,9 +139,11 @@ class TestPaymentController : public QObject {
     QFETCH(QString, error);
     QFETCH(QString, title);
     QFETCH(bool, abandoned);
+    QFETCH(bool, paymentsave);
     OpenSaleWorld world;
     Pc pc;
     Till till(world, pc);
+    till.paymentsaveMachine = paymentsave;
     till.sell(1200);
     till.terminal->results = {result};
     till.terminal->holding = true;
@@ -373,6 +405,132 @@ class TestPaymentController : public QObject {
     QCOMPARE(pc.abandoned().size(), 1);
     QVERIFY(pc.abandoned().first().maybeOnSale);
     QVERIFY(till.followUp->recovers.isEmpty());
+  }
+
+  void shortChange_data() {
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<std::optional<qint64>>("drawer");
+    QTest::addColumn<std::optional<qint64>>("held");
+    // £4 sale, £3 taken in exact cash, then £20 handed over for the last £1.
+    QTest::newRow("drawer short") << true << std::optional<qint64>(1000) << std::optional<qint64>(1300);
+    QTest::newRow("drawer holds the change") << true << std::optional<qint64>(1600) << std::optional<qint64>();
+    QTest::newRow("drawer not known") << true << std::optional<qint64>() << std::optional<qint64>();
+    QTest::newRow("check switched off") << false << std::optional<qint64>(0) << std::optional<qint64>();
+  }
+  void shortChange() {
+    QFETCH(bool, warning);
+    QFETCH(std::optional<qint64>, drawer);
+    QFETCH(std::optional<qint64>, held);
+    OpenSaleWorld world;
+    Pc pc;
+    Till till(world, pc);
+    till.shortWarning = warning;
+    till.drawer = drawer;
+    till.sell(400);
+    awaitTask(till.payment->cash(300));
+    awaitTask(till.payment->cash(2000));
+    if (!held) {
+      QVERIFY(!till.state().shortfall);
+      QVERIFY(till.state().done);
+      return;
+    }
+    QCOMPARE(till.state().shortfall->drawerPence, *held);
+    QCOMPARE(till.state().shortfall->tender.amountPence, 100);
+    QCOMPARE(till.state().shortfall->tender.tenderedPence, std::optional<qint64>(2000));
+    QCOMPARE(till.state().tenders.size(), 1);
+    // Nothing else is taken while the question stands.
+    till.payment->addNote(500);
+    awaitTask(till.payment->cash(100));
+    till.card();
+    QCOMPARE(till.state().tenders.size(), 1);
+    QVERIFY(till.terminal->charges.isEmpty());
+  }
+
+  void shortChangeDecisions_data() {
+    QTest::addColumn<QString>("decision");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("take it short") << "takeShort" << true;
+    QTest::newRow("take less cash") << "clearShortfall" << false;
+    QTest::newRow("topped up from the safe") << "retryAfterTopUp" << true;
+  }
+  void shortChangeDecisions() {
+    QFETCH(QString, decision);
+    QFETCH(bool, done);
+    OpenSaleWorld world;
+    Pc pc;
+    Till till(world, pc);
+    till.shortWarning = true;
+    till.drawer = 500;
+    till.sell(750);
+    till.payment->key(QStringLiteral("2000"));
+    awaitTask(till.payment->cash());
+    QVERIFY(till.state().shortfall);
+    if (decision == QLatin1String("takeShort")) {
+      awaitTask(till.payment->takeShort());
+    } else if (decision == QLatin1String("clearShortfall")) {
+      till.payment->clearShortfall();
+    } else {
+      till.drawer = 5000;
+      awaitTask(till.payment->retryAfterTopUp());
+      QCOMPARE(till.drawerRefreshes, 1);
+    }
+    QVERIFY(!till.state().shortfall);
+    QCOMPARE(till.state().done.has_value(), done);
+    if (done)
+      QCOMPARE(till.state().done->changePence(), 1250);
+    else
+      QVERIFY(till.state().tenders.isEmpty());
+  }
+
+  void winningsPayForTheSale() {
+    OpenSaleWorld world;
+    Pc pc;
+    Till till(world, pc);
+    till.sell(300);
+    till.paidOuts = {CashLine{.type = CashMovementType::paidOut,
+                              .amountPence = 500,
+                              .reasonId = QStringLiteral("r-lotto"),
+                              .categoryId = std::nullopt,
+                              .reason = QStringLiteral("Lottery win"),
+                              .approvedById = QStringLiteral("staff-2")}};
+    QCOMPARE(till.payment->left(), 0);
+    awaitTask(till.payment->finishWithWinnings());
+    QVERIFY(till.state().done);
+    const SaleRecord& record = till.state().done->record;
+    QCOMPARE(record.payments.size(), 1);
+    QCOMPARE(record.payments.first().method, PaymentMethod::cash);
+    QCOMPARE(record.payments.first().amountPence, 300);
+    QCOMPARE(record.paidOuts.size(), 1);
+    QCOMPARE(record.paidOuts.first().amountPence, 500);
+    QVERIFY(till.cashLinesCleared);
+  }
+
+  void noWinningsNoFinish() {
+    OpenSaleWorld world;
+    Pc pc;
+    Till till(world, pc);
+    till.sell(300);
+    awaitTask(till.payment->finishWithWinnings());
+    QVERIFY(!till.state().done);
+    QVERIFY(!till.state().saving);
+  }
+
+  void cardWaitsForItsSoundAtMostALittle() {
+    OpenSaleWorld world;
+    Pc pc;
+    Till till(world, pc);
+    till.sell(1200);
+    // A sound that never ends on its own.
+    till.sound = []() -> QCoro::Task<> { co_await sleepFor(Millis(60000)); };
+    auto paying = till.payment->card();
+    QVERIFY(till.state().cardInProgress);
+    QVERIFY(!till.state().cardFlow);
+    QVERIFY(!pc.pending());
+    QVERIFY(till.terminal->charges.isEmpty());
+    clock->advance(std::chrono::milliseconds(PaymentController::kCardSoundLimit));
+    awaitTask(paying);
+    QCOMPARE(till.terminal->charges.size(), 1);
+    QVERIFY(till.state().done);
   }
 
   void cashbackGoesWhenTheBasketEmpties() {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <stdexcept>
 #include <utility>
 
 #include "core/hardware/device_log.h"
@@ -135,7 +136,7 @@ void PaymentController::clear() {
 }
 
 void PaymentController::addNote(qint64 notePence) {
-  if (_state.busy() || notePence <= 0 || !_services.basket || _services.basket->empty()) return;
+  if (_state.busy() || _state.shortfall || notePence <= 0 || !_services.basket || _services.basket->empty()) return;
   if (refuseForCashback()) return;
   PaymentState next = _state;
   next.tendered = moneyFromDigits(QString::number(notePence + _state.keyed().value_or(0)));
@@ -147,7 +148,7 @@ void PaymentController::addNote(qint64 notePence) {
 // --- Cash, vouchers, cashback ---
 
 QCoro::Task<> PaymentController::cash(std::optional<qint64> handedPence) {
-  if (_state.busy() || _cashing) co_return;
+  if (_state.busy() || _state.shortfall || _cashing) co_return;
   if (refuseForCashback()) co_return;
   const qint64 due = left();
   if (due <= 0) co_return;
@@ -157,8 +158,17 @@ QCoro::Task<> PaymentController::cash(std::optional<qint64> handedPence) {
   QPointer<PaymentController> self(this);
   std::exception_ptr failure;
   try {
-    auto call1 = take(Tender::cash(due, handed));
-    co_await call1;
+    const Tender tender = Tender::cash(due, handed);
+    auto checking = shortBy(tender);
+    std::optional<Shortfall> shortfall = co_await checking;
+    if (self && shortfall) {
+      PaymentState next = _state;
+      next.shortfall = std::move(shortfall);
+      setState(std::move(next));
+    } else if (self) {
+      auto call1 = take(tender);
+      co_await call1;
+    }
   } catch (...) {
     failure = std::current_exception();
   }
@@ -167,7 +177,7 @@ QCoro::Task<> PaymentController::cash(std::optional<qint64> handedPence) {
 }
 
 QCoro::Task<> PaymentController::voucher() {
-  if (_state.busy()) co_return;
+  if (_state.busy() || _state.shortfall) co_return;
   if (refuseForCashback()) co_return;
   const qint64 value = _state.tenderedPence();
   if (value <= 0) {
@@ -226,6 +236,61 @@ void PaymentController::remove(int index) {
   setState(std::move(next));
 }
 
+QCoro::Task<std::optional<Shortfall>> PaymentController::shortBy(Tender tender) {
+  const qint64 change = tender.tenderedPence.value_or(tender.amountPence) - tender.amountPence;
+  if (tender.method != PaymentMethod::cash || change <= 0) co_return std::nullopt;
+  if (!_services.shortChangeWarning || !_services.shortChangeWarning() || !_services.drawerCash) co_return std::nullopt;
+  QPointer<PaymentController> self(this);
+  std::optional<qint64> drawer;
+  try {
+    auto reading = _services.drawerCash();
+    drawer = co_await reading;
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("drawer cash"));
+  }
+  // Without knowing the drawer the cash is taken as it is.
+  if (!self || !drawer) co_return std::nullopt;
+  qint64 available = *drawer;
+  for (const Tender& t : _state.tenders) {
+    if (t.method == PaymentMethod::cash) available += t.amountPence;
+  }
+  if (available >= change) co_return std::nullopt;
+  co_return Shortfall{.tender = std::move(tender), .drawerPence = available};
+}
+
+QCoro::Task<> PaymentController::takeShort() {
+  if (!_state.shortfall) co_return;
+  const Tender tender = _state.shortfall->tender;
+  PaymentState next = _state;
+  next.shortfall.reset();
+  setState(std::move(next));
+  auto taking = take(tender);
+  co_await taking;
+}
+
+void PaymentController::clearShortfall() {
+  if (!_state.shortfall) return;
+  PaymentState next = _state;
+  next.shortfall.reset();
+  setState(std::move(next));
+}
+
+QCoro::Task<> PaymentController::retryAfterTopUp() {
+  if (!_state.shortfall) co_return;
+  const Tender held = _state.shortfall->tender;
+  if (_services.refreshDrawerCash) _services.refreshDrawerCash();
+  clearShortfall();
+  auto again = cash(held.tenderedPence.value_or(held.amountPence));
+  co_await again;
+}
+
+QCoro::Task<> PaymentController::finishWithWinnings() {
+  if (_state.busy()) co_return;
+  const bool paidOuts = _services.paidOuts && !_services.paidOuts().isEmpty();
+  if (!paidOuts || left() > 0) co_return;
+  co_await complete();
+}
+
 void PaymentController::setCashback(qint64 pence) {
   if (_state.busy()) return;
   PaymentState next = _state;
@@ -256,15 +321,30 @@ QCoro::Task<> PaymentController::complete() {
   saving.error.reset();
   saving.errorTitle.reset();
   setState(std::move(saving));
+  // Winnings paid out with the sale count as cash handed over for it.
+  const QList<CashLine> cashLines = _services.paidOuts ? _services.paidOuts() : QList<CashLine>{};
+  const qint64 winnings = _services.winningsCredit ? _services.winningsCredit() : 0;
+  QList<Tender> tenders;
+  if (!cashLines.isEmpty() && winnings > 0) tenders.append(Tender::cash(winnings, winnings));
+  tenders.append(_state.tenders);
+  QList<SalePaidOut> paidOuts;
+  for (const CashLine& line : cashLines) {
+    paidOuts.append(SalePaidOut{.amountPence = line.amountPence,
+                                .reasonId = line.reasonId,
+                                .categoryId = line.categoryId,
+                                .reason = line.reason,
+                                .approvedById = line.approvedById});
+  }
   std::optional<CompletedSale> sale;
   std::exception_ptr failure;
   try {
-    auto call4 = _services.basket->complete(_state.tenders, {});
+    auto call4 = _services.basket->complete(std::move(tenders), std::move(paidOuts));
     sale = co_await call4;
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  if (sale && !cashLines.isEmpty() && _services.clearCashLines) _services.clearCashLines();
   PaymentState next = _state;
   next.saving = false;
   if (sale) {
@@ -346,7 +426,7 @@ void PaymentController::startAgain() {
 // --- Cards ---
 
 QCoro::Task<> PaymentController::card() {
-  if (_state.busy()) co_return;
+  if (_state.busy() || _state.shortfall) co_return;
   QPointer<PaymentController> self(this);
   qint64 amount = left();
   const bool keyedIgnored = cardOnly() && _services.basket && _services.basket->cashbackOnItsOwn();
@@ -431,11 +511,17 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
     next.error.reset();
     next.errorTitle.reset();
     next.unsentCardPence.reset();
-    next.cardFlow = CardFlow{.amountPence = card.amountPence};
     setState(std::move(next));
   }
   _cardReference = card.reference;
   _lastApproved.reset();
+  co_await soundThrough();
+  if (!self) co_return;
+  {
+    PaymentState next = _state;
+    next.cardFlow = CardFlow{.amountPence = card.amountPence};
+    setState(std::move(next));
+  }
 
   CardChargeOptions callbacks;
   callbacks.onProgress = [self](CardStage stage) {
@@ -513,6 +599,58 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
   }
 }
 
+namespace {
+
+// The sound or its time limit, whichever comes first, wakes the card payment.
+struct SoundRace {
+  bool over = false;
+  std::coroutine_handle<> waiter{};
+  void end() {
+    if (over) return;
+    over = true;
+    if (waiter) std::exchange(waiter, {}).resume();
+  }
+};
+
+struct SoundRaceAwaiter {
+  std::shared_ptr<SoundRace> race;
+  bool await_ready() const noexcept { return race->over; }
+  void await_suspend(std::coroutine_handle<> handle) { race->waiter = handle; }
+  void await_resume() const noexcept {}
+};
+
+QCoro::Task<> playToEnd(std::function<QCoro::Task<>()> sound, std::shared_ptr<SoundRace> race) {
+  try {
+    auto playing = sound();
+    co_await playing;
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("play a till sound"));
+  }
+  race->end();
+}
+
+}  // namespace
+
+QCoro::Task<> cardSoundWithin(std::function<QCoro::Task<>()> sound, Millis limit) {
+  if (!sound) co_return;
+  auto race = std::make_shared<SoundRace>();
+  const Clock::TimerId timer = clockSeam().schedule(limit, [race] {
+    if (race->over) return;
+    reportError(std::make_exception_ptr(std::runtime_error("the card sound took too long")), std::nullopt,
+                QStringLiteral("play a till sound"));
+    race->end();
+  });
+  auto playing = playToEnd(std::move(sound), race);
+  SoundRaceAwaiter waiting{race};
+  co_await waiting;
+  clockSeam().cancel(timer);
+}
+
+QCoro::Task<> PaymentController::soundThrough() {
+  auto playing = cardSoundWithin(_services.cardSound, kCardSoundLimit);
+  co_await playing;
+}
+
 QCoro::Task<> PaymentController::clearPending() {
   try {
     co_await _services.pending->clear();
@@ -570,7 +708,7 @@ QCoro::Task<> PaymentController::cardAnswered(PendingCard card, CardResult resul
       auto call12 = ask(CardFlowStage::askApproved);
       const bool yes = co_await call12;
       if (!self) co_return;
-      logCardAnsweredAtTill(card, yes);
+      logCardAnsweredAtTill(_services.log.get(), card, yes);
       if (yes) {
         auto call13 = takeCard(card, result, resuming);
         co_await call13;
@@ -585,8 +723,12 @@ QCoro::Task<> PaymentController::cardAnswered(PendingCard card, CardResult resul
       auto call15 = _services.abandoned->add(card, tillNow(), resuming);
       co_await call15;
       if (self) {
-        cardNotOnSale(QStringLiteral("It isn’t on this sale. If the card was charged, we’ll send the money back to "
-                                     "it. Check the card machine before you take card payment again."),
+        const bool cannotSendBack = _services.machineCannotSendBack && _services.machineCannotSendBack();
+        cardNotOnSale(cannotSendBack ? QStringLiteral("It isn’t on this sale. Check the card machine. If it shows "
+                                                      "approved, tell your manager before you take payment again.")
+                                     : QStringLiteral("It isn’t on this sale. If the card was charged, we’ll send "
+                                                      "the money back to it. Check the card machine before you "
+                                                      "take card payment again."),
                       QStringLiteral("Payment not confirmed"));
       }
       break;
@@ -681,6 +823,11 @@ QCoro::Task<> PaymentController::cancelCard(bool force) {
   setState(std::move(next));
 }
 
+QCoro::Task<std::optional<PendingCard>> PaymentController::pendingCard() {
+  auto reading = _services.pending->read();
+  co_return co_await reading;
+}
+
 QCoro::Task<bool> PaymentController::resumeCard() {
   const std::optional<PendingCard> card = co_await _services.pending->read();
   if (!card) co_return false;
@@ -731,10 +878,17 @@ void PaymentController::logEntry(const QString& op, bool ok, std::optional<QStri
   _services.log->add(std::move(entry));
 }
 
-void PaymentController::logCardAnsweredAtTill(const PendingCard& card, bool approved) {
-  logEntry(QStringLiteral("card %1 %2 answered at the till").arg(cardKindName(card.kind)).arg(card.amountPence), true,
-           std::nullopt, approved ? QStringLiteral("approved") : QStringLiteral("not_approved"),
-           QStringLiteral("reference ") + card.reference);
+void logCardAnsweredAtTill(DeviceLog* log, const PendingCard& card, bool approved) {
+  if (!log) return;
+  DeviceLogEntry entry;
+  entry.id = newId();
+  entry.at = tillNow();
+  entry.source = LogSource::terminal;
+  entry.op = QStringLiteral("card %1 %2 answered at the till").arg(cardKindName(card.kind)).arg(card.amountPence);
+  entry.ok = true;
+  entry.code = approved ? QStringLiteral("approved") : QStringLiteral("not_approved");
+  entry.detail = QStringLiteral("reference ") + card.reference;
+  log->add(std::move(entry));
 }
 
 void PaymentController::logUnsaved(const QString& op, const std::optional<QString>& error) {

@@ -23,7 +23,9 @@
 
 #include "core/hardware/card_terminal.h"
 #include "features/payment/data/pending_card_store.h"
+#include "features/sale/domain/cash_line.h"
 #include "features/sale/domain/completed_sale.h"
+#include "keelson/platform/clock.h"
 #include "keelson/receipt/tender.h"
 
 class AbandonedCards;
@@ -45,6 +47,15 @@ struct CardFlow {
   friend bool operator==(const CardFlow&, const CardFlow&) = default;
 };
 
+// A cash tender held back because the drawer cannot give its change.
+struct Shortfall {
+  Tender tender;
+  // The drawer's expected cash plus the cash already taken on this sale.
+  qint64 drawerPence = 0;
+
+  friend bool operator==(const Shortfall&, const Shortfall&) = default;
+};
+
 struct PaymentState {
   int saveFailures = 0;
   // Asked for and not yet taken by a card tender.
@@ -57,6 +68,7 @@ struct PaymentState {
   std::optional<QString> error{};
   std::optional<QString> errorTitle{};
   std::optional<CompletedSale> done{};
+  std::optional<Shortfall> shortfall{};
   std::optional<CardFlow> cardFlow{};
   // A card payment that never reached the machine.
   std::optional<qint64> unsentCardPence{};
@@ -77,6 +89,12 @@ struct ApprovedCard {
   std::optional<QString> cardType{};
   std::optional<QString> last4{};
 };
+
+// Plays the card sound, waiting for it no longer than `limit`; its failures
+// are reported and otherwise ignored.
+QCoro::Task<> cardSoundWithin(std::function<QCoro::Task<>()> sound, Millis limit);
+// The device-log entry of a card payment whose fate staff told the till.
+void logCardAnsweredAtTill(DeviceLog* log, const PendingCard& card, bool approved);
 
 class PaymentController final : public QObject {
   Q_OBJECT
@@ -101,7 +119,25 @@ class PaymentController final : public QObject {
     // Why there is no linked machine, for the device log.
     std::function<std::optional<QString>()> notLinkedReason{};
     std::function<std::optional<QString>()> openShiftId{};
+    // The cash lines kept with the sale when all of them are paid-outs, the
+    // winnings they credit against it, and emptying them once it is saved.
+    std::function<QList<CashLine>()> paidOuts{};
+    std::function<qint64()> winningsCredit{};
+    std::function<void()> clearCashLines{};
+    // Whether cash whose change the drawer may not hold is held back, and the
+    // cash the drawer should hold now (none when it is not known); the
+    // second is read afresh after refreshDrawerCash.
+    std::function<bool()> shortChangeWarning{};
+    std::function<QCoro::Task<std::optional<qint64>>()> drawerCash{};
+    std::function<void()> refreshDrawerCash{};
+    // The sound played as an amount goes to the card machine.
+    std::function<QCoro::Task<>()> cardSound{};
+    // The linked card machine's maker is one that cannot send money back.
+    std::function<bool()> machineCannotSendBack{};
   };
+
+  // How long a card payment waits for its sound at most.
+  static constexpr Millis kCardSoundLimit{1500};
 
   explicit PaymentController(Services services, QObject* parent = nullptr);
   ~PaymentController() override;
@@ -111,6 +147,9 @@ class PaymentController final : public QObject {
   [[nodiscard]] bool cardOnly() const { return _state.cashbackPence > 0; }
   [[nodiscard]] const std::optional<ApprovedCard>& lastApproved() const { return _lastApproved; }
   [[nodiscard]] bool canSendUnsavedBack() const;
+  // Set while a card window runs, so the card-by-hand question never opens over it.
+  [[nodiscard]] bool cardWindowOpen() const { return _cardWindowOpen; }
+  void setCardWindowOpen(bool open) { _cardWindowOpen = open; }
 
   // --- Keyed amount ---
   void key(const QString& key);
@@ -124,6 +163,11 @@ class PaymentController final : public QObject {
   void remove(int index);
   void setCashback(qint64 pence);
 
+  // --- Cash the drawer cannot give change for ---
+  QCoro::Task<> takeShort();
+  void clearShortfall();
+  QCoro::Task<> retryAfterTopUp();
+
   // --- Cards ---
   QCoro::Task<> card();
   QCoro::Task<bool> cardByHand();
@@ -133,6 +177,11 @@ class PaymentController final : public QObject {
   // Finishes a card payment the till stopped in the middle of: true when it
   // was run again on the machine.
   QCoro::Task<bool> resumeCard();
+  // The card payment stored as in flight, if any.
+  QCoro::Task<std::optional<PendingCard>> pendingCard();
+
+  // Saves a sale whose paid-out winnings cover what is due.
+  QCoro::Task<> finishWithWinnings();
 
   // --- A paid sale that did not save ---
   QCoro::Task<> saveAgain();
@@ -152,6 +201,8 @@ class PaymentController final : public QObject {
   [[nodiscard]] bool refuseForCashback();
   QCoro::Task<> take(Tender tender);
   QCoro::Task<> complete();
+  QCoro::Task<std::optional<Shortfall>> shortBy(Tender tender);
+  QCoro::Task<> soundThrough();
   QCoro::Task<> onMachine(PendingCard card, ChargeStep step, bool resuming);
   QCoro::Task<> cardAnswered(PendingCard card, CardResult result, bool resuming);
   QCoro::Task<> takeCard(PendingCard card, CardResult result, bool resuming);
@@ -160,7 +211,6 @@ class PaymentController final : public QObject {
   void cardNotOnSale(const QString& message, std::optional<QString> title = std::nullopt);
   void notStarted(const PendingCard& card, const std::exception_ptr& error);
   QCoro::Task<> clearPending();
-  void logCardAnsweredAtTill(const PendingCard& card, bool approved);
   void logUnsaved(const QString& op, const std::optional<QString>& error);
   void logEntry(const QString& op, bool ok, std::optional<QString> message, std::optional<QString> code,
                 std::optional<QString> detail);
@@ -171,6 +221,7 @@ class PaymentController final : public QObject {
   Services _services;
   PaymentState _state;
   bool _cashing = false;
+  bool _cardWindowOpen = false;
   QList<PendingCard> _cardsTaken;
   int _sendBackCount = 0;
   std::optional<ApprovedCard> _lastApproved;

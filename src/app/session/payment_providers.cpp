@@ -1,0 +1,162 @@
+#include "app/session/payment_providers.h"
+
+#include <QQuickItem>
+
+#include <utility>
+
+#include "app/session/device_providers.h"
+#include "app/session/open_sale_providers.h"
+#include "core/hardware/hardware_config.h"
+#include "core/hardware/till_devices.h"
+
+namespace {
+
+// The cash lines kept with the sale count as paid-outs only when every one of
+// them is one and something is being sold.
+QList<CashLine> paidOutsOnSale(const CashLines& lines, const BasketNotifier& basket) {
+  if (lines.lines().isEmpty() || basket.empty()) return {};
+  for (const CashLine& line : lines.lines()) {
+    if (line.type != CashMovementType::paidOut) return {};
+  }
+  return lines.lines();
+}
+
+qint64 winningsCredit(const CashLines& lines, const BasketNotifier& basket) {
+  qint64 paid = 0;
+  for (const CashLine& line : paidOutsOnSale(lines, basket)) paid += line.amountPence;
+  const BasketPtr& sale = basket.basket();
+  const qint64 due = sale->subtotalPence() - sale->discountPence();
+  return std::clamp<qint64>(paid, 0, std::max<qint64>(due, 0));
+}
+
+}  // namespace
+
+const Provider<CardPaymentsApi> cardPaymentsApiProvider{
+    "cardPaymentsApiProvider", [](ProviderContainer&) -> std::shared_ptr<CardPaymentsApi> { return nullptr; }};
+
+const Provider<PendingCardStore> pendingCardStoreProvider{
+    "pendingCardStoreProvider",
+    [](ProviderContainer& ref) { return std::make_shared<PendingCardStore>(ref.read(hardwareStoreProvider)); }};
+
+const Provider<AbandonedCards> abandonedCardsProvider{
+    "abandonedCardsProvider", [](ProviderContainer& ref) {
+      return std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = ref.read(pendingCardStoreProvider),
+                                                                       .api = ref.read(cardPaymentsApiProvider),
+                                                                       .sales = ref.read(saleRepositoryProvider),
+                                                                       .log = ref.read(deviceLogProvider)});
+    }};
+
+const Provider<FlagHolder> paymentWindowOpenProvider{
+    "paymentWindowOpenProvider", [](ProviderContainer&) { return std::make_shared<FlagHolder>(false); }};
+
+const Provider<PaymentController> paymentProvider{
+    "paymentProvider", [](ProviderContainer& ref) {
+      auto basket = ref.read(basketProvider);
+      auto cashLines = ref.read(cashLinesProvider);
+      auto devices = ref.read(tillDevicesProvider);
+      auto shift = ref.read(currentShiftProvider);
+      const bool shortChangeWarning = *ref.read(shortChangeWarningProvider);
+      std::weak_ptr<TillDevices> weakDevices = devices;
+      BasketNotifier* sale = basket.get();
+      CashLines* lines = cashLines.get();
+      PaymentController::Services services{
+          .basket = sale,
+          .payableTotal = [sale, lines] { return sale->basket()->totalPence() - winningsCredit(*lines, *sale); },
+          .pending = ref.read(pendingCardStoreProvider),
+          .abandoned = ref.read(abandonedCardsProvider),
+          .sales = ref.read(saleRepositoryProvider),
+          .log = ref.read(deviceLogProvider),
+          .terminal = [weakDevices]() -> std::shared_ptr<CardTerminal> {
+            auto living = weakDevices.lock();
+            return living ? living->terminal() : nullptr;
+          },
+          .followUpTerminal = [weakDevices]() -> std::shared_ptr<CardTerminal> {
+            auto living = weakDevices.lock();
+            return living ? living->followUpTerminal() : nullptr;
+          },
+          .cardLinkReady = [weakDevices]() -> QCoro::Task<> {
+            if (auto living = weakDevices.lock()) co_await living->cardLinkReady();
+          },
+          .cardByHand =
+              [weakDevices] {
+                auto living = weakDevices.lock();
+                return living && living->cardByHand();
+              },
+          .notLinkedReason = [weakDevices]() -> std::optional<QString> {
+            auto living = weakDevices.lock();
+            if (living && living->config().terminal == TerminalDriver::standalone) {
+              return QStringLiteral("This PC’s card machine setting is Not linked.");
+            }
+            return std::nullopt;
+          },
+          .openShiftId = [shift]() -> std::optional<QString> {
+            return shift->value() ? std::optional<QString>(shift->value()->id) : std::nullopt;
+          },
+          .paidOuts = [sale, lines] { return paidOutsOnSale(*lines, *sale); },
+          .winningsCredit = [sale, lines] { return winningsCredit(*lines, *sale); },
+          .clearCashLines = [lines] { lines->clear(); },
+          .shortChangeWarning = [shortChangeWarning] { return shortChangeWarning; },
+          // The drawer's expected cash is not read here yet: unknown, so no
+          // cash is ever held back for it.
+          .drawerCash = {},
+          .refreshDrawerCash = {},
+          .cardSound = {},
+          .machineCannotSendBack = {}};
+      auto payment = std::make_shared<PaymentController>(std::move(services));
+      // The open sale asks the payment about tenders and cashback from now on;
+      // a cashback it held until now (brought back with a saved sale) moves over.
+      const std::int64_t heldCashback = ref.read(openSaleContextProvider)->paymentCashbackPence();
+      auto hooks = ref.read(openSalePaymentHooksProvider);
+      std::weak_ptr<PaymentController> weakPayment = payment;
+      auto pending = ref.read(pendingCardStoreProvider);
+      hooks->tendersTaken = [weakPayment] {
+        auto living = weakPayment.lock();
+        return living && !living->state().tenders.isEmpty();
+      };
+      hooks->cashbackPence = [weakPayment]() -> std::int64_t {
+        auto living = weakPayment.lock();
+        return living ? living->state().cashbackPence : 0;
+      };
+      hooks->setCashback = [weakPayment](std::int64_t pence) {
+        if (auto living = weakPayment.lock()) living->setCashback(pence);
+      };
+      hooks->cashbackOnTheMachine = [pending](QString shiftId) -> QCoro::Task<std::int64_t> {
+        auto reading = pending->read();
+        const std::optional<PendingCard> card = co_await reading;
+        if (!card || card->kind != CardKind::sale || card->shiftId != shiftId) co_return 0;
+        co_return card->cashbackPence;
+      };
+      if (heldCashback > 0) payment->setCashback(heldCashback);
+      // The controller goes before the values it was made over.
+      struct Held {
+        std::shared_ptr<BasketNotifier> basket;
+        std::shared_ptr<CashLines> lines;
+        std::shared_ptr<TillDevices> devices;
+        std::shared_ptr<ShiftHolder> shift;
+        std::shared_ptr<PaymentController> payment;
+      };
+      auto held = std::make_shared<Held>(Held{basket, cashLines, devices, shift, payment});
+      return std::shared_ptr<PaymentController>(held, payment.get());
+    }};
+
+CardWindowServices cardWindowServicesOf(ProviderContainer& container, CardByHandApproval byHand) {
+  auto payment = container.read(paymentProvider);
+  std::weak_ptr<TillDevices> devices = container.read(tillDevicesProvider);
+  return CardWindowServices{.payment = payment.get(),
+                            .cardLinkReady = [devices]() -> QCoro::Task<> {
+                              if (auto living = devices.lock()) co_await living->cardLinkReady();
+                            },
+                            .terminal = [devices]() -> std::shared_ptr<CardTerminal> {
+                              auto living = devices.lock();
+                              return living ? living->terminal() : nullptr;
+                            },
+                            .approveCardByHand = std::move(byHand.approve),
+                            .journalCardByHand = std::move(byHand.journal)};
+}
+
+QCoro::Task<bool> resumeWaitingCard(ProviderContainer& container, QQuickItem* screen) {
+  // Held for the whole run, whatever the container does meanwhile.
+  auto payment = container.read(paymentProvider);
+  auto resuming = resumeCardPayment(screen, cardWindowServicesOf(container));
+  co_return co_await resuming;
+}

@@ -1,0 +1,46 @@
+// The payment side of the session: one payment controller per session over
+// the open sale, the device-local pending card document and the abandoned
+// card payments, and the card windows' services. Each default serves the
+// demo (nothing linked, no card payments service); start-up binds the
+// till's own card payments service where it has one.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/session/session_providers.h"
+#include "features/payment/data/card_payments_api.h"
+#include "features/payment/data/pending_card_store.h"
+#include "features/payment/domain/abandoned_cards.h"
+#include "features/payment/domain/payment_controller.h"
+#include "features/payment/presentation/card_window.h"
+#include "keelson/platform/provider_container.h"
+
+class QQuickItem;
+
+// The backend's card payments service; none where the till has none (the demo).
+extern const Provider<CardPaymentsApi> cardPaymentsApiProvider;
+// Kept in this PC's own store, so a card payment in flight outlives the process.
+extern const Provider<PendingCardStore> pendingCardStoreProvider;
+extern const Provider<AbandonedCards> abandonedCardsProvider;
+extern const Provider<PaymentController> paymentProvider;
+// Set by the sale screen while its payment window is open.
+extern const Provider<FlagHolder> paymentWindowOpenProvider;
+
+// Who may key a card by hand (none when nobody was allowed) and the journal
+// row naming them; the permission step belongs to the shell.
+struct CardByHandApproval {
+  std::function<QCoro::Task<std::optional<QString>>()> approve{};
+  std::function<QCoro::Task<>(QString approverId, qint64 pence)> journal{};
+};
+
+// The card windows' services over the session's payment and devices.
+// Without an approval, no card is ever taken by hand.
+[[nodiscard]] CardWindowServices cardWindowServicesOf(ProviderContainer& container, CardByHandApproval byHand = {});
+
+// At the sale screen's start: finishes a card payment the till stopped in the
+// middle of, in the card window over `screen`. False when none was waiting.
+QCoro::Task<bool> resumeWaitingCard(ProviderContainer& container, QQuickItem* screen);

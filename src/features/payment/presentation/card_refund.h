@@ -1,0 +1,106 @@
+// Giving money back to a card on the linked card machine, with the card
+// present: the window runs the refund as a card payment of kind refund,
+// follows the machine, lets staff answer a signature check or say whether an
+// unclear refund went through, and lets them cancel. It answers the card
+// result once the refund is approved; otherwise it stays with the reason
+// until closed, and the caller gives no money.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/hardware/card_terminal.h"
+#include "features/payment/data/pending_card_store.h"
+#include "features/payment/domain/payment_controller.h"
+
+class AbandonedCards;
+class DeviceLog;
+class QQuickItem;
+class SeamTimer;
+
+struct CardRefundServices {
+  std::function<QCoro::Task<>()> cardLinkReady{};
+  std::function<std::shared_ptr<CardTerminal>()> terminal{};
+  std::shared_ptr<PendingCardStore> pending{};
+  std::shared_ptr<AbandonedCards> abandoned{};
+  std::shared_ptr<DeviceLog> log{};
+  std::function<QCoro::Task<>()> cardSound{};
+};
+
+class CardRefundWindow : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by refundOnCardMachine")
+  Q_PROPERTY(QString title READ title NOTIFY stateChanged)
+  Q_PROPERTY(QString text READ text NOTIFY stateChanged)
+  Q_PROPERTY(QString icon READ icon NOTIFY stateChanged)
+  Q_PROPERTY(QString amountText READ amountText CONSTANT)
+  Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
+  Q_PROPERTY(QString face READ face NOTIFY stateChanged)
+  Q_PROPERTY(bool stillWaiting READ stillWaiting NOTIFY stateChanged)
+  Q_PROPERTY(bool cancelShown READ cancelShown NOTIFY stateChanged)
+  Q_PROPERTY(bool cancelling READ cancelling NOTIFY stateChanged)
+
+ public:
+  CardRefundWindow(qint64 pence, std::optional<QString> refundOf, CardRefundServices services,
+                   QObject* parent = nullptr);
+  ~CardRefundWindow() override;
+
+  [[nodiscard]] QString title() const;
+  [[nodiscard]] QString text() const;
+  [[nodiscard]] QString icon() const;
+  [[nodiscard]] QString amountText() const;
+  [[nodiscard]] bool failed() const { return _failure.has_value(); }
+  [[nodiscard]] QString face() const;
+  [[nodiscard]] bool stillWaiting() const;
+  [[nodiscard]] bool cancelShown() const;
+  [[nodiscard]] bool cancelling() const { return _cancelling; }
+  [[nodiscard]] const QString& reference() const { return _reference; }
+  [[nodiscard]] bool isClosed() const { return _closed; }
+  [[nodiscard]] const std::optional<CardResult>& result() const { return _result; }
+
+  QCoro::Task<> run();
+  Q_INVOKABLE void answer(bool yes);
+  Q_INVOKABLE void cancel();
+  Q_INVOKABLE void close();
+
+ signals:
+  void stateChanged();
+  void closed();
+
+ private:
+  struct Question;
+  QCoro::Task<bool> ask(CardFlowStage stage);
+  void progress(CardStage stage);
+  void fail(QString title, QString text);
+  void finish(std::optional<CardResult> result);
+
+  qint64 _pence = 0;
+  std::optional<QString> _refundOf;
+  CardRefundServices _services;
+  QString _reference;
+  CardFlowStage _stage = CardFlowStage::waiting;
+  std::shared_ptr<Question> _question;
+  std::optional<std::pair<QString, QString>> _failure;
+  bool _cancelling = false;
+  bool _tooLate = false;
+  bool _longWait = false;
+  bool _closed = false;
+  std::optional<CardResult> _result;
+  std::shared_ptr<CardTerminal> _terminal;
+  SeamTimer* _longWaitTimer = nullptr;
+};
+
+// Opens the refund window over `over`; the card result of an approved
+// refund, or none when staff closed the window after a failure.
+QCoro::Task<std::optional<CardResult>> refundOnCardMachine(QQuickItem* over, qint64 pence,
+                                                           std::optional<QString> refundOf,
+                                                           CardRefundServices services);

@@ -1,0 +1,225 @@
+#include "features/sale_ops/presentation/payment/payment_dialog.h"
+
+#include <QQuickItem>
+#include <QVariantMap>
+
+#include <qcoro/qcorosignal.h>
+
+#include "keelson/errors.h"
+#include "keelson/format/money.h"
+#include "keelson/widgets/dialog_opening.h"
+
+namespace {
+
+QCoro::Task<> reported(QCoro::Task<> step, QString what) {
+  try {
+    co_await step;
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, what);
+  }
+}
+
+}  // namespace
+
+PaymentDialogController::PaymentDialogController(PaymentDialogServices services, QObject* parent)
+    : QObject(parent), _services(std::move(services)) {
+  if (_services.payment) {
+    connect(_services.payment, &PaymentController::changed, this, [this] {
+      emit changed();
+      closeWhenDone();
+    });
+  }
+}
+
+const PaymentState& PaymentDialogController::state() const {
+  static const PaymentState none;
+  return _services.payment ? _services.payment->state() : none;
+}
+
+qint64 PaymentDialogController::left() const { return _services.payment ? _services.payment->left() : 0; }
+
+QString PaymentDialogController::caption() const {
+  return state().tenders.isEmpty() ? QStringLiteral("To pay") : QStringLiteral("Left to pay");
+}
+
+QString PaymentDialogController::leftText() const { return formatPence(left()); }
+
+QVariantList PaymentDialogController::tenders() const {
+  QVariantList list;
+  for (const Tender& tender : state().tenders) {
+    QString method;
+    switch (tender.method) {
+      case PaymentMethod::cash:
+        method = QStringLiteral("Cash");
+        break;
+      case PaymentMethod::card:
+        method = QStringLiteral("Card");
+        break;
+      case PaymentMethod::voucher:
+        method = _services.voucherName;
+        break;
+    }
+    list.append(QVariantMap{{QStringLiteral("label"), method + QStringLiteral(" paid")},
+                            {QStringLiteral("amount"), formatPence(tender.amountPence)},
+                            {QStringLiteral("removable"), tender.method != PaymentMethod::card}});
+  }
+  return list;
+}
+
+QString PaymentDialogController::keyedText() const { return state().tendered; }
+
+QString PaymentDialogController::infoKind() const {
+  const std::optional<qint64> keyed = state().keyed();
+  if (!keyed) return {};
+  return *keyed < left() ? QStringLiteral("left") : QStringLiteral("change");
+}
+
+QString PaymentDialogController::infoText() const {
+  const std::optional<qint64> keyed = state().keyed();
+  if (!keyed) return {};
+  if (*keyed < left()) return formatPence(left() - *keyed) + QStringLiteral(" will be left to pay.");
+  return formatPence(*keyed - left());
+}
+
+bool PaymentDialogController::shortfall() const { return state().shortfall.has_value(); }
+
+QString PaymentDialogController::shortText() const {
+  if (!state().shortfall) return {};
+  const Tender& tender = state().shortfall->tender;
+  const qint64 change =
+      tender.method == PaymentMethod::cash ? tender.tenderedPence.value_or(tender.amountPence) - tender.amountPence : 0;
+  return QStringLiteral("The customer needs ") + formatPence(change) +
+         QStringLiteral(" change, but the drawer only has ") + formatPence(state().shortfall->drawerPence) +
+         QLatin1Char('.');
+}
+
+QString PaymentDialogController::error() const {
+  return state().error && state().saveFailures == 0 ? *state().error : QString();
+}
+
+bool PaymentDialogController::busy() const { return state().busy(); }
+
+bool PaymentDialogController::cashEnabled() const {
+  return !busy() && state().cashbackPence <= 0 && !shortfall() && state().keyed().value_or(0) >= 1;
+}
+
+bool PaymentDialogController::voucherEnabled() const { return !busy() && state().cashbackPence <= 0 && !shortfall(); }
+
+bool PaymentDialogController::cardEnabled() const {
+  return !busy() && !shortfall() && (!_services.cardActive || _services.cardActive());
+}
+
+bool PaymentDialogController::quickEnabled() const { return !busy() && state().cashbackPence <= 0; }
+
+QString PaymentDialogController::cardLabel() const {
+  return state().cardInProgress ? QStringLiteral("Waiting for card…") : QStringLiteral("Card");
+}
+
+bool PaymentDialogController::closeShown() const { return !state().cardInProgress; }
+
+QString PaymentDialogController::currency() const { return currencySymbol(); }
+
+void PaymentDialogController::run(QCoro::Task<> step, const char* what) {
+  auto running = reported(std::move(step), QString::fromLatin1(what));
+}
+
+void PaymentDialogController::key(const QString& key) {
+  if (_services.payment) _services.payment->key(key);
+}
+
+void PaymentDialogController::backspace() {
+  if (_services.payment) _services.payment->backspace();
+}
+
+void PaymentDialogController::note(qint64 pence) {
+  if (quickEnabled() && !shortfall()) _services.payment->addNote(pence);
+}
+
+void PaymentDialogController::exact() {
+  if (quickEnabled() && !shortfall()) run(_services.payment->cash(left()), "cash");
+}
+
+void PaymentDialogController::cash() {
+  if (cashEnabled()) run(_services.payment->cash(), "cash");
+}
+
+void PaymentDialogController::voucher() {
+  if (voucherEnabled()) run(_services.payment->voucher(), "voucher");
+}
+
+void PaymentDialogController::remove(int index) {
+  if (!busy() && index >= 0 && index < state().tenders.size() &&
+      state().tenders.at(index).method != PaymentMethod::card) {
+    _services.payment->remove(index);
+  }
+}
+
+void PaymentDialogController::card() {
+  if (cardEnabled() && _services.payByCard) run(_services.payByCard(), "card payment");
+}
+
+void PaymentDialogController::close() {
+  if (_closed || !closeShown()) return;
+  // Tenders taken stay with the payment; only the keyed amount goes.
+  if (_services.payment) _services.payment->clear();
+  _closed = true;
+  emit closed();
+}
+
+void PaymentDialogController::closeWhenDone() {
+  if (_closed || !state().done) return;
+  _closed = true;
+  _result = state().done;
+  emit closed();
+}
+
+void PaymentDialogController::topUp() { run(runTopUp(), "float top-up"); }
+
+QCoro::Task<> PaymentDialogController::runTopUp() {
+  QPointer<PaymentDialogController> self(this);
+  bool added = false;
+  if (_services.topUpFloat) {
+    auto topping = _services.topUpFloat();
+    added = co_await topping;
+  }
+  if (!added || !self || _closed || !_services.payment) co_return;
+  auto retrying = _services.payment->retryAfterTopUp();
+  co_await retrying;
+}
+
+void PaymentDialogController::takeLess() {
+  if (_services.payment) _services.payment->clearShortfall();
+}
+
+void PaymentDialogController::goAhead() { run(runGoAhead(), "take cash short"); }
+
+QCoro::Task<> PaymentDialogController::runGoAhead() {
+  QPointer<PaymentDialogController> self(this);
+  bool allowed = true;
+  if (_services.allowShortChange) {
+    auto asking = _services.allowShortChange();
+    allowed = co_await asking;
+  }
+  if (!allowed || !self || !_services.payment) co_return;
+  auto taking = _services.payment->takeShort();
+  co_await taking;
+}
+
+QCoro::Task<std::optional<CompletedSale>> showPaymentDialog(QQuickItem* over, PaymentDialogServices services,
+                                                            bool keep) {
+  QPointer<PaymentController> payment = services.payment;
+  if (!payment) co_return std::nullopt;
+  if (!keep) {
+    const qint64 cashback = payment->state().cashbackPence;
+    payment->reset();
+    if (cashback > 0) payment->setCashback(cashback);
+  }
+  auto* controller = new PaymentDialogController(std::move(services));
+  QPointer<PaymentDialogController> alive(controller);
+  QPointer<QQuickItem> dialog = openDialogOver(
+      over, QStringLiteral("Vantrel/SaleOps/presentation/payment/PaymentDialog.qml"), controller, "the payment window");
+  if (!controller->isClosed()) co_await qCoro(controller, &PaymentDialogController::closed);
+  const std::optional<CompletedSale> result = alive ? alive->result() : std::nullopt;
+  if (dialog) dialog->deleteLater();
+  co_return result;
+}

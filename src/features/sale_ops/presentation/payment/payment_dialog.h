@@ -1,0 +1,127 @@
+// The "Take payment" window: what is left to pay, the tenders taken, the cash
+// handed over with its change, the note keys, "Exact", the keypad and the
+// cash, voucher and card buttons, and the short-change note when the drawer
+// cannot give the change. It is a view over the payment controller, which
+// outlives it: closing or reopening it never drops a tender already taken.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/payment/domain/payment_controller.h"
+#include "features/sale/domain/completed_sale.h"
+
+class QQuickItem;
+
+struct PaymentDialogServices {
+  QPointer<PaymentController> payment;
+  // The card machine can be used.
+  std::function<bool()> cardActive{};
+  // The shop's name for its voucher tender, and whether that tender is hidden.
+  QString voucherName = QStringLiteral("Voucher");
+  bool voucherHidden = false;
+  // The card tender with its own card windows.
+  std::function<QCoro::Task<>()> payByCard{};
+  // "Cash from the safe": approval, the float top-up, the drawer and its
+  // slip; true when money was added to the drawer.
+  std::function<QCoro::Task<bool>()> topUpFloat{};
+  // Whether the signed-in person may take cash short of change.
+  std::function<QCoro::Task<bool>()> allowShortChange{};
+};
+
+class PaymentDialogController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by showPaymentDialog")
+  Q_PROPERTY(QString caption READ caption NOTIFY changed)
+  Q_PROPERTY(QString leftText READ leftText NOTIFY changed)
+  // Each {label, amount, removable}, in the order taken.
+  Q_PROPERTY(QVariantList tenders READ tenders NOTIFY changed)
+  Q_PROPERTY(QString keyedText READ keyedText NOTIFY changed)
+  // "", "left" (what a short amount leaves to pay) or "change".
+  Q_PROPERTY(QString infoKind READ infoKind NOTIFY changed)
+  Q_PROPERTY(QString infoText READ infoText NOTIFY changed)
+  Q_PROPERTY(bool shortfall READ shortfall NOTIFY changed)
+  Q_PROPERTY(QString shortText READ shortText NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(bool cashEnabled READ cashEnabled NOTIFY changed)
+  Q_PROPERTY(bool voucherEnabled READ voucherEnabled NOTIFY changed)
+  Q_PROPERTY(bool cardEnabled READ cardEnabled NOTIFY changed)
+  Q_PROPERTY(bool quickEnabled READ quickEnabled NOTIFY changed)
+  Q_PROPERTY(bool voucherShown READ voucherShown CONSTANT)
+  Q_PROPERTY(QString voucherName READ voucherName CONSTANT)
+  Q_PROPERTY(QString cardLabel READ cardLabel NOTIFY changed)
+  Q_PROPERTY(bool closeShown READ closeShown NOTIFY changed)
+  Q_PROPERTY(QString currency READ currency CONSTANT)
+
+ public:
+  explicit PaymentDialogController(PaymentDialogServices services, QObject* parent = nullptr);
+
+  [[nodiscard]] QString caption() const;
+  [[nodiscard]] QString leftText() const;
+  [[nodiscard]] QVariantList tenders() const;
+  [[nodiscard]] QString keyedText() const;
+  [[nodiscard]] QString infoKind() const;
+  [[nodiscard]] QString infoText() const;
+  [[nodiscard]] bool shortfall() const;
+  [[nodiscard]] QString shortText() const;
+  [[nodiscard]] QString error() const;
+  [[nodiscard]] bool busy() const;
+  [[nodiscard]] bool cashEnabled() const;
+  [[nodiscard]] bool voucherEnabled() const;
+  [[nodiscard]] bool cardEnabled() const;
+  [[nodiscard]] bool quickEnabled() const;
+  [[nodiscard]] bool voucherShown() const { return !_services.voucherHidden; }
+  [[nodiscard]] QString voucherName() const { return _services.voucherName; }
+  [[nodiscard]] QString cardLabel() const;
+  [[nodiscard]] bool closeShown() const;
+  [[nodiscard]] QString currency() const;
+  [[nodiscard]] bool isClosed() const { return _closed; }
+  [[nodiscard]] const std::optional<CompletedSale>& result() const { return _result; }
+
+  Q_INVOKABLE void key(const QString& key);
+  Q_INVOKABLE void backspace();
+  Q_INVOKABLE void note(qint64 pence);
+  Q_INVOKABLE void exact();
+  Q_INVOKABLE void cash();
+  Q_INVOKABLE void voucher();
+  Q_INVOKABLE void remove(int index);
+  Q_INVOKABLE void card();
+  Q_INVOKABLE void close();
+  Q_INVOKABLE void topUp();
+  Q_INVOKABLE void takeLess();
+  Q_INVOKABLE void goAhead();
+
+  // The same steps, awaitable.
+  QCoro::Task<> runTopUp();
+  QCoro::Task<> runGoAhead();
+
+ signals:
+  void changed();
+  void closed();
+
+ private:
+  [[nodiscard]] const PaymentState& state() const;
+  [[nodiscard]] qint64 left() const;
+  void closeWhenDone();
+  void run(QCoro::Task<> step, const char* what);
+
+  PaymentDialogServices _services;
+  bool _closed = false;
+  std::optional<CompletedSale> _result;
+};
+
+// Opens the payment window. Without `keep` the payment starts again first
+// (card tenders already taken stay), keeping a cashback chosen before.
+// Answers the saved sale, or none when closed.
+QCoro::Task<std::optional<CompletedSale>> showPaymentDialog(QQuickItem* over, PaymentDialogServices services,
+                                                            bool keep);
