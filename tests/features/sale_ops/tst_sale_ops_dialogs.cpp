@@ -9,6 +9,7 @@
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale_ops/presentation/approvals/approval_dialog.h"
 #include "features/sale_ops/presentation/hold/basket_reason_dialog.h"
+#include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "features/staff_login/domain/staff_code_rules.h"
@@ -248,6 +249,50 @@ class TestSaleOpsDialogs : public QObject {
     QVERIFY(reason);
     QCOMPARE(reason->id, std::optional<QString>());
     QCOMPARE(reason->name, QStringLiteral("Rang up twice"));
+  }
+
+  void theHoldLimitOffersARecall() {
+    SaleOpsTill till;
+    auto asking = showHoldLimitDialog(till.screen(), 2);
+    till.harness.settle();
+    QCOMPARE(textOf(till.harness, "dialog-title"), QStringLiteral("Hold limit reached"));
+    QCOMPARE(textOf(till.harness, "hold-limit-message"), QStringLiteral("There are already 2 sales on hold."));
+    till.harness.saveScreen("hold-limit-dialog");
+    till.harness.click("hold-limit-recall");
+    QVERIFY(awaitTask(asking));
+
+    auto closing = showHoldLimitDialog(till.screen(), 1);
+    till.harness.settle();
+    till.harness.click("hold-limit-close");
+    QVERIFY(!awaitTask(closing));
+  }
+
+  // --- The till menu ---
+
+  void aCashiersMenuFadesTheZAndShieldsWhatNeedsApproval() {
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    QList<QString> ids;
+    for (const MenuAction& tile : menuActions()) ids << tile.id;
+    // The cashier may open the drawer but neither close the till nor pay out.
+    const MayDoStep mayDo = [](const QString& action) { return action == QLatin1String("noSale"); };
+    auto choosing =
+        showMenuDialog(till.screen(), {gettingStartedTile(), trainingModeTile()}, ids, {QStringLiteral("lock")}, mayDo);
+    harness.settle();
+    QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Menu"));
+    QVERIFY(!harness.find("menu-lock"));
+    QVERIFY(!harness.find("menu-z-read")->isEnabled());
+    QVERIFY(harness.find("menu-paid-out")->property("needsApproval").toBool());
+    QVERIFY(!harness.find("menu-no-sale")->property("needsApproval").toBool());
+    QVERIFY(!harness.find("menu-x-read")->property("needsApproval").toBool());
+    QVERIFY(shown(harness, "menu-training-mode"));
+    harness.saveScreen("menu-dialog");
+    harness.click("menu-z-read");
+    harness.settle();
+    harness.click("menu-paid-out");
+    const std::optional<MenuAction> chosen = awaitTask(choosing);
+    QVERIFY(chosen);
+    QCOMPARE(chosen->id, QStringLiteral("paid-out"));
   }
 
   // --- Refunds ---
