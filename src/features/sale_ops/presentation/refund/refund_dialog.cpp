@@ -347,6 +347,9 @@ QCoro::Task<> RefundController::chooseSubmit(QString text) {
     if (!*alive || _closed) co_return;
     _setBusy(false);
     if (found) {
+      // The scanner's double read lands in the product box once the face has
+      // switched: it must count as the same scan there too.
+      static_cast<void>(_repeats.isRepeat(trimmed));
       _noReceipt = true;
       emit changed();
       co_await addFoundProduct(*found);
