@@ -4,6 +4,7 @@
 // meanwhile on another till cannot be paid twice.
 #include <QTest>
 
+#include "features/payment/data/card_payments_api.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "sale_ops_fixture.h"
 
@@ -26,6 +27,20 @@ struct CardSide {
   QCoro::Task<std::optional<CardLegDone>> give(CardLeg leg) {
     sent << leg;
     co_return answers.isEmpty() ? std::optional<CardLegDone>() : answers.takeFirst();
+  }
+};
+
+// The backend's card refunds: answers each request with the next status.
+struct FakeCardRefundsApi final : CardRefundsApi {
+  QList<const char*> statuses;
+  QList<CardRefundRequest> requests;
+
+  QCoro::Task<OrderedJson> refund(CardRefundRequest request) override {
+    requests << request;
+    OrderedJson answer = OrderedJson::object();
+    answer["status"] = statuses.isEmpty() ? "pending" : statuses.takeFirst();
+    answer["cardLast4"] = "4242";
+    co_return answer;
   }
 };
 
@@ -87,6 +102,48 @@ class TestRefundCardLegs : public QObject {
     }
     QCOMPARE(legs, (QList<std::int64_t>{1000, 2000}));
     QCOMPARE(digits, (QList<QString>{QStringLiteral("1111"), QStringLiteral("2222")}));
+  }
+
+  void legsThroughTheBackendWaitForAnAnswerAndKeepTheirReference() {
+    SaleOpsTill till;
+    const Product kettle = till.world.stock(item(QStringLiteral("kettle"), 3000));
+    till.sale.notifier.add(kettle);
+    const SaleRecord sold =
+        awaitTask(
+            till.sale.notifier.complete({Tender::byCard(1000, dojo("pay-1")), Tender::byCard(2000, dojo("pay-2"))}, {}))
+            .record;
+    auto api = std::make_shared<FakeCardRefundsApi>();
+    api->statuses = {"approved", "pending", "approved"};
+    TillSettings settings;
+    settings.refundDojoLinked = true;
+    RefundServices services;
+    services.sales = till.world.sales;
+    services.catalogue = till.world.catalogue;
+    services.reasons = &till.refundReasons;
+    services.settings = [settings] { return std::optional<TillSettings>(settings); };
+    services.openShiftId = [] { return std::optional<QString>(QStringLiteral("shift-1")); };
+    const StaffMember manager = demoPerson(kManager);
+    services.signedIn = [manager] { return std::optional<StaffMember>(manager); };
+    services.refundCardLeg = cardLegsThrough(std::make_shared<CardRefunds>(api), {});
+
+    RefundController refund(services, manager, std::nullopt);
+    awaitTask(refund.pickSale(sold));
+    refund.step(sold.lines.first().id, 1);
+    refund.chooseReason(sold.lines.first().id, QStringLiteral("rr-faulty"));
+
+    // No answer yet for the second card: nothing is stored.
+    awaitTask(refund.refund());
+    QVERIFY(!refund.isClosed());
+    QVERIFY(till.world.shop->returns.isEmpty());
+    awaitTask(refund.refund());
+    QVERIFY(refund.isClosed());
+    QCOMPARE(api->requests.size(), 3);
+    QCOMPARE(api->requests.at(0).refundOf, QStringLiteral("pay-1"));
+    QCOMPARE(api->requests.at(1).refundOf, QStringLiteral("pay-2"));
+    QCOMPARE(api->requests.at(2).reference, api->requests.at(1).reference);
+    QCOMPARE(api->requests.at(2).reason, QStringLiteral("Faulty"));
+    QCOMPARE(till.world.shop->returns.size(), 1);
+    QCOMPARE(refund.saved()->payments.size(), 2);
   }
 
   void aRefundMadeMeanwhileElsewhereStopsTheCardsBeingTouched() {

@@ -24,6 +24,15 @@ Item {
         }
     }
 
+    Component {
+        id: searchIcon
+        PosIcon {
+            name: "search"
+            size: 26
+            color: PosColor.muted
+        }
+    }
+
     Popup {
         id: sheet
         objectName: "refund-dialog"
@@ -121,6 +130,7 @@ Item {
                         height: 60
                         font: PosText.body.withSize(22).font
                         hint: "Receipt number"
+                        suffix: searchIcon
                         focus: parent.visible
                         Component.onCompleted: if (parent.visible) forceActiveFocus()
                         onTextEdited: root.controller.setQuery(text)
@@ -277,6 +287,7 @@ Item {
                             height: 60
                             font: PosText.body.withSize(24).font
                             hint: "Barcode, PLU or name"
+                            suffix: searchIcon
                             onTextEdited: root.controller.productChanged(text)
                             onAccepted: root.controller.submitProduct(text)
                             onVisibleChanged: if (visible) forceActiveFocus()

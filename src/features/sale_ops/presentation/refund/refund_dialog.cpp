@@ -819,6 +819,21 @@ void RefundController::_setBusy(bool busy) {
   emit changed();
 }
 
+CardLegRefunder cardLegsThrough(std::shared_ptr<CardRefunds> linked, CardLegRefunder onMachine) {
+  return [linked, onMachine](CardLeg leg, QString reason) -> QCoro::Task<std::optional<CardLegDone>> {
+    if (leg.way == CardWay::machine) {
+      if (!onMachine) throw CardRefundRefused(CardRefundRefused::kCantRefund);
+      co_return co_await onMachine(std::move(leg), std::move(reason));
+    }
+    const std::optional<QString> refundOf = leg.payment.card ? leg.payment.card->providerRef : std::nullopt;
+    if (!linked || !refundOf) throw CardRefundRefused(CardRefundRefused::kCantRefund);
+    QCoro::Task<CardRefundResult> giving = linked->refund(leg.pence, reason, leg.reference, *refundOf);
+    const CardRefundResult result = co_await giving;
+    if (result.outcome != CardRefundOutcome::approved) co_return std::nullopt;
+    co_return CardLegDone{result.cardType, result.last4};
+  };
+}
+
 QCoro::Task<std::optional<ReturnRecord>> showRefundDialog(QQuickItem* over, RefundServices services,
                                                           StaffMember approver, std::optional<SaleRecord> sale) {
   auto* controller = new RefundController(std::move(services), std::move(approver), std::move(sale));

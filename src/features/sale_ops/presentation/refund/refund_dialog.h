@@ -79,6 +79,14 @@ struct RefundServices {
   QString voucherName = QStringLiteral("Voucher");
 };
 
+using CardLegRefunder = std::function<QCoro::Task<std::optional<CardLegDone>>(CardLeg leg, QString reason)>;
+
+// Card legs given back through the backend when the plan says so (an answer
+// that is not known yet stops the refund; trying again sends the same
+// reference, which the backend never pays twice), and on the card machine
+// through `onMachine`. Without `linked` a leg through the backend is refused.
+[[nodiscard]] CardLegRefunder cardLegsThrough(std::shared_ptr<CardRefunds> linked, CardLegRefunder onMachine);
+
 class RefundController : public QObject {
   Q_OBJECT
   QML_ELEMENT
