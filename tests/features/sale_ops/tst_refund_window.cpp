@@ -1,0 +1,273 @@
+// The refund window's rules without its screen: what each line lets come
+// back and how, the sale-wide discount on the money, the refund limit and
+// its question, voided sales, paging the search, the reasons a refund waits
+// for, and a product scanned into the receipt search.
+#include <QTest>
+
+#include "features/sale_ops/presentation/refund/refund_dialog.h"
+#include "sale_ops_fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+SaleLineRecord counted(const char* id, const char* name, int quantity, std::int64_t each) {
+  SaleLineRecord line;
+  line.id = QString::fromLatin1(id);
+  line.productId = QStringLiteral("p-") + line.id;
+  line.name = QString::fromLatin1(name);
+  line.quantity = quantity;
+  line.unitPricePence = each;
+  line.totalPence = each * quantity;
+  return line;
+}
+
+SaleLineRecord weighedLine(const char* id, std::int64_t milli, std::int64_t perKg) {
+  SaleLineRecord line = counted(id, "Cheese", 1, perKg);
+  line.quantityMilli = milli;
+  line.saleUnit = SaleUnit::kg;
+  line.totalPence = perKg * milli / 1000;
+  return line;
+}
+
+// A cash sale of the lines with a sale-wide discount of `percent`.
+SaleRecord handMade(const char* id, QList<SaleLineRecord> lines, int percent = 0, Instant at = {}) {
+  SaleRecord sale;
+  sale.id = QString::fromLatin1(id);
+  sale.receiptNumber = QStringLiteral("1-") + sale.id;
+  sale.soldAt = at;
+  sale.lines = std::move(lines);
+  for (const SaleLineRecord& line : sale.lines) sale.subtotalPence += line.totalPence;
+  sale.discountPercent = percent;
+  sale.discountPence = sale.subtotalPence * percent / 100;
+  sale.totalPence = sale.subtotalPence - sale.discountPence;
+  PaymentRecord cash;
+  cash.id = sale.id + QStringLiteral("-cash");
+  cash.amountPence = sale.totalPence;
+  sale.payments = {cash};
+  return sale;
+}
+
+QVariantMap boxOf(const RefundController& refund, const QString& lineKey) {
+  for (const QVariant& box : refund.boxes()) {
+    if (box.toMap().value("lineKey").toString() == lineKey) return box.toMap();
+  }
+  return {};
+}
+
+struct Window {
+  SaleOpsTill till;
+  TillSettings settings;
+  StaffMember approver = demoPerson(kManager);
+  QList<TillJournalEntry> journal;
+  QList<std::pair<RefundApproval, QString>> asked;
+  std::optional<StaffMember> answer;
+  bool mayAfterLimit = true;
+
+  RefundServices services() {
+    RefundServices services;
+    services.sales = till.world.sales;
+    services.catalogue = till.world.catalogue;
+    services.reasons = &till.refundReasons;
+    services.settings = [this] { return std::optional<TillSettings>(settings); };
+    services.openShiftId = [] { return std::optional<QString>(QStringLiteral("shift-1")); };
+    services.signedIn = [this] { return std::optional<StaffMember>(approver); };
+    services.mayRefundAfterLimit = [this](const StaffMember&) { return mayAfterLimit; };
+    services.journal = [this](TillJournalEntry entry) { journal << entry; };
+    services.approve = [this](RefundApproval step, QString why,
+                              std::int64_t) -> QCoro::Task<std::optional<StaffMember>> {
+      asked << std::make_pair(step, why);
+      co_return answer;
+    };
+    return services;
+  }
+};
+
+}  // namespace
+
+class TestRefundWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void linesCountedWeighedAndTheCashbackCharge() {
+    Window w;
+    SaleLineRecord charge = counted("fee", "Cashback fee", 1, 50);
+    charge.cashbackCharge = true;
+    const SaleRecord sale =
+        handMade("s1", {charge, counted("tea", "Tea", 3, 250), weighedLine("cheese", 1250, 1200)}, 10);
+    RefundController refund(w.services(), w.approver, std::nullopt);
+    awaitTask(refund.pickSale(sale));
+
+    // The cashback charge always comes last and cannot come back.
+    const QVariantList boxes = refund.boxes();
+    QCOMPARE(boxes.last().toMap().value("lineKey").toString(), QStringLiteral("fee"));
+    QCOMPARE(boxOf(refund, "fee").value("closedText").toString(), QStringLiteral("Can’t be refunded"));
+    QCOMPARE(boxOf(refund, "cheese").value("refundable").toString(), QStringLiteral("Refundable quantity 1.250"));
+    QCOMPARE(boxOf(refund, "tea").value("detail").toString(), QStringLiteral("Sold 3 · paid £6.75"));
+
+    // Counted lines step by one within what is left.
+    refund.step("tea", -1);
+    QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("0"));
+    for (int i = 0; i < 5; ++i) refund.step("tea", 1);
+    QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("3"));
+    QVERIFY(!boxOf(refund, "tea").value("moreEnabled").toBool());
+    refund.step("tea", -1);
+    refund.step("tea", -1);
+    QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("1"));
+
+    // A weighed line comes back whole or not at all, and its count is not keyed.
+    refund.step("cheese", 1);
+    QCOMPARE(boxOf(refund, "cheese").value("count").toString(), QStringLiteral("1.250"));
+    QVERIFY(!boxOf(refund, "cheese").value("countTap").toBool());
+    refund.openCount("cheese");
+    QVERIFY(!refund.countOpen());
+    refund.step("cheese", -1);
+    QCOMPARE(boxOf(refund, "cheese").value("count").toString(), QStringLiteral("0"));
+
+    // 10% off the sale: a £2.50 tea gives £2.25, and the cash row says why.
+    QCOMPARE(refund.totalPence(), 225);
+    const QVariantMap cash = refund.finishRows().first().toMap();
+    QCOMPARE(cash.value("key").toString(), QStringLiteral("refund-in-cash"));
+    QVERIFY(cash.value("large").toBool());
+    QCOMPARE(cash.value("note").toString(), QStringLiteral("After the 10% discount  "));
+    QCOMPARE(cash.value("amount").toString(), QStringLiteral("£2.25"));
+
+    // The count keypad keeps within what is left.
+    refund.openCount("tea");
+    refund.countKey("9");
+    QVERIFY(refund.countOver());
+    refund.countDone();
+    QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("3"));
+  }
+
+  void theReasonsARefundWaitsFor() {
+    Window w;
+    w.till.world.shop->refundReasons.clear();
+    ReasonList none{[&w](ShiftListener<QList<CashReason>> onList, ShiftErrorListener onError) {
+                      return w.till.shifts.watchRefundReasons(std::move(onList), std::move(onError));
+                    },
+                    QStringLiteral("watchRefundReasons")};
+    RefundServices services = w.services();
+    services.reasons = &none;
+    const SaleRecord sale = handMade("s1", {counted("a", "A", 1, 100), counted("b", "B", 1, 100)});
+    RefundController refund(services, w.approver, std::nullopt);
+    awaitTask(refund.pickSale(sale));
+    QCOMPARE(refund.reasonFace(), QStringLiteral("typed"));
+    refund.step("a", 1);
+    refund.step("b", 1);
+    QVERIFY(!refund.canConfirm());
+    refund.typeReason("a", QStringLiteral("Damaged"));
+    refund.typeReason("b", QStringLiteral("   "));
+    QVERIFY(!refund.canConfirm());
+    refund.typeReason("b", QStringLiteral(" Damaged "));
+    QVERIFY(refund.canConfirm());
+    awaitTask(refund.refund());
+    QCOMPARE(refund.saved()->reason, QStringLiteral("Damaged"));
+
+    // A shop that asks no reason refunds at once, as "No reason".
+    w.settings.reasonsRequired.remove(QStringLiteral("refund"));
+    const SaleRecord other = handMade("s2", {counted("c", "C", 1, 100)});
+    RefundController quick(services, w.approver, std::nullopt);
+    awaitTask(quick.pickSale(other));
+    quick.step("c", 1);
+    QVERIFY(quick.canConfirm());
+    awaitTask(quick.refund());
+    QCOMPARE(quick.saved()->reason, QStringLiteral("No reason"));
+  }
+
+  void aVoidedSaleAndTheRefundLimit() {
+    Window w;
+    SaleRecord voided = handMade("v", {counted("a", "A", 1, 100)});
+    voided.voided = true;
+    RefundController refund(w.services(), w.approver, std::nullopt);
+    awaitTask(refund.pickSale(voided));
+    QCOMPARE(refund.error(), RefundController::kVoided);
+    QCOMPARE(refund.face(), QStringLiteral("choose"));
+
+    // A sale as old as the limit opens without a question.
+    w.settings.refundDays = 1;
+    const Instant now = tillNow();
+    RefundController onTheDay(w.services(), w.approver, std::nullopt);
+    awaitTask(onTheDay.pickSale(handMade("d1", {counted("a", "A", 1, 100)}, 0, now - 24h)));
+    QCOMPARE(onTheDay.face(), QStringLiteral("sale"));
+
+    // Older: a person who may refund after the limit is asked, and "No" is journalled.
+    const SaleRecord old = handMade("d3", {counted("a", "A", 1, 100)}, 0, now - 72h);
+    RefundController asking(w.services(), w.approver, std::nullopt);
+    auto picking = asking.pickSale(old);
+    QTRY_COMPARE(asking.limitMessage(),
+                 QStringLiteral("Your shop refunds sales up to 1 day old. This sale is 3 days old."));
+    asking.answerLimit(false);
+    awaitTask(picking);
+    QCOMPARE(asking.face(), QStringLiteral("choose"));
+    QCOMPARE(w.journal.size(), 1);
+    QCOMPARE(w.journal.first().approvedBy, std::optional<QString>());
+    QCOMPARE(w.journal.first().saleId, std::optional<QString>(QStringLiteral("d3")));
+
+    // Someone else must approve for a person who may not; nobody does.
+    w.mayAfterLimit = false;
+    RefundController approving(w.services(), w.approver, std::nullopt);
+    awaitTask(approving.pickSale(old));
+    QCOMPARE(approving.face(), QStringLiteral("choose"));
+    QCOMPARE(w.asked.size(), 1);
+    QCOMPARE(w.asked.first().first, RefundApproval::afterLimit);
+    w.answer = demoPerson(kOwner);
+    awaitTask(approving.pickSale(old));
+    QCOMPARE(approving.face(), QStringLiteral("sale"));
+  }
+
+  void twentySalesOfferMore() {
+    Window w;
+    for (int i = 0; i < 21; ++i) {
+      w.till.world.shop->sales << handMade(qPrintable(QString::number(100 + i)), {counted("a", "A", 1, 100)});
+    }
+    RefundController refund(w.services(), w.approver, std::nullopt);
+    awaitTask(refund.chooseSubmit(QStringLiteral("1-1")));
+    QCOMPARE(refund.saleRows().size(), 20);
+    QVERIFY(refund.showMore());
+    refund.more();
+    QTRY_COMPARE(refund.saleRows().size(), 21);
+    QVERIFY(!refund.showMore());
+  }
+
+  void aProductScannedIntoTheReceiptSearch() {
+    Window w;
+    Product tea = item(QStringLiteral("tea"), 250);
+    tea.barcode = QStringLiteral("5000000000011");
+    w.till.world.stock(tea);
+    Product unpriced = item(QStringLiteral("free"), 0);
+    unpriced.name = QStringLiteral("Free sample");
+    unpriced.pricePence.reset();
+    unpriced.barcode = QStringLiteral("5000000000028");
+    w.till.world.stock(unpriced);
+
+    RefundController refund(w.services(), w.approver, std::nullopt);
+    awaitTask(refund.chooseSubmit(*tea.barcode));
+    QCOMPARE(refund.face(), QStringLiteral("noReceipt"));
+    QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("1"));
+    QCOMPARE(boxOf(refund, "tea").value("detail").toString(), QStringLiteral("Today’s price £2.50 each"));
+    // The scanner's double read is dropped; a second scan a moment later counts.
+    awaitTask(refund.productSubmit(*tea.barcode));
+    QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("1"));
+    w.till.clock.advance(1s);
+    awaitTask(refund.productSubmit(*tea.barcode));
+    QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("2"));
+    awaitTask(refund.productSubmit(*unpriced.barcode));
+    QCOMPARE(refund.error(), QStringLiteral("Free sample has no price here. Refund it from its receipt."));
+    QCOMPARE(refund.boxes().size(), 1);
+    // Less on the last one takes the line away.
+    refund.step("tea", -1);
+    refund.step("tea", -1);
+    QVERIFY(refund.boxes().isEmpty());
+
+    // A shop without refunds without a receipt searches sales for the code.
+    w.settings.noReceiptRefund = false;
+    RefundController strict(w.services(), w.approver, std::nullopt);
+    awaitTask(strict.chooseSubmit(*tea.barcode));
+    QCOMPARE(strict.face(), QStringLiteral("choose"));
+    QCOMPARE(strict.searchState(), QStringLiteral("empty"));
+  }
+};
+
+QTEST_MAIN(TestRefundWindow)
+#include "tst_refund_window.moc"
