@@ -30,11 +30,11 @@ class TestMenuActions : public QObject {
   void theLayoutsItemsInOrderThenTheExtras() {
     QCOMPARE(lastMenuTileCount(), 19);
     QCOMPARE(menuDialogHeight(900), 838.0);
-    const QList<MenuAction> tiles = menuTiles(
+    const QList<MenuTile> tiles = menuTiles(
         {QStringLiteral("refund"), QStringLiteral("nonsense"), QStringLiteral("z-read"), QStringLiteral("no-sale")},
         {QStringLiteral("no-sale")}, {trainingModeTile()});
     QStringList ids;
-    for (const MenuAction& tile : tiles) ids << tile.id;
+    for (const MenuTile& tile : tiles) ids << tile.id;
     QCOMPARE(ids, (QStringList{"refund", "z-read", "training-mode"}));
     QCOMPARE(lastMenuTileCount(), 3);
     QVERIFY(tiles.at(1).permissionOnly);

@@ -273,7 +273,7 @@ class TestSaleOpsDialogs : public QObject {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
     QList<QString> ids;
-    for (const MenuAction& tile : menuActions()) ids << tile.id;
+    for (const MenuTile& tile : menuActions()) ids << tile.id;
     // The cashier may open the drawer but neither close the till nor pay out.
     const MayDoStep mayDo = [](const QString& action) { return action == QLatin1String("noSale"); };
     auto choosing =
@@ -290,7 +290,7 @@ class TestSaleOpsDialogs : public QObject {
     harness.click("menu-z-read");
     harness.settle();
     harness.click("menu-paid-out");
-    const std::optional<MenuAction> chosen = awaitTask(choosing);
+    const std::optional<MenuTile> chosen = awaitTask(choosing);
     QVERIFY(chosen);
     QCOMPARE(chosen->id, QStringLiteral("paid-out"));
   }

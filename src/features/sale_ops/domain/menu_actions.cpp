@@ -7,9 +7,9 @@ namespace {
 
 int gMenuCount = 19;
 
-MenuAction tile(const char* id, const char* title, const char* subtitle, const char* icon,
+MenuTile tile(const char* id, const char* title, const char* subtitle, const char* icon,
                 std::optional<const char*> action = std::nullopt, bool permissionOnly = false) {
-  return MenuAction{QString::fromUtf8(id),
+  return MenuTile{QString::fromUtf8(id),
                     QString::fromUtf8(title),
                     QString::fromUtf8(subtitle),
                     QString::fromUtf8(icon),
@@ -19,8 +19,8 @@ MenuAction tile(const char* id, const char* title, const char* subtitle, const c
 
 }  // namespace
 
-const QList<MenuAction>& menuActions() {
-  static const QList<MenuAction> table{
+const QList<MenuTile>& menuActions() {
+  static const QList<MenuTile> table{
       tile("x-read", "X Report (Shift End)", "Print, hand over", "summarize"),
       tile("z-read", "Z Report (Day End)", "Count cash, close till", "lock_clock", "closeTill", true),
       tile("reconcile", "Back office", "Reconcile, customers, users", "storefront", "backOffice"),
@@ -44,19 +44,19 @@ const QList<MenuAction>& menuActions() {
   return table;
 }
 
-MenuAction gettingStartedTile() { return tile("getting-started", "Getting started", "Set up this till", "flag"); }
-MenuAction trainingModeTile() {
+MenuTile gettingStartedTile() { return tile("getting-started", "Getting started", "Set up this till", "flag"); }
+MenuTile trainingModeTile() {
   return tile("training-mode", "Training mode", "Practise, nothing counts", "school", "trainingMode");
 }
-MenuAction exitTrainingTile() { return tile("exit-training", "Exit training", "Back to real selling", "logout"); }
+MenuTile exitTrainingTile() { return tile("exit-training", "Exit training", "Back to real selling", "logout"); }
 
-QList<MenuAction> menuTiles(const QList<QString>& layoutIds, const QSet<QString>& leftOut,
-                            const QList<MenuAction>& extras) {
-  QList<MenuAction> tiles;
+QList<MenuTile> menuTiles(const QList<QString>& layoutIds, const QSet<QString>& leftOut,
+                            const QList<MenuTile>& extras) {
+  QList<MenuTile> tiles;
   for (const QString& id : layoutIds) {
     if (leftOut.contains(id)) continue;
     const auto found = std::find_if(menuActions().cbegin(), menuActions().cend(),
-                                    [&id](const MenuAction& action) { return action.id == id; });
+                                    [&id](const MenuTile& action) { return action.id == id; });
     if (found != menuActions().cend()) tiles << *found;
   }
   tiles << extras;

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-struct MenuAction {
+struct MenuTile {
   QString id;
   QString title;
   QString subtitle;
@@ -20,20 +20,20 @@ struct MenuAction {
   // Only staff who may take the step may use the tile; others see it faded.
   bool permissionOnly = false;
 
-  bool operator==(const MenuAction&) const = default;
+  bool operator==(const MenuTile&) const = default;
 };
 
 // The built-in tiles, in the menu's order.
-[[nodiscard]] const QList<MenuAction>& menuActions();
-[[nodiscard]] MenuAction gettingStartedTile();
-[[nodiscard]] MenuAction trainingModeTile();
-[[nodiscard]] MenuAction exitTrainingTile();
+[[nodiscard]] const QList<MenuTile>& menuActions();
+[[nodiscard]] MenuTile gettingStartedTile();
+[[nodiscard]] MenuTile trainingModeTile();
+[[nodiscard]] MenuTile exitTrainingTile();
 
 // The layout's menu items in their order, each matched to the table by id
 // (unknown ids and those left out are dropped), then the extras. Remembers
 // how many tiles it gave for the menu's size.
-[[nodiscard]] QList<MenuAction> menuTiles(const QList<QString>& layoutIds, const QSet<QString>& leftOut,
-                                          const QList<MenuAction>& extras);
+[[nodiscard]] QList<MenuTile> menuTiles(const QList<QString>& layoutIds, const QSet<QString>& leftOut,
+                                          const QList<MenuTile>& extras);
 // How many tiles the menu last had; 19 before the first menu.
 [[nodiscard]] int lastMenuTileCount();
 

@@ -11,21 +11,21 @@
 
 #include "keelson/widgets/dialog_opening.h"
 
-MenuDialogController::MenuDialogController(QList<MenuAction> tiles, MayDoStep mayDo, double screenHeight,
+MenuDialogController::MenuDialogController(QList<MenuTile> tiles, MayDoStep mayDo, double screenHeight,
                                            QObject* parent)
     : QObject(parent),
       _tiles(std::move(tiles)),
       _mayDo(std::move(mayDo)),
       _size(menuDialogSize(screenHeight, int(_tiles.size()))) {}
 
-bool MenuDialogController::_enabled(const MenuAction& tile) const {
+bool MenuDialogController::_enabled(const MenuTile& tile) const {
   if (!tile.permissionOnly || !tile.action) return true;
   return _mayDo && _mayDo(*tile.action);
 }
 
 QVariantList MenuDialogController::tiles() const {
   QVariantList tiles;
-  for (const MenuAction& tile : _tiles) {
+  for (const MenuTile& tile : _tiles) {
     // A step the person may not take is still offered: it asks for approval when run.
     const bool needsApproval = !tile.permissionOnly && tile.action && !(_mayDo && _mayDo(*tile.action));
     tiles << QVariantMap{{"id", tile.id},
@@ -40,7 +40,7 @@ QVariantList MenuDialogController::tiles() const {
 }
 
 void MenuDialogController::choose(const QString& id) {
-  for (const MenuAction& tile : _tiles) {
+  for (const MenuTile& tile : _tiles) {
     if (tile.id == id && _enabled(tile)) {
       _finish(tile);
       return;
@@ -50,7 +50,7 @@ void MenuDialogController::choose(const QString& id) {
 
 void MenuDialogController::dismiss() { _finish(std::nullopt); }
 
-void MenuDialogController::_finish(std::optional<MenuAction> chosen) {
+void MenuDialogController::_finish(std::optional<MenuTile> chosen) {
   if (_closed) return;
   _closed = true;
   _chosen = std::move(chosen);
@@ -72,7 +72,7 @@ void HoldLimitController::dismiss() {
   emit closed();
 }
 
-QCoro::Task<std::optional<MenuAction>> showMenuDialog(QQuickItem* over, QList<MenuAction> extras,
+QCoro::Task<std::optional<MenuTile>> showMenuDialog(QQuickItem* over, QList<MenuTile> extras,
                                                       QList<QString> layoutIds, QSet<QString> leftOut,
                                                       MayDoStep mayDo) {
   const double height = over && over->window() ? over->window()->height() : 900;
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<MenuAction>> showMenuDialog(QQuickItem* over, QList<Me
   QPointer<QQuickItem> dialog = openDialogOver(over, QStringLiteral("Vantrel/SaleOps/presentation/hold/MenuDialog.qml"),
                                                controller, "the till menu");
   co_await qCoro(controller, &MenuDialogController::closed);
-  const std::optional<MenuAction> chosen = alive ? alive->chosen() : std::nullopt;
+  const std::optional<MenuTile> chosen = alive ? alive->chosen() : std::nullopt;
   if (dialog) dialog->deleteLater();
   co_return chosen;
 }

@@ -34,14 +34,14 @@ class MenuDialogController : public QObject {
   Q_PROPERTY(bool compact READ compact CONSTANT)
 
  public:
-  MenuDialogController(QList<MenuAction> tiles, MayDoStep mayDo, double screenHeight, QObject* parent = nullptr);
+  MenuDialogController(QList<MenuTile> tiles, MayDoStep mayDo, double screenHeight, QObject* parent = nullptr);
 
   [[nodiscard]] QVariantList tiles() const;
   [[nodiscard]] double tileHeight() const { return _size.tileHeight; }
   [[nodiscard]] double gridHeight() const { return _size.gridHeight; }
   [[nodiscard]] bool compact() const { return _size.tileHeight < 104; }
   [[nodiscard]] bool isClosed() const { return _closed; }
-  [[nodiscard]] const std::optional<MenuAction>& chosen() const { return _chosen; }
+  [[nodiscard]] const std::optional<MenuTile>& chosen() const { return _chosen; }
 
   Q_INVOKABLE void choose(const QString& id);
   Q_INVOKABLE void dismiss();
@@ -50,14 +50,14 @@ class MenuDialogController : public QObject {
   void closed();
 
  private:
-  [[nodiscard]] bool _enabled(const MenuAction& tile) const;
-  void _finish(std::optional<MenuAction> chosen);
+  [[nodiscard]] bool _enabled(const MenuTile& tile) const;
+  void _finish(std::optional<MenuTile> chosen);
 
-  QList<MenuAction> _tiles;
+  QList<MenuTile> _tiles;
   MayDoStep _mayDo;
   MenuSize _size;
   bool _closed = false;
-  std::optional<MenuAction> _chosen;
+  std::optional<MenuTile> _chosen;
 };
 
 class HoldLimitController : public QObject {
@@ -87,7 +87,7 @@ class HoldLimitController : public QObject {
 
 // The menu: the layout's items (less those left out) and the extras; answers
 // the tile tapped, or none when closed.
-QCoro::Task<std::optional<MenuAction>> showMenuDialog(QQuickItem* over, QList<MenuAction> extras,
+QCoro::Task<std::optional<MenuTile>> showMenuDialog(QQuickItem* over, QList<MenuTile> extras,
                                                       QList<QString> layoutIds, QSet<QString> leftOut, MayDoStep mayDo);
 // True when staff chose to recall a held sale instead.
 QCoro::Task<bool> showHoldLimitDialog(QQuickItem* over, qint64 held);
