@@ -12,9 +12,24 @@
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
 
+// A device-local store whose writes fail, as a full disk would.
+class BrokenStore final : public LocalStore {
+ public:
+  QCoro::Task<std::optional<LocalDocument>> readJson(QString) override { co_return std::nullopt; }
+  QCoro::Task<> writeJson(QString, LocalDocument) override {
+    throw std::runtime_error("disk full");
+    co_return;
+  }
+  QCoro::Task<> deleteJson(QString) override { co_return; }
+  QCoro::Task<std::optional<QString>> readSecret(QString) override { co_return std::nullopt; }
+  QCoro::Task<> writeSecret(QString, QString) override { co_return; }
+  QCoro::Task<> deleteSecret(QString) override { co_return; }
+};
+
 struct HardwareCheckFixture {
-  explicit HardwareCheckFixture(HardwareConfig settings) {
-    config = std::make_shared<HardwareConfigNotifier>(settings, std::make_shared<MemoryLocalStore>(), log);
+  explicit HardwareCheckFixture(HardwareConfig settings,
+                                std::shared_ptr<LocalStore> store = std::make_shared<MemoryLocalStore>()) {
+    config = std::make_shared<HardwareConfigNotifier>(settings, std::move(store), log);
     devices = std::make_shared<TillDevices>(config, log, faults, TillDevices::Services{});
   }
 
