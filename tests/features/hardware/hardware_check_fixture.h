@@ -38,6 +38,7 @@ struct HardwareCheckFixture {
     HardwareCheckController::Inputs in;
     in.devices = devices;
     in.monitors = [this] { return monitors; };
+    in.monitorList = [this] { return monitorList; };
     in.displayTest = [this]() -> QCoro::Task<> {
       ++displayTests;
       co_return;
@@ -50,6 +51,7 @@ struct HardwareCheckFixture {
       ++codeQuestions;
       co_return codeAccepted;
     };
+    in.findPrinters = [this]() -> QCoro::Task<QList<FoundPrinter>> { co_return found; };
     in.tillLine = QStringLiteral("Till 2 · High Street");
     in.versionText = QStringLiteral("1.7.0+211");
     in.updatesEnabled = updatesEnabled;
@@ -62,6 +64,9 @@ struct HardwareCheckFixture {
   std::shared_ptr<HardwareConfigNotifier> config;
   std::shared_ptr<TillDevices> devices;
   DisplayMonitors monitors;
+  std::optional<QList<MonitorInfo>> monitorList;
+  // What the printer form finds on this PC.
+  QList<FoundPrinter> found;
   bool drawerOpened = false;
   bool codeAccepted = true;
   bool updatesEnabled = false;

@@ -1,5 +1,6 @@
 // The System diagnostics dialog: the devices on the left with their chips,
-// the selected device's card on the right. Every text comes from the controller.
+// the selected device's card on the right, and in place of all of it a
+// device's set-up form while one is open. Every text comes from the controller.
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
@@ -16,6 +17,44 @@ Item {
     Connections {
         target: root.controller
         function onClosed() { frame.close() }
+        function onFormChanged() {
+            const form = root.controller.form
+            if (form) {
+                // Set once per form, so the shown form never sees it go away under it.
+                setUpForm.shownForm = form
+                setUpForm.sourceComponent = root.controller.formKind === "printer" ? printerForm : deviceForm
+                setUpForm.active = true
+                frame.close()
+            } else {
+                setUpForm.active = false
+                frame.open()
+            }
+        }
+    }
+
+    Loader {
+        id: setUpForm
+        property QtObject shownForm: null
+        anchors.fill: parent
+        active: false
+        onLoaded: item.open()
+    }
+
+    Component {
+        id: printerForm
+        PrinterSetupDialog {
+            form: setUpForm.shownForm
+            // Escape leaves the form the way "Back" does.
+            onDismissed: if (root.controller.formKind !== "") root.controller.back()
+        }
+    }
+
+    Component {
+        id: deviceForm
+        DeviceSetupDialog {
+            form: setUpForm.shownForm
+            onDismissed: if (root.controller.formKind !== "") root.controller.back()
+        }
     }
 
     PosDialogFrame {
@@ -25,7 +64,8 @@ Item {
         maxWidth: 1040
         closePolicy: Popup.CloseOnEscape
         closeAction: () => root.controller.close()
-        onClosed: root.controller.close()
+        // Giving way to a set-up form is no closing.
+        onClosed: if (root.controller.formKind === "") root.controller.close()
         headerAction: Component {
             Text {
                 objectName: "hardware-version"

@@ -4,6 +4,7 @@
 #include "core/hardware/device_log.h"
 #include "core/hardware/hardware_exception.h"
 #include "core/hardware/practice_faults.h"
+#include "features/hardware/presentation/device_setup_form.h"
 #include "keelson/errors.h"
 #include "keelson/ids.h"
 #include "keelson/platform/stopwatch.h"
@@ -123,7 +124,18 @@ QString HardwareCheckController::selected() const { return kindName(_selected); 
 bool HardwareCheckController::terminalLinked() const { return _inputs.devices->terminal()->linked(); }
 
 DisplayMonitors HardwareCheckController::monitors() const {
-  return _inputs.monitors ? _inputs.monitors() : DisplayMonitors{};
+  if (_inputs.monitors) return _inputs.monitors();
+  DisplayMonitors found;
+  const auto listed = _inputs.monitorList ? _inputs.monitorList() : std::nullopt;
+  if (!listed) return found;
+  found.listAvailable = true;
+  found.others = static_cast<int>(otherMonitors(*listed).size());
+  if (const auto chosen = pickDisplayMonitor(*listed, _inputs.devices->config().displayScreen)) {
+    found.chosenSize = sizeLabel(*chosen);
+  }
+  // A screen was set up for the customer and none is plugged in now.
+  found.problem = !found.chosenSize && _inputs.devices->config().displayScreen.has_value();
+  return found;
 }
 
 std::optional<StatusChip> HardwareCheckController::chipOf(DeviceKind kind) const {
@@ -484,11 +496,43 @@ void HardwareCheckController::practiceKey() {
 }
 
 void HardwareCheckController::setUp(const QString& kind) {
-  if (kindFromName(kind)) emit setUpRequested(kind);
+  const auto device = kindFromName(kind);
+  if (!device || *device == DeviceKind::scanner || _closed) return;
+  if (_form) _form->deleteLater();
+  const auto back = [this] { this->back(); };
+  switch (*device) {
+    case DeviceKind::printer:
+      _form = new PrinterSetup(PrinterSetup::Inputs{.devices = _inputs.devices,
+                                                    .findPrinters = _inputs.findPrinters,
+                                                    .tillLine = _inputs.tillLine,
+                                                    .back = back},
+                               this);
+      break;
+    case DeviceKind::drawer:
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::drawer, _inputs.devices, back, {}, this);
+      break;
+    case DeviceKind::terminal:
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::terminal, _inputs.devices, back, {}, this);
+      break;
+    case DeviceKind::display:
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::display, _inputs.devices, back, _inputs.monitorList, this);
+      break;
+    case DeviceKind::scanner:
+      break;
+  }
+  _formKind = *device;
+  emit setUpRequested(kind);
+  emit formChanged();
 }
 
 void HardwareCheckController::back() {
   if (_closed) return;
+  if (_form) {
+    // The form may be in the middle of its own save when it asks to go.
+    _form->deleteLater();
+    _form = nullptr;
+    emit formChanged();
+  }
   _results.clear();
   emit changed();
 }
