@@ -17,6 +17,11 @@ Item {
     Connections {
         target: root.controller
         function onClosed() { frame.close() }
+        function onCodeEntryChanged() {
+            const entry = root.controller.codeEntry
+            if (entry) codeDialog.shownEntry = entry
+            codeDialog.active = !!entry
+        }
         function onFormChanged() {
             const form = root.controller.form
             if (form) {
@@ -33,11 +38,53 @@ Item {
     }
 
     Loader {
+        id: codeDialog
+        property QtObject shownEntry: null
+        anchors.fill: parent
+        active: false
+        sourceComponent: Component {
+            DataCodeDialog {
+                entry: codeDialog.shownEntry
+                onDismissed: root.controller.codeDismissed()
+            }
+        }
+        onLoaded: item.open()
+    }
+
+    Loader {
         id: setUpForm
         property QtObject shownForm: null
         anchors.fill: parent
         active: false
         onLoaded: item.open()
+    }
+
+    // The Data tab's repairs, at the right end of the footer.
+    Component {
+        id: dataActions
+        Item {
+            id: actionsBar
+            readonly property DataPanel panel: root.controller.dataPanel
+            implicitHeight: 72
+            Row {
+                anchors.right: parent.right
+                spacing: 10
+                PosButton {
+                    objectName: "data-fetch"
+                    height: 72
+                    kind: "outline"
+                    label: actionsBar.panel.fetchText
+                    action: actionsBar.panel.canFetch ? () => actionsBar.panel.fetch() : null
+                }
+                PosButton {
+                    objectName: "data-rebuild"
+                    height: 72
+                    kind: "refund"
+                    label: actionsBar.panel.rebuildText
+                    action: actionsBar.panel.canRebuild ? () => actionsBar.panel.rebuild() : null
+                }
+            }
+        }
     }
 
     Component {
@@ -64,6 +111,7 @@ Item {
         maxWidth: 1040
         closePolicy: Popup.CloseOnEscape
         closeAction: () => root.controller.close()
+        action: root.controller.dataTabSelected ? dataActions : null
         // Giving way to a set-up form is no closing.
         onClosed: if (root.controller.formKind === "") root.controller.close()
         headerAction: Component {
@@ -111,6 +159,18 @@ Item {
                             visible: parent.chosen
                         }
                         TapHandler { onTapped: root.controller.selectTab(parent.index) }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "hardware-data-page"
+                width: parent.width
+                active: root.controller.dataPanel !== null && root.controller.tabs.indexOf("Data") >= 0
+                visible: root.controller.dataTabSelected
+                sourceComponent: Component {
+                    DataTab {
+                        panel: root.controller.dataPanel
                     }
                 }
             }

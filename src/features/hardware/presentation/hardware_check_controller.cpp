@@ -101,6 +101,7 @@ HardwareCheckController::HardwareCheckController(Inputs inputs, DeviceKind devic
   if (_inputs.printerStatus) {
     connect(_inputs.printerStatus.get(), &PrinterStatusWatch::statusChanged, this, &HardwareCheckController::changed);
   }
+  if (_inputs.dataTab) _dataPanel = new DataPanel(*_inputs.dataTab, this);
   _sensorTimer.setInterval(kSensorEvery);
   connect(&_sensorTimer, &SeamTimer::timeout, this, [this] { auto reading = readSensor(); });
   _sensorTimer.start();
@@ -318,19 +319,43 @@ void HardwareCheckController::selectDevice(const QString& kind) {
 void HardwareCheckController::selectTab(int index) {
   if (index < 0 || index >= tabs().size() || index == tab()) return;
   _tab = index;
+  // The Data tab reads its counts only while it is the one shown.
+  if (_dataPanel) dataTabSelected() ? _dataPanel->show() : _dataPanel->hide();
+  emit changed();
+}
+
+void HardwareCheckController::showDataTab() {
+  _dataShown = true;
+  _tab = _inputs.updatesEnabled ? 2 : 1;
+  if (_dataPanel) _dataPanel->show();
   emit changed();
 }
 
 void HardwareCheckController::versionTapped() {
   if (_dataShown || !_taps.tap(clockSeam().pcNow())) return;
-  if (!_inputs.askDataCode) return;
-  auto asking = [](HardwareCheckController* self, std::weak_ptr<bool> alive) -> QCoro::Task<> {
-    const bool accepted = co_await self->_inputs.askDataCode();
-    if (alive.expired() || !*alive.lock() || self->_closed || !accepted) co_return;
-    self->_dataShown = true;
-    self->_tab = self->_inputs.updatesEnabled ? 2 : 1;
-    emit self->changed();
-  }(this, _alive);
+  if (_inputs.askDataCode) {
+    auto asking = [](HardwareCheckController* self, std::weak_ptr<bool> alive) -> QCoro::Task<> {
+      const bool accepted = co_await self->_inputs.askDataCode();
+      if (alive.expired() || !*alive.lock() || self->_closed || !accepted) co_return;
+      self->showDataTab();
+    }(this, _alive);
+    return;
+  }
+  if (!_inputs.dataCodeGate || _codeEntry) return;
+  _codeEntry = new DataCodeEntry(_inputs.dataCodeGate, {}, this);
+  connect(_codeEntry, &DataCodeEntry::accepted, this, [this] { codeAnswered(true); });
+  emit codeEntryChanged();
+}
+
+void HardwareCheckController::codeDismissed() { codeAnswered(false); }
+
+void HardwareCheckController::codeAnswered(bool right) {
+  if (!_codeEntry) return;
+  // The entry is still in the middle of its own signal.
+  _codeEntry->deleteLater();
+  _codeEntry = nullptr;
+  emit codeEntryChanged();
+  if (right && !_closed && !_dataShown) showDataTab();
 }
 
 void HardwareCheckController::runTest(const QString& kind) {
@@ -541,5 +566,6 @@ void HardwareCheckController::close() {
   if (_closed) return;
   _closed = true;
   _sensorTimer.stop();
+  if (_dataPanel) _dataPanel->hide();
   emit closed();
 }

@@ -20,8 +20,11 @@
 
 #include "core/hardware/device_status.h"
 #include "core/hardware/till_devices.h"
+#include "features/hardware/domain/data_code.h"
 #include "features/hardware/domain/hardware_check_texts.h"
 #include "features/hardware/domain/monitor_info.h"
+#include "features/hardware/presentation/data_code_entry.h"
+#include "features/hardware/presentation/data_panel.h"
 #include "features/hardware/presentation/printer_setup.h"
 #include "keelson/platform/clock.h"
 
@@ -55,6 +58,10 @@ class HardwareCheckController : public QObject {
   // The set-up form shown instead of the dialog, and its device's name; none and "" on the device list.
   Q_PROPERTY(QObject* form READ form NOTIFY formChanged)
   Q_PROPERTY(QString formKind READ formKind NOTIFY formChanged)
+  // The Data tab's panel (none in a till without one), and the code dialog's entry while it is open.
+  Q_PROPERTY(QObject* dataPanel READ dataPanel CONSTANT)
+  Q_PROPERTY(QObject* codeEntry READ codeEntry NOTIFY codeEntryChanged)
+  Q_PROPERTY(bool dataTabSelected READ dataTabSelected NOTIFY changed)
 
  public:
   static constexpr Millis kSensorEvery{2000};
@@ -79,8 +86,13 @@ class HardwareCheckController : public QObject {
     std::function<QCoro::Task<>()> displayTest;
     // Asks staff "Did the drawer open?"; none counts as no.
     std::function<QCoro::Task<bool>()> askDrawerOpened;
-    // The Data tab's access code dialog; none never unlocks it.
+    // The Data tab's access code dialog; none asks through `codeEntry` when
+    // there is a gate, and never unlocks the tab without one.
     std::function<QCoro::Task<bool>()> askDataCode;
+    // The session's access code gate (its lock outlives the dialog).
+    std::shared_ptr<DataCodeGate> dataCodeGate;
+    // What the Data tab reads and repairs; none leaves the tab empty.
+    std::optional<DataPanel::Inputs> dataTab;
     // "Till 3 · High Street" for test pages, none without an identity.
     std::optional<QString> tillLine;
     // The build's version text ("1.7.0+211").
@@ -102,6 +114,9 @@ class HardwareCheckController : public QObject {
   [[nodiscard]] std::optional<bool> drawerOpen() const { return _drawerOpen; }
   [[nodiscard]] bool underTest(DeviceKind kind) const { return _underTest.contains(kind); }
   [[nodiscard]] QObject* form() const { return _form; }
+  [[nodiscard]] QObject* dataPanel() const { return _dataPanel; }
+  [[nodiscard]] QObject* codeEntry() const { return _codeEntry; }
+  [[nodiscard]] bool dataTabSelected() const { return _dataShown && tab() == tabs().size() - 1; }
   [[nodiscard]] QString formKind() const { return _form ? kindName(_formKind) : QString(); }
 
   Q_INVOKABLE void selectDevice(const QString& kind);
@@ -118,6 +133,8 @@ class HardwareCheckController : public QObject {
   Q_INVOKABLE void back();
   // Stops the sensor timer; later outcomes of running tests are dropped.
   Q_INVOKABLE void close();
+  // The code dialog closed without the right code.
+  Q_INVOKABLE void codeDismissed();
 
   // The test as a task, for callers that wait for it.
   QCoro::Task<> test(DeviceKind kind);
@@ -128,6 +145,7 @@ class HardwareCheckController : public QObject {
   void changed();
   void setUpRequested(const QString& kind);
   void formChanged();
+  void codeEntryChanged();
   void closed();
 
  private:
@@ -142,10 +160,14 @@ class HardwareCheckController : public QObject {
   [[nodiscard]] bool terminalLinked() const;
   [[nodiscard]] QVariantMap resultOf(DeviceKind kind) const;
   [[nodiscard]] DisplayMonitors monitors() const;
+  void showDataTab();
+  void codeAnswered(bool right);
 
   Inputs _inputs;
   DeviceKind _selected;
   QPointer<QObject> _form;
+  DataPanel* _dataPanel = nullptr;
+  QPointer<DataCodeEntry> _codeEntry;
   DeviceKind _formKind = DeviceKind::printer;
   int _tab = 0;
   bool _dataShown = false;
