@@ -2,7 +2,8 @@
 // the sixth digit, a wrong code empties the boxes and turns them red until
 // typing starts again, five wrong codes shut the gate for a minute even
 // across reopenings, the right code opens the tab selected with its footer
-// buttons, and both are drawn for review.
+// buttons, a rebuild goes ahead only after "Rebuild" in its question, and all
+// of it is drawn for review.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +16,18 @@ namespace {
 
 const QByteArray kKey("this till's own secret");
 const QDate kDay(2025, 3, 9);
+
+// A sync side that does as it is told.
+class QuietSync : public TillDataSync {
+ public:
+  int clears = 0;
+  QCoro::Task<void> disconnectAndClear() override {
+    ++clears;
+    co_return;
+  }
+  QCoro::Task<void> reconnect() override { co_return; }
+  QCoro::Task<bool> catchUpProducts() override { co_return true; }
+};
 
 QString wrongCode(const QString& right) {
   return right == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
@@ -80,7 +93,10 @@ class TestDataCodeEntry : public QObject {
     auto inputs = fixture.inputs();
     inputs.askDataCode = nullptr;
     inputs.dataCodeGate = std::make_shared<DataCodeGate>(kKey, fixture.log);
-    inputs.dataTab = DataPanel::Inputs{.data = std::make_shared<TillData>(till.db)};
+    auto sync = std::make_shared<QuietSync>();
+    inputs.dataTab = DataPanel::Inputs{.data = std::make_shared<TillData>(till.db, sync),
+                                       .sync = [] { return SyncSummary{.live = true, .online = true}; },
+                                       .log = fixture.log};
     auto owned = std::make_unique<HardwareCheckController>(inputs);
     auto* controller = owned.get();
     QmlHarness harness;
@@ -115,6 +131,30 @@ class TestDataCodeEntry : public QObject {
     QTRY_VERIFY(harness.find("data-known"));
     QVERIFY(harness.find("data-fetch") && harness.find("data-rebuild"));
     harness.saveScreen("hardware-check-data-tab");
+
+    // "No" leaves the data alone; "Rebuild" starts it.
+    QSignalSpy asked(controller->dataPanel(), SIGNAL(rebuildAsked()));
+    harness.click("data-rebuild");
+    QTRY_COMPARE(asked.size(), 1);
+    harness.settle();
+    harness.finishAnimations();
+    QTRY_VERIFY(harness.find("close-question-yes") && harness.find("close-question-yes")->isVisible());
+    harness.saveScreen("hardware-check-rebuild-question");
+    harness.click("close-question-no");
+    harness.settle();
+    harness.finishAnimations();
+    QCOMPARE(sync->clears, 0);
+    harness.click("data-rebuild");
+    QTRY_COMPARE(asked.size(), 2);
+    harness.settle();
+    harness.finishAnimations();
+    QTRY_VERIFY(harness.find("close-question-yes") && harness.find("close-question-yes")->isVisible());
+    harness.click("close-question-yes");
+    QTRY_COMPARE(sync->clears, 1);
+    harness.settle();
+    QTRY_VERIFY(harness.find("data-said") && harness.find("data-said")->isVisible());
+    QCOMPARE(harness.find("data-said")->property("text").toString(), QStringLiteral("Downloading your data again."));
+    QCOMPARE(fixture.log->entries().back().op, QStringLiteral("rebuild till data"));
 
     harness.click("hardware-tab-devices");
     harness.settle();

@@ -59,6 +59,41 @@ Item {
         onLoaded: item.open()
     }
 
+    // The question before a rebuild: only "Rebuild" goes ahead.
+    Connections {
+        target: root.controller.dataPanel
+        ignoreUnknownSignals: true
+        function onRebuildAsked() { rebuildQuestion.open() }
+    }
+
+    PosDialogFrame {
+        id: rebuildQuestion
+        objectName: "close-question"
+        property bool answered: false
+        title: "Rebuild this till’s data?"
+        maxWidth: 560
+        closePolicy: Popup.NoAutoClose
+        closeLabel: "No"
+        closeKey: "close-question-no"
+        closeAction: () => rebuildQuestion.answer(false)
+        onOpened: answered = false
+        function answer(yes) {
+            if (answered) return
+            answered = true
+            close()
+            root.controller.dataPanel.answerRebuild(yes)
+        }
+        action: Component {
+            PosButton {
+                objectName: "close-question-yes"
+                height: 72
+                kind: "primary"
+                label: "Rebuild"
+                action: () => rebuildQuestion.answer(true)
+            }
+        }
+    }
+
     // The Data tab's repairs, at the right end of the footer.
     Component {
         id: dataActions

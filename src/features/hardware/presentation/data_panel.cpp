@@ -1,5 +1,7 @@
 #include "features/hardware/presentation/data_panel.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include "features/hardware/domain/data_tab_texts.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
@@ -153,6 +155,15 @@ QCoro::Task<> DataPanel::fetchNow() {
 
 void DataPanel::rebuild() { auto rebuilding = rebuildNow(); }
 
+void DataPanel::answerRebuild(bool yes) { emit rebuildAnswered(yes); }
+
+QCoro::Task<bool> DataPanel::askRebuild() {
+  if (_inputs.askRebuild) co_return co_await _inputs.askRebuild();
+  emit rebuildAsked();
+  const bool yes = co_await qCoro(this, &DataPanel::rebuildAnswered);
+  co_return yes;
+}
+
 QCoro::Task<> DataPanel::rebuildNow() {
   if (!canRebuild() || !_inputs.data) co_return;
   const std::weak_ptr<bool> alive = _alive;
@@ -166,7 +177,7 @@ QCoro::Task<> DataPanel::rebuildNow() {
       co_return;
     }
     if (alive.expired()) co_return;
-    const bool yes = _inputs.askRebuild ? co_await _inputs.askRebuild() : false;
+    const bool yes = co_await askRebuild();
     if (alive.expired() || !yes || !_shown || _fetching || _rebuilding) co_return;
     _rebuilding = true;
     setNote({});

@@ -50,7 +50,8 @@ class DataPanel : public QObject {
     std::function<SyncSummary()> sync{};
     // A sale is in progress (its basket is not empty).
     std::function<bool()> saleOpen{};
-    // Asks "Rebuild this till’s data?" with the yes label "Rebuild"; none never rebuilds.
+    // Asks "Rebuild this till’s data?" with the yes label "Rebuild"; none
+    // asks the tab's own screen through `rebuildAsked`.
     std::function<QCoro::Task<bool>()> askRebuild{};
     std::shared_ptr<DeviceLog> log{};
   };
@@ -77,6 +78,8 @@ class DataPanel : public QObject {
   Q_INVOKABLE void check(const QString& code);
   Q_INVOKABLE void fetch();
   Q_INVOKABLE void rebuild();
+  // The answer to `rebuildAsked`: true only for "Rebuild".
+  Q_INVOKABLE void answerRebuild(bool yes);
 
   // The actions as tasks, for callers that wait for them.
   QCoro::Task<> read();
@@ -88,9 +91,13 @@ class DataPanel : public QObject {
   void countsChanged();
   void checkChanged();
   void workChanged();
+  // The screen asks "Rebuild this till’s data?" and answers with `answerRebuild`.
+  void rebuildAsked();
+  void rebuildAnswered(bool yes);
 
  private:
   void setNote(QString note);
+  QCoro::Task<bool> askRebuild();
 
   Inputs _inputs;
   bool _shown = false;
