@@ -1,8 +1,8 @@
 // The till's shell as it runs: the window's close button follows the screen
 // on show, the idle sign-out runs over the session on the till's clock, a
 // pending getting-started guide is where the till goes, devices come from the
-// PC's hardware settings, and the drawer watch and logo sync run with the
-// till's identity.
+// PC's hardware settings, the drawer watch and logo sync run with the till's
+// identity, and the tap trace follows touches on the page shown.
 #include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -369,6 +369,36 @@ Item {
     QVERIFY(lights);
     QVERIFY(container->read(printerStatusProvider));
     if (live) QCOMPARE(container->read(deviceLogProvider).get(), bindings.context->log.get());
+  }
+
+  void aTouchThatCannotCountIsLoggedWithThePageShown() {
+    StartPc pc;
+    pc.enrol();
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    container->read(currentStaffProvider)->set(member(QStringLiteral("p1")));
+    PosApp app(*container);
+    QCOMPARE(container->read(shownPageProvider)->value(), app.location());
+    auto trace = container->read(tapTraceProvider);
+    QVERIFY(trace->isStarted());
+    auto log = container->read(deviceLogProvider);
+    const std::size_t before = log->entries().size();
+
+    // A tap that stays put is only a breadcrumb; one that slides 30 px is logged.
+    trace->pointerDown(1, {100, 100}, PointerKind::touch, QStringLiteral("Pay"));
+    trace->pointerEnd(1, false);
+    QCOMPARE(log->entries().size(), before);
+    trace->pointerDown(2, {100, 100}, PointerKind::touch, QStringLiteral("Pay"));
+    trace->pointerMove(2, {130, 100});
+    trace->pointerEnd(2, false);
+    QCOMPARE(log->entries().size(), before + 1);
+    const DeviceLogEntry& entry = log->entries().back();
+    QCOMPARE(entry.op, QStringLiteral("tap not counted"));
+    QVERIFY(!entry.ok);
+    QVERIFY2(entry.detail && entry.detail->contains(" · " + app.location() + " · NOT A TAP: "),
+             qPrintable(entry.detail.value_or(QString())));
+    QVERIFY(container->read(tillSoundProvider));
+    QVERIFY(container->read(slowFrameWatchProvider));
   }
 
   void theDrawerWatchAndLogoSyncRunWithTheIdentity() {
