@@ -4,6 +4,7 @@
 // shows, fetching missing products, and the rebuild: refused without a
 // question, asked and logged when it starts, and reported as failed, never as
 // done, when the sync side fails.
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/db/till_db_fixture.h"
@@ -113,11 +114,12 @@ class TestDataPanel : public QObject {
     tab.clock.advance(1s);
     QTRY_COMPARE(tab.panel->unsent(), QStringLiteral("1"));
 
+    QVERIFY(tab.panel->readsCounts());
     tab.panel->hide();
-    tab.till.exec("INSERT INTO cash_movements (id, amount_pence) VALUES ('c2', 500)");
+    QVERIFY(!tab.panel->readsCounts());
+    QSignalSpy counted(tab.panel.get(), &DataPanel::countsChanged);
     tab.clock.advance(10s);
-    QTest::qWait(20);
-    QCOMPARE(tab.panel->unsent(), QStringLiteral("1"));
+    QCOMPARE(counted.size(), 0);
     QVERIFY(!tab.panel->canFetch());
     QVERIFY(!tab.panel->canRebuild());
   }

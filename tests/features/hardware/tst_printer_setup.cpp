@@ -9,6 +9,7 @@
 #include "features/hardware/presentation/printer_setup.h"
 #include "hardware_check_fixture.h"
 #include "support/fake_printer.h"
+#include "support/fake_serial_printer.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
 
@@ -89,6 +90,22 @@ class TestPrinterSetup : public QObject {
     form.setup->goBack();
     QCOMPARE(form.backs, 1);
     QVERIFY(form.fixture.config->value() == HardwareConfig{});
+  }
+
+  void aTestPageTakesTheUnsavedPortSettings() {
+    FakeSerialPrinter printer;
+    Form form(HardwareConfig{}, finds({{FoundKind::serial, printer.port(), "USB Serial Port", std::nullopt}}));
+    form.setup->choose("s:" + printer.port());
+    form.setup->chooseBaud(9600);
+
+    awaitTask(form.setup->printTestNow());
+
+    QVERIFY2(form.setup->messageIsSuccess(), qPrintable(form.setup->message()));
+    QVERIFY(printer.received().contains(QByteArray("Serial ") + printer.port().toUtf8()));
+    QVERIFY(printer.received().contains("9600"));
+    form.setup->goBack();
+    QVERIFY(form.fixture.config->value() == HardwareConfig{});
+    QVERIFY(!saved(form.fixture));
   }
 
   void aTestPageOnAPrinterThatIsNotThereSaysWhy() {

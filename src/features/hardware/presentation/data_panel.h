@@ -70,6 +70,8 @@ class DataPanel : public QObject {
   [[nodiscard]] QString rebuildText() const;
   [[nodiscard]] bool canFetch() const { return _shown && !_fetching && !_rebuilding; }
   [[nodiscard]] bool canRebuild() const { return canFetch(); }
+  // The counts are read again every 5 s while this holds.
+  [[nodiscard]] bool readsCounts() const { return _timer.isActive(); }
 
   // The tab appears: counts are read at once and every 5 s; the buttons act.
   Q_INVOKABLE void show();
