@@ -12,6 +12,7 @@
 #include "app/crash/crash_reporting.h"
 #include "app/exit/till_close_guard.h"
 #include "app/session/device_providers.h"
+#include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
@@ -399,6 +400,23 @@ Item {
              qPrintable(entry.detail.value_or(QString())));
     QVERIFY(container->read(tillSoundProvider));
     QVERIFY(container->read(slowFrameWatchProvider));
+  }
+
+  void theDiagnosticsDialogUsesTheSessionsDevices() {
+    StartPc pc;
+    pc.enrol();
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    const TillIdentity identity = *container->read(tillIdentityProvider)->value();
+    const auto inputs = hardwareCheckInputs(*container);
+    QCOMPARE(inputs.devices.get(), container->read(tillDevicesProvider).get());
+    QCOMPARE(inputs.printerStatus.get(), container->read(printerStatusProvider).get());
+    QCOMPARE(inputs.tillLine,
+             std::optional<QString>(QStringLiteral("Till %1 · %2").arg(identity.tillNumber).arg(identity.site.name)));
+    // The same gate for every dialog, so its lock outlives each of them.
+    QCOMPARE(inputs.dataCodeGate.get(), hardwareCheckInputs(*container).dataCodeGate.get());
+    HardwareCheckController controller(inputs);
+    QCOMPARE(controller.rows().size(), 5);
   }
 
   void theDrawerWatchAndLogoSyncRunWithTheIdentity() {
