@@ -1,8 +1,8 @@
 // The till's shell as it runs: the window's close button follows the screen
 // on show, the idle sign-out runs over the session on the till's clock, a
 // pending getting-started guide is where the till goes, devices come from the
-// PC's hardware settings, and the drawer watch and logo sync run with the
-// till's identity.
+// PC's hardware settings, the drawer watch and logo sync run with the till's
+// identity, and the tap trace follows touches on the page shown.
 #include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -12,6 +12,7 @@
 #include "app/crash/crash_reporting.h"
 #include "app/exit/till_close_guard.h"
 #include "app/session/device_providers.h"
+#include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
@@ -369,6 +370,53 @@ Item {
     QVERIFY(lights);
     QVERIFY(container->read(printerStatusProvider));
     if (live) QCOMPARE(container->read(deviceLogProvider).get(), bindings.context->log.get());
+  }
+
+  void aTouchThatCannotCountIsLoggedWithThePageShown() {
+    StartPc pc;
+    pc.enrol();
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    container->read(currentStaffProvider)->set(member(QStringLiteral("p1")));
+    PosApp app(*container);
+    QCOMPARE(container->read(shownPageProvider)->value(), app.location());
+    auto trace = container->read(tapTraceProvider);
+    QVERIFY(trace->isStarted());
+    auto log = container->read(deviceLogProvider);
+    const std::size_t before = log->entries().size();
+
+    // A tap that stays put is only a breadcrumb; one that slides 30 px is logged.
+    trace->pointerDown(1, {100, 100}, PointerKind::touch, QStringLiteral("Pay"));
+    trace->pointerEnd(1, false);
+    QCOMPARE(log->entries().size(), before);
+    trace->pointerDown(2, {100, 100}, PointerKind::touch, QStringLiteral("Pay"));
+    trace->pointerMove(2, {130, 100});
+    trace->pointerEnd(2, false);
+    QCOMPARE(log->entries().size(), before + 1);
+    const DeviceLogEntry& entry = log->entries().back();
+    QCOMPARE(entry.op, QStringLiteral("tap not counted"));
+    QVERIFY(!entry.ok);
+    QVERIFY2(entry.detail && entry.detail->contains(" · " + app.location() + " · NOT A TAP: "),
+             qPrintable(entry.detail.value_or(QString())));
+    QVERIFY(container->read(tillSoundProvider));
+    QVERIFY(container->read(slowFrameWatchProvider));
+  }
+
+  void theDiagnosticsDialogUsesTheSessionsDevices() {
+    StartPc pc;
+    pc.enrol();
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    const TillIdentity identity = *container->read(tillIdentityProvider)->value();
+    const auto inputs = hardwareCheckInputs(*container);
+    QCOMPARE(inputs.devices.get(), container->read(tillDevicesProvider).get());
+    QCOMPARE(inputs.printerStatus.get(), container->read(printerStatusProvider).get());
+    QCOMPARE(inputs.tillLine,
+             std::optional<QString>(QStringLiteral("Till %1 · %2").arg(identity.tillNumber).arg(identity.site.name)));
+    // The same gate for every dialog, so its lock outlives each of them.
+    QCOMPARE(inputs.dataCodeGate.get(), hardwareCheckInputs(*container).dataCodeGate.get());
+    HardwareCheckController controller(inputs);
+    QCOMPARE(controller.rows().size(), 5);
   }
 
   void theDrawerWatchAndLogoSyncRunWithTheIdentity() {

@@ -1,8 +1,9 @@
 #include "app/routes/app_watch.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QQuickWindow>
 
 #include "app/crash/crash_reporting.h"
 #include "app/session/device_providers.h"
@@ -10,6 +11,14 @@
 #include "keelson/widgets/dialog_watch.h"
 
 namespace {
+
+// The till's own window: the first Quick window shown.
+QQuickWindow* tillWindow() {
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isVisible()) return quick;
+  }
+  return nullptr;
+}
 
 bool isPress(QEvent::Type type) {
   return type == QEvent::MouseButtonPress || type == QEvent::TouchBegin || type == QEvent::TabletPress;
@@ -45,6 +54,10 @@ AppWatch::AppWatch(ProviderContainer& container, QObject* parent)
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   connect(container.read(tillIdentityProvider).get(), &ValueNotifier::changed, this, &AppWatch::tellCrashReports);
   tellCrashReports();
+  // Both follow the till for as long as the session's container lives.
+  _taps = container.read(tapTraceProvider);
+  _frames = container.read(slowFrameWatchProvider);
+  _frames->start(tillWindow());
 }
 
 AppWatch::~AppWatch() {

@@ -1,5 +1,6 @@
 #include "app/routes/pos_app.h"
 
+#include "app/session/device_providers.h"
 #include "app/session/session_providers.h"
 #include "keelson/format/shop_time.h"
 
@@ -80,6 +81,7 @@ void PosApp::navigate(const QString& path) {
     if (after && after->controller) _controller = after->controller(_container, this);
   }
   qInfo("till route: %s", qPrintable(_location));
+  _container.read(shownPageProvider)->set(_location);
   emit screenChanged();
   // The old screen lets go of its controller first: it is deleted after the
   // screen that was bound to it.

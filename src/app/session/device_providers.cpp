@@ -1,5 +1,6 @@
 #include "app/session/device_providers.h"
 
+#include "app/crash/crash_reporting.h"
 #include "app/session/session_providers.h"
 #include "core/db/sync/sync_database.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
@@ -16,6 +17,28 @@ DrawerWatch::OnOpened journalOpenings(ProviderContainer& container) {
     const auto member = container.read(currentStaffProvider)->value();
     auto sales = container.read(saleRepositoryProvider);
     co_await sales->logJournal(TillJournalEntry::drawerOpened(at, shift->id, member ? member->id : QString()));
+  };
+}
+
+// Every touch leaves a breadcrumb; one the toolkit cannot have counted as a
+// tap goes to the device log as well, where support looks first.
+TapTrace::Callback recordTaps(std::shared_ptr<DeviceLog> log) {
+  return [log](const TapRecord& tap) {
+    nlohmann::ordered_json data{{"label", tap.label.toStdString()},
+                                {"kind", toString(tap.kind).toStdString()},
+                                {"heldMs", tap.heldMs},
+                                {"movedPx", std::lround(tap.movedPx)},
+                                {"page", tap.page.toStdString()}};
+    if (tap.x && tap.y) {
+      data["x"] = *tap.x;
+      data["y"] = *tap.y;
+    }
+    const QString summary = tap.summary();
+    CrashReporting::instance().tapBreadcrumb(summary, data, tap.suspicious());
+    if (!tap.suspicious()) return;
+    auto entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("tap not counted"), false);
+    entry.detail = summary;
+    log->add(std::move(entry));
   };
 }
 
@@ -82,6 +105,30 @@ const Provider<DrawerWatch> drawerWatchProvider{"drawerWatchProvider", [](Provid
                                                       },
                                                       ref.read(deviceLogProvider), journalOpenings(ref));
                                                 }};
+
+const Provider<TillSound> tillSoundProvider{"tillSoundProvider", [](ProviderContainer& ref) {
+                                              // The log is made first, so it outlives the sounds that write to it.
+                                              auto log = ref.read(deviceLogProvider);
+                                              return std::make_shared<PlayerTillSound>(log.get());
+                                            }};
+
+const Provider<ValueNotifierOf<QString>> shownPageProvider{
+    "shownPageProvider", [](ProviderContainer&) { return std::make_shared<ValueNotifierOf<QString>>(QString()); }};
+
+const Provider<TapTrace> tapTraceProvider{"tapTraceProvider", [](ProviderContainer& ref) {
+                                            auto page = ref.read(shownPageProvider);
+                                            auto trace =
+                                                std::make_shared<TapTrace>(recordTaps(ref.read(deviceLogProvider)),
+                                                                           [page] { return page->value(); });
+                                            trace->start();
+                                            return trace;
+                                          }};
+
+const Provider<SlowFrameWatch> slowFrameWatchProvider{
+    "slowFrameWatchProvider", [](ProviderContainer& ref) {
+      auto page = ref.read(shownPageProvider);
+      return std::make_shared<SlowFrameWatch>(ref.read(deviceLogProvider).get(), [page] { return page->value(); });
+    }};
 
 const Provider<ReceiptLogoSync> receiptLogoSyncProvider{
     "receiptLogoSyncProvider", [](ProviderContainer&) {

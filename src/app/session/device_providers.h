@@ -1,7 +1,8 @@
 // The session's devices and the device-local values that go with them: the
 // device log and store, this PC's hardware settings and the devices chosen
 // from them, the printer's status and the status lights, the drawer watch,
-// the receipt logo sync and whether the getting-started guide is pending.
+// the till's sounds, the tap trace and slow-frame watch, the receipt logo
+// sync and whether the getting-started guide is pending.
 // Each default serves the demo (in memory, nothing stored); start-up binds
 // the PC's own.
 #pragma once
@@ -18,8 +19,11 @@
 #include "core/hardware/device_log.h"
 #include "core/hardware/hardware_config.h"
 #include "core/hardware/printer/receipt_logo_sync.h"
+#include "core/hardware/slow_frame_watch.h"
 #include "core/hardware/status_lights.h"
+#include "core/hardware/tap_trace.h"
 #include "core/hardware/till_devices.h"
+#include "core/hardware/till_sound.h"
 #include "core/till/till_identity.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/storage/local_store.h"
@@ -37,6 +41,17 @@ extern const Provider<PrinterStatusWatch> printerStatusProvider;
 extern const Provider<StatusLights> statusLightsProvider;
 // Notices the drawer opened without a sale; a shift's journal gets the opening.
 extern const Provider<DrawerWatch> drawerWatchProvider;
+// The till's four sounds, played from its own assets.
+extern const Provider<TillSound> tillSoundProvider;
+// The path of the page on screen, kept by the app root, for the watchers below.
+extern const Provider<ValueNotifierOf<QString>> shownPageProvider;
+// Follows every touch from the moment it is made until the container goes:
+// each one a crash-report breadcrumb, one that cannot have counted as a tap
+// also a "tap not counted" entry in the device log.
+extern const Provider<TapTrace> tapTraceProvider;
+// Writes bursts of slow frames to the device log once the app root has
+// started it on its window.
+extern const Provider<SlowFrameWatch> slowFrameWatchProvider;
 // The demo's watches no logo addresses.
 extern const Provider<ReceiptLogoSync> receiptLogoSyncProvider;
 extern const Provider<GettingStartedStore> gettingStartedStoreProvider;

@@ -233,19 +233,26 @@ QCoro::Task<std::optional<RebuildBlock>> TillData::rebuild(bool online, bool sal
   if (!db || !sync) co_return RebuildBlock::offline;
   const std::optional<RebuildBlock> block = co_await blocked(online, saleOpen);
   if (block) co_return block;
+  std::exception_ptr failure;
   try {
     co_await sync->disconnectAndClear();
     // The REST fall-back starts again from an empty cursor.
     const QString sql = QStringLiteral("DELETE FROM rest_pull_state");
     co_await db->execute(sql);
   } catch (...) {
-    logSyncError(QStringLiteral("till data rebuild"), std::current_exception(), currentStack());
+    failure = std::current_exception();
+    logSyncError(QStringLiteral("till data rebuild"), failure, currentStack());
   }
+  // Connecting again is tried even after a failed clear, so the till is not
+  // left without its sync.
   try {
     co_await sync->reconnect();
   } catch (...) {
+    if (!failure) failure = std::current_exception();
     logSyncError(QStringLiteral("till data rebuild: connect"), std::current_exception(), currentStack());
   }
+  // Staff must never be told the data is downloading again when it is not.
+  if (failure) std::rethrow_exception(failure);
   co_return std::nullopt;
 }
 

@@ -73,7 +73,9 @@ class TillData {
   // open, waiting to send; none when it may go ahead.
   QCoro::Task<std::optional<RebuildBlock>> blocked(bool online, bool saleOpen);
   // Refuses as `blocked` does, else clears the synced data and reconnects
-  // (the download then runs in the background); none when started.
+  // (the download then runs in the background); none when started. A step
+  // that fails goes to the sync log and fails the rebuild, after connecting
+  // again has still been tried.
   QCoro::Task<std::optional<RebuildBlock>> rebuild(bool online, bool saleOpen);
   // Where the code is known: this shop, the shared catalogue, and the list
   // of codes waiting to be asked online, in that order; empty for a blank code.

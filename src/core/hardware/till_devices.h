@@ -73,6 +73,8 @@ class TillDevices final : public QObject {
   [[nodiscard]] const std::shared_ptr<HardwareConfigNotifier>& configNotifier() const { return _config; }
   [[nodiscard]] const std::shared_ptr<DeviceLog>& log() const { return _log; }
   [[nodiscard]] const std::shared_ptr<PracticeFaults>& practiceFaults() const { return _faults; }
+  // The print window counts only once staff have picked it.
+  [[nodiscard]] bool printWindowNeedsPicking() const { return _services.printWindowNeedsPicking; }
 
   // Always logging.
   [[nodiscard]] std::shared_ptr<TillPrinter> printer() const { return _printer; }

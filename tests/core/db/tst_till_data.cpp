@@ -103,16 +103,38 @@ class TestTillData : public QObject {
     QCOMPARE(rebuildBlockText(RebuildBlock::saleOpen), QStringLiteral("Finish or hold the sale first."));
   }
 
-  void rebuildFailuresGoToTheSyncLogAndItGoesOn() {
+  void rebuildFailuresGoToTheSyncLogAndFailTheRebuild_data() {
+    QTest::addColumn<bool>("failClear");
+    QTest::addColumn<bool>("failConnect");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("both") << true << true << "clear failed"
+                          << QStringList{"sync · till data rebuild", "sync · till data rebuild: connect"};
+    QTest::newRow("clearing") << true << false << "clear failed" << QStringList{"sync · till data rebuild"};
+    QTest::newRow("connecting") << false << true << "connect failed"
+                                << QStringList{"sync · till data rebuild: connect"};
+  }
+  void rebuildFailuresGoToTheSyncLogAndFailTheRebuild() {
+    QFETCH(bool, failClear);
+    QFETCH(bool, failConnect);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, logged);
     TillDbFixture till;
     auto sync = std::make_shared<RecordingSync>();
-    sync->failClear = true;
-    sync->failConnect = true;
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\\[sync · till data rebuild\\]"));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\\[sync · till data rebuild: connect\\]"));
-    QCOMPARE(awaitTask(TillData(till.db, sync).rebuild(true, false)), std::nullopt);
+    sync->failClear = failClear;
+    sync->failConnect = failConnect;
+    if (failClear) QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\\[sync · till data rebuild\\]"));
+    if (failConnect) QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\\[sync · till data rebuild: connect\\]"));
+    QString thrown;
+    try {
+      awaitTask(TillData(till.db, sync).rebuild(true, false));
+    } catch (const std::exception& error) {
+      thrown = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(thrown, failure);
+    // Connecting again is still tried after a failed clear.
     QCOMPARE(sync->calls, (QStringList{"disconnect and clear", "reconnect"}));
-    QCOMPARE(_syncLog, (QStringList{"sync · till data rebuild", "sync · till data rebuild: connect"}));
+    QCOMPARE(_syncLog, logged);
   }
 
   void unsentCountsQueuedRowOperations() {

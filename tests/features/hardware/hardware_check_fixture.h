@@ -12,9 +12,24 @@
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
 
+// A device-local store whose writes fail, as a full disk would.
+class BrokenStore final : public LocalStore {
+ public:
+  QCoro::Task<std::optional<LocalDocument>> readJson(QString) override { co_return std::nullopt; }
+  QCoro::Task<> writeJson(QString, LocalDocument) override {
+    throw std::runtime_error("disk full");
+    co_return;
+  }
+  QCoro::Task<> deleteJson(QString) override { co_return; }
+  QCoro::Task<std::optional<QString>> readSecret(QString) override { co_return std::nullopt; }
+  QCoro::Task<> writeSecret(QString, QString) override { co_return; }
+  QCoro::Task<> deleteSecret(QString) override { co_return; }
+};
+
 struct HardwareCheckFixture {
-  explicit HardwareCheckFixture(HardwareConfig settings) {
-    config = std::make_shared<HardwareConfigNotifier>(settings, std::make_shared<MemoryLocalStore>(), log);
+  explicit HardwareCheckFixture(HardwareConfig settings,
+                                std::shared_ptr<LocalStore> store = std::make_shared<MemoryLocalStore>()) {
+    config = std::make_shared<HardwareConfigNotifier>(settings, std::move(store), log);
     devices = std::make_shared<TillDevices>(config, log, faults, TillDevices::Services{});
   }
 
@@ -23,6 +38,7 @@ struct HardwareCheckFixture {
     HardwareCheckController::Inputs in;
     in.devices = devices;
     in.monitors = [this] { return monitors; };
+    in.monitorList = [this] { return monitorList; };
     in.displayTest = [this]() -> QCoro::Task<> {
       ++displayTests;
       co_return;
@@ -35,6 +51,7 @@ struct HardwareCheckFixture {
       ++codeQuestions;
       co_return codeAccepted;
     };
+    in.findPrinters = [this]() -> QCoro::Task<QList<FoundPrinter>> { co_return found; };
     in.tillLine = QStringLiteral("Till 2 · High Street");
     in.versionText = QStringLiteral("1.7.0+211");
     in.updatesEnabled = updatesEnabled;
@@ -47,6 +64,9 @@ struct HardwareCheckFixture {
   std::shared_ptr<HardwareConfigNotifier> config;
   std::shared_ptr<TillDevices> devices;
   DisplayMonitors monitors;
+  std::optional<QList<MonitorInfo>> monitorList;
+  // What the printer form finds on this PC.
+  QList<FoundPrinter> found;
   bool drawerOpened = false;
   bool codeAccepted = true;
   bool updatesEnabled = false;

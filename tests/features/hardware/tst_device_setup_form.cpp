@@ -1,13 +1,31 @@
-// The drawer and card machine set-up forms: what each choice says, the block
-// on a drawer through a printer that cannot open one, what a save stores
-// (a learned drawer sensor kept only for the same connection), and the form
-// drawn for review.
+// The drawer, card machine and customer display set-up forms: what each
+// choice says, the block on a drawer through a printer that cannot open one,
+// what a save stores (a learned drawer sensor kept only for the same
+// connection, a saved monitor kept while unplugged until staff choose
+// otherwise), a failed save, and the forms drawn for review.
 #include <QTest>
 
 #include "features/hardware/presentation/device_setup_form.h"
 #include "hardware_check_fixture.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
+
+namespace {
+
+const QByteArray kForm =
+    "import QtQuick\nimport Vantrel.Hardware\n"
+    "Item { id: root; width: 1440; height: 900; property var form\n"
+    "  function open() { dialog.open() }\n"
+    "  DeviceSetupDialog { id: dialog; anchors.fill: parent; form: root.form } }\n";
+
+// The till's own screen between two others.
+QList<MonitorInfo> threeMonitors() {
+  return {{.id = "DISPLAY2", .width = 1920, .height = 1080},
+          {.id = "DISPLAY1", .width = 1440, .height = 900, .primary = true},
+          {.id = "DISPLAY3", .width = 1280, .height = 800}};
+}
+
+}  // namespace
 
 class TestDeviceSetupForm : public QObject {
   Q_OBJECT
@@ -87,17 +105,88 @@ class TestDeviceSetupForm : public QObject {
     QCOMPARE(fixture.log->entries().back().op, QStringLiteral("hardware settings saved"));
   }
 
+  void theDisplayFormOffersTheOtherMonitors_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("two besides the till's own")
+        << true << QStringList{"Automatic", "Screen 2 · 1920 × 1080", "Screen 3 · 1280 × 800"};
+    QTest::newRow("no monitor list") << false << QStringList{"Automatic"};
+  }
+  void theDisplayFormOffersTheOtherMonitors() {
+    QFETCH(bool, listed);
+    QFETCH(QStringList, labels);
+    HardwareCheckFixture fixture(HardwareConfig{});
+    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, {},
+                         [listed] { return listed ? std::optional(threeMonitors()) : std::nullopt; });
+    QStringList shown;
+    for (const QVariant& choice : form.choices()) shown << choice.toMap().value("label").toString();
+    QCOMPARE(shown, labels);
+    QCOMPARE(form.title(), QStringLiteral("Customer display"));
+    QCOMPARE(form.fieldLabel(), QStringLiteral("Screen"));
+    QCOMPARE(form.fieldKey(), QStringLiteral("display-screen"));
+    QCOMPARE(form.chosen(), 0);
+  }
+
+  void whatTheDisplayFormSaves_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("choose");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("unplugged monitor kept when untouched") << "DISPLAY9" << 0 << -1 << "DISPLAY9";
+    QTest::newRow("automatic chosen on purpose clears it") << "DISPLAY9" << 0 << 0 << "";
+    QTest::newRow("plugged monitor shows as chosen") << "DISPLAY3" << 2 << -1 << "DISPLAY3";
+    QTest::newRow("another monitor chosen") << "" << 0 << 1 << "DISPLAY2";
+  }
+  void whatTheDisplayFormSaves() {
+    QFETCH(QString, saved);
+    QFETCH(int, shown);
+    QFETCH(int, choose);
+    QFETCH(QString, stored);
+    HardwareConfig settings;
+    if (!saved.isEmpty()) settings.displayScreen = saved;
+    HardwareCheckFixture fixture(settings);
+    int backs = 0;
+    DeviceSetupForm form(
+        DeviceSetupForm::Kind::display, fixture.devices, [&backs] { ++backs; },
+        [] { return std::optional(threeMonitors()); });
+    QCOMPARE(form.chosen(), shown);
+    if (choose >= 0) form.choose(choose);
+    awaitTask(form.saveNow());
+    QCOMPARE(fixture.config->value().displayScreen.value_or(QString()), stored);
+    QCOMPARE(backs, 1);
+  }
+
+  void aFailedSaveKeepsTheFormOpen() {
+    HardwareCheckFixture fixture(HardwareConfig{}, std::make_shared<BrokenStore>());
+    int backs = 0;
+    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, [&backs] { ++backs; });
+    form.choose(int(TerminalDriver::practice));
+    awaitTask(form.saveNow());
+    QCOMPARE(form.failure(), QStringLiteral("Something went wrong. Nothing was saved; please try again."));
+    QCOMPARE(backs, 0);
+    QVERIFY(fixture.config->value().terminal == TerminalDriver::automatic);
+    QVERIFY(form.canSave());
+  }
+
+  void theDisplayFormDrawn() {
+    HardwareCheckFixture fixture(HardwareConfig{});
+    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, {},
+                         [] { return std::optional(threeMonitors()); });
+    QmlHarness harness;
+    QVERIFY2(harness.load(kForm, {{"form", QVariant::fromValue(&form)}}), qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    harness.click("display-screen");
+    harness.settle();
+    harness.saveScreen("device-setup-display-monitors");
+  }
+
   void theDrawerFormDrawn() {
     HardwareCheckFixture fixture(HardwareConfig{});
     DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, {});
     form.choose(int(DrawerDriver::printer));
     QmlHarness harness;
-    QVERIFY2(harness.load("import QtQuick\nimport Vantrel.Hardware\n"
-                          "Item { id: root; width: 1440; height: 900; property var form\n"
-                          "  function open() { dialog.open() }\n"
-                          "  DeviceSetupDialog { id: dialog; anchors.fill: parent; form: root.form } }\n",
-                          {{"form", QVariant::fromValue(&form)}}),
-             qPrintable(harness.errors()));
+    QVERIFY2(harness.load(kForm, {{"form", QVariant::fromValue(&form)}}), qPrintable(harness.errors()));
     QMetaObject::invokeMethod(harness.root(), "open");
     harness.settle();
     QVERIFY(harness.find("drawer-connection"));

@@ -3,6 +3,7 @@
 // their faults, the drawer question when the sensor can't be learned, the
 // scan test and its log entry, the drawer sensor, "Back" forgetting results,
 // and the version taps that unlock the Data tab.
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -270,6 +271,71 @@ class TestHardwareCheckController : public QObject {
     controller.back();
     QVERIFY2(controller.card().value("result").toMap().value("text").toString().startsWith("Last problem "),
              qPrintable(controller.card().value("result").toMap().value("text").toString()));
+  }
+
+  void changeOpensTheDevicesFormAndBackDropsIt_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("printer") << "printer"
+                             << "Receipt printer";
+    QTest::newRow("drawer") << "drawer"
+                            << "Cash drawer";
+    QTest::newRow("card machine") << "terminal"
+                                  << "Card machine";
+    QTest::newRow("customer display") << "display"
+                                      << "Customer display";
+  }
+  void changeOpensTheDevicesFormAndBackDropsIt() {
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    HardwareCheckFixture fixture(practiceTill());
+    HardwareCheckController controller(fixture.inputs());
+    controller.setUp(kind);
+    QCOMPARE(controller.formKind(), kind);
+    QVERIFY(controller.form());
+    QCOMPARE(controller.form()->property("title").toString(), title);
+    QPointer<QObject> form = controller.form();
+    controller.back();
+    QCOMPARE(controller.formKind(), QString());
+    QVERIFY(!controller.form());
+    QTRY_VERIFY(form.isNull());
+  }
+
+  void theDisplayCardFollowsTheMonitorList_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("others");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("change");
+    QTest::newRow("no list") << false << 0 << ""
+                             << "Opens in a new browser tab" << false;
+    QTest::newRow("one other screen") << true << 1 << ""
+                                      << "Second screen · 1920 × 1080" << false;
+    QTest::newRow("two other screens, second chosen") << true << 2 << "B"
+                                                      << "Second screen · 1280 × 800" << true;
+    QTest::newRow("chosen screen unplugged") << true << 0 << "B"
+                                             << "The customer’s screen isn’t found" << false;
+    QTest::newRow("till's own screen only") << true << 0 << ""
+                                            << "No second screen found" << false;
+  }
+  void theDisplayCardFollowsTheMonitorList() {
+    QFETCH(bool, listed);
+    QFETCH(int, others);
+    QFETCH(QString, saved);
+    QFETCH(QString, description);
+    QFETCH(bool, change);
+    HardwareConfig settings;
+    if (!saved.isEmpty()) settings.displayScreen = saved;
+    HardwareCheckFixture fixture(settings);
+    QList<MonitorInfo> monitors{{.id = "TILL", .width = 1440, .height = 900, .primary = true}};
+    if (others > 0) monitors << MonitorInfo{.id = "A", .width = 1920, .height = 1080};
+    if (others > 1) monitors << MonitorInfo{.id = "B", .width = 1280, .height = 800};
+    if (listed) fixture.monitorList = monitors;
+    auto inputs = fixture.inputs();
+    inputs.monitors = nullptr;
+    HardwareCheckController controller(inputs, DeviceKind::display);
+    QCOMPARE(controller.card().value("description").toString(), description);
+    QCOMPARE(controller.card().value("setupText").toString() == "Change", change);
   }
 
   void versionTapsOpenTheDataTab_data() {

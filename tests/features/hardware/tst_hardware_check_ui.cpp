@@ -1,6 +1,7 @@
 // The System diagnostics dialog drawn offscreen at the till's size and driven
-// by its controls' names: choosing devices, running tests, scanning, and the
-// Data tab after the version taps. Each case saves a picture for review.
+// by its controls' names: choosing devices, running tests, scanning, the
+// set-up forms shown in its place, and the Data tab after the version taps.
+// Each case saves a picture for review.
 #include <QTest>
 
 #include "hardware_check_fixture.h"
@@ -100,6 +101,51 @@ class TestHardwareCheckUi : public QObject {
     harness.settle();
     QVERIFY(shows(harness, "Second screen · 1920 × 1080"));
     harness.saveScreen("hardware-check-customer-display");
+  }
+
+  void setUpFormsReplaceTheDialogUntilBack() {
+    HardwareCheckFixture fixture(HardwareConfig{});
+    fixture.found = {{FoundKind::serial, "COM3", "USB Serial Port", std::nullopt}};
+    auto owned = std::make_unique<HardwareCheckController>(fixture.inputs());
+    auto* controller = owned.get();
+    QmlHarness harness;
+    QVERIFY2(harness.load(kDialog, {{"controller", QVariant::fromValue(controller)}}), qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+
+    harness.click("hardware-setup-printer");
+    harness.settle();
+    harness.finishAnimations();
+    QVERIFY(harness.find("printer-row-s:COM3") && harness.find("printer-row-s:COM3")->isVisible());
+    QVERIFY(!harness.find("hardware-row-printer") || !harness.find("hardware-row-printer")->isVisible());
+    harness.saveScreen("hardware-check-printer-form");
+
+    // A save returns to the device list with the new printer.
+    harness.click("printer-row-practice");
+    harness.settle();
+    harness.click("printer-save");
+    QTRY_COMPARE(controller->formKind(), QString());
+    harness.settle();
+    harness.finishAnimations();
+    QVERIFY(fixture.config->value().printer == PrinterDriver::practice);
+    QVERIFY(harness.find("hardware-row-printer")->isVisible());
+    QVERIFY(shows(harness, "Practice printer (prints nothing)"));
+
+    // "Back" from a form leaves the settings as they were.
+    harness.click("hardware-row-drawer");
+    harness.settle();
+    harness.click("hardware-setup-drawer");
+    harness.settle();
+    harness.finishAnimations();
+    QVERIFY(harness.find("drawer-connection"));
+    harness.saveScreen("hardware-check-drawer-form");
+    harness.click("device-setup-back");
+    harness.settle();
+    harness.finishAnimations();
+    QCOMPARE(controller->formKind(), QString());
+    QVERIFY(harness.find("hardware-row-drawer")->isVisible());
+    QVERIFY(fixture.config->value().drawer == DrawerDriver::none);
+    QCOMPARE(fixture.log->entries().size(), std::size_t(1));
   }
 
   void theDataTabAfterThreeVersionTaps() {

@@ -11,6 +11,8 @@ Item {
     required property DeviceSetupForm form
     function open() { frame.open() }
     function close() { frame.close() }
+    // The form's frame closed, by its buttons or by Escape.
+    signal dismissed()
 
     anchors.fill: parent
 
@@ -23,6 +25,7 @@ Item {
         closeLabel: "Back"
         closeKey: "device-setup-back"
         closeAction: () => root.form.goBack()
+        onClosed: root.dismissed()
         action: Component {
             PosButton {
                 objectName: "device-setup-save"

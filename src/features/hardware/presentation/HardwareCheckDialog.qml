@@ -1,5 +1,6 @@
 // The System diagnostics dialog: the devices on the left with their chips,
-// the selected device's card on the right. Every text comes from the controller.
+// the selected device's card on the right, and in place of all of it a
+// device's set-up form while one is open. Every text comes from the controller.
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
@@ -16,6 +17,126 @@ Item {
     Connections {
         target: root.controller
         function onClosed() { frame.close() }
+        function onCodeEntryChanged() {
+            const entry = root.controller.codeEntry
+            if (entry) codeDialog.shownEntry = entry
+            codeDialog.active = !!entry
+        }
+        function onFormChanged() {
+            const form = root.controller.form
+            if (form) {
+                // Set once per form, so the shown form never sees it go away under it.
+                setUpForm.shownForm = form
+                setUpForm.sourceComponent = root.controller.formKind === "printer" ? printerForm : deviceForm
+                setUpForm.active = true
+                frame.close()
+            } else {
+                setUpForm.active = false
+                frame.open()
+            }
+        }
+    }
+
+    Loader {
+        id: codeDialog
+        property QtObject shownEntry: null
+        anchors.fill: parent
+        active: false
+        sourceComponent: Component {
+            DataCodeDialog {
+                entry: codeDialog.shownEntry
+                onDismissed: root.controller.codeDismissed()
+            }
+        }
+        onLoaded: item.open()
+    }
+
+    Loader {
+        id: setUpForm
+        property QtObject shownForm: null
+        anchors.fill: parent
+        active: false
+        onLoaded: item.open()
+    }
+
+    // The question before a rebuild: only "Rebuild" goes ahead.
+    Connections {
+        target: root.controller.dataPanel
+        ignoreUnknownSignals: true
+        function onRebuildAsked() { rebuildQuestion.open() }
+    }
+
+    PosDialogFrame {
+        id: rebuildQuestion
+        objectName: "close-question"
+        property bool answered: false
+        title: "Rebuild this till’s data?"
+        maxWidth: 560
+        closePolicy: Popup.NoAutoClose
+        closeLabel: "No"
+        closeKey: "close-question-no"
+        closeAction: () => rebuildQuestion.answer(false)
+        onOpened: answered = false
+        function answer(yes) {
+            if (answered) return
+            answered = true
+            close()
+            root.controller.dataPanel.answerRebuild(yes)
+        }
+        action: Component {
+            PosButton {
+                objectName: "close-question-yes"
+                height: 72
+                kind: "primary"
+                label: "Rebuild"
+                action: () => rebuildQuestion.answer(true)
+            }
+        }
+    }
+
+    // The Data tab's repairs, at the right end of the footer.
+    Component {
+        id: dataActions
+        Item {
+            id: actionsBar
+            readonly property DataPanel panel: root.controller.dataPanel
+            implicitHeight: 72
+            Row {
+                anchors.right: parent.right
+                spacing: 10
+                PosButton {
+                    objectName: "data-fetch"
+                    height: 72
+                    kind: "outline"
+                    label: actionsBar.panel.fetchText
+                    action: actionsBar.panel.canFetch ? () => actionsBar.panel.fetch() : null
+                }
+                PosButton {
+                    objectName: "data-rebuild"
+                    height: 72
+                    kind: "refund"
+                    label: actionsBar.panel.rebuildText
+                    action: actionsBar.panel.canRebuild ? () => actionsBar.panel.rebuild() : null
+                }
+            }
+        }
+    }
+
+    Component {
+        id: printerForm
+        PrinterSetupDialog {
+            form: setUpForm.shownForm
+            // Escape leaves the form the way "Back" does.
+            onDismissed: if (root.controller.formKind !== "") root.controller.back()
+        }
+    }
+
+    Component {
+        id: deviceForm
+        DeviceSetupDialog {
+            form: setUpForm.shownForm
+            onDismissed: if (root.controller.formKind !== "") root.controller.back()
+        }
     }
 
     PosDialogFrame {
@@ -25,7 +146,9 @@ Item {
         maxWidth: 1040
         closePolicy: Popup.CloseOnEscape
         closeAction: () => root.controller.close()
-        onClosed: root.controller.close()
+        action: root.controller.dataTabSelected ? dataActions : null
+        // Giving way to a set-up form is no closing.
+        onClosed: if (root.controller.formKind === "") root.controller.close()
         headerAction: Component {
             Text {
                 objectName: "hardware-version"
@@ -71,6 +194,18 @@ Item {
                             visible: parent.chosen
                         }
                         TapHandler { onTapped: root.controller.selectTab(parent.index) }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "hardware-data-page"
+                width: parent.width
+                active: root.controller.dataPanel !== null && root.controller.tabs.indexOf("Data") >= 0
+                visible: root.controller.dataTabSelected
+                sourceComponent: Component {
+                    DataTab {
+                        panel: root.controller.dataPanel
                     }
                 }
             }

@@ -4,9 +4,27 @@
 #include "keelson/errors.h"
 
 DeviceSetupForm::DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, std::function<void()> back,
-                                 QObject* parent)
+                                 const MonitorList& monitors, QObject* parent)
     : QObject(parent), _kind(kind), _devices(std::move(devices)), _back(std::move(back)), _start(_devices->config()) {
-  _chosen = kind == Kind::drawer ? static_cast<int>(_start.drawer) : static_cast<int>(_start.terminal);
+  switch (kind) {
+    case Kind::drawer:
+      _chosen = static_cast<int>(_start.drawer);
+      break;
+    case Kind::terminal:
+      _chosen = static_cast<int>(_start.terminal);
+      break;
+    case Kind::display: {
+      const auto listed = monitors ? monitors() : std::nullopt;
+      _monitors = otherMonitors(listed.value_or(QList<MonitorInfo>{}));
+      _screen = _start.displayScreen;
+      // A saved monitor that is not plugged in now shows as automatic, but is
+      // kept unless staff choose otherwise.
+      for (qsizetype i = 0; i < _monitors.size(); ++i) {
+        if (_screen == _monitors.at(i).id) _chosen = static_cast<int>(i) + 1;
+      }
+      break;
+    }
+  }
   // The block on a drawer through the printer follows the printer.
   connect(_devices.get(), &TillDevices::devicesChanged, this, &DeviceSetupForm::changed);
 }
@@ -14,15 +32,39 @@ DeviceSetupForm::DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices
 DeviceSetupForm::~DeviceSetupForm() { *_alive = false; }
 
 QString DeviceSetupForm::title() const {
-  return _kind == Kind::drawer ? QStringLiteral("Cash drawer") : QStringLiteral("Card machine");
+  switch (_kind) {
+    case Kind::drawer:
+      return QStringLiteral("Cash drawer");
+    case Kind::terminal:
+      return QStringLiteral("Card machine");
+    case Kind::display:
+      return QStringLiteral("Customer display");
+  }
+  return {};
 }
 
 QString DeviceSetupForm::fieldLabel() const {
-  return _kind == Kind::drawer ? QStringLiteral("Connection") : QStringLiteral("Card machine");
+  switch (_kind) {
+    case Kind::drawer:
+      return QStringLiteral("Connection");
+    case Kind::terminal:
+      return QStringLiteral("Card machine");
+    case Kind::display:
+      return QStringLiteral("Screen");
+  }
+  return {};
 }
 
 QString DeviceSetupForm::fieldKey() const {
-  return _kind == Kind::drawer ? QStringLiteral("drawer-connection") : QStringLiteral("terminal-choice");
+  switch (_kind) {
+    case Kind::drawer:
+      return QStringLiteral("drawer-connection");
+    case Kind::terminal:
+      return QStringLiteral("terminal-choice");
+    case Kind::display:
+      return QStringLiteral("display-screen");
+  }
+  return {};
 }
 
 QVariantList DeviceSetupForm::choices() const {
@@ -30,7 +72,12 @@ QVariantList DeviceSetupForm::choices() const {
   const auto add = [&list](int value, const QString& text) {
     list << QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), text}};
   };
-  if (_kind == Kind::drawer) {
+  if (_kind == Kind::display) {
+    add(0, QStringLiteral("Automatic"));
+    for (qsizetype i = 0; i < _monitors.size(); ++i) {
+      add(static_cast<int>(i) + 1, screenChoiceLabel(static_cast<int>(i), _monitors.at(i)));
+    }
+  } else if (_kind == Kind::drawer) {
     for (DrawerDriver driver : {DrawerDriver::none, DrawerDriver::printer, DrawerDriver::practice}) {
       add(static_cast<int>(driver), label(driver));
     }
@@ -48,6 +95,7 @@ bool DeviceSetupForm::canSave() const {
 }
 
 QString DeviceSetupForm::note() const {
+  if (_kind == Kind::display) return {};
   if (_kind == Kind::drawer) {
     if (_chosen != static_cast<int>(DrawerDriver::printer)) return {};
     return canSave() ? QStringLiteral("Plug the drawer’s cable into the socket on the back of the receipt printer.")
@@ -67,6 +115,14 @@ QString DeviceSetupForm::note() const {
 }
 
 void DeviceSetupForm::choose(int value) {
+  if (_kind == Kind::display) {
+    // Choosing "Automatic" while it shows still forgets a saved monitor that is unplugged.
+    if (value < 0 || value > _monitors.size()) return;
+    _chosen = value;
+    _screen = value == 0 ? std::nullopt : std::optional<QString>(_monitors.at(value - 1).id);
+    emit changed();
+    return;
+  }
   if (value < 0 || value > 2 || value == _chosen) return;
   _chosen = value;
   emit changed();
@@ -78,7 +134,9 @@ void DeviceSetupForm::goBack() {
 
 HardwareConfig DeviceSetupForm::edited() const {
   HardwareConfig config = _start;
-  if (_kind == Kind::drawer) {
+  if (_kind == Kind::display) {
+    config.displayScreen = _screen;
+  } else if (_kind == Kind::drawer) {
     const auto drawer = static_cast<DrawerDriver>(_chosen);
     // A learned sensor belongs to the drawer it was learned on.
     if (drawer != _start.drawer) config.drawerSensor = DrawerSensor::none;
@@ -94,14 +152,16 @@ void DeviceSetupForm::save() { auto saving = saveNow(); }
 QCoro::Task<> DeviceSetupForm::saveNow() {
   if (!canSave()) co_return;
   const std::weak_ptr<bool> alive = _alive;
-  const QString phrase =
-      _kind == Kind::drawer ? QStringLiteral("save drawer set-up") : QStringLiteral("save card machine set-up");
+  const QString phrase = _kind == Kind::drawer     ? QStringLiteral("save drawer set-up")
+                         : _kind == Kind::terminal ? QStringLiteral("save card machine set-up")
+                                                   : QStringLiteral("save customer display set-up");
   QString failure;
   try {
     auto notifier = _devices->configNotifier();
     co_await notifier->save(edited());
   } catch (...) {
-    failure = describeError(std::current_exception(), currentStack(), phrase);
+    failure = describeError(std::current_exception(), currentStack(), phrase,
+                            QStringLiteral("Something went wrong. Nothing was saved; please try again."));
   }
   if (alive.expired()) co_return;
   _failure = failure;

@@ -1,6 +1,7 @@
 // The small set-up forms of the System diagnostics dialog: how the cash drawer
-// is connected and which card machine the till uses. Choosing only changes
-// the form; "Save" stores the whole settings, which rebuilds the device.
+// is connected, which card machine the till uses and which monitor the
+// customer display opens on. Choosing only changes the form; "Save" stores
+// the whole settings, which rebuilds the device.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -15,6 +16,7 @@
 
 #include "core/hardware/hardware_config.h"
 #include "core/hardware/till_devices.h"
+#include "features/hardware/domain/monitor_info.h"
 
 class DeviceSetupForm : public QObject {
   Q_OBJECT
@@ -23,24 +25,28 @@ class DeviceSetupForm : public QObject {
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString fieldLabel READ fieldLabel CONSTANT)
   Q_PROPERTY(QString fieldKey READ fieldKey CONSTANT)
-  Q_PROPERTY(QVariantList choices READ choices CONSTANT)
+  Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
   Q_PROPERTY(int chosen READ chosen NOTIFY changed)
   Q_PROPERTY(QString note READ note NOTIFY changed)
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
 
  public:
-  enum class Kind { drawer, terminal };
+  enum class Kind { drawer, terminal, display };
+  // This PC's monitors; none while the list cannot be had.
+  using MonitorList = std::function<std::optional<QList<MonitorInfo>>()>;
 
-  // Starts from the settings as they are now; `back` returns to the device list.
+  // Starts from the settings as they are now; `back` returns to the device
+  // list. Only the display form reads the monitors, once, as it opens.
   DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, std::function<void()> back,
-                  QObject* parent = nullptr);
+                  const MonitorList& monitors = {}, QObject* parent = nullptr);
   ~DeviceSetupForm() override;
 
   [[nodiscard]] QString title() const;
   [[nodiscard]] QString fieldLabel() const;
   [[nodiscard]] QString fieldKey() const;
-  // {value, label} in the order offered.
+  // {value, label} in the order offered; the display form's values are
+  // positions: 0 "Automatic", then the monitors other than the till's own.
   [[nodiscard]] QVariantList choices() const;
   [[nodiscard]] int chosen() const { return _chosen; }
   [[nodiscard]] QString note() const;
@@ -63,6 +69,9 @@ class DeviceSetupForm : public QObject {
   std::function<void()> _back;
   HardwareConfig _start;
   int _chosen = 0;
+  // The display form's monitors and its choice: none for automatic.
+  QList<MonitorInfo> _monitors;
+  std::optional<QString> _screen;
   QString _failure;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

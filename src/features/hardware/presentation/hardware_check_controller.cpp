@@ -4,6 +4,7 @@
 #include "core/hardware/device_log.h"
 #include "core/hardware/hardware_exception.h"
 #include "core/hardware/practice_faults.h"
+#include "features/hardware/presentation/device_setup_form.h"
 #include "keelson/errors.h"
 #include "keelson/ids.h"
 #include "keelson/platform/stopwatch.h"
@@ -100,6 +101,7 @@ HardwareCheckController::HardwareCheckController(Inputs inputs, DeviceKind devic
   if (_inputs.printerStatus) {
     connect(_inputs.printerStatus.get(), &PrinterStatusWatch::statusChanged, this, &HardwareCheckController::changed);
   }
+  if (_inputs.dataTab) _dataPanel = new DataPanel(*_inputs.dataTab, this);
   _sensorTimer.setInterval(kSensorEvery);
   connect(&_sensorTimer, &SeamTimer::timeout, this, [this] { auto reading = readSensor(); });
   _sensorTimer.start();
@@ -123,7 +125,18 @@ QString HardwareCheckController::selected() const { return kindName(_selected); 
 bool HardwareCheckController::terminalLinked() const { return _inputs.devices->terminal()->linked(); }
 
 DisplayMonitors HardwareCheckController::monitors() const {
-  return _inputs.monitors ? _inputs.monitors() : DisplayMonitors{};
+  if (_inputs.monitors) return _inputs.monitors();
+  DisplayMonitors found;
+  const auto listed = _inputs.monitorList ? _inputs.monitorList() : std::nullopt;
+  if (!listed) return found;
+  found.listAvailable = true;
+  found.others = static_cast<int>(otherMonitors(*listed).size());
+  if (const auto chosen = pickDisplayMonitor(*listed, _inputs.devices->config().displayScreen)) {
+    found.chosenSize = sizeLabel(*chosen);
+  }
+  // A screen was set up for the customer and none is plugged in now.
+  found.problem = !found.chosenSize && _inputs.devices->config().displayScreen.has_value();
+  return found;
 }
 
 std::optional<StatusChip> HardwareCheckController::chipOf(DeviceKind kind) const {
@@ -306,19 +319,43 @@ void HardwareCheckController::selectDevice(const QString& kind) {
 void HardwareCheckController::selectTab(int index) {
   if (index < 0 || index >= tabs().size() || index == tab()) return;
   _tab = index;
+  // The Data tab reads its counts only while it is the one shown.
+  if (_dataPanel) dataTabSelected() ? _dataPanel->show() : _dataPanel->hide();
+  emit changed();
+}
+
+void HardwareCheckController::showDataTab() {
+  _dataShown = true;
+  _tab = _inputs.updatesEnabled ? 2 : 1;
+  if (_dataPanel) _dataPanel->show();
   emit changed();
 }
 
 void HardwareCheckController::versionTapped() {
   if (_dataShown || !_taps.tap(clockSeam().pcNow())) return;
-  if (!_inputs.askDataCode) return;
-  auto asking = [](HardwareCheckController* self, std::weak_ptr<bool> alive) -> QCoro::Task<> {
-    const bool accepted = co_await self->_inputs.askDataCode();
-    if (alive.expired() || !*alive.lock() || self->_closed || !accepted) co_return;
-    self->_dataShown = true;
-    self->_tab = self->_inputs.updatesEnabled ? 2 : 1;
-    emit self->changed();
-  }(this, _alive);
+  if (_inputs.askDataCode) {
+    auto asking = [](HardwareCheckController* self, std::weak_ptr<bool> alive) -> QCoro::Task<> {
+      const bool accepted = co_await self->_inputs.askDataCode();
+      if (alive.expired() || !*alive.lock() || self->_closed || !accepted) co_return;
+      self->showDataTab();
+    }(this, _alive);
+    return;
+  }
+  if (!_inputs.dataCodeGate || _codeEntry) return;
+  _codeEntry = new DataCodeEntry(_inputs.dataCodeGate, {}, this);
+  connect(_codeEntry, &DataCodeEntry::accepted, this, [this] { codeAnswered(true); });
+  emit codeEntryChanged();
+}
+
+void HardwareCheckController::codeDismissed() { codeAnswered(false); }
+
+void HardwareCheckController::codeAnswered(bool right) {
+  if (!_codeEntry) return;
+  // The entry is still in the middle of its own signal.
+  _codeEntry->deleteLater();
+  _codeEntry = nullptr;
+  emit codeEntryChanged();
+  if (right && !_closed && !_dataShown) showDataTab();
 }
 
 void HardwareCheckController::runTest(const QString& kind) {
@@ -484,11 +521,43 @@ void HardwareCheckController::practiceKey() {
 }
 
 void HardwareCheckController::setUp(const QString& kind) {
-  if (kindFromName(kind)) emit setUpRequested(kind);
+  const auto device = kindFromName(kind);
+  if (!device || *device == DeviceKind::scanner || _closed) return;
+  if (_form) _form->deleteLater();
+  const auto back = [this] { this->back(); };
+  switch (*device) {
+    case DeviceKind::printer:
+      _form = new PrinterSetup(PrinterSetup::Inputs{.devices = _inputs.devices,
+                                                    .findPrinters = _inputs.findPrinters,
+                                                    .tillLine = _inputs.tillLine,
+                                                    .back = back},
+                               this);
+      break;
+    case DeviceKind::drawer:
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::drawer, _inputs.devices, back, {}, this);
+      break;
+    case DeviceKind::terminal:
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::terminal, _inputs.devices, back, {}, this);
+      break;
+    case DeviceKind::display:
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::display, _inputs.devices, back, _inputs.monitorList, this);
+      break;
+    case DeviceKind::scanner:
+      break;
+  }
+  _formKind = *device;
+  emit setUpRequested(kind);
+  emit formChanged();
 }
 
 void HardwareCheckController::back() {
   if (_closed) return;
+  if (_form) {
+    // The form may be in the middle of its own save when it asks to go.
+    _form->deleteLater();
+    _form = nullptr;
+    emit formChanged();
+  }
   _results.clear();
   emit changed();
 }
@@ -497,5 +566,6 @@ void HardwareCheckController::close() {
   if (_closed) return;
   _closed = true;
   _sensorTimer.stop();
+  if (_dataPanel) _dataPanel->hide();
   emit closed();
 }

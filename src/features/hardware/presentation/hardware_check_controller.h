@@ -1,11 +1,13 @@
 // The System diagnostics dialog: the five devices with their chips, the card
 // of the selected one with its test and set-up buttons, the practice faults,
-// the scan field, the drawer sensor read every 2 s, and the version taps that
-// unlock the Data tab. Every text the dialog shows is made here.
+// the scan field, the drawer sensor read every 2 s, the version taps that
+// unlock the Data tab, and the device's set-up form that "Change" or "Set up"
+// shows in place of the dialog. Every text the dialog shows is made here.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -18,7 +20,12 @@
 
 #include "core/hardware/device_status.h"
 #include "core/hardware/till_devices.h"
+#include "features/hardware/domain/data_code.h"
 #include "features/hardware/domain/hardware_check_texts.h"
+#include "features/hardware/domain/monitor_info.h"
+#include "features/hardware/presentation/data_code_entry.h"
+#include "features/hardware/presentation/data_panel.h"
+#include "features/hardware/presentation/printer_setup.h"
 #include "keelson/platform/clock.h"
 
 // What the dialog knows of the customer display's monitors.
@@ -33,6 +40,10 @@ struct DisplayMonitors {
   int others = 0;
 };
 
+// "printer", "drawer", "terminal", "scanner", "display".
+[[nodiscard]] QString kindName(DeviceKind kind);
+[[nodiscard]] std::optional<DeviceKind> kindFromName(const QString& name);
+
 class HardwareCheckController : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -44,6 +55,13 @@ class HardwareCheckController : public QObject {
   Q_PROPERTY(QString selected READ selected NOTIFY changed)
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
+  // The set-up form shown instead of the dialog, and its device's name; none and "" on the device list.
+  Q_PROPERTY(QObject* form READ form NOTIFY formChanged)
+  Q_PROPERTY(QString formKind READ formKind NOTIFY formChanged)
+  // The Data tab's panel (none in a till without one), and the code dialog's entry while it is open.
+  Q_PROPERTY(QObject* dataPanel READ dataPanel CONSTANT)
+  Q_PROPERTY(QObject* codeEntry READ codeEntry NOTIFY codeEntryChanged)
+  Q_PROPERTY(bool dataTabSelected READ dataTabSelected NOTIFY changed)
 
  public:
   static constexpr Millis kSensorEvery{2000};
@@ -57,13 +75,24 @@ class HardwareCheckController : public QObject {
     std::function<QCoro::Task<DeviceStatus>()> terminalStatus;
     // True while the linked card machine is still being looked up.
     std::function<bool()> linkedLookingUp;
+    // What the display card says of the monitors; none works it out from
+    // the monitor list and the chosen screen.
     std::function<DisplayMonitors()> monitors;
+    // This PC's monitors for the display form; none while they cannot be had.
+    std::function<std::optional<QList<MonitorInfo>>()> monitorList;
+    // Lists this PC's printers for the printer form; none looks at the PC itself.
+    PrinterSetup::Finder findPrinters;
     // Shows the test on the customer display; none fails the display test.
     std::function<QCoro::Task<>()> displayTest;
     // Asks staff "Did the drawer open?"; none counts as no.
     std::function<QCoro::Task<bool>()> askDrawerOpened;
-    // The Data tab's access code dialog; none never unlocks it.
+    // The Data tab's access code dialog; none asks through `codeEntry` when
+    // there is a gate, and never unlocks the tab without one.
     std::function<QCoro::Task<bool>()> askDataCode;
+    // The session's access code gate (its lock outlives the dialog).
+    std::shared_ptr<DataCodeGate> dataCodeGate;
+    // What the Data tab reads and repairs; none leaves the tab empty.
+    std::optional<DataPanel::Inputs> dataTab;
     // "Till 3 · High Street" for test pages, none without an identity.
     std::optional<QString> tillLine;
     // The build's version text ("1.7.0+211").
@@ -84,6 +113,11 @@ class HardwareCheckController : public QObject {
   [[nodiscard]] QVariantMap cardOf(DeviceKind kind) const;
   [[nodiscard]] std::optional<bool> drawerOpen() const { return _drawerOpen; }
   [[nodiscard]] bool underTest(DeviceKind kind) const { return _underTest.contains(kind); }
+  [[nodiscard]] QObject* form() const { return _form; }
+  [[nodiscard]] QObject* dataPanel() const { return _dataPanel; }
+  [[nodiscard]] QObject* codeEntry() const { return _codeEntry; }
+  [[nodiscard]] bool dataTabSelected() const { return _dataShown && tab() == tabs().size() - 1; }
+  [[nodiscard]] QString formKind() const { return _form ? kindName(_formKind) : QString(); }
 
   Q_INVOKABLE void selectDevice(const QString& kind);
   Q_INVOKABLE void selectTab(int index);
@@ -93,12 +127,14 @@ class HardwareCheckController : public QObject {
   Q_INVOKABLE void choosePracticeFault(const QString& kind, const QString& fault);
   // The practice drawer reads as opened by hand for the next 6 seconds.
   Q_INVOKABLE void practiceKey();
-  // "Change" or "Set up": the lead shows that device's form in place of the dialog.
+  // "Change" or "Set up": that device's form replaces the dialog.
   Q_INVOKABLE void setUp(const QString& kind);
-  // Back from a form: every test result is forgotten.
+  // Back from a form (its "Back" or a save): the form goes and every test result is forgotten.
   Q_INVOKABLE void back();
   // Stops the sensor timer; later outcomes of running tests are dropped.
   Q_INVOKABLE void close();
+  // The code dialog closed without the right code.
+  Q_INVOKABLE void codeDismissed();
 
   // The test as a task, for callers that wait for it.
   QCoro::Task<> test(DeviceKind kind);
@@ -108,6 +144,8 @@ class HardwareCheckController : public QObject {
  signals:
   void changed();
   void setUpRequested(const QString& kind);
+  void formChanged();
+  void codeEntryChanged();
   void closed();
 
  private:
@@ -122,9 +160,15 @@ class HardwareCheckController : public QObject {
   [[nodiscard]] bool terminalLinked() const;
   [[nodiscard]] QVariantMap resultOf(DeviceKind kind) const;
   [[nodiscard]] DisplayMonitors monitors() const;
+  void showDataTab();
+  void codeAnswered(bool right);
 
   Inputs _inputs;
   DeviceKind _selected;
+  QPointer<QObject> _form;
+  DataPanel* _dataPanel = nullptr;
+  QPointer<DataCodeEntry> _codeEntry;
+  DeviceKind _formKind = DeviceKind::printer;
   int _tab = 0;
   bool _dataShown = false;
   bool _closed = false;
@@ -138,7 +182,3 @@ class HardwareCheckController : public QObject {
   bool _sensorBusy = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
-
-// "printer", "drawer", "terminal", "scanner", "display".
-[[nodiscard]] QString kindName(DeviceKind kind);
-[[nodiscard]] std::optional<DeviceKind> kindFromName(const QString& name);

@@ -1,0 +1,38 @@
+// The monitors of this PC as the customer display sees them, and which one
+// the display opens on: the chosen one while it is connected and not the
+// till's own screen, else the first other screen.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct MonitorInfo {
+  // Stable while the monitor stays plugged in; stored as the display's screen.
+  QString id;
+  int width = 0;
+  int height = 0;
+  // The till's own screen.
+  bool primary = false;
+  QString name{};
+  int x = 0;
+  int y = 0;
+
+  friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
+};
+
+// "1920 × 1080".
+[[nodiscard]] QString sizeLabel(const MonitorInfo& monitor);
+
+// The monitor with the chosen id when it is listed and not primary, else the
+// first monitor that is not primary, else none.
+[[nodiscard]] std::optional<MonitorInfo> pickDisplayMonitor(const QList<MonitorInfo>& monitors,
+                                                            const std::optional<QString>& chosen);
+
+// The monitors the customer display may be put on, in the list's order.
+[[nodiscard]] QList<MonitorInfo> otherMonitors(const QList<MonitorInfo>& monitors);
+
+// "Screen 2 · 1920 × 1080" for the first of the other monitors: the till's own
+// screen is screen 1.
+[[nodiscard]] QString screenChoiceLabel(int indexAmongOthers, const MonitorInfo& monitor);

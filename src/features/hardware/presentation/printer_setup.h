@@ -1,0 +1,157 @@
+// The printer set-up form of the System diagnostics dialog: the printers
+// found on this PC with the network printer, the print window and the
+// practice printer, the model and port settings of an ESC/POS printer, a test
+// page printed with the values on screen before anything is saved, and the
+// save that stores them (and so rebuilds the till's printer).
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/hardware/hardware_config.h"
+#include "core/hardware/till_devices.h"
+#include "core/hardware/transport/printer_discovery.h"
+
+class PrinterSetup : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the diagnostics dialog")
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY listChanged)
+  Q_PROPERTY(bool searching READ searching NOTIFY listChanged)
+  Q_PROPERTY(QString searchFailure READ searchFailure NOTIFY listChanged)
+  Q_PROPERTY(QString pick READ pick NOTIFY changed)
+  Q_PROPERTY(QString note READ note NOTIFY changed)
+  Q_PROPERTY(bool escpos READ escpos NOTIFY changed)
+  Q_PROPERTY(bool serial READ serial NOTIFY changed)
+  Q_PROPERTY(bool network READ network NOTIFY changed)
+  Q_PROPERTY(QVariantList profiles READ profiles CONSTANT)
+  Q_PROPERTY(QString profile READ profile NOTIFY changed)
+  Q_PROPERTY(QVariantList ports READ ports NOTIFY changed)
+  Q_PROPERTY(QVariantList bauds READ bauds CONSTANT)
+  Q_PROPERTY(QVariantList dataBitChoices READ dataBitChoices CONSTANT)
+  Q_PROPERTY(QVariantList parities READ parities CONSTANT)
+  Q_PROPERTY(QVariantList stopBitChoices READ stopBitChoices CONSTANT)
+  Q_PROPERTY(QVariantList flows READ flows CONSTANT)
+  Q_PROPERTY(int baud READ baud NOTIFY changed)
+  Q_PROPERTY(int dataBits READ dataBits NOTIFY changed)
+  Q_PROPERTY(int parity READ parity NOTIFY changed)
+  Q_PROPERTY(int stopBits READ stopBits NOTIFY changed)
+  Q_PROPERTY(int flow READ flow NOTIFY changed)
+  Q_PROPERTY(bool moreOpen READ moreOpen NOTIFY changed)
+  Q_PROPERTY(QString host READ host NOTIFY changed)
+  Q_PROPERTY(QString port READ port NOTIFY changed)
+  Q_PROPERTY(QString message READ message NOTIFY changed)
+  Q_PROPERTY(bool messageIsSuccess READ messageIsSuccess NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(QString testText READ testText NOTIFY changed)
+  Q_PROPERTY(bool canTest READ canTest NOTIFY changed)
+  Q_PROPERTY(QString saveText READ saveText NOTIFY changed)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+
+ public:
+  // Lists the printers and ports of this PC.
+  using Finder = std::function<QCoro::Task<QList<FoundPrinter>>()>;
+
+  struct Inputs {
+    std::shared_ptr<TillDevices> devices;
+    // None looks at this PC itself.
+    Finder findPrinters{};
+    // "Till 3 · High Street" for the test page, none without an identity.
+    std::optional<QString> tillLine{};
+    // Returns to the device list.
+    std::function<void()> back{};
+  };
+
+  // Starts from the settings as they are now and looks for printers at once.
+  explicit PrinterSetup(Inputs inputs, QObject* parent = nullptr);
+  ~PrinterSetup() override;
+
+  [[nodiscard]] QString title() const { return QStringLiteral("Receipt printer"); }
+  // {pick, title, detail, blocked, selected} in the order listed.
+  [[nodiscard]] QVariantList rows() const;
+  [[nodiscard]] bool searching() const { return _searching; }
+  [[nodiscard]] QString searchFailure() const;
+  [[nodiscard]] QString pick() const { return _pick; }
+  // The settings card's sentence when there is nothing to set.
+  [[nodiscard]] QString note() const;
+  [[nodiscard]] bool escpos() const;
+  [[nodiscard]] bool serial() const;
+  [[nodiscard]] bool network() const;
+  [[nodiscard]] QVariantList profiles() const;
+  [[nodiscard]] QString profile() const { return _profile; }
+  // The picked COM port, the only entry of its drop-down.
+  [[nodiscard]] QVariantList ports() const;
+  [[nodiscard]] QVariantList bauds() const;
+  [[nodiscard]] QVariantList dataBitChoices() const;
+  [[nodiscard]] QVariantList parities() const;
+  [[nodiscard]] QVariantList stopBitChoices() const;
+  [[nodiscard]] QVariantList flows() const;
+  [[nodiscard]] int baud() const { return _serial.baud; }
+  [[nodiscard]] int dataBits() const { return _serial.dataBits; }
+  [[nodiscard]] int parity() const { return static_cast<int>(_serial.parity); }
+  [[nodiscard]] int stopBits() const { return _serial.stopBits; }
+  [[nodiscard]] int flow() const { return static_cast<int>(_serial.flow); }
+  [[nodiscard]] bool moreOpen() const { return _moreOpen; }
+  [[nodiscard]] QString host() const { return _host; }
+  [[nodiscard]] QString port() const { return _port; }
+  [[nodiscard]] QString message() const { return _message; }
+  [[nodiscard]] bool messageIsSuccess() const { return _messageIsSuccess; }
+  [[nodiscard]] QString error() const { return _error; }
+  [[nodiscard]] QString testText() const;
+  [[nodiscard]] bool canTest() const;
+  [[nodiscard]] QString saveText() const;
+  [[nodiscard]] bool canSave() const;
+  // The connection the values on screen make, if any.
+  [[nodiscard]] std::optional<PrinterConnection> connection() const;
+
+  Q_INVOKABLE void lookAgain();
+  Q_INVOKABLE void choose(const QString& pick);
+  Q_INVOKABLE void chooseProfile(const QString& id);
+  Q_INVOKABLE void chooseBaud(int baud);
+  Q_INVOKABLE void toggleMore();
+  Q_INVOKABLE void chooseDataBits(int bits);
+  Q_INVOKABLE void chooseParity(int parity);
+  Q_INVOKABLE void chooseStopBits(int bits);
+  Q_INVOKABLE void chooseFlow(int flow);
+  Q_INVOKABLE void setHost(const QString& host);
+  Q_INVOKABLE void setPort(const QString& port);
+  Q_INVOKABLE void goBack();
+  Q_INVOKABLE void save();
+  Q_INVOKABLE void printTest();
+
+  // The actions as tasks, for callers that wait for them.
+  QCoro::Task<> search();
+  QCoro::Task<> saveNow();
+  QCoro::Task<> printTestNow();
+
+ signals:
+  void listChanged();
+  void changed();
+
+ private:
+  Inputs _inputs;
+  HardwareConfig _start;
+  QString _profile;
+  QString _pick;
+  SerialConnection _serial;
+  QString _host;
+  QString _port;
+  bool _moreOpen = false;
+  std::optional<QList<FoundPrinter>> _found;
+  bool _searching = false;
+  bool _searchFailed = false;
+  QString _error;
+  bool _saving = false;
+  bool _testing = false;
+  QString _message;
+  bool _messageIsSuccess = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
