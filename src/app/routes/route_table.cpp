@@ -1,6 +1,7 @@
 #include "app/routes/route_table.h"
 
 #include "app/routes/route_rules.h"
+#include "app/routes/sale_screen_parts.h"
 #include "app/routes/screen_controllers.h"
 
 QUrl placeholderScreen() { return QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/routes/ScreenPlaceholder.qml")); }
@@ -14,9 +15,8 @@ RouteTable tillRoutes() {
        makeGettingStartedGuide},
       {kOpenTillRoute, true, QStringLiteral("Open the till"),
        QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/Shift/presentation/OpenTillScreen.qml")), makeOpenTillController},
-      {kSaleRoute, false, QStringLiteral("Sale"),
-       QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/SaleScreen/presentation/screen/SaleScreen.qml")),
-       makeSaleScreenController},
+      {kSaleRoute, false, QStringLiteral("Sale"), QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/routes/SaleRoute.qml")),
+       makeSaleScreenParts},
   };
 }
 

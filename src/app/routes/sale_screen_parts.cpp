@@ -1,0 +1,353 @@
+#include "app/routes/sale_screen_parts.h"
+
+#include <qcoro/qcorotask.h>
+
+#include "app/idle/idle_lock.h"
+#include "app/permissions/guard_providers.h"
+#include "app/permissions/pos_action.h"
+#include "app/routes/screen_controllers.h"
+#include "app/session/device_providers.h"
+#include "app/session/idle_providers.h"
+#include "app/session/open_sale_providers.h"
+#include "app/session/payment_providers.h"
+#include "app/session/receipt_providers.h"
+#include "app/session/session_providers.h"
+#include "app/session/shop_data_providers.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/payment/presentation/card_news.h"
+#include "features/payment/presentation/card_window.h"
+#include "features/payment/presentation/cashback_question.h"
+#include "features/receipt/presentation/printing/slip_dialog.h"
+#include "features/sale/data/catalogue_repository.h"
+#include "features/sale_ops/presentation/hold/basket_reason_dialog.h"
+#include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
+#include "features/sale_ops/presentation/payment/finish_sale.h"
+#include "features/sale_ops/presentation/payment/payment_dialog.h"
+#include "features/sale_ops/presentation/recall/recall_dialog.h"
+#include "features/sale_ops/presentation/refund/refund_dialog.h"
+#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/domain/actions/wastage_mode.h"
+#include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
+#include "features/sale_screen/presentation/actions/till_menu_controller.h"
+#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/shift/presentation/cash_reason_picker.h"
+#include "features/shift/presentation/reason_picker.h"
+#include "keelson/errors.h"
+
+namespace {
+
+// Runs an action started from the screen; a failure is reported, never thrown
+// into the event loop.
+void runReported(QObject* context, QCoro::Task<> task, QString phrase) {
+  auto run = [](QCoro::Task<> task, QString phrase) -> QCoro::Task<> {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      reportError(std::current_exception(), std::nullopt, phrase);
+    }
+  };
+  QCoro::connect(run(std::move(task), std::move(phrase)), context, [] {});
+}
+
+std::optional<ActionReason> actionReasonOf(const std::optional<ReasonAnswer>& answer) {
+  if (!answer) return std::nullopt;
+  return ActionReason{answer->id, answer->name};
+}
+
+}  // namespace
+
+SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
+    : QObject(parent), _container(container) {
+  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this));
+  buildActions();
+  _bar = new TillActionBarController(
+      *_actions, [held = container.read(anyOnHoldProvider)] { return held->value(); }, this);
+  _kept.push_back(container.read(anyOnHoldProvider));
+  // The screen's Charge and the bar's entries follow the sale.
+  connect(_screen, &SaleScreenController::chargeWanted, this,
+          [this] { runReported(this, _actions->charge(), QStringLiteral("charge the sale")); });
+  auto basket = container.read(basketProvider);
+  connect(basket.get(), &BasketNotifier::changed, _bar, &TillActionBarController::refresh);
+  connect(container.read(anyOnHoldProvider).get(), &ValueNotifier::changed, _bar, &TillActionBarController::refresh);
+  connect(_actions, &TillActions::toast, _screen,
+          [this](const QString& message, ToastKind kind, bool always) { _screen->toast(message, kind, always); });
+  connect(_actions, &TillActions::refocus, _screen, [this] { _screen->refocus(); });
+}
+
+SaleScreenParts::~SaleScreenParts() = default;
+
+QObject* SaleScreenParts::screen() const { return _screen; }
+QObject* SaleScreenParts::actionBar() const { return _bar; }
+
+void SaleScreenParts::attach(QQuickItem* item) {
+  _item = item;
+  ProviderContainer* container = &_container;
+  QPointer<QQuickItem> over(item);
+  // A card payment the till stopped in the middle of is finished first.
+  runReported(
+      this,
+      [](ProviderContainer* container, QPointer<QQuickItem> over) -> QCoro::Task<> {
+        if (over) co_await resumeWaitingCard(*container, over.data());
+      }(container, over),
+      QStringLiteral("resume a card payment"));
+}
+
+void SaleScreenParts::buildActions() {
+  ProviderContainer& c = _container;
+  auto basket = c.read(basketProvider);
+  auto cashLines = c.read(cashLinesProvider);
+  auto selected = c.read(cashLineSelectedProvider);
+  auto wastage = std::make_shared<WastageModeHolder>(std::nullopt);
+  auto shifts = c.read(shiftRepositoryProvider);
+  auto sales = c.read(saleRepositoryProvider);
+  auto staff = c.read(currentStaffProvider);
+  auto shift = c.read(currentShiftProvider);
+  auto settings = c.read(tillSettingsProvider);
+  auto layout = c.read(activeTemplateProvider);
+  auto reasons = c.read(shiftReasonListsProvider);
+  auto payment = c.read(paymentProvider);
+  auto guard = c.read(actionGuardProvider);
+  auto devices = c.read(tillDevicesProvider);
+  auto printer = c.read(printerSwitchProvider);
+  auto zDue = c.read(zDueProvider);
+  auto zLock = c.read(zDueLockProvider);
+  auto xFinishing = c.read(xFinishingProvider);
+  auto leftOpen = c.read(leftOpenProvider);
+  auto abandoned = c.read(abandonedCardsProvider);
+  auto saleEnded = c.read(saleEndedProvider);
+  auto receipts = c.read(receiptPrintingProvider);
+  auto staffRepository = c.read(staffRepositoryProvider);
+  auto catalogue = c.read(catalogueRepositoryProvider);
+  auto openByHand = c.read(openByHandProvider);
+  _kept.insert(_kept.end(),
+               {basket,   cashLines, selected,  wastage,  shifts,          sales,     staff,     shift, settings,
+                layout,   reasons,   payment,   guard,    devices,         printer,   zDue,      zLock, xFinishing,
+                leftOpen, abandoned, saleEnded, receipts, staffRepository, catalogue, openByHand});
+
+  TillActionPlaces places{.basket = *basket,
+                          .cashLines = *cashLines,
+                          .cashLineSelected = *selected,
+                          .wastage = *wastage,
+                          .shifts = shifts,
+                          .sales = sales,
+                          .zDue = c.read(zDueStoreProvider),
+                          .printer = printer.get()};
+
+  QPointer<SaleScreenParts> self(this);
+  TillActionSession session;
+  session.signedIn = [staff] { return staff->value(); };
+  session.openShift = [shift] { return shift->value(); };
+  session.tillSettings = [settings] { return settings->value(); };
+  session.training = [] { return false; };
+  session.tendersTaken = [payment] {
+    const PaymentState& state = payment->state();
+    return !state.tenders.isEmpty() || state.cardInProgress;
+  };
+  session.paymentSaving = [payment] { return payment->state().saving; };
+  session.mounted = [self] { return self && self->_item; };
+  session.changeQueued = [] {};
+  session.zOverdue = [zDue] { return zDue->value(); };
+  session.layout = [layout]() -> std::optional<PosTemplate> { return layout->value(); };
+  session.quickKeyActions = [] { return QList<TillAction>{}; };
+  session.voucherName = [reasons] { return reasons->voucherTender().name; };
+  session.voucherOpensDrawer = [reasons] { return reasons->voucherTender().opensDrawer; };
+  session.paymentState = [payment]() -> std::optional<PaymentState> { return payment->state(); };
+  session.paysOnScreen = [layout] { return layout->value().single(ItemKind::tender).has_value(); };
+  session.cardWindowOpen = [payment] { return payment->cardWindowOpen(); };
+  session.onTop = [] { return true; };
+  session.cardNews = [abandoned] { return abandoned->news(); };
+  session.closedByStoreZ = [] { return std::optional<ClosedByStoreZ>(); };
+  session.xFinishing = [xFinishing](bool on) { xFinishing->set(on); };
+  session.zLocked = [zDue, zLock] { return zDue->value() && zLock->value(); };
+  session.leftOpen = [leftOpen] { return leftOpen->value().has_value(); };
+  session.safeDropLevel = [] { return SafeDropLevel::none; };
+  session.remoteSupportRequest = [] { return std::optional<QString>(); };
+  session.cashbackKeyOffered = [] { return false; };
+  session.productBox = [self] { return self ? self->_screen->searchText() : QString(); };
+  session.clearProductBox = [self] {
+    if (self) self->_screen->clearSearch();
+  };
+
+  // Each dialog opens over the screen; with the screen gone it answers as
+  // if closed.
+  const auto over = [self]() -> QQuickItem* { return self ? self->_item.data() : nullptr; };
+  TillActionAsks asks;
+  asks.mayDo = [guard](QString step) {
+    const std::optional<PosAction> action = posActionFromText(step);
+    return action && guard->mayDo(*action);
+  };
+  asks.approve = [guard](QString step, std::optional<std::int64_t>) -> QCoro::Task<std::optional<StaffMember>> {
+    const std::optional<PosAction> action = posActionFromText(step);
+    if (!action) co_return std::nullopt;
+    co_return co_await guard->approveAction(*action);
+  };
+  asks.openDrawer = [devices]() -> QCoro::Task<bool> { co_return co_await openDrawerForCash(devices->drawer()); };
+  asks.holdReason = [over, reasons, settings](BasketPtr basket) -> QCoro::Task<std::optional<ActionReason>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    const std::optional<ReasonAnswer> answer = co_await showHoldSaleDialog(item, basket, *reasons, settings->value());
+    co_return actionReasonOf(answer);
+  };
+  asks.voidSaleReason = [over, reasons, settings](BasketPtr basket) -> QCoro::Task<std::optional<ActionReason>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    const std::optional<ReasonAnswer> answer =
+        co_await showVoidTransactionDialog(item, basket, *reasons, settings->value());
+    co_return actionReasonOf(answer);
+  };
+  asks.noSaleReason = [over, reasons, settings]() -> QCoro::Task<std::optional<ActionReason>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    auto read = [settings]() -> QCoro::Task<TillSettings> {
+      co_return settings->value().value_or(TillSettings::noSettings());
+    };
+    const std::optional<ReasonAnswer> answer = co_await showNoSaleReasonDialog(item, *reasons, read);
+    co_return actionReasonOf(answer);
+  };
+  asks.holdLimitReached = [over](int held) -> QCoro::Task<bool> {
+    QQuickItem* item = over();
+    if (!item) co_return false;
+    co_return co_await showHoldLimitDialog(item, held);
+  };
+  asks.recall = [over, sales, basket, staffRepository](QString approverId) -> QCoro::Task<void> {
+    QQuickItem* item = over();
+    if (!item) co_return;
+    // Nobody approving records no approver.
+    const std::optional<QString> approver = approverId.isEmpty() ? std::nullopt : std::optional<QString>(approverId);
+    co_await showRecallDialog(item, sales, *basket, staffRepository, approver);
+  };
+  asks.findReceipt = [over, &c]() -> QCoro::Task<std::optional<SaleRecord>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    co_return co_await findReceipt(c, item);
+  };
+  asks.refund = [over, &c, sales, catalogue, settings, shift, staff, guard, reasons](
+                    StaffMember approver, std::optional<SaleRecord> sale) -> QCoro::Task<std::optional<ReturnRecord>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    auto shifts = c.read(shiftRepositoryProvider);
+    auto refundReasons = new ReasonList(
+        [shifts](auto onList, auto onError) {
+          return shifts->watchRefundReasons(std::move(onList), std::move(onError));
+        },
+        QStringLiteral("watchRefundReasons"), item);
+    RefundServices services;
+    services.sales = sales;
+    services.catalogue = catalogue;
+    services.reasons = refundReasons;
+    services.settings = [settings] { return settings->value(); };
+    services.openShiftId = [shift] { return shiftIdOf(*shift); };
+    services.signedIn = [staff] { return staff->value(); };
+    services.approve = [guard](RefundApproval step, QString, std::int64_t) -> QCoro::Task<std::optional<StaffMember>> {
+      const PosAction action =
+          step == RefundApproval::afterLimit ? PosAction::refundAfterLimit : PosAction::refundWithoutReceipt;
+      co_return co_await guard->approveAction(action);
+    };
+    services.mayRefundAfterLimit = [](const StaffMember& person) { return mayDo(person, PosAction::refundAfterLimit); };
+    services.journal = [sales](TillJournalEntry entry) { logTillJournal(sales, entry); };
+    services.refundCardLeg = cardLegsThrough(nullptr, {});
+    services.voucherName = reasons->voucherTender().name;
+    std::optional<ReturnRecord> refund = co_await showRefundDialog(item, services, approver, sale);
+    refundReasons->deleteLater();
+    co_return refund;
+  };
+  asks.refundSlip = [over, receipts](ReturnRecord refund, std::optional<QString> receiptNumber) {
+    QQuickItem* item = over();
+    if (!item) return;
+    QCoro::connect(showRefundSlip(item, receipts, std::move(refund), std::move(receiptNumber)), item, [] {});
+  };
+  asks.cashReason = [over, reasons](std::int64_t pence,
+                                    CashMovementType type) -> QCoro::Task<std::optional<CashReasonAnswer>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    co_return co_await showCashReasonDialog(item, *reasons, pence, type);
+  };
+  asks.confirmStopWastage = [over]() -> QCoro::Task<bool> {
+    QQuickItem* item = over();
+    if (!item) co_return false;
+    co_return co_await askStopWastage(item);
+  };
+  asks.menu = [over, guard](QList<MenuAction> tiles, QSet<QString> off) -> QCoro::Task<std::optional<QString>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    auto mayTake = [guard](QString step) {
+      const std::optional<PosAction> action = posActionFromText(step);
+      return action && guard->mayDo(*action);
+    };
+    co_return co_await showTillMenu(item, std::move(tiles), std::move(off), mayTake);
+  };
+  asks.paymentWindow = [over, &c, payment, devices, reasons](bool keep) -> QCoro::Task<std::optional<CompletedSale>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    PaymentDialogServices services;
+    services.payment = payment.get();
+    services.cardActive = [devices] { return devices->cardActive(); };
+    services.voucherName = reasons->voucherTender().name;
+    services.voucherHidden = reasons->hiddenTenders().contains(TenderKind::voucher);
+    ProviderContainer* container = &c;
+    QPointer<QQuickItem> screen(item);
+    services.payByCard = [container, screen]() -> QCoro::Task<> {
+      if (screen) co_await payByCard(screen.data(), cardWindowServicesOf(*container));
+    };
+    co_return co_await showPaymentDialog(item, services, keep);
+  };
+  asks.finishSale = [over, saleEnded, reasons, devices, sales, receipts](CompletedSale sale) -> QCoro::Task<void> {
+    QQuickItem* item = over();
+    if (!item) co_return;
+    FinishSaleServices services;
+    services.saleEnded = saleEnded.get();
+    services.voucherTender = [reasons] { return std::optional<VoucherTender>(reasons->voucherTender()); };
+    services.openDrawer = [devices]() -> QCoro::Task<> { co_await openDrawerForCash(devices->drawer()); };
+    services.receiptPrint = [sales]() -> QCoro::Task<ReceiptPrint> { co_return co_await sales->receiptPrint(); };
+    QPointer<QQuickItem> screen(item);
+    services.printReceipt = [receipts, screen](SaleRecord record, bool automatic) -> QCoro::Task<bool> {
+      if (!screen) co_return false;
+      co_return co_await receipts->printSaleReceipt(screen.data(), std::move(record), automatic);
+    };
+    co_await finishSale(item, services, std::move(sale));
+  };
+  asks.resetPayment = [payment] { payment->reset(); };
+  asks.resumeCardPayment = [over, &c]() -> QCoro::Task<bool> {
+    QQuickItem* item = over();
+    if (!item) co_return false;
+    co_return co_await resumeWaitingCard(c, item);
+  };
+  asks.nextFrame = []() -> QCoro::Task<void> { co_return; };
+  asks.showCardNews = [over](AbandonedCard card) -> QCoro::Task<void> {
+    QQuickItem* item = over();
+    if (item) co_await showCardNewsDialog(item, std::move(card));
+  };
+  asks.toldCardNews = [abandoned](QString reference) -> QCoro::Task<void> { co_await abandoned->told(reference); };
+  asks.holdOpenByHand = [openByHand] { openByHand->hold(); };
+  asks.clearShift = [shift] { shift->set(std::nullopt); };
+  asks.cashbackDialog = [over](std::int64_t pending, std::int64_t most) -> QCoro::Task<std::optional<std::int64_t>> {
+    QQuickItem* item = over();
+    if (!item) co_return std::nullopt;
+    const std::optional<qint64> answer = co_await showCashbackDialog(item, pending, most);
+    co_return answer;
+  };
+  asks.cachedZRules = [] { return ZRules{}; };
+  asks.refreshZRules = [] {};
+  asks.other = [over, &c](OtherStep step) -> QCoro::Task<bool> {
+    QQuickItem* item = over();
+    if (!item) co_return false;
+    switch (step) {
+      case OtherStep::lockTill:
+        signOutIdle(sessionSignOut(c));
+        co_return true;
+      case OtherStep::receiptHistory:
+        co_await openTransactionHistory(c, item);
+        co_return true;
+      case OtherStep::reprintLast:
+        co_await reprintLastReceipt(c, item);
+        co_return true;
+      default:
+        co_return false;
+    }
+  };
+  _actions = new TillActions(std::move(places), std::move(session), std::move(asks), this);
+}
+
+QObject* makeSaleScreenParts(ProviderContainer& container, QObject* parent) {
+  return new SaleScreenParts(container, parent);
+}

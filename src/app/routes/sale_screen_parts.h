@@ -1,0 +1,51 @@
+// The sale screen as the session puts it together: its own controller, the
+// till actions behind the action bar, and the dialogs of the payment, sale
+// operations and receipt screens that the actions open over the screen.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <memory>
+#include <vector>
+
+#include "keelson/platform/provider_container.h"
+
+class SaleScreenController;
+class TillActions;
+class TillActionBarController;
+
+class SaleScreenParts : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the sale route")
+  Q_PROPERTY(QObject* screen READ screen CONSTANT)
+  Q_PROPERTY(QObject* actionBar READ actionBar CONSTANT)
+
+ public:
+  SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
+  ~SaleScreenParts() override;
+
+  [[nodiscard]] QObject* screen() const;
+  [[nodiscard]] QObject* actionBar() const;
+  [[nodiscard]] TillActions* actions() const { return _actions; }
+
+  // The screen item the dialogs open over, once it is shown; resumes a card
+  // payment the till stopped in the middle of.
+  Q_INVOKABLE void attach(QQuickItem* item);
+
+ private:
+  void buildActions();
+
+  ProviderContainer& _container;
+  QPointer<QQuickItem> _item;
+  SaleScreenController* _screen = nullptr;
+  TillActions* _actions = nullptr;
+  TillActionBarController* _bar = nullptr;
+  // The session values the parts point into, kept while they live.
+  std::vector<std::shared_ptr<void>> _kept;
+};
+
+QObject* makeSaleScreenParts(ProviderContainer& container, QObject* parent);
