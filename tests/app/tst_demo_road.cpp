@@ -128,6 +128,33 @@ class TestDemoRoad : public QObject {
     harness.settle();
     harness.saveScreen(QStringLiteral("road-sale"));
 
+    // A customer: two pints of milk scanned a second apart (a scanner's
+    // double read comes quicker) and a cola, paid with a £10 note.
+    for (const char* code : {"5012345000046", "5012345000046", "5012345000060"}) {
+      harness.type(QString::fromLatin1(code));
+      harness.key(Qt::Key_Return);
+      settleAfter(Millis(1000));
+    }
+    const auto total = [&harness] {
+      QQuickItem* row = harness.find(QStringLiteral("basket-total"));
+      return row ? row->property("amount").toString() : QString();
+    };
+    QTRY_COMPARE(total(), QStringLiteral("£4.15"));
+    harness.saveScreen(QStringLiteral("road-sale-lines"));
+    harness.click(QStringLiteral("charge-button"));
+    settleAfter(Millis(0));
+    harness.finishAnimations();
+    QTRY_VERIFY(harness.find(QStringLiteral("note-1000")));
+    harness.click(QStringLiteral("note-1000"));
+    harness.saveScreen(QStringLiteral("road-payment"));
+    harness.click(QStringLiteral("pay-cash"));
+    settleAfter(Millis(0));
+    auto shop = start.container()->read(mockStoreProvider);
+    QTRY_COMPARE(shop->sales.size(), 1);
+    QCOMPARE(shop->sales.first().totalPence, 415);
+    QTRY_COMPARE(textOf(harness, "change-due"), QStringLiteral("£5.85"));
+    harness.saveScreen(QStringLiteral("road-sale-done"));
+
     start.shutDown();
     setAppSupportDir({});
     installClock(nullptr);
