@@ -129,7 +129,7 @@ class TestDemoRoad : public QObject {
     harness.saveScreen(QStringLiteral("road-sale"));
 
     // A customer: two pints of milk scanned a second apart (a scanner's
-    // double read comes quicker) and a cola, paid with a £10 note.
+    // double read comes quicker), a cola and a bag, paid with a £10 note.
     for (const char* code : {"5012345000046", "5012345000046", "5012345000060"}) {
       harness.type(QString::fromLatin1(code));
       harness.key(Qt::Key_Return);
@@ -140,6 +140,11 @@ class TestDemoRoad : public QObject {
       return row ? row->property("amount").toString() : QString();
     };
     QTRY_COMPARE(total(), QStringLiteral("£4.15"));
+    // And a carrier bag from its quick key.
+    QTRY_VERIFY(harness.find(QStringLiteral("product-p13")));
+    harness.click(QStringLiteral("product-p13"));
+    settleAfter(Millis(0));
+    QTRY_COMPARE(total(), QStringLiteral("£4.25"));
     harness.saveScreen(QStringLiteral("road-sale-lines"));
     harness.click(QStringLiteral("charge-button"));
     settleAfter(Millis(0));
@@ -151,8 +156,8 @@ class TestDemoRoad : public QObject {
     settleAfter(Millis(0));
     auto shop = start.container()->read(mockStoreProvider);
     QTRY_COMPARE(shop->sales.size(), 1);
-    QCOMPARE(shop->sales.first().totalPence, 415);
-    QTRY_COMPARE(textOf(harness, "change-due"), QStringLiteral("£5.85"));
+    QCOMPARE(shop->sales.first().totalPence, 425);
+    QTRY_COMPARE(textOf(harness, "change-due"), QStringLiteral("£5.75"));
     harness.saveScreen(QStringLiteral("road-sale-done"));
 
     start.shutDown();

@@ -19,6 +19,39 @@ Item {
         controller: route.controller.screen
     }
 
+    // The layout's page buttons and product grid between the product box and
+    // the action bar.
+    Item {
+        id: items
+        objectName: "sale-route-items"
+        x: 8
+        y: 72
+        width: parent.width - screen.panelWidth - 16
+        height: parent.height - y - 96
+
+        PageButtons {
+            id: pageKeys
+            visible: route.controller.pageButtonsItem !== ""
+            pages: route.controller.pages
+            itemId: route.controller.pageButtonsItem
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: visible ? 72 : 0
+        }
+
+        ProductGrid {
+            visible: route.controller.gridItem !== ""
+            pages: route.controller.pages
+            itemId: route.controller.gridItem
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: pageKeys.bottom
+            anchors.topMargin: pageKeys.visible ? 8 : 0
+            anchors.bottom: parent.bottom
+        }
+    }
+
     TillActionBar {
         objectName: "sale-action-bar"
         controller: route.controller.actionBar

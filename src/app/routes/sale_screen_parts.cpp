@@ -5,6 +5,7 @@
 #include "app/idle/idle_lock.h"
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
+#include "app/quick_keys/quick_key_items.h"
 #include "app/routes/screen_controllers.h"
 #include "app/session/device_providers.h"
 #include "app/session/idle_providers.h"
@@ -29,6 +30,7 @@
 #include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
+#include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/reason_picker.h"
@@ -49,6 +51,33 @@ void runReported(QObject* context, QCoro::Task<> task, QString phrase) {
   QCoro::connect(run(std::move(task), std::move(phrase)), context, [] {});
 }
 
+// The layout's quick-key pages with their products read from the catalogue,
+// handed to the pages once all are in.
+QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QList<QuickKeyPage> pages, QuickKeyState state,
+                            std::shared_ptr<CatalogueRepository> catalogue) {
+  QHash<QString, Product> products;
+  for (const QuickKeyPage& page : pages) {
+    for (const QuickKey& key : page.keys) {
+      if (key.kind != QuickKeyKind::product || products.contains(key.refId)) continue;
+      const std::optional<Product> product = co_await catalogue->productById(key.refId);
+      if (product) products.insert(key.refId, *product);
+    }
+  }
+  if (!target) co_return;
+  state.product = [products](const QString& id) -> std::optional<Product> {
+    const auto found = products.constFind(id);
+    return found == products.constEnd() ? std::nullopt : std::optional<Product>(*found);
+  };
+  QList<QList<QuickKeyTile>> keys;
+  for (const QuickKeyPage& page : pages) {
+    QList<QuickKeyTile> tiles;
+    for (const QuickKeyItem& item : quickKeyItems(page, state))
+      tiles << QuickKeyTile{item.key, item.product, item.department};
+    keys << tiles;
+  }
+  target->setQuickKeyPages(keys);
+}
+
 std::optional<ActionReason> actionReasonOf(const std::optional<ReasonAnswer>& answer) {
   if (!answer) return std::nullopt;
   return ActionReason{answer->id, answer->name};
@@ -60,6 +89,7 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
     : QObject(parent), _container(container) {
   _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this));
   buildActions();
+  buildPages();
   _bar = new TillActionBarController(
       *_actions, [held = container.read(anyOnHoldProvider)] { return held->value(); }, this);
   _kept.push_back(container.read(anyOnHoldProvider));
@@ -78,6 +108,51 @@ SaleScreenParts::~SaleScreenParts() = default;
 
 QObject* SaleScreenParts::screen() const { return _screen; }
 QObject* SaleScreenParts::actionBar() const { return _bar; }
+QObject* SaleScreenParts::pages() const { return _pages; }
+
+void SaleScreenParts::buildPages() {
+  auto layout = _container.read(activeTemplateProvider);
+  auto departments = _container.read(departmentsProvider);
+  _kept.insert(_kept.end(), {layout, departments});
+  _pages = new ProductPages(_container.read(catalogueRepositoryProvider), this);
+  const auto follow = [this, layout = layout.get()] {
+    const PosTemplate& shown = layout->value();
+    _pages->setLayout(shown);
+    const QList<LayoutItem> grids = shown.productGrids();
+    _gridItem = grids.isEmpty() ? QString() : grids.first().id;
+    const std::optional<LayoutItem> buttons = shown.single(ItemKind::pageButtons);
+    _pageButtonsItem = buttons ? buttons->id : QString();
+    emit layoutChanged();
+  };
+  follow();
+  connect(layout.get(), &ValueNotifier::changed, this, follow);
+  // The quick keys follow the layout, the departments and the settings.
+  auto settings = _container.read(tillSettingsProvider);
+  auto catalogue = _container.read(catalogueRepositoryProvider);
+  _kept.push_back(settings);
+  const auto feedKeys = [this, layout = layout.get(), departments = departments.get(), settings, catalogue] {
+    QuickKeyState state;
+    state.departments = departments->value();
+    state.settings = settings->value();
+    const QList<QuickKeyPage> pages = layout->value().quickKeyPages;
+    runReported(this, feedQuickKeys(QPointer<ProductPages>(_pages), pages, state, catalogue),
+                QStringLiteral("show the quick keys"));
+  };
+  feedKeys();
+  connect(layout.get(), &ValueNotifier::changed, this, feedKeys);
+  connect(departments.get(), &ValueNotifier::changed, this, feedKeys);
+  const auto feedDepartments = [this, departments = departments.get()] {
+    _pages->setDepartments(departments->value());
+  };
+  feedDepartments();
+  connect(departments.get(), &ValueNotifier::changed, this, feedDepartments);
+  // The grids show what the product box searches for; a tile sells its
+  // product, a department key as the screen's department key.
+  connect(_screen, &SaleScreenController::debouncedQueryChanged, this,
+          [this] { _pages->setQuery(_screen->debouncedQuery()); });
+  connect(_pages, &ProductPages::productChosen, _screen, &SaleScreenController::sellProduct);
+  connect(_pages, &ProductPages::departmentChosen, _screen, &SaleScreenController::departmentKey);
+}
 
 void SaleScreenParts::attach(QQuickItem* item) {
   _item = item;

@@ -13,6 +13,7 @@
 
 #include "keelson/platform/provider_container.h"
 
+class ProductPages;
 class SaleScreenController;
 class TillActions;
 class TillActionBarController;
@@ -23,6 +24,11 @@ class SaleScreenParts : public QObject {
   QML_UNCREATABLE("made by the sale route")
   Q_PROPERTY(QObject* screen READ screen CONSTANT)
   Q_PROPERTY(QObject* actionBar READ actionBar CONSTANT)
+  // The product pages of the layout in force, and its first product grid's
+  // and page buttons' item ids ("" when the layout has none).
+  Q_PROPERTY(QObject* pages READ pages CONSTANT)
+  Q_PROPERTY(QString gridItem READ gridItem NOTIFY layoutChanged)
+  Q_PROPERTY(QString pageButtonsItem READ pageButtonsItem NOTIFY layoutChanged)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -31,19 +37,29 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* screen() const;
   [[nodiscard]] QObject* actionBar() const;
   [[nodiscard]] TillActions* actions() const { return _actions; }
+  [[nodiscard]] QObject* pages() const;
+  [[nodiscard]] QString gridItem() const { return _gridItem; }
+  [[nodiscard]] QString pageButtonsItem() const { return _pageButtonsItem; }
 
   // The screen item the dialogs open over, once it is shown; resumes a card
   // payment the till stopped in the middle of.
   Q_INVOKABLE void attach(QQuickItem* item);
 
+ signals:
+  void layoutChanged();
+
  private:
   void buildActions();
+  void buildPages();
 
   ProviderContainer& _container;
   QPointer<QQuickItem> _item;
   SaleScreenController* _screen = nullptr;
   TillActions* _actions = nullptr;
   TillActionBarController* _bar = nullptr;
+  ProductPages* _pages = nullptr;
+  QString _gridItem;
+  QString _pageButtonsItem;
   // The session values the parts point into, kept while they live.
   std::vector<std::shared_ptr<void>> _kept;
 };

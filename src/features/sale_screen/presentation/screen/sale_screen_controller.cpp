@@ -412,6 +412,21 @@ void SaleScreenController::sellResult(const QString& productId) {
   }
 }
 
+void SaleScreenController::sellProduct(const QString& productId) {
+  auto sell = [](QPointer<SaleScreenController> self, std::shared_ptr<CatalogueRepository> catalogue,
+                 QString id) -> QCoro::Task<> {
+    const std::optional<Product> product = co_await catalogue->productById(id);
+    if (!self) co_return;
+    if (!product) {
+      self->toast(QStringLiteral("That product is no longer sold here."), ToastKind::error);
+      co_return;
+    }
+    auto add = self->addProduct(*product, AddRequest{});
+    co_await std::move(add);
+  };
+  _detach(sell(QPointer(this), _inputs.catalogue, productId), QStringLiteral("sell a product key"));
+}
+
 // --- Department keys ---
 
 void SaleScreenController::departmentKey(const QString& departmentId) {

@@ -296,6 +296,8 @@ class SaleScreenController : public QObject {
   Q_INVOKABLE void submit(const QString& text, const QString& via);
   // A product tapped in the search results: sold, and the box emptied.
   Q_INVOKABLE void sellResult(const QString& productId);
+  // A product key or tile of the layout: the product as the catalogue has it now.
+  Q_INVOKABLE void sellProduct(const QString& productId);
   Q_INVOKABLE void departmentKey(const QString& departmentId);
   Q_INVOKABLE void tapLine(const QString& lineId);
   Q_INVOKABLE void stepLine(const QString& lineId, int delta);
