@@ -160,6 +160,30 @@ class TestDemoRoad : public QObject {
     QTRY_COMPARE(textOf(harness, "change-due"), QStringLiteral("£5.75"));
     harness.saveScreen(QStringLiteral("road-sale-done"));
 
+    // The customer brings one pint back: a refund from the receipt's number.
+    const SaleRecord sold = shop->sales.first();
+    harness.click(QStringLiteral("bar-refund"));
+    settleAfter(Millis(0));
+    harness.finishAnimations();
+    QTRY_VERIFY(harness.find(QStringLiteral("refund-search")));
+    harness.click(QStringLiteral("refund-search"));
+    harness.type(sold.receiptNumber);
+    harness.key(Qt::Key_Return);
+    settleAfter(Millis(0));
+    QTRY_VERIFY(harness.find(QStringLiteral("refund-sale-") + sold.id));
+    harness.click(QStringLiteral("refund-sale-") + sold.id);
+    settleAfter(Millis(0));
+    const QString milkLine = QStringLiteral("refund-line-") + sold.lines.at(0).id;
+    QTRY_VERIFY(harness.find(milkLine + "-more"));
+    harness.click(milkLine + "-more");
+    harness.click(QStringLiteral("refund-reason-") + sold.lines.at(0).id + "-rr-mind");
+    harness.settle();
+    harness.saveScreen(QStringLiteral("road-refund"));
+    harness.click(QStringLiteral("confirm-refund"));
+    settleAfter(Millis(0));
+    QTRY_COMPARE(shop->returns.size(), 1);
+    QCOMPARE(shop->returns.first().totalPence, 135);
+
     start.shutDown();
     setAppSupportDir({});
     installClock(nullptr);

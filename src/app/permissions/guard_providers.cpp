@@ -3,19 +3,32 @@
 #include <memory>
 
 #include "app/session/session_providers.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/sale_ops/presentation/approvals/approval_dialog.h"
 
-namespace {
+QCoro::Task<ApprovalAnswer> DialogApprovalAsker::askApprover(PosAction action, std::optional<QString> asked) {
+  ApprovalAnswer answer;
+  if (!_screen) co_return answer;
+  auto staff = _container.read(currentStaffProvider);
+  auto identity = _container.read(tillIdentityProvider);
+  ApprovalRequest request;
+  request.actionLabel = labelOf(action);
+  request.why = asked ? asked : why(action);
+  request.asker = staff->value();
+  request.mayApprove = [action](const StaffMember& person) { return mayDo(person, action); };
+  const QString siteId = identity->value() ? identity->value()->site.id : QString();
+  auto showing =
+      showApprovalDialog(_screen.data(), std::move(request), _container.read(staffRepositoryProvider), siteId);
+  const ApprovalOutcome outcome = co_await std::move(showing);
+  answer.approver = outcome.approver;
+  answer.wrongTries = outcome.wrongTries;
+  co_return answer;
+}
 
-class NobodyApproves final : public ApprovalAsker {
- public:
-  QCoro::Task<ApprovalAnswer> askApprover(PosAction, std::optional<QString>) override { co_return ApprovalAnswer{}; }
-};
-
-}  // namespace
-
-const Provider<ApprovalAsker> approvalAskerProvider{
-    "approvalAskerProvider",
-    [](ProviderContainer&) -> std::shared_ptr<ApprovalAsker> { return std::make_shared<NobodyApproves>(); }};
+const Provider<ApprovalAsker> approvalAskerProvider{"approvalAskerProvider",
+                                                    [](ProviderContainer& container) -> std::shared_ptr<ApprovalAsker> {
+                                                      return std::make_shared<DialogApprovalAsker>(container);
+                                                    }};
 
 const Provider<ActionGuard> actionGuardProvider{
     "actionGuardProvider", [](ProviderContainer& container) {

@@ -156,6 +156,10 @@ void SaleScreenParts::buildPages() {
 
 void SaleScreenParts::attach(QQuickItem* item) {
   _item = item;
+  // Approvals asked for on this screen open over it.
+  if (auto* asker = dynamic_cast<DialogApprovalAsker*>(_container.read(approvalAskerProvider).get())) {
+    asker->setScreen(item);
+  }
   ProviderContainer* container = &_container;
   QPointer<QQuickItem> over(item);
   // A card payment the till stopped in the middle of is finished first.
