@@ -1,5 +1,6 @@
 #include "app/routes/sale_screen_parts.h"
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/idle/idle_lock.h"
@@ -8,6 +9,7 @@
 #include "app/quick_keys/quick_key_items.h"
 #include "app/routes/screen_controllers.h"
 #include "app/session/device_providers.h"
+#include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
@@ -15,6 +17,7 @@
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/hardware/presentation/hardware_check_controller.h"
 #include "features/payment/presentation/card_news.h"
 #include "features/payment/presentation/card_window.h"
 #include "features/payment/presentation/cashback_question.h"
@@ -35,6 +38,7 @@
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/reason_picker.h"
 #include "keelson/errors.h"
+#include "keelson/widgets/dialog_opening.h"
 
 namespace {
 
@@ -420,6 +424,14 @@ void SaleScreenParts::buildActions() {
       case OtherStep::reprintLast:
         co_await reprintLastReceipt(c, item);
         co_return true;
+      case OtherStep::hardwareCheck: {
+        auto* controller = new HardwareCheckController(hardwareCheckInputs(c));
+        const QPointer<HardwareCheckController> open(controller);
+        openDialogOver(item, QStringLiteral("Vantrel/Hardware/presentation/HardwareCheckDialog.qml"), controller,
+                       "the system diagnostics");
+        if (open) co_await qCoro(open.data(), &HardwareCheckController::closed);
+        co_return true;
+      }
       default:
         co_return false;
     }
