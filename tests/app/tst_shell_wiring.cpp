@@ -14,6 +14,7 @@
 #include "app/session/device_providers.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
+#include "app/session/payment_providers.h"
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
 #include "app/start/composition_root.h"
@@ -370,6 +371,26 @@ Item {
     QVERIFY(lights);
     QVERIFY(container->read(printerStatusProvider));
     if (live) QCOMPARE(container->read(deviceLogProvider).get(), bindings.context->log.get());
+  }
+
+  // A live till follows the machine linked to it in the back office and
+  // reaches it through the card payments service.
+  void aLinkedCardMachineIsReachedThroughTheService() {
+    StartPc pc;
+    pc.enrol();
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    auto linked = container->read(linkedCardMachineProvider);
+    auto devices = container->read(tillDevicesProvider);
+    QVERIFY(container->read(cardPaymentsApiProvider));
+    QTRY_VERIFY(linked->value().loaded);
+    QCOMPARE(linked->value().id, std::nullopt);
+    QVERIFY(!devices->terminal()->linked());
+    awaitTask(live.context->database.db->execute(
+        QStringLiteral("INSERT INTO tills (id, site_id, number, card_terminal_id) VALUES (?, ?, 1, 'tmr-1')"),
+        {sampleTillIdentity().tillId, sampleTillIdentity().site.id}));
+    QTRY_COMPARE(linked->value().id, std::optional<QString>(QStringLiteral("tmr-1")));
+    QTRY_VERIFY(devices->terminal()->linked());
   }
 
   void aTouchThatCannotCountIsLoggedWithThePageShown() {

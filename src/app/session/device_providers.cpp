@@ -1,5 +1,8 @@
 #include "app/session/device_providers.h"
 
+#include "app/session/payment_providers.h"
+#include "features/payment/data/linked_card_terminal.h"
+
 #include "app/crash/crash_reporting.h"
 #include "app/session/session_providers.h"
 #include "core/db/sync/sync_database.h"
@@ -75,15 +78,28 @@ const Provider<HardwareConfigNotifier> hardwareConfigProvider{
                                                       ref.read(hardwareStoreProvider), ref.read(deviceLogProvider));
     }};
 
-const Provider<TillDevices> tillDevicesProvider{"tillDevicesProvider", [](ProviderContainer& ref) {
-                                                  // The system print window serves a PC once staff have picked it in
-                                                  // the printer set-up.
-                                                  TillDevices::Services services;
-                                                  services.printWindow = SystemReceiptPrinter().asPrintWindow();
-                                                  return std::make_shared<TillDevices>(
-                                                      ref.read(hardwareConfigProvider), ref.read(deviceLogProvider),
-                                                      std::make_shared<PracticeFaults>(), std::move(services));
-                                                }};
+const Provider<LinkedCardMachineNotifier> linkedCardMachineProvider{
+    "linkedCardMachineProvider", [](ProviderContainer&) {
+      return std::make_shared<LinkedCardMachineNotifier>(LinkedCardMachine{.loaded = true, .failed = false, .id = {}});
+    }};
+
+const Provider<TillDevices> tillDevicesProvider{
+    "tillDevicesProvider", [](ProviderContainer& ref) {
+      // The system print window serves a PC once staff have picked it in
+      // the printer set-up.
+      TillDevices::Services services;
+      services.printWindow = SystemReceiptPrinter().asPrintWindow();
+      // A machine linked in the back office is reached through the
+      // card payments service, where the till has one.
+      services.linkedTerminal =
+          [api = ref.read(cardPaymentsApiProvider)](QString describe) -> std::shared_ptr<CardTerminal> {
+        if (!api) return nullptr;
+        return std::make_shared<LinkedCardTerminal>(api, describe);
+      };
+      services.linkedCardMachine = ref.read(linkedCardMachineProvider);
+      return std::make_shared<TillDevices>(ref.read(hardwareConfigProvider), ref.read(deviceLogProvider),
+                                           std::make_shared<PracticeFaults>(), std::move(services));
+    }};
 
 const Provider<PrinterStatusWatch> printerStatusProvider{
     "printerStatusProvider",

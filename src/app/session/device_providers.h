@@ -36,6 +36,9 @@ extern const Provider<LocalStore> hardwareStoreProvider;
 // The settings read at start-up.
 extern const Provider<HardwareConfig> initialHardwareConfigProvider;
 extern const Provider<HardwareConfigNotifier> hardwareConfigProvider;
+// The card machine linked to this till in the back office: known to be none
+// by default; start-up follows the till's synced row.
+extern const Provider<LinkedCardMachineNotifier> linkedCardMachineProvider;
 extern const Provider<TillDevices> tillDevicesProvider;
 extern const Provider<PrinterStatusWatch> printerStatusProvider;
 extern const Provider<StatusLights> statusLightsProvider;

@@ -8,6 +8,7 @@
 
 #include "app/session/device_providers.h"
 #include "app/session/idle_providers.h"
+#include "app/session/payment_providers.h"
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
@@ -22,6 +23,7 @@
 #include "core/db/table_row_of.h"
 #include "core/demo/mock_store.h"
 #include "core/hardware/device_events.h"
+#include "core/hardware/linked_card_machine_watch.h"
 #include "core/net/app_version.h"
 #include "core/net/trusted_roots.h"
 #include "features/auth/data/api_auth_repository.h"
@@ -34,6 +36,7 @@
 #include "features/customers/data/mock_prk_repository.h"
 #include "features/customers/data/powersync_customer_repository.h"
 #include "features/customers/data/powersync_prk_repository.h"
+#include "features/payment/data/card_payments_api.h"
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/pos_template/data/pos_template_repository.h"
 #include "features/pos_template/data/powersync_pos_template_repository.h"
@@ -630,6 +633,31 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
            [](ProviderContainer&, StartContext& s) { return std::make_shared<ShiftHolder>(s.startShift); });
   bindMade(list, currentStaffProvider, context,
            [](ProviderContainer&, StartContext& s) { return std::make_shared<StaffHolder>(s.resumedMember); });
+  // The card payments service, reached as this till.
+  bindMade(list, cardPaymentsApiProvider, context,
+           [](ProviderContainer&, StartContext& s) -> std::shared_ptr<CardPaymentsApi> {
+             return std::make_shared<RestCardPaymentsApi>(
+                 *s.api, [store = s.tillStore.get()] { return store->authorization(); });
+           });
+  // The card machine linked to this till, from its synced row, for whichever
+  // till this PC is now.
+  bindMade(list, linkedCardMachineProvider, context, [](ProviderContainer& ref, StartContext& s) {
+    auto linked = std::make_shared<LinkedCardMachineNotifier>(LinkedCardMachine{});
+    auto identity = ref.read(tillIdentityProvider);
+    auto watch = std::make_shared<std::unique_ptr<LinkedCardMachineWatch>>();
+    auto follow = [db = s.database.db, holder = identity.get(), linked, watch] {
+      const QString tillId = holder->value() ? holder->value()->tillId : QString();
+      *watch = std::make_unique<LinkedCardMachineWatch>(db, tillId, linked);
+    };
+    follow();
+    QObject::connect(identity.get(), &ValueNotifier::changed, linked.get(), follow);
+    // The watch goes with the notifier it feeds.
+    return std::shared_ptr<LinkedCardMachineNotifier>(linked.get(),
+                                                      [linked, watch](LinkedCardMachineNotifier*) mutable {
+                                                        watch->reset();
+                                                        linked.reset();
+                                                      });
+  });
   bindMade(list, updateHoursProvider, context, [](ProviderContainer&, StartContext& s) {
     return std::make_shared<UpdateHours>([db = s.database.db](QString siteId, QString date) {
       return readOpeningHours(*db, std::move(siteId), std::move(date));
