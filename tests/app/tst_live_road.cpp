@@ -90,8 +90,26 @@ class Driver {
     });
   }
 
+  bool waitForProperty(const QString& name, const char* property, const QString& value) {
+    return waitUntil([&] {
+      const Json answer = send(Json{{"do", "property"}, {"name", name.toStdString()}, {"property", property}});
+      return answer.value("value", std::string()) == value.toStdString();
+    });
+  }
+
+  // Clicked once it is shown and has stopped moving: a dialog sliding in has
+  // its keys elsewhere until it settles.
   bool click(const QString& name) {
-    return waitForShown(name) && send(Json{{"do", "click"}, {"name", name.toStdString()}}).value("ok", false);
+    if (!waitForShown(name)) return false;
+    Json before;
+    const bool settled = waitUntil([&] {
+      const Json now = send(Json{{"do", "find"}, {"name", name.toStdString()}});
+      const bool same = before.is_object() && now.value("x", -1.0) == before.value("x", -2.0) &&
+                        now.value("y", -1.0) == before.value("y", -2.0);
+      before = now;
+      return same;
+    });
+    return settled && send(Json{{"do", "click"}, {"name", name.toStdString()}}).value("ok", false);
   }
 
   bool typeInto(const QString& name, const QString& text) {
@@ -144,6 +162,14 @@ class TestLiveRoad : public QObject {
                    {"permissions", nullptr},
                    {"login_code_hash", kHash1234},
                    {"active", 1}});
+    // And a product to sell.
+    _sync.put("shop", "products", "p-milk",
+              Json{{"organisation_id", "ws-2"},
+                   {"name", "Semi-skimmed milk"},
+                   {"barcode", "5012345000046"},
+                   {"active", 1},
+                   {"price_pence", 135},
+                   {"vat_rate", 0}});
     _sync.publish();
   }
 
@@ -180,7 +206,7 @@ class TestLiveRoad : public QObject {
     QVERIFY(!_sync.streamRequests().isEmpty());
 
     // Killed on the float count, as a power cut would; started again, the
-    // till resumes the member's session.
+    // till resumes the member's session (and then sells, below).
     _till.kill();
     QVERIFY(_till.waitForFinished(kWaitMs));
     const qsizetype beatsBefore = _backend.requestsTo(QStringLiteral("/tills/heartbeat")).size();
@@ -191,6 +217,23 @@ class TestLiveRoad : public QObject {
     // The time of the first download was kept, and is reported from then on.
     QTRY_VERIFY_WITH_TIMEOUT(_backend.requestsTo(QStringLiteral("/tills/heartbeat")).size() > beatsBefore, kWaitMs);
     QVERIFY(_backend.requestsTo(QStringLiteral("/tills/heartbeat")).last().json().contains("firstSyncSeconds"));
+
+    // The float counted, the till opens; a pint of milk scanned and paid
+    // with a £5 note.
+    QVERIFY(again.typeInto(QStringLiteral("denom-2000"), QStringLiteral("6000")));
+    QVERIFY(again.click(QStringLiteral("open-till-card")));
+    QVERIFY(again.click(QStringLiteral("open-till")));
+    QVERIFY2(again.waitForRoute(QStringLiteral("/sale")), qPrintable(again.route() + "\n" + output()));
+    QVERIFY(again.waitForShown(QStringLiteral("charge-button")));
+    QVERIFY(again.send(Json{{"do", "type"}, {"text", "5012345000046"}}).value("ok", false));
+    QVERIFY(again.send(Json{{"do", "enter"}}).value("ok", false));
+    QVERIFY2(again.waitForProperty(QStringLiteral("basket-total"), "amount", QStringLiteral("£1.35")),
+             qPrintable(output()));
+    QVERIFY(again.click(QStringLiteral("charge-button")));
+    QVERIFY(again.click(QStringLiteral("note-500")));
+    QVERIFY(again.click(QStringLiteral("pay-cash")));
+    QVERIFY2(again.waitForProperty(QStringLiteral("change-due"), "text", QStringLiteral("£3.65")),
+             qPrintable(output()));
     QCOMPARE(_backend.requestsTo(QStringLiteral("/tills/enrol")).size(), 2);
   }
 

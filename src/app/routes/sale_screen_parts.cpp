@@ -235,7 +235,9 @@ void SaleScreenParts::buildActions() {
   session.voucherName = [reasons] { return reasons->voucherTender().name; };
   session.voucherOpensDrawer = [reasons] { return reasons->voucherTender().opensDrawer; };
   session.paymentState = [payment]() -> std::optional<PaymentState> { return payment->state(); };
-  session.paysOnScreen = [layout] { return layout->value().single(ItemKind::tender).has_value(); };
+  // The layout's own pay keys are not placed on the screen yet: payment is
+  // always taken in the payment window.
+  session.paysOnScreen = [] { return false; };
   session.cardWindowOpen = [payment] { return payment->cardWindowOpen(); };
   session.onTop = [] { return true; };
   session.cardNews = [abandoned] { return abandoned->news(); };

@@ -142,7 +142,9 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent)
   inputs.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
   inputs.hasSearch = [layout] { return !layout->current || layout->current->single(ItemKind::search).has_value(); };
   inputs.hasProductButtons = [layout] { return layout->current && layout->current->hasProductButtons(); };
-  inputs.hasTender = [layout] { return layout->current && layout->current->single(ItemKind::tender).has_value(); };
+  // The sale route does not place the layout's own pay keys yet, so Charge
+  // stays on the panel whatever the layout holds: a sale can always be paid.
+  inputs.hasTender = [] { return false; };
   inputs.chargeStep = [layout] { return layout->current ? buttonHeightStep(layout->current->charge) : 0; };
   inputs.styledLook = [layout] { return layout->current && layout->current->look != LayoutLook::standard; };
   auto clock = container.read(tillClockProvider);

@@ -88,7 +88,9 @@ QQuickItem* findByProperty(const QByteArray& property, const QString& value) {
 
 Json describe(QQuickItem* item) {
   if (!item) return Json{{"found", false}};
-  Json answer{{"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}};
+  const QPointF at = item->mapToScene(QPointF(0, 0));
+  Json answer{
+      {"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}, {"x", at.x()}, {"y", at.y()}};
   const QVariant text = item->property("text");
   if (text.isValid()) answer["text"] = text.toString().toStdString();
   return answer;
@@ -123,6 +125,14 @@ Json run(const Json& command, QQuickWindow& window, TillStart& start) {
   }
   if (action == QLatin1String("type")) {
     type(window, textOf(command, "text"));
+    return Json{{"ok", true}};
+  }
+  if (action == QLatin1String("enter")) {
+    QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : &window;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(target, &release);
     return Json{{"ok", true}};
   }
   if (action == QLatin1String("property")) {
