@@ -346,8 +346,11 @@ class TestPaymentDialogUi : public QObject {
                                 if (automatic) co_return false;
                                 ReceiptShop shop;
                                 shop.name = QStringLiteral("Corner Shop");
-                                co_await escPos->print(saleReceipt(record, 1, false, ReceiptDesign{}, shop),
-                                                       QStringLiteral("receipt"));
+                                // Built apart from the await: GCC 12 destroys a temporary
+                                // made inside a co_await expression twice.
+                                const ReceiptDesign design{};
+                                auto receipt = saleReceipt(record, 1, false, design, shop);
+                                co_await escPos->print(std::move(receipt), QStringLiteral("receipt"));
                                 co_return true;
                               }};
     auto finishing = finishSale(screen(), finish, *sale);
