@@ -211,6 +211,135 @@ class TestQuickAdd : public QObject {
     QVERIFY(!awaitTask(adding));
   }
 
+  // An in-store scale label for an item the shop lacks: its code is locked
+  // and not saved as a barcode, its item code is the PLU unless another is
+  // typed after "Edit", and the price box means the price of each item
+  // (optional, the label prices it) or of the labelled pack.
+  void aScaleLabel_data() {
+    QTest::addColumn<int>("grams");
+    QTest::addColumn<bool>("weighed");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("typedPlu");
+    QTest::addColumn<QString>("priceLabel");
+    QTest::addColumn<QString>("priceNote");
+    QTest::addColumn<QString>("savedPlu");
+    QTest::addColumn<std::int64_t>("savedPence");
+    QTest::newRow("sold by the item, no price") << 450 << false << ""
+                                                << ""
+                                                << "Selling price"
+                                                << ""
+                                                << "123" << std::int64_t(0);
+    QTest::newRow("a 450 g pack at 1.80") << 450 << true << "180"
+                                          << ""
+                                          << "Price for 450 g"
+                                          << "£0.400 per 100g"
+                                          << "123" << std::int64_t(400);
+    QTest::newRow("a 1,250 g pack") << 1250 << true << "500"
+                                    << ""
+                                    << "Price for 1.250 kg"
+                                    << "£0.400 per 100g"
+                                    << "123" << std::int64_t(400);
+    QTest::newRow("another PLU typed") << 450 << false << "99"
+                                       << "777"
+                                       << "Selling price"
+                                       << ""
+                                       << "777" << std::int64_t(99);
+  }
+  void aScaleLabel() {
+    QFETCH(int, grams);
+    QFETCH(bool, weighed);
+    QFETCH(QString, price);
+    QFETCH(QString, typedPlu);
+    QFETCH(QString, priceLabel);
+    QFETCH(QString, priceNote);
+    QFETCH(QString, savedPlu);
+    QFETCH(std::int64_t, savedPence);
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    shopWithPlus(till);
+    const ScaleLabel label{QStringLiteral("2000123004501"), QStringLiteral("00123"), grams};
+    auto adding = showQuickAddDialog(
+        till.screen(),
+        QuickAddRequest{.staffId = kManager, .barcode = {}, .name = QStringLiteral("Olives"), .label = label},
+        till.world.catalogue);
+    harness.settle();
+    auto* dialog = dialogController<QuickAddDialogController>(harness);
+    QVERIFY(dialog);
+    QCOMPARE(textOf(harness, "pf-barcode"), QStringLiteral("2000123004501"));
+    QVERIFY(!harness.find("pf-barcode")->isEnabled());
+    // No PLU is proposed over the label's own.
+    QCOMPARE(textOf(harness, "pf-plu"), QStringLiteral("000123"));
+    dialog->chooseCategory(QStringLiteral("grocery"));
+    if (weighed) harness.click(harness.find("pf-sold-weight"));
+    if (!typedPlu.isEmpty()) {
+      harness.click(harness.find("pf-plu-edit"));
+      harness.settle();
+      QVERIFY(harness.find("pf-plu")->hasActiveFocus());
+      harness.type(typedPlu);
+    }
+    dialog->setPrice(price);
+    harness.settle();
+    QCOMPARE(dialog->priceLabel(), priceLabel);
+    QCOMPARE(textOf(harness, "pf-price-note"), priceNote);
+    QVERIFY(acts(harness, "pf-save"));
+    harness.saveScreen(QStringLiteral("quick-add-label-") +
+                       QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+    harness.click(harness.find("pf-save"));
+    const std::optional<Product> added = awaitTask(adding);
+    QVERIFY(added);
+    QCOMPARE(added->barcode, std::optional<QString>());
+    QCOMPARE(added->pluCode, std::optional<QString>(savedPlu));
+    QCOMPARE(added->pricePence.value_or(0), savedPence);
+    QCOMPARE(added->saleUnit, weighed ? SaleUnit::kg : SaleUnit::each);
+  }
+
+  // A typed PLU that another product holds is named and keeps Save off until
+  // it changes; an in-store label code typed as a barcode offers "Edit" and
+  // is itself saved as the barcode.
+  void aTypedPluHeldByAnotherProduct() {
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    shopWithPlus(till);
+    auto adding = showQuickAddDialog(
+        till.screen(),
+        QuickAddRequest{
+            .staffId = kManager, .barcode = QStringLiteral("2000123004501"), .name = QStringLiteral("Feta")},
+        till.world.catalogue);
+    harness.settle();
+    auto* dialog = dialogController<QuickAddDialogController>(harness);
+    QVERIFY(dialog);
+    dialog->chooseCategory(QStringLiteral("dairy"));
+    dialog->setPrice(QStringLiteral("275"));
+    harness.click(harness.find("pf-plu-edit"));
+    harness.settle();
+    harness.key(Qt::Key_Backspace);
+    harness.type(QStringLiteral("1000"));
+    QCOMPARE(textOf(harness, "pf-plu-warning"), QStringLiteral("Used by Item plu-a. Use another PLU."));
+    QVERIFY(!acts(harness, "pf-save"));
+    harness.saveScreen(QStringLiteral("quick-add-plu-clash"));
+    harness.key(Qt::Key_Backspace);
+    harness.type(QStringLiteral("5"));
+    QVERIFY(!shown(harness, "pf-plu-warning"));
+    harness.click(harness.find("pf-save"));
+    const std::optional<Product> added = awaitTask(adding);
+    QVERIFY(added);
+    QCOMPARE(added->pluCode, std::optional<QString>(QStringLiteral("1005")));
+    QCOMPARE(added->barcode, std::optional<QString>(QStringLiteral("2000123004501")));
+  }
+
+  // A plain barcode offers no "Edit": the proposed PLU is the one saved.
+  void noPluEditForAPlainBarcode() {
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    auto adding = showQuickAddDialog(
+        till.screen(), QuickAddRequest{.staffId = kManager, .barcode = QStringLiteral("5019999000018"), .name = {}},
+        till.world.catalogue);
+    harness.settle();
+    QVERIFY(!acts(harness, "pf-plu-edit"));
+    dialogController<QuickAddDialogController>(harness)->dismiss();
+    QVERIFY(!awaitTask(adding));
+  }
+
   void typedWordsOpenWithTheName() {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;

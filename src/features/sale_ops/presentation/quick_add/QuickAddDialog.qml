@@ -68,12 +68,14 @@ Item {
                         spacing: 12
 
                         PosField {
-                            width: parent.width - 12 - 150
+                            width: parent.width - 24 - 124 - 76
                             label: "Barcode"
                             PosTextInput {
                                 objectName: "pf-barcode"
                                 width: parent.width
                                 height: 56
+                                readOnly: root.controller.barcodeLocked
+                                enabled: !root.controller.barcodeLocked
                                 text: root.controller.barcode
                                 inputMethodHints: Qt.ImhDigitsOnly
                                 onTextEdited: root.controller.barcode = text
@@ -82,16 +84,35 @@ Item {
                             }
                         }
                         PosField {
-                            width: 150
+                            width: 124
                             label: "PLU"
                             PosTextInput {
                                 objectName: "pf-plu"
                                 width: parent.width
                                 height: 56
-                                readOnly: true
-                                enabled: false
+                                readOnly: !root.controller.pluEditing
+                                enabled: root.controller.pluEditing
+                                maximumLength: 6
+                                inputMethodHints: Qt.ImhDigitsOnly
+                                validator: RegularExpressionValidator { regularExpression: /\d{0,6}/ }
                                 text: root.controller.plu
                                 font: PosText.mono(PosColor.ink, 18, 600).font
+                                onTextEdited: root.controller.setPlu(text)
+                                onEnabledChanged: if (enabled) { forceActiveFocus(); selectAll() }
+                            }
+                        }
+                        PosField {
+                            width: 76
+                            label: " "
+                            PosButton {
+                                objectName: "pf-plu-edit"
+                                kind: "outline"
+                                width: parent.width
+                                height: 56
+                                padding: 8
+                                label: "Edit"
+                                action: root.controller.pluEditable && !root.controller.pluEditing
+                                        ? () => root.controller.editPlu() : null
                             }
                         }
                     }
@@ -102,6 +123,7 @@ Item {
                         width: parent.width
                         text: root.controller.pluWarning
                     }
+                    Item { width: 1; height: 12; visible: root.controller.pluWarning !== "" }
 
                     PosField {
                         width: parent.width
@@ -199,6 +221,15 @@ Item {
                         objectName: "pf-price-shown"
                         width: parent.width
                         text: root.controller.priceShown
+                        textFormat: Text.PlainText
+                        font: PosText.mono(PosColor.inkSoft, 16, 600).font
+                        color: PosColor.inkSoft
+                    }
+                    Text {
+                        objectName: "pf-price-note"
+                        visible: text !== ""
+                        width: parent.width
+                        text: root.controller.priceNote
                         textFormat: Text.PlainText
                         font: PosText.mono(PosColor.inkSoft, 16, 600).font
                         color: PosColor.inkSoft

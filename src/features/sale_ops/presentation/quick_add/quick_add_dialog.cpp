@@ -38,8 +38,12 @@ QuickAddDialogController::QuickAddDialogController(QuickAddRequest request,
     : QObject(parent),
       _request(std::move(request)),
       _catalogue(std::move(catalogue)),
-      _barcode(_request.barcode.value_or(QString())),
+      _barcode(_request.label ? _request.label->code : _request.barcode.value_or(QString())),
       _name(_request.name.value_or(QString())) {
+  if (_request.label) {
+    const std::optional<std::int64_t> number = PluRules::numberOf(_request.label->itemCode);
+    if (number) _pluText = PluRules::show(QString::number(*number));
+  }
   if (_catalogue) {
     _departmentWatch = _catalogue->watchDepartments(
         [this](const QList<Department>& list) {
@@ -55,6 +59,7 @@ QuickAddDialogController::QuickAddDialogController(QuickAddRequest request,
 QuickAddDialogController::~QuickAddDialogController() { *_alive = false; }
 
 QString QuickAddDialogController::code() const {
+  if (_request.label) return {};
   const QString trimmed = _barcode.trimmed();
   return trimmed.isEmpty() ? trimmed : withoutAddOn(trimmed);
 }
@@ -68,6 +73,29 @@ std::optional<std::int64_t> QuickAddDialogController::pence() const {
   return value;
 }
 
+std::optional<std::int64_t> QuickAddDialogController::perKgPence() const {
+  const std::optional<std::int64_t> given = pence();
+  if (!given || !packPrice()) return given;
+  const int grams = _request.label->value;
+  if (grams <= 0) return std::nullopt;
+  return std::llround(static_cast<double>(*given) * 1000.0 / grams);
+}
+
+std::optional<QString> QuickAddDialogController::savedPlu() const {
+  if (const std::optional<std::int64_t> typed = PluRules::numberOf(_pluText); typed && PluRules::isValid(_pluText)) {
+    return QString::number(*typed);
+  }
+  if (_request.label) {
+    const std::optional<std::int64_t> number = PluRules::numberOf(_request.label->itemCode);
+    if (number) return QString::number(*number);
+  }
+  return std::nullopt;
+}
+
+bool QuickAddDialogController::pluEditable() const {
+  return !_saving && (_request.label || readScaleLabel(code()).has_value());
+}
+
 const Department* QuickAddDialogController::category() const {
   if (!_categoryId) return nullptr;
   for (const Department& department : _departments) {
@@ -77,13 +105,14 @@ const Department* QuickAddDialogController::category() const {
 }
 
 std::optional<PluHolder> QuickAddDialogController::clash() const {
-  if (!_plu) return std::nullopt;
-  return PluRules::clash(*_plu, _holders);
+  const std::optional<QString> plu = savedPlu();
+  if (!plu) return std::nullopt;
+  return PluRules::clash(*plu, _holders);
 }
 
-bool QuickAddDialogController::ready() const { return !_name.trimmed().isEmpty() && category() && pence() && !clash(); }
-
-QString QuickAddDialogController::plu() const { return _plu ? PluRules::show(*_plu) : QString(); }
+bool QuickAddDialogController::ready() const {
+  return !_name.trimmed().isEmpty() && category() && (perKgPence() || priceOptional()) && !clash();
+}
 
 QVariantList QuickAddDialogController::categories() const {
   QVariantList items;
@@ -95,16 +124,35 @@ QVariantList QuickAddDialogController::categories() const {
 }
 
 QString QuickAddDialogController::priceLabel() const {
+  if (packPrice()) {
+    const int grams = _request.label->value;
+    const QString weight =
+        grams > 999 ? formatQuantity(SaleUnit::kg, grams) : QString::number(grams) + QStringLiteral(" g");
+    return QStringLiteral("Price for ") + weight;
+  }
   return _weighed ? QStringLiteral("Price per 100g") : QStringLiteral("Selling price");
 }
 
+namespace {
+
+// Pence per kilogram read as money per 100 g, with three decimals.
+QString per100g(std::int64_t perKg) {
+  const QString digits = QString::number(perKg).rightJustified(4, QLatin1Char('0'));
+  return currencySymbol().trimmed() + digits.chopped(3) + QLatin1Char('.') + digits.right(3);
+}
+
+}  // namespace
+
 QString QuickAddDialogController::priceShown() const {
   const std::int64_t value = pence().value_or(0);
-  if (!_weighed) return formatPence(value);
-  // Pence per kilogram read as pounds per 100 g: three decimals.
-  const QString digits = QString::number(value).rightJustified(4, QLatin1Char('0'));
-  return currencySymbol().trimmed() + digits.chopped(3) + QLatin1Char('.') + digits.right(3) +
-         QStringLiteral(" / 100g");
+  if (!_weighed || packPrice()) return formatPence(value);
+  return per100g(value) + QStringLiteral(" / 100g");
+}
+
+QString QuickAddDialogController::priceNote() const {
+  const std::optional<std::int64_t> perKg = perKgPence();
+  if (!packPrice() || !perKg) return {};
+  return per100g(*perKg) + QStringLiteral(" per 100g");
 }
 
 QString QuickAddDialogController::vat() const {
@@ -126,7 +174,7 @@ QString QuickAddDialogController::idCheckSource() const {
 
 QString QuickAddDialogController::hint() const {
   if (!category()) return QStringLiteral("Choose a category");
-  if (!pence()) return QStringLiteral("Enter the price");
+  if (!pence() && !priceOptional()) return QStringLiteral("Enter the price");
   return {};
 }
 
@@ -146,7 +194,7 @@ Product QuickAddDialogController::preview() const {
   product.name = _name.trimmed();
   const Department* chosen = category();
   product.departmentId = chosen ? chosen->id : QString();
-  product.pricePence = pence();
+  product.pricePence = perKgPence();
   product.vatRate = chosen ? chosen->vatRate : 20;
   product.taxRateId = chosen ? chosen->taxRateId : std::nullopt;
   product.minAge = chosen ? chosen->minAge : std::nullopt;
@@ -194,6 +242,20 @@ void QuickAddDialogController::pickSoldBy(bool weighed) {
   emit changed();
 }
 
+void QuickAddDialogController::editPlu() {
+  if (!pluEditable() || _pluEditing) return;
+  _pluEditing = true;
+  emit changed();
+}
+
+void QuickAddDialogController::setPlu(const QString& text) {
+  if (!_pluEditing || text == _pluText) return;
+  _pluText = text;
+  _pluTyped = true;
+  clearError();
+  emit changed();
+}
+
 void QuickAddDialogController::chooseCategory(const QString& departmentId) {
   if (_categoryId == departmentId) return;
   _categoryId = departmentId;
@@ -215,7 +277,11 @@ QCoro::Task<> QuickAddDialogController::start() {
   _holders = holders;
   QList<QString> inUse;
   for (const PluHolder& holder : holders) inUse << holder.pluCode;
-  if (!_plu) _plu = PluRules::next(inUse);
+  // A label brings its own PLU, and a PLU staff typed is theirs.
+  if (!_request.label && !_pluTyped && _pluText.isEmpty()) {
+    const std::optional<QString> next = PluRules::next(inUse);
+    if (next) _pluText = PluRules::show(*next);
+  }
   emit changed();
 }
 
@@ -243,7 +309,7 @@ QCoro::Task<> QuickAddDialogController::add() {
       draft.name = shown.name;
       draft.departmentId = chosen->id;
       if (!barcode.isEmpty()) draft.barcode = barcode;
-      draft.pluCode = _plu;
+      draft.pluCode = savedPlu();
       draft.pricePence = shown.pricePence.value_or(0);
       draft.vatRate = shown.vatRate;
       draft.taxRateId = shown.taxRateId;

@@ -19,17 +19,19 @@
 
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/domain/plu_rules.h"
+#include "features/sale/domain/scanned_labels.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/catalogue/product.h"
 
 class QQuickItem;
 
 // What the dialog is opened with: the approver's id (the product's editor)
-// and the code or typed words that found nothing.
+// and the code, typed words or in-store scale label that found nothing.
 struct QuickAddRequest {
   QString staffId{};
   std::optional<QString> barcode{};
   std::optional<QString> name{};
+  std::optional<ScaleLabel> label{};
 };
 
 class QuickAddDialogController : public QObject {
@@ -39,6 +41,10 @@ class QuickAddDialogController : public QObject {
   Q_PROPERTY(QString barcode READ barcode WRITE setBarcode NOTIFY changed)
   Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
   Q_PROPERTY(QString plu READ plu NOTIFY changed)
+  Q_PROPERTY(bool pluEditable READ pluEditable NOTIFY changed)
+  Q_PROPERTY(bool pluEditing READ pluEditing NOTIFY changed)
+  Q_PROPERTY(bool barcodeLocked READ barcodeLocked CONSTANT)
+  Q_PROPERTY(QString priceNote READ priceNote NOTIFY changed)
   Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY changed)
   Q_PROPERTY(bool weighed READ weighed WRITE pickSoldBy NOTIFY changed)
   Q_PROPERTY(QString categoryId READ categoryId NOTIFY changed)
@@ -67,8 +73,18 @@ class QuickAddDialogController : public QObject {
 
   [[nodiscard]] QString barcode() const { return _barcode; }
   [[nodiscard]] QString name() const { return _name; }
-  // The PLU the product is saved with, padded to 6 digits; empty for none.
-  [[nodiscard]] QString plu() const;
+  // The PLU box: the proposed PLU or the label's, padded to 6 digits, or
+  // what staff typed after "Edit".
+  [[nodiscard]] QString plu() const { return _pluText; }
+  // "Edit" is offered for scale-label codes only.
+  [[nodiscard]] bool pluEditable() const;
+  [[nodiscard]] bool pluEditing() const { return _pluEditing; }
+  [[nodiscard]] bool barcodeLocked() const { return _request.label.has_value(); }
+  // With a labelled pack sold by weight: the price per 100 g it makes.
+  [[nodiscard]] QString priceNote() const;
+  // The PLU saved with the product, as plain digits: the PLU box's when it
+  // holds a valid PLU, else the label's item code; none without either.
+  [[nodiscard]] std::optional<QString> savedPlu() const;
   [[nodiscard]] QString price() const { return _price; }
   [[nodiscard]] bool weighed() const { return _weighed; }
   [[nodiscard]] QString categoryId() const { return _categoryId.value_or(QString()); }
@@ -91,6 +107,12 @@ class QuickAddDialogController : public QObject {
   [[nodiscard]] QString code() const;
   // The price box's digits as a number, none below 1.
   [[nodiscard]] std::optional<std::int64_t> pence() const;
+  // The price saved: the box's, but for a labelled pack sold by weight the
+  // price per kilogram the pack's price and weight make.
+  [[nodiscard]] std::optional<std::int64_t> perKgPence() const;
+  // A label sold by the item prices each sale itself.
+  [[nodiscard]] bool priceOptional() const { return _request.label && !_weighed; }
+  [[nodiscard]] bool packPrice() const { return _request.label && _weighed; }
   [[nodiscard]] bool ready() const;
   [[nodiscard]] std::optional<PluHolder> clash() const;
   // The product as it would be saved.
@@ -101,6 +123,8 @@ class QuickAddDialogController : public QObject {
   // Digits only; anything else is dropped.
   void setPrice(const QString& text);
   Q_INVOKABLE void pickSoldBy(bool weighed);
+  Q_INVOKABLE void editPlu();
+  Q_INVOKABLE void setPlu(const QString& text);
   Q_INVOKABLE void chooseCategory(const QString& departmentId);
 
   // Loads the PLU holders and proposes the next free PLU.
@@ -127,7 +151,9 @@ class QuickAddDialogController : public QObject {
   QString _barcode;
   QString _name;
   QString _price;
-  std::optional<QString> _plu;
+  QString _pluText;
+  bool _pluEditing = false;
+  bool _pluTyped = false;
   bool _weighed = false;
   std::optional<QString> _categoryId;
   QList<Department> _departments;
