@@ -123,7 +123,9 @@ class TestSaleNotSaved : public QObject {
     QCOMPARE(till->world.shop->sales.first().payments.size(), 2);
     QVERIFY(!shown(find("sale-not-saved")));
     QVERIFY(!till->pending());
+    // The screen beneath has its keyboard back.
     ui->type(QStringLiteral("42"));
+    QCOMPARE(text("beneath-box"), QStringLiteral("42"));
     ui->click(find("beneath-button"));
     QCOMPARE(find("beneath-button")->property("taps").toInt(), 1);
   }

@@ -17,8 +17,21 @@ FocusScope {
     z: 1000
     visible: controller.shut
     enabled: visible
-    onVisibleChanged: if (visible) forceActiveFocus()
-    Component.onCompleted: if (visible) forceActiveFocus()
+    // The control that had the keyboard gets it back when the gate opens.
+    property Item _focusBefore: null
+    function _shut() {
+        _focusBefore = Window.activeFocusItem
+        forceActiveFocus()
+    }
+    onVisibleChanged: {
+        if (visible) {
+            _shut()
+        } else if (_focusBefore) {
+            _focusBefore.forceActiveFocus()
+            _focusBefore = null
+        }
+    }
+    Component.onCompleted: if (visible) _shut()
 
     // Keys and scans stop here while the gate is shut.
     Keys.onPressed: event => event.accepted = true
