@@ -148,7 +148,12 @@ class TestKeyedPrice : public QObject {
 
     auto asking = askLinePrice(servicesOf(till, asked), lineId);
     harness.settle();
-    tapKeys(harness, harness.find("amount-dialog"), QStringLiteral("600000"));
+    // Keyed on the entry itself: taps on one key in a row may read as a double tap.
+    AmountEntry* entry = dialogController<AmountEntry>(harness);
+    QVERIFY(entry);
+    for (const QChar digit : QStringLiteral("600000")) entry->key(QString(digit));
+    harness.settle();
+    QCOMPARE(textOf(harness, "amount-display"), QStringLiteral("£6000.00"));
     harness.click(harness.find("amount-confirm"));
     awaitTask(asking);
     QCOMPARE(asked.warnings, QStringList{kSaleTooBig});
