@@ -1,0 +1,369 @@
+#include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QVariantMap>
+
+#include <cmath>
+#include <exception>
+
+#include <qcoro/qcorosignal.h>
+
+#include "features/sale/domain/scanned_labels.h"
+#include "keelson/errors.h"
+#include "keelson/format/money.h"
+#include "keelson/ids.h"
+#include "keelson/widgets/dialog_opening.h"
+
+namespace {
+
+const QRegularExpression& barcodeShape() {
+  static const QRegularExpression shape(QStringLiteral("^\\d{8,14}$"));
+  return shape;
+}
+
+QString digitsOf(const QString& text) {
+  QString digits;
+  for (const QChar c : text) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+  }
+  return digits;
+}
+
+}  // namespace
+
+QuickAddDialogController::QuickAddDialogController(QuickAddRequest request,
+                                                   std::shared_ptr<CatalogueRepository> catalogue, QObject* parent)
+    : QObject(parent),
+      _request(std::move(request)),
+      _catalogue(std::move(catalogue)),
+      _barcode(_request.label ? _request.label->code : _request.barcode.value_or(QString())),
+      _name(_request.name.value_or(QString())) {
+  if (_request.label) {
+    const std::optional<std::int64_t> number = PluRules::numberOf(_request.label->itemCode);
+    if (number) _pluText = PluRules::show(QString::number(*number));
+  }
+  if (_catalogue) {
+    _departmentWatch = _catalogue->watchDepartments(
+        [this](const QList<Department>& list) {
+          _departments = list;
+          emit changed();
+        },
+        [](const std::exception_ptr& error) {
+          reportError(error, currentStack(), QStringLiteral("watchDepartments"));
+        });
+  }
+}
+
+QuickAddDialogController::~QuickAddDialogController() { *_alive = false; }
+
+QString QuickAddDialogController::code() const {
+  if (_request.label) return {};
+  const QString trimmed = _barcode.trimmed();
+  return trimmed.isEmpty() ? trimmed : withoutAddOn(trimmed);
+}
+
+std::optional<std::int64_t> QuickAddDialogController::pence() const {
+  const QString digits = digitsOf(_price);
+  if (digits.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const std::int64_t value = digits.toLongLong(&ok);
+  if (!ok || value < 1) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> QuickAddDialogController::perKgPence() const {
+  const std::optional<std::int64_t> given = pence();
+  if (!given || !packPrice()) return given;
+  const int grams = _request.label->value;
+  if (grams <= 0) return std::nullopt;
+  return std::llround(static_cast<double>(*given) * 1000.0 / grams);
+}
+
+std::optional<QString> QuickAddDialogController::savedPlu() const {
+  if (const std::optional<std::int64_t> typed = PluRules::numberOf(_pluText); typed && PluRules::isValid(_pluText)) {
+    return QString::number(*typed);
+  }
+  if (_request.label) {
+    const std::optional<std::int64_t> number = PluRules::numberOf(_request.label->itemCode);
+    if (number) return QString::number(*number);
+  }
+  return std::nullopt;
+}
+
+bool QuickAddDialogController::pluEditable() const {
+  return !_saving && (_request.label || readScaleLabel(code()).has_value());
+}
+
+const Department* QuickAddDialogController::category() const {
+  if (!_categoryId) return nullptr;
+  for (const Department& department : _departments) {
+    if (department.id == *_categoryId) return &department;
+  }
+  return nullptr;
+}
+
+std::optional<PluHolder> QuickAddDialogController::clash() const {
+  const std::optional<QString> plu = savedPlu();
+  if (!plu) return std::nullopt;
+  return PluRules::clash(*plu, _holders);
+}
+
+bool QuickAddDialogController::ready() const {
+  return !_name.trimmed().isEmpty() && category() && (perKgPence() || priceOptional()) && !clash();
+}
+
+QVariantList QuickAddDialogController::categories() const {
+  QVariantList items;
+  for (const Department& department : _departments) {
+    if (department.isTag) continue;
+    items << QVariantMap{{QStringLiteral("value"), department.id}, {QStringLiteral("label"), department.name}};
+  }
+  return items;
+}
+
+QString QuickAddDialogController::priceLabel() const {
+  if (packPrice()) {
+    const int grams = _request.label->value;
+    const QString weight =
+        grams > 999 ? formatQuantity(SaleUnit::kg, grams) : QString::number(grams) + QStringLiteral(" g");
+    return QStringLiteral("Price for ") + weight;
+  }
+  return _weighed ? QStringLiteral("Price per 100g") : QStringLiteral("Selling price");
+}
+
+namespace {
+
+// Pence per kilogram read as money per 100 g, with three decimals.
+QString per100g(std::int64_t perKg) {
+  const QString digits = QString::number(perKg).rightJustified(4, QLatin1Char('0'));
+  return currencySymbol().trimmed() + digits.chopped(3) + QLatin1Char('.') + digits.right(3);
+}
+
+}  // namespace
+
+QString QuickAddDialogController::priceShown() const {
+  const std::int64_t value = pence().value_or(0);
+  if (!_weighed || packPrice()) return formatPence(value);
+  return per100g(value) + QStringLiteral(" / 100g");
+}
+
+QString QuickAddDialogController::priceNote() const {
+  const std::optional<std::int64_t> perKg = perKgPence();
+  if (!packPrice() || !perKg) return {};
+  return per100g(*perKg) + QStringLiteral(" per 100g");
+}
+
+QString QuickAddDialogController::vat() const {
+  const Department* chosen = category();
+  if (!chosen) return QStringLiteral("–");
+  return QString::number(chosen->vatRate) + QStringLiteral("%");
+}
+
+QString QuickAddDialogController::idCheck() const {
+  const Department* chosen = category();
+  if (!chosen) return QStringLiteral("Set by category");
+  if (!chosen->minAge) return QStringLiteral("No ID check");
+  return QStringLiteral("Age ") + QString::number(*chosen->minAge) + QStringLiteral("+");
+}
+
+QString QuickAddDialogController::idCheckSource() const {
+  return category() ? QStringLiteral("from category") : QStringLiteral("Choose a category");
+}
+
+QString QuickAddDialogController::hint() const {
+  if (!category()) return QStringLiteral("Choose a category");
+  if (!pence() && !priceOptional()) return QStringLiteral("Enter the price");
+  return {};
+}
+
+QString QuickAddDialogController::pluWarning() const {
+  const std::optional<PluHolder> holder = clash();
+  if (!holder) return {};
+  return QStringLiteral("Used by ") + holder->name + QStringLiteral(". Use another PLU.");
+}
+
+QString QuickAddDialogController::saveLabel() const {
+  return _saving ? QStringLiteral("Saving…") : QStringLiteral("Save and close");
+}
+
+Product QuickAddDialogController::preview() const {
+  Product product;
+  product.id = QStringLiteral("quick-add");
+  product.name = _name.trimmed();
+  const Department* chosen = category();
+  product.departmentId = chosen ? chosen->id : QString();
+  product.pricePence = perKgPence();
+  product.vatRate = chosen ? chosen->vatRate : 20;
+  product.taxRateId = chosen ? chosen->taxRateId : std::nullopt;
+  product.minAge = chosen ? chosen->minAge : std::nullopt;
+  product.ageRestricted = product.minAge.has_value();
+  product.bornBan = false;
+  product.saleUnit = _weighed ? SaleUnit::kg : SaleUnit::each;
+  product.active = true;
+  product.ranged = true;
+  product.inShop = true;
+  product.trackStock = true;
+  product.unitsPerCase = 1;
+  return product;
+}
+
+void QuickAddDialogController::clearError() {
+  if (!_error) return;
+  _error.reset();
+}
+
+void QuickAddDialogController::setBarcode(const QString& text) {
+  if (text == _barcode) return;
+  _barcode = text;
+  clearError();
+  emit changed();
+}
+
+void QuickAddDialogController::setName(const QString& text) {
+  if (text == _name) return;
+  _name = text;
+  clearError();
+  emit changed();
+}
+
+void QuickAddDialogController::setPrice(const QString& text) {
+  const QString digits = digitsOf(text).left(8);
+  if (digits == _price) return;
+  _price = digits;
+  clearError();
+  emit changed();
+}
+
+void QuickAddDialogController::pickSoldBy(bool weighed) {
+  if (weighed == _weighed) return;
+  _weighed = weighed;
+  emit changed();
+}
+
+void QuickAddDialogController::editPlu() {
+  if (!pluEditable() || _pluEditing) return;
+  _pluEditing = true;
+  emit changed();
+}
+
+void QuickAddDialogController::setPlu(const QString& text) {
+  if (!_pluEditing || text == _pluText) return;
+  _pluText = text;
+  _pluTyped = true;
+  clearError();
+  emit changed();
+}
+
+void QuickAddDialogController::chooseCategory(const QString& departmentId) {
+  if (_categoryId == departmentId) return;
+  _categoryId = departmentId;
+  emit changed();
+}
+
+QCoro::Task<> QuickAddDialogController::start() {
+  if (!_catalogue) co_return;
+  QPointer<QuickAddDialogController> self(this);
+  std::shared_ptr<CatalogueRepository> catalogue = _catalogue;
+  QList<PluHolder> holders;
+  try {
+    holders = co_await catalogue->pluHolders();
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("read product codes for add product"));
+    co_return;
+  }
+  if (!self || _closed) co_return;
+  _holders = holders;
+  QList<QString> inUse;
+  for (const PluHolder& holder : holders) inUse << holder.pluCode;
+  // A label brings its own PLU, and a PLU staff typed is theirs.
+  if (!_request.label && !_pluTyped && _pluText.isEmpty()) {
+    const std::optional<QString> next = PluRules::next(inUse);
+    if (next) _pluText = PluRules::show(*next);
+  }
+  emit changed();
+}
+
+QCoro::Task<> QuickAddDialogController::add() {
+  if (!ready() || _saving || _closed) co_return;
+  const QString barcode = code();
+  if (!barcode.isEmpty() && !barcodeShape().match(barcode).hasMatch()) {
+    _error = kBadBarcode;
+    emit changed();
+    co_return;
+  }
+  QPointer<QuickAddDialogController> self(this);
+  _saving = true;
+  _error.reset();
+  emit changed();
+
+  std::optional<Product> added;
+  std::optional<QString> failure;
+  try {
+    const Department* chosen = category();
+    if (chosen) {
+      const Product shown = preview();
+      ProductDraft draft;
+      draft.id = newId();
+      draft.name = shown.name;
+      draft.departmentId = chosen->id;
+      if (!barcode.isEmpty()) draft.barcode = barcode;
+      draft.pluCode = savedPlu();
+      draft.pricePence = shown.pricePence.value_or(0);
+      draft.vatRate = shown.vatRate;
+      draft.taxRateId = shown.taxRateId;
+      draft.ageRestricted = shown.minAge.has_value();
+      draft.minAge = shown.minAge;
+      draft.saleUnit = shown.saleUnit;
+      draft.unitsPerCase = 1;
+      std::shared_ptr<CatalogueRepository> catalogue = _catalogue;
+      const QString productId = draft.id;
+      auto saving = catalogue->saveProduct(draft, _request.staffId);
+      co_await saving;
+      auto reading = catalogue->productById(productId);
+      added = co_await reading;
+    }
+  } catch (...) {
+    failure = describeError(std::current_exception(), currentStack(), QStringLiteral("quick add"), kNotAdded);
+  }
+  if (!self || _closed) co_return;
+  _saving = false;
+  if (failure) {
+    _error = failure;
+  } else if (!added) {
+    _error = kNotAdded;
+  } else {
+    emit changed();
+    finish(added);
+    co_return;
+  }
+  emit changed();
+}
+
+void QuickAddDialogController::save() { auto adding = add(); }
+
+void QuickAddDialogController::dismiss() {
+  if (_saving) return;
+  finish(std::nullopt);
+}
+
+void QuickAddDialogController::finish(std::optional<Product> product) {
+  if (_closed) return;
+  _closed = true;
+  _result = std::move(product);
+  emit closed();
+}
+
+QCoro::Task<std::optional<Product>> showQuickAddDialog(QQuickItem* over, QuickAddRequest request,
+                                                       std::shared_ptr<CatalogueRepository> catalogue) {
+  auto* controller = new QuickAddDialogController(std::move(request), std::move(catalogue));
+  QPointer<QuickAddDialogController> alive(controller);
+  QPointer<QQuickItem> dialog = openDialogOver(
+      over, QStringLiteral("Vantrel/SaleOps/presentation/quick_add/QuickAddDialog.qml"), controller, "add product");
+  auto starting = controller->start();
+  if (alive && !alive->isClosed()) co_await qCoro(controller, &QuickAddDialogController::closed);
+  const std::optional<Product> result = alive ? alive->result() : std::nullopt;
+  if (dialog) dialog->deleteLater();
+  co_return result;
+}

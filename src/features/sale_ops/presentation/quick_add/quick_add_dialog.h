@@ -1,0 +1,172 @@
+// "Add product": turns a code or words the till does not know into a new
+// product of the shop on the spot, so that the sale can go on. It proposes the
+// next free PLU, and the PLU it shows is the PLU saved with the product (the
+// save refuses a PLU another product took meanwhile, and then nothing is
+// saved). VAT and the ID check follow the chosen category.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/sale/data/catalogue_repository.h"
+#include "features/sale/domain/plu_rules.h"
+#include "features/sale/domain/scanned_labels.h"
+#include "keelson/catalogue/department.h"
+#include "keelson/catalogue/product.h"
+
+class QQuickItem;
+
+// What the dialog is opened with: the approver's id (the product's editor)
+// and the code, typed words or in-store scale label that found nothing.
+struct QuickAddRequest {
+  QString staffId{};
+  std::optional<QString> barcode{};
+  std::optional<QString> name{};
+  std::optional<ScaleLabel> label{};
+};
+
+class QuickAddDialogController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by showQuickAddDialog")
+  Q_PROPERTY(QString barcode READ barcode WRITE setBarcode NOTIFY changed)
+  Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+  Q_PROPERTY(QString plu READ plu NOTIFY changed)
+  Q_PROPERTY(bool pluEditable READ pluEditable NOTIFY changed)
+  Q_PROPERTY(bool pluEditing READ pluEditing NOTIFY changed)
+  Q_PROPERTY(bool barcodeLocked READ barcodeLocked CONSTANT)
+  Q_PROPERTY(QString priceNote READ priceNote NOTIFY changed)
+  Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY changed)
+  Q_PROPERTY(bool weighed READ weighed WRITE pickSoldBy NOTIFY changed)
+  Q_PROPERTY(QString categoryId READ categoryId NOTIFY changed)
+  Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
+  Q_PROPERTY(QString priceLabel READ priceLabel NOTIFY changed)
+  Q_PROPERTY(QString priceShown READ priceShown NOTIFY changed)
+  Q_PROPERTY(QString vat READ vat NOTIFY changed)
+  Q_PROPERTY(QString idCheck READ idCheck NOTIFY changed)
+  Q_PROPERTY(QString idCheckSource READ idCheckSource NOTIFY changed)
+  Q_PROPERTY(QString hint READ hint NOTIFY changed)
+  Q_PROPERTY(QString pluWarning READ pluWarning NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(bool saving READ saving NOTIFY changed)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+  Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
+  Q_PROPERTY(bool nameFirst READ nameFirst CONSTANT)
+
+ public:
+  static inline const QString kBadBarcode =
+      QStringLiteral("That barcode doesn’t look right. Check it, or leave it empty.");
+  static inline const QString kNotAdded = QStringLiteral("Couldn’t add that product. Try again.");
+
+  QuickAddDialogController(QuickAddRequest request, std::shared_ptr<CatalogueRepository> catalogue,
+                           QObject* parent = nullptr);
+  ~QuickAddDialogController() override;
+
+  [[nodiscard]] QString barcode() const { return _barcode; }
+  [[nodiscard]] QString name() const { return _name; }
+  // The PLU box: the proposed PLU or the label's, padded to 6 digits, or
+  // what staff typed after "Edit".
+  [[nodiscard]] QString plu() const { return _pluText; }
+  // "Edit" is offered for scale-label codes only.
+  [[nodiscard]] bool pluEditable() const;
+  [[nodiscard]] bool pluEditing() const { return _pluEditing; }
+  [[nodiscard]] bool barcodeLocked() const { return _request.label.has_value(); }
+  // With a labelled pack sold by weight: the price per 100 g it makes.
+  [[nodiscard]] QString priceNote() const;
+  // The PLU saved with the product, as plain digits: the PLU box's when it
+  // holds a valid PLU, else the label's item code; none without either.
+  [[nodiscard]] std::optional<QString> savedPlu() const;
+  [[nodiscard]] QString price() const { return _price; }
+  [[nodiscard]] bool weighed() const { return _weighed; }
+  [[nodiscard]] QString categoryId() const { return _categoryId.value_or(QString()); }
+  [[nodiscard]] QVariantList categories() const;
+  [[nodiscard]] QString priceLabel() const;
+  [[nodiscard]] QString priceShown() const;
+  [[nodiscard]] QString vat() const;
+  [[nodiscard]] QString idCheck() const;
+  [[nodiscard]] QString idCheckSource() const;
+  [[nodiscard]] QString hint() const;
+  [[nodiscard]] QString pluWarning() const;
+  [[nodiscard]] QString error() const { return _error.value_or(QString()); }
+  [[nodiscard]] bool saving() const { return _saving; }
+  [[nodiscard]] bool canSave() const { return ready() && !_saving; }
+  [[nodiscard]] QString saveLabel() const;
+  // The name box takes the focus on opening when it is empty.
+  [[nodiscard]] bool nameFirst() const { return _name.trimmed().isEmpty(); }
+
+  // The barcode without spaces or a 2- or 5-digit add-on.
+  [[nodiscard]] QString code() const;
+  // The price box's digits as a number, none below 1.
+  [[nodiscard]] std::optional<std::int64_t> pence() const;
+  // The price saved: the box's, but for a labelled pack sold by weight the
+  // price per kilogram the pack's price and weight make.
+  [[nodiscard]] std::optional<std::int64_t> perKgPence() const;
+  // A label sold by the item prices each sale itself.
+  [[nodiscard]] bool priceOptional() const { return _request.label && !_weighed; }
+  [[nodiscard]] bool packPrice() const { return _request.label && _weighed; }
+  [[nodiscard]] bool ready() const;
+  [[nodiscard]] std::optional<PluHolder> clash() const;
+  // The product as it would be saved.
+  [[nodiscard]] Product preview() const;
+
+  void setBarcode(const QString& text);
+  void setName(const QString& text);
+  // Digits only; anything else is dropped.
+  void setPrice(const QString& text);
+  Q_INVOKABLE void pickSoldBy(bool weighed);
+  Q_INVOKABLE void editPlu();
+  Q_INVOKABLE void setPlu(const QString& text);
+  Q_INVOKABLE void chooseCategory(const QString& departmentId);
+
+  // Loads the PLU holders and proposes the next free PLU.
+  QCoro::Task<> start();
+  QCoro::Task<> add();
+  Q_INVOKABLE void save();
+  // "Close": no effect while saving.
+  Q_INVOKABLE void dismiss();
+
+  [[nodiscard]] bool isClosed() const { return _closed; }
+  [[nodiscard]] const std::optional<Product>& result() const { return _result; }
+
+ signals:
+  void changed();
+  void closed();
+
+ private:
+  void clearError();
+  void finish(std::optional<Product> product);
+  [[nodiscard]] const Department* category() const;
+
+  QuickAddRequest _request;
+  std::shared_ptr<CatalogueRepository> _catalogue;
+  QString _barcode;
+  QString _name;
+  QString _price;
+  QString _pluText;
+  bool _pluEditing = false;
+  bool _pluTyped = false;
+  bool _weighed = false;
+  std::optional<QString> _categoryId;
+  QList<Department> _departments;
+  QList<PluHolder> _holders;
+  std::optional<QString> _error;
+  bool _saving = false;
+  bool _closed = false;
+  std::optional<Product> _result;
+  std::unique_ptr<CatalogueWatch> _departmentWatch;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// Shows "Add product" over the screen `over` is in and answers the saved
+// product, or none when it was closed. A tap outside does not close it.
+QCoro::Task<std::optional<Product>> showQuickAddDialog(QQuickItem* over, QuickAddRequest request,
+                                                       std::shared_ptr<CatalogueRepository> catalogue);
