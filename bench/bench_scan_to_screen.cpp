@@ -238,6 +238,7 @@ void BM_ScanToScreen(benchmark::State& state) {
   std::vector<double> screen;
   std::vector<double> toFirstFrame;
   std::vector<double> alone;
+  std::vector<double> lookUps;
   for (auto _ : state) {
     for (int product : scans) {
       // A cashier's pause between items: the double-scan guard lets the next code through.
@@ -264,10 +265,13 @@ void BM_ScanToScreen(benchmark::State& state) {
       toFirstFrame.push_back(micros(*firstFrame - started));
 
       awaitTask(desk.basket->voidProduct(productId(product), QStringLiteral("ann")));
+      // The list redrawn without the voided line, so no frame lands in the look-up below.
+      desk.rest();
 
       // The look-up and the basket's own add-and-reprice on the same 200 lines.
       const auto lookingUp = Clock::now();
       const Product found = s.lookUp(product);
+      lookUps.push_back(micros(Clock::now() - lookingUp));
       const BasketPtr bare = desk.basket->basket()
                                  ->copyWith({.promotions = desk.promotions})
                                  ->add(found, {.newLineId = QStringLiteral("bare-%1").arg(product)});
@@ -283,6 +287,8 @@ void BM_ScanToScreen(benchmark::State& state) {
   state.counters["scan_to_screen_p99_us"] = wholeP99;
   state.counters["lookup_reprice_p50_us"] = aloneP50;
   state.counters["lookup_reprice_p99_us"] = aloneP99;
+  state.counters["lookup_p50_us"] = percentile(lookUps, 0.50);
+  state.counters["lookup_p99_us"] = percentile(lookUps, 0.99);
   state.counters["outside_share_p50"] = (wholeP50 - aloneP50) / wholeP50;
   state.counters["outside_share_p99"] = (wholeP99 - aloneP99) / wholeP99;
   state.counters["scan_to_sale_p50_us"] = percentile(toSale, 0.50);
