@@ -27,6 +27,7 @@
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
 #include "features/sale_ops/presentation/payment/finish_sale.h"
 #include "features/sale_ops/presentation/payment/payment_dialog.h"
+#include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
@@ -91,7 +92,14 @@ std::optional<ActionReason> actionReasonOf(const std::optional<ReasonAnswer>& an
 
 SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
     : QObject(parent), _container(container) {
-  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this));
+  // A card payment the till stopped in the middle of is finished once the
+  // open sale is back, in the card window over the screen.
+  const QPointer<SaleScreenParts> self(this);
+  auto resume = [self, &container]() -> QCoro::Task<> {
+    if (!self || !self->_item) co_return;
+    co_await resumeWaitingCard(container, self->_item.data());
+  };
+  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, resume));
   buildActions();
   buildPages();
   _bar = new TillActionBarController(
@@ -102,6 +110,11 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
           [this] { runReported(this, _actions->charge(), QStringLiteral("charge the sale")); });
   auto basket = container.read(basketProvider);
   connect(basket.get(), &BasketNotifier::changed, _bar, &TillActionBarController::refresh);
+  // An unknown code: someone entitled adds it to the shop's products, and
+  // it is sold.
+  connect(_screen, &SaleScreenController::quickAddWanted, this, [this](const QString& code, bool asBarcode) {
+    runReported(this, quickAdd(code, asBarcode), QStringLiteral("quick add"));
+  });
   connect(container.read(anyOnHoldProvider).get(), &ValueNotifier::changed, _bar, &TillActionBarController::refresh);
   connect(_actions, &TillActions::toast, _screen,
           [this](const QString& message, ToastKind kind, bool always) { _screen->toast(message, kind, always); });
@@ -158,21 +171,31 @@ void SaleScreenParts::buildPages() {
   connect(_pages, &ProductPages::departmentChosen, _screen, &SaleScreenController::departmentKey);
 }
 
+QCoro::Task<> SaleScreenParts::quickAdd(QString code, bool asBarcode) {
+  const QPointer<SaleScreenParts> self(this);
+  auto guard = _container.read(actionGuardProvider);
+  auto catalogue = _container.read(catalogueRepositoryProvider);
+  auto basket = _container.read(basketProvider);
+  const std::optional<StaffMember> approver = co_await guard->approveAction(PosAction::quickAdd);
+  if (!approver || !self || !self->_item) co_return;
+  QuickAddRequest request;
+  request.staffId = approver->id;
+  bool digits = !code.isEmpty();
+  for (const QChar c : code) digits = digits && c.isDigit();
+  if (asBarcode)
+    request.barcode = code;
+  else if (!digits)
+    request.name = code;
+  const std::optional<Product> added = co_await showQuickAddDialog(self->_item.data(), request, catalogue);
+  if (added) basket->add(*added);
+}
+
 void SaleScreenParts::attach(QQuickItem* item) {
   _item = item;
   // Approvals asked for on this screen open over it.
   if (auto* asker = dynamic_cast<DialogApprovalAsker*>(_container.read(approvalAskerProvider).get())) {
     asker->setScreen(item);
   }
-  ProviderContainer* container = &_container;
-  QPointer<QQuickItem> over(item);
-  // A card payment the till stopped in the middle of is finished first.
-  runReported(
-      this,
-      [](ProviderContainer* container, QPointer<QQuickItem> over) -> QCoro::Task<> {
-        if (over) co_await resumeWaitingCard(*container, over.data());
-      }(container, over),
-      QStringLiteral("resume a card payment"));
 }
 
 void SaleScreenParts::buildActions() {

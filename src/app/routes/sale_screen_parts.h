@@ -9,6 +9,8 @@
 #include <QQuickItem>
 
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 #include "keelson/platform/provider_container.h"
@@ -41,8 +43,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QString gridItem() const { return _gridItem; }
   [[nodiscard]] QString pageButtonsItem() const { return _pageButtonsItem; }
 
-  // The screen item the dialogs open over, once it is shown; resumes a card
-  // payment the till stopped in the middle of.
+  // The screen item the dialogs open over, once it is shown.
   Q_INVOKABLE void attach(QQuickItem* item);
 
  signals:
@@ -50,6 +51,7 @@ class SaleScreenParts : public QObject {
 
  private:
   void buildActions();
+  QCoro::Task<> quickAdd(QString code, bool asBarcode);
   void buildPages();
 
   ProviderContainer& _container;

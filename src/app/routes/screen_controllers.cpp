@@ -110,7 +110,8 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
   return controller;
 }
 
-QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent) {
+QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
+                                  std::function<QCoro::Task<>()> resumeWaitingCard) {
   auto basket = container.read(basketProvider);
   auto staff = container.read(currentStaffProvider);
   auto settings = container.read(tillSettingsProvider);
@@ -157,7 +158,7 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent)
   inputs.log = [log](DeviceLogEntry entry) { log->add(std::move(entry)); };
   // A card payment left waiting when the till stopped is resumed here, once
   // the open sale is back.
-  inputs.resumeWaitingCard = []() -> QCoro::Task<> { co_return; };
+  inputs.resumeWaitingCard = resumeWaitingCard ? std::move(resumeWaitingCard) : []() -> QCoro::Task<> { co_return; };
 
   auto* controller = new SaleScreenController(std::move(inputs), parent);
   // The scan pipeline's breadcrumbs and reports go to crash reporting.

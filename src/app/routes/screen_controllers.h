@@ -2,6 +2,10 @@
 // screen is shown and deleted after it.
 #pragma once
 
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 
 class ProviderContainer;
@@ -9,4 +13,7 @@ class ProviderContainer;
 QObject* makeLoginController(ProviderContainer& container, QObject* parent);
 QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent);
 QObject* makeOpenTillController(ProviderContainer& container, QObject* parent);
-QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent);
+// `resumeWaitingCard` finishes a card payment the till stopped in the middle
+// of, once the open sale is back; none does nothing.
+QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
+                                  std::function<QCoro::Task<>()> resumeWaitingCard = {});
