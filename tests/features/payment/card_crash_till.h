@@ -30,8 +30,7 @@
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 
-inline const QString kCrashKeyHex =
-    QStringLiteral("3c1f9a0b6d2e47c8a5b9e0f1d2c3b4a5968778695a4b3c2d1e0f9e8d7c6b5a41");
+inline const QString kCrashKeyHex = QStringLiteral("3c1f9a0b6d2e47c8a5b9e0f1d2c3b4a5968778695a4b3c2d1e0f9e8d7c6b5a41");
 
 // Runs the event loop until `done` holds, moving the fake clock on to the next
 // card machine poll whenever the loop has had a moment with nothing to do.
@@ -90,39 +89,37 @@ struct CardCrashTill {
   // `shiftId` is the shift open on the till; `askBackend` lets the abandoned
   // card payments be settled with the card payments service.
   CardCrashTill(const QString& folder, const QString& baseUrl, const QString& shiftId, bool askBackend)
-      : db(awaitTask(SyncDatabase::open(SyncOpenOptions{folder + QStringLiteral("/pos.db"),
-                                                        QStringLiteral("x'%1'").arg(kCrashKeyHex), clientSchema(),
-                                                        {}}))),
+      : db(awaitTask(SyncDatabase::open(SyncOpenOptions{
+            folder + QStringLiteral("/pos.db"), QStringLiteral("x'%1'").arg(kCrashKeyHex), clientSchema(), {}}))),
         device(awaitTask(DeviceLocalStore::open(std::make_unique<MemorySecretStore>()))),
         client(baseUrl) {
     context.shiftId = shiftId;
     notifier = std::make_unique<BasketNotifier>(
-        context,
-        BasketNotifier::Services{sales, std::make_shared<MockCatalogueRepository>(restartShop()), kept}, cashLines,
-        leftOpen);
-    abandoned = std::make_shared<AbandonedCards>(AbandonedCards::Services{
-        .store = cards, .api = askBackend ? api : nullptr, .sales = sales, .log = log});
-    payment = std::make_unique<PaymentController>(PaymentController::Services{
-        .basket = notifier.get(),
-        .payableTotal = [this] { return notifier->basket()->totalPence(); },
-        .pending = cards,
-        .abandoned = abandoned,
-        .sales = sales,
-        .log = log,
-        .terminal = [this] { return terminal; },
-        .followUpTerminal = [this] { return terminal; },
-        .cardLinkReady = {},
-        .cardByHand = [] { return false; },
-        .notLinkedReason = {},
-        .openShiftId = [this] { return context.shiftId; },
-        .paidOuts = {},
-        .winningsCredit = {},
-        .clearCashLines = {},
-        .shortChangeWarning = [] { return false; },
-        .drawerCash = {},
-        .refreshDrawerCash = {},
-        .cardSound = {},
-        .machineCannotSendBack = {}});
+        context, BasketNotifier::Services{sales, std::make_shared<MockCatalogueRepository>(restartShop()), kept},
+        cashLines, leftOpen);
+    abandoned = std::make_shared<AbandonedCards>(
+        AbandonedCards::Services{.store = cards, .api = askBackend ? api : nullptr, .sales = sales, .log = log});
+    payment = std::make_unique<PaymentController>(
+        PaymentController::Services{.basket = notifier.get(),
+                                    .payableTotal = [this] { return notifier->basket()->totalPence(); },
+                                    .pending = cards,
+                                    .abandoned = abandoned,
+                                    .sales = sales,
+                                    .log = log,
+                                    .terminal = [this] { return terminal; },
+                                    .followUpTerminal = [this] { return terminal; },
+                                    .cardLinkReady = {},
+                                    .cardByHand = [] { return false; },
+                                    .notLinkedReason = {},
+                                    .openShiftId = [this] { return context.shiftId; },
+                                    .paidOuts = {},
+                                    .winningsCredit = {},
+                                    .clearCashLines = {},
+                                    .shortChangeWarning = [] { return false; },
+                                    .drawerCash = {},
+                                    .refreshDrawerCash = {},
+                                    .cardSound = {},
+                                    .machineCannotSendBack = {}});
   }
 
   // Ends the till as a process exit would after everything it queued for the

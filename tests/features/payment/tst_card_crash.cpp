@@ -1,10 +1,11 @@
 // A till killed at random points of a card sale: while the card machine is
-// waiting for the card, after the approval before the sale is saved, while it
-// is saved, and after it is saved before the payment is put away. After each
-// kill the till starts again over the same app folder and PC store, finishes
-// what it was doing, and every card the machine charged is found exactly
-// once: on a saved sale, as a tender of the open sale, or among the abandoned
-// card payments with news for staff. Never lost, never charged twice.
+// waiting for the card, after a card paid part of the sale, after the
+// approval before the sale is saved, while it is saved, and after it is saved
+// before the payment is put away. After each kill the till starts again over
+// the same app folder and PC store, finishes what it was doing, and every
+// card the machine charged is found exactly once: on a saved sale, as a
+// tender of the open sale, or among the abandoned card payments with news for
+// staff. Never lost, never charged twice.
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QProcess>
@@ -81,7 +82,7 @@ void runFor(std::chrono::microseconds span) {
   while (std::chrono::steady_clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-const char* const kPhases[] = {"waiting", "recording", "recorded"};
+const char* const kPhases[] = {"waiting", "part", "recording", "recorded"};
 
 }  // namespace
 
@@ -94,7 +95,10 @@ class TstCardCrash : public QObject {
     TempAppFolder folder;
     FakeBackend backend;
     CardMachine machine(backend);
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // CARD_CRASH_SEED picks the kill points of a failed run again.
+    bool seeded = false;
+    const quint32 given = qEnvironmentVariable("CARD_CRASH_SEED").toUInt(&seeded);
+    const quint32 seed = seeded ? given : QRandomGenerator::global()->generate();
     qInfo("seed %u", seed);
     QRandomGenerator random(seed);
     const QByteArray seedText = QByteArray("seed ") + QByteArray::number(seed) + ": ";
@@ -109,9 +113,9 @@ class TstCardCrash : public QObject {
       QProcess child;
       child.start(QStringLiteral(CARD_CRASH_CHILD), {folder.path(), backend.baseUrl(), shift});
       QVERIFY2(child.waitForStarted(), seedText + "the till did not start");
-      // Each phase in turn, on the first to third sale of this run, then a
-      // random moment later.
-      const QByteArray phase = kPhases[kill % 3];
+      // Each phase in turn, on the first to third card payment of this run to
+      // get there, then a random moment later.
+      const QByteArray phase = kPhases[kill % 4];
       const int sale = 1 + static_cast<int>(random.bounded(3));
       int seen = 0;
       QByteArray last = "started";
@@ -145,20 +149,20 @@ class TstCardCrash : public QObject {
       QVERIFY(driveTask(clock, [](CardCrashTill& t) -> QCoro::Task<> { co_await t.notifier->restore(); }(till)));
       bool wasResumed = false;
       QVERIFY2(driveTask(clock,
-                         [](CardCrashTill& t, bool& flag) -> QCoro::Task<> {
-                           flag = co_await t.payment->resumeCard();
-                         }(till, wasResumed)),
+                         [](CardCrashTill& t, bool& flag) -> QCoro::Task<> { flag = co_await t.payment->resumeCard(); }(
+                                                              till, wasResumed)),
                seedText + "the card in flight was not finished");
       if (wasResumed) ++resumed;
       // Abandoned payments are settled with the service.
       QList<AbandonedCard> abandoned;
       for (int round = 0;; ++round) {
         abandoned = awaitTask(till.cards->readAbandoned());
-        const bool settled = std::all_of(abandoned.begin(), abandoned.end(),
-                                         [](const AbandonedCard& a) { return a.news.has_value(); });
+        const bool settled =
+            std::all_of(abandoned.begin(), abandoned.end(), [](const AbandonedCard& a) { return a.news.has_value(); });
         if (settled) break;
         QVERIFY2(round < 500, seedText + "an abandoned card payment was never settled");
-        driveUntil(clock, [] { return false; }, std::chrono::milliseconds(5));
+        driveUntil(
+            clock, [] { return false; }, std::chrono::milliseconds(5));
       }
       QVERIFY2(!awaitTask(till.cards->read()), seedText + "a card payment is still in flight");
 
@@ -203,8 +207,8 @@ class TstCardCrash : public QObject {
     for (auto it = diedAfter.cbegin(); it != diedAfter.cend(); ++it) {
       spread << QStringLiteral("%1 after \"%2\"").arg(it.value()).arg(QString::fromLatin1(it.key()));
     }
-    qInfo("%d kills (%s); %d cards charged, %d finished after a restart, %d left on an open sale, %d abandoned",
-          kKills, qPrintable(spread.join(QStringLiteral(", "))), int(machine.charged().size()), resumed, onOpenSale,
+    qInfo("%d kills (%s); %d cards charged, %d finished after a restart, %d left on an open sale, %d abandoned", kKills,
+          qPrintable(spread.join(QStringLiteral(", "))), int(machine.charged().size()), resumed, onOpenSale,
           abandonedCards);
     QVERIFY(resumed > 0);
   }
