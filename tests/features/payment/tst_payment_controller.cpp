@@ -394,6 +394,65 @@ class TestPaymentController : public QObject {
     }
   }
 
+  // A card approved for part of the sale is money taken: a till that stops
+  // before the rest is paid brings it back as a tender of the same open sale,
+  // or, when that sale is gone, keeps it among the abandoned card payments.
+  void restartKeepsACardTakenForPartOfTheSale_data() {
+    QTest::addColumn<bool>("secondDeclined");
+    QTest::addColumn<bool>("sameShift");
+    QTest::newRow("the sale comes back") << false << true;
+    QTest::newRow("a second card declined, the sale comes back") << true << true;
+    QTest::newRow("another shift: the sale is gone") << false << false;
+  }
+  void restartKeepsACardTakenForPartOfTheSale() {
+    QFETCH(bool, secondDeclined);
+    QFETCH(bool, sameShift);
+    OpenSaleWorld world;
+    Pc pc;
+    QString reference;
+    {
+      Till first(world, pc);
+      first.sell(1000);
+      first.payment->key(QStringLiteral("600"));
+      first.card();
+      QCOMPARE(first.state().tenders.size(), 1);
+      if (secondDeclined) {
+        first.terminal->results = {ScriptedTerminal::outcome(CardOutcome::declined)};
+        first.card();
+        QCOMPARE(first.state().tenders.size(), 1);
+      }
+      reference = first.terminal->charges.first().reference;
+      QVERIFY(!pc.pending());
+      QVERIFY(world.saved());
+    }
+
+    Till second(world, pc);
+    if (!sameShift) second.sale.context.shiftId = QStringLiteral("shift-2");
+    awaitTask(second.sale.notifier.restore());
+    QVERIFY(!awaitTask(second.payment->resumeCard()));
+    QVERIFY(second.terminal->charges.isEmpty());
+    if (!sameShift) {
+      QVERIFY(second.state().tenders.isEmpty());
+      QCOMPARE(pc.abandoned().size(), 1);
+      QCOMPARE(pc.abandoned().first().reference, reference);
+      QVERIFY(awaitTask(pc.cards->readTaken()).isEmpty());
+      return;
+    }
+    QCOMPARE(second.state().tenders.size(), 1);
+    QCOMPARE(second.state().tenders.first().amountPence, 600);
+    QCOMPARE(second.state().tenders.first().card->providerRef, std::optional<QString>(QStringLiteral("P1")));
+    QCOMPARE(second.payment->left(), 400);
+    // The rest on another card: the sale is saved with both, nothing stays on the PC.
+    second.terminal->results = {ScriptedTerminal::approved(QStringLiteral("P2"))};
+    second.card();
+    QVERIFY(second.state().done);
+    QCOMPARE(second.terminal->charges.first().amountPence, 400);
+    QVERIFY(awaitTask(world.sales->hasCardPayment(QStringLiteral("P1"))));
+    QVERIFY(awaitTask(pc.cards->readTaken()).isEmpty());
+    QVERIFY(!pc.pending());
+    QVERIFY(pc.abandoned().isEmpty());
+  }
+
   void restartWithAnotherShiftsCardAbandonsIt() {
     OpenSaleWorld world;
     Pc pc;

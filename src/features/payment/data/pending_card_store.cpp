@@ -49,6 +49,33 @@ std::optional<PendingCard> PendingCard::fromJson(const OrderedJson& json) {
   return card;
 }
 
+OrderedJson TakenCard::toJson() const {
+  OrderedJson json = card.toJson();
+  putIfSet(json, "saleId", saleId);
+  if (details) {
+    json["provider"] = jsonText(details->provider);
+    putIfSet(json, "providerRef", details->providerRef);
+    putIfSet(json, "cardType", details->cardType);
+    putIfSet(json, "last4", details->last4);
+    putIfSet(json, "authCode", details->authCode);
+  }
+  return json;
+}
+
+std::optional<TakenCard> TakenCard::fromJson(const OrderedJson& json) {
+  std::optional<PendingCard> card = PendingCard::fromJson(json);
+  if (!card) return std::nullopt;
+  TakenCard taken{.card = std::move(*card), .saleId = optionalText(json, "saleId")};
+  if (hasText(json, "provider")) {
+    taken.details = CardDetails{.provider = requiredText(json, "provider"),
+                                .providerRef = optionalText(json, "providerRef"),
+                                .cardType = optionalText(json, "cardType"),
+                                .last4 = optionalText(json, "last4"),
+                                .authCode = optionalText(json, "authCode")};
+  }
+  return taken;
+}
+
 OrderedJson AbandonedCard::toJson() const {
   OrderedJson json = OrderedJson::object();
   json["reference"] = jsonText(reference);
@@ -79,6 +106,42 @@ std::optional<AbandonedCard> AbandonedCard::fromJson(const OrderedJson& json, In
 
 PendingCardStore::PendingCardStore(std::shared_ptr<LocalStore> store) : _store(std::move(store)) {}
 
+namespace {
+
+constexpr const char* kTaken = "taken";
+
+LocalDocument takenOnly(const LocalDocument& document) {
+  LocalDocument kept = LocalDocument::object();
+  if (const OrderedJson* taken = fieldOf(document, kTaken); taken && taken->is_array() && !taken->empty()) {
+    kept[kTaken] = *taken;
+  }
+  return kept;
+}
+
+OrderedJson takenList(const QList<TakenCard>& cards) {
+  OrderedJson list = OrderedJson::array();
+  for (const TakenCard& card : cards) list.push_back(card.toJson());
+  return list;
+}
+
+}  // namespace
+
+QCoro::Task<LocalDocument> PendingCardStore::document() {
+  auto reading = _store->readJson(QString::fromLatin1(kPending));
+  const std::optional<LocalDocument> document = co_await reading;
+  co_return document && document->is_object() ? *document : LocalDocument::object();
+}
+
+QCoro::Task<> PendingCardStore::write(LocalDocument document) {
+  if (document.empty()) {
+    auto deleting = _store->deleteJson(QString::fromLatin1(kPending));
+    co_await deleting;
+    co_return;
+  }
+  auto writing = _store->writeJson(QString::fromLatin1(kPending), std::move(document));
+  co_await writing;
+}
+
 QCoro::Task<std::optional<PendingCard>> PendingCardStore::read() {
   auto call1 = _store->readJson(QString::fromLatin1(kPending));
   const std::optional<LocalDocument> document = co_await call1;
@@ -87,11 +150,49 @@ QCoro::Task<std::optional<PendingCard>> PendingCardStore::read() {
 }
 
 QCoro::Task<> PendingCardStore::save(PendingCard card) {
-  auto call2 = _store->writeJson(QString::fromLatin1(kPending), card.toJson());
+  auto reading = document();
+  LocalDocument next = card.toJson();
+  const LocalDocument kept = takenOnly(co_await reading);
+  if (kept.contains(kTaken)) next[kTaken] = kept.at(kTaken);
+  auto call2 = write(std::move(next));
   co_await call2;
 }
 
 QCoro::Task<> PendingCardStore::clear() {
+  auto reading = document();
+  auto writing = write(takenOnly(co_await reading));
+  co_await writing;
+}
+
+QCoro::Task<QList<TakenCard>> PendingCardStore::readTaken() {
+  QList<TakenCard> cards;
+  auto reading = document();
+  const LocalDocument stored = co_await reading;
+  const OrderedJson* taken = fieldOf(stored, kTaken);
+  if (!taken || !taken->is_array()) co_return cards;
+  for (const OrderedJson& entry : *taken) {
+    if (std::optional<TakenCard> card = TakenCard::fromJson(entry)) cards.append(std::move(*card));
+  }
+  co_return cards;
+}
+
+QCoro::Task<> PendingCardStore::keepTaken(QList<TakenCard> cards) {
+  auto reading = document();
+  LocalDocument next = co_await reading;
+  next.erase(kTaken);
+  if (!cards.isEmpty()) next[kTaken] = takenList(cards);
+  auto writing = write(std::move(next));
+  co_await writing;
+}
+
+QCoro::Task<> PendingCardStore::settle(QList<TakenCard> cards) {
+  LocalDocument next = LocalDocument::object();
+  if (!cards.isEmpty()) next[kTaken] = takenList(cards);
+  auto writing = write(std::move(next));
+  co_await writing;
+}
+
+QCoro::Task<> PendingCardStore::clearAll() {
   auto deleting = _store->deleteJson(QString::fromLatin1(kPending));
   co_await deleting;
 }

@@ -1,6 +1,8 @@
 // The card payments that must outlive the till process, kept on this PC: the
 // one card payment in flight ("card_pending", written before the machine is
-// asked and deleted once its outcome is dealt with) and the card payments that
+// asked and deleted once its outcome is dealt with), the cards already
+// approved for part of the open sale (kept in the same document until the
+// sale is saved, so a split payment survives a restart) and the card payments that
 // ended off any saved sale and still have to be settled with the card
 // payments service ("card_abandoned"). Nothing is kept in memory: every call
 // goes to the store, which writes each document whole.
@@ -17,8 +19,8 @@
 #include "core/hardware/card_terminal.h"
 #include "keelson/json_fields.h"
 #include "keelson/platform/clock.h"
-
-class LocalStore;
+#include "keelson/receipt/payment_record.h"
+#include "keelson/storage/local_store.h"
 
 struct PendingCard {
   QString reference;
@@ -37,6 +39,19 @@ struct PendingCard {
   [[nodiscard]] static std::optional<PendingCard> fromJson(const OrderedJson& json);
 
   friend bool operator==(const PendingCard&, const PendingCard&) = default;
+};
+
+// A card approved for the open sale and taken as one of its tenders.
+struct TakenCard {
+  PendingCard card;
+  // The open sale's id when the card was taken.
+  std::optional<QString> saleId{};
+  std::optional<CardDetails> details{};
+
+  [[nodiscard]] OrderedJson toJson() const;
+  [[nodiscard]] static std::optional<TakenCard> fromJson(const OrderedJson& json);
+
+  friend bool operator==(const TakenCard&, const TakenCard&) = default;
 };
 
 struct AbandonedCard {
@@ -64,13 +79,25 @@ class PendingCardStore {
 
   explicit PendingCardStore(std::shared_ptr<LocalStore> store);
 
+  // The card in flight; the cards taken on the open sale stay as they are.
   QCoro::Task<std::optional<PendingCard>> read();
   QCoro::Task<> save(PendingCard card);
   QCoro::Task<> clear();
+  // The cards taken on the open sale.
+  QCoro::Task<QList<TakenCard>> readTaken();
+  QCoro::Task<> keepTaken(QList<TakenCard> cards);
+  // In one write: the card in flight is dealt with and `cards` are the ones
+  // taken on the open sale.
+  QCoro::Task<> settle(QList<TakenCard> cards);
+  // The open sale is saved or given up: nothing of it is kept any more.
+  QCoro::Task<> clearAll();
   QCoro::Task<QList<AbandonedCard>> readAbandoned();
   // An empty list deletes the document.
   QCoro::Task<> writeAbandoned(QList<AbandonedCard> cards);
 
  private:
+  QCoro::Task<LocalDocument> document();
+  QCoro::Task<> write(LocalDocument document);
+
   std::shared_ptr<LocalStore> _store;
 };

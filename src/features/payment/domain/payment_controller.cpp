@@ -351,6 +351,11 @@ QCoro::Task<> PaymentController::complete() {
     next.done = std::move(sale);
     next.saveFailures = 0;
     setState(std::move(next));
+    // The cards taken are on the saved sale now.
+    if (!_taken.isEmpty()) {
+      co_await clearPending();
+      if (self) _taken.clear();
+    }
     co_return;
   }
   const bool card = std::any_of(_state.tenders.begin(), _state.tenders.end(),
@@ -384,6 +389,7 @@ QCoro::Task<> PaymentController::saveAgain() {
   co_await complete();
   if (!self || !_state.done) co_return;
   _cardsTaken.clear();
+  _taken.clear();
   _sendBackCount = 0;
   co_await clearPending();
 }
@@ -397,7 +403,7 @@ QCoro::Task<> PaymentController::giveUpUnsaved() {
     auto adding = _services.abandoned->add(card, tillNow(), false);
     co_await adding;
   }
-  co_await _services.pending->clear();
+  co_await _services.pending->clearAll();
   if (self) startAgain();
 }
 
@@ -419,11 +425,20 @@ void PaymentController::reset() {
 
 void PaymentController::startAgain() {
   _cardsTaken.clear();
+  _taken.clear();
   _sendBackCount = 0;
   setState(PaymentState{});
 }
 
 // --- Cards ---
+
+Tender tenderOf(const TakenCard& taken) {
+  Tender tender{.method = PaymentMethod::card,
+                .amountPence = taken.card.amountPence - taken.card.cashbackPence,
+                .cashbackPence = taken.card.cashbackPence};
+  tender.card = taken.details;
+  return tender;
+}
 
 QCoro::Task<> PaymentController::card() {
   if (_state.busy() || _state.shortfall) co_return;
@@ -583,7 +598,9 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
         next.cardFlow.reset();
         setState(std::move(next));
       } else if (!unsaved()) {
-        co_await clearPending();
+        // A card approved for part of the sale stays on the PC until the sale
+        // is saved; the card in flight goes in the same write.
+        co_await settlePending();
       }
     }
   }
@@ -653,9 +670,25 @@ QCoro::Task<> PaymentController::soundThrough() {
 
 QCoro::Task<> PaymentController::clearPending() {
   try {
-    co_await _services.pending->clear();
+    if (_state.done) {
+      co_await _services.pending->clearAll();
+    } else {
+      co_await _services.pending->clear();
+    }
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("clear pending card"));
+  }
+}
+
+QCoro::Task<> PaymentController::settlePending() {
+  try {
+    if (_state.done) {
+      co_await _services.pending->clearAll();
+    } else {
+      co_await _services.pending->settle(_taken);
+    }
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("keep the cards taken"));
   }
 }
 
@@ -760,19 +793,21 @@ QCoro::Task<> PaymentController::takeCard(PendingCard card, CardResult result, b
     if (co_await looking) co_return;
     if (!self) co_return;
   }
+  const bool taken =
+      std::any_of(_taken.begin(), _taken.end(), [&](const TakenCard& t) { return t.card.reference == card.reference; });
+  if (taken) co_return;
+  TakenCard kept{.card = card, .saleId = _services.basket ? _services.basket->basket()->id : std::nullopt};
+  if (result.provider) {
+    kept.details = CardDetails{.provider = *result.provider,
+                               .providerRef = result.providerRef,
+                               .cardType = result.cardType,
+                               .last4 = result.cardLast4,
+                               .authCode = result.authCode};
+  }
+  _taken.append(kept);
   _cardsTaken.append(card);
   if (result.provider != QStringLiteral("paymentsave")) ++_sendBackCount;
-  Tender tender{.method = PaymentMethod::card,
-                .amountPence = card.amountPence - card.cashbackPence,
-                .cashbackPence = card.cashbackPence};
-  if (result.provider) {
-    tender.card = CardDetails{.provider = *result.provider,
-                              .providerRef = result.providerRef,
-                              .cardType = result.cardType,
-                              .last4 = result.cardLast4,
-                              .authCode = result.authCode};
-  }
-  auto call16 = take(std::move(tender));
+  auto call16 = take(tenderOf(kept));
   co_await call16;
   if (self && !_state.error) {
     _lastApproved =
@@ -828,7 +863,59 @@ QCoro::Task<std::optional<PendingCard>> PaymentController::pendingCard() {
   co_return co_await reading;
 }
 
+QCoro::Task<> PaymentController::restoreTaken() {
+  QPointer<PaymentController> self(this);
+  auto reading = _services.pending->readTaken();
+  const QList<TakenCard> taken = co_await reading;
+  if (!self || taken.isEmpty()) co_return;
+  const std::optional<QString> shift = _services.openShiftId ? _services.openShiftId() : std::nullopt;
+  const std::optional<QString> saleId =
+      _services.basket && !_services.basket->empty() ? _services.basket->basket()->id : std::nullopt;
+  QList<TakenCard> back;
+  for (const TakenCard& card : taken) {
+    const bool here = std::any_of(_taken.begin(), _taken.end(),
+                                  [&](const TakenCard& t) { return t.card.reference == card.card.reference; });
+    if (here) {
+      back.append(card);
+      continue;
+    }
+    const std::optional<QString> providerRef = card.details ? card.details->providerRef : std::nullopt;
+    if (providerRef && _services.sales) {
+      // Saved with its sale just before the till stopped.
+      auto looking = _services.sales->hasCardPayment(*providerRef);
+      const bool saved = co_await looking;
+      if (!self) co_return;
+      if (saved) continue;
+    }
+    if (card.card.kind == CardKind::sale && saleId && card.saleId == saleId && card.card.shiftId == shift) {
+      back.append(card);
+      continue;
+    }
+    // Its sale is gone: the money is settled with the card payments service.
+    auto adding = _services.abandoned->add(card.card, tillNow(), true);
+    co_await adding;
+    if (!self) co_return;
+  }
+  PaymentState next = _state;
+  for (const TakenCard& card : back) {
+    const bool here = std::any_of(_taken.begin(), _taken.end(),
+                                  [&](const TakenCard& t) { return t.card.reference == card.card.reference; });
+    if (here) continue;
+    _taken.append(card);
+    _cardsTaken.append(card.card);
+    if (!card.details || card.details->provider != QStringLiteral("paymentsave")) ++_sendBackCount;
+    next.tenders.append(tenderOf(card));
+  }
+  setState(std::move(next));
+  auto keeping = _services.pending->keepTaken(back);
+  co_await keeping;
+}
+
 QCoro::Task<bool> PaymentController::resumeCard() {
+  QPointer<PaymentController> self(this);
+  auto restoring = restoreTaken();
+  co_await restoring;
+  if (!self) co_return false;
   const std::optional<PendingCard> card = co_await _services.pending->read();
   if (!card) co_return false;
   const std::optional<QString> shift = _services.openShiftId ? _services.openShiftId() : std::nullopt;

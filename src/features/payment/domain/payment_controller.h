@@ -6,8 +6,9 @@
 //
 // A card approved is money taken. Before the machine is asked, the payment is
 // written to the PC as the pending card; it is deleted only once the card is
-// on a saved sale or known not to have been charged. A till that stops in
-// between finds it again at the next start (resumeCard).
+// on a saved sale or known not to have been charged. A card approved for only
+// part of the sale is kept on the PC as taken until the sale is saved. A till
+// that stops in between finds them again at the next start (resumeCard).
 #pragma once
 
 #include <QList>
@@ -93,6 +94,8 @@ struct ApprovedCard {
 // Plays the card sound, waiting for it no longer than `limit`; its failures
 // are reported and otherwise ignored.
 QCoro::Task<> cardSoundWithin(std::function<QCoro::Task<>()> sound, Millis limit);
+// The tender a card taken on the machine stands for.
+[[nodiscard]] Tender tenderOf(const TakenCard& taken);
 // The device-log entry of a card payment whose fate staff told the till.
 void logCardAnsweredAtTill(DeviceLog* log, const PendingCard& card, bool approved);
 
@@ -174,8 +177,10 @@ class PaymentController final : public QObject {
   void cardNotTaken();
   QCoro::Task<> cancelCard(bool force);
   void answerCard(bool yes);
-  // Finishes a card payment the till stopped in the middle of: true when it
-  // was run again on the machine.
+  // Brings back the cards taken on the open sale before the till stopped (as
+  // its tenders, or as abandoned when that sale is gone), then finishes a card
+  // payment the till stopped in the middle of: true when it was run again on
+  // the machine.
   QCoro::Task<bool> resumeCard();
   // The card payment stored as in flight, if any.
   QCoro::Task<std::optional<PendingCard>> pendingCard();
@@ -211,6 +216,8 @@ class PaymentController final : public QObject {
   void cardNotOnSale(const QString& message, std::optional<QString> title = std::nullopt);
   void notStarted(const PendingCard& card, const std::exception_ptr& error);
   QCoro::Task<> clearPending();
+  QCoro::Task<> settlePending();
+  QCoro::Task<> restoreTaken();
   void logUnsaved(const QString& op, const std::optional<QString>& error);
   void logEntry(const QString& op, bool ok, std::optional<QString> message, std::optional<QString> code,
                 std::optional<QString> detail);
@@ -223,6 +230,8 @@ class PaymentController final : public QObject {
   bool _cashing = false;
   bool _cardWindowOpen = false;
   QList<PendingCard> _cardsTaken;
+  // The cards approved on the machine for the open sale, as kept on the PC.
+  QList<TakenCard> _taken;
   int _sendBackCount = 0;
   std::optional<ApprovedCard> _lastApproved;
   std::optional<QString> _cardReference;

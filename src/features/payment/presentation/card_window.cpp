@@ -371,7 +371,15 @@ QCoro::Task<bool> resumeCardPayment(QQuickItem* over, CardWindowServices service
   if (!payment) co_return false;
   auto reading = payment->pendingCard();
   const std::optional<PendingCard> stored = co_await reading;
-  if (!stored || !screen || !payment) co_return false;
+  if (!payment) co_return false;
+  if (!stored) {
+    // Cards taken on the open sale before the stop come back as its tenders,
+    // without the card window: true when the sale now waits for the rest.
+    auto restoring = payment->resumeCard();
+    co_await restoring;
+    co_return payment && !payment->state().tenders.isEmpty() && !payment->state().done;
+  }
+  if (!screen) co_return false;
   CardWindowOpen open(payment);
   std::shared_ptr<CardRunEnd> run = CardRunEnd::follow(payment->resumeCard());
   auto showing = showCardMachineDialog(screen, payment, run, true);

@@ -142,8 +142,9 @@ struct CardWindowServices {
 // The card pay key and the payment dialog's Card: on the linked machine in the
 // card window, or by hand on an unlinked one.
 QCoro::Task<> payByCard(QQuickItem* over, CardWindowServices services);
-// After a restart: finishes a stored card payment in the card window. False
-// when there was none (or the screen has gone).
+// After a restart: brings back the cards taken on the open sale and finishes
+// a stored card payment in the card window. False when there was none (or the
+// screen has gone) and nothing of the open sale is left to pay after a card.
 QCoro::Task<bool> resumeCardPayment(QQuickItem* over, CardWindowServices services);
 // Opens the card window for a run once the payment has a card flow (or the
 // run has ended), and waits until it closes.
