@@ -280,10 +280,12 @@ void SaleScreenParts::buildActions() {
   // if closed.
   const auto over = [self]() -> QQuickItem* { return self ? self->_item.data() : nullptr; };
   TillActionAsks asks;
-  asks.mayDo = [guard](QString step) {
+  // Steps are named by their stored names; an unknown name may not be taken.
+  const auto mayTake = [guard](const QString& step) {
     const std::optional<PosAction> action = posActionFromText(step);
     return action && guard->mayDo(*action);
   };
+  asks.mayDo = mayTake;
   asks.approve = [guard](QString step, std::optional<std::int64_t>) -> QCoro::Task<std::optional<StaffMember>> {
     const std::optional<PosAction> action = posActionFromText(step);
     if (!action) co_return std::nullopt;
@@ -375,13 +377,9 @@ void SaleScreenParts::buildActions() {
     if (!item) co_return false;
     co_return co_await askStopWastage(item);
   };
-  asks.menu = [over, guard](QList<MenuAction> tiles, QSet<QString> off) -> QCoro::Task<std::optional<QString>> {
+  asks.menu = [over, mayTake](QList<MenuAction> tiles, QSet<QString> off) -> QCoro::Task<std::optional<QString>> {
     QQuickItem* item = over();
     if (!item) co_return std::nullopt;
-    auto mayTake = [guard](QString step) {
-      const std::optional<PosAction> action = posActionFromText(step);
-      return action && guard->mayDo(*action);
-    };
     co_return co_await showTillMenu(item, std::move(tiles), std::move(off), mayTake);
   };
   asks.paymentWindow = [over, &c, payment, devices, reasons](bool keep) -> QCoro::Task<std::optional<CompletedSale>> {

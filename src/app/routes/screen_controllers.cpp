@@ -116,14 +116,8 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   auto staff = container.read(currentStaffProvider);
   auto settings = container.read(tillSettingsProvider);
   auto log = container.read(deviceLogProvider);
-  auto layouts = container.read(posTemplateRepositoryProvider);
-
-  // The layout in force, followed while the screen is shown.
-  struct LayoutInForce {
-    std::optional<PosTemplate> current;
-    std::unique_ptr<PosTemplateWatch> watch;
-  };
-  auto layout = std::make_shared<LayoutInForce>();
+  // The layout in force, as the session follows it.
+  auto layout = container.read(activeTemplateProvider);
 
   SaleScreenInputs inputs;
   inputs.basket = basket.get();
@@ -135,19 +129,16 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   auto endedOnShow = container.read(saleEndedOnShowProvider);
   inputs.endedOnShow = endedOnShow.get();
   inputs.catalogue = container.read(catalogueRepositoryProvider);
-  inputs.staffId = [staff]() -> std::optional<QString> {
-    if (!staff->value()) return std::nullopt;
-    return staff->value()->id;
-  };
+  inputs.staffId = [staff] { return staffIdOf(*staff); };
   inputs.ageLookMargin = [settings] { return settings->value() ? settings->value()->ageLookMargin : 7; };
   inputs.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
-  inputs.hasSearch = [layout] { return !layout->current || layout->current->single(ItemKind::search).has_value(); };
-  inputs.hasProductButtons = [layout] { return layout->current && layout->current->hasProductButtons(); };
+  inputs.hasSearch = [layout] { return layout->value().single(ItemKind::search).has_value(); };
+  inputs.hasProductButtons = [layout] { return layout->value().hasProductButtons(); };
   // The sale route does not place the layout's own pay keys yet, so Charge
   // stays on the panel whatever the layout holds: a sale can always be paid.
   inputs.hasTender = [] { return false; };
-  inputs.chargeStep = [layout] { return layout->current ? buttonHeightStep(layout->current->charge) : 0; };
-  inputs.styledLook = [layout] { return layout->current && layout->current->look != LayoutLook::standard; };
+  inputs.chargeStep = [layout] { return buttonHeightStep(layout->value().charge); };
+  inputs.styledLook = [layout] { return layout->value().look != LayoutLook::standard; };
   auto clock = container.read(tillClockProvider);
   inputs.tick = [clock] { clock->set(tillNow()); };
   // Staff without the permission are refused here until a manager's
@@ -181,17 +172,12 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                    [](const QString& focus, int waiting, int seconds, const QString& step, const QString& via) {
                      CrashReporting::instance().reportScanStuck(focus, waiting, seconds, step, via);
                    });
-  layout->watch = layouts->watchTemplate(
-      [held = std::weak_ptr(layout), controller = QPointer(controller)](const PosTemplate& shown) {
-        const auto layout = held.lock();
-        if (!layout) return;
-        layout->current = shown;
-        if (controller) emit controller->layoutChanged();
-      });
+  QObject::connect(layout.get(), &ValueNotifier::changed, controller, &SaleScreenController::layoutChanged);
   // The inputs point into these session values: the controller keeps them.
-  auto keep = std::make_shared<std::tuple<decltype(basket), decltype(staff), decltype(settings), decltype(log),
-                                          decltype(layouts), decltype(layout), decltype(endedOnShow)>>(
-      basket, staff, settings, log, layouts, layout, endedOnShow);
+  auto keep =
+      std::make_shared<std::tuple<decltype(basket), decltype(staff), decltype(settings), decltype(log),
+                                  decltype(layout), decltype(cashLines), decltype(saleEnded), decltype(endedOnShow)>>(
+          basket, staff, settings, log, layout, cashLines, saleEnded, endedOnShow);
   QObject::connect(controller, &QObject::destroyed, [keep] {});
   return controller;
 }
