@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QTest>
 #include <QTimerEvent>
+#include <QtQuickTest/quicktest.h>
 
 #include "keelson/theme/pos_fonts.h"
 
@@ -148,6 +149,10 @@ QList<QQuickItem*> QmlHarness::findAll(const QString& name) const {
 }
 
 QPoint QmlHarness::centre(QQuickItem* item) const {
+  // Rows and columns place their children when the window next polishes, on
+  // a timer; a touch aimed before that could see the scene move between its
+  // press and its release and land on nothing.
+  if (QQuickTest::qIsPolishScheduled(_window.data())) QQuickTest::qWaitForPolish(_window.data());
   return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
