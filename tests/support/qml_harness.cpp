@@ -1,6 +1,7 @@
 #include "support/qml_harness.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <QAnimationDriver>
 #include <QBasicTimer>
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QQmlComponent>
 #include <QTest>
 #include <QTimerEvent>
-#include <QtQuickTest/quicktest.h>
 
 #include "keelson/theme/pos_fonts.h"
 
