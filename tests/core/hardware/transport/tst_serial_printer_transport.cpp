@@ -20,6 +20,11 @@ namespace {
 // Short waits so a silent printer does not hold the test up.
 constexpr SerialPrinterTransport::Limits kLimits{.answer = 200ms, .write = 500ms};
 
+// A port that is not there, named per process: opening a serial port takes a
+// lock file named after it, so copies of this test running side by side would
+// otherwise find each other's lock and read the port as busy.
+QString missingPort() { return QStringLiteral("/dev/ttyUSB9%1").arg(QCoreApplication::applicationPid()); }
+
 PrinterProfile readsStatus(bool readBack = true) {
   PrinterProfile profile;
   profile.statusReadBack = readBack;
@@ -115,7 +120,7 @@ class TestSerialPrinterTransport : public QObject {
     QCOMPARE(read.message, QStringLiteral("Connected"));
     QVERIFY(printer.received().isEmpty());
 
-    SerialPrinterTransport missing(SerialConnection{.port = QStringLiteral("/dev/ttyUSB97")}, kLimits);
+    SerialPrinterTransport missing(SerialConnection{.port = missingPort()}, kLimits);
     const DeviceStatus gone = awaitTask(missing.status(readsStatus(false)));
     QCOMPARE(gone, deviceProblemStatus(DeviceProblem::notConnected, DeviceState::offline));
   }
@@ -124,8 +129,7 @@ class TestSerialPrinterTransport : public QObject {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("code");
     QTest::addColumn<DeviceProblem>("problem");
-    QTest::newRow("unplugged") << "/dev/ttyUSB97"
-                               << "serial-missing" << DeviceProblem::notConnected;
+    QTest::newRow("unplugged") << missingPort() << "serial-missing" << DeviceProblem::notConnected;
     QTest::newRow("not a serial port") << "/etc/passwd"
                                        << "serial-missing" << DeviceProblem::notConnected;
   }
