@@ -14,7 +14,6 @@
 #include "app/session/till_login_session.h"
 #include "features/auth/data/mock_auth_repository.h"
 #include "features/auth/data/mock_staff_repository.h"
-#include "features/pos_template/data/pos_template_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/session/session_operations.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
