@@ -26,6 +26,7 @@
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/storage/memory_local_store.h"
 #include "support/qml_harness.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
@@ -133,39 +134,35 @@ class TestDeviceSession : public QObject {
     QCOMPARE(awaitTask(data->rebuild(true, false)), std::optional<RebuildBlock>(RebuildBlock::offline));
   }
 
-  // The code comes from a key made once for this till and kept in its
-  // secrets: the same across starts, another till's differs, and it changes
-  // with the day. The key never reaches the device log.
+  // The code comes from a key made for this till at its first start and
+  // kept in its secrets; another till's key gives other codes, and the code
+  // changes with the day. The key never reaches the device log.
   void theDataCodeIsKeyedByTheTillsOwnSecret() {
     StartPc pc;
     const QDate today = shopNow().date();
-    QByteArray key;
-    {
-      StartBindings live = awaitTask(buildOverrides(pc.options()));
-      key = awaitTask(dataCodeKey(*pc.openStore()));
-      QCOMPARE(key.size(), 32);
-      auto container = live.makeContainer();
-      QCOMPARE(container->read(dataCodeGateProvider)->check(dataCodeFor(today, key), today),
-               DataCodeGate::Answer::right);
-      for (const DeviceLogEntry& entry : container->read(deviceLogProvider)->entries()) {
-        const QString text = entry.detail.value_or(QString()) + entry.message.value_or(QString());
-        QVERIFY(!text.contains(QString::fromLatin1(key.toBase64())));
-      }
-    }
-    StartBindings again = awaitTask(buildOverrides(pc.options()));
-    auto container = again.makeContainer();
+    QVERIFY(!awaitTask(pc.openStore()->readSecret(QStringLiteral("data_code_key"))));
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
     auto gate = container->read(dataCodeGateProvider);
-    QCOMPARE(awaitTask(dataCodeKey(*pc.openStore())), key);
+    const QByteArray key = awaitTask(dataCodeKey(*pc.openStore()));
+    QCOMPARE(key.size(), 32);
     QCOMPARE(gate->check(dataCodeFor(today, key), today), DataCodeGate::Answer::right);
 
-    StartPc other;
-    StartBindings elsewhere = awaitTask(buildOverrides(other.options()));
-    const QByteArray otherKey = awaitTask(dataCodeKey(*other.openStore()));
+    MemoryLocalStore elsewhere;
+    const QByteArray otherKey = awaitTask(dataCodeKey(elsewhere));
     QVERIFY(otherKey != key);
+    QCOMPARE(awaitTask(dataCodeKey(elsewhere)), otherKey);
     QVERIFY(dataCodeFor(today, otherKey) != dataCodeFor(today, key));
     QCOMPARE(gate->check(dataCodeFor(today, otherKey), today), DataCodeGate::Answer::wrong);
     QVERIFY(dataCodeFor(today.addDays(1), key) != dataCodeFor(today, key));
     QCOMPARE(gate->check(dataCodeFor(today.addDays(1), key), today), DataCodeGate::Answer::wrong);
+    QCOMPARE(gate->check(dataCodeFor(today.addDays(-1), key), today), DataCodeGate::Answer::wrong);
+
+    const QString written = QString::fromLatin1(key.toBase64());
+    for (const DeviceLogEntry& entry : container->read(deviceLogProvider)->entries()) {
+      const QString text = entry.detail.value_or(QString()) + entry.message.value_or(QString());
+      QVERIFY(!text.contains(written));
+    }
   }
 
   // A support request reads the newest 200 refused uploads, newest first,
@@ -262,6 +259,18 @@ class TestDeviceSession : public QObject {
       linked->set(linkedTo(std::nullopt));
       QCOMPARE(dialog.cardOf(DeviceKind::terminal)[QStringLiteral("description")].toString(),
                QStringLiteral("Not linked"));
+      dialog.close();
+    }
+
+    // The card machine's status is read from the session's machine of the moment.
+    auto devices = container->read(tillDevicesProvider);
+    devices->practiceFaults()->set(DeviceKind::terminal, PracticeFault::offline);
+    awaitTask(container->read(hardwareConfigProvider)
+                  ->save(devices->config().copyWith({.terminal = TerminalDriver::practice})));
+    {
+      HardwareCheckController dialog(inputs, DeviceKind::terminal);
+      QTRY_COMPARE(dialog.cardOf(DeviceKind::terminal)[QStringLiteral("chip")].toMap()[QStringLiteral("text")],
+                   QVariant(QStringLiteral("Not answering")));
       dialog.close();
     }
 
