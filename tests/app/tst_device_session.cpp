@@ -20,6 +20,7 @@
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
 #include "core/demo/mock_store.h"
+#include "core/net/app_version.h"
 #include "features/hardware/presentation/display_test_window.h"
 #include "features/hardware/presentation/screen_monitors.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
@@ -122,6 +123,51 @@ class TestDeviceSession : public QObject {
     QCOMPARE(countOf(awaitTask(data->tables()), QStringLiteral("products")), 0);
     QVERIFY(connecting);
     live.context->sync->disconnectFromService();
+  }
+
+  // Staff reach the Data tab of the running till with the day's code and
+  // see its own counts; fetching missing products asks the backend.
+  void theLiveTillsDataTabOpensWithTheDaysCodeAndFetches() {
+    StartPc pc;
+    pc.enrol();
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    awaitTask(keepSyncedRows(*live.context->database.db,
+                             Json{{"products", Json::array({Json{{"id", "p1"}, {"name", "Milk"}}})}}));
+    pc.backend.on("GET", "/sync/pull")
+        .reply(200, envelopeOk({{"cursor", "c1"}, {"more", false}, {"tables", Json::object()}}));
+    const QString code = dataCodeFor(shopNow().date(), awaitTask(dataCodeKey(*pc.openStore())));
+
+    auto owned = std::make_unique<HardwareCheckController>(hardwareCheckInputs(*container));
+    auto* controller = owned.get();
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nimport Vantrel.Hardware\n"
+                          "Item { id: root; width: 1440; height: 900; property var controller\n"
+                          "  function open() { dialog.open() }\n"
+                          "  HardwareCheckDialog { id: dialog; anchors.fill: parent; controller: root.controller } }\n",
+                          {{QStringLiteral("controller"), QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    QCOMPARE(harness.find("hardware-version")->property("text").toString(),
+             QStringLiteral("Version ") + appVersionText().section(QLatin1Char('+'), 0, 0));
+    for (int i = 0; i < 3; ++i) harness.click("hardware-version");
+    harness.settle();
+    harness.finishAnimations();
+    QVERIFY(controller->codeEntry());
+    harness.type(code);
+    harness.settle();
+    harness.finishAnimations();
+    QVERIFY(controller->dataTabSelected());
+    QTRY_VERIFY(harness.find("data-table-products"));
+    QTRY_COMPARE(harness.find("data-table-products")->property("value").toString(), QStringLiteral("1"));
+
+    harness.click("data-fetch");
+    QTRY_VERIFY(harness.find("data-said") && harness.find("data-said")->isVisible());
+    QCOMPARE(harness.find("data-said")->property("text").toString(), QStringLiteral("Your products are up to date."));
+    QCOMPARE(pc.backend.requestsTo(QStringLiteral("/sync/pull")).size(), 1);
+    harness.saveScreen("hardware-check-live-data-tab");
+    controller->close();
   }
 
   void theDemoTillHasNoDataToCountOrRepair() {

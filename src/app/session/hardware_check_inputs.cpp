@@ -1,6 +1,5 @@
 #include "app/session/hardware_check_inputs.h"
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <array>
@@ -8,6 +7,7 @@
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
+#include "core/net/app_version.h"
 #include "features/hardware/presentation/display_test_window.h"
 #include "features/hardware/presentation/screen_monitors.h"
 #include "keelson/errors.h"
@@ -77,7 +77,7 @@ HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container
     inputs.tillLine =
         QStringLiteral("Till ") + QString::number(identity->tillNumber) + QStringLiteral(" · ") + identity->site.name;
   }
-  inputs.versionText = QCoreApplication::applicationVersion();
+  inputs.versionText = appVersionText();
   inputs.dataCodeGate = container.read(dataCodeGateProvider);
 
   DataPanel::Inputs data;
