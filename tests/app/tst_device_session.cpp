@@ -28,6 +28,7 @@
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
+#include "keelson/storage/secret_store.h"
 #include "support/qml_harness.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
@@ -59,6 +60,23 @@ class RecordingSound final : public TillSound {
     rung << sound;
     co_return;
   }
+};
+
+// A device-local store whose protected secrets cannot be reached.
+class LockedSecrets final : public LocalStore {
+ public:
+  QCoro::Task<std::optional<LocalDocument>> readJson(QString) override { co_return std::nullopt; }
+  QCoro::Task<> writeJson(QString, LocalDocument) override { co_return; }
+  QCoro::Task<> deleteJson(QString) override { co_return; }
+  QCoro::Task<std::optional<QString>> readSecret(QString) override {
+    throw SecretStoreUnavailable(QStringLiteral("no keyring answers"));
+    co_return std::nullopt;
+  }
+  QCoro::Task<> writeSecret(QString, QString) override {
+    throw SecretStoreUnavailable(QStringLiteral("no keyring answers"));
+    co_return;
+  }
+  QCoro::Task<> deleteSecret(QString) override { co_return; }
 };
 
 LinkedCardMachine linkedTo(std::optional<QString> id) {
@@ -209,6 +227,20 @@ class TestDeviceSession : public QObject {
       const QString text = entry.detail.value_or(QString()) + entry.message.value_or(QString());
       QVERIFY(!text.contains(written));
     }
+  }
+
+  // A PC whose protected store cannot be used still starts; the Data tab
+  // then stays shut rather than opening with a guessable code.
+  void withoutTheSecretStoreTheDataTabStaysShut() {
+    std::vector<ProviderOverride> list;
+    awaitTask(bindDataCodeGate(list, std::make_shared<LockedSecrets>()));
+    QVERIFY(list.empty());
+    QCOMPARE(_reports, QStringList{"data tab key"});
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto gate = demo.makeContainer()->read(dataCodeGateProvider);
+    const QDate today = shopNow().date();
+    QCOMPARE(gate->check(dataCodeFor(today, QByteArray()), today), DataCodeGate::Answer::wrong);
   }
 
   // A support request reads the newest 200 refused uploads, newest first,
