@@ -119,6 +119,10 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   connect(_actions, &TillActions::toast, _screen,
           [this](const QString& message, ToastKind kind, bool always) { _screen->toast(message, kind, always); });
   connect(_actions, &TillActions::refocus, _screen, [this] { _screen->refocus(); });
+  // The session's sounds ring with the reminder and get the card sound ready.
+  auto sounds = container.read(sessionSoundsProvider);
+  _kept.push_back(sounds);
+  connect(_actions, &TillActions::zReminderSound, sounds.get(), &SessionSounds::zReminder);
 }
 
 SaleScreenParts::~SaleScreenParts() = default;

@@ -4,8 +4,12 @@
 #include "features/payment/data/linked_card_terminal.h"
 
 #include "app/crash/crash_reporting.h"
+#include "app/session/hardware_check_inputs.h"
 #include "app/session/session_providers.h"
+#include "core/db/heartbeat/products_catch_up.h"
+#include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
+#include "core/hardware/transport/printer_discovery.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
@@ -57,6 +61,45 @@ QCoro::Task<std::optional<QString>> readShopCode(std::shared_ptr<SyncDatabase> d
 
 ShopCodeReader shopCodeOf(std::shared_ptr<SyncDatabase> db) {
   return [db](TillIdentity identity) { return readShopCode(db, std::move(identity)); };
+}
+
+OrderedJson columnJson(const SqlRow& row, QStringView column) {
+  if (row.isNull(column)) return nullptr;
+  const QVariant value = row.value(column);
+  switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+      return value.toLongLong();
+    case QMetaType::Double:
+      return value.toDouble();
+    default:
+      return value.toString().toStdString();
+  }
+}
+
+QCoro::Task<std::vector<OrderedJson>> readUploadErrors(std::shared_ptr<SyncDatabase> db) {
+  const QString sql = QStringLiteral(
+                          "SELECT table_name, row_id, code, message, substr(data, 1, %1) AS data, created_at "
+                          "FROM upload_errors ORDER BY created_at DESC LIMIT %2")
+                          .arg(kUploadErrorDataChars)
+                          .arg(kUploadErrorsRead);
+  const SqlRows rows = co_await db->getAll(sql);
+  std::vector<OrderedJson> errors;
+  errors.reserve(rows.size());
+  for (const SqlRow& row : rows) {
+    OrderedJson error = OrderedJson::object();
+    for (const QString& column : {QStringLiteral("table_name"), QStringLiteral("row_id"), QStringLiteral("code"),
+                                  QStringLiteral("message"), QStringLiteral("data"), QStringLiteral("created_at")})
+      error[column.toStdString()] = columnJson(row, column);
+    errors.push_back(std::move(error));
+  }
+  co_return errors;
+}
+
+// The USB devices plugged in, for the scanner light.
+QCoro::Task<QList<int>> usbVendors() {
+  const QSet<int> present = co_await presentUsbVendorIds();
+  co_return QList<int>(present.cbegin(), present.cend());
 }
 
 }  // namespace
@@ -128,6 +171,26 @@ const Provider<TillSound> tillSoundProvider{"tillSoundProvider", [](ProviderCont
                                               return std::make_shared<PlayerTillSound>(log.get());
                                             }};
 
+SessionSounds::SessionSounds(std::shared_ptr<TillSound> sound, std::shared_ptr<LinkedCardMachineNotifier> linked,
+                             QObject* parent)
+    : QObject(parent), _sound(std::move(sound)), _linked(std::move(linked)) {
+  connect(_linked.get(), &ValueNotifier::changed, this, &SessionSounds::followLinked);
+  followLinked();
+}
+
+void SessionSounds::zReminder() { playSound(_sound->zReminder()); }
+
+void SessionSounds::followLinked() {
+  const bool linked = _linked->value().id.has_value();
+  if (linked && !_machineLinked) playSound(_sound->prepareCard());
+  _machineLinked = linked;
+}
+
+const Provider<SessionSounds> sessionSoundsProvider{
+    "sessionSoundsProvider", [](ProviderContainer& ref) {
+      return std::make_shared<SessionSounds>(ref.read(tillSoundProvider), ref.read(linkedCardMachineProvider));
+    }};
+
 const Provider<ValueNotifierOf<QString>> shownPageProvider{
     "shownPageProvider", [](ProviderContainer&) { return std::make_shared<ValueNotifierOf<QString>>(QString()); }};
 
@@ -172,7 +235,12 @@ QCoro::Task<> bindDevices(std::vector<ProviderOverride>& list, std::shared_ptr<L
     container.overrideWithValue(deviceLogProvider, log);
     container.overrideWithValue(hardwareStoreProvider, store);
     container.overrideWithValue(initialHardwareConfigProvider, config);
+    // The scanner light looks at the USB devices plugged into this PC.
+    container.overrideWith(statusLightsProvider, [](ProviderContainer& ref) {
+      return std::make_shared<StatusLights>(ref.read(tillDevicesProvider), ref.read(printerStatusProvider), usbVendors);
+    });
   });
+  co_await bindDataCodeGate(list, store);
 }
 
 QCoro::Task<> bindGettingStarted(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store) {
@@ -190,5 +258,44 @@ void bindDatabaseReaders(std::vector<ProviderOverride>& list, std::shared_ptr<Sy
     container.overrideWith(receiptLogoSyncProvider,
                            [db](ProviderContainer&) { return std::make_shared<ReceiptLogoSync>(*db); });
     container.overrideWithValue(shopCodeReaderProvider, std::make_shared<ShopCodeReader>(shopCodeOf(db)));
+    container.overrideWithValue(uploadErrorsReaderProvider,
+                                std::make_shared<UploadErrorsReader>([db] { return readUploadErrors(db); }));
   });
 }
+
+const Provider<TillData> tillDataProvider{"tillDataProvider",
+                                          [](ProviderContainer&) { return std::make_shared<TillData>(); }};
+
+ClientTillDataSync::ClientTillDataSync(std::weak_ptr<SyncClient> client, std::function<void()> reconnect,
+                                       std::function<ProductsCatchUp*()> catchUp)
+    : _client(std::move(client)), _reconnect(std::move(reconnect)), _catchUp(std::move(catchUp)) {}
+
+QCoro::Task<void> ClientTillDataSync::disconnectAndClear() {
+  const std::shared_ptr<SyncClient> client = _client.lock();
+  if (!client) throw std::runtime_error("the sync client has stopped");
+  co_await client->disconnectAndClear();
+}
+
+QCoro::Task<void> ClientTillDataSync::reconnect() {
+  if (_reconnect) _reconnect();
+  co_return;
+}
+
+QCoro::Task<bool> ClientTillDataSync::catchUpProducts() {
+  ProductsCatchUp* catchUp = _catchUp ? _catchUp() : nullptr;
+  if (!catchUp) co_return false;
+  co_return co_await catchUp->run();
+}
+
+void bindTillData(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db,
+                  std::shared_ptr<TillDataSync> sync) {
+  list.push_back([db, sync](ProviderContainer& container) {
+    container.overrideWithValue(tillDataProvider, std::make_shared<TillData>(db, sync));
+  });
+}
+
+const Provider<UploadErrorsReader> uploadErrorsReaderProvider{
+    "uploadErrorsReaderProvider", [](ProviderContainer&) {
+      return std::make_shared<UploadErrorsReader>(
+          []() -> QCoro::Task<std::vector<OrderedJson>> { co_return std::vector<OrderedJson>{}; });
+    }};

@@ -2,7 +2,8 @@
 // device log and store, this PC's hardware settings and the devices chosen
 // from them, the printer's status and the status lights, the drawer watch,
 // the till's sounds, the tap trace and slow-frame watch, the receipt logo
-// sync and whether the getting-started guide is pending.
+// sync, whether the getting-started guide is pending, the till data service
+// behind the diagnostics' Data tab and the reader of refused uploads.
 // Each default serves the demo (in memory, nothing stored); start-up binds
 // the PC's own.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "app/getting_started/getting_started_store.h"
 #include "app/start/composition_root.h"
+#include "core/db/till_data.h"
 #include "core/hardware/device_log.h"
 #include "core/hardware/hardware_config.h"
 #include "core/hardware/printer/receipt_logo_sync.h"
@@ -25,9 +27,12 @@
 #include "core/hardware/till_devices.h"
 #include "core/hardware/till_sound.h"
 #include "core/till/till_identity.h"
+#include "keelson/json_fields.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/storage/local_store.h"
 
+class ProductsCatchUp;
+class SyncClient;
 class SyncDatabase;
 
 extern const Provider<DeviceLog> deviceLogProvider;
@@ -46,6 +51,29 @@ extern const Provider<StatusLights> statusLightsProvider;
 extern const Provider<DrawerWatch> drawerWatchProvider;
 // The till's four sounds, played from its own assets.
 extern const Provider<TillSound> tillSoundProvider;
+
+// The sounds the session rings for what happens at the till: the card sound
+// is loaded as soon as a card machine is linked to the till, so the first
+// card payment does not wait for it, and the X and Z reminder rings with its
+// warning.
+class SessionSounds final : public QObject {
+  Q_OBJECT
+ public:
+  SessionSounds(std::shared_ptr<TillSound> sound, std::shared_ptr<LinkedCardMachineNotifier> linked,
+                QObject* parent = nullptr);
+
+  // The reminder to run the X report and end the shift has been shown.
+  void zReminder();
+
+ private:
+  void followLinked();
+
+  std::shared_ptr<TillSound> _sound;
+  std::shared_ptr<LinkedCardMachineNotifier> _linked;
+  bool _machineLinked = false;
+};
+// Made by the first screen that rings them (the sale screen).
+extern const Provider<SessionSounds> sessionSoundsProvider;
 // The path of the page on screen, kept by the app root, for the watchers below.
 extern const Provider<ValueNotifierOf<QString>> shownPageProvider;
 // Follows every touch from the moment it is made until the container goes:
@@ -68,8 +96,44 @@ QCoro::Task<> bindDevices(std::vector<ProviderOverride>& list, std::shared_ptr<L
 // the store and the router's flag starting at that.
 QCoro::Task<> bindGettingStarted(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store);
 
-// The logo sync and the shop code over the till database.
+// The logo sync, the shop code and the refused uploads over the till database.
 void bindDatabaseReaders(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db);
+
+// What the Data tab reads and repairs. The demo's holds no database, so it
+// counts nothing and refuses every repair.
+extern const Provider<TillData> tillDataProvider;
+
+// The Data tab's repairs over the till's own sync client: clearing its synced
+// data, connecting it again and the products catch-up. Each is asked for at
+// the moment it is used, so a client or catch-up gone with its start is
+// skipped rather than reached.
+class ClientTillDataSync final : public TillDataSync {
+ public:
+  ClientTillDataSync(std::weak_ptr<SyncClient> client, std::function<void()> reconnect,
+                     std::function<ProductsCatchUp*()> catchUp);
+
+  QCoro::Task<void> disconnectAndClear() override;
+  QCoro::Task<void> reconnect() override;
+  QCoro::Task<bool> catchUpProducts() override;
+
+ private:
+  std::weak_ptr<SyncClient> _client;
+  std::function<void()> _reconnect;
+  std::function<ProductsCatchUp*()> _catchUp;
+};
+
+// The till data service over the till database and its sync side.
+void bindTillData(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db,
+                  std::shared_ptr<TillDataSync> sync);
+
+// The newest refused uploads for a support request, newest first.
+inline constexpr int kUploadErrorsRead = 200;
+inline constexpr int kUploadErrorDataChars = 500;
+// Each row {"table_name", "row_id", "code", "message", "data" (its first
+// 500 characters), "created_at"}.
+using UploadErrorsReader = std::function<QCoro::Task<std::vector<OrderedJson>>()>;
+// The demo has none.
+extern const Provider<UploadErrorsReader> uploadErrorsReaderProvider;
 
 // The shop's code for a till identity (for the crash reports' tags); none
 // when it is not known. The demo knows none.

@@ -622,6 +622,18 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
 
   // 31. The bindings.
   bindDatabaseReaders(list, c.database.db);
+  // The Data tab repairs the till's data through its own sync client.
+  bindTillData(list, c.database.db,
+               std::make_shared<ClientTillDataSync>(
+                   c.sync,
+                   [weak] {
+                     auto living = weak.lock();
+                     if (living && currentIdentity(*living)) living->sync->connectWith(living->connector);
+                   },
+                   [weak]() -> ProductsCatchUp* {
+                     auto living = weak.lock();
+                     return living ? living->catchUp.get() : nullptr;
+                   }));
   bindValue(list, receiptLinkProvider, c.receiptLink);
   bindValue(list, onlinePriceCheckProvider, c.onlinePriceCheck);
   bindValue(list, unsentReaderProvider, std::make_shared<UnsentReader>(unsentReaderOf(c.database.db)));

@@ -131,7 +131,11 @@ std::shared_ptr<CardTerminal> TillDevices::chooseTerminal() const {
       return std::make_shared<StandaloneTerminal>();
     case TerminalDriver::automatic: {
       const std::optional<QString>& id = _services.linkedCardMachine->value().id;
-      if (id && _services.linkedTerminal) return _services.linkedTerminal(label(cardMachineMakerOf(*id)));
+      // A till that cannot reach the card payments service keys card
+      // payments in by hand, as with no machine linked.
+      if (id && _services.linkedTerminal) {
+        if (auto linked = _services.linkedTerminal(label(cardMachineMakerOf(*id)))) return linked;
+      }
       return std::make_shared<StandaloneTerminal>();
     }
   }
@@ -140,7 +144,9 @@ std::shared_ptr<CardTerminal> TillDevices::chooseTerminal() const {
 
 std::shared_ptr<CardTerminal> TillDevices::followUpTerminal() const {
   if (_terminal->linked() || !_services.linkedTerminal) return _terminal;
-  return std::make_shared<LoggedTerminal>(_services.linkedTerminal(QStringLiteral("Card machine")), _log);
+  auto linked = _services.linkedTerminal(QStringLiteral("Card machine"));
+  if (!linked) return _terminal;
+  return std::make_shared<LoggedTerminal>(std::move(linked), _log);
 }
 
 bool TillDevices::cashbackAllowed() const {

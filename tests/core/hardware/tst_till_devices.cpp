@@ -202,6 +202,18 @@ class TestTillDevices : public QObject {
     QCOMPARE(without.followUpTerminal(), without.terminal());
   }
 
+  // A till without the card payments service has no way to the linked
+  // machine: it keys card payments in by hand, and nothing is left empty.
+  void aLinkedMachineOutOfReachLeavesTheTillUnlinked() {
+    auto linked = std::make_shared<LinkedCardMachineNotifier>(LinkedCardMachine{});
+    const LinkedTerminalMaker unreachable = [](QString) { return std::shared_ptr<CardTerminal>(); };
+    TillDevices devices(_config, _log, _faults, {.linkedTerminal = unreachable, .linkedCardMachine = linked});
+    linked->set(loadedWith(QStringLiteral("tm_1")));
+    QVERIFY(devices.terminal());
+    QVERIFY(!devices.terminal()->linked());
+    QCOMPARE(devices.followUpTerminal(), devices.terminal());
+  }
+
   void printerStatusFollowsPrinterOperationsOneAtATime() {
     FakePrinter fake;
     fake.setSlowAnswer(1, 500ms);

@@ -1,0 +1,454 @@
+// The session's devices as the running till has them: the Data tab's till
+// data over the live database and sync client, the tab's code keyed by this
+// till's own secret, the refused uploads for a support request, the sounds
+// rung for the session's events, the diagnostics dialog's inputs, and the
+// sale screen telling a scanner's burst of keys from typing.
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include "app/routes/sale_screen_parts.h"
+#include "app/routes/screen_controllers.h"
+#include "app/session/device_providers.h"
+#include "app/session/hardware_check_inputs.h"
+#include "app/session/open_sale_providers.h"
+#include "app/session/session_providers.h"
+#include "app/start/composition_root.h"
+#include "app/start/start_context.h"
+#include "core/db/connector/cloud_fallback.h"
+#include "core/db/sync/sync_client.h"
+#include "core/db/sync/sync_database.h"
+#include "core/demo/mock_store.h"
+#include "core/net/app_version.h"
+#include "features/hardware/presentation/display_test_window.h"
+#include "features/hardware/presentation/screen_monitors.h"
+#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "keelson/errors.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/storage/memory_local_store.h"
+#include "keelson/storage/secret_store.h"
+#include "support/qml_harness.h"
+#include "support/start_pc.h"
+#include "support/task_wait.h"
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+qint64 countOf(const QList<TableGroup>& groups, const QString& table) {
+  for (const TableGroup& group : groups)
+    for (const TableCount& count : group.tables)
+      if (count.table == table) return count.rows;
+  return -2;
+}
+
+// Notes which sound each event rang.
+class RecordingSound final : public TillSound {
+ public:
+  QStringList rung;
+  QCoro::Task<> memberChime() override { return ring(QStringLiteral("member chime")); }
+  QCoro::Task<> unknownBarcode() override { return ring(QStringLiteral("unknown barcode")); }
+  QCoro::Task<> zReminder() override { return ring(QStringLiteral("z reminder")); }
+  QCoro::Task<> prepareCard() override { return ring(QStringLiteral("prepare card")); }
+  QCoro::Task<> cardProcessing() override { return ring(QStringLiteral("card processing")); }
+
+ private:
+  QCoro::Task<> ring(QString sound) {
+    rung << sound;
+    co_return;
+  }
+};
+
+// A device-local store whose protected secrets cannot be reached.
+class LockedSecrets final : public LocalStore {
+ public:
+  QCoro::Task<std::optional<LocalDocument>> readJson(QString) override { co_return std::nullopt; }
+  QCoro::Task<> writeJson(QString, LocalDocument) override { co_return; }
+  QCoro::Task<> deleteJson(QString) override { co_return; }
+  QCoro::Task<std::optional<QString>> readSecret(QString) override {
+    throw SecretStoreUnavailable(QStringLiteral("no keyring answers"));
+    co_return std::nullopt;
+  }
+  QCoro::Task<> writeSecret(QString, QString) override {
+    throw SecretStoreUnavailable(QStringLiteral("no keyring answers"));
+    co_return;
+  }
+  QCoro::Task<> deleteSecret(QString) override { co_return; }
+};
+
+LinkedCardMachine linkedTo(std::optional<QString> id) {
+  return LinkedCardMachine{.loaded = true, .failed = false, .id = id};
+}
+
+StaffMember ann() {
+  StaffMember member;
+  member.id = QStringLiteral("ann");
+  member.name = QStringLiteral("Ann Smith");
+  return member;
+}
+
+Shift openShift() {
+  Shift shift;
+  shift.id = QStringLiteral("shift-1");
+  shift.openedBy = QStringLiteral("ann");
+  shift.openedAt = tillNow();
+  return shift;
+}
+
+}  // namespace
+
+class TestDeviceSession : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    _reports.clear();
+    errorListeners().push_back(
+        [this](const QString& where, const std::exception_ptr&, const ErrorStack&) { _reports << where; });
+  }
+  void cleanup() { errorListeners().pop_back(); }
+
+  // The live till's Data tab counts its own database, fetches missing
+  // products from the backend and rebuilds through its sync client, which
+  // is cleared and connected again.
+  void theLiveTillsDataIsCountedFetchedAndRebuilt() {
+    StartPc pc;
+    pc.enrol();
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    auto db = live.context->database.db;
+    awaitTask(keepSyncedRows(*db, Json{{"products", Json::array({Json{{"id", "p1"}, {"name", "Milk"}}})}}));
+    auto data = container->read(tillDataProvider);
+    QCOMPARE(countOf(awaitTask(data->tables()), QStringLiteral("products")), 1);
+
+    pc.backend.on("GET", "/sync/pull")
+        .reply(200, envelopeOk({{"cursor", "c1"},
+                                {"more", false},
+                                {"tables", {{"products", Json::array({Json{{"id", "p2"}, {"name", "Tea"}}})}}}}));
+    QVERIFY(awaitTask(data->fetchMissing()));
+    QCOMPARE(pc.backend.requestsTo(QStringLiteral("/sync/pull")).size(), 1);
+    QCOMPARE(countOf(awaitTask(data->tables()), QStringLiteral("products")), 2);
+
+    QVERIFY(!live.context->sync->currentStatus().connecting && !live.context->sync->currentStatus().connected);
+    bool connecting = false;
+    QObject watching;
+    QObject::connect(live.context->sync.get(), &SyncStatusStream::statusChanged, &watching,
+                     [&connecting](const SyncClientStatus& status) { connecting = connecting || status.connecting; });
+    QCOMPARE(awaitTask(data->rebuild(true, false)), std::optional<RebuildBlock>());
+    QCOMPARE(countOf(awaitTask(data->tables()), QStringLiteral("products")), 0);
+    QVERIFY(connecting);
+    live.context->sync->disconnectFromService();
+  }
+
+  // Staff reach the Data tab of the running till with the day's code and
+  // see its own counts; fetching missing products asks the backend.
+  void theLiveTillsDataTabOpensWithTheDaysCodeAndFetches() {
+    StartPc pc;
+    pc.enrol();
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    awaitTask(keepSyncedRows(*live.context->database.db,
+                             Json{{"products", Json::array({Json{{"id", "p1"}, {"name", "Milk"}}})}}));
+    pc.backend.on("GET", "/sync/pull")
+        .reply(200, envelopeOk({{"cursor", "c1"}, {"more", false}, {"tables", Json::object()}}));
+    const QString code = dataCodeFor(shopNow().date(), awaitTask(dataCodeKey(*pc.openStore())));
+
+    auto owned = std::make_unique<HardwareCheckController>(hardwareCheckInputs(*container));
+    auto* controller = owned.get();
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nimport Vantrel.Hardware\n"
+                          "Item { id: root; width: 1440; height: 900; property var controller\n"
+                          "  function open() { dialog.open() }\n"
+                          "  HardwareCheckDialog { id: dialog; anchors.fill: parent; controller: root.controller } }\n",
+                          {{QStringLiteral("controller"), QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    QCOMPARE(harness.find("hardware-version")->property("text").toString(),
+             QStringLiteral("Version ") + appVersionText().section(QLatin1Char('+'), 0, 0));
+    for (int i = 0; i < 3; ++i) harness.click("hardware-version");
+    harness.settle();
+    harness.finishAnimations();
+    QVERIFY(controller->codeEntry());
+    harness.type(code);
+    harness.settle();
+    harness.finishAnimations();
+    QVERIFY(controller->dataTabSelected());
+    QTRY_VERIFY(harness.find("data-table-products"));
+    QTRY_COMPARE(harness.find("data-table-products")->property("value").toString(), QStringLiteral("1"));
+
+    harness.click("data-fetch");
+    QTRY_VERIFY(harness.find("data-said") && harness.find("data-said")->isVisible());
+    QCOMPARE(harness.find("data-said")->property("text").toString(), QStringLiteral("Your products are up to date."));
+    QCOMPARE(pc.backend.requestsTo(QStringLiteral("/sync/pull")).size(), 1);
+    harness.saveScreen("hardware-check-live-data-tab");
+    controller->close();
+  }
+
+  void theDemoTillHasNoDataToCountOrRepair() {
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    auto data = container->read(tillDataProvider);
+    QVERIFY(awaitTask(data->tables()).isEmpty());
+    QVERIFY(!awaitTask(data->fetchMissing()));
+    QCOMPARE(awaitTask(data->rebuild(true, false)), std::optional<RebuildBlock>(RebuildBlock::offline));
+  }
+
+  // The code comes from a key made for this till at its first start and
+  // kept in its secrets; another till's key gives other codes, and the code
+  // changes with the day. The key never reaches the device log.
+  void theDataCodeIsKeyedByTheTillsOwnSecret() {
+    StartPc pc;
+    const QDate today = shopNow().date();
+    QVERIFY(!awaitTask(pc.openStore()->readSecret(QStringLiteral("data_code_key"))));
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    auto gate = container->read(dataCodeGateProvider);
+    const QByteArray key = awaitTask(dataCodeKey(*pc.openStore()));
+    QCOMPARE(key.size(), 32);
+    QCOMPARE(gate->check(dataCodeFor(today, key), today), DataCodeGate::Answer::right);
+
+    MemoryLocalStore elsewhere;
+    const QByteArray otherKey = awaitTask(dataCodeKey(elsewhere));
+    QVERIFY(otherKey != key);
+    QCOMPARE(awaitTask(dataCodeKey(elsewhere)), otherKey);
+    QVERIFY(dataCodeFor(today, otherKey) != dataCodeFor(today, key));
+    QCOMPARE(gate->check(dataCodeFor(today, otherKey), today), DataCodeGate::Answer::wrong);
+    QVERIFY(dataCodeFor(today.addDays(1), key) != dataCodeFor(today, key));
+    QCOMPARE(gate->check(dataCodeFor(today.addDays(1), key), today), DataCodeGate::Answer::wrong);
+    QCOMPARE(gate->check(dataCodeFor(today.addDays(-1), key), today), DataCodeGate::Answer::wrong);
+
+    const QString written = QString::fromLatin1(key.toBase64());
+    for (const DeviceLogEntry& entry : container->read(deviceLogProvider)->entries()) {
+      const QString text = entry.detail.value_or(QString()) + entry.message.value_or(QString());
+      QVERIFY(!text.contains(written));
+    }
+  }
+
+  // A PC whose protected store cannot be used still starts; the Data tab
+  // then stays shut rather than opening with a guessable code.
+  void withoutTheSecretStoreTheDataTabStaysShut() {
+    std::vector<ProviderOverride> list;
+    awaitTask(bindDataCodeGate(list, std::make_shared<LockedSecrets>()));
+    QVERIFY(list.empty());
+    QCOMPARE(_reports, QStringList{"data tab key"});
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto gate = demo.makeContainer()->read(dataCodeGateProvider);
+    const QDate today = shopNow().date();
+    QCOMPARE(gate->check(dataCodeFor(today, QByteArray()), today), DataCodeGate::Answer::wrong);
+  }
+
+  // A support request reads the newest 200 refused uploads, newest first,
+  // each with the first 500 characters of its data.
+  void theRefusedUploadsAreReadNewestFirst() {
+    StartPc pc;
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    auto db = live.context->database.db;
+    awaitTask(db->writeTransaction([](WriteContext& tx) -> QCoro::Task<> {
+      for (int n = 0; n < 205; ++n) {
+        const QString at = QStringLiteral("2025-03-09T12:%1:00.000Z").arg(n / 4, 2, 10, QLatin1Char('0'));
+        const QString stamp = at.left(17) + QStringLiteral("%1.000Z").arg(n % 60, 2, 10, QLatin1Char('0'));
+        const QVariantList params{QStringLiteral("e%1").arg(n), QStringLiteral("row-%1").arg(n), stamp,
+                                  QString(n == 204 ? 600 : 10, QLatin1Char('x'))};
+        co_await tx.execute(QStringLiteral("INSERT INTO upload_errors (id, table_name, row_id, code, message, data, "
+                                           "created_at) VALUES (?1, 'sales', ?2, '23505', 'duplicate', ?4, ?3)"),
+                            params);
+      }
+    }));
+    const std::vector<Json> rows = awaitTask((*container->read(uploadErrorsReaderProvider))());
+    QCOMPARE(rows.size(), std::size_t(200));
+    const Json newest{
+        {"table_name", "sales"},  {"row_id", "row-204"},           {"code", "23505"},
+        {"message", "duplicate"}, {"data", std::string(500, 'x')}, {"created_at", rows.front()["created_at"]}};
+    QVERIFY2(rows.front() == newest, rows.front().dump().c_str());
+    for (std::size_t n = 1; n < rows.size(); ++n)
+      QVERIFY(rows[n - 1]["created_at"].get<std::string>() >= rows[n]["created_at"].get<std::string>());
+
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    QVERIFY(awaitTask((*demo.makeContainer()->read(uploadErrorsReaderProvider))()).empty());
+  }
+
+  // The card sound is made ready when a machine is linked to the till (once
+  // per linking), and the sale screen's X and Z reminder rings its sound.
+  void eachSessionEventRingsItsSound() {
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    auto sound = std::make_shared<RecordingSound>();
+    container->overrideWithValue<TillSound>(tillSoundProvider, sound);
+    container->read(currentShiftProvider)->set(openShift());
+    container->read(currentStaffProvider)->set(ann());
+    auto linked = container->read(linkedCardMachineProvider);
+
+    std::unique_ptr<QObject> parts(makeSaleScreenParts(*container, nullptr));
+    QVERIFY(sound->rung.isEmpty());
+    linked->set(linkedTo(QStringLiteral("tm-1")));
+    linked->set(linkedTo(QStringLiteral("tm-2")));
+    QCOMPARE(sound->rung, QStringList{"prepare card"});
+    linked->set(linkedTo(std::nullopt));
+    linked->set(linkedTo(QStringLiteral("tm-1")));
+    QCOMPARE(sound->rung, (QStringList{"prepare card", "prepare card"}));
+
+    auto* actions = parts->findChild<TillActions*>();
+    QVERIFY(actions);
+    emit actions->zReminderSound();
+    QCOMPARE(sound->rung, (QStringList{"prepare card", "prepare card", "z reminder"}));
+  }
+
+  // On this test machine (offscreen, no sound device) the real sounds fail
+  // without a crash, each failure reported once with its own phrase.
+  void withoutASoundDeviceEachFailureIsReportedOnce() {
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    auto sounds = container->read(sessionSoundsProvider);
+    container->read(linkedCardMachineProvider)->set(linkedTo(QStringLiteral("tm-1")));
+    sounds->zReminder();
+    QCoreApplication::processEvents();
+    QVERIFY2(_reports.count(QStringLiteral("load the card processing sound")) <= 1, qPrintable(_reports.join(", ")));
+    QVERIFY2(_reports.count(QStringLiteral("play the Z report reminder")) <= 1, qPrintable(_reports.join(", ")));
+    for (const QString& where : _reports)
+      QVERIFY2(where == QStringLiteral("load the card processing sound") ||
+                   where == QStringLiteral("play the Z report reminder"),
+               qPrintable(where));
+  }
+
+  // The diagnostics dialog shows "Checking…" while the linked card machine
+  // is still looked up, and the Data tab works on the session's own data,
+  // sale and sync status.
+  void theDialogReadsTheSessionsLookUpAndData() {
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    auto linked = container->read(linkedCardMachineProvider);
+    linked->set(LinkedCardMachine{});
+    HardwareCheckController::Inputs inputs = hardwareCheckInputs(*container);
+    QVERIFY(inputs.linkedLookingUp());
+    {
+      HardwareCheckController dialog(inputs, DeviceKind::terminal);
+      QCOMPARE(dialog.cardOf(DeviceKind::terminal)[QStringLiteral("description")].toString(),
+               QStringLiteral("Checking…"));
+      linked->set(linkedTo(std::nullopt));
+      QCOMPARE(dialog.cardOf(DeviceKind::terminal)[QStringLiteral("description")].toString(),
+               QStringLiteral("Not linked"));
+      dialog.close();
+    }
+
+    // The card machine's status is read from the session's machine of the moment.
+    auto devices = container->read(tillDevicesProvider);
+    devices->practiceFaults()->set(DeviceKind::terminal, PracticeFault::offline);
+    awaitTask(container->read(hardwareConfigProvider)
+                  ->save(devices->config().copyWith({.terminal = TerminalDriver::practice})));
+    {
+      HardwareCheckController dialog(inputs, DeviceKind::terminal);
+      QTRY_COMPARE(dialog.cardOf(DeviceKind::terminal)[QStringLiteral("chip")].toMap()[QStringLiteral("text")],
+                   QVariant(QStringLiteral("Not answering")));
+      dialog.close();
+    }
+
+    QVERIFY(inputs.dataTab);
+    QCOMPARE(inputs.dataTab->data, container->read(tillDataProvider));
+    QCOMPARE(inputs.dataTab->log, container->read(deviceLogProvider));
+    QVERIFY(!inputs.dataTab->saleOpen());
+    container->read(currentShiftProvider)->set(openShift());
+    container->read(currentStaffProvider)->set(ann());
+    auto basket = container->read(basketProvider);
+    for (const Product& product : container->read(mockStoreProvider)->products) {
+      if (product.forSale() && product.pricePence && !product.ageRestricted && basket->add(product)) break;
+    }
+    QVERIFY(inputs.dataTab->saleOpen());
+    auto status = container->read(syncStatusProvider);
+    SyncStatus live;
+    live.online = true;
+    live.live = true;
+    status->setStatus(live);
+    QVERIFY(inputs.dataTab->sync().live && inputs.dataTab->sync().online);
+  }
+
+  // The display test needs a screen besides the till's own; on one it shows
+  // "Customer display" over the whole screen for five seconds.
+  void theDisplayTestShowsOnTheCustomersScreen() {
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    HardwareCheckController::Inputs inputs = hardwareCheckInputs(*container);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(inputs.displayTest()));
+
+    const MonitorInfo screen = screenMonitors().front();
+    auto showing = showDisplayTest(screen);
+    QWindow* shown = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+      if (window->objectName() == QStringLiteral("display-test")) shown = window;
+    QVERIFY(shown);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->title(), QStringLiteral("Customer display"));
+    QCOMPARE(shown->geometry(), QGuiApplication::primaryScreen()->geometry());
+    pc.clock.advance(kDisplayTestFor - 1ms);
+    QVERIFY(!showing.isReady());
+    pc.clock.advance(1ms);
+    QVERIFY(showing.isReady());
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+      QVERIFY(window->objectName() != QStringLiteral("display-test"));
+  }
+
+  // Keys reach the sale screen's product box as the window delivers them: a
+  // scanner's quick burst ended by Enter is sold as one code and never shows
+  // in the box; a person typing at their pace types.
+  void aScannersBurstIsOneCodeAndTypingStaysTyping_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("scanner burst") << "5012345000046\n" << 5 << 1 << "";
+    QTest::newRow("a person typing") << "tea" << 120 << 0 << "tea";
+    QTest::newRow("quick typing, no Enter") << "tea" << 5 << 0 << "tea";
+  }
+  void aScannersBurstIsOneCodeAndTypingStaysTyping() {
+    QFETCH(QString, keys);
+    QFETCH(int, gapMs);
+    QFETCH(int, lines);
+    QFETCH(QString, box);
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    container->read(currentShiftProvider)->set(openShift());
+    container->read(currentStaffProvider)->set(ann());
+    auto* controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr));
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nimport Vantrel.SaleScreen\n"
+                          "Item { id: root; width: 1440; height: 900; required property var controller\n"
+                          "  SaleScreen { anchors.fill: parent; controller: root.controller } }\n",
+                          {{QStringLiteral("controller"), QVariant::fromValue(controller)}}),
+             qPrintable(harness.errors()));
+    controller->setParent(harness.root());
+    harness.settle();
+    QVERIFY(harness.find("search-field")->hasActiveFocus());
+
+    for (const QChar key : keys) {
+      if (key == QLatin1Char('\n')) {
+        harness.key(Qt::Key_Return);
+      } else {
+        harness.type(QString(key));
+      }
+      pc.clock.advance(Millis(gapMs));
+      harness.settle();
+    }
+    pc.clock.advance(1s);
+    harness.settle();
+    QTRY_VERIFY(!controller->lookingUp());
+    QCOMPARE(controller->lineCount(), lines);
+    QCOMPARE(harness.find("search-field")->property("text").toString(), box);
+  }
+
+ private:
+  QStringList _reports;
+};
+
+QTEST_MAIN(TestDeviceSession)
+#include "tst_device_session.moc"
