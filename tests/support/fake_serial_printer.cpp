@@ -33,6 +33,9 @@ void FakeSerialPrinter::read() {
     const ssize_t got = ::read(_master, buffer, sizeof buffer);
     if (got <= 0) break;
     _received.append(buffer, got);
+    // The till writes from another thread and can keep the line full for as
+    // long as this loop reads: a printer that stalls stops here, not later.
+    if (_stallAfter && _received.size() >= *_stallAfter) break;
   }
   while (_parsed + 3 <= _received.size()) {
     if (_received[_parsed] == 0x10 && _received[_parsed + 1] == 0x04) {
