@@ -114,8 +114,8 @@ class TestClassicRules : public QObject {
     QTest::newRow("keypad") << itemOf(ItemKind::keypad) << plain << OrvikView::keypad << "key-x";
     QTest::newRow("departments") << itemOf(ItemKind::departmentKeys) << plain << OrvikView::departmentKeys
                                  << "department-keys-x";
-    QTest::newRow("quick keys with a page") << itemOf(ItemKind::quickKeys) << withPage << OrvikView::quickKeys
-                                            << "quick-keys-x";
+    QTest::newRow("quick keys with a page")
+        << itemOf(ItemKind::quickKeys) << withPage << OrvikView::quickKeys << "quick-keys-x";
     QTest::newRow("quick keys without a page") << itemOf(ItemKind::quickKeys) << plain << OrvikView::none << "";
     QTest::newRow("single product") << itemOf(ItemKind::products, {}, {}, 1) << plain << OrvikView::productKey
                                     << "key-x";
@@ -125,15 +125,15 @@ class TestClassicRules : public QObject {
                                      << OrvikView::recordWastage << "record-wastage";
     QTest::newRow("tender without kind in wastage")
         << itemOf(ItemKind::tender) << wastage << OrvikView::recordWastage << "record-wastage";
-    QTest::newRow("card in wastage") << itemOf(ItemKind::tender, {}, TenderKind::card) << wastage
-                                     << OrvikView::payKey << "key-x";
+    QTest::newRow("card in wastage") << itemOf(ItemKind::tender, {}, TenderKind::card) << wastage << OrvikView::payKey
+                                     << "key-x";
     QTest::newRow("note") << itemOf(ItemKind::cashNote) << plain << OrvikView::noteKey << "key-x";
     QTest::newRow("action") << itemOf(ItemKind::action, TillAction::voidLine) << plain << OrvikView::actionKey
                             << "key-x";
-    QTest::newRow("action switched off") << itemOf(ItemKind::action, TillAction::noSale) << refundOff
-                                         << OrvikView::none << "";
-    QTest::newRow("refund switched off") << itemOf(ItemKind::action, TillAction::refund) << refundOff
-                                         << OrvikView::none << "";
+    QTest::newRow("action switched off") << itemOf(ItemKind::action, TillAction::noSale) << refundOff << OrvikView::none
+                                         << "";
+    QTest::newRow("refund switched off") << itemOf(ItemKind::action, TillAction::refund) << refundOff << OrvikView::none
+                                         << "";
     QTest::newRow("refund while the shop has refunds off")
         << itemOf(ItemKind::action, TillAction::refund) << refundsSwitchedOff << OrvikView::actionKey << "key-x";
     QTest::newRow("clock") << itemOf(ItemKind::clock) << plain << OrvikView::none << "";

@@ -6,10 +6,10 @@ import Vantrel
 import Vantrel.SaleScreen
 
 Item {
-    id: view
+    id: orvik
 
     required property OrvikCounter counter
-    required property string view
+    required property string shows
     required property var placed
     property ProductPages pages: null
     property TillStatus status: null
@@ -27,7 +27,7 @@ Item {
         id: loader
         anchors.fill: parent
         sourceComponent: {
-            switch (view.view) {
+            switch (orvik.shows) {
             case "search": return search
             case "saleLines": return saleLines
             case "totals": return totals
@@ -48,85 +48,85 @@ Item {
     Component {
         id: search
         OrvikSearch {
-            style: view.style
-            counter: view.counter
-            customerBar: view.customerBar
+            style: orvik.style
+            counter: orvik.counter
+            customerBar: orvik.customerBar
         }
     }
     Component {
         id: saleLines
-        OrvikSaleLines { style: view.style; counter: view.counter }
+        OrvikSaleLines { style: orvik.style; counter: orvik.counter }
     }
     Component {
         id: totals
-        OrvikTotals { style: view.style; counter: view.counter }
+        OrvikTotals { style: orvik.style; counter: orvik.counter }
     }
     Component {
         id: statusLine
-        OrvikStatusLine { style: view.style; counter: view.counter; status: view.status }
+        OrvikStatusLine { style: orvik.style; counter: orvik.counter; status: orvik.status }
     }
     Component {
         id: keypad
         OrvikKeypad {
-            style: view.style
-            keyAction: key => view.counter.keypadKey(key)
+            style: orvik.style
+            keyAction: key => orvik.counter.keypadKey(key)
         }
     }
     Component {
         id: departmentKeys
         OrvikDepartmentGrid {
-            style: view.style
-            departments: view.counter.departmentKeys(view.itemId, view.revision)
-            locked: view.counter.wastage
-            pickAction: id => view.counter.pickDepartment(id)
+            style: orvik.style
+            departments: orvik.counter.departmentKeys(orvik.itemId, orvik.revision)
+            locked: orvik.counter.wastage
+            pickAction: id => orvik.counter.pickDepartment(id)
         }
     }
     Component {
         id: quickKeys
         OrvikQuickKeyGrid {
-            style: view.style
-            locked: view.counter.wastage
-            keys: view.counter.quickKeys.map(entry => entry ? {
+            style: orvik.style
+            locked: orvik.counter.wastage
+            keys: orvik.counter.quickKeys.map(entry => entry ? {
                 key: entry.key, label: entry.label, colours: entry.colours,
-                action: () => view.counter.tapQuickKey(entry.index)
+                action: () => orvik.counter.tapQuickKey(entry.index)
             } : null)
         }
     }
     Component {
         id: actionKey
         OrvikActionKey {
-            readonly property var state: view.counter.actionKey(view.itemId, view.revision)
-            style: view.style
+            readonly property var state: orvik.counter.actionKey(orvik.itemId, orvik.revision)
+            style: orvik.style
             item: state.item
-            heldSales: view.counter.heldSales
+            heldSales: orvik.counter.heldSales
             lit: state.lit
-            action: state.active ? () => view.counter.runAction(view.itemId) : null
+            action: state.active ? () => orvik.counter.runAction(orvik.itemId) : null
         }
     }
     Component {
         id: productKey
         ClassicProductKey {
-            style: view.style
-            counter: view.counter
-            pages: view.pages
-            itemId: view.itemId
-            tint: view.placed.tint
+            style: orvik.style
+            counter: orvik.counter
+            pages: orvik.pages
+            itemId: orvik.itemId
+            tint: orvik.placed.tint
         }
     }
     Component {
         id: payKey
-        ClassicPayKey { style: view.style; counter: view.counter; tender: view.placed.tender }
+        ClassicPayKey { style: orvik.style; counter: orvik.counter; tender: orvik.placed.tender }
     }
     Component {
         id: recordWastage
-        ClassicRecordWastageKey { style: view.style; counter: view.counter }
+        ClassicRecordWastageKey { style: orvik.style; counter: orvik.counter }
     }
     Component {
         id: noteKey
         OrvikNoteKey {
-            style: view.style
-            amountPence: view.placed.amountPence
-            action: view.counter.noteActive(view.revision) ? () => view.counter.note(view.placed.amountPence) : null
+            style: orvik.style
+            amountPence: orvik.placed.amountPence
+            action: orvik.counter.noteActive(orvik.revision) ? () => orvik.counter.note(orvik.placed.amountPence) : null
         }
     }
 }

@@ -83,7 +83,7 @@ Item {
                 id: orvikItem
                 OrvikItemView {
                     counter: view.counter
-                    view: cell.orvikView
+                    shows: cell.orvikView
                     placed: cell.placed
                     pages: view.pages
                     status: view.status
