@@ -3,7 +3,9 @@
 // (the sale panel, the search field and its keypad, the customer box, the
 // action bar and keys, the totals and status line) get a named slot filled
 // from `slots`, a map from the control's name to a Component; the component
-// finds the item's details in its `placed` property when it has one.
+// finds the item's details in its `placed` property when it has one. With a
+// counter, the orvik looks draw the items they have their own views for, and
+// the standard look's totals and status line are the plain orvik ones.
 import QtQuick
 import Vantrel
 import Vantrel.SaleScreen
@@ -18,6 +20,7 @@ Item {
     // The till clock, for the clock item and the status box.
     property Component clock: null
     property var slots: ({})
+    property OrvikCounter counter: null
 
     Binding { target: view.layout; property: "areaWidth"; value: view.width }
     Binding { target: view.layout; property: "areaHeight"; value: view.height }
@@ -28,21 +31,36 @@ Item {
             id: cell
             required property var model
             readonly property var placed: model
+            // The orvik view drawing the item, or "" for the standard control.
+            readonly property string orvikView: {
+                if (!view.counter) return ""
+                const own = view.counter.viewFor(model.itemId, view.counter.revision)
+                if (own !== "") return own
+                return model.control === "totals" || model.control === "statusLine" ? model.control : ""
+            }
 
             objectName: model.keyName !== "" ? model.keyName : "item-" + model.itemId
             x: model.itemX
             y: model.itemY
             width: model.itemWidth
             height: model.itemHeight
-            visible: model.control !== "none"
+            visible: model.control !== "none" || orvikView !== ""
 
             Loader {
                 id: loader
                 objectName: "slot-" + cell.model.itemId
                 property string kind: cell.model.control
                 anchors.fill: parent
-                anchors.margins: cell.model.margin
+                anchors.margins: {
+                    switch (cell.orvikView) {
+                    case "": return cell.model.margin
+                    case "departmentKeys": case "quickKeys": case "keypad": return 0
+                    case "statusLine": return 2
+                    }
+                    return 6
+                }
                 sourceComponent: {
+                    if (cell.orvikView !== "") return orvikItem
                     switch (kind) {
                     case "productGrid": return productGrid
                     case "productKey": return productKey
@@ -61,6 +79,17 @@ Item {
                 onLoaded: if (item.hasOwnProperty("placed")) item.placed = cell.placed
             }
 
+            Component {
+                id: orvikItem
+                OrvikItemView {
+                    counter: view.counter
+                    shows: cell.orvikView
+                    placed: cell.placed
+                    pages: view.pages
+                    status: view.status
+                    customerBar: view.slots["customerBox"] || null
+                }
+            }
             Component {
                 id: productGrid
                 ProductGrid {

@@ -135,7 +135,9 @@ QVariantMap ProductPages::tileOf(const Product& product, const std::optional<Lay
           {QStringLiteral("ink"), colours.ink},
           {QStringLiteral("align"), toText(align)},
           {QStringLiteral("valign"), toText(valign)},
-          {QStringLiteral("bold"), block ? block->wordsBold() : true}};
+          {QStringLiteral("bold"), block ? block->wordsBold() : true},
+          {QStringLiteral("departmentColour"), product.departmentColour.value_or(QString())},
+          {QStringLiteral("buttonTint"), product.buttonColour ? toText(*product.buttonColour) : QString()}};
 }
 
 QVariantList ProductPages::tiles(const QString& itemId, int start, int count, int) const {

@@ -1,0 +1,632 @@
+#include "features/sale_screen/presentation/classic/orvik_counter.h"
+
+#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/domain/classic/orvik_lines.h"
+#include "features/sale_screen/domain/classic/orvik_totals.h"
+#include "features/sale_screen/domain/items/offer_badges.h"
+#include "features/sale_screen/domain/scan/keyed_input.h"
+#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "keelson/errors.h"
+#include "keelson/format/money.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/theme/orvik_grids.h"
+
+namespace {
+
+TenderKind tenderOf(const QString& text) { return tenderKindFromText(text).value_or(TenderKind::cash); }
+
+QVariant colourOrNothing(const std::optional<QColor>& colour) { return colour ? QVariant(*colour) : QVariant(); }
+
+QVariant coloursOrNothing(const std::optional<KeyColours>& colours) {
+  return colours ? QVariant::fromValue(*colours) : QVariant();
+}
+
+QCoro::Task<> reported(QCoro::Task<> task, QString phrase) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, phrase);
+  }
+}
+
+}  // namespace
+
+OrvikCounter::OrvikCounter(Inputs inputs, QObject* parent) : QObject(parent), _in(std::move(inputs)) {
+  connect(_in.basket, &BasketNotifier::changed, this, &OrvikCounter::bump);
+  connect(_in.payment, &PaymentController::changed, this, &OrvikCounter::bump);
+  if (_in.cashLines) {
+    connect(_in.cashLines, &CashLines::changed, this, &OrvikCounter::bump);
+    connect(_in.cashLines, &CashLines::selectionCleared, this, [this] {
+      _cashSelected.reset();
+      bump();
+    });
+  }
+  if (_in.endedOnShow) connect(_in.endedOnShow, &SaleEndedOnShowNotifier::changed, this, &OrvikCounter::bump);
+  connect(this, &OrvikCounter::layoutChanged, this, &OrvikCounter::bump);
+}
+
+void OrvikCounter::useActions(Inputs& inputs, TillActions* actions) {
+  const QPointer<TillActions> held(actions);
+  inputs.runAction = [held](TillAction action, std::optional<QString> keyLabel,
+                            std::optional<QString> reasonKey) -> QCoro::Task<> {
+    if (!held) co_return;
+    auto run = held->runAction(action, std::move(keyLabel), std::move(reasonKey));
+    co_await std::move(run);
+  };
+  inputs.charge = [held](bool keep) -> QCoro::Task<> {
+    if (!held) co_return;
+    auto run = held->charge(keep);
+    co_await std::move(run);
+  };
+  inputs.completeCashLine = [held]() -> QCoro::Task<> {
+    if (!held) co_return;
+    auto run = held->completeCashLine();
+    co_await std::move(run);
+  };
+  inputs.quickCashback = [held]() -> QCoro::Task<> {
+    if (!held) co_return;
+    auto run = held->quickCashback();
+    co_await std::move(run);
+  };
+}
+
+void OrvikCounter::bump() {
+  ++_revision;
+  emit changed();
+}
+
+void OrvikCounter::setLayout(const PosTemplate& layout) {
+  _layout = layout;
+  emit layoutChanged();
+}
+
+void OrvikCounter::setDepartments(const QList<Department>& departments) {
+  _departments = departments;
+  bump();
+}
+
+void OrvikCounter::setQuickKeyPages(const QList<QList<QuickKeyTile>>& pages) {
+  _quickPages = pages;
+  bump();
+}
+
+QVariant OrvikCounter::style() const {
+  const auto chosen = orvikStyle();
+  return chosen ? QVariant::fromValue(*chosen) : QVariant();
+}
+
+bool OrvikCounter::wastage() const { return _in.screen && _in.screen->wastage(); }
+
+bool OrvikCounter::mounted() const { return _in.screen && _in.screen->shown(); }
+
+std::optional<int> OrvikCounter::selectedCash() const {
+  if (_in.selectedCashLine) return _in.selectedCashLine();
+  return _cashSelected;
+}
+
+std::optional<LayoutItem> OrvikCounter::itemOf(const QString& itemId) const {
+  for (const LayoutItem& item : _layout.items)
+    if (item.id == itemId) return item;
+  return std::nullopt;
+}
+
+OrvikItemInputs OrvikCounter::itemInputs() const {
+  OrvikItemInputs in;
+  in.wastage = wastage();
+  in.actionsOff = _in.actionsOff ? _in.actionsOff() : QStringList();
+  in.refundsOff = _in.refundsOn && !_in.refundsOn();
+  in.quickKeyPage =
+      _layout.source == GridSource::quickKeys && !_layout.quickKeyPages.isEmpty() && !_quickPages.isEmpty();
+  return in;
+}
+
+OrvikItemChoice OrvikCounter::choiceFor(const QString& itemId) const {
+  if (!orvikStyle()) return {};
+  const auto item = itemOf(itemId);
+  return item ? orvikItemFor(*item, itemInputs()) : OrvikItemChoice{};
+}
+
+QString OrvikCounter::viewFor(const QString& itemId, int) const { return toText(choiceFor(itemId).view); }
+
+QString OrvikCounter::nameFor(const QString& itemId, int) const { return choiceFor(itemId).name; }
+
+// --- The lines table ---
+
+QVariantList OrvikCounter::lineRows() const {
+  OrvikLineInputs in;
+  in.wastage = wastage();
+  in.cashLineSelected = selectedCash().has_value();
+  in.memberForm = _in.memberForm && _in.memberForm();
+  QVariantList rows;
+  for (const OrvikLineRowFacts& row : orvikLineRows(*_in.basket->basket(), in)) {
+    rows << QVariantMap{{QStringLiteral("id"), row.id},
+                        {QStringLiteral("quantity"), row.quantity},
+                        {QStringLiteral("name"), row.name},
+                        {QStringLiteral("price"), row.price},
+                        {QStringLiteral("total"), row.total},
+                        {QStringLiteral("note"), row.note},
+                        {QStringLiteral("noteColour"), colourOrNothing(row.noteColour)},
+                        {QStringLiteral("promoted"), row.promoted},
+                        {QStringLiteral("reduced"), row.reduced},
+                        {QStringLiteral("badgeShown"), row.badgeShown},
+                        {QStringLiteral("badge"), QVariant::fromValue(row.badge)},
+                        {QStringLiteral("waiting"), row.waiting},
+                        {QStringLiteral("overLimit"), row.overLimit},
+                        {QStringLiteral("selected"), row.selected},
+                        {QStringLiteral("odd"), row.odd},
+                        {QStringLiteral("steppable"), row.steppable},
+                        {QStringLiteral("canFewer"), row.canFewer}};
+  }
+  return rows;
+}
+
+QVariantList OrvikCounter::cashRows() const {
+  const QList<CashLine> lines = _in.cashLines ? _in.cashLines->lines() : QList<CashLine>();
+  const int live = static_cast<int>(_in.basket->basket()->liveLines().size());
+  QVariantList rows;
+  for (const OrvikCashRowFacts& row : orvikCashRows(lines, live, selectedCash())) {
+    rows << QVariantMap{{QStringLiteral("key"), row.key},          {QStringLiteral("name"), row.name},
+                        {QStringLiteral("amount"), row.amount},    {QStringLiteral("paidOut"), row.paidOut},
+                        {QStringLiteral("odd"), row.odd},          {QStringLiteral("selected"), row.selected},
+                        {QStringLiteral("tappable"), row.tappable}};
+  }
+  return rows;
+}
+
+QVariantList OrvikCounter::paidRows() const {
+  OrvikPaidInputs in;
+  in.payment = _in.payment->state();
+  in.paymentWindowOpen = _in.paymentWindowOpen && _in.paymentWindowOpen();
+  in.wastage = wastage();
+  in.voucherName = tenderWord(TenderKind::voucher, payInputs());
+  QVariantList rows;
+  for (const OrvikPaidRowFacts& row : orvikPaidRows(in)) {
+    rows << QVariantMap{{QStringLiteral("key"), row.key},
+                        {QStringLiteral("words"), row.words},
+                        {QStringLiteral("amount"), row.amount},
+                        {QStringLiteral("removable"), row.removable}};
+  }
+  return rows;
+}
+
+QVariantList OrvikCounter::lineIds() const {
+  QVariantList ids;
+  for (const BasketLinePtr& line : _in.basket->basket()->liveLines()) ids << line->id;
+  return ids;
+}
+
+QString OrvikCounter::selectedLineId() const {
+  const BasketLinePtr line = _in.basket->basket()->selectedLine();
+  return line ? line->id : QString();
+}
+
+int OrvikCounter::itemCount() const { return _in.basket->basket()->itemCount(); }
+
+int OrvikCounter::pendingQuantity() const { return _in.basket->basket()->pendingQuantity; }
+
+bool OrvikCounter::wasteReady() const { return _in.basket->basket()->wasteReady(); }
+
+QVariantMap OrvikCounter::limit() const {
+  if (wastage()) return {};
+  const auto reached = _in.basket->basket()->limitReached();
+  if (!reached) return {};
+  return {{QStringLiteral("label"), reached->label}, {QStringLiteral("max"), reached->max}};
+}
+
+QVariantMap OrvikCounter::nudge() const {
+  if (wastage()) return {};
+  const auto offer = _in.basket->basket()->offerNudge();
+  if (!offer) return {};
+  const bool member = _in.memberForm && _in.memberForm();
+  return {{QStringLiteral("dealType"), offer->dealType},
+          {QStringLiteral("dealLabel"), offer->dealLabel},
+          {QStringLiteral("nextStep"), offer->nextStep.value_or(QString())},
+          {QStringLiteral("badge"), QVariant::fromValue(nudgeKindOf(*offer, member))}};
+}
+
+// --- Totals and status line ---
+
+QVariantMap OrvikCounter::totals() const {
+  const BasketPtr basket = _in.basket->basket();
+  if (wastage()) {
+    std::int64_t gross = 0;
+    for (const BasketLinePtr& line : basket->liveLines()) gross += line->grossPence();
+    return {{QStringLiteral("wastage"), true},
+            {QStringLiteral("value"), formatPence(gross)},
+            {QStringLiteral("items"), basket->itemCount()}};
+  }
+  OrvikTotalsInputs in;
+  in.goodsPence = basket->totalPence();
+  in.itemCount = basket->itemCount();
+  in.basketEmpty = basket->isEmpty();
+  if (_in.cashLines && !_in.cashLines->lines().isEmpty()) in.firstCashLine = _in.cashLines->lines().first();
+  in.winnings = _in.winnings ? _in.winnings() : std::nullopt;
+  in.winningsCredit = _in.winningsCredit ? _in.winningsCredit() : 0;
+  in.payment = _in.payment->state();
+  if (_in.endedOnShow) in.endedOnShow = _in.endedOnShow->sale();
+  const OrvikTotalsFigures figures = orvikTotals(in);
+  return {{QStringLiteral("wastage"), false},
+          {QStringLiteral("total"), static_cast<double>(figures.totalPence)},
+          {QStringLiteral("change"), static_cast<double>(figures.changePence)},
+          {QStringLiteral("items"), figures.items},
+          {QStringLiteral("tendered"), static_cast<double>(figures.tenderedPence)},
+          {QStringLiteral("left"), figures.leftPence ? QVariant(static_cast<double>(*figures.leftPence)) : QVariant()}};
+}
+
+QVariantMap OrvikCounter::status() const {
+  const OrvikStatusFacts facts =
+      _in.statusFacts ? _in.statusFacts() : OrvikStatusFacts{QString(), {}, {}, {}, tillNow()};
+  const OrvikStyle shownStyle = orvikStyle().value_or(OrvikStyle{});
+  const QDateTime now = shopTime(facts.now).toQDateTime();
+  return {{QStringLiteral("lead"), orvikLeadFor(shownStyle, facts.shopName, facts.shiftStart)},
+          {QStringLiteral("segments"),
+           QStringList{facts.staffName, QStringLiteral("Till No ") + facts.tillNumber.value_or(QString())}},
+          {QStringLiteral("printer"),
+           facts.printerSwitchShown
+               ? QVariant(facts.printerOn ? QStringLiteral("Printer On") : QStringLiteral("Printer Off"))
+               : QVariant()},
+          {QStringLiteral("printerOn"), facts.printerOn},
+          {QStringLiteral("date"), orvikDateOf(now)},
+          {QStringLiteral("time"), orvikTimeOf(now)},
+          {QStringLiteral("training"), facts.training}};
+}
+
+// --- Keys ---
+
+PayKeysInputs OrvikCounter::payInputs() const {
+  PayKeysInputs in;
+  in.state = _in.payment->state();
+  in.leftPence = _in.payment->left();
+  in.basketEmpty = _in.basket->empty();
+  in.wastage = wastage();
+  in.cardPossible = _in.cardPossible && _in.cardPossible();
+  in.voucherName = _in.voucherName ? _in.voucherName() : std::nullopt;
+  return in;
+}
+
+bool OrvikCounter::cashLineAlone() const {
+  return _in.cashLines && !_in.cashLines->lines().isEmpty() && _in.basket->empty();
+}
+
+QVariantMap OrvikCounter::actionKey(const QString& itemId, int) const {
+  const auto item = itemOf(itemId);
+  if (!item || !item->action) return {};
+  const bool lineChosen =
+      _in.basket->basket()->selectedLine() != nullptr || (_in.cashLines && !_in.cashLines->lines().isEmpty());
+  const OrvikItemInputs in = itemInputs();
+  const OrvikActionKeyState state = orvikActionKeyState(*item->action, in.refundsOff, lineChosen, in.wastage);
+  return {{QStringLiteral("item"),
+           QVariantMap{{QStringLiteral("id"), item->id},
+                       {QStringLiteral("y"), item->y},
+                       {QStringLiteral("label"), item->label ? QVariant(*item->label) : QVariant()},
+                       {QStringLiteral("action"), toText(*item->action)},
+                       {QStringLiteral("tint"), item->tint ? QVariant(toText(*item->tint)) : QVariant()}}},
+          {QStringLiteral("lit"), state.lit},
+          {QStringLiteral("active"), state.active}};
+}
+
+QVariantList OrvikCounter::departmentKeys(const QString& itemId, int) const {
+  const auto item = itemOf(itemId);
+  if (!item) return {};
+  const QList<Department> offered = keyDepartments(_departments);
+  QList<Department> shown;
+  if (item->departments.isEmpty()) {
+    shown = topLevelDepartments(offered);
+  } else {
+    for (const QString& id : item->departments) {
+      for (const Department& department : offered)
+        if (department.id == id) shown << department;
+    }
+  }
+  QVariantList keys;
+  for (const Department& department : shown) {
+    keys << QVariantMap{{QStringLiteral("id"), department.id},
+                        {QStringLiteral("name"), department.name},
+                        {QStringLiteral("colour"), colourOrNothing(colourFromHex(department.colour))}};
+  }
+  return keys;
+}
+
+QList<CounterQuickKey> OrvikCounter::quickEntries() const {
+  if (_quickPages.isEmpty()) return {};
+  return counterQuickKeys(_quickPages.first(), _in.payment->state().cashbackPence);
+}
+
+QVariantList OrvikCounter::quickKeys() const {
+  QVariantList keys;
+  int index = 0;
+  for (const CounterQuickKey& entry : quickEntries()) {
+    if (entry.does == CounterQuickKey::Does::nothing) {
+      keys << QVariant();
+    } else {
+      keys << QVariantMap{{QStringLiteral("key"), entry.key},
+                          {QStringLiteral("label"), entry.label},
+                          {QStringLiteral("colours"), coloursOrNothing(entry.colours)},
+                          {QStringLiteral("index"), index}};
+    }
+    ++index;
+  }
+  return keys;
+}
+
+QVariantMap OrvikCounter::payKey(const QString& tender, int) const {
+  const TenderKind kind = tenderOf(tender);
+  const PayKeysInputs in = payInputs();
+  return {{QStringLiteral("words"), orvikPayKeyWords(kind, in)},
+          {QStringLiteral("kind"), toText(kind)},
+          {QStringLiteral("active"), orvikPayKeyActive(kind, in, cashLineAlone())}};
+}
+
+bool OrvikCounter::noteActive(int) const { return orvikNoteKeyActive(payInputs()); }
+
+bool OrvikCounter::recordActive() const { return !_in.basket->empty(); }
+
+// --- Taps ---
+
+void OrvikCounter::detach(QCoro::Task<> task, const QString& phrase) { auto run = reported(std::move(task), phrase); }
+
+void OrvikCounter::runAction(const QString& itemId) {
+  const auto item = itemOf(itemId);
+  if (!item || !item->action || !_in.runAction) return;
+  const QVariantMap key = actionKey(itemId, 0);
+  if (!key.value(QStringLiteral("active")).toBool()) return;
+  detach(_in.runAction(*item->action, std::nullopt, std::nullopt), QStringLiteral("action key"));
+}
+
+void OrvikCounter::pickDepartment(const QString& departmentId) {
+  if (!_in.screen || wastage()) return;
+  detach(_in.screen->sellDepartment(departmentId, true, keyedPrice(_in.screen->searchText())),
+         QStringLiteral("department key"));
+}
+
+void OrvikCounter::tapQuickKey(int index) {
+  const QList<CounterQuickKey> entries = quickEntries();
+  if (index < 0 || index >= entries.size() || wastage()) return;
+  const CounterQuickKey& entry = entries[index];
+  switch (entry.does) {
+    case CounterQuickKey::Does::nothing:
+      break;
+    case CounterQuickKey::Does::cashback:
+      if (_in.quickCashback) detach(_in.quickCashback(), QStringLiteral("quick cashback"));
+      break;
+    case CounterQuickKey::Does::action:
+      if (const auto action = tillActionFromText(entry.target); action && _in.runAction)
+        detach(_in.runAction(*action, entry.keyLabel, entry.reasonKey), QStringLiteral("quick action key"));
+      break;
+    case CounterQuickKey::Does::department:
+      pickDepartment(entry.target);
+      break;
+    case CounterQuickKey::Does::product:
+      sellProduct(entry.target);
+      break;
+  }
+}
+
+void OrvikCounter::sellProduct(const QString& productId) {
+  if (_in.screen) _in.screen->sellProduct(productId);
+}
+
+void OrvikCounter::note(double amountPence) {
+  if (!noteActive(0)) return;
+  const QPointer<OrvikCounter> self(this);
+  auto work = [](QPointer<OrvikCounter> self, qint64 pence) -> QCoro::Task<> {
+    auto ask = self->askMissingPrice();
+    const bool asked = co_await std::move(ask);
+    if (!self || asked) co_return;
+    self->_in.payment->addNote(pence);
+  };
+  detach(work(self, static_cast<qint64>(amountPence)), QStringLiteral("note key"));
+}
+
+void OrvikCounter::recordWastage() {
+  if (_in.screen && recordActive()) _in.screen->recordWastageTapped();
+}
+
+void OrvikCounter::stopWastage() {
+  if (_in.screen) _in.screen->stopWastageTapped();
+}
+
+void OrvikCounter::tapLine(const QString& lineId) {
+  if (_in.selectCashLine) _in.selectCashLine(std::nullopt);
+  _cashSelected.reset();
+  if (_in.screen) _in.screen->tapLine(lineId);
+  bump();
+}
+
+void OrvikCounter::stepLine(const QString& lineId, int delta) {
+  if (_in.screen) _in.screen->stepLine(lineId, delta);
+}
+
+void OrvikCounter::tapCashLine(int index) {
+  if (_in.basket->empty()) return;
+  if (_in.selectCashLine) _in.selectCashLine(index);
+  _cashSelected = index;
+  bump();
+}
+
+void OrvikCounter::removePaid(int index) { _in.payment->remove(index); }
+
+void OrvikCounter::keypadKey(const QString& key) {
+  if (_in.screen) _in.screen->keypadKey(key);
+}
+
+// --- Pay keys ---
+
+QCoro::Task<> OrvikCounter::onePayTap(std::function<QCoro::Task<>()> action) {
+  if (_payBusy) co_return;
+  const QPointer<OrvikCounter> self(this);
+  _payBusy = true;
+  emit changed();
+  try {
+    auto run = action();
+    co_await std::move(run);
+  } catch (...) {
+    if (self) {
+      self->_payBusy = false;
+      emit self->changed();
+    }
+    throw;
+  }
+  if (!self) co_return;
+  _payBusy = false;
+  emit changed();
+}
+
+QCoro::Task<bool> OrvikCounter::askMissingPrice() {
+  if (_in.askMissingPrice) {
+    auto ask = _in.askMissingPrice();
+    co_return co_await std::move(ask);
+  }
+  const BasketPtr basket = _in.basket->basket();
+  if (const BasketLinePtr line = basket->firstPriceNeeded()) {
+    _in.basket->select(line->id);
+    emit priceAsked(line->id);
+    co_return true;
+  }
+  co_return false;
+}
+
+bool OrvikCounter::keyedAmount() {
+  const CounterAmount amount = counterAmount(_in.screen->searchText());
+  switch (amount.kind) {
+    case CounterAmount::Kind::none:
+      return true;
+    case CounterAmount::Kind::unreadable:
+      _in.screen->toast(counterUnreadableText(), ToastKind::warning);
+      _in.screen->refocus();
+      return false;
+    case CounterAmount::Kind::tooLarge:
+      _in.screen->clearSearch();
+      _in.screen->toast(counterTooLargeText(), ToastKind::warning);
+      _in.screen->refocus();
+      return false;
+    case CounterAmount::Kind::amount:
+      _in.payment->clear();
+      for (const QString& digit : counterDigits(amount.pence)) _in.payment->key(digit);
+      _in.screen->clearSearch();
+      return true;
+  }
+  return true;
+}
+
+void OrvikCounter::pay(const QString& tender) {
+  const TenderKind kind = tenderOf(tender);
+  if (!payKey(tender, 0).value(QStringLiteral("active")).toBool()) return;
+  switch (kind) {
+    case TenderKind::cash:
+      detach(cashKey(), QStringLiteral("cash key"));
+      break;
+    case TenderKind::card:
+      detach(cardKey(), QStringLiteral("card key"));
+      break;
+    case TenderKind::voucher:
+      detach(voucherKey(), QStringLiteral("voucher key"));
+      break;
+  }
+}
+
+QCoro::Task<> OrvikCounter::cashKey() {
+  const QPointer<OrvikCounter> self(this);
+  auto work = [self]() -> QCoro::Task<> {
+    if (!self) co_return;
+    OrvikCounter& me = *self;
+    if (me.cashLineAlone()) {
+      if (me._in.completeCashLine) {
+        auto complete = me._in.completeCashLine();
+        co_await std::move(complete);
+      }
+      co_return;
+    }
+    auto ask = me.askMissingPrice();
+    const bool asked = co_await std::move(ask);
+    if (!self) co_return;
+    if (asked) {
+      me._in.screen->clearSearch();
+      me._in.screen->refocus();
+      co_return;
+    }
+    if (!me.mounted()) co_return;
+    PaymentController* payment = me._in.payment;
+    const bool winnings = me._in.winnings && me._in.winnings().has_value();
+    if (winnings && payment->left() <= 0) {
+      me._in.screen->clearSearch();
+      auto finish = payment->finishWithWinnings();
+      co_await std::move(finish);
+      if (self) me._in.screen->refocus();
+      co_return;
+    }
+    const bool keyedBefore = !payment->state().tendered.isEmpty();
+    const bool boxText = !me._in.screen->searchText().trimmed().isEmpty();
+    if (boxText || keyedBefore) {
+      if (boxText && !me.keyedAmount()) co_return;
+      auto cash = payment->cash();
+      co_await std::move(cash);
+      if (self) me._in.screen->refocus();
+      co_return;
+    }
+    if (payment->left() <= 0) {
+      me._in.screen->refocus();
+      co_return;
+    }
+    const bool keep = !payment->state().tenders.isEmpty();
+    if (me._in.charge) {
+      auto charge = me._in.charge(keep);
+      co_await std::move(charge);
+    } else {
+      me._in.screen->chargeTapped();
+    }
+    if (self && me.mounted() && payment->state().done) payment->reset();
+  };
+  std::function<QCoro::Task<>()> action = work;
+  auto tap = onePayTap(std::move(action));
+  co_await std::move(tap);
+}
+
+QCoro::Task<> OrvikCounter::cardKey() {
+  const QPointer<OrvikCounter> self(this);
+  auto work = [self]() -> QCoro::Task<> {
+    if (!self) co_return;
+    auto ask = self->askMissingPrice();
+    const bool asked = co_await std::move(ask);
+    if (!self) co_return;
+    if (asked) {
+      self->_in.screen->clearSearch();
+      self->_in.screen->refocus();
+      co_return;
+    }
+    if (!self->mounted() || !self->keyedAmount()) co_return;
+    if (self->_in.payByCard) {
+      auto card = self->_in.payByCard();
+      co_await std::move(card);
+    } else {
+      auto card = self->_in.payment->card();
+      co_await std::move(card);
+    }
+    if (self) self->_in.screen->refocus();
+  };
+  std::function<QCoro::Task<>()> action = work;
+  auto tap = onePayTap(std::move(action));
+  co_await std::move(tap);
+}
+
+QCoro::Task<> OrvikCounter::voucherKey() {
+  const QPointer<OrvikCounter> self(this);
+  auto work = [self]() -> QCoro::Task<> {
+    if (!self) co_return;
+    auto ask = self->askMissingPrice();
+    const bool asked = co_await std::move(ask);
+    if (!self) co_return;
+    if (asked) {
+      self->_in.screen->clearSearch();
+      self->_in.screen->refocus();
+      co_return;
+    }
+    if (!self->mounted() || !self->keyedAmount()) co_return;
+    auto voucher = self->_in.payment->voucher();
+    co_await std::move(voucher);
+    if (self) self->_in.screen->refocus();
+  };
+  std::function<QCoro::Task<>()> action = work;
+  auto tap = onePayTap(std::move(action));
+  co_await std::move(tap);
+}
