@@ -25,6 +25,7 @@
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale_ops/presentation/hold/basket_reason_dialog.h"
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
+#include "features/sale_ops/presentation/not_saved/sale_not_saved.h"
 #include "features/sale_ops/presentation/payment/finish_sale.h"
 #include "features/sale_ops/presentation/payment/payment_dialog.h"
 #include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
@@ -99,7 +100,13 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
     if (!self || !self->_item) co_return;
     co_await resumeWaitingCard(container, self->_item.data());
   };
-  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, resume));
+  const auto over = [self]() -> QQuickItem* { return self ? self->_item.data() : nullptr; };
+  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, resume, over));
+  // A paid sale that did not save holds the till until it saves or staff
+  // close it.
+  auto payment = container.read(paymentProvider);
+  _kept.push_back(payment);
+  _notSaved = new SaleNotSavedController(*payment, this);
   buildActions();
   buildPages();
   _bar = new TillActionBarController(
@@ -126,6 +133,7 @@ SaleScreenParts::~SaleScreenParts() = default;
 QObject* SaleScreenParts::screen() const { return _screen; }
 QObject* SaleScreenParts::actionBar() const { return _bar; }
 QObject* SaleScreenParts::pages() const { return _pages; }
+QObject* SaleScreenParts::notSaved() const { return _notSaved; }
 
 void SaleScreenParts::buildPages() {
   auto layout = _container.read(activeTemplateProvider);
@@ -355,7 +363,7 @@ void SaleScreenParts::buildActions() {
     };
     services.mayRefundAfterLimit = [](const StaffMember& person) { return mayDo(person, PosAction::refundAfterLimit); };
     services.journal = [sales](TillJournalEntry entry) { logTillJournal(sales, entry); };
-    services.refundCardLeg = cardLegsThrough(nullptr, {});
+    services.refundCardLeg = cardLegRefunderOf(c, item);
     services.voucherName = reasons->voucherTender().name;
     std::optional<ReturnRecord> refund = co_await showRefundDialog(item, services, approver, sale);
     refundReasons->deleteLater();

@@ -1,11 +1,13 @@
 #include "app/routes/screen_controllers.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/crash/crash_reporting.h"
 #include "app/getting_started/getting_started_guide.h"
+#include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
@@ -17,6 +19,7 @@
 #include "features/pos_template/data/pos_template_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/session/session_operations.h"
+#include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/open_till_controller.h"
@@ -111,7 +114,7 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
 }
 
 QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
-                                  std::function<QCoro::Task<>()> resumeWaitingCard) {
+                                  std::function<QCoro::Task<>()> resumeWaitingCard, std::function<QQuickItem*()> over) {
   auto basket = container.read(basketProvider);
   auto staff = container.read(currentStaffProvider);
   auto settings = container.read(tillSettingsProvider);
@@ -151,7 +154,34 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   // the open sale is back.
   inputs.resumeWaitingCard = resumeWaitingCard ? std::move(resumeWaitingCard) : []() -> QCoro::Task<> { co_return; };
 
+  // A product without a price is priced on the keypad before it is added.
+  auto shown = std::make_shared<QPointer<SaleScreenController>>();
+  if (over) {
+    auto guard = container.read(actionGuardProvider);
+    auto catalogue = container.read(catalogueRepositoryProvider);
+    inputs.askPrice = [over, basket, staff, guard, catalogue,
+                       shown](Product product) -> QCoro::Task<std::optional<std::int64_t>> {
+      KeyedPriceServices services;
+      services.over = over();
+      if (!services.over) co_return std::nullopt;
+      services.basket = basket.get();
+      services.catalogue = catalogue;
+      services.signedIn = [staff] { return staff->value(); };
+      services.approveEnterPrice = [guard]() -> QCoro::Task<bool> {
+        auto approving = guard->approveAction(PosAction::enterPrice);
+        const std::optional<StaffMember> approver = co_await approving;
+        co_return approver.has_value();
+      };
+      services.warn = [shown](const QString& message) {
+        if (*shown) (*shown)->toast(message, ToastKind::warning);
+      };
+      auto asking = askNewPrice(std::move(services), std::move(product));
+      co_return co_await asking;
+    };
+  }
+
   auto* controller = new SaleScreenController(std::move(inputs), parent);
+  *shown = controller;
   // The scan pipeline's breadcrumbs and reports go to crash reporting.
   QObject::connect(controller, &SaleScreenController::scanStepped, controller,
                    [](const QString& step) { CrashReporting::instance().scanStepBreadcrumb(step); });

@@ -10,10 +10,15 @@
 
 class ProviderContainer;
 
+class QQuickItem;
+
 QObject* makeLoginController(ProviderContainer& container, QObject* parent);
 QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent);
 QObject* makeOpenTillController(ProviderContainer& container, QObject* parent);
 // `resumeWaitingCard` finishes a card payment the till stopped in the middle
-// of, once the open sale is back; none does nothing.
+// of, once the open sale is back; none does nothing. `over` is the item the
+// price keypad opens over for a product without a price; without it such a
+// product is added waiting for its price.
 QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
-                                  std::function<QCoro::Task<>()> resumeWaitingCard = {});
+                                  std::function<QCoro::Task<>()> resumeWaitingCard = {},
+                                  std::function<QQuickItem*()> over = {});
