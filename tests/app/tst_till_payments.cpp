@@ -2,8 +2,9 @@
 // through the fake card payments service: a paid sale whose write the store
 // refuses holds the till until a retry saves it once, a product without a
 // price is priced on the keypad, card legs of a refund reach the linked
-// machine or the backend, and a card taken for part of a sale comes back on
-// that sale after a restart.
+// machine or the backend, and after a restart a card payment in flight is
+// finished in the card window and a card taken for part of a sale comes back
+// on that sale.
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
@@ -321,6 +322,39 @@ class TestTillPayments : public QObject {
       QVERIFY(refused);
       QCOMPARE(pc.backend.requestsTo(QStringLiteral("/card-payments/refunds")).size(), 1);
     }
+  }
+
+  void aCardInFlightIsFinishedInTheCardWindowAfterARestart() {
+    StartPc pc;
+    PcStores stores;
+    FakeCardService service(pc.backend);
+    {
+      RunningTill first(pc, stores);
+      QVERIFY(first.show());
+      first.scan(kMilk);
+      QTRY_COMPARE(first.lineCount(), 1);
+      // The machine is still waiting for the card when the till stops.
+      auto payment = first.payment();
+      auto paying = payment->card();
+      QVERIFY(first.pumpUntil([&] { return service.checked > 0; }));
+      QVERIFY(!paying.isReady());
+      QVERIFY(awaitTask(first.container->read(pendingCardStoreProvider)->read()));
+    }
+
+    RunningTill second(pc, stores);
+    QVERIFY(second.show());
+    QVERIFY(second.pumpUntil([&] { return shown(second.find("card-machine-dialog")); }));
+    QCOMPARE(textOf(second.find("card-window-text")),
+             QStringLiteral("The till restarted during a card payment. Checking with the card machine…"));
+    second.ui->saveScreen(QStringLiteral("till-card-resumed"));
+    service.checks = {jsonReply(200, envelopeOk(approvedVisa()))};
+    QVERIFY(second.pumpUntil([&] { return !stores.shop->sales.isEmpty(); }));
+    QCOMPARE(stores.shop->sales.size(), 1);
+    QCOMPARE(stores.shop->sales.first().payments.first().card->providerRef,
+             std::optional<QString>(QStringLiteral("P1")));
+    // Followed up, never started again.
+    QCOMPARE(pc.backend.requestsTo(QStringLiteral("/card-payments")).size(), 1);
+    QVERIFY(second.pumpUntil([&] { return !awaitTask(second.container->read(pendingCardStoreProvider)->read()); }));
   }
 
   void aCardTakenForPartOfTheSaleComesBackAfterARestart() {

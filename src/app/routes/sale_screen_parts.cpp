@@ -96,8 +96,15 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   // A card payment the till stopped in the middle of is finished once the
   // open sale is back, in the card window over the screen.
   const QPointer<SaleScreenParts> self(this);
+  // The open sale can be back before the screen item is attached; the card
+  // window then waits for it.
   auto resume = [self, &container]() -> QCoro::Task<> {
-    if (!self || !self->_item) co_return;
+    if (!self) co_return;
+    if (!self->_item || !self->_item->window()) {
+      self->_resumeOnAttach = true;
+      if (self->_item) self->resumeWhenShown();
+      co_return;
+    }
     co_await resumeWaitingCard(container, self->_item.data());
   };
   const auto over = [self]() -> QQuickItem* { return self ? self->_item.data() : nullptr; };
@@ -204,6 +211,21 @@ void SaleScreenParts::attach(QQuickItem* item) {
   if (auto* asker = dynamic_cast<DialogApprovalAsker*>(_container.read(approvalAskerProvider).get())) {
     asker->setScreen(item);
   }
+  if (item && _resumeOnAttach) resumeWhenShown();
+}
+
+void SaleScreenParts::resumeWhenShown() {
+  // The card window opens over the screen's window, which a screen being
+  // made does not have yet.
+  if (!_item->window()) {
+    connect(_item, &QQuickItem::windowChanged, this, &SaleScreenParts::resumeWhenShown, Qt::SingleShotConnection);
+    return;
+  }
+  _resumeOnAttach = false;
+  auto resume = [](ProviderContainer& container, QPointer<QQuickItem> over) -> QCoro::Task<> {
+    if (over) co_await resumeWaitingCard(container, over.data());
+  };
+  runReported(this, resume(_container, _item), QStringLiteral("open the sale screen"));
 }
 
 void SaleScreenParts::buildActions() {

@@ -57,6 +57,7 @@ class SaleScreenParts : public QObject {
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
   void buildPages();
+  void resumeWhenShown();
 
   ProviderContainer& _container;
   QPointer<QQuickItem> _item;
@@ -67,6 +68,9 @@ class SaleScreenParts : public QObject {
   SaleNotSavedController* _notSaved = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;
+  // The open sale came back before the screen item was attached: a card
+  // payment left waiting is resumed once it is.
+  bool _resumeOnAttach = false;
   // The session values the parts point into, kept while they live.
   std::vector<std::shared_ptr<void>> _kept;
 };
