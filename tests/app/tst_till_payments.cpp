@@ -1,10 +1,10 @@
 // The demo till's sale screen as it runs, with its card machine linked
 // through the fake card payments service: a paid sale whose write the store
-// refuses holds the till until a retry saves it once, a product without a
-// price is priced on the keypad, card legs of a refund reach the linked
-// machine or the backend, and after a restart a card payment in flight is
-// finished in the card window and a card taken for part of a sale comes back
-// on that sale.
+// refuses holds the till until a retry saves it once; a product without a
+// price is priced on the keypad, and a line waiting for its price is priced
+// before payment; card legs of a refund reach the linked machine or the
+// backend; after a restart a card payment in flight is finished in the card
+// window and a card taken for part of a sale comes back on that sale.
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
@@ -259,6 +259,33 @@ class TestTillPayments : public QObject {
     const BasketLinePtr line = till.basket()->basket()->liveLines().front();
     QCOMPARE(line->product.id, QStringLiteral("p3"));
     QCOMPARE(till.basket()->basket()->totalPence(), 250);
+  }
+
+  void aLineWaitingForItsPriceIsPricedBeforePayment() {
+    StartPc pc;
+    PcStores stores;
+    RunningTill till(pc, stores);
+    QVERIFY(till.show());
+    QVERIFY(till.basket()->add(stores.shop->products.value(QStringLiteral("p3"))));
+    QVERIFY(till.basket()->basket()->firstPriceNeeded());
+
+    // Charge asks the price first and takes no payment in that turn.
+    till.ui->click(QStringLiteral("charge-button"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("amount-dialog")); }));
+    till.ui->finishAnimations();
+    for (const char* key : {"1", "0", "0"}) {
+      QQuickItem* item = padKey(*till.ui, QString::fromLatin1(key));
+      QVERIFY(item);
+      till.ui->click(item);
+    }
+    till.ui->click(QStringLiteral("amount-confirm"));
+    QVERIFY(till.pumpUntil([&] { return !till.basket()->basket()->firstPriceNeeded(); }));
+    QCOMPARE(till.basket()->basket()->totalPence(), 100);
+    QVERIFY(!shown(till.find("payment-dialog")));
+
+    // Every line priced: Charge now opens the payment window.
+    till.ui->click(QStringLiteral("charge-button"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("payment-dialog")); }));
   }
 
   void refundCardLegsReachTheLinkedMachineOrTheBackend_data() {

@@ -27,6 +27,7 @@
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
 #include "features/sale_ops/presentation/not_saved/sale_not_saved.h"
 #include "features/sale_ops/presentation/payment/finish_sale.h"
+#include "features/sale_ops/presentation/payment/missing_price.h"
 #include "features/sale_ops/presentation/payment/payment_dialog.h"
 #include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
@@ -441,6 +442,20 @@ void SaleScreenParts::buildActions() {
       co_return co_await receipts->printSaleReceipt(screen.data(), std::move(record), automatic);
     };
     co_await finishSale(item, services, std::move(sale));
+  };
+  // No sale is paid while a line waits for its price: the first one is asked first.
+  asks.askMissingPrice = [over, &c, basket, self]() -> QCoro::Task<bool> {
+    QQuickItem* item = over();
+    if (!item) co_return false;
+    KeyedPriceServices services = keyedPriceServicesOf(c, item, [self](const QString& message) {
+      if (self) self->_screen->toast(message, ToastKind::warning);
+    });
+    AskLinePrice ask = [services](QString lineId) -> QCoro::Task<> {
+      auto asking = askLinePrice(services, std::move(lineId));
+      co_await asking;
+    };
+    auto asking = askMissingPrice(*basket, std::move(ask));
+    co_return co_await asking;
   };
   asks.resetPayment = [payment] { payment->reset(); };
   asks.resumeCardPayment = [over, &c]() -> QCoro::Task<bool> {

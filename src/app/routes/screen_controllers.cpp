@@ -113,6 +113,24 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
   return controller;
 }
 
+KeyedPriceServices keyedPriceServicesOf(ProviderContainer& container, QQuickItem* over,
+                                        std::function<void(const QString&)> warn) {
+  auto staff = container.read(currentStaffProvider);
+  auto guard = container.read(actionGuardProvider);
+  KeyedPriceServices services;
+  services.over = over;
+  services.basket = container.read(basketProvider).get();
+  services.catalogue = container.read(catalogueRepositoryProvider);
+  services.signedIn = [staff] { return staff->value(); };
+  services.approveEnterPrice = [guard]() -> QCoro::Task<bool> {
+    auto approving = guard->approveAction(PosAction::enterPrice);
+    const std::optional<StaffMember> approver = co_await approving;
+    co_return approver.has_value();
+  };
+  services.warn = std::move(warn);
+  return services;
+}
+
 QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                                   std::function<QCoro::Task<>()> resumeWaitingCard, std::function<QQuickItem*()> over) {
   auto basket = container.read(basketProvider);
@@ -157,24 +175,12 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   // A product without a price is priced on the keypad before it is added.
   auto shown = std::make_shared<QPointer<SaleScreenController>>();
   if (over) {
-    auto guard = container.read(actionGuardProvider);
-    auto catalogue = container.read(catalogueRepositoryProvider);
-    inputs.askPrice = [over, basket, staff, guard, catalogue,
-                       shown](Product product) -> QCoro::Task<std::optional<std::int64_t>> {
-      KeyedPriceServices services;
-      services.over = over();
-      if (!services.over) co_return std::nullopt;
-      services.basket = basket.get();
-      services.catalogue = catalogue;
-      services.signedIn = [staff] { return staff->value(); };
-      services.approveEnterPrice = [guard]() -> QCoro::Task<bool> {
-        auto approving = guard->approveAction(PosAction::enterPrice);
-        const std::optional<StaffMember> approver = co_await approving;
-        co_return approver.has_value();
-      };
-      services.warn = [shown](const QString& message) {
+    inputs.askPrice = [&container, over, shown](Product product) -> QCoro::Task<std::optional<std::int64_t>> {
+      QQuickItem* item = over();
+      if (!item) co_return std::nullopt;
+      KeyedPriceServices services = keyedPriceServicesOf(container, item, [shown](const QString& message) {
         if (*shown) (*shown)->toast(message, ToastKind::warning);
-      };
+      });
       auto asking = askNewPrice(std::move(services), std::move(product));
       co_return co_await asking;
     };

@@ -8,9 +8,15 @@
 
 #include <QObject>
 
-class ProviderContainer;
+#include "features/sale_ops/presentation/keyed_price/enter_price.h"
 
+class ProviderContainer;
 class QQuickItem;
+
+// The keyed-price questions over `over` with the session's open sale,
+// catalogue, signed-in person and approvals; `warn` is the screen's warning toast.
+KeyedPriceServices keyedPriceServicesOf(ProviderContainer& container, QQuickItem* over,
+                                        std::function<void(const QString&)> warn);
 
 QObject* makeLoginController(ProviderContainer& container, QObject* parent);
 QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent);

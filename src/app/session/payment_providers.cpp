@@ -116,7 +116,7 @@ const Provider<PaymentController> paymentProvider{
             co_return pence;
           },
           .refreshDrawerCash = {},
-          .cardSound = [sounds]() -> QCoro::Task<> { co_await sounds->cardProcessing(); },
+          .cardSound = [sounds] { return sounds->cardProcessing(); },
           .machineCannotSendBack = [linkedMachine] { return paymentsaveLinked(*linkedMachine); }};
       auto payment = std::make_shared<PaymentController>(std::move(services));
       // The open sale asks the payment about tenders and cashback from now on;
@@ -190,7 +190,7 @@ CardRefundServices cardRefundServicesOf(ProviderContainer& container) {
                             .pending = container.read(pendingCardStoreProvider),
                             .abandoned = container.read(abandonedCardsProvider),
                             .log = container.read(deviceLogProvider),
-                            .cardSound = [sounds]() -> QCoro::Task<> { co_await sounds->cardProcessing(); }};
+                            .cardSound = [sounds] { return sounds->cardProcessing(); }};
 }
 
 CardLegRefunder cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen) {
