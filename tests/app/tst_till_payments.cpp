@@ -261,6 +261,36 @@ class TestTillPayments : public QObject {
     QCOMPARE(till.basket()->basket()->totalPence(), 250);
   }
 
+  void aPriceKeyedForABarcodeIsKeptForTheRestOfTheDay() {
+    StartPc pc;
+    PcStores stores;
+    // A barcoded product the shop has not priced.
+    Product loose = stores.shop->products.value(QStringLiteral("p4"));
+    loose.id = QStringLiteral("p-unpriced");
+    loose.barcode = QStringLiteral("5012345999991");
+    loose.pricePence = std::nullopt;
+    loose.organisationPricePence = std::nullopt;
+    stores.shop->products.insert(loose.id, loose);
+    RunningTill till(pc, stores);
+    QVERIFY(till.show());
+    QVERIFY(till.basket()->add(loose));
+    QVERIFY(till.basket()->basket()->firstPriceNeeded());
+
+    // The price keyed in the product box goes on the waiting line.
+    QObject* screen =
+        till.find("sale-route")->property("controller").value<QObject*>()->property("screen").value<QObject*>();
+    QVERIFY(QMetaObject::invokeMethod(screen, "submit", Q_ARG(QString, QStringLiteral("2.50")),
+                                      Q_ARG(QString, QStringLiteral("search box"))));
+    QVERIFY(till.pumpUntil([&] { return !till.basket()->basket()->firstPriceNeeded(); }));
+    QCOMPARE(till.basket()->basket()->totalPence(), 250);
+
+    // The next scan of that barcode today is priced without asking.
+    QVERIFY(till.pumpUntil([&] { return stores.shop->dayPrices.contains(loose.id); }));
+    till.scan(*loose.barcode);
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->totalPence() == 500; }));
+    QVERIFY(!shown(till.find("amount-dialog")));
+  }
+
   void aLineWaitingForItsPriceIsPricedBeforePayment() {
     StartPc pc;
     PcStores stores;

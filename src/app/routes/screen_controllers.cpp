@@ -184,6 +184,22 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
       auto asking = askNewPrice(std::move(services), std::move(product));
       co_return co_await asking;
     };
+    // A price keyed for the line waiting for one is remembered for the rest
+    // of the shop day, so the next scan of that barcode is priced by itself.
+    inputs.priceLine = [&container, over, basket, shown](QString lineId, std::int64_t pence) {
+      const BasketLinePtr line = basket->basket()->lineById(lineId);
+      if (!line || !*shown) return;
+      const Product product = line->product;
+      const auto warn = [shown](const QString& message) {
+        if (*shown) (*shown)->toast(message, ToastKind::warning);
+      };
+      if (!basket->setLinePrice(lineId, pence)) {
+        warn(kSaleTooBig);
+        return;
+      }
+      QCoro::connect(keepPriceForToday(keyedPriceServicesOf(container, over(), warn), product, pence), shown->data(),
+                     [] {});
+    };
   }
 
   auto* controller = new SaleScreenController(std::move(inputs), parent);
