@@ -232,6 +232,9 @@ class TestTillPayments : public QObject {
     QCOMPARE(saved.payments.first().card->providerRef, std::optional<QString>(QStringLiteral("P1")));
     QVERIFY(!awaitTask(till.container->read(pendingCardStoreProvider)->read()));
     QCOMPARE(service.backend.requestsTo(QStringLiteral("/card-payments")).size(), 1);
+    // The next customer's scan reaches the screen again.
+    till.scan(kCola);
+    QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
   }
 
   void aProductWithoutAPriceIsPricedOnTheKeypad() {
