@@ -1,19 +1,31 @@
 // The session's payment: one controller per container over the open sale,
-// winnings paid out with the sale counting against it, and a card payment
-// left in flight by a restart picked up again at the sale screen's start.
+// winnings paid out with the sale counting against it, a card payment left
+// in flight by a restart picked up again at the sale screen's start, the
+// drawer's expected cash behind the short-change check, the till's card sound
+// before the machine is asked, and the linked machine's maker in what staff
+// are told of a card payment that could not be confirmed.
 #include <QTest>
+#include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+
+#include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
 #include "app/start/composition_root.h"
 #include "app/start/start_context.h"
 #include "core/demo/mock_store.h"
+#include "features/payment/data/card_payments_api.h"
+#include "features/payment/fake_card_service.h"
 #include "features/sale/data/catalogue_repository.h"
+#include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
 #include "support/qml_harness.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
+
+using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -41,6 +53,91 @@ Product demoProduct(ProviderContainer& container) {
   }
   throw std::logic_error("the demo shop sells nothing at a fixed price");
 }
+
+QCoro::Task<std::optional<QString>> tillAuthorization() { co_return QStringLiteral("Till t1:secret"); }
+
+// Lets a sound that never ends go at the end of a test.
+class SoundGate : public QObject {
+  Q_OBJECT
+ signals:
+  void open();
+};
+
+// The till's sounds as a test hears them: how many card sounds were played,
+// how many card payments the service had been asked for by then, and, when
+// told to, a card sound that does not end by itself.
+class HeardSound final : public TillSound {
+ public:
+  explicit HeardSound(FakeBackend& backend) : _backend(backend) {}
+  int cardPlays = 0;
+  qsizetype startsBeforeSound = -1;
+  bool endless = false;
+  SoundGate gate;
+
+  QCoro::Task<> memberChime() override { co_return; }
+  QCoro::Task<> unknownBarcode() override { co_return; }
+  QCoro::Task<> zReminder() override { co_return; }
+  QCoro::Task<> prepareCard() override { co_return; }
+  QCoro::Task<> cardProcessing() override {
+    ++cardPlays;
+    startsBeforeSound = _backend.requestsTo(QStringLiteral("/card-payments")).size();
+    if (endless) co_await qCoro(&gate, &SoundGate::open);
+    co_return;
+  }
+
+ private:
+  FakeBackend& _backend;
+};
+
+// The demo session with its card machine linked through the fake card
+// payments service, on the PC's fake clock.
+struct CardSession {
+  StartPc pc;
+  FakeCardService service{pc.backend};
+  ApiClient client{pc.backend.baseUrl()};
+  std::shared_ptr<HeardSound> sound = std::make_shared<HeardSound>(pc.backend);
+  std::unique_ptr<ProviderContainer> container;
+
+  explicit CardSession(const QString& machineId, std::vector<ProviderOverride> more = {}) {
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto api = std::make_shared<RestCardPaymentsApi>(client, tillAuthorization);
+    demo.overrides.push_back([this, api, machineId](ProviderContainer& c) {
+      c.overrideWithValue<CardPaymentsApi>(cardPaymentsApiProvider, api);
+      c.overrideWithValue<TillSound>(tillSoundProvider, sound);
+      c.overrideWith(linkedCardMachineProvider, [machineId](ProviderContainer&) {
+        return std::make_shared<LinkedCardMachineNotifier>(
+            LinkedCardMachine{.loaded = true, .failed = false, .id = machineId});
+      });
+    });
+    for (auto& override : more) demo.overrides.push_back(std::move(override));
+    container = demo.makeContainer();
+    atWork(*container);
+  }
+  ~CardSession() {
+    emit sound->gate.open();
+    container.reset();
+  }
+
+  // Lets the sockets settle, then moves the clock on to the next timer (a
+  // second at most), until `done` holds.
+  template <typename Done>
+  bool pumpUntil(Done done, bool moveClock = true, int rounds = 60) {
+    for (int i = 0; i < rounds; ++i) {
+      if (done()) return true;
+      bool quiet = false;
+      QTimer probe;
+      probe.setSingleShot(true);
+      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
+      probe.start(60);
+      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (done() || !moveClock) return done();
+      const Micros next = pc.clock.nextDueIn();
+      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
+    }
+    return done();
+  }
+  [[nodiscard]] qsizetype starts() const { return pc.backend.requestsTo(QStringLiteral("/card-payments")).size(); }
+};
 
 }  // namespace
 
@@ -114,6 +211,96 @@ class TestPaymentSession : public QObject {
     QVERIFY(payment->state().done);
     QCOMPARE(payment->state().done->record.paidOuts.size(), 1);
     QVERIFY(lines->lines().isEmpty());
+  }
+
+  // Cash whose change the drawer may not hold is held back only with the
+  // shop's switch on, against the cash the open shift's drawer should hold.
+  void shortChangeFollowsTheDrawersExpectedCash_data() {
+    QTest::addColumn<bool>("warn");
+    QTest::addColumn<qint64>("floatPence");
+    QTest::addColumn<bool>("heldBack");
+    QTest::newRow("the float gives the change") << true << qint64(1000) << false;
+    QTest::newRow("the float is short of the change") << true << qint64(100) << true;
+    QTest::newRow("no check with the switch off") << false << qint64(100) << false;
+  }
+  void shortChangeFollowsTheDrawersExpectedCash() {
+    QFETCH(bool, warn);
+    QFETCH(qint64, floatPence);
+    QFETCH(bool, heldBack);
+    StartPc pc(false);
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    demo.overrides.push_back([warn](ProviderContainer& c) {
+      c.overrideWithValue(shortChangeWarningProvider, std::make_shared<bool>(warn));
+    });
+    auto container = demo.makeContainer();
+    atWork(*container);
+    Shift shift = *container->read(currentShiftProvider)->value();
+    shift.floatPence = floatPence;
+    container->read(currentShiftProvider)->set(shift);
+    auto payment = container->read(paymentProvider);
+    QVERIFY(container->read(basketProvider)->add(demoProduct(*container)));
+    const qint64 due = payment->left();
+    awaitTask(payment->cash(due + 500));
+    QCOMPARE(payment->state().shortfall.has_value(), heldBack);
+    QCOMPARE(payment->state().done.has_value(), !heldBack);
+    if (heldBack) QCOMPARE(payment->state().shortfall->drawerPence, floatPence);
+  }
+
+  // The card sound plays before the machine is asked; one that does not end
+  // holds the card back no longer than the limit.
+  void theCardSoundPlaysBeforeTheMachineIsAsked_data() {
+    QTest::addColumn<bool>("endless");
+    QTest::newRow("a short sound") << false;
+    QTest::newRow("a sound that does not end") << true;
+  }
+  void theCardSoundPlaysBeforeTheMachineIsAsked() {
+    QFETCH(bool, endless);
+    CardSession session(QStringLiteral("teya:m1"));
+    session.sound->endless = endless;
+    auto payment = session.container->read(paymentProvider);
+    QVERIFY(session.container->read(basketProvider)->add(demoProduct(*session.container)));
+    auto paying = payment->card();
+    QVERIFY(session.pumpUntil([&] { return session.sound->cardPlays == 1; }, false));
+    QCOMPARE(session.sound->startsBeforeSound, 0);
+    if (endless) {
+      QVERIFY(!session.pumpUntil([&] { return session.starts() > 0; }, false));
+      session.pc.clock.advance(PaymentController::kCardSoundLimit - Millis(1));
+      QVERIFY(!session.pumpUntil([&] { return session.starts() > 0; }, false));
+      session.pc.clock.advance(Millis(1));
+    }
+    QVERIFY(session.pumpUntil([&] { return session.starts() == 1; }, false));
+    session.service.checks = {jsonReply(200, envelopeOk(Json{{"status", "declined"}}))};
+    QVERIFY(session.pumpUntil([&] { return paying.isReady(); }));
+    QCOMPARE(session.sound->cardPlays, 1);
+  }
+
+  // A card payment the service cannot confirm is left off the sale; what
+  // staff are told depends on whether the linked machine can send money back.
+  void anUnconfirmedCardIsToldByTheMachinesMaker_data() {
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("message");
+    const QString sendsBack = QStringLiteral(
+        "It isn’t on this sale. If the card was charged, we’ll send the money back to it. Check the card machine "
+        "before you take card payment again.");
+    QTest::newRow("Teya") << QStringLiteral("teya:m1") << sendsBack;
+    QTest::newRow("Dojo") << QStringLiteral("tm_123") << sendsBack;
+    QTest::newRow("Paymentsave") << QStringLiteral("till@paymentsave")
+                                 << QStringLiteral(
+                                        "It isn’t on this sale. Check the card machine. If it shows approved, tell "
+                                        "your manager before you take payment again.");
+  }
+  void anUnconfirmedCardIsToldByTheMachinesMaker() {
+    QFETCH(QString, machine);
+    QFETCH(QString, message);
+    CardSession session(machine);
+    session.service.checks = {jsonReply(200, envelopeOk(Json{{"status", "unknown"}}))};
+    auto payment = session.container->read(paymentProvider);
+    QVERIFY(session.container->read(basketProvider)->add(demoProduct(*session.container)));
+    auto paying = payment->card();
+    QVERIFY(session.pumpUntil([&] { return paying.isReady(); }));
+    QVERIFY(payment->state().tenders.isEmpty());
+    QCOMPARE(payment->state().errorTitle, std::optional<QString>(QStringLiteral("Payment not confirmed")));
+    QCOMPARE(payment->state().error, std::optional<QString>(message));
   }
 
   void aCardOfAnotherShiftIsHandedToTheAbandonedList() {

@@ -25,7 +25,9 @@
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale_ops/presentation/hold/basket_reason_dialog.h"
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
+#include "features/sale_ops/presentation/not_saved/sale_not_saved.h"
 #include "features/sale_ops/presentation/payment/finish_sale.h"
+#include "features/sale_ops/presentation/payment/missing_price.h"
 #include "features/sale_ops/presentation/payment/payment_dialog.h"
 #include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
@@ -95,11 +97,24 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   // A card payment the till stopped in the middle of is finished once the
   // open sale is back, in the card window over the screen.
   const QPointer<SaleScreenParts> self(this);
+  // The open sale can be back before the screen item is attached; the card
+  // window then waits for it.
   auto resume = [self, &container]() -> QCoro::Task<> {
-    if (!self || !self->_item) co_return;
+    if (!self) co_return;
+    if (!self->_item || !self->_item->window()) {
+      self->_resumeOnAttach = true;
+      if (self->_item) self->resumeWhenShown();
+      co_return;
+    }
     co_await resumeWaitingCard(container, self->_item.data());
   };
-  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, resume));
+  const auto over = [self]() -> QQuickItem* { return self ? self->_item.data() : nullptr; };
+  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, resume, over));
+  // A paid sale that did not save holds the till until it saves or staff
+  // close it.
+  auto payment = container.read(paymentProvider);
+  _kept.push_back(payment);
+  _notSaved = new SaleNotSavedController(*payment, this);
   buildActions();
   buildPages();
   _bar = new TillActionBarController(
@@ -130,6 +145,7 @@ SaleScreenParts::~SaleScreenParts() = default;
 QObject* SaleScreenParts::screen() const { return _screen; }
 QObject* SaleScreenParts::actionBar() const { return _bar; }
 QObject* SaleScreenParts::pages() const { return _pages; }
+QObject* SaleScreenParts::notSaved() const { return _notSaved; }
 
 void SaleScreenParts::buildPages() {
   auto layout = _container.read(activeTemplateProvider);
@@ -200,6 +216,21 @@ void SaleScreenParts::attach(QQuickItem* item) {
   if (auto* asker = dynamic_cast<DialogApprovalAsker*>(_container.read(approvalAskerProvider).get())) {
     asker->setScreen(item);
   }
+  if (item && _resumeOnAttach) resumeWhenShown();
+}
+
+void SaleScreenParts::resumeWhenShown() {
+  // The card window opens over the screen's window, which a screen being
+  // made does not have yet.
+  if (!_item->window()) {
+    connect(_item, &QQuickItem::windowChanged, this, &SaleScreenParts::resumeWhenShown, Qt::SingleShotConnection);
+    return;
+  }
+  _resumeOnAttach = false;
+  auto resume = [](ProviderContainer& container, QPointer<QQuickItem> over) -> QCoro::Task<> {
+    if (over) co_await resumeWaitingCard(container, over.data());
+  };
+  runReported(this, resume(_container, _item), QStringLiteral("open the sale screen"));
 }
 
 void SaleScreenParts::buildActions() {
@@ -359,7 +390,7 @@ void SaleScreenParts::buildActions() {
     };
     services.mayRefundAfterLimit = [](const StaffMember& person) { return mayDo(person, PosAction::refundAfterLimit); };
     services.journal = [sales](TillJournalEntry entry) { logTillJournal(sales, entry); };
-    services.refundCardLeg = cardLegsThrough(nullptr, {});
+    services.refundCardLeg = cardLegRefunderOf(c, item);
     services.voucherName = reasons->voucherTender().name;
     std::optional<ReturnRecord> refund = co_await showRefundDialog(item, services, approver, sale);
     refundReasons->deleteLater();
@@ -415,6 +446,20 @@ void SaleScreenParts::buildActions() {
       co_return co_await receipts->printSaleReceipt(screen.data(), std::move(record), automatic);
     };
     co_await finishSale(item, services, std::move(sale));
+  };
+  // No sale is paid while a line waits for its price: the first one is asked first.
+  asks.askMissingPrice = [over, &c, basket, self]() -> QCoro::Task<bool> {
+    QQuickItem* item = over();
+    if (!item) co_return false;
+    KeyedPriceServices services = keyedPriceServicesOf(c, item, [self](const QString& message) {
+      if (self) self->_screen->toast(message, ToastKind::warning);
+    });
+    AskLinePrice ask = [services](QString lineId) -> QCoro::Task<> {
+      auto asking = askLinePrice(services, std::move(lineId));
+      co_await asking;
+    };
+    auto asking = askMissingPrice(*basket, std::move(ask));
+    co_return co_await asking;
   };
   asks.resetPayment = [payment] { payment->reset(); };
   asks.resumeCardPayment = [over, &c]() -> QCoro::Task<bool> {

@@ -16,6 +16,7 @@
 #include "keelson/platform/provider_container.h"
 
 class ProductPages;
+class SaleNotSavedController;
 class SaleScreenController;
 class TillActions;
 class TillActionBarController;
@@ -31,6 +32,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QObject* pages READ pages CONSTANT)
   Q_PROPERTY(QString gridItem READ gridItem NOTIFY layoutChanged)
   Q_PROPERTY(QString pageButtonsItem READ pageButtonsItem NOTIFY layoutChanged)
+  // The gate laid over the screen while a paid sale failed to save.
+  Q_PROPERTY(QObject* notSaved READ notSaved CONSTANT)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -40,6 +43,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* actionBar() const;
   [[nodiscard]] TillActions* actions() const { return _actions; }
   [[nodiscard]] QObject* pages() const;
+  [[nodiscard]] QObject* notSaved() const;
   [[nodiscard]] QString gridItem() const { return _gridItem; }
   [[nodiscard]] QString pageButtonsItem() const { return _pageButtonsItem; }
 
@@ -53,6 +57,7 @@ class SaleScreenParts : public QObject {
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
   void buildPages();
+  void resumeWhenShown();
 
   ProviderContainer& _container;
   QPointer<QQuickItem> _item;
@@ -60,8 +65,12 @@ class SaleScreenParts : public QObject {
   TillActions* _actions = nullptr;
   TillActionBarController* _bar = nullptr;
   ProductPages* _pages = nullptr;
+  SaleNotSavedController* _notSaved = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;
+  // The open sale came back before the screen item was attached: a card
+  // payment left waiting is resumed once it is.
+  bool _resumeOnAttach = false;
   // The session values the parts point into, kept while they live.
   std::vector<std::shared_ptr<void>> _kept;
 };

@@ -1,11 +1,13 @@
 #include "app/routes/screen_controllers.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/crash/crash_reporting.h"
 #include "app/getting_started/getting_started_guide.h"
+#include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
@@ -16,6 +18,7 @@
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/session/session_operations.h"
+#include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/open_till_controller.h"
@@ -109,8 +112,26 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
   return controller;
 }
 
+KeyedPriceServices keyedPriceServicesOf(ProviderContainer& container, QQuickItem* over,
+                                        std::function<void(const QString&)> warn) {
+  auto staff = container.read(currentStaffProvider);
+  auto guard = container.read(actionGuardProvider);
+  KeyedPriceServices services;
+  services.over = over;
+  services.basket = container.read(basketProvider).get();
+  services.catalogue = container.read(catalogueRepositoryProvider);
+  services.signedIn = [staff] { return staff->value(); };
+  services.approveEnterPrice = [guard]() -> QCoro::Task<bool> {
+    auto approving = guard->approveAction(PosAction::enterPrice);
+    const std::optional<StaffMember> approver = co_await approving;
+    co_return approver.has_value();
+  };
+  services.warn = std::move(warn);
+  return services;
+}
+
 QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
-                                  std::function<QCoro::Task<>()> resumeWaitingCard) {
+                                  std::function<QCoro::Task<>()> resumeWaitingCard, std::function<QQuickItem*()> over) {
   auto basket = container.read(basketProvider);
   auto staff = container.read(currentStaffProvider);
   auto settings = container.read(tillSettingsProvider);
@@ -150,7 +171,38 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   // the open sale is back.
   inputs.resumeWaitingCard = resumeWaitingCard ? std::move(resumeWaitingCard) : []() -> QCoro::Task<> { co_return; };
 
+  // A product without a price is priced on the keypad before it is added.
+  auto shown = std::make_shared<QPointer<SaleScreenController>>();
+  if (over) {
+    inputs.askPrice = [&container, over, shown](Product product) -> QCoro::Task<std::optional<std::int64_t>> {
+      QQuickItem* item = over();
+      if (!item) co_return std::nullopt;
+      KeyedPriceServices services = keyedPriceServicesOf(container, item, [shown](const QString& message) {
+        if (*shown) (*shown)->toast(message, ToastKind::warning);
+      });
+      auto asking = askNewPrice(std::move(services), std::move(product));
+      co_return co_await asking;
+    };
+    // A price keyed for the line waiting for one is remembered for the rest
+    // of the shop day, so the next scan of that barcode is priced by itself.
+    inputs.priceLine = [&container, over, basket, shown](QString lineId, std::int64_t pence) {
+      const BasketLinePtr line = basket->basket()->lineById(lineId);
+      if (!line || !*shown) return;
+      const Product product = line->product;
+      const auto warn = [shown](const QString& message) {
+        if (*shown) (*shown)->toast(message, ToastKind::warning);
+      };
+      if (!basket->setLinePrice(lineId, pence)) {
+        warn(kSaleTooBig);
+        return;
+      }
+      QCoro::connect(keepPriceForToday(keyedPriceServicesOf(container, over(), warn), product, pence), shown->data(),
+                     [] {});
+    };
+  }
+
   auto* controller = new SaleScreenController(std::move(inputs), parent);
+  *shown = controller;
   // The scan pipeline's breadcrumbs and reports go to crash reporting.
   QObject::connect(controller, &SaleScreenController::scanStepped, controller,
                    [](const QString& step) { CrashReporting::instance().scanStepBreadcrumb(step); });

@@ -1,11 +1,13 @@
 #include "app/session/payment_providers.h"
 
+#include <QPointer>
 #include <QQuickItem>
 
 #include <utility>
 
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
+#include "app/session/shop_data_providers.h"
 #include "core/hardware/hardware_config.h"
 #include "core/hardware/till_devices.h"
 
@@ -19,6 +21,13 @@ QList<CashLine> paidOutsOnSale(const CashLines& lines, const BasketNotifier& bas
     if (line.type != CashMovementType::paidOut) return {};
   }
   return lines.lines();
+}
+
+// A card machine of that maker takes the money itself: the till cannot send
+// it back.
+bool paymentsaveLinked(const LinkedCardMachineNotifier& linked) {
+  const std::optional<QString>& id = linked.value().id;
+  return id && cardMachineMakerOf(*id) == CardMachineMaker::paymentsave;
 }
 
 qint64 winningsCredit(const CashLines& lines, const BasketNotifier& basket) {
@@ -56,6 +65,9 @@ const Provider<PaymentController> paymentProvider{
       auto devices = ref.read(tillDevicesProvider);
       auto shift = ref.read(currentShiftProvider);
       const bool shortChangeWarning = *ref.read(shortChangeWarningProvider);
+      auto drawerCash = ref.read(drawerCashProvider);
+      auto sounds = ref.read(tillSoundProvider);
+      auto linkedMachine = ref.read(linkedCardMachineProvider);
       std::weak_ptr<TillDevices> weakDevices = devices;
       BasketNotifier* sale = basket.get();
       CashLines* lines = cashLines.get();
@@ -96,12 +108,16 @@ const Provider<PaymentController> paymentProvider{
           .winningsCredit = [sale, lines] { return winningsCredit(*lines, *sale); },
           .clearCashLines = [lines] { lines->clear(); },
           .shortChangeWarning = [shortChangeWarning] { return shortChangeWarning; },
-          // The drawer's expected cash is not read here yet: unknown, so no
-          // cash is ever held back for it.
-          .drawerCash = {},
+          // The drawer's expected cash is read afresh at every check, so a
+          // float topped up since counts without more ado.
+          .drawerCash = [drawerCash]() -> QCoro::Task<std::optional<qint64>> {
+            auto reading = (*drawerCash)();
+            const std::optional<std::int64_t> pence = co_await reading;
+            co_return pence;
+          },
           .refreshDrawerCash = {},
-          .cardSound = {},
-          .machineCannotSendBack = {}};
+          .cardSound = [sounds] { return sounds->cardProcessing(); },
+          .machineCannotSendBack = [linkedMachine] { return paymentsaveLinked(*linkedMachine); }};
       auto payment = std::make_shared<PaymentController>(std::move(services));
       // The open sale asks the payment about tenders and cashback from now on;
       // a cashback it held until now (brought back with a saved sale) moves over.
@@ -152,6 +168,44 @@ CardWindowServices cardWindowServicesOf(ProviderContainer& container, CardByHand
                             },
                             .approveCardByHand = std::move(byHand.approve),
                             .journalCardByHand = std::move(byHand.journal)};
+}
+
+const Provider<CardRefunds> cardRefundsProvider{
+    "cardRefundsProvider", [](ProviderContainer& ref) -> std::shared_ptr<CardRefunds> {
+      auto api = std::dynamic_pointer_cast<CardRefundsApi>(ref.read(cardPaymentsApiProvider));
+      if (!api) return nullptr;
+      return std::make_shared<CardRefunds>(std::move(api));
+    }};
+
+CardRefundServices cardRefundServicesOf(ProviderContainer& container) {
+  std::weak_ptr<TillDevices> devices = container.read(tillDevicesProvider);
+  auto sounds = container.read(tillSoundProvider);
+  return CardRefundServices{.cardLinkReady = [devices]() -> QCoro::Task<> {
+                              if (auto living = devices.lock()) co_await living->cardLinkReady();
+                            },
+                            .terminal = [devices]() -> std::shared_ptr<CardTerminal> {
+                              auto living = devices.lock();
+                              return living ? living->terminal() : nullptr;
+                            },
+                            .pending = container.read(pendingCardStoreProvider),
+                            .abandoned = container.read(abandonedCardsProvider),
+                            .log = container.read(deviceLogProvider),
+                            .cardSound = [sounds] { return sounds->cardProcessing(); }};
+}
+
+CardLegRefunder cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen) {
+  QPointer<QQuickItem> over(screen);
+  CardLegRefunder onMachine = [over, services = cardRefundServicesOf(container)](
+                                  CardLeg leg, QString) -> QCoro::Task<std::optional<CardLegDone>> {
+    if (!over) co_return std::nullopt;
+    // The machine is told which card payment the money goes back to.
+    const std::optional<QString> refundOf = leg.payment.card ? leg.payment.card->providerRef : std::nullopt;
+    auto refunding = refundOnCardMachine(over.data(), leg.pence, refundOf, services);
+    const std::optional<CardResult> result = co_await refunding;
+    if (!result) co_return std::nullopt;
+    co_return CardLegDone{.cardType = result->cardType, .last4 = result->cardLast4};
+  };
+  return cardLegsThrough(container.read(cardRefundsProvider), std::move(onMachine));
 }
 
 QCoro::Task<bool> resumeWaitingCard(ProviderContainer& container, QQuickItem* screen) {

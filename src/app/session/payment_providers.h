@@ -15,8 +15,11 @@
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/pending_card_store.h"
 #include "features/payment/domain/abandoned_cards.h"
+#include "features/payment/domain/card_refunds.h"
 #include "features/payment/domain/payment_controller.h"
+#include "features/payment/presentation/card_refund.h"
 #include "features/payment/presentation/card_window.h"
+#include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "keelson/platform/provider_container.h"
 
 class QQuickItem;
@@ -40,6 +43,21 @@ struct CardByHandApproval {
 // The card windows' services over the session's payment and devices.
 // Without an approval, no card is ever taken by hand.
 [[nodiscard]] CardWindowServices cardWindowServicesOf(ProviderContainer& container, CardByHandApproval byHand = {});
+
+// Card refunds through the backend without the card: one per session, so a
+// leg this till has seen approved is never sent again. None where the till
+// has no card payments service (the demo).
+extern const Provider<CardRefunds> cardRefundsProvider;
+
+// The on-machine refund window's services over the session's devices, the
+// PC's pending card document, the abandoned card payments and the till's
+// card sound.
+[[nodiscard]] CardRefundServices cardRefundServicesOf(ProviderContainer& container);
+
+// How the refund window gives a card leg back: through the backend when the
+// refund plan says so, otherwise on the linked card machine in the refund
+// window over `screen`.
+[[nodiscard]] CardLegRefunder cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen);
 
 // At the sale screen's start: finishes a card payment the till stopped in the
 // middle of, in the card window over `screen`. False when none was waiting.

@@ -1,0 +1,460 @@
+// The demo till's sale screen as it runs, with its card machine linked
+// through the fake card payments service: a paid sale whose write the store
+// refuses holds the till until a retry saves it once; a product without a
+// price is priced on the keypad, and a line waiting for its price is priced
+// before payment; card legs of a refund reach the linked machine or the
+// backend; after a restart a card payment in flight is finished in the card
+// window and a card taken for part of a sale comes back on that sale.
+#include <QQuickItem>
+#include <QTest>
+#include <QTimer>
+
+#include "app/routes/pos_app.h"
+#include "app/session/device_providers.h"
+#include "app/session/open_sale_providers.h"
+#include "app/session/payment_providers.h"
+#include "app/session/session_providers.h"
+#include "app/start/composition_root.h"
+#include "core/demo/mock_store.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/payment/data/card_payments_api.h"
+#include "features/payment/fake_card_service.h"
+#include "features/sale/data/basket_store.h"
+#include "features/sale/data/mock_sale_repository.h"
+#include "features/sale/session/gated_sale_repository.h"
+#include "keelson/api/api_client.h"
+#include "keelson/storage/memory_local_store.h"
+#include "support/qml_harness.h"
+#include "support/start_pc.h"
+#include "support/task_wait.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QByteArray kTill = R"(
+import QtQuick
+import Vantrel.App
+Item {
+    id: root
+    required property PosApp app
+    width: 1440; height: 900
+    Loader {
+        id: screen
+        anchors.fill: parent
+        function show() {
+            if (root.app.controller) setSource(root.app.screen, { controller: root.app.controller })
+        }
+        Component.onCompleted: show()
+        Connections {
+            target: root.app
+            function onScreenChanged() { screen.show() }
+        }
+    }
+}
+)";
+
+const QString kMilk = QStringLiteral("5012345000046");
+const QString kCola = QStringLiteral("5012345000060");
+
+Json approvedVisa(const char* providerRef = "P1") {
+  return {{"status", "approved"}, {"provider", "teya"},  {"providerRef", providerRef},
+          {"cardType", "Visa"},   {"cardLast4", "4242"}, {"authCode", "A1"}};
+}
+
+QCoro::Task<std::optional<QString>> tillAuthorization() { co_return QStringLiteral("Till t1:secret"); }
+
+bool shown(QQuickItem* item) { return item && item->isVisible(); }
+QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+// The PC has no speakers in tests.
+class QuietSound final : public TillSound {
+ public:
+  QCoro::Task<> memberChime() override { co_return; }
+  QCoro::Task<> unknownBarcode() override { co_return; }
+  QCoro::Task<> zReminder() override { co_return; }
+  QCoro::Task<> prepareCard() override { co_return; }
+  QCoro::Task<> cardProcessing() override { co_return; }
+};
+
+// What outlives a restart of the till on this PC: its device store, the
+// open sale kept there and the demo shop's records.
+struct PcStores {
+  std::shared_ptr<MemoryLocalStore> device = std::make_shared<MemoryLocalStore>();
+  std::shared_ptr<MemoryLocalStore> basket = std::make_shared<MemoryLocalStore>();
+  std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
+};
+
+// One start of the demo till on the PC, signed in on an open shift, with its
+// card machine linked and its sale store able to refuse writes.
+struct RunningTill {
+  StartPc& pc;
+  PcStores& stores;
+  ApiClient client{pc.backend.baseUrl()};
+  std::shared_ptr<RestCardPaymentsApi> api = std::make_shared<RestCardPaymentsApi>(client, tillAuthorization);
+  std::shared_ptr<GatedSaleRepository> sales =
+      std::make_shared<GatedSaleRepository>(std::make_shared<MockSaleRepository>(stores.shop));
+  std::unique_ptr<ProviderContainer> container;
+  std::unique_ptr<PosApp> app;
+  std::unique_ptr<QmlHarness> ui;
+
+  RunningTill(StartPc& p, PcStores& s) : pc(p), stores(s) {
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    demo.overrides.push_back([this](ProviderContainer& c) {
+      c.overrideWithValue(mockStoreProvider, stores.shop);
+      c.overrideWithValue<SaleRepository>(saleRepositoryProvider, sales);
+      c.overrideWithValue<LocalStore>(hardwareStoreProvider, stores.device);
+      c.overrideWith(basketStoreProvider, [this](ProviderContainer&) {
+        return std::shared_ptr<BasketStore>(stores.basket, new BasketStore(*stores.basket));
+      });
+      c.overrideWithValue<CardPaymentsApi>(cardPaymentsApiProvider, api);
+      c.overrideWithValue<TillSound>(tillSoundProvider, std::make_shared<QuietSound>());
+      c.overrideWith(linkedCardMachineProvider, [](ProviderContainer&) {
+        return std::make_shared<LinkedCardMachineNotifier>(
+            LinkedCardMachine{.loaded = true, .failed = false, .id = QStringLiteral("teya:m1")});
+      });
+    });
+    container = demo.makeContainer();
+    container->read(tillIdentityProvider)->set(sampleTillIdentity());
+    Shift shift;
+    shift.id = QStringLiteral("shift-1");
+    shift.openedBy = demoStaff().at(2).id;
+    shift.openedAt = tillNow();
+    container->read(currentShiftProvider)->set(shift);
+    container->read(currentStaffProvider)->set(demoStaff().at(2));
+  }
+  ~RunningTill() {
+    ui.reset();
+    app.reset();
+    container.reset();
+  }
+
+  // Shows the till's screens; true once the sale screen is up.
+  bool show() {
+    app = std::make_unique<PosApp>(*container);
+    ui = std::make_unique<QmlHarness>();
+    if (!ui->load(kTill, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
+      qWarning() << ui->errors();
+      return false;
+    }
+    return pumpUntil([this] { return app->location() == QStringLiteral("/sale") && find("sale-route"); });
+  }
+
+  [[nodiscard]] QQuickItem* find(const char* name) const { return ui->find(QString::fromLatin1(name)); }
+  [[nodiscard]] std::shared_ptr<BasketNotifier> basket() const { return container->read(basketProvider); }
+  [[nodiscard]] std::shared_ptr<PaymentController> payment() const { return container->read(paymentProvider); }
+  [[nodiscard]] int lineCount() const { return static_cast<int>(basket()->basket()->liveLines().size()); }
+
+  void scan(const QString& code) {
+    ui->type(code);
+    ui->key(Qt::Key_Return);
+    pc.clock.advance(Millis(1000));
+    ui->settle();
+  }
+
+  // Lets the sockets and the screens settle, then moves the clock on to the
+  // next timer (a second at most), until `done` holds.
+  template <typename Done>
+  bool pumpUntil(Done done, int rounds = 60) {
+    for (int i = 0; i < rounds; ++i) {
+      if (ui) ui->settle();
+      if (done()) return true;
+      bool quiet = false;
+      QTimer probe;
+      probe.setSingleShot(true);
+      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
+      probe.start(60);
+      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (done()) return true;
+      const Micros next = pc.clock.nextDueIn();
+      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
+    }
+    return done();
+  }
+};
+
+// The keypad key reading `text` in the dialog on show.
+QQuickItem* padKey(QmlHarness& ui, const QString& text) {
+  QList<QQuickItem*> pending{ui.window()->contentItem()};
+  while (!pending.isEmpty()) {
+    QQuickItem* item = pending.takeFirst();
+    if (item->isVisible() && item->property("keyText").toString() == text && item->property("action").isValid())
+      return item;
+    pending += item->childItems();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class TestTillPayments : public QObject {
+  Q_OBJECT
+ private slots:
+  void aSaleThatDidNotSaveHoldsTheTillUntilARetrySavesItOnce() {
+    StartPc pc;
+    PcStores stores;
+    FakeCardService service(pc.backend);
+    RunningTill till(pc, stores);
+    QVERIFY(till.show());
+    QVERIFY(!shown(till.find("sale-not-saved")));
+
+    till.scan(kMilk);
+    QTRY_COMPARE(till.lineCount(), 1);
+    till.ui->click(QStringLiteral("charge-button"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("pay-card")); }));
+    till.ui->finishAnimations();
+
+    // The card is approved; the till's store refuses the sale.
+    till.sales->failing << QStringLiteral("recordSale");
+    service.checks = {jsonReply(200, envelopeOk(approvedVisa()))};
+    till.ui->click(QStringLiteral("pay-card"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("sale-not-saved")); }));
+    till.ui->finishAnimations();
+    QCOMPARE(textOf(till.find("sale-not-saved-instruction")), QStringLiteral("Press Try again."));
+    QVERIFY(!shown(till.find("sale-not-saved-close")));
+    QVERIFY(stores.shop->sales.isEmpty());
+    till.ui->saveScreen(QStringLiteral("till-sale-not-saved"));
+
+    // Nothing scanned reaches the sale beneath the gate.
+    till.scan(kCola);
+    QCOMPARE(till.lineCount(), 1);
+
+    // The store writes again: one retry saves the sale, once, and the till goes on.
+    till.sales->failing.clear();
+    till.ui->click(QStringLiteral("sale-not-saved-retry"));
+    QVERIFY(till.pumpUntil([&] { return !stores.shop->sales.isEmpty() && !shown(till.find("sale-not-saved")); }));
+    QVERIFY(till.pumpUntil([&] { return till.lineCount() == 0; }));
+    QCOMPARE(till.sales->calls.count(QStringLiteral("recordSale")), 2);
+    QCOMPARE(stores.shop->sales.size(), 1);
+    const SaleRecord saved = stores.shop->sales.first();
+    QCOMPARE(saved.payments.size(), 1);
+    QCOMPARE(saved.payments.first().method, PaymentMethod::card);
+    QCOMPARE(saved.payments.first().card->providerRef, std::optional<QString>(QStringLiteral("P1")));
+    QVERIFY(!awaitTask(till.container->read(pendingCardStoreProvider)->read()));
+    QCOMPARE(service.backend.requestsTo(QStringLiteral("/card-payments")).size(), 1);
+    // The next customer's scan reaches the screen again.
+    till.scan(kCola);
+    QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
+  }
+
+  void aProductWithoutAPriceIsPricedOnTheKeypad() {
+    StartPc pc;
+    PcStores stores;
+    RunningTill till(pc, stores);
+    QVERIFY(till.show());
+
+    // The shop's catch-all item has no price of its own: found by name and
+    // tapped, it asks for one.
+    till.ui->type(QStringLiteral("Miscellaneous 20"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("product-p3")); }));
+    till.ui->click(QStringLiteral("product-p3"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("amount-dialog")); }));
+    till.ui->finishAnimations();
+    for (const char* key : {"2", "5", "0"}) {
+      QQuickItem* item = padKey(*till.ui, QString::fromLatin1(key));
+      QVERIFY(item);
+      till.ui->click(item);
+    }
+    QCOMPARE(textOf(till.find("amount-display")), QStringLiteral("£2.50"));
+    till.ui->saveScreen(QStringLiteral("till-keyed-price"));
+    till.ui->click(QStringLiteral("amount-confirm"));
+    QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
+    const BasketLinePtr line = till.basket()->basket()->liveLines().front();
+    QCOMPARE(line->product.id, QStringLiteral("p3"));
+    QCOMPARE(till.basket()->basket()->totalPence(), 250);
+  }
+
+  void aPriceKeyedForABarcodeIsKeptForTheRestOfTheDay() {
+    StartPc pc;
+    PcStores stores;
+    // A barcoded product the shop has not priced.
+    Product loose = stores.shop->products.value(QStringLiteral("p4"));
+    loose.id = QStringLiteral("p-unpriced");
+    loose.barcode = QStringLiteral("5012345999991");
+    loose.pricePence = std::nullopt;
+    loose.organisationPricePence = std::nullopt;
+    stores.shop->products.insert(loose.id, loose);
+    RunningTill till(pc, stores);
+    QVERIFY(till.show());
+    QVERIFY(till.basket()->add(loose));
+    QVERIFY(till.basket()->basket()->firstPriceNeeded());
+
+    // The price keyed in the product box goes on the waiting line.
+    QObject* screen =
+        till.find("sale-route")->property("controller").value<QObject*>()->property("screen").value<QObject*>();
+    QVERIFY(QMetaObject::invokeMethod(screen, "submit", Q_ARG(QString, QStringLiteral("2.50")),
+                                      Q_ARG(QString, QStringLiteral("search box"))));
+    QVERIFY(till.pumpUntil([&] { return !till.basket()->basket()->firstPriceNeeded(); }));
+    QCOMPARE(till.basket()->basket()->totalPence(), 250);
+
+    // The next scan of that barcode today is priced without asking.
+    QVERIFY(till.pumpUntil([&] { return stores.shop->dayPrices.contains(loose.id); }));
+    till.scan(*loose.barcode);
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->totalPence() == 500; }));
+    QVERIFY(!shown(till.find("amount-dialog")));
+  }
+
+  void aLineWaitingForItsPriceIsPricedBeforePayment() {
+    StartPc pc;
+    PcStores stores;
+    RunningTill till(pc, stores);
+    QVERIFY(till.show());
+    QVERIFY(till.basket()->add(stores.shop->products.value(QStringLiteral("p3"))));
+    QVERIFY(till.basket()->basket()->firstPriceNeeded());
+
+    // Charge asks the price first and takes no payment in that turn.
+    till.ui->click(QStringLiteral("charge-button"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("amount-dialog")); }));
+    till.ui->finishAnimations();
+    for (const char* key : {"1", "0", "0"}) {
+      QQuickItem* item = padKey(*till.ui, QString::fromLatin1(key));
+      QVERIFY(item);
+      till.ui->click(item);
+    }
+    till.ui->click(QStringLiteral("amount-confirm"));
+    QVERIFY(till.pumpUntil([&] { return !till.basket()->basket()->firstPriceNeeded(); }));
+    QCOMPARE(till.basket()->basket()->totalPence(), 100);
+    QVERIFY(!shown(till.find("payment-dialog")));
+
+    // Every line priced: Charge now opens the payment window.
+    till.ui->click(QStringLiteral("charge-button"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("payment-dialog")); }));
+  }
+
+  void refundCardLegsReachTheLinkedMachineOrTheBackend_data() {
+    QTest::addColumn<bool>("onMachine");
+    QTest::newRow("on the card machine, card present") << true;
+    QTest::newRow("through the backend") << false;
+  }
+  void refundCardLegsReachTheLinkedMachineOrTheBackend() {
+    QFETCH(bool, onMachine);
+    StartPc pc;
+    PcStores stores;
+    FakeCardService service(pc.backend);
+    pc.backend.on("POST", QStringLiteral("/card-payments/refunds"))
+        .reply(200, envelopeOk({{"status", "approved"}, {"cardType", "Visa"}, {"cardLast4", "4242"}}));
+    RunningTill till(pc, stores);
+    QVERIFY(till.show());
+
+    PaymentRecord paid;
+    paid.id = QStringLiteral("pay-1");
+    paid.method = PaymentMethod::card;
+    paid.amountPence = 500;
+    paid.card = CardDetails{};
+    paid.card->provider = QStringLiteral("teya");
+    paid.card->providerRef = QStringLiteral("P1");
+    const CardLeg leg{.payment = paid,
+                      .pence = 300,
+                      .reference = QStringLiteral("leg-1"),
+                      .way = onMachine ? CardWay::machine : CardWay::linked};
+    service.checks = {jsonReply(200, envelopeOk(approvedVisa("P9")))};
+    auto refunder = cardLegRefunderOf(*till.container, till.find("sale-route"));
+    auto giving = refunder(leg, QStringLiteral("Faulty"));
+    QVERIFY(till.pumpUntil([&] { return giving.isReady(); }));
+    const std::optional<CardLegDone> done = awaitTask(std::move(giving));
+    QVERIFY(done);
+    QCOMPARE(done->last4, std::optional<QString>(QStringLiteral("4242")));
+
+    const QList<FakeRequest> started = pc.backend.requestsTo(QStringLiteral("/card-payments"));
+    const QList<FakeRequest> backend = pc.backend.requestsTo(QStringLiteral("/card-payments/refunds"));
+    if (onMachine) {
+      QCOMPARE(started.size(), 1);
+      QCOMPARE(started.first().json().value("refundOf", std::string()), std::string("P1"));
+      QCOMPARE(started.first().json().value("amountPence", 0), 300);
+      QVERIFY(backend.isEmpty());
+      QVERIFY(!awaitTask(till.container->read(pendingCardStoreProvider)->read()));
+    } else {
+      QVERIFY(started.isEmpty());
+      QCOMPARE(backend.size(), 1);
+      QCOMPARE(backend.first().json().value("reference", std::string()), std::string("leg-1"));
+      QCOMPARE(backend.first().json().value("refundOf", std::string()), std::string("P1"));
+      // The session keeps one refunder: a leg it has seen given back is
+      // refused, never sent again, even from another refund window.
+      auto another = cardLegRefunderOf(*till.container, till.find("sale-route"));
+      auto again = another(leg, QStringLiteral("Faulty"));
+      QVERIFY(till.pumpUntil([&] { return again.isReady(); }));
+      bool refused = false;
+      try {
+        awaitTask(std::move(again));
+      } catch (const CardRefundRefused&) {
+        refused = true;
+      }
+      QVERIFY(refused);
+      QCOMPARE(pc.backend.requestsTo(QStringLiteral("/card-payments/refunds")).size(), 1);
+    }
+  }
+
+  void aCardInFlightIsFinishedInTheCardWindowAfterARestart() {
+    StartPc pc;
+    PcStores stores;
+    FakeCardService service(pc.backend);
+    {
+      RunningTill first(pc, stores);
+      QVERIFY(first.show());
+      first.scan(kMilk);
+      QTRY_COMPARE(first.lineCount(), 1);
+      // The machine is still waiting for the card when the till stops.
+      auto payment = first.payment();
+      auto paying = payment->card();
+      QVERIFY(first.pumpUntil([&] { return service.checked > 0; }));
+      QVERIFY(!paying.isReady());
+      QVERIFY(awaitTask(first.container->read(pendingCardStoreProvider)->read()));
+    }
+
+    RunningTill second(pc, stores);
+    QVERIFY(second.show());
+    QVERIFY(second.pumpUntil([&] { return shown(second.find("card-machine-dialog")); }));
+    QCOMPARE(textOf(second.find("card-window-text")),
+             QStringLiteral("The till restarted during a card payment. Checking with the card machine…"));
+    second.ui->saveScreen(QStringLiteral("till-card-resumed"));
+    service.checks = {jsonReply(200, envelopeOk(approvedVisa()))};
+    QVERIFY(second.pumpUntil([&] { return !stores.shop->sales.isEmpty(); }));
+    QCOMPARE(stores.shop->sales.size(), 1);
+    QCOMPARE(stores.shop->sales.first().payments.first().card->providerRef,
+             std::optional<QString>(QStringLiteral("P1")));
+    // Followed up, never started again.
+    QCOMPARE(pc.backend.requestsTo(QStringLiteral("/card-payments")).size(), 1);
+    QVERIFY(second.pumpUntil([&] { return !awaitTask(second.container->read(pendingCardStoreProvider)->read()); }));
+  }
+
+  void aCardTakenForPartOfTheSaleComesBackAfterARestart() {
+    StartPc pc;
+    PcStores stores;
+    FakeCardService service(pc.backend);
+    qint64 total = 0;
+    {
+      RunningTill first(pc, stores);
+      QVERIFY(first.show());
+      first.scan(kMilk);
+      first.scan(kCola);
+      QTRY_COMPARE(first.lineCount(), 2);
+      total = first.basket()->basket()->totalPence();
+      // £1.00 of it on a card; the till stops before the rest is paid.
+      service.checks = {jsonReply(200, envelopeOk(approvedVisa()))};
+      auto payment = first.payment();
+      payment->key(QStringLiteral("1"));
+      payment->key(QStringLiteral("0"));
+      payment->key(QStringLiteral("0"));
+      auto paying = payment->card();
+      QVERIFY(first.pumpUntil([&] { return paying.isReady(); }));
+      QCOMPARE(payment->state().tenders.size(), 1);
+      QVERIFY(!payment->state().done);
+    }
+
+    RunningTill second(pc, stores);
+    QVERIFY(second.show());
+    auto payment = second.payment();
+    QVERIFY(second.pumpUntil([&] { return !payment->state().tenders.isEmpty(); }));
+    QCOMPARE(second.lineCount(), 2);
+    QCOMPARE(payment->state().tenders.size(), 1);
+    QCOMPARE(payment->state().tenders.first().amountPence, 100);
+    QCOMPARE(payment->state().tenders.first().card->providerRef, std::optional<QString>(QStringLiteral("P1")));
+    QCOMPARE(payment->left(), total - 100);
+    // Nothing was asked of the machine again.
+    QCOMPARE(pc.backend.requestsTo(QStringLiteral("/card-payments")).size(), 1);
+    QVERIFY(awaitTask(second.container->read(pendingCardStoreProvider)->readAbandoned()).isEmpty());
+  }
+};
+
+QTEST_MAIN(TestTillPayments)
+#include "tst_till_payments.moc"
