@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Window
 import Vantrel
 import Vantrel.App
+import Vantrel.Support
 
 Window {
     id: window
@@ -25,37 +26,48 @@ Window {
         scale: WindowFitter.scaleFor(window.width, window.height)
 
         // The routed screen inside its close gate, which tells the window's
-        // close guard whether this screen may close. No gate while the till
-        // is not running, so a close request then simply quits.
+        // close guard whether this screen may close, inside the frames every
+        // screen has: the update gate and the remote-support strip. No gate
+        // while the till is not running, so a close request then simply quits.
         Loader {
             id: gated
             objectName: "route-gate"
             anchors.fill: parent
             active: window.start.running && window.start.app !== null
-            sourceComponent: TillCloseGate {
-                objectName: "till-close-gate"
-                mayClose: window.start.app ? window.start.app.mayClose : true
+            sourceComponent: UpdateGate {
+                controller: window.start.updates
 
-                Loader {
-                    id: screen
-                    objectName: "route-screen"
+                RemoteSupportStrip {
                     anchors.fill: parent
+                    controller: window.start.remoteSupport
 
-                    // A screen's controller is one of its required properties,
-                    // so it is handed over as the screen is made.
-                    function show() {
-                        const app = window.start.app
-                        if (!app) return
-                        if (app.controller)
-                            setSource(app.screen, { controller: app.controller })
-                        else
-                            setSource(app.screen, { title: app.screenTitle, path: app.location })
-                    }
+                    TillCloseGate {
+                        objectName: "till-close-gate"
+                        anchors.fill: parent
+                        mayClose: window.start.app ? window.start.app.mayClose : true
 
-                    Component.onCompleted: show()
-                    Connections {
-                        target: window.start.app
-                        function onScreenChanged() { screen.show() }
+                        Loader {
+                            id: screen
+                            objectName: "route-screen"
+                            anchors.fill: parent
+
+                            // A screen's controller is one of its required properties,
+                            // so it is handed over as the screen is made.
+                            function show() {
+                                const app = window.start.app
+                                if (!app) return
+                                if (app.controller)
+                                    setSource(app.screen, { controller: app.controller })
+                                else
+                                    setSource(app.screen, { title: app.screenTitle, path: app.location })
+                            }
+
+                            Component.onCompleted: show()
+                            Connections {
+                                target: window.start.app
+                                function onScreenChanged() { screen.show() }
+                            }
+                        }
                     }
                 }
             }

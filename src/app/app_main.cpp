@@ -60,13 +60,15 @@ void exitFromScreen(TillStart& start, QQuickItem* screen) {
 
 }  // namespace
 
+bool wantsCustomerDisplay(const QStringList& arguments) {
+  // Only an argument that is exactly the switch selects the display.
+  return arguments.contains(QStringLiteral("--customer-display"));
+}
+
 AppOptions parseAppOptions(const QStringList& arguments) {
   AppOptions options;
-  for (const QString& argument : arguments) {
-    if (argument == QLatin1String("--demo")) options.demo = true;
-    // Only an argument that is exactly the switch selects the display.
-    if (argument == QLatin1String("--customer-display")) options.customerDisplay = true;
-  }
+  options.demo = arguments.contains(QStringLiteral("--demo"));
+  options.customerDisplay = wantsCustomerDisplay(arguments);
   return options;
 }
 
@@ -76,15 +78,21 @@ int runApp(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TILL_VERSION "+" TILL_BUILD_NUMBER));
   GuardedApplication application(argc, argv);
   const AppOptions options = parseAppOptions(application.arguments().mid(1));
+  // The customer's screen is a process of its own and never a till: no crash
+  // reporting, no window guard, no till database or services here. This build
+  // carries no customer display, so that process ends at once.
+  if (options.customerDisplay) {
+    qWarning("This build has no customer display.");
+    return kNoCustomerDisplay;
+  }
   // Crash reports only from the till; failing to start them leaves the till
   // running without.
-  if (!options.customerDisplay) CrashReporting::instance().start(builtInCrashReportDsn());
+  CrashReporting::instance().start(builtInCrashReportDsn());
   // The application's own faces and theme, before anything is drawn. The till
-  // shows no tap ripple and keeps routine confirmations quiet; the customer
-  // display keeps the standard ripple and shows every toast.
+  // shows no tap ripple and keeps routine confirmations quiet.
   useBundledFonts();
-  installPosTheme(buildPosTheme(options.customerDisplay));
-  if (!options.customerDisplay) setSilencedToastKinds({ToastKind::success, ToastKind::info});
+  installPosTheme(buildPosTheme(false));
+  setSilencedToastKinds({ToastKind::success, ToastKind::info});
 
   TillStart start(startOptions(options));
   QQmlApplicationEngine engine;

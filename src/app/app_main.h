@@ -9,7 +9,12 @@ struct AppOptions {
   bool customerDisplay = false;  // this process is the customer's screen
 };
 
+// Whether the arguments ask for the customer's screen: one of them is exactly "--customer-display".
+bool wantsCustomerDisplay(const QStringList& arguments);
 AppOptions parseAppOptions(const QStringList& arguments);
+
+// The exit code of a process asked to be the customer display.
+inline constexpr int kNoCustomerDisplay = 2;
 
 // Runs the application to its end and returns the process's exit code.
 int runApp(int argc, char** argv);

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "app/app_main.h"
 #include "support/fake_backend.h"
 #include "support/fake_sync_service.h"
 
@@ -40,6 +41,42 @@ void endCleanly(QProcess& till) {
 class TestTillfront : public QObject {
   Q_OBJECT
  private slots:
+  void onlyTheExactSwitchAsksForTheCustomerDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display");
+    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("the switch") << QStringList{"--demo", "--customer-display"} << true;
+    QTest::newRow("with a value") << QStringList{"--customer-display=1"} << false;
+    QTest::newRow("another case") << QStringList{"--Customer-Display"} << false;
+  }
+  void onlyTheExactSwitchAsksForTheCustomerDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
+    QCOMPARE(wantsCustomerDisplay(arguments), display);
+    QCOMPARE(parseAppOptions(arguments).customerDisplay, display);
+  }
+
+  void aCustomerDisplayProcessNeverBecomesATill() {
+    FakeBackend backend;
+    QTemporaryDir home;
+    QProcess display;
+    QProcessEnvironment environment = tillEnvironment(home.path());
+    environment.insert(QStringLiteral("TILL_TEST_BACKEND_URL"), backend.baseUrl());
+    environment.insert(QStringLiteral("TILL_TEST_MEMORY_SECRETS"), QStringLiteral("1"));
+    display.setProcessEnvironment(environment);
+    display.setProcessChannelMode(QProcess::MergedChannels);
+    display.start(QStringLiteral(TILLFRONT_PATH), {QStringLiteral("--customer-display")});
+    QVERIFY2(display.waitForStarted(), qPrintable(display.errorString()));
+    QVERIFY(display.waitForFinished(60000));
+    const QByteArray output = display.readAll();
+    QCOMPARE(display.exitCode(), kNoCustomerDisplay);
+    // No window, no till database, nothing asked of the backend.
+    QVERIFY2(!output.contains("till window shown"), output.constData());
+    QDirIterator files(home.path(), {QStringLiteral("pos.db")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(!files.hasNext());
+    QVERIFY(backend.requests().isEmpty());
+  }
+
   void showsItsWindowAndExitsCleanlyWhenClosed() {
     QProcess till;
     QTemporaryDir home;

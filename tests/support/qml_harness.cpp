@@ -23,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(Vantrel_SaleOpsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_SaleScreenPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_ShiftPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_StaffLoginPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrel_SupportPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_SyncPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_AppPlugin)
 

@@ -12,6 +12,7 @@
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
+#include "app/session/support_providers.h"
 #include "app/session/support_snapshot.h"
 #include "app/start/start_context.h"
 #include "core/bounded_step.h"
@@ -57,6 +58,7 @@
 #include "features/stock/data/mock_stock_repository.h"
 #include "features/stock/data/powersync_stock_repository.h"
 #include "features/stock/data/stock_repository.h"
+#include "features/support/data/mock_support_repository.h"
 #include "features/sync/data/unsent_reader.h"
 #include "keelson/device_facts.h"
 #include "keelson/errors.h"
@@ -221,6 +223,7 @@ BackgroundServices backgroundServices(const Context& context) {
   services.start = {
       {QStringLiteral("rest fall-back"), [&c] { c.fallback->start(); }},
       {QStringLiteral("device-log uploader"), [&c] { c.uploader->start(); }},
+      {QStringLiteral("support outbox"), [&c] { c.support->start(); }},
       {QStringLiteral("drawer watch"), [&c] { c.container->read(drawerWatchProvider)->start(); }},
       {QStringLiteral("logo sync"), [&c] { c.container->read(receiptLogoSyncProvider)->start(); }},
       {QStringLiteral("heartbeat"), [&c] { c.heartbeat->start(); }},
@@ -231,6 +234,7 @@ BackgroundServices backgroundServices(const Context& context) {
       {QStringLiteral("heartbeat"), [&c] { c.heartbeat->stop(); }},
       {QStringLiteral("local clean-up"), [&c] { c.cleanup->stop(); }},
       {QStringLiteral("device-log uploader"), [&c] { c.uploader->stop(); }},
+      {QStringLiteral("support outbox"), [&c] { c.support->stop(); }},
       {QStringLiteral("drawer watch"), [&c] { c.container->read(drawerWatchProvider)->stop(); }},
       {QStringLiteral("logo sync"), [&c] { c.container->read(receiptLogoSyncProvider)->stop(); }},
   };
@@ -238,6 +242,7 @@ BackgroundServices backgroundServices(const Context& context) {
     context->heartbeat->stop();
     context->cleanup->stop();
     context->uploader->stop();
+    context->support->stop();
     context->fallback->stop();
     if (ProviderContainer* container = context->container) {
       if (container->has(drawerWatchProvider)) container->read(drawerWatchProvider)->stop();
@@ -268,6 +273,27 @@ class KeyBackupReader final : public HeartbeatAnswerReader {
   DatabaseKeyBackup& _backup;
 };
 
+// The session's remote support as one of the heartbeat's readers: told of
+// each answer once the session exists, without the heartbeat waiting for it.
+class RemoteSupportReader final : public HeartbeatAnswerReader {
+ public:
+  explicit RemoteSupportReader(std::weak_ptr<StartContext> context) : _context(std::move(context)) {}
+  QCoro::Task<> onHeartbeat(std::optional<nlohmann::ordered_json> answer) override {
+    auto living = _context.lock();
+    if (!living || !living->container) co_return;
+    auto controller = living->container->read(remoteSupportProvider);
+    startDetached(keepUntilDone(controller, controller->onHeartbeat(std::move(answer))));
+  }
+
+ private:
+  static QCoro::Task<> keepUntilDone(std::shared_ptr<RemoteSupportController> controller, QCoro::Task<> task) {
+    co_await std::move(task);
+    controller.reset();
+  }
+
+  std::weak_ptr<StartContext> _context;
+};
+
 void bindDemo(std::vector<ProviderOverride>& list) {
   // The in-memory repositories over the one demo shop of the container.
   list.push_back([](ProviderContainer& container) {
@@ -277,6 +303,14 @@ void bindDemo(std::vector<ProviderOverride>& list) {
     container.overrideWith(shiftRepositoryProvider, [](ProviderContainer& ref) -> std::shared_ptr<ShiftRepository> {
       return std::make_shared<MockShiftRepository>(ref.read(mockStoreProvider));
     });
+    // Support tickets and remote support stay on the PC in the demo.
+    container.overrideWith(supportRepositoryProvider, [](ProviderContainer&) -> std::shared_ptr<SupportRepository> {
+      return std::make_shared<MockSupportRepository>();
+    });
+    container.overrideWith(remoteSupportRepositoryProvider,
+                           [](ProviderContainer&) -> std::shared_ptr<RemoteSupportRepository> {
+                             return std::make_shared<MockRemoteSupportRepository>();
+                           });
   });
 }
 
@@ -424,6 +458,9 @@ void checkNoDemoRepositories(ProviderContainer& container) {
   if (dynamic_cast<MockAuthRepository*>(container.read(authRepositoryProvider).get())) refuse("set-up repository");
   if (dynamic_cast<MockSharedCatalogueRepository*>(container.read(sharedCatalogueRepositoryProvider).get()))
     refuse("shared catalogue");
+  if (dynamic_cast<MockSupportRepository*>(container.read(supportRepositoryProvider).get())) refuse("support tickets");
+  if (dynamic_cast<MockRemoteSupportRepository*>(container.read(remoteSupportRepositoryProvider).get()))
+    refuse("remote support");
 }
 
 QCoro::Task<> revoke(ProviderContainer& container, StartContext& context) {
@@ -571,6 +608,7 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   c.searchIndex = std::make_shared<ProductSearchIndex>(c.database.db);
   runKeeping(c.searchIndex, c.searchIndex->start(), QStringLiteral("start the product search index"));
   // 27. The heartbeat, whose answer may raise the till's numbers.
+  c.remoteSupportReader = std::make_unique<RemoteSupportReader>(weak);
   const auto identityNow = [weak]() -> std::optional<TillIdentity> {
     auto living = weak.lock();
     return living ? currentIdentity(*living) : std::nullopt;
@@ -588,7 +626,8 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                                 .onlinePriceCheck = c.onlinePriceCheck.get(),
                                 .keyBackup = c.keyBackupReader.get(),
                                 .productsCatchUp = c.catchUp.get(),
-                                .logRequest = c.logRequest.get()});
+                                .logRequest = c.logRequest.get(),
+                                .remoteSupport = c.remoteSupportReader.get()});
   c.heartbeat = std::make_unique<TillHeartbeat>(
       *c.database.db, identityNow,
       apiHeartbeatSender(*c.api, *c.tillStore, *c.clock,
@@ -617,7 +656,9 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   // 29. The numbers kept outside the database follow the session's identity.
   c.numberKeeper = keepNumbersOutsideDatabase(*c.database.db, *c.tillStore, identityNow);
 
-  // 30. Whether the getting-started guide waits to be shown.
+  // 30. The support ticket outbox; whether the getting-started guide waits to be shown.
+  c.support = std::make_shared<ApiSupportRepository>(
+      *c.api, [tills = c.tillStore.get()] { return tills->authorization(); }, *c.store);
   co_await bindGettingStarted(list, store);
 
   // 31. The bindings.
@@ -635,6 +676,12 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                      return living ? living->catchUp.get() : nullptr;
                    }));
   bindValue(list, receiptLinkProvider, c.receiptLink);
+  bindValue(list, supportRepositoryProvider, std::shared_ptr<SupportRepository>(c.support));
+  bindMade(list, remoteSupportRepositoryProvider, context,
+           [](ProviderContainer&, StartContext& s) -> std::shared_ptr<RemoteSupportRepository> {
+             return std::make_shared<ApiRemoteSupportRepository>(
+                 *s.api, [tills = s.tillStore.get()] { return tills->authorization(); });
+           });
   bindValue(list, onlinePriceCheckProvider, c.onlinePriceCheck);
   bindValue(list, unsentReaderProvider, std::make_shared<UnsentReader>(unsentReaderOf(c.database.db)));
   const auto startValue = c.raisedIdentity ? c.raisedIdentity : c.startIdentity;

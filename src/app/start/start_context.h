@@ -36,6 +36,7 @@
 #include "features/sale/data/receipt_link.h"
 #include "features/shift/domain/shift.h"
 #include "features/staff_login/data/staff_session.h"
+#include "features/support/data/api_support_repository.h"
 #include "keelson/api/api_client.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/pos_template/pos_template.h"
@@ -92,6 +93,10 @@ class StartContext {
   std::unique_ptr<TillHeartbeat> heartbeat;
   std::unique_ptr<LocalCleanupJob> cleanup;
   std::unique_ptr<TillNumberKeeper> numberKeeper;
+  // The support ticket outbox, sent while the till has an identity.
+  std::shared_ptr<ApiSupportRepository> support;
+  // Hands heartbeat answers on to the session's remote support, once there is a session.
+  std::unique_ptr<HeartbeatAnswerReader> remoteSupportReader;
 
   // False once this start is over, for hooks that outlive it.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);

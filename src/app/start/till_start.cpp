@@ -1,5 +1,6 @@
 #include "app/start/till_start.h"
 
+#include "app/session/support_providers.h"
 #include "app/start/start_context.h"
 #include "keelson/errors.h"
 
@@ -28,6 +29,16 @@ void TillStart::shutDown() {
   // The screen lets go of its controller before the app root deletes it.
   if (_phase == Phase::running) setPhase(Phase::starting);
   tearDown();
+}
+
+QObject* TillStart::updates() const {
+  if (!running() || !_container) return nullptr;
+  return _container->read(updateControllerProvider).get();
+}
+
+QObject* TillStart::remoteSupport() const {
+  if (!running() || !_container) return nullptr;
+  return _container->read(remoteSupportProvider).get();
 }
 
 void TillStart::retry() {

@@ -23,6 +23,10 @@ class TillStart : public QObject {
   Q_PROPERTY(bool failed READ failed NOTIFY phaseChanged)
   Q_PROPERTY(QString message READ message NOTIFY phaseChanged)
   Q_PROPERTY(PosApp* app READ app NOTIFY phaseChanged)
+  // The frames around every screen: the update gate's controller and the
+  // remote-support controller of the running session, none otherwise.
+  Q_PROPERTY(QObject* updates READ updates NOTIFY phaseChanged)
+  Q_PROPERTY(QObject* remoteSupport READ remoteSupport NOTIFY phaseChanged)
 
  public:
   enum class Phase { starting, running, failed };
@@ -40,6 +44,8 @@ class TillStart : public QObject {
   [[nodiscard]] const QString& message() const { return _message; }
   [[nodiscard]] PosApp* app() const { return _app.get(); }
   [[nodiscard]] ProviderContainer* container() const { return _container.get(); }
+  [[nodiscard]] QObject* updates() const;
+  [[nodiscard]] QObject* remoteSupport() const;
 
   // Runs the start routine; completes once the till runs or the error screen
   // shows. Also the restart hook's routine while this object lives.

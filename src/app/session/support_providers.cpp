@@ -1,0 +1,48 @@
+#include "app/session/support_providers.h"
+
+#include "app/permissions/guard_providers.h"
+#include "features/support/data/mock_support_repository.h"
+
+const Provider<SupportRepository> supportRepositoryProvider{
+    "supportRepositoryProvider",
+    [](ProviderContainer&) -> std::shared_ptr<SupportRepository> { return std::make_shared<MockSupportRepository>(); }};
+
+const Provider<RemoteSupportRepository> remoteSupportRepositoryProvider{
+    "remoteSupportRepositoryProvider", [](ProviderContainer&) -> std::shared_ptr<RemoteSupportRepository> {
+      return std::make_shared<MockRemoteSupportRepository>();
+    }};
+
+const Provider<RemoteHost> remoteHostProvider{
+    "remoteHostProvider",
+    [](ProviderContainer&) -> std::shared_ptr<RemoteHost> { return std::make_shared<NoAgentRemoteHost>(); }};
+
+const Provider<RemoteSupportEnded> remoteSupportEndedProvider{
+    "remoteSupportEndedProvider",
+    [](ProviderContainer&) { return std::make_shared<RemoteSupportEnded>(std::nullopt); }};
+
+const Provider<RemoteSupportController> remoteSupportProvider{
+    "remoteSupportProvider", [](ProviderContainer& container) {
+      return std::make_shared<RemoteSupportController>(container.read(remoteSupportRepositoryProvider),
+                                                       container.read(remoteHostProvider),
+                                                       container.read(remoteSupportEndedProvider));
+    }};
+
+const Provider<UpdateEngine> updateEngineProvider{
+    "updateEngineProvider",
+    [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> { return std::make_shared<NoUpdateEngine>(); }};
+
+const Provider<UpdateController> updateControllerProvider{
+    "updateControllerProvider", [](ProviderContainer& container) {
+      return std::make_shared<UpdateController>(container.read(updateEngineProvider));
+    }};
+
+QCoro::Task<bool> acceptRemoteSupport(ProviderContainer& container) {
+  auto guard = container.read(actionGuardProvider);
+  auto controller = container.read(remoteSupportProvider);
+  if (!controller->requestWaiting()) co_return false;
+  const std::optional<StaffMember> allowedBy = co_await guard->approveAction(PosAction::remoteSupport);
+  // The request may have ended while someone was being asked.
+  if (!allowedBy || !controller->requestWaiting()) co_return false;
+  co_await controller->accept(allowedBy->name, std::nullopt, allowedBy->id);
+  co_return true;
+}
