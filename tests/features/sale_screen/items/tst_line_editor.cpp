@@ -190,14 +190,14 @@ class TestLineEditor : public QObject {
     const QString label = e.sale.basket()->lines.back()->id;
 
     QSignalSpy priceAsked(&e.editor, &LineEditor::linePriceAsked);
-    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPricesAsked);
+    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPriceDialogOpened);
     QSignalSpy opened(&e.editor, &LineEditor::quantityDialogOpened);
     e.editor.editLine(waiting);
     e.editor.editLine(plain);
     e.editor.editLine(label);
     QCOMPARE(priceAsked.count(), 1);
     QCOMPARE(unitPrices.count(), 1);
-    QCOMPARE(unitPrices[0][0].toString(), plain);
+    QCOMPARE(unitPrices[0][0].value<UnitPriceDialogController*>()->editor().line().id, plain);
     QCOMPARE(opened.count(), 1);
     auto* dialog = opened[0][0].value<QuantityDialogController*>();
     QCOMPARE(dialog->title(), e.line(label)->product.displayName());
@@ -302,7 +302,7 @@ class TestLineEditor : public QObject {
 
     const QString plain = e.sell(200);
     e.sale.notifier.select(plain);
-    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPricesAsked);
+    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPriceDialogOpened);
     e.editor.discountLine();
     QCOMPARE(unitPrices.count(), 1);
     QCOMPARE(e.toasts.size(), 2);
