@@ -216,6 +216,29 @@ class TestLineEditor : public QObject {
     QCOMPARE(e.toasts.size(), 1);
   }
 
+  void aVoidedLineIsSoldAgainThroughTheAddAgainForm() {
+    Editing e;
+    const QString id = e.sell(200);
+    e.sell(300);
+    e.sale.notifier.select(id);
+    awaitTask(e.sale.notifier.voidSelected(QStringLiteral("ann")));
+    QVERIFY(e.line(id)->voided);
+    QSignalSpy opened(&e.editor, &LineEditor::quantityDialogOpened);
+    QSignalSpy again(&e.editor, &LineEditor::sellAgainAsked);
+    e.editor.editLine(id);
+    auto* dialog = opened[0][0].value<QuantityDialogController*>();
+    QVERIFY(dialog->addAgain());
+    QCOMPARE(dialog->mainLabel(), "Add to sale");
+    dialog->key("4");
+    dialog->apply();
+    QCOMPARE(again.count(), 1);
+    QCOMPARE(again[0][1].toInt(), 4);
+    // Closing sells nothing.
+    e.editor.editLine(id);
+    opened.last()[0].value<QuantityDialogController*>()->close();
+    QCOMPARE(again.count(), 1);
+  }
+
   void theDialogsAnswerIsOneQuantityChange() {
     Editing e;
     const QString id = e.sell(200, 2);

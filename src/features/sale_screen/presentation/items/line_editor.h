@@ -66,6 +66,8 @@ class LineEditor : public QObject {
   Q_INVOKABLE void stepLine(const QString& lineId, int step);
   // Opens the quantity and price dialog on the line, whatever its kind.
   Q_INVOKABLE void showQuantityDialog(const QString& lineId);
+  // Opens the quantity dialog in its add-again form on a voided line.
+  Q_INVOKABLE void showAddAgainDialog(const QString& lineId);
   // Opens the unit price dialog on a counted line whose units may be priced apart.
   Q_INVOKABLE void showUnitPriceDialog(const QString& lineId);
   // Opens the wastage line dialog on a line of the written-off goods.
@@ -94,8 +96,9 @@ class LineEditor : public QObject {
   void unitPriceDialogOpened(UnitPriceDialogController* dialog);
   // The wastage line dialog is to be shown; it finishes by itself.
   void wasteLineDialogOpened(WasteLineDialogController* dialog);
+  // A voided line is to be sold again, `count` times.
+  void sellAgainAsked(const QString& lineId, int count);
   // Cases the screen's other editors take over.
-  void sellAgainAsked(const QString& lineId);
   void linePriceAsked(const QString& lineId);
   // The product check of a line's product, with the line's scanned code and,
   // for a weighed line, its pack note (both empty when there is none).
