@@ -12,6 +12,7 @@
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
+#include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
 #include "features/staff_login/domain/staff_code_rules.h"
 #include "sale_ops_fixture.h"
 
@@ -264,6 +265,21 @@ class TestSaleOpsDialogs : public QObject {
     auto closing = showHoldLimitDialog(till.screen(), 1);
     till.harness.settle();
     till.harness.click("hold-limit-close");
+    QVERIFY(!awaitTask(closing));
+  }
+
+  void theSafeDropWarningAnswersWhetherToDropNow() {
+    SaleOpsTill till;
+    auto asking = showSafeDropWarning(till.screen());
+    till.harness.settle();
+    QCOMPARE(textOf(till.harness, "safe-drop-warning-title"), QStringLiteral("Take cash to the safe now"));
+    till.harness.saveScreen("safe-drop-warning");
+    till.harness.click("safe-drop-warning-open");
+    QVERIFY(awaitTask(asking));
+
+    auto closing = showSafeDropWarning(till.screen());
+    till.harness.settle();
+    till.harness.click("safe-drop-warning-close");
     QVERIFY(!awaitTask(closing));
   }
 
