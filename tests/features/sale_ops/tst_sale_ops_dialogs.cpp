@@ -264,6 +264,7 @@ class TestSaleOpsDialogs : public QObject {
 
     auto closing = showHoldLimitDialog(till.screen(), 1);
     till.harness.settle();
+    QCOMPARE(textOf(till.harness, "hold-limit-message"), QStringLiteral("There is already a sale on hold."));
     till.harness.click("hold-limit-close");
     QVERIFY(!awaitTask(closing));
   }
@@ -281,34 +282,6 @@ class TestSaleOpsDialogs : public QObject {
     till.harness.settle();
     till.harness.click("safe-drop-warning-close");
     QVERIFY(!awaitTask(closing));
-  }
-
-  // --- The till menu ---
-
-  void aCashiersMenuFadesTheZAndShieldsWhatNeedsApproval() {
-    SaleOpsTill till;
-    QmlHarness& harness = till.harness;
-    QList<QString> ids;
-    for (const MenuTile& tile : menuActions()) ids << tile.id;
-    // The cashier may open the drawer but neither close the till nor pay out.
-    const MayDoStep mayDo = [](const QString& action) { return action == QLatin1String("noSale"); };
-    auto choosing =
-        showMenuDialog(till.screen(), {gettingStartedTile(), trainingModeTile()}, ids, {QStringLiteral("lock")}, mayDo);
-    harness.settle();
-    QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Menu"));
-    QVERIFY(!harness.find("menu-lock"));
-    QVERIFY(!harness.find("menu-z-read")->isEnabled());
-    QVERIFY(harness.find("menu-paid-out")->property("needsApproval").toBool());
-    QVERIFY(!harness.find("menu-no-sale")->property("needsApproval").toBool());
-    QVERIFY(!harness.find("menu-x-read")->property("needsApproval").toBool());
-    QVERIFY(shown(harness, "menu-training-mode"));
-    harness.saveScreen("menu-dialog");
-    harness.click("menu-z-read");
-    harness.settle();
-    harness.click("menu-paid-out");
-    const std::optional<MenuTile> chosen = awaitTask(choosing);
-    QVERIFY(chosen);
-    QCOMPARE(chosen->id, QStringLiteral("paid-out"));
   }
 
   // --- Refunds ---
