@@ -13,6 +13,7 @@
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "keelson/format/money.h"
+#include "keelson/widgets/keyboard_inset.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
@@ -164,6 +165,19 @@ class TestLineDialogsUi : public QObject {
     QCOMPARE(textOf(harness.find("unit-price-words")), "Enter a price above £0.00.");
     QVERIFY(!harness.find("unit-price-save")->property("acts").toBool());
     harness.saveScreen("line-unit-price-missing");
+
+    // With the on-screen keyboard up the dialog takes its compact sizes and stands above it.
+    QQuickItem* frame = harness.find("unit-price-dialog");
+    const qreal normalHeight = frame->height();
+    KeyboardInset::instance()->setHeight(320);
+    harness.settle();
+    QVERIFY(frame->property("compact").toBool());
+    QVERIFY(frame->height() < normalHeight);
+    QVERIFY(frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).bottom() <= 900 - 320);
+    harness.saveScreen("line-unit-price-keyboard");
+    KeyboardInset::instance()->setHeight(0);
+    harness.settle();
+    QCOMPARE(frame->height(), normalHeight);
 
     // Reset all brings every unit back, so saving changes nothing.
     harness.click("unit-price-reset-all");

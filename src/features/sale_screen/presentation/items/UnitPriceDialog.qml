@@ -16,6 +16,12 @@ Item {
     anchors.fill: parent
     visible: false
 
+    // The on-screen keyboard's height in design pixels; while it is up the
+    // dialog takes its compact sizes and stands above it.
+    readonly property real keyboard: KeyboardInset.height / area.scale
+    readonly property bool compact: keyboard > 0
+    function sized(normal, small) { return compact ? small : normal }
+
     // Texts of this dialog: bold tabular figures.
     function figures(size) { return PosText.total.withSize(size).withWeight(700).font }
 
@@ -53,7 +59,7 @@ Item {
         property string trailingIcon: ""
         property real textSize: 18
         implicitWidth: plainRow.implicitWidth + 32
-        height: 52
+        height: root.sized(52, 46)
         radius: 12
         color: "white"
         border.width: 1
@@ -157,9 +163,11 @@ Item {
         Rectangle {
             id: dialog
             objectName: "unit-price-dialog"
-            anchors.centerIn: parent
+            property bool compact: root.compact
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(0, (area.height - root.keyboard - height) / 2)
             width: 1120
-            height: Math.min(706, area.height - 16)
+            height: Math.max(0, Math.min(root.sized(706, 488), area.height - root.keyboard - 16))
             radius: 18
             color: "white"
             clip: true
@@ -171,7 +179,7 @@ Item {
                 // Header.
                 Item {
                     width: parent.width
-                    height: 78
+                    height: root.sized(78, 64)
                     Column {
                         anchors.left: parent.left
                         anchors.leftMargin: 28
@@ -227,7 +235,7 @@ Item {
                 // Tools for several units.
                 Item {
                     width: parent.width
-                    height: root.controller.many ? 68 : 0
+                    height: root.controller.many ? root.sized(68, 56) : 0
                     visible: root.controller.many
                     Rectangle { width: parent.width; height: 1; color: PosColor.divider }
                     Row {
@@ -238,7 +246,7 @@ Item {
                         Item {
                             objectName: "unit-price-select-all"
                             width: selectRow.implicitWidth
-                            height: 52
+                            height: root.sized(52, 46)
                             Row {
                                 id: selectRow
                                 anchors.verticalCenter: parent.verticalCenter
@@ -270,13 +278,13 @@ Item {
                             objectName: "unit-price-bulk"
                             index: -1
                             width: 170
-                            height: 52
+                            height: root.sized(52, 46)
                             text: root.controller.bulkText
                         }
                         PosButton {
                             objectName: "unit-price-apply"
                             width: 112
-                            height: 52
+                            height: root.sized(52, 46)
                             label: "Apply"
                             action: () => root.controller.apply()
                         }
@@ -292,7 +300,7 @@ Item {
                 // Column titles.
                 Item {
                     width: parent.width
-                    height: 28
+                    height: root.sized(28, 22)
                     Text {
                         x: 28
                         anchors.verticalCenter: parent.verticalCenter
@@ -399,7 +407,7 @@ Item {
                                 objectName: "unit-price-" + unitRow.index
                                 index: unitRow.index
                                 width: 180
-                                height: 46
+                                height: root.sized(46, 44)
                                 text: unitRow.unit.text
                                 changedPrice: unitRow.unit.changed
                             }
@@ -421,14 +429,14 @@ Item {
                 Item {
                     id: preview
                     width: parent.width
-                    height: 8 + summary.height + 8
+                    height: root.sized(8, 6) + summary.height + 8
                     Rectangle {
                         id: summary
                         objectName: "unit-price-summary"
                         x: 28
-                        y: 8
+                        y: root.sized(8, 6)
                         width: parent.width - 56
-                        height: 28 + Math.min(126, previewRows.contentHeight) + 46 + 8
+                        height: root.sized(28, 22) + previewRows.height + root.sized(46, 32) + 8
                         radius: 14
                         border.width: 1
                         border.color: PosColor.divider
@@ -438,7 +446,7 @@ Item {
                             anchors.rightMargin: 18
                             Text {
                                 objectName: "unit-price-preview-title"
-                                height: 28
+                                height: root.sized(28, 22)
                                 verticalAlignment: Text.AlignVCenter
                                 text: root.controller.previewTitle
                                 font: root.figures(13)
@@ -447,7 +455,7 @@ Item {
                             ListView {
                                 id: previewRows
                                 width: parent.width
-                                height: Math.min(126, contentHeight)
+                                height: Math.min(root.sized(126, 56), contentHeight)
                                 clip: true
                                 interactive: contentHeight > height
                                 model: root.controller.rows
@@ -456,7 +464,7 @@ Item {
                                     required property var modelData
                                     objectName: "unit-group-" + index
                                     width: previewRows.width
-                                    height: 42
+                                    height: root.sized(42, 28)
                                     Row {
                                         anchors.left: parent.left
                                         anchors.verticalCenter: parent.verticalCenter
@@ -496,7 +504,7 @@ Item {
                             }
                             Item {
                                 width: parent.width
-                                height: 46
+                                height: root.sized(46, 32)
                                 Rectangle { width: parent.width; height: 1; color: PosColor.divider }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -521,13 +529,13 @@ Item {
                 Item {
                     id: footer
                     width: parent.width
-                    height: 80
+                    height: root.sized(80, 62)
                     Text {
                         objectName: "unit-price-words"
                         anchors.left: parent.left
                         anchors.leftMargin: 28
                         anchors.right: footerButtons.left
-                        anchors.rightMargin: 24
+                        anchors.rightMargin: root.sized(24, 16)
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.controller.words
                         textFormat: Text.PlainText
@@ -545,14 +553,14 @@ Item {
                         Plain {
                             objectName: "unit-price-cancel"
                             width: 140
-                            height: 58
+                            height: root.sized(58, 48)
                             label: "Cancel"
                             action: () => root.controller.close()
                         }
                         PosButton {
                             objectName: "unit-price-save"
                             width: 270
-                            height: 58
+                            height: root.sized(58, 48)
                             icon: "check"
                             label: "Save changes"
                             action: root.controller.canSave ? () => root.controller.save() : null
