@@ -2,6 +2,7 @@
 // back and how, the sale-wide discount on the money, the refund limit and
 // its question, voided sales, paging the search, the reasons a refund waits
 // for, and a product scanned into the receipt search.
+#include <QSignalSpy>
 #include <QTest>
 
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
@@ -228,6 +229,53 @@ class TestRefundWindow : public QObject {
     refund.more();
     QTRY_COMPARE(refund.saleRows().size(), 21);
     QVERIFY(!refund.showMore());
+  }
+
+  // Keys in the search boxes go through the scan reader: a scanner's burst is
+  // submitted from the box it came into, typing reaches the box as typed.
+  void keysInTheSearchBoxesAreReadForScans() {
+    Window w;
+    Product tea = item(QStringLiteral("tea"), 250);
+    tea.barcode = QStringLiteral("5000000000011");
+    w.till.world.stock(tea);
+    w.till.world.shop->sales << handMade("101", {counted("a", "A", 1, 100)});
+    RefundController refund(w.services(), w.approver, std::nullopt);
+    QSignalSpy typed(&refund, &RefundController::typedInto);
+    QSignalSpy scanned(&refund, &RefundController::scannedInto);
+    const auto feed = [&](const QString& box, const QString& keys, std::chrono::milliseconds gap) {
+      QList<bool> taken;
+      for (const QChar key : keys) {
+        taken << refund.keyDown(box, QString(key), false);
+        w.till.clock.advance(gap);
+      }
+      return taken;
+    };
+
+    // Typed slowly, each key is held a moment and then given to the box as typed.
+    feed(QStringLiteral("receipt"), QStringLiteral("1-1"), 300ms);
+    QCOMPARE(typed.size(), 3);
+    QCOMPARE(typed[1], (QVariantList{"receipt", "-"}));
+    QVERIFY(scanned.isEmpty());
+
+    // Two quick keys and Enter are typing too: the keys go first, then the Enter reaches the box.
+    feed(QStringLiteral("receipt"), QStringLiteral("10"), 5ms);
+    QVERIFY(!refund.keyDown(QStringLiteral("receipt"), QString(), true));
+    QCOMPARE(typed.last(), (QVariantList{"receipt", "10"}));
+    QVERIFY(scanned.isEmpty());
+
+    // A scanner's burst of a product code into the receipt box switches to a refund
+    // without a receipt; a second burst into the product box is submitted from there.
+    feed(QStringLiteral("receipt"), *tea.barcode, 2ms);
+    QVERIFY(refund.keyDown(QStringLiteral("receipt"), QString(), true));
+    QCOMPARE(scanned.size(), 1);
+    QCOMPARE(scanned[0], (QVariantList{"receipt", *tea.barcode}));
+    QTRY_COMPARE(refund.face(), QStringLiteral("noReceipt"));
+    QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("1"));
+    w.till.clock.advance(1s);
+    feed(QStringLiteral("product"), *tea.barcode, 2ms);
+    QVERIFY(refund.keyDown(QStringLiteral("product"), QString(), true));
+    QCOMPARE(scanned.last(), (QVariantList{"product", *tea.barcode}));
+    QTRY_COMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("2"));
   }
 
   void aProductScannedIntoTheReceiptSearch() {

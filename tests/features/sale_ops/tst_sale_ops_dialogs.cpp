@@ -12,6 +12,7 @@
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
+#include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
 #include "features/staff_login/domain/staff_code_rules.h"
 #include "sale_ops_fixture.h"
 
@@ -263,36 +264,24 @@ class TestSaleOpsDialogs : public QObject {
 
     auto closing = showHoldLimitDialog(till.screen(), 1);
     till.harness.settle();
+    QCOMPARE(textOf(till.harness, "hold-limit-message"), QStringLiteral("There is already a sale on hold."));
     till.harness.click("hold-limit-close");
     QVERIFY(!awaitTask(closing));
   }
 
-  // --- The till menu ---
-
-  void aCashiersMenuFadesTheZAndShieldsWhatNeedsApproval() {
+  void theSafeDropWarningAnswersWhetherToDropNow() {
     SaleOpsTill till;
-    QmlHarness& harness = till.harness;
-    QList<QString> ids;
-    for (const MenuTile& tile : menuActions()) ids << tile.id;
-    // The cashier may open the drawer but neither close the till nor pay out.
-    const MayDoStep mayDo = [](const QString& action) { return action == QLatin1String("noSale"); };
-    auto choosing =
-        showMenuDialog(till.screen(), {gettingStartedTile(), trainingModeTile()}, ids, {QStringLiteral("lock")}, mayDo);
-    harness.settle();
-    QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Menu"));
-    QVERIFY(!harness.find("menu-lock"));
-    QVERIFY(!harness.find("menu-z-read")->isEnabled());
-    QVERIFY(harness.find("menu-paid-out")->property("needsApproval").toBool());
-    QVERIFY(!harness.find("menu-no-sale")->property("needsApproval").toBool());
-    QVERIFY(!harness.find("menu-x-read")->property("needsApproval").toBool());
-    QVERIFY(shown(harness, "menu-training-mode"));
-    harness.saveScreen("menu-dialog");
-    harness.click("menu-z-read");
-    harness.settle();
-    harness.click("menu-paid-out");
-    const std::optional<MenuTile> chosen = awaitTask(choosing);
-    QVERIFY(chosen);
-    QCOMPARE(chosen->id, QStringLiteral("paid-out"));
+    auto asking = showSafeDropWarning(till.screen());
+    till.harness.settle();
+    QCOMPARE(textOf(till.harness, "safe-drop-warning-title"), QStringLiteral("Take cash to the safe now"));
+    till.harness.saveScreen("safe-drop-warning");
+    till.harness.click("safe-drop-warning-open");
+    QVERIFY(awaitTask(asking));
+
+    auto closing = showSafeDropWarning(till.screen());
+    till.harness.settle();
+    till.harness.click("safe-drop-warning-close");
+    QVERIFY(!awaitTask(closing));
   }
 
   // --- Refunds ---

@@ -68,7 +68,7 @@ class TestQuickAdd : public QObject {
     harness.settle();
     QCOMPARE(textOf(harness, "pf-hint"), QStringLiteral("Enter the price"));
     QCOMPARE(textOf(harness, "pf-vat"), QStringLiteral("20%"));
-    QCOMPARE(textOf(harness, "pf-id-check"), QStringLiteral("Age 18+"));
+    QCOMPARE(textOf(harness, "pf-id-check"), QStringLiteral("Challenge 25"));
     QCOMPARE(textOf(harness, "pf-id-check-source"), QStringLiteral("from category"));
     QVERIFY(!acts(harness, "pf-save"));
 
@@ -337,6 +337,154 @@ class TestQuickAdd : public QObject {
     harness.settle();
     QVERIFY(!acts(harness, "pf-plu-edit"));
     dialogController<QuickAddDialogController>(harness)->dismiss();
+    QVERIFY(!awaitTask(adding));
+  }
+
+  // VAT and the ID check overridden for this product only, and a first stock
+  // count recorded once the product is saved (or, when counting fails, the
+  // product kept and staff told).
+  void overridesAndAFirstCountAreSavedWithTheProduct_data() {
+    QTest::addColumn<bool>("countFails");
+    QTest::newRow("counted") << false;
+    QTest::newRow("count refused") << true;
+  }
+  void overridesAndAFirstCountAreSavedWithTheProduct() {
+    QFETCH(bool, countFails);
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    shopWithPlus(till);
+    QList<std::tuple<QString, std::int64_t, QString>> counts;
+    QStringList toasts;
+    QuickAddServices services{
+        .countFirstStock = [&](Product product, std::int64_t milli, QString staffId) -> QCoro::Task<> {
+          if (countFails) throw std::runtime_error("stock store refused");
+          counts << std::make_tuple(product.id, milli, staffId);
+          co_return;
+        },
+        .toast = [&](QString message, ToastKind) { toasts << message; }};
+    auto adding = showQuickAddDialog(
+        till.screen(), QuickAddRequest{.staffId = kManager, .barcode = {}, .name = QStringLiteral("Shandy")},
+        till.world.catalogue, services);
+    harness.settle();
+    auto* dialog = dialogController<QuickAddDialogController>(harness);
+    QVERIFY(dialog);
+    QVERIFY(!shown(harness, "pf-department"));
+    dialog->chooseCategory(QStringLiteral("alcohol"));
+    harness.settle();
+    QCOMPARE(textOf(harness, "pf-vat"), "20%");
+
+    // The VAT menu offers the shop's rates in their order.
+    harness.click(harness.find("pf-vat"));
+    harness.settle();
+    QVERIFY(shown(harness, "pf-vat-reduced"));
+    harness.click(harness.find("pf-vat-reduced"));
+    harness.settle();
+    QCOMPARE(textOf(harness, "pf-vat"), "5%");
+
+    harness.click(harness.find("pf-id-check-box"));
+    harness.settle();
+    QVERIFY(shown(harness, "pf-age-decline09"));
+    harness.click(harness.find("pf-age-16"));
+    harness.settle();
+    QVERIFY(!shown(harness, "pf-age-16"));
+    QCOMPARE(textOf(harness, "pf-id-check"), "16+");
+    QCOMPARE(textOf(harness, "pf-id-check-source"), "override");
+
+    // Another category drops both overrides; back to alcohol they start again from it.
+    dialog->chooseCategory(QStringLiteral("bakery"));
+    dialog->chooseCategory(QStringLiteral("alcohol"));
+    QCOMPARE(dialog->vat(), "20%");
+    QCOMPARE(dialog->idCheckSource(), "from category");
+    dialog->chooseVat(QStringLiteral("zero"));
+    dialog->chooseAge(QStringLiteral("none"));
+
+    // A count of items is emptied when the product is sold by weight instead.
+    harness.click(harness.find("pf-stock"));
+    harness.type(QStringLiteral("1.5"));
+    QCOMPARE(dialog->stock(), "15");
+    harness.click(harness.find("pf-sold-weight"));
+    QCOMPARE(dialog->stock(), QString());
+    QCOMPARE(textOf(harness, "pf-stock-unit"), unitWord(SaleUnit::kg));
+    harness.click(harness.find("pf-sold-item"));
+    harness.click(harness.find("pf-stock"));
+    harness.type(QStringLiteral("24"));
+    dialog->setPrice(QStringLiteral("250"));
+    harness.settle();
+    harness.saveScreen(QStringLiteral("quick-add-overrides"));
+    harness.click(harness.find("pf-save"));
+
+    const std::optional<Product> added = awaitTask(adding);
+    QVERIFY(added);
+    QCOMPARE(added->vatRate, 0);
+    QCOMPARE(added->taxRateId, std::optional<QString>("tax-zero"));
+    QVERIFY(!added->ageRestricted);
+    QCOMPARE(added->minAge, std::nullopt);
+    if (countFails) {
+      QVERIFY(counts.isEmpty());
+      QCOMPARE(toasts, QStringList{"It’s added, but its stock wasn’t counted. Count it again."});
+    } else {
+      QCOMPARE(counts, (QList<std::tuple<QString, std::int64_t, QString>>{{added->id, 24000, kManager}}));
+      QVERIFY(toasts.isEmpty());
+    }
+  }
+
+  void aStockCountOfNothingCountsNothingAndWeightsTakeThreeDecimals() {
+    QuickAddDialogController dialog(QuickAddRequest{.staffId = kManager}, nullptr);
+    dialog.setStock(QStringLiteral("0"));
+    QCOMPARE(dialog.stockMilli(), std::nullopt);
+    dialog.setStock(QStringLiteral("1234567"));
+    QCOMPARE(dialog.stock(), "0");
+    dialog.pickSoldBy(true);
+    dialog.setStock(QStringLiteral("12.345"));
+    QCOMPARE(dialog.stockMilli(), std::optional<std::int64_t>(12345));
+    dialog.setStock(QStringLiteral("12.3456"));
+    QCOMPARE(dialog.stock(), "12.345");
+  }
+
+  void aShopOfDepartmentsAndCategoriesPicksTheDepartmentFirst() {
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    Department drinks;
+    drinks.id = QStringLiteral("drinks");
+    drinks.name = QStringLiteral("Drinks");
+    drinks.active = true;
+    Department beer = drinks;
+    beer.id = QStringLiteral("beer");
+    beer.name = QStringLiteral("Beer");
+    beer.parentId = drinks.id;
+    beer.minAge = 18;
+    Department juice = beer;
+    juice.id = QStringLiteral("juice");
+    juice.name = QStringLiteral("Juice");
+    juice.minAge = std::nullopt;
+    Department snacks = drinks;
+    snacks.id = QStringLiteral("snacks");
+    snacks.name = QStringLiteral("Snacks");
+    Department crisps = beer;
+    crisps.id = QStringLiteral("crisps");
+    crisps.name = QStringLiteral("Crisps");
+    crisps.parentId = snacks.id;
+    for (const Department& d : {drinks, beer, juice, snacks, crisps}) till.world.shop->departments.insert(d.id, d);
+    auto adding = showQuickAddDialog(
+        till.screen(), QuickAddRequest{.staffId = kManager, .barcode = {}, .name = QStringLiteral("Pale ale")},
+        till.world.catalogue);
+    harness.settle();
+    auto* dialog = dialogController<QuickAddDialogController>(harness);
+    QVERIFY(shown(harness, "pf-department"));
+    QCOMPARE(dialog->categories().size(), 3);
+    harness.click(harness.find("pf-department"));
+    harness.settle();
+    harness.click(harness.find("pf-department-drinks"));
+    harness.settle();
+    QCOMPARE(dialog->categories().size(), 2);
+    dialog->chooseCategory(QStringLiteral("beer"));
+    QCOMPARE(dialog->departmentId(), "drinks");
+    QCOMPARE(dialog->idCheck(), "Challenge 25");
+    harness.settle();
+    harness.saveScreen(QStringLiteral("quick-add-department"));
+    dialog->chooseDepartment(QString());
+    QCOMPARE(dialog->categories().size(), 3);
+    dialog->dismiss();
     QVERIFY(!awaitTask(adding));
   }
 

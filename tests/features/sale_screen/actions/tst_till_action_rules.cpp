@@ -47,6 +47,27 @@ class TstTillActionRules : public QObject {
     QCOMPARE(menuCount(), 2);
   }
 
+  void theMenuGridFitsTheScreen_data() {
+    QTest::addColumn<int>("tiles");
+    QTest::addColumn<double>("screen");
+    QTest::addColumn<double>("tileHeight");
+    QTest::addColumn<double>("gridHeight");
+    QTest::newRow("19 tiles, 900 high") << 19 << 900.0 << 125.6 << 668.0;
+    QTest::newRow("8 tiles, very short") << 8 << 300.0 << 88.0 << 186.0;
+    QTest::newRow("4 tiles, very tall") << 4 << 2000.0 << 136.0 << 136.0;
+    QTest::newRow("no tiles is one row") << 0 << 900.0 << 136.0 << 136.0;
+  }
+  void theMenuGridFitsTheScreen() {
+    QFETCH(int, tiles);
+    QFETCH(double, screen);
+    QFETCH(double, tileHeight);
+    QFETCH(double, gridHeight);
+    const MenuSize size = menuDialogSize(screen, tiles);
+    QCOMPARE(size.tileHeight, tileHeight);
+    QCOMPARE(size.gridHeight, gridHeight);
+    QCOMPARE(menuDialogHeight(screen, tiles), gridHeight + 170);
+  }
+
   void theTableHasEveryTileOnce() {
     QCOMPARE(menuActionTable().size(), 19);
     QSet<QString> seen;

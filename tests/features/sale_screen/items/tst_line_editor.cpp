@@ -190,14 +190,14 @@ class TestLineEditor : public QObject {
     const QString label = e.sale.basket()->lines.back()->id;
 
     QSignalSpy priceAsked(&e.editor, &LineEditor::linePriceAsked);
-    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPricesAsked);
+    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPriceDialogOpened);
     QSignalSpy opened(&e.editor, &LineEditor::quantityDialogOpened);
     e.editor.editLine(waiting);
     e.editor.editLine(plain);
     e.editor.editLine(label);
     QCOMPARE(priceAsked.count(), 1);
     QCOMPARE(unitPrices.count(), 1);
-    QCOMPARE(unitPrices[0][0].toString(), plain);
+    QCOMPARE(unitPrices[0][0].value<UnitPriceDialogController*>()->editor().line().id, plain);
     QCOMPARE(opened.count(), 1);
     auto* dialog = opened[0][0].value<QuantityDialogController*>();
     QCOMPARE(dialog->title(), e.line(label)->product.displayName());
@@ -214,6 +214,29 @@ class TestLineEditor : public QObject {
     dialog->apply();
     QCOMPARE(e.line(label)->quantity, 3);
     QCOMPARE(e.toasts.size(), 1);
+  }
+
+  void aVoidedLineIsSoldAgainThroughTheAddAgainForm() {
+    Editing e;
+    const QString id = e.sell(200);
+    e.sell(300);
+    e.sale.notifier.select(id);
+    awaitTask(e.sale.notifier.voidSelected(QStringLiteral("ann")));
+    QVERIFY(e.line(id)->voided);
+    QSignalSpy opened(&e.editor, &LineEditor::quantityDialogOpened);
+    QSignalSpy again(&e.editor, &LineEditor::sellAgainAsked);
+    e.editor.editLine(id);
+    auto* dialog = opened[0][0].value<QuantityDialogController*>();
+    QVERIFY(dialog->addAgain());
+    QCOMPARE(dialog->mainLabel(), "Add to sale");
+    dialog->key("4");
+    dialog->apply();
+    QCOMPARE(again.count(), 1);
+    QCOMPARE(again[0][1].toInt(), 4);
+    // Closing sells nothing.
+    e.editor.editLine(id);
+    opened.last()[0].value<QuantityDialogController*>()->close();
+    QCOMPARE(again.count(), 1);
   }
 
   void theDialogsAnswerIsOneQuantityChange() {
@@ -302,7 +325,7 @@ class TestLineEditor : public QObject {
 
     const QString plain = e.sell(200);
     e.sale.notifier.select(plain);
-    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPricesAsked);
+    QSignalSpy unitPrices(&e.editor, &LineEditor::unitPriceDialogOpened);
     e.editor.discountLine();
     QCOMPARE(unitPrices.count(), 1);
     QCOMPARE(e.toasts.size(), 2);

@@ -1,7 +1,6 @@
 #include "features/sale_ops/presentation/hold/basket_reason_dialog.h"
 
 #include <QQuickItem>
-#include <QVariantMap>
 
 #include <utility>
 
@@ -25,76 +24,46 @@ BasketReasonController::BasketReasonController(BasketReasonUse use, ReasonList* 
                                                int itemCount, std::int64_t totalPence, QObject* parent)
     : QObject(parent),
       _use(std::move(use)),
-      _reasons(reasons),
       _needsReason(needsReason),
       _summary(itemCountText(itemCount)),
-      _totalPence(totalPence) {
-  if (_reasons) {
-    connect(_reasons, &ReasonList::listChanged, this, [this] {
-      emit faceChanged();
-      emit typedChanged();
-    });
-  }
-}
-
-BasketReasonController::~BasketReasonController() {
-  if (_closeTimer != 0 && Clock::isAlive(_timerClock)) _timerClock->cancel(_closeTimer);
+      _totalPence(totalPence),
+      _picker(new ReasonPicker(
+          ReasonPickerUse{_use.title, _use.keyPrefix, _use.confirmLabel, _use.confirmKey, QString()}, reasons, this)) {
+  connect(_picker, &ReasonPicker::faceChanged, this, [this] {
+    emit faceChanged();
+    emit typedChanged();
+  });
+  connect(_picker, &ReasonPicker::chosenChanged, this, [this] {
+    emit chosenChanged();
+    emit typedChanged();
+  });
+  connect(_picker, &ReasonPicker::typedChanged, this, &BasketReasonController::typedChanged);
+  connect(_picker, &ReasonPicker::closed, this, [this] { _finish(_picker->answer()); });
 }
 
 QString BasketReasonController::total() const { return formatPence(_totalPence); }
 
-QString BasketReasonController::face() const {
-  if (!_needsReason) return QStringLiteral("none");
-  if (!_reasons || !_reasons->loaded()) return QStringLiteral("loading");
-  return _reasons->reasons().isEmpty() ? QStringLiteral("typed") : QStringLiteral("chips");
-}
-
-QVariantList BasketReasonController::chips() const {
-  QVariantList chips = _reasons ? _reasons->chips() : QVariantList();
-  for (QVariant& chip : chips) {
-    QVariantMap map = chip.toMap();
-    map.insert(QStringLiteral("key"), _use.keyPrefix + QStringLiteral("-reason-") + map.value("value").toString());
-    chip = map;
-  }
-  return chips;
-}
-
-void BasketReasonController::setTyped(const QString& text) {
-  const QString limited = text.left(kTypedLimit);
-  if (limited == _typed) return;
-  _typed = limited;
-  emit typedChanged();
-}
+QString BasketReasonController::face() const { return _needsReason ? _picker->face() : QStringLiteral("none"); }
 
 std::optional<ReasonAnswer> BasketReasonController::current() const {
   if (!_needsReason) return ReasonAnswer{};
-  if (_chosen) return _chosen;
   if (face() != QLatin1String("typed")) return std::nullopt;
-  const QString text = _typed.trimmed();
+  const QString text = _picker->typed().trimmed();
   if (text.isEmpty()) return std::nullopt;
   return ReasonAnswer{std::nullopt, text};
 }
 
 void BasketReasonController::choose(const QString& id) {
-  if (_closed || _chosen || !_reasons) return;
-  for (const CashReason& reason : _reasons->reasons()) {
-    if (reason.id != id) continue;
-    _chosen = ReasonAnswer{reason.id, reason.name};
-    emit chosenChanged();
-    emit typedChanged();
-    // The chosen chip shows a moment before the dialog closes.
-    _timerClock = &clockSeam();
-    _closeTimer = _timerClock->schedule(kCloseAfterChoice, [this] {
-      _closeTimer = 0;
-      _finish(_chosen);
-    });
-    return;
-  }
+  if (!_closed && _needsReason) _picker->choose(id);
 }
 
 void BasketReasonController::confirm() {
   if (_closed || face() == QLatin1String("chips")) return;
-  if (const std::optional<ReasonAnswer> answer = current()) _finish(answer);
+  if (!_needsReason) {
+    _finish(ReasonAnswer{});
+    return;
+  }
+  _picker->confirmTyped();
 }
 
 void BasketReasonController::dismiss() { _finish(std::nullopt); }
@@ -102,8 +71,7 @@ void BasketReasonController::dismiss() { _finish(std::nullopt); }
 void BasketReasonController::_finish(std::optional<ReasonAnswer> answer) {
   if (_closed) return;
   _closed = true;
-  if (_closeTimer != 0 && Clock::isAlive(_timerClock)) _timerClock->cancel(_closeTimer);
-  _closeTimer = 0;
+  _picker->disconnect(this);
   _answer = std::move(answer);
   emit closed();
 }

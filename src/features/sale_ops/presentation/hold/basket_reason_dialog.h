@@ -1,7 +1,8 @@
 // The question before the whole open sale is held or voided: a summary of the
 // sale with its total and, when the shop wants a reason for that action, the
-// shop's reasons as chips (a tap answers) or a box to type one when it has
-// none. Closing answers nothing and the sale stays as it was.
+// till's reason picker: the shop's reasons as chips (a tap answers) or a box
+// to type one when it has none. Closing answers nothing and the sale stays
+// as it was.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -54,13 +55,11 @@ class BasketReasonController : public QObject {
   Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY typedChanged)
 
  public:
-  static constexpr Millis kCloseAfterChoice{150};
-  static constexpr int kTypedLimit = 200;
+  static constexpr Millis kCloseAfterChoice = ReasonPicker::kCloseAfterChoice;
 
   // `itemCount` counts the live lines' items; `totalPence` is the subtotal less discount.
   BasketReasonController(BasketReasonUse use, ReasonList* reasons, bool needsReason, int itemCount,
                          std::int64_t totalPence, QObject* parent = nullptr);
-  ~BasketReasonController() override;
 
   [[nodiscard]] QString title() const { return _use.title; }
   [[nodiscard]] QString confirmLabel() const { return _use.confirmLabel; }
@@ -69,10 +68,10 @@ class BasketReasonController : public QObject {
   [[nodiscard]] QString summary() const { return _summary; }
   [[nodiscard]] QString total() const;
   [[nodiscard]] QString face() const;
-  [[nodiscard]] QVariantList chips() const;
-  [[nodiscard]] QVariant chosen() const { return _chosen ? QVariant(_chosen->id.value_or(QString())) : QVariant(); }
-  [[nodiscard]] QString typed() const { return _typed; }
-  void setTyped(const QString& text);
+  [[nodiscard]] QVariantList chips() const { return _picker->chips(); }
+  [[nodiscard]] QVariant chosen() const { return _picker->chosen(); }
+  [[nodiscard]] QString typed() const { return _picker->typed(); }
+  void setTyped(const QString& text) { _picker->setTyped(text); }
   // The answer the confirm button would give now, or none yet.
   [[nodiscard]] std::optional<ReasonAnswer> current() const;
   [[nodiscard]] bool canConfirm() const { return current().has_value(); }
@@ -95,16 +94,13 @@ class BasketReasonController : public QObject {
   void _finish(std::optional<ReasonAnswer> answer);
 
   BasketReasonUse _use;
-  QPointer<ReasonList> _reasons;
   bool _needsReason = true;
   QString _summary;
   std::int64_t _totalPence = 0;
-  std::optional<ReasonAnswer> _chosen;
-  QString _typed;
+  // The reasons, tapped or typed, and the pause after a tap.
+  ReasonPicker* _picker;
   bool _closed = false;
   std::optional<ReasonAnswer> _answer;
-  Clock::TimerId _closeTimer = 0;
-  Clock* _timerClock = nullptr;
 };
 
 // Asks before the open sale is held: its reason, or none when closed.

@@ -141,23 +141,53 @@ Item {
                         }
                     }
 
-                    PosField {
+                    Row {
                         width: parent.width
-                        label: "Sold by"
-                        gap: 0
-                        Row {
-                            spacing: 8
-                            PosChoiceChip {
-                                objectName: "pf-sold-item"
-                                label: "By the item"
-                                selected: !root.controller.weighed
-                                action: () => root.controller.pickSoldBy(false)
+                        spacing: 12
+                        PosField {
+                            width: parent.width - 12 - 150
+                            label: "Sold by"
+                            gap: 0
+                            Row {
+                                spacing: 8
+                                PosChoiceChip {
+                                    objectName: "pf-sold-item"
+                                    label: "By the item"
+                                    selected: !root.controller.weighed
+                                    action: () => root.controller.pickSoldBy(false)
+                                }
+                                PosChoiceChip {
+                                    objectName: "pf-sold-weight"
+                                    label: "By weight"
+                                    selected: root.controller.weighed
+                                    action: () => root.controller.pickSoldBy(true)
+                                }
                             }
-                            PosChoiceChip {
-                                objectName: "pf-sold-weight"
-                                label: "By weight"
-                                selected: root.controller.weighed
-                                action: () => root.controller.pickSoldBy(true)
+                        }
+                        PosField {
+                            width: 150
+                            label: "Stock count"
+                            PosTextInput {
+                                objectName: "pf-stock"
+                                width: parent.width
+                                height: 56
+                                hint: "0"
+                                inputMethodHints: root.controller.weighed ? Qt.ImhFormattedNumbersOnly : Qt.ImhDigitsOnly
+                                text: root.controller.stock
+                                onTextEdited: {
+                                    root.controller.stock = text
+                                    if (text !== root.controller.stock) text = root.controller.stock
+                                }
+                                onActiveFocusChanged: if (activeFocus) selectAll()
+                                onAccepted: priceBox.forceActiveFocus()
+                                suffix: Component {
+                                    Text {
+                                        objectName: "pf-stock-unit"
+                                        text: root.controller.stockSuffix
+                                        font: PosText.body.withSize(15).font
+                                        color: PosColor.inkSoft
+                                    }
+                                }
                             }
                         }
                     }
@@ -166,6 +196,21 @@ Item {
                 Column {
                     width: (parent.width - 24) / 2
                     spacing: 0
+
+                    PosField {
+                        visible: root.controller.departments.length > 0
+                        width: parent.width
+                        label: "Department"
+                        PosSelect {
+                            objectName: "pf-department"
+                            width: parent.width
+                            height: 56
+                            value: root.controller.departmentId === "" ? null : root.controller.departmentId
+                            items: [{ value: "all", label: "All departments" }].concat(root.controller.departments)
+                            hint: "Select department"
+                            choose: id => root.controller.chooseDepartment(id === "all" ? "" : id)
+                        }
+                    }
 
                     PosField {
                         width: parent.width
@@ -187,9 +232,10 @@ Item {
                         spacing: 12
 
                         PosField {
-                            width: parent.width - 12 - 120
+                            width: parent.width - 12 - 180
                             label: root.controller.priceLabel
                             PosTextInput {
+                                id: priceBox
                                 objectName: "pf-price"
                                 width: parent.width
                                 height: 56
@@ -202,17 +248,18 @@ Item {
                             }
                         }
                         PosField {
-                            width: 120
+                            width: 180
                             label: "VAT"
-                            Text {
+                            PosSelect {
                                 objectName: "pf-vat"
+                                // What the box shows: the VAT percent, or "–" until a category is chosen.
+                                property string text: root.controller.vat
                                 width: parent.width
                                 height: 56
-                                verticalAlignment: Text.AlignVCenter
-                                text: root.controller.vat
-                                textFormat: Text.PlainText
-                                font: PosText.body.withSize(18).withWeight(600).font
-                                color: PosColor.ink
+                                value: null
+                                hint: text
+                                items: root.controller.vatChoices
+                                choose: root.controller.choosing ? null : code => root.controller.chooseVat(code)
                             }
                         }
                     }
@@ -241,7 +288,9 @@ Item {
                         label: "ID check"
                         gap: 0
                         Column {
+                            objectName: "pf-id-check-box"
                             width: parent.width
+                            TapHandler { onTapped: root.controller.toggleAgeChips() }
                             Text {
                                 objectName: "pf-id-check"
                                 width: parent.width
@@ -259,6 +308,33 @@ Item {
                                 wrapMode: Text.WordWrap
                                 font: PosText.body.withSize(14).font
                                 color: PosColor.inkSoft
+                            }
+                        }
+                    }
+
+                    Column {
+                        visible: root.controller.ageChipsOpen
+                        width: parent.width
+                        spacing: 8
+                        topPadding: 8
+                        Text {
+                            text: "ID check override, this product only"
+                            textFormat: Text.PlainText
+                            font: PosText.body.withSize(14).withWeight(600).font
+                            color: PosColor.inkSoft
+                        }
+                        Flow {
+                            width: parent.width
+                            spacing: 8
+                            Repeater {
+                                model: [["rule", "Category rule"], ["none", "None"], ["18", "Challenge 25"],
+                                        ["decline09", "Decline 09"], ["16", "16+"]]
+                                PosChoiceChip {
+                                    required property var modelData
+                                    objectName: "pf-age-" + modelData[0]
+                                    label: modelData[1]
+                                    action: () => root.controller.chooseAge(modelData[0])
+                                }
                             }
                         }
                     }

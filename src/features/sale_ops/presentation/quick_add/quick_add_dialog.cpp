@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -34,10 +35,12 @@ QString digitsOf(const QString& text) {
 }  // namespace
 
 QuickAddDialogController::QuickAddDialogController(QuickAddRequest request,
-                                                   std::shared_ptr<CatalogueRepository> catalogue, QObject* parent)
+                                                   std::shared_ptr<CatalogueRepository> catalogue,
+                                                   QuickAddServices services, QObject* parent)
     : QObject(parent),
       _request(std::move(request)),
       _catalogue(std::move(catalogue)),
+      _services(std::move(services)),
       _barcode(_request.label ? _request.label->code : _request.barcode.value_or(QString())),
       _name(_request.name.value_or(QString())) {
   if (_request.label) {
@@ -53,6 +56,12 @@ QuickAddDialogController::QuickAddDialogController(QuickAddRequest request,
         [](const std::exception_ptr& error) {
           reportError(error, currentStack(), QStringLiteral("watchDepartments"));
         });
+    _taxRateWatch = _catalogue->watchTaxRates(
+        [this](const QList<TaxRate>& list) {
+          _taxRates = list;
+          emit changed();
+        },
+        [](const std::exception_ptr& error) { reportError(error, currentStack(), QStringLiteral("watchTaxRates")); });
   }
 }
 
@@ -114,13 +123,101 @@ bool QuickAddDialogController::ready() const {
   return !_name.trimmed().isEmpty() && category() && (perKgPence() || priceOptional()) && !clash();
 }
 
+bool QuickAddDialogController::hasCategoryRows() const {
+  return std::any_of(_departments.begin(), _departments.end(),
+                     [](const Department& d) { return !d.isTag && d.parentId.has_value(); });
+}
+
 QVariantList QuickAddDialogController::categories() const {
+  // A shop of departments and their categories offers the categories; a flat
+  // shop offers its departments themselves.
+  const bool nested = hasCategoryRows();
   QVariantList items;
   for (const Department& department : _departments) {
-    if (department.isTag) continue;
+    if (department.isTag || (nested && !department.parentId)) continue;
+    if (nested && _departmentFilter && department.parentId != _departmentFilter) continue;
     items << QVariantMap{{QStringLiteral("value"), department.id}, {QStringLiteral("label"), department.name}};
   }
   return items;
+}
+
+QVariantList QuickAddDialogController::departments() const {
+  QList<Department> tops;
+  for (const Department& top : topLevelDepartments(_departments)) {
+    if (top.isTag) continue;
+    const bool hasCategories = std::any_of(_departments.begin(), _departments.end(),
+                                           [&](const Department& d) { return !d.isTag && d.parentId == top.id; });
+    if (hasCategories) tops << top;
+  }
+  std::sort(tops.begin(), tops.end(),
+            [](const Department& a, const Department& b) { return a.name.localeAwareCompare(b.name) < 0; });
+  QVariantList items;
+  for (const Department& top : tops) {
+    items << QVariantMap{{QStringLiteral("value"), top.id}, {QStringLiteral("label"), top.name}};
+  }
+  return items;
+}
+
+QString QuickAddDialogController::departmentId() const {
+  if (_departmentFilter) return *_departmentFilter;
+  const Department* chosen = category();
+  return chosen && chosen->parentId ? *chosen->parentId : QString();
+}
+
+namespace {
+
+int codeOrder(const QString& code) {
+  static const QStringList order{QStringLiteral("std"), QStringLiteral("reduced"), QStringLiteral("zero"),
+                                 QStringLiteral("exempt")};
+  const int at = order.indexOf(code);
+  return at < 0 ? order.size() : at;
+}
+
+QString percentOf(int rateBp) {
+  return rateBp % 100 == 0 ? QString::number(rateBp / 100)
+                           : QString::number(rateBp / 100.0, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$")));
+}
+
+// "Standard 20%", "Reduced 5%", "Zero 0%", the exempt rate's own name, or
+// any other rate's name and percent.
+QString vatChoiceLabel(const TaxRate& rate) {
+  const QString percent = percentOf(rate.rateBp) + QLatin1Char('%');
+  if (rate.code == QLatin1String("std")) return QStringLiteral("Standard ") + percent;
+  if (rate.code == QLatin1String("reduced")) return QStringLiteral("Reduced ") + percent;
+  if (rate.code == QLatin1String("zero")) return QStringLiteral("Zero ") + percent;
+  if (rate.code == QLatin1String("exempt")) return rate.name;
+  return rate.name + QLatin1Char(' ') + percent;
+}
+
+// The words of an ID check.
+QString ageText(const std::optional<int>& minAge, bool bornBan) {
+  if (bornBan) return QStringLiteral("Decline 09");
+  if (!minAge) return QStringLiteral("None");
+  if (*minAge < 18) return QString::number(*minAge) + QLatin1Char('+');
+  return QStringLiteral("Challenge 25");
+}
+
+}  // namespace
+
+QVariantList QuickAddDialogController::vatChoices() const {
+  QList<TaxRate> rates = _taxRates;
+  std::stable_sort(rates.begin(), rates.end(),
+                   [](const TaxRate& a, const TaxRate& b) { return codeOrder(a.code) < codeOrder(b.code); });
+  QVariantList items;
+  for (const TaxRate& rate : rates) {
+    items << QVariantMap{{QStringLiteral("value"), rate.code}, {QStringLiteral("label"), vatChoiceLabel(rate)}};
+  }
+  return items;
+}
+
+QString QuickAddDialogController::stockSuffix() const {
+  return _weighed ? unitWord(SaleUnit::kg) : QStringLiteral("units");
+}
+
+std::optional<std::int64_t> QuickAddDialogController::stockMilli() const {
+  const std::optional<std::int64_t> milli = keyedMilli(_stock);
+  if (!milli || *milli <= 0) return std::nullopt;
+  return milli;
 }
 
 QString QuickAddDialogController::priceLabel() const {
@@ -156,20 +253,19 @@ QString QuickAddDialogController::priceNote() const {
 }
 
 QString QuickAddDialogController::vat() const {
-  const Department* chosen = category();
-  if (!chosen) return QStringLiteral("–");
-  return QString::number(chosen->vatRate) + QStringLiteral("%");
+  if (!category()) return QStringLiteral("–");
+  return QString::number(preview().vatRate) + QStringLiteral("%");
 }
 
 QString QuickAddDialogController::idCheck() const {
-  const Department* chosen = category();
-  if (!chosen) return QStringLiteral("Set by category");
-  if (!chosen->minAge) return QStringLiteral("No ID check");
-  return QStringLiteral("Age ") + QString::number(*chosen->minAge) + QStringLiteral("+");
+  if (!category()) return QStringLiteral("Set by category");
+  const Product shown = preview();
+  return ageText(shown.minAge, shown.bornBan);
 }
 
 QString QuickAddDialogController::idCheckSource() const {
-  return category() ? QStringLiteral("from category") : QStringLiteral("Choose a category");
+  if (!category()) return QStringLiteral("Choose a category");
+  return _ageOverride ? QStringLiteral("override") : QStringLiteral("from category");
 }
 
 QString QuickAddDialogController::hint() const {
@@ -195,11 +291,16 @@ Product QuickAddDialogController::preview() const {
   const Department* chosen = category();
   product.departmentId = chosen ? chosen->id : QString();
   product.pricePence = perKgPence();
-  product.vatRate = chosen ? chosen->vatRate : 20;
-  product.taxRateId = chosen ? chosen->taxRateId : std::nullopt;
-  product.minAge = chosen ? chosen->minAge : std::nullopt;
+  if (_vatOverride) {
+    product.vatRate = _vatOverride->rate.value_or(20);
+    product.taxRateId = _vatOverride->taxRateId;
+  } else {
+    product.vatRate = chosen ? chosen->vatRate : 20;
+    product.taxRateId = chosen ? chosen->taxRateId : std::nullopt;
+  }
+  product.minAge = _ageOverride ? _ageOverride->minAge : (chosen ? chosen->minAge : std::nullopt);
   product.ageRestricted = product.minAge.has_value();
-  product.bornBan = false;
+  product.bornBan = _ageOverride && _ageOverride->bornBan;
   product.saleUnit = _weighed ? SaleUnit::kg : SaleUnit::each;
   product.active = true;
   product.ranged = true;
@@ -239,6 +340,63 @@ void QuickAddDialogController::setPrice(const QString& text) {
 void QuickAddDialogController::pickSoldBy(bool weighed) {
   if (weighed == _weighed) return;
   _weighed = weighed;
+  // A count of items is no count of kilograms.
+  _stock.clear();
+  emit changed();
+}
+
+void QuickAddDialogController::setStock(const QString& text) {
+  static const QRegularExpression whole(QStringLiteral("^\\d{0,6}$"));
+  static const QRegularExpression decimals(QStringLiteral("^\\d{0,6}(\\.\\d{0,3})?$"));
+  if (text == _stock || !(_weighed ? decimals : whole).match(text).hasMatch()) {
+    emit changed();
+    return;
+  }
+  _stock = text;
+  emit changed();
+}
+
+void QuickAddDialogController::chooseDepartment(const QString& departmentId) {
+  const std::optional<QString> filter = departmentId.isEmpty() ? std::nullopt : std::optional(departmentId);
+  if (filter == _departmentFilter) return;
+  _departmentFilter = filter;
+  emit changed();
+}
+
+void QuickAddDialogController::chooseVat(const QString& code) {
+  if (_saving || !category()) return;
+  for (const TaxRate& rate : _taxRates) {
+    if (rate.code != code) continue;
+    _vatOverride = VatChoice{false, rate.rateBp / 100, rate.id};
+    clearError();
+    emit changed();
+    return;
+  }
+}
+
+void QuickAddDialogController::toggleAgeChips() {
+  if (_saving || !category()) return;
+  _ageChipsOpen = !_ageChipsOpen;
+  emit changed();
+}
+
+void QuickAddDialogController::chooseAge(const QString& kind) {
+  if (_saving || !category()) return;
+  if (kind == QLatin1String("rule")) {
+    _ageOverride.reset();
+  } else if (kind == QLatin1String("none")) {
+    _ageOverride = AgeRule{false, false, std::nullopt};
+  } else if (kind == QLatin1String("18")) {
+    _ageOverride = AgeRule{false, false, 18};
+  } else if (kind == QLatin1String("decline09")) {
+    _ageOverride = AgeRule{true, false, 18};
+  } else if (kind == QLatin1String("16")) {
+    _ageOverride = AgeRule{false, false, 16};
+  } else {
+    return;
+  }
+  _ageChipsOpen = false;
+  clearError();
   emit changed();
 }
 
@@ -259,6 +417,10 @@ void QuickAddDialogController::setPlu(const QString& text) {
 void QuickAddDialogController::chooseCategory(const QString& departmentId) {
   if (_categoryId == departmentId) return;
   _categoryId = departmentId;
+  // VAT and the ID check follow the new category.
+  _vatOverride.reset();
+  _ageOverride.reset();
+  clearError();
   emit changed();
 }
 
@@ -313,8 +475,11 @@ QCoro::Task<> QuickAddDialogController::add() {
       draft.pricePence = shown.pricePence.value_or(0);
       draft.vatRate = shown.vatRate;
       draft.taxRateId = shown.taxRateId;
+      draft.vatFollowsCategory = !_vatOverride;
       draft.ageRestricted = shown.minAge.has_value();
       draft.minAge = shown.minAge;
+      draft.ageFollowsCategory = !_ageOverride;
+      if (_ageOverride) draft.bornBan = _ageOverride->bornBan;
       draft.saleUnit = shown.saleUnit;
       draft.unitsPerCase = 1;
       std::shared_ptr<CatalogueRepository> catalogue = _catalogue;
@@ -323,6 +488,17 @@ QCoro::Task<> QuickAddDialogController::add() {
       co_await saving;
       auto reading = catalogue->productById(productId);
       added = co_await reading;
+      const std::optional<std::int64_t> counted = stockMilli();
+      if (self && !_closed && added && counted && _services.countFirstStock) {
+        // The product is added whatever becomes of its count.
+        try {
+          auto counting = _services.countFirstStock(*added, *counted, _request.staffId);
+          co_await counting;
+        } catch (...) {
+          reportError(std::current_exception(), currentStack(), QStringLiteral("count first stock"));
+          if (_services.toast) _services.toast(kNotCounted, ToastKind::warning);
+        }
+      }
     }
   } catch (...) {
     failure = describeError(std::current_exception(), currentStack(), QStringLiteral("quick add"), kNotAdded);
@@ -356,8 +532,9 @@ void QuickAddDialogController::finish(std::optional<Product> product) {
 }
 
 QCoro::Task<std::optional<Product>> showQuickAddDialog(QQuickItem* over, QuickAddRequest request,
-                                                       std::shared_ptr<CatalogueRepository> catalogue) {
-  auto* controller = new QuickAddDialogController(std::move(request), std::move(catalogue));
+                                                       std::shared_ptr<CatalogueRepository> catalogue,
+                                                       QuickAddServices services) {
+  auto* controller = new QuickAddDialogController(std::move(request), std::move(catalogue), std::move(services));
   QPointer<QuickAddDialogController> alive(controller);
   QPointer<QQuickItem> dialog = openDialogOver(
       over, QStringLiteral("Vantrel/SaleOps/presentation/quick_add/QuickAddDialog.qml"), controller, "add product");

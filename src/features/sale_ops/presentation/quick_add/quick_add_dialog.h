@@ -2,7 +2,9 @@
 // product of the shop on the spot, so that the sale can go on. It proposes the
 // next free PLU, and the PLU it shows is the PLU saved with the product (the
 // save refuses a PLU another product took meanwhile, and then nothing is
-// saved). VAT and the ID check follow the chosen category.
+// saved). VAT and the ID check follow the chosen category unless staff
+// override them for this product; a stock count typed in is recorded as the
+// product's first count once it is saved.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -12,6 +14,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,8 +23,10 @@
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/domain/plu_rules.h"
 #include "features/sale/domain/scanned_labels.h"
+#include "features/sale/domain/tax_rate.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/catalogue/product.h"
+#include "keelson/widgets/toasts.h"
 
 class QQuickItem;
 
@@ -32,6 +37,14 @@ struct QuickAddRequest {
   std::optional<QString> barcode{};
   std::optional<QString> name{};
   std::optional<ScaleLabel> label{};
+};
+
+// What the dialog needs of the rest of the till beyond the catalogue.
+struct QuickAddServices {
+  // Records the first stock count of a product just added, in thousandths of
+  // its sale unit, counted by `staffId`.
+  std::function<QCoro::Task<>(Product product, std::int64_t milli, QString staffId)> countFirstStock{};
+  std::function<void(QString message, ToastKind kind)> toast{};
 };
 
 class QuickAddDialogController : public QObject {
@@ -61,14 +74,24 @@ class QuickAddDialogController : public QObject {
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
   Q_PROPERTY(bool nameFirst READ nameFirst CONSTANT)
+  Q_PROPERTY(QString stock READ stock WRITE setStock NOTIFY changed)
+  Q_PROPERTY(QString stockSuffix READ stockSuffix NOTIFY changed)
+  // The top-level departments that have categories; the picker shows only when there are some.
+  Q_PROPERTY(QVariantList departments READ departments NOTIFY changed)
+  Q_PROPERTY(QString departmentId READ departmentId NOTIFY changed)
+  // The shop's tax rates as the VAT menu offers them: value (code), label.
+  Q_PROPERTY(QVariantList vatChoices READ vatChoices NOTIFY changed)
+  Q_PROPERTY(bool choosing READ choosing NOTIFY changed)
+  Q_PROPERTY(bool ageChipsOpen READ ageChipsOpen NOTIFY changed)
 
  public:
   static inline const QString kBadBarcode =
       QStringLiteral("That barcode doesn’t look right. Check it, or leave it empty.");
   static inline const QString kNotAdded = QStringLiteral("Couldn’t add that product. Try again.");
+  static inline const QString kNotCounted = QStringLiteral("It’s added, but its stock wasn’t counted. Count it again.");
 
   QuickAddDialogController(QuickAddRequest request, std::shared_ptr<CatalogueRepository> catalogue,
-                           QObject* parent = nullptr);
+                           QuickAddServices services = {}, QObject* parent = nullptr);
   ~QuickAddDialogController() override;
 
   [[nodiscard]] QString barcode() const { return _barcode; }
@@ -103,6 +126,19 @@ class QuickAddDialogController : public QObject {
   // The name box takes the focus on opening when it is empty.
   [[nodiscard]] bool nameFirst() const { return _name.trimmed().isEmpty(); }
 
+  [[nodiscard]] QString stock() const { return _stock; }
+  [[nodiscard]] QString stockSuffix() const;
+  // The stock count in thousandths; none when empty or zero.
+  [[nodiscard]] std::optional<std::int64_t> stockMilli() const;
+  [[nodiscard]] QVariantList departments() const;
+  [[nodiscard]] QString departmentId() const;
+  [[nodiscard]] QVariantList vatChoices() const;
+  // No category chosen yet.
+  [[nodiscard]] bool choosing() const { return category() == nullptr; }
+  [[nodiscard]] bool ageChipsOpen() const { return _ageChipsOpen; }
+  [[nodiscard]] const std::optional<VatChoice>& vatOverride() const { return _vatOverride; }
+  [[nodiscard]] const std::optional<AgeRule>& ageOverride() const { return _ageOverride; }
+
   // The barcode without spaces or a 2- or 5-digit add-on.
   [[nodiscard]] QString code() const;
   // The price box's digits as a number, none below 1.
@@ -126,6 +162,15 @@ class QuickAddDialogController : public QObject {
   Q_INVOKABLE void editPlu();
   Q_INVOKABLE void setPlu(const QString& text);
   Q_INVOKABLE void chooseCategory(const QString& departmentId);
+  // Narrows the category list to one department's categories ("" for all).
+  Q_INVOKABLE void chooseDepartment(const QString& departmentId);
+  // A stock count as typed; a change the sale unit cannot hold is refused.
+  void setStock(const QString& text);
+  // A tax rate from the VAT menu, by its code: this product's VAT no longer follows its category.
+  Q_INVOKABLE void chooseVat(const QString& code);
+  Q_INVOKABLE void toggleAgeChips();
+  // "rule" (the category's), "none", "18", "decline09" or "16".
+  Q_INVOKABLE void chooseAge(const QString& kind);
 
   // Loads the PLU holders and proposes the next free PLU.
   QCoro::Task<> start();
@@ -145,9 +190,11 @@ class QuickAddDialogController : public QObject {
   void clearError();
   void finish(std::optional<Product> product);
   [[nodiscard]] const Department* category() const;
+  [[nodiscard]] bool hasCategoryRows() const;
 
   QuickAddRequest _request;
   std::shared_ptr<CatalogueRepository> _catalogue;
+  QuickAddServices _services;
   QString _barcode;
   QString _name;
   QString _price;
@@ -157,16 +204,24 @@ class QuickAddDialogController : public QObject {
   bool _weighed = false;
   std::optional<QString> _categoryId;
   QList<Department> _departments;
+  QList<TaxRate> _taxRates;
+  std::optional<QString> _departmentFilter;
+  QString _stock;
+  std::optional<VatChoice> _vatOverride;
+  std::optional<AgeRule> _ageOverride;
+  bool _ageChipsOpen = false;
   QList<PluHolder> _holders;
   std::optional<QString> _error;
   bool _saving = false;
   bool _closed = false;
   std::optional<Product> _result;
   std::unique_ptr<CatalogueWatch> _departmentWatch;
+  std::unique_ptr<CatalogueWatch> _taxRateWatch;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // Shows "Add product" over the screen `over` is in and answers the saved
 // product, or none when it was closed. A tap outside does not close it.
 QCoro::Task<std::optional<Product>> showQuickAddDialog(QQuickItem* over, QuickAddRequest request,
-                                                       std::shared_ptr<CatalogueRepository> catalogue);
+                                                       std::shared_ptr<CatalogueRepository> catalogue,
+                                                       QuickAddServices services = {});

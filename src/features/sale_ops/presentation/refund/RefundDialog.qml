@@ -22,6 +22,17 @@ Item {
             productField.text = ""
             productField.forceActiveFocus()
         }
+        function onTypedInto(box, text) {
+            const field = box === "product" ? productField : searchField
+            field.insert(field.cursorPosition, text)
+            if (box === "product") root.controller.productChanged(field.text)
+            else root.controller.setQuery(field.text)
+        }
+        function onScannedInto(box, code) {
+            const field = box === "product" ? productField : searchField
+            field.text = code
+            field.cursorPosition = code.length
+        }
     }
 
     Component {
@@ -135,6 +146,12 @@ Item {
                         Component.onCompleted: if (parent.visible) forceActiveFocus()
                         onTextEdited: root.controller.setQuery(text)
                         onAccepted: root.controller.submitSearch(text)
+                        // Keys go through the scan reader, which tells a scanner from typing.
+                        Keys.onPressed: function (event) {
+                            if (event.isAutoRepeat) return
+                            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                            event.accepted = root.controller.keyDown("receipt", event.text, enter)
+                        }
                     }
 
                     BusyIndicator {
@@ -290,6 +307,11 @@ Item {
                             suffix: searchIcon
                             onTextEdited: root.controller.productChanged(text)
                             onAccepted: root.controller.submitProduct(text)
+                            Keys.onPressed: function (event) {
+                                if (event.isAutoRepeat) return
+                                const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                                event.accepted = root.controller.keyDown("product", event.text, enter)
+                            }
                             onVisibleChanged: if (visible) forceActiveFocus()
                         }
                     }

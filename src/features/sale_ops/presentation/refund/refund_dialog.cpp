@@ -60,6 +60,18 @@ RefundController::RefundController(RefundServices services, StaffMember approver
   connect(this, &RefundController::changed, this, [this] {
     if (!_typing) emit boxesChanged();
   });
+  connect(&_keys, &ScanKeyFilter::typed, this, [this](const QString& text) {
+    if (!_closed) emit typedInto(_keyBox, text);
+  });
+  connect(&_keys, &ScanKeyFilter::scanned, this, [this](const QString& code) {
+    if (_closed) return;
+    emit scannedInto(_keyBox, code);
+    if (_keyBox == QLatin1String("product")) {
+      submitProduct(code);
+    } else {
+      submitSearch(code);
+    }
+  });
   if (_given) {
     // The scanned sale opens once the window is up.
     QMetaObject::invokeMethod(
@@ -323,6 +335,14 @@ QVariantList RefundController::productRows() const {
 void RefundController::setQuery(const QString& text) { _query = text.trimmed(); }
 
 void RefundController::submitSearch(const QString& text) { auto submitting = chooseSubmit(text); }
+
+bool RefundController::keyDown(const QString& box, const QString& text, bool enter) {
+  if (_closed) return false;
+  _keyBox = box;
+  std::optional<QString> character;
+  if (!text.isEmpty()) character = text;
+  return _keys.keyDown(character, enter);
+}
 
 QCoro::Task<> RefundController::chooseSubmit(QString text) {
   const QString trimmed = text.trimmed();

@@ -24,6 +24,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/hardware/scan_reader.h"
 #include "features/auth/domain/staff_member.h"
 #include "features/payment/domain/card_refunds.h"
 #include "features/payment/domain/refund_plan.h"
@@ -199,6 +200,13 @@ class RefundController : public QObject {
   Q_INVOKABLE void addProduct(const QString& productId);
   QCoro::Task<> addFoundProduct(Product product);
 
+  // --- Keys ---
+  // A key-down in the receipt search ("receipt") or product search
+  // ("product") box, read through the scan reader: true when the key was
+  // taken and must not reach the box. Typing released later comes back
+  // through `typedInto`; a finished scan is submitted from that box.
+  Q_INVOKABLE bool keyDown(const QString& box, const QString& text, bool enter);
+
   // --- Ending ---
   Q_INVOKABLE void confirm();
   QCoro::Task<> refund();
@@ -211,6 +219,10 @@ class RefundController : public QObject {
   // The product box should be emptied (a product was added or a repeat dropped).
   void productFieldCleared();
   void limitAnswered(bool yes);
+  // Held keys released as typing, for the box at its cursor.
+  void typedInto(const QString& box, const QString& text);
+  // A scan into a box: the box shows the code that is being submitted.
+  void scannedInto(const QString& box, const QString& code);
   void closed();
 
  private:
@@ -262,6 +274,9 @@ class RefundController : public QObject {
   int _productGeneration = 0;
   Clock::TimerId _productTimer = 0;
   Clock* _timerClock = nullptr;
+  ScanKeyFilter _keys;
+  // The box the keys being read were typed into.
+  QString _keyBox;
   DoubleScanGuard _repeats;
   DoubleScanGuard _receiptRepeats;
   // The count keypad.

@@ -1,5 +1,7 @@
 #include "features/sale_screen/domain/actions/menu_tiles.h"
 
+#include <algorithm>
+
 namespace {
 
 MenuAction tile(const char* id, const char* title, const char* subtitle, const char* icon,
@@ -86,3 +88,14 @@ QList<MenuAction> menuTiles(const QList<MenuAction>& extras, const QList<MenuIte
 }
 
 int menuCount() { return lastCount(); }
+
+MenuSize menuDialogSize(double screenHeight, int tileCount) {
+  const int rows = std::clamp((tileCount + 3) / 4, 1, 99);
+  const double gaps = (rows - 1) * 10.0;
+  const double tileHeight = std::clamp((screenHeight - 232 - gaps) / rows, 88.0, 136.0);
+  return MenuSize{tileHeight, rows * tileHeight + gaps};
+}
+
+double menuDialogHeight(double screenHeight, int tileCount) {
+  return menuDialogSize(screenHeight, tileCount).gridHeight + 170;
+}

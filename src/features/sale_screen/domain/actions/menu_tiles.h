@@ -40,3 +40,13 @@ struct MenuAction {
                                           const QSet<QString>& switchedOff);
 // The number of tiles the last menuTiles gave; 19 before the first.
 [[nodiscard]] int menuCount();
+
+struct MenuSize {
+  double tileHeight = 0;
+  double gridHeight = 0;
+};
+// The menu's grid on a screen of a height: four tiles a row, 10 between
+// tiles and rows, each tile between 88 and 136 high.
+[[nodiscard]] MenuSize menuDialogSize(double screenHeight, int tileCount = menuCount());
+// The height kept for the whole menu dialog: its grid and 170 for the rest.
+[[nodiscard]] double menuDialogHeight(double screenHeight, int tileCount = menuCount());

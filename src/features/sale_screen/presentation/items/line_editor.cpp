@@ -45,11 +45,11 @@ void LineEditor::editLine(const QString& lineId) {
   const BasketLinePtr line = basket->lineById(lineId);
   if (!line) return;
   if (_s.wastage && _s.wastage()) {
-    emit wastageLineTapped(lineId);
+    showWasteLineDialog(lineId);
     return;
   }
   if (line->voided) {
-    emit sellAgainAsked(lineId);
+    showAddAgainDialog(lineId);
     return;
   }
   if (basket->isCashbackCharge(lineId)) {
@@ -67,10 +67,79 @@ void LineEditor::editLine(const QString& lineId) {
     return;
   }
   if (basket->pricesByUnit(lineId)) {
-    emit unitPricesAsked(lineId);
+    showUnitPriceDialog(lineId);
     return;
   }
   showQuantityDialog(lineId);
+}
+
+void LineEditor::showAddAgainDialog(const QString& lineId) {
+  const BasketLinePtr line = _s.basket->basket()->lineById(lineId);
+  if (!line) return;
+  QuantityDialogController::Inputs inputs;
+  inputs.line = *line;
+  inputs.limit = _s.basket->basket()->quantityLimitOf(*line);
+  inputs.addAgain = true;
+  QPointer<LineEditor> self(this);
+  auto* dialog = new QuantityDialogController(
+      std::move(inputs),
+      [self, lineId](std::optional<QuantityEdit> edit) {
+        if (!self) return;
+        if (edit && edit->quantity > 0) {
+          emit self->sellAgainAsked(lineId, edit->quantity);
+        } else {
+          emit self->refocus();
+        }
+      },
+      this);
+  emit quantityDialogOpened(dialog);
+}
+
+void LineEditor::showUnitPriceDialog(const QString& lineId) {
+  const BasketPtr basket = _s.basket->basket();
+  const BasketLinePtr line = basket->lineById(lineId);
+  if (!line) return;
+  QPointer<LineEditor> self(this);
+  auto* dialog = new UnitPriceDialogController(
+      basket, *line, productCheckable(line->product),
+      [self, lineId](std::optional<UnitPriceEdit> edit) {
+        if (!self) return;
+        if (!edit) {
+          emit self->refocus();
+          return;
+        }
+        auto run = self->applyUnitPrices(lineId, edit->prices, edit->checkProduct);
+      },
+      this);
+  emit unitPriceDialogOpened(dialog);
+}
+
+void LineEditor::showWasteLineDialog(const QString& lineId) {
+  const BasketLinePtr line = _s.basket->basket()->lineById(lineId);
+  if (!line) return;
+  QPointer<LineEditor> self(this);
+  auto* dialog = new WasteLineDialogController(
+      *line, _s.wasteReasons,
+      [self, lineId](int quantity) {
+        if (!self) return;
+        try {
+          self->_s.basket->setWasteQuantity(lineId, quantity);
+        } catch (...) {
+          self->toast(describeError(std::current_exception(), std::nullopt, QStringLiteral("change wastage line"),
+                                    QStringLiteral("Couldn’t change that line. Try again.")),
+                      ToastKind::error);
+        }
+      },
+      [self, lineId](std::optional<WasteLineAnswer> answer) {
+        if (!self) return;
+        if (!answer) {
+          emit self->refocus();
+          return;
+        }
+        self->applyWaste(lineId, answer->quantity, answer->reason, answer->reasonId.value_or(QString()));
+      },
+      this);
+  emit wasteLineDialogOpened(dialog);
 }
 
 void LineEditor::showQuantityDialog(const QString& lineId) {

@@ -20,6 +20,8 @@
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale_screen/domain/items/quantity_edit.h"
 #include "features/sale_screen/presentation/items/quantity_dialog_controller.h"
+#include "features/sale_screen/presentation/items/unit_price_dialog_controller.h"
+#include "features/sale_screen/presentation/items/waste_line_dialog_controller.h"
 #include "keelson/widgets/toasts.h"
 
 // The approval a new total of a line asks for, by its permission name:
@@ -54,6 +56,8 @@ class LineEditor : public QObject {
     std::function<int()> cashLineCount{};
     std::function<std::optional<int>()> selectedCashLine{};
     std::function<void(std::optional<int>)> selectCashLine{};
+    // The shop's wastage reasons; the wastage dialog waits while there are none.
+    QPointer<ReasonList> wasteReasons{};
   };
 
   explicit LineEditor(Services services, QObject* parent = nullptr);
@@ -62,6 +66,12 @@ class LineEditor : public QObject {
   Q_INVOKABLE void stepLine(const QString& lineId, int step);
   // Opens the quantity and price dialog on the line, whatever its kind.
   Q_INVOKABLE void showQuantityDialog(const QString& lineId);
+  // Opens the quantity dialog in its add-again form on a voided line.
+  Q_INVOKABLE void showAddAgainDialog(const QString& lineId);
+  // Opens the unit price dialog on a counted line whose units may be priced apart.
+  Q_INVOKABLE void showUnitPriceDialog(const QString& lineId);
+  // Opens the wastage line dialog on a line of the written-off goods.
+  Q_INVOKABLE void showWasteLineDialog(const QString& lineId);
   // The discount key: the selected line's price goes through the quantity dialog.
   Q_INVOKABLE void discountLine();
   // The arrow keys and the line up and down keys: -1 or +1.
@@ -82,11 +92,14 @@ class LineEditor : public QObject {
  signals:
   // The quantity and price dialog is to be shown; it finishes by itself.
   void quantityDialogOpened(QuantityDialogController* dialog);
+  // The unit price dialog is to be shown; it finishes by itself.
+  void unitPriceDialogOpened(UnitPriceDialogController* dialog);
+  // The wastage line dialog is to be shown; it finishes by itself.
+  void wasteLineDialogOpened(WasteLineDialogController* dialog);
+  // A voided line is to be sold again, `count` times.
+  void sellAgainAsked(const QString& lineId, int count);
   // Cases the screen's other editors take over.
-  void wastageLineTapped(const QString& lineId);
-  void sellAgainAsked(const QString& lineId);
   void linePriceAsked(const QString& lineId);
-  void unitPricesAsked(const QString& lineId);
   // The product check of a line's product, with the line's scanned code and,
   // for a weighed line, its pack note (both empty when there is none).
   void productCheckAsked(const QString& approverId, const QString& productId, const QString& scannedCode,

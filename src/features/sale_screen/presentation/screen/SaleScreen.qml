@@ -4,6 +4,7 @@
 // the till's actions and the pay keys.
 import QtQuick
 import Vantrel
+import Vantrel.SaleOps
 import Vantrel.SaleScreen
 
 Item {
@@ -20,6 +21,8 @@ Item {
     implicitHeight: 900
 
     readonly property real panelWidth: Math.round(width * 0.38)
+    // The panel of a sale someone else left open (a LeftOpenPanelController), when the till gives one.
+    property var leftOpenPanel: null
 
     Component.onCompleted: root.controller.start()
     Component.onDestruction: root.controller.stop()
@@ -219,6 +222,19 @@ Item {
         }
         const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
         event.accepted = root.controller.wedgeKeyDown(event.text, enter)
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.leftOpenPanel !== null
+        sourceComponent: Component {
+            LeftOpenPanel { controller: root.leftOpenPanel }
+        }
+    }
+    Connections {
+        target: root.leftOpenPanel
+        ignoreUnknownSignals: true
+        function onDone() { Qt.callLater(root.focusSearch) }
     }
 
     AgeCheckDialog {
