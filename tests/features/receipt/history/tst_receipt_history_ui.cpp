@@ -3,8 +3,12 @@
 // with its pickers, the found receipt and its refund question, the receipt
 // dialog and its print, the transaction history and the receipt list. Each
 // dialog saves a picture for review.
+#include <QFont>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 #include "fake_history_printing.h"
 #include "features/receipt/presentation/history/date_picker_controller.h"
@@ -80,13 +84,26 @@ struct Screen : SaleShop {
     QQuickItem* item = shown(name);
     return item && item->property("action").isValid() && !item->property("action").isNull();
   }
-  // The text lines on the receipt paper that shows.
+  // The text lines drawn on the receipt paper that shows.
   [[nodiscard]] QString paper() const {
-    QQuickItem* slot = shown(QStringLiteral("receipt-paper-slot"));
-    if (!slot) return QStringLiteral("<no paper>");
+    if (!shown(QStringLiteral("receipt-paper"))) return QStringLiteral("<no paper>");
     QStringList texts;
-    for (const QVariant& line : slot->property("lines").toList()) texts << line.toMap().value("text").toString();
+    for (QQuickItem* line : harness.findAll(QStringLiteral("receipt-line"))) {
+      if (line->isVisible()) texts << line->property("text").toString();
+    }
     return texts.join(u'\n');
+  }
+  // The faces of the texts inside a shown item.
+  [[nodiscard]] QSet<QString> faces(const QString& name) const {
+    QSet<QString> found;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->property("text").isValid() && item->property("font").isValid()) {
+        found.insert(item->property("font").value<QFont>().family());
+      }
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    if (QQuickItem* item = shown(name)) walk(item);
+    return found;
   }
   void click(const QString& name) {
     QQuickItem* item = shown(name);
@@ -375,6 +392,74 @@ class TestReceiptHistoryUi : public QObject {
     QTRY_VERIFY(done);
   }
 
+  // The history dialogs draw the receipt on the paper view, text line for
+  // text line as it prints, with its barcode and QR code.
+  void theHistoryDialogsDrawTheReceiptAsItPrints() {
+    Screen screen;
+    for (ReceiptLayoutPart& part : screen.printing.design.layout) {
+      if (part.part == ReceiptPart::qrCode) part.show = true;
+    }
+    screen.printing.receiptUrl = "https://receipts.example/r/7Kq2mXa9";
+    const SaleRecord sale = screen.sellAt(utc(2025, 6, 16, 7, 0), {{"Tea", 250}, {"Biscuits", 120}});
+    screen.clock.setPcNow(utc(2025, 6, 16, 7, 20));
+    const ReturnRecord refund = screen.refundAll(sale);
+    const auto printedText = [](const ReceiptLines& lines) {
+      QStringList texts;
+      for (const ReceiptLine& line : lines) {
+        if (line.kind() == ReceiptLineKind::text) texts << line.text();
+      }
+      return texts.join(u'\n');
+    };
+    const auto drawn = [&screen](const QString& name) {
+      int shown = 0;
+      for (QQuickItem* item : screen.harness.findAll(name)) shown += item->isVisible() ? 1 : 0;
+      return shown;
+    };
+
+    bool done = false;
+    keepVoid(showReceiptHistory(screen.over(), screen.sales, screen.printing), done);
+    QTRY_VERIFY(screen.shown("history-card"));
+    screen.click("history-previous");
+    screen.click("history-open");
+    QTRY_VERIFY(screen.shown("history-print"));
+    QCOMPARE(screen.paper(), printedText(awaitTask(screen.printing.saleLines(sale, true))));
+    QCOMPARE(drawn("receipt-barcode"), 1);
+    QCOMPARE(drawn("receipt-qr"), 1);
+    screen.harness.saveScreen("transaction-history-sale");
+
+    screen.click("history-back");
+    screen.click("history-next");
+    screen.click("history-open");
+    QTRY_VERIFY(screen.shown("history-print"));
+    QCOMPARE(screen.paper(), printedText(awaitTask(screen.printing.refundLines(refund, sale.receiptNumber, true))));
+    QVERIFY(screen.paper().contains("*** COPY ***"));
+    screen.harness.saveScreen("transaction-history-refund");
+    screen.click("dialog-close");
+    QTRY_VERIFY(done);
+
+    done = false;
+    keepVoid(showSaleReceipt(screen.over(), sale, screen.printing), done);
+    QTRY_VERIFY(screen.shown("print-receipt"));
+    QCOMPARE(screen.paper(), printedText(awaitTask(screen.printing.saleLines(sale, true))));
+    QCOMPARE(drawn("receipt-barcode"), 1);
+    QCOMPARE(drawn("receipt-qr"), 1);
+    screen.harness.saveScreen("receipt-dialog-codes");
+    screen.click("close-receipt");
+    QTRY_VERIFY(done);
+
+    // The receipt list previews them in brief, newest first.
+    done = false;
+    keepVoid(showReceiptList(screen.over(), screen.sales, screen.printing), done);
+    QTRY_VERIFY(screen.shown("receipt-list-row-1"));
+    QCOMPARE(screen.shown("receipt-preview-total")->property("label").toString(), "Refunded");
+    screen.harness.saveScreen("receipt-list-refund");
+    screen.click("receipt-list-down");
+    QCOMPARE(screen.shown("receipt-preview-total")->property("label").toString(), "Total");
+    screen.harness.saveScreen("receipt-list-sale");
+    screen.click("dialog-close");
+    QTRY_VERIFY(done);
+  }
+
   void anEmptyDayAndAFailedRead() {
     Screen screen;
     bool done = false;
@@ -403,6 +488,9 @@ class TestReceiptHistoryUi : public QObject {
     QCOMPARE(
         screen.text("receipt-preview-total") + screen.shown("receipt-preview-total")->property("amount").toString(),
         "£2.35");
+    // Times and amounts in tabular figures, so they line up.
+    QCOMPARE(screen.faces("receipt-list-row-0"), QSet<QString>{"Instrument Sans Tabular"});
+    QCOMPARE(screen.faces("receipt-preview"), QSet<QString>{"Instrument Sans Tabular"});
     screen.harness.saveScreen("receipt-list");
 
     screen.click("receipt-list-down");

@@ -14,6 +14,9 @@ Item {
 
     anchors.fill: parent
 
+    // The interface face with tabular figures, so times and amounts line up.
+    readonly property string listFace: PosText.mono(PosColor.ink, 18, Font.DemiBold).family
+
     Connections {
         target: root.controller
         function onToast(message) { Toasts.show(root, message, "error", true) }
@@ -89,7 +92,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.time
                         textFormat: Text.PlainText
-                        font.family: PosText.body.family
+                        font.family: root.listFace
                         font.pixelSize: 18
                         font.weight: Font.DemiBold
                         color: PosColor.ink
@@ -101,7 +104,7 @@ Item {
                         text: modelData.paidBy
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.family: PosText.body.family
+                        font.family: root.listFace
                         font.pixelSize: 18
                         font.weight: Font.DemiBold
                         color: PosColor.muted
@@ -114,7 +117,7 @@ Item {
                         horizontalAlignment: Text.AlignRight
                         text: modelData.amount
                         textFormat: Text.PlainText
-                        font.family: PosText.body.family
+                        font.family: root.listFace
                         font.pixelSize: 20
                         font.weight: Font.Bold
                         color: PosColor.ink

@@ -22,7 +22,8 @@ Rectangle {
         property bool muted: false
         property bool heavy: false
         textFormat: Text.PlainText
-        font.family: PosText.body.family
+        // Tabular figures, so the amounts line up.
+        font.family: PosText.mono(PosColor.ink, size, Font.DemiBold).family
         font.pixelSize: size
         font.weight: heavy ? Font.Bold : Font.DemiBold
         color: muted ? PosColor.muted : PosColor.ink
