@@ -3,6 +3,7 @@
 // logos it asks the cache for, a window staff cancel, and the system's window
 // showing the page while it is open.
 #include <QApplication>
+#include <QDir>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 #include "keelson/receipt/cash_slip.h"
 #include "keelson/receipt/sale_receipt.h"
 #include "pdf_text.h"
+#include "support/qml_harness.h"
 #include "support/task_wait.h"
 
 using namespace std::chrono;
@@ -199,11 +201,18 @@ class TestSystemReceiptPrinter : public QObject {
     // Laid out as the window opens: one page of the receipt's own size.
     QCOMPARE(preview->pageCount(), 1);
     QVERIFY2(std::abs(pageHeight() - receiptPageFormat(lines).height) < 0.5, qPrintable(QString::number(pageHeight())));
+    const auto saveScreen = [window](const QString& name) {
+      QDir().mkpath(testScreensDir());
+      window->grab().save(testScreensDir() + "/" + name + ".png");
+    };
+    window->resize(900, 800);
+    saveScreen("print-window");
 
     // Staff choose a page too short for it: laid out again, over two pages.
     window->printer()->setPageLayout(QPageLayout(QPageSize(QPageSize::A7), QPageLayout::Portrait, QMarginsF()));
     preview->updatePreview();
     QCOMPARE(preview->pageCount(), 2);
+    saveScreen("print-window-two-pages");
     // A page tall enough: the receipt's own page again.
     window->printer()->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     preview->updatePreview();
