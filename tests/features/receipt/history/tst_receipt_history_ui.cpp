@@ -20,6 +20,7 @@
 #include "features/sale/data/sale_db_fixture.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/theme/orvik_look.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
 
@@ -515,6 +516,32 @@ class TestReceiptHistoryUi : public QObject {
     QCOMPARE(screen.printing.approvals, 1);
     QCOMPARE(screen.printing.prints.size(), 1);
     QVERIFY(!screen.printing.prints.first().copy);
+  }
+
+  void theReceiptListInTheClassicLook() {
+    Screen screen;
+    screen.sellAt(utc(2025, 6, 16, 7, 0), {{"Tea", 250}});
+    screen.sellAt(utc(2025, 6, 16, 7, 30), {{"Milk", 95}});
+    bool done = false;
+    keepVoid(showReceiptList(screen.over(), screen.sales, screen.printing, "Voucher", true), done);
+    QTRY_VERIFY(screen.shown("receipt-list-row-1"));
+    // The arrows are the look's keys, and they still move the selection.
+    for (const QString& arrow : {QStringLiteral("receipt-list-up"), QStringLiteral("receipt-list-down")}) {
+      QQuickItem* item = screen.shown(arrow);
+      QVERIFY(item);
+      bool key = false;
+      for (QQuickItem* child : item->childItems())
+        key = key || (child->isVisible() && child->property("style").isValid());
+      QVERIFY2(key, qPrintable(arrow));
+    }
+    screen.click("receipt-list-down");
+    QCOMPARE(screen.shown("receipt-preview-total")->property("amount").toString(), "£2.50");
+    const QString face = OrvikLook().uiFont(OrvikLook().classic(), 18, QFont::DemiBold).family();
+    QCOMPARE(screen.faces("receipt-list-row-0"), QSet<QString>{face});
+    QCOMPARE(screen.faces("receipt-preview"), QSet<QString>{face});
+    screen.harness.saveScreen("receipt-list-classic");
+    screen.click("dialog-close");
+    QTRY_VERIFY(done);
   }
 
   void anEmptyReceiptList() {

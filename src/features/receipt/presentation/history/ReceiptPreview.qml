@@ -10,6 +10,8 @@ Rectangle {
     objectName: "receipt-preview"
     // As ReceiptListController.preview gives it.
     property var preview: ({})
+    // The face of its words, as the list sets its own.
+    property string face: PosText.mono(PosColor.ink, 16, Font.DemiBold).family
 
     radius: 12
     color: PosColor.surface
@@ -22,8 +24,7 @@ Rectangle {
         property bool muted: false
         property bool heavy: false
         textFormat: Text.PlainText
-        // Tabular figures, so the amounts line up.
-        font.family: PosText.mono(PosColor.ink, size, Font.DemiBold).family
+        font.family: card.face
         font.pixelSize: size
         font.weight: heavy ? Font.Bold : Font.DemiBold
         color: muted ? PosColor.muted : PosColor.ink
