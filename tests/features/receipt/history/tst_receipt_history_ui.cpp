@@ -544,6 +544,25 @@ class TestReceiptHistoryUi : public QObject {
     QTRY_VERIFY(done);
   }
 
+  void thePreviewOfAnotherReceiptOpensAtItsTop() {
+    Screen screen;
+    QList<std::pair<QString, std::int64_t>> many;
+    for (int n = 1; n <= 25; ++n) many.append({QStringLiteral("Item %1").arg(n), 100 + n});
+    screen.sellAt(utc(2025, 6, 16, 7, 0), many);
+    screen.sellAt(utc(2025, 6, 16, 7, 30), many);
+    bool done = false;
+    keepVoid(showReceiptList(screen.over(), screen.sales, screen.printing), done);
+    QTRY_VERIFY(screen.shown("receipt-preview-items"));
+    QQuickItem* items = screen.shown("receipt-preview-items");
+    QVERIFY(items->property("contentHeight").toDouble() > items->height());
+    items->setProperty("contentY", 300.0);
+    screen.harness.settle();
+    screen.click("receipt-list-down");
+    QCOMPARE(screen.shown("receipt-preview-items")->property("contentY").toDouble(), 0.0);
+    screen.click("dialog-close");
+    QTRY_VERIFY(done);
+  }
+
   void anEmptyReceiptList() {
     Screen screen;
     bool done = false;

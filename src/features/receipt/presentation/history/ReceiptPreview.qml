@@ -13,6 +13,9 @@ Rectangle {
     // The face of its words, as the list sets its own.
     property string face: PosText.mono(PosColor.ink, 16, Font.DemiBold).family
 
+    // Another receipt opens at its top, once its items are laid out.
+    onPreviewChanged: Qt.callLater(items.positionViewAtBeginning)
+
     radius: 12
     color: PosColor.surface
     border.width: 1
