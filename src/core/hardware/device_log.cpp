@@ -135,6 +135,9 @@ void DeviceLog::logRun(LogSource source, const QString& op, const std::optional<
     if (failure) {
       try {
         std::rethrow_exception(failure);
+      } catch (const DeviceOperationCancelled&) {
+        entry.ok = true;
+        entry.code = QStringLiteral("cancelled");
       } catch (const DeviceFailure& e) {
         entry.code = e.code();
         entry.message = e.message();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -32,6 +33,15 @@ class DeviceFailure {
   [[nodiscard]] virtual QString code() const = 0;
   [[nodiscard]] virtual QString message() const = 0;
   [[nodiscard]] virtual std::optional<QString> detail() const = 0;
+};
+
+// An operation that staff called off before it did anything (a print window
+// closed without printing). The log keeps it as an ordinary entry with the
+// code "cancelled", never as a failure, and passes it on to the caller, who
+// learns that nothing was done.
+class DeviceOperationCancelled : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class DeviceLog : public QObject {

@@ -23,6 +23,9 @@ class FakeHistoryPrinting : public HistoryPrinting {
   };
 
   ReceiptShop shop{.name = QStringLiteral("Corner Shop")};
+  ReceiptDesign design{};
+  // The online receipt link a sale's receipt carries, when the design shows its QR code.
+  std::optional<QString> receiptUrl{};
   bool failLoads = false;
   bool failPrints = false;
   bool approve = true;
@@ -34,7 +37,9 @@ class FakeHistoryPrinting : public HistoryPrinting {
   QCoro::Task<ReceiptLines> saleLines(SaleRecord sale, bool copy) override {
     ++saleLoads;
     if (failLoads) throw std::runtime_error("design unreadable");
-    co_return saleReceipt(sale, 3, copy, ReceiptDesign{}, shop);
+    SaleDocOptions options;
+    options.receiptUrl = receiptUrl;
+    co_return saleReceipt(sale, 3, copy, design, shop, options);
   }
   QCoro::Task<ReceiptLines> refundLines(ReturnRecord refund, std::optional<QString> originalReceipt,
                                         bool copy) override {
@@ -42,7 +47,7 @@ class FakeHistoryPrinting : public HistoryPrinting {
     if (failLoads) throw std::runtime_error("design unreadable");
     RefundDocOptions options;
     options.originalReceipt = originalReceipt;
-    co_return refundReceipt(refund, 3, copy, ReceiptDesign{}, shop, options);
+    co_return refundReceipt(refund, 3, copy, design, shop, options);
   }
   QCoro::Task<void> printLines(QString title, ReceiptLines lines) override {
     if (failPrints) throw std::runtime_error("printer offline");

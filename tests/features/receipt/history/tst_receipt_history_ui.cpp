@@ -3,8 +3,12 @@
 // with its pickers, the found receipt and its refund question, the receipt
 // dialog and its print, the transaction history and the receipt list. Each
 // dialog saves a picture for review.
+#include <QFont>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 #include "fake_history_printing.h"
 #include "features/receipt/presentation/history/date_picker_controller.h"
@@ -16,6 +20,7 @@
 #include "features/sale/data/sale_db_fixture.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/theme/orvik_look.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
 
@@ -80,13 +85,26 @@ struct Screen : SaleShop {
     QQuickItem* item = shown(name);
     return item && item->property("action").isValid() && !item->property("action").isNull();
   }
-  // The text lines on the receipt paper that shows.
+  // The text lines drawn on the receipt paper that shows.
   [[nodiscard]] QString paper() const {
-    QQuickItem* slot = shown(QStringLiteral("receipt-paper-slot"));
-    if (!slot) return QStringLiteral("<no paper>");
+    if (!shown(QStringLiteral("receipt-paper"))) return QStringLiteral("<no paper>");
     QStringList texts;
-    for (const QVariant& line : slot->property("lines").toList()) texts << line.toMap().value("text").toString();
+    for (QQuickItem* line : harness.findAll(QStringLiteral("receipt-line"))) {
+      if (line->isVisible()) texts << line->property("text").toString();
+    }
     return texts.join(u'\n');
+  }
+  // The faces of the texts inside a shown item.
+  [[nodiscard]] QSet<QString> faces(const QString& name) const {
+    QSet<QString> found;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->property("text").isValid() && item->property("font").isValid()) {
+        found.insert(item->property("font").value<QFont>().family());
+      }
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    if (QQuickItem* item = shown(name)) walk(item);
+    return found;
   }
   void click(const QString& name) {
     QQuickItem* item = shown(name);
@@ -375,6 +393,74 @@ class TestReceiptHistoryUi : public QObject {
     QTRY_VERIFY(done);
   }
 
+  // The history dialogs draw the receipt on the paper view, text line for
+  // text line as it prints, with its barcode and QR code.
+  void theHistoryDialogsDrawTheReceiptAsItPrints() {
+    Screen screen;
+    for (ReceiptLayoutPart& part : screen.printing.design.layout) {
+      if (part.part == ReceiptPart::qrCode) part.show = true;
+    }
+    screen.printing.receiptUrl = "https://receipts.example/r/7Kq2mXa9";
+    const SaleRecord sale = screen.sellAt(utc(2025, 6, 16, 7, 0), {{"Tea", 250}, {"Biscuits", 120}});
+    screen.clock.setPcNow(utc(2025, 6, 16, 7, 20));
+    const ReturnRecord refund = screen.refundAll(sale);
+    const auto printedText = [](const ReceiptLines& lines) {
+      QStringList texts;
+      for (const ReceiptLine& line : lines) {
+        if (line.kind() == ReceiptLineKind::text) texts << line.text();
+      }
+      return texts.join(u'\n');
+    };
+    const auto drawn = [&screen](const QString& name) {
+      int shown = 0;
+      for (QQuickItem* item : screen.harness.findAll(name)) shown += item->isVisible() ? 1 : 0;
+      return shown;
+    };
+
+    bool done = false;
+    keepVoid(showReceiptHistory(screen.over(), screen.sales, screen.printing), done);
+    QTRY_VERIFY(screen.shown("history-card"));
+    screen.click("history-previous");
+    screen.click("history-open");
+    QTRY_VERIFY(screen.shown("history-print"));
+    QCOMPARE(screen.paper(), printedText(awaitTask(screen.printing.saleLines(sale, true))));
+    QCOMPARE(drawn("receipt-barcode"), 1);
+    QCOMPARE(drawn("receipt-qr"), 1);
+    screen.harness.saveScreen("transaction-history-sale");
+
+    screen.click("history-back");
+    screen.click("history-next");
+    screen.click("history-open");
+    QTRY_VERIFY(screen.shown("history-print"));
+    QCOMPARE(screen.paper(), printedText(awaitTask(screen.printing.refundLines(refund, sale.receiptNumber, true))));
+    QVERIFY(screen.paper().contains("*** COPY ***"));
+    screen.harness.saveScreen("transaction-history-refund");
+    screen.click("dialog-close");
+    QTRY_VERIFY(done);
+
+    done = false;
+    keepVoid(showSaleReceipt(screen.over(), sale, screen.printing), done);
+    QTRY_VERIFY(screen.shown("print-receipt"));
+    QCOMPARE(screen.paper(), printedText(awaitTask(screen.printing.saleLines(sale, true))));
+    QCOMPARE(drawn("receipt-barcode"), 1);
+    QCOMPARE(drawn("receipt-qr"), 1);
+    screen.harness.saveScreen("receipt-dialog-codes");
+    screen.click("close-receipt");
+    QTRY_VERIFY(done);
+
+    // The receipt list previews them in brief, newest first.
+    done = false;
+    keepVoid(showReceiptList(screen.over(), screen.sales, screen.printing), done);
+    QTRY_VERIFY(screen.shown("receipt-list-row-1"));
+    QCOMPARE(screen.shown("receipt-preview-total")->property("label").toString(), "Refunded");
+    screen.harness.saveScreen("receipt-list-refund");
+    screen.click("receipt-list-down");
+    QCOMPARE(screen.shown("receipt-preview-total")->property("label").toString(), "Total");
+    screen.harness.saveScreen("receipt-list-sale");
+    screen.click("dialog-close");
+    QTRY_VERIFY(done);
+  }
+
   void anEmptyDayAndAFailedRead() {
     Screen screen;
     bool done = false;
@@ -403,6 +489,9 @@ class TestReceiptHistoryUi : public QObject {
     QCOMPARE(
         screen.text("receipt-preview-total") + screen.shown("receipt-preview-total")->property("amount").toString(),
         "£2.35");
+    // Times and amounts in tabular figures, so they line up.
+    QCOMPARE(screen.faces("receipt-list-row-0"), QSet<QString>{"Instrument Sans Tabular"});
+    QCOMPARE(screen.faces("receipt-preview"), QSet<QString>{"Instrument Sans Tabular"});
     screen.harness.saveScreen("receipt-list");
 
     screen.click("receipt-list-down");
@@ -427,6 +516,51 @@ class TestReceiptHistoryUi : public QObject {
     QCOMPARE(screen.printing.approvals, 1);
     QCOMPARE(screen.printing.prints.size(), 1);
     QVERIFY(!screen.printing.prints.first().copy);
+  }
+
+  void theReceiptListInTheClassicLook() {
+    Screen screen;
+    screen.sellAt(utc(2025, 6, 16, 7, 0), {{"Tea", 250}});
+    screen.sellAt(utc(2025, 6, 16, 7, 30), {{"Milk", 95}});
+    bool done = false;
+    keepVoid(showReceiptList(screen.over(), screen.sales, screen.printing, "Voucher", true), done);
+    QTRY_VERIFY(screen.shown("receipt-list-row-1"));
+    // The arrows are the look's keys, and they still move the selection.
+    for (const QString& arrow : {QStringLiteral("receipt-list-up"), QStringLiteral("receipt-list-down")}) {
+      QQuickItem* item = screen.shown(arrow);
+      QVERIFY(item);
+      bool key = false;
+      for (QQuickItem* child : item->childItems())
+        key = key || (child->isVisible() && child->property("style").isValid());
+      QVERIFY2(key, qPrintable(arrow));
+    }
+    screen.click("receipt-list-down");
+    QCOMPARE(screen.shown("receipt-preview-total")->property("amount").toString(), "£2.50");
+    const QString face = OrvikLook().uiFont(OrvikLook().classic(), 18, QFont::DemiBold).family();
+    QCOMPARE(screen.faces("receipt-list-row-0"), QSet<QString>{face});
+    QCOMPARE(screen.faces("receipt-preview"), QSet<QString>{face});
+    screen.harness.saveScreen("receipt-list-classic");
+    screen.click("dialog-close");
+    QTRY_VERIFY(done);
+  }
+
+  void thePreviewOfAnotherReceiptOpensAtItsTop() {
+    Screen screen;
+    QList<std::pair<QString, std::int64_t>> many;
+    for (int n = 1; n <= 25; ++n) many.append({QStringLiteral("Item %1").arg(n), 100 + n});
+    screen.sellAt(utc(2025, 6, 16, 7, 0), many);
+    screen.sellAt(utc(2025, 6, 16, 7, 30), many);
+    bool done = false;
+    keepVoid(showReceiptList(screen.over(), screen.sales, screen.printing), done);
+    QTRY_VERIFY(screen.shown("receipt-preview-items"));
+    QQuickItem* items = screen.shown("receipt-preview-items");
+    QVERIFY(items->property("contentHeight").toDouble() > items->height());
+    items->setProperty("contentY", 300.0);
+    screen.harness.settle();
+    screen.click("receipt-list-down");
+    QCOMPARE(screen.shown("receipt-preview-items")->property("contentY").toDouble(), 0.0);
+    screen.click("dialog-close");
+    QTRY_VERIFY(done);
   }
 
   void anEmptyReceiptList() {

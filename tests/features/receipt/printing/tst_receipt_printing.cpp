@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/demo/mock_store.h"
+#include "core/hardware/device_log.h"
 #include "core/hardware/transport/open_transport.h"
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/receipt/data/printing/receipt_print_exception.h"
@@ -323,6 +324,47 @@ class TestReceiptPrinting : public QObject {
     QCOMPARE(till.printsOf("sale-1"), 0);
     QCOMPARE(toastText(till), QString());
     QVERIFY(!till.printerSwitch->on());
+  }
+
+  // The print window as the till's devices run it, every print written to the
+  // device log: a cancel is no printer fault, so it never lights the printer
+  // up as broken, yet it still counts as nothing printed.
+  void thePrintWindowInTheDeviceLog_data() {
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("printed");
+    QTest::addColumn<bool>("loggedOk");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("printed") << "print" << true << true << QString() << QString();
+    QTest::newRow("cancelled") << "cancel" << false << true << "cancelled" << QString();
+    QTest::newRow("broken") << "fail" << false << false << "unexpected" << kReceiptPrinterFailed;
+  }
+  void thePrintWindowInTheDeviceLog() {
+    QFETCH(QString, outcome);
+    QFETCH(bool, printed);
+    QFETCH(bool, loggedOk);
+    QFETCH(QString, code);
+    QFETCH(QString, toast);
+    Till till;
+    SystemReceiptPrinter window(
+        [outcome](QString, ReceiptPageFormat, std::function<void(QPrinter&)>) -> QCoro::Task<bool> {
+          if (outcome == "fail") throw std::runtime_error("no print system");
+          co_return outcome == "print";
+        });
+    auto log = std::make_shared<DeviceLog>();
+    till.printer = std::make_shared<LoggedPrinter>(std::make_shared<SystemDialogPrinter>(window.asPrintWindow()), log);
+
+    QCOMPARE(awaitTask(till.printing->printSaleReceipt(till.screen(), sale())), printed);
+
+    QCOMPARE(till.printsOf("sale-1"), printed ? 1 : 0);
+    QCOMPARE(toastText(till), toast);
+    QCOMPARE(log->entries().size(), size_t(1));
+    const DeviceLogEntry& entry = log->entries().front();
+    QVERIFY(entry.source == LogSource::printer);
+    QCOMPARE(entry.op, "print: Receipt 1-00001");
+    QCOMPARE(entry.ok, loggedOk);
+    QCOMPARE(entry.code.value_or(QString()), code);
+    QCOMPARE(log->lastProblem(LogSource::printer).has_value(), !loggedOk);
   }
 
   void slipsUnderAlwaysPrintAtOnce_data() {

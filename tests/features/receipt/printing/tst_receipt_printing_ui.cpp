@@ -1,13 +1,22 @@
 // The receipt paper and the slip dialogs on screen: the paper shows a slip
 // line for line as the golden slip reads, rows of every size are equally
-// wide, barcodes take their set widths; the slip dialogs show their figures,
-// print by hand and close (or, for wastage, stay open reading "Printed").
+// wide, barcodes take their set widths, the logo shows in black and white as
+// the printer prints it; the slip dialogs show their figures, print by hand
+// and close (or, for wastage, stay open reading "Printed").
+#include <QBuffer>
+#include <QImage>
 #include <QQuickItem>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 
 #include "core/demo/mock_store.h"
+#include "core/hardware/printer/logo_cache.h"
 #include "features/receipt/presentation/printing/receipt_paper_model.h"
 #include "features/receipt/presentation/printing/receipt_printing.h"
 #include "features/receipt/presentation/printing/slip_dialog.h"
@@ -77,6 +86,36 @@ ReceiptLines drawnLines(QmlHarness& harness) {
 }
 
 double inkWidth(QQuickItem* text) { return text->property("contentWidth").toDouble(); }
+
+// A logo picture: a red band over a pale yellow one. Red is darker than half
+// and prints; pale yellow does not.
+QByteArray twoBandLogo() {
+  QImage picture(400, 100, QImage::Format_RGB32);
+  picture.fill(QColor(255, 240, 160));
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 400; ++x) picture.setPixel(x, y, qRgb(220, 0, 0));
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Logos kept in a folder of the test's own; a download waits for `arrive`
+// (when given) and then gives `bytes`, or fails when there are none.
+struct TestLogos {
+  QTemporaryDir dir;
+  QByteArray bytes;
+  QTimer* arrive = nullptr;
+  int downloads = 0;
+  LogoCache cache{DiskLogos(dir.filePath("logos")), [this](QString) -> QCoro::Task<QByteArray> {
+                    ++downloads;
+                    if (arrive) co_await qCoro(arrive, &QTimer::timeout);
+                    if (bytes.isEmpty()) throw std::runtime_error("no such logo");
+                    co_return bytes;
+                  }};
+};
 
 struct SlipTill {
   FakeClock clock;
@@ -182,7 +221,8 @@ class TestReceiptPrintingUi : public QObject {
   }
 
   void barcodesQrCodesAndLogosTakeTheirPlaces() {
-    ReceiptPaperModel model;
+    TestLogos logos;
+    ReceiptPaperModel model(nullptr, &logos.cache);
     const ReceiptLine rule(QString(42, u'-'));
     model.setLines(
         {ReceiptLine::logo("http://127.0.0.1:1/none.png", ReceiptPart::logo),
@@ -211,7 +251,60 @@ class TestReceiptPrintingUi : public QObject {
     QCOMPARE(harness.find("receipt-qr")->width(), 108.0);
     // A logo that cannot be loaded leaves its band.
     QCOMPARE(harness.find("receipt-logo")->height(), 64.0);
+    QVERIFY(!harness.find("receipt-logo-image")->property("shown").toBool());
     harness.saveScreen("receipt-paper-codes");
+  }
+
+  void theLogoShowsInBlackAndWhiteAsItPrints_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("savedBefore");
+    QTest::addColumn<QSize>("dots");
+    // At most 0.6 of the paper's dots wide and a third of them high, padded
+    // to whole bytes as the printer lays it down: 576 dots on 80 mm paper,
+    // 384 on 58 mm.
+    QTest::newRow("80 mm, saved before") << 42 << true << QSize(352, 86);
+    QTest::newRow("58 mm, downloaded while shown") << 32 << false << QSize(232, 57);
+  }
+  void theLogoShowsInBlackAndWhiteAsItPrints() {
+    QFETCH(int, columns);
+    QFETCH(bool, savedBefore);
+    QFETCH(QSize, dots);
+    const QString address = "https://cdn.example/logo.png";
+    TestLogos logos;
+    logos.bytes = twoBandLogo();
+    QTimer arrive;
+    arrive.setSingleShot(true);
+    logos.arrive = &arrive;
+    if (savedBefore) QVERIFY(logos.cache.store(address, logos.bytes));
+    ReceiptPaperModel model(nullptr, &logos.cache);
+    model.setLines({ReceiptLine::logo(address, ReceiptPart::logo), ReceiptLine(QString(columns, u'-'))});
+    QmlHarness harness;
+    QVERIFY2(harness.load(kPaper, {{"paperModel", QVariant::fromValue(&model)}}), qPrintable(harness.errors()));
+    harness.settle();
+
+    if (!savedBefore) {
+      // A blank band until the download is in, then the logo.
+      QVERIFY(!harness.find("receipt-logo-image")->property("shown").toBool());
+      QCOMPARE(harness.find("receipt-logo")->height(), 64.0);
+      arrive.start(0);
+      QTRY_VERIFY(harness.find("receipt-logo-image") && harness.find("receipt-logo-image")->property("shown").toBool());
+      harness.settle();
+    }
+    QCOMPARE(logos.downloads, savedBefore ? 0 : 1);
+    QQuickItem* logo = harness.find("receipt-logo-image");
+    QCOMPARE(logo->height(), 56.0);
+    const QImage shown = logo->property("image").value<QImage>().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), dots);
+    // Two colours only: the red band prints, the pale band and the padding do not.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) colours.insert(shown.pixel(x, y) & 0xFFFFFF);
+    }
+    QCOMPARE(colours.size(), 2);
+    QCOMPARE(shown.pixel(10, 5) & 0xFFFFFF, qRgb(10, 10, 10) & 0xFFFFFF);
+    QCOMPARE(shown.pixel(10, shown.height() - 5) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(shown.pixel(shown.width() - 1, 5) & 0xFFFFFF, 0xFFFFFFu);
+    harness.saveScreen(QStringLiteral("receipt-paper-logo-%1").arg(columns));
   }
 
   void theSlipDialogOffersTheSlip_data() {

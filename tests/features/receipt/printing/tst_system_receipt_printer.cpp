@@ -1,6 +1,11 @@
 // The print-window printer: the page a receipt needs, when the window's page
 // is used instead, the text of the PDF read back from its text layer, the
-// logos it asks the cache for, and a window staff cancel.
+// logos it asks the cache for, a window staff cancel, and the system's window
+// showing the page while it is open.
+#include <QApplication>
+#include <QDir>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,7 +17,9 @@
 #include "features/receipt/data/printing/receipt_print_exception.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
 #include "keelson/receipt/cash_slip.h"
+#include "keelson/receipt/sale_receipt.h"
 #include "pdf_text.h"
+#include "support/qml_harness.h"
 #include "support/task_wait.h"
 
 using namespace std::chrono;
@@ -62,6 +69,15 @@ struct FakeWindow {
     };
   }
 };
+
+// The system print window that is open, if any.
+QPrintPreviewDialog* openPrintWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* window = qobject_cast<QPrintPreviewDialog*>(widget);
+    if (window && window->isVisible()) return window;
+  }
+  return nullptr;
+}
 
 QByteArray readAll(const QString& path) {
   QFile file(path);
@@ -167,6 +183,50 @@ class TestSystemReceiptPrinter : public QObject {
     }
     QVERIFY(cancelled);
     QVERIFY(!QFile::exists(window.file));
+  }
+
+  void theSystemWindowShowsThePageWhileOpenAndForEachPageSetUp() {
+    QTemporaryDir dir;
+    LogoCache cache(DiskLogos(dir.filePath("logos")), [](QString) -> QCoro::Task<QByteArray> { co_return {}; });
+    SystemReceiptPrinter printer(systemPrintWindow(), &cache);
+    const ReceiptLines lines = rows(30);
+    QCoro::Task<> printing = printer.print(lines, "Receipt T1-000042");
+
+    QPrintPreviewDialog* window = nullptr;
+    QTRY_VERIFY((window = openPrintWindow()) != nullptr);
+    QCOMPARE(window->windowTitle(), printFileName("Receipt T1-000042"));
+    auto* preview = window->findChild<QPrintPreviewWidget*>();
+    QVERIFY(preview);
+    const auto pageHeight = [window] { return window->printer()->pageLayout().fullRect(QPageLayout::Point).height(); };
+    // Laid out as the window opens: one page of the receipt's own size.
+    QCOMPARE(preview->pageCount(), 1);
+    QVERIFY2(std::abs(pageHeight() - receiptPageFormat(lines).height) < 0.5, qPrintable(QString::number(pageHeight())));
+    const auto saveScreen = [window](const QString& name) {
+      QDir().mkpath(testScreensDir());
+      window->grab().save(testScreensDir() + "/" + name + ".png");
+    };
+    window->resize(900, 800);
+    saveScreen("print-window");
+
+    // Staff choose a page too short for it: laid out again, over two pages.
+    window->printer()->setPageLayout(QPageLayout(QPageSize(QPageSize::A7), QPageLayout::Portrait, QMarginsF()));
+    preview->updatePreview();
+    QCOMPARE(preview->pageCount(), 2);
+    saveScreen("print-window-two-pages");
+    // A page tall enough: the receipt's own page again.
+    window->printer()->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    preview->updatePreview();
+    QCOMPARE(preview->pageCount(), 1);
+    QVERIFY(std::abs(pageHeight() - receiptPageFormat(lines).height) < 0.5);
+
+    window->reject();
+    bool cancelled = false;
+    try {
+      awaitTask(printing);
+    } catch (const ReceiptPrintCancelled&) {
+      cancelled = true;
+    }
+    QVERIFY(cancelled);
   }
 
   void aFailureOfTheWindowReadsAsTheReceiptPrinter() {

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "core/hardware/device_log.h"
 #include "keelson/errors.h"
 
 inline const QString kReceiptPrinterFailed =
@@ -20,8 +21,9 @@ class ReceiptPrintException : public std::runtime_error, public UserFacingExcept
 };
 
 // Staff cancelled the print window. Nothing went to paper, so nothing may be
-// counted as printed; there is nothing to tell them either.
-class ReceiptPrintCancelled : public std::runtime_error {
+// counted as printed; there is nothing to tell them either, and the device
+// log keeps it as a cancel, not as a printer fault.
+class ReceiptPrintCancelled : public DeviceOperationCancelled {
  public:
-  ReceiptPrintCancelled() : std::runtime_error("print window cancelled") {}
+  ReceiptPrintCancelled() : DeviceOperationCancelled("print window cancelled") {}
 };

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <cmath>
@@ -211,15 +211,26 @@ PrintWindowRun systemPrintWindow() {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
     printer->setPageLayout(layoutOf(proposed));
-    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get());
-    dialog->setWindowTitle(jobName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) dialog->deleteLater();
-    if (result != QDialog::Accepted) co_return false;
-    render(*printer);
-    co_return true;
+    QPointer<QPrintPreviewDialog> window = new QPrintPreviewDialog(printer.get());
+    window->setWindowTitle(jobName);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window asks for the page whenever it needs it: as it opens, each
+    // time staff change the page set-up, and once more to print. A failure
+    // may not leave through the window's signal, so it is kept for after.
+    auto failure = std::make_shared<std::exception_ptr>();
+    QObject::connect(window.data(), &QPrintPreviewDialog::paintRequested, window.data(),
+                     [render, failure](QPrinter* target) {
+                       try {
+                         render(*target);
+                       } catch (...) {
+                         if (!*failure) *failure = std::current_exception();
+                       }
+                     });
+    window->open();
+    const int result = co_await qCoro(window.data(), &QDialog::finished);
+    if (window) window->deleteLater();
+    if (*failure) std::rethrow_exception(*failure);
+    co_return result == QDialog::Accepted;
   };
 }
 

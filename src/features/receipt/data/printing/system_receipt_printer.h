@@ -76,11 +76,14 @@ void paintReceipt(QPagedPaintDevice& device, const ReceiptLines& lines, const Re
                                   const QString& title, std::optional<ReceiptPageFormat> page = std::nullopt);
 
 // The print window: shown with a proposed page format under the job's name.
-// When staff print, `render` is called with the printer set up as they chose
-// it, and the answer is true; when they cancel, false.
+// `render` lays the page out on the printer as it is set up at that moment;
+// the window calls it whenever it needs the page: to show it while open, again
+// each time staff change the page set-up, and to print. The answer is true
+// when staff printed, false when they closed the window without printing.
 using PrintWindowRun = std::function<QCoro::Task<bool>(QString jobName, ReceiptPageFormat proposed,
                                                        std::function<void(QPrinter&)> render)>;
-// The system's own print window (it needs a QApplication).
+// The system's own print window (it needs a QApplication): the page as it
+// will print, with the page set-up and the printer choice before printing.
 [[nodiscard]] PrintWindowRun systemPrintWindow();
 
 class SystemReceiptPrinter {

@@ -60,12 +60,12 @@ Item {
                 border.width: 1
                 border.color: PosColor.line
 
-                ReceiptPaperSlot {
+                ReceiptPaper {
                     id: paper
                     x: 16
                     y: 16
                     width: parent.width - 32
-                    lines: root.controller.lines
+                    paperModel: root.controller.paper
                 }
             }
         }

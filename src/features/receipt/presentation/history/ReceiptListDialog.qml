@@ -14,6 +14,12 @@ Item {
 
     anchors.fill: parent
 
+    // The classic look's own face in that look; otherwise the interface face
+    // with tabular figures, so times and amounts line up.
+    readonly property string listFace: root.controller.classicLook
+                                       ? Orvik.uiFont(Orvik.classic, 18, Font.DemiBold).family
+                                       : PosText.mono(PosColor.ink, 18, Font.DemiBold).family
+
     Connections {
         target: root.controller
         function onToast(message) { Toasts.show(root, message, "error", true) }
@@ -45,6 +51,7 @@ Item {
 
             ReceiptPreview {
                 id: preview
+                face: root.listFace
                 visible: !root.controller.empty
                 width: 400
                 height: parent.height
@@ -89,7 +96,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.time
                         textFormat: Text.PlainText
-                        font.family: PosText.body.family
+                        font.family: root.listFace
                         font.pixelSize: 18
                         font.weight: Font.DemiBold
                         color: PosColor.ink
@@ -101,7 +108,7 @@ Item {
                         text: modelData.paidBy
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.family: PosText.body.family
+                        font.family: root.listFace
                         font.pixelSize: 18
                         font.weight: Font.DemiBold
                         color: PosColor.muted
@@ -114,7 +121,7 @@ Item {
                         horizontalAlignment: Text.AlignRight
                         text: modelData.amount
                         textFormat: Text.PlainText
-                        font.family: PosText.body.family
+                        font.family: root.listFace
                         font.pixelSize: 20
                         font.weight: Font.Bold
                         color: PosColor.ink
@@ -129,6 +136,40 @@ Item {
         }
     }
 
+    // An arrow under the list: one of the classic look's keys in that look,
+    // otherwise an outlined button.
+    component ArrowKey: Item {
+        id: arrow
+        property string icon
+        property var action: null
+        width: 110
+        height: 72
+
+        PosButton {
+            anchors.fill: parent
+            visible: !root.controller.classicLook
+            kind: "outline"
+            icon: arrow.icon
+            label: ""
+            action: arrow.action
+        }
+        OrvikKey {
+            id: classicKey
+            anchors.fill: parent
+            visible: root.controller.classicLook
+            style: Orvik.classic
+            kind: "blue"
+            action: arrow.action
+
+            PosIcon {
+                anchors.centerIn: parent
+                name: arrow.icon
+                size: 36
+                color: classicKey.ink
+            }
+        }
+    }
+
     Component {
         id: footerActions
 
@@ -136,24 +177,16 @@ Item {
             id: actionsBox
             implicitHeight: 72
 
-            PosButton {
+            ArrowKey {
                 objectName: "receipt-list-up"
-                width: 110
-                height: 72
-                kind: "outline"
                 icon: "arrow_upward"
-                label: ""
                 Accessible.name: "Previous receipt"
                 action: root.controller.printing ? null : () => root.controller.step(-1)
             }
-            PosButton {
+            ArrowKey {
                 objectName: "receipt-list-down"
                 x: 120
-                width: 110
-                height: 72
-                kind: "outline"
                 icon: "arrow_downward"
-                label: ""
                 Accessible.name: "Next receipt"
                 action: root.controller.printing ? null : () => root.controller.step(1)
             }

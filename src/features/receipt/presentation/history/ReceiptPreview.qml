@@ -10,6 +10,11 @@ Rectangle {
     objectName: "receipt-preview"
     // As ReceiptListController.preview gives it.
     property var preview: ({})
+    // The face of its words, as the list sets its own.
+    property string face: PosText.mono(PosColor.ink, 16, Font.DemiBold).family
+
+    // Another receipt opens at its top, once its items are laid out.
+    onPreviewChanged: Qt.callLater(items.positionViewAtBeginning)
 
     radius: 12
     color: PosColor.surface
@@ -22,7 +27,7 @@ Rectangle {
         property bool muted: false
         property bool heavy: false
         textFormat: Text.PlainText
-        font.family: PosText.body.family
+        font.family: card.face
         font.pixelSize: size
         font.weight: heavy ? Font.Bold : Font.DemiBold
         color: muted ? PosColor.muted : PosColor.ink

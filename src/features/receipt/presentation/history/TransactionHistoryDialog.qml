@@ -195,6 +195,7 @@ Item {
 
                     Rectangle {
                         id: paperCard
+                        objectName: "receipt"
                         width: 440
                         height: paper.implicitHeight + 32
                         radius: 12
@@ -202,12 +203,12 @@ Item {
                         border.width: 1
                         border.color: PosColor.line
 
-                        ReceiptPaperSlot {
+                        ReceiptPaper {
                             id: paper
                             x: 16
                             y: 16
                             width: parent.width - 32
-                            lines: root.controller.lines
+                            paperModel: root.controller.paper
                         }
                     }
                 }

@@ -11,7 +11,9 @@ FoundReceiptController::FoundReceiptController(SaleRecord sale, SaleRepository& 
       _sale(std::move(sale)),
       _sales(sales),
       _printing(printing),
-      _refundsEnabled(std::move(refundsEnabled)) {
+      _refundsEnabled(std::move(refundsEnabled)),
+      _paper(new ReceiptPaperModel(this)) {
+  connect(this, &FoundReceiptController::changed, _paper, [this] { _paper->setLines(_load.lines); });
   _load.start();
   load();
 }

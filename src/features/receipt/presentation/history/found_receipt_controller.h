@@ -15,6 +15,7 @@
 
 #include "features/receipt/domain/history/history_printing.h"
 #include "features/receipt/presentation/history/history_lines.h"
+#include "features/receipt/presentation/printing/receipt_paper_model.h"
 #include "keelson/receipt/sale_record.h"
 
 class SaleRepository;
@@ -26,7 +27,8 @@ class FoundReceiptController : public QObject {
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString face READ face NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+  // The loaded receipt as the paper view draws it.
+  Q_PROPERTY(ReceiptPaperModel* paper READ paper CONSTANT)
   Q_PROPERTY(bool showRefund READ showRefund NOTIFY changed)
   Q_PROPERTY(bool showNoneLeft READ showNoneLeft NOTIFY changed)
   Q_PROPERTY(bool asking READ asking NOTIFY changed)
@@ -42,7 +44,7 @@ class FoundReceiptController : public QObject {
   [[nodiscard]] QString title() const;
   [[nodiscard]] QString face() const { return _load.face(); }
   [[nodiscard]] QString failure() const { return _load.failure; }
-  [[nodiscard]] QVariantList lines() const { return linesForQml(_load.lines); }
+  [[nodiscard]] ReceiptPaperModel* paper() const { return _paper; }
   [[nodiscard]] const ReceiptLines& loadedLines() const { return _load.lines; }
   [[nodiscard]] bool showRefund() const { return refundOffered() && !_nothingLeft; }
   [[nodiscard]] bool showNoneLeft() const { return refundOffered() && _nothingLeft; }
@@ -72,6 +74,7 @@ class FoundReceiptController : public QObject {
   HistoryPrinting& _printing;
   RefundsEnabled _refundsEnabled;
   LinesLoad _load;
+  ReceiptPaperModel* _paper;
   bool _nothingLeft = false;
   bool _asking = false;
   std::optional<SaleRecord> _result;

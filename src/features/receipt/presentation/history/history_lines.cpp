@@ -1,18 +1,6 @@
 #include "features/receipt/presentation/history/history_lines.h"
 
-#include <QVariantMap>
-
 #include "keelson/errors.h"
-
-QVariantList linesForQml(const ReceiptLines& lines) {
-  QVariantList list;
-  for (const ReceiptLine& line : lines) {
-    list << QVariantMap{{"text", line.text()},           {"bold", line.bold()},
-                        {"align", toText(line.align())}, {"size", toText(line.size())},
-                        {"kind", toText(line.kind())},   {"data", line.data().value_or(QString())}};
-  }
-  return list;
-}
 
 QString LinesLoad::face() const {
   switch (state) {

@@ -1,18 +1,13 @@
-// Printable lines as the history dialogs hand them to QML, and the
-// pending-or-finished load of them that each dialog shows as a spinner, a
-// failure note or the receipt paper.
+// The pending-or-finished load of a receipt's printable lines that each
+// history dialog shows as a spinner, a failure note or the receipt paper.
 #pragma once
 
 #include <QString>
-#include <QVariantList>
 
 #include <exception>
 #include <optional>
 
 #include "keelson/receipt/receipt_line.h"
-
-// One map per line: {text, bold, align, size, kind, data}.
-[[nodiscard]] QVariantList linesForQml(const ReceiptLines& lines);
 
 struct LinesLoad {
   enum class State { none, loading, failed, loaded };

@@ -16,7 +16,8 @@ const QString kPrinterFallback = QStringLiteral("The receipt printer isn\u2019t 
 
 ReceiptDialogController::ReceiptDialogController(QString title, LoadLines load, HistoryPrinting& printing,
                                                  QObject* parent)
-    : QObject(parent), _title(std::move(title)), _printing(printing) {
+    : QObject(parent), _title(std::move(title)), _printing(printing), _paper(new ReceiptPaperModel(this)) {
+  connect(this, &ReceiptDialogController::changed, _paper, [this] { _paper->setLines(_load.lines); });
   _load.start();
   this->load(std::move(load));
 }

@@ -14,6 +14,7 @@
 
 #include "features/receipt/domain/history/history_printing.h"
 #include "features/receipt/presentation/history/history_lines.h"
+#include "features/receipt/presentation/printing/receipt_paper_model.h"
 
 class QQuickItem;
 
@@ -25,7 +26,8 @@ class ReceiptDialogController : public QObject {
   // "loading", "failed" or "loaded".
   Q_PROPERTY(QString face READ face NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+  // The loaded receipt as the paper view draws it.
+  Q_PROPERTY(ReceiptPaperModel* paper READ paper CONSTANT)
   // "idle", "printing" or "printed".
   Q_PROPERTY(QString printState READ printState NOTIFY changed)
   Q_PROPERTY(QString printLabel READ printLabel NOTIFY changed)
@@ -39,7 +41,7 @@ class ReceiptDialogController : public QObject {
   [[nodiscard]] QString title() const { return _title; }
   [[nodiscard]] QString face() const { return _load.face(); }
   [[nodiscard]] QString failure() const { return _load.failure; }
-  [[nodiscard]] QVariantList lines() const { return linesForQml(_load.lines); }
+  [[nodiscard]] ReceiptPaperModel* paper() const { return _paper; }
   [[nodiscard]] const ReceiptLines& loadedLines() const { return _load.lines; }
   [[nodiscard]] QString printState() const;
   [[nodiscard]] QString printLabel() const;
@@ -61,6 +63,7 @@ class ReceiptDialogController : public QObject {
   QString _title;
   HistoryPrinting& _printing;
   LinesLoad _load;
+  ReceiptPaperModel* _paper;
   bool _printing_ = false;
   bool _printed = false;
   bool _closed = false;

@@ -119,7 +119,8 @@ void ReceiptListController::dismiss() {
   emit closed();
 }
 
-QCoro::Task<> showReceiptList(QQuickItem* over, SaleRepository& sales, HistoryPrinting& printing, QString voucherName) {
+QCoro::Task<> showReceiptList(QQuickItem* over, SaleRepository& sales, HistoryPrinting& printing, QString voucherName,
+                              bool classicLook) {
   QPointer<QQuickItem> screen(over);
   QList<HistoryReceipt> entries;
   try {
@@ -133,6 +134,7 @@ QCoro::Task<> showReceiptList(QQuickItem* over, SaleRepository& sales, HistoryPr
   }
   if (!screen) co_return;
   auto* controller = new ReceiptListController(std::move(entries), std::move(voucherName), sales, printing);
+  controller->setClassicLook(classicLook);
   QPointer<QQuickItem> dialog =
       openDialogOver(screen, QStringLiteral("Vantrel/Receipt/presentation/history/ReceiptListDialog.qml"), controller,
                      "the receipt list");

@@ -33,6 +33,9 @@ class ReceiptListController : public QObject {
   // amount, notes, savings: [{label, amount}]}], discount, total, payments}.
   Q_PROPERTY(QVariantMap preview READ preview NOTIFY changed)
   Q_PROPERTY(double rowHeight READ rowHeight CONSTANT)
+  // The till's layout is in the classic look: the arrows are that look's
+  // keys and the words are in its face.
+  Q_PROPERTY(bool classicLook READ classicLook CONSTANT)
 
  public:
   // `entries` newest first; `sales` and `printing` must outlive this.
@@ -48,6 +51,9 @@ class ReceiptListController : public QObject {
   }
   [[nodiscard]] QVariantMap preview() const;
   [[nodiscard]] static double rowHeight() { return 51.8; }
+  [[nodiscard]] bool classicLook() const { return _classicLook; }
+  // Before the dialog opens.
+  void setClassicLook(bool classic) { _classicLook = classic; }
   [[nodiscard]] bool isClosed() const { return _closed; }
 
   // A row tapped; not while printing.
@@ -73,10 +79,11 @@ class ReceiptListController : public QObject {
   int _selected = 0;
   bool _printing_ = false;
   bool _closed = false;
+  bool _classicLook = false;
 };
 
-// Reads the shop's list length and the latest receipts and shows the list; a
-// failed read shows an error toast over `over` and no dialog. Returns when
-// the dialog closes.
+// Reads the shop's list length and the latest receipts and shows the list,
+// in the classic look's keys and face when `classicLook`; a failed read shows
+// an error toast over `over` and no dialog. Returns when the dialog closes.
 QCoro::Task<> showReceiptList(QQuickItem* over, SaleRepository& sales, HistoryPrinting& printing,
-                              QString voucherName = QStringLiteral("Voucher"));
+                              QString voucherName = QStringLiteral("Voucher"), bool classicLook = false);

@@ -19,7 +19,13 @@ const QString kPrinterFallback = QStringLiteral("The receipt printer isn\u2019t 
 
 TransactionHistoryController::TransactionHistoryController(QList<HistoryReceipt> entries, HistoryPrinting& printing,
                                                            QObject* parent)
-    : QObject(parent), _entries(std::move(entries)), _printing(printing), _at(std::max(0, int(_entries.size()) - 1)) {}
+    : QObject(parent),
+      _entries(std::move(entries)),
+      _printing(printing),
+      _at(std::max(0, int(_entries.size()) - 1)),
+      _paper(new ReceiptPaperModel(this)) {
+  connect(this, &TransactionHistoryController::changed, _paper, [this] { _paper->setLines(_load.lines); });
+}
 
 const HistoryReceipt* TransactionHistoryController::current() const {
   return _entries.isEmpty() ? nullptr : &_entries.at(_at);

@@ -15,6 +15,7 @@
 
 #include "features/receipt/domain/history/history_printing.h"
 #include "features/receipt/presentation/history/history_lines.h"
+#include "features/receipt/presentation/printing/receipt_paper_model.h"
 #include "keelson/receipt/history_receipt.h"
 
 class QQuickItem;
@@ -36,7 +37,8 @@ class TransactionHistoryController : public QObject {
   Q_PROPERTY(QString entryTime READ entryTime NOTIFY changed)
   Q_PROPERTY(QString face READ face NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+  // The loaded receipt as the paper view draws it.
+  Q_PROPERTY(ReceiptPaperModel* paper READ paper CONSTANT)
   // "idle", "printing" or "printed", with the main action's label and icon.
   Q_PROPERTY(QString printState READ printState NOTIFY changed)
   Q_PROPERTY(QString printLabel READ printLabel NOTIFY changed)
@@ -58,7 +60,7 @@ class TransactionHistoryController : public QObject {
   [[nodiscard]] QString entryTime() const;
   [[nodiscard]] QString face() const { return _load.face(); }
   [[nodiscard]] QString failure() const { return _load.failure; }
-  [[nodiscard]] QVariantList lines() const { return linesForQml(_load.lines); }
+  [[nodiscard]] ReceiptPaperModel* paper() const { return _paper; }
   [[nodiscard]] QString printState() const;
   [[nodiscard]] QString printLabel() const;
   [[nodiscard]] QString printIcon() const;
@@ -88,6 +90,7 @@ class TransactionHistoryController : public QObject {
   int _at = 0;
   bool _open = false;
   LinesLoad _load;
+  ReceiptPaperModel* _paper;
   int _loads = 0;  // a load that ends after the receipt changed is dropped
   bool _printing_ = false;
   bool _printed = false;

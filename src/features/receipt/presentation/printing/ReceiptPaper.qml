@@ -81,14 +81,15 @@ Item {
                                 objectName: "receipt-logo"
                                 width: sizer.width
                                 height: 64
-                                Image {
+                                // Black and white as the printer prints it; an
+                                // empty band while the logo is not on this PC.
+                                ReceiptLogo {
                                     objectName: "receipt-logo-image"
                                     anchors.centerIn: parent
                                     height: 56
                                     width: parent.width
-                                    fillMode: Image.PreserveAspectFit
-                                    source: holder.line.data
-                                    asynchronous: true
+                                    paperModel: paper.paperModel
+                                    address: holder.line.data
                                 }
                             }
                         }

@@ -1,8 +1,15 @@
 #include "features/receipt/presentation/printing/receipt_paper_model.h"
 
+#include <cstring>
+
 #include <QFont>
+#include <QImage>
+#include <QPointer>
 #include <QTextLayout>
 
+#include "core/hardware/printer/logo_cache.h"
+#include "core/hardware/printer/printer_profile.h"
+#include "core/hardware/printer/raster.h"
 #include "keelson/theme/pos_fonts.h"
 
 QList<ReceiptLines> receiptPaperGroups(const ReceiptLines& lines) {
@@ -56,11 +63,63 @@ double receiptPaperLetterSpacing(ReceiptSize size, int paperColumns) {
   return (rowWidth(ReceiptSize::normal, paperColumns) - rowWidth(size, paperColumns)) / columnsFor(size, paperColumns);
 }
 
-ReceiptPaperModel::ReceiptPaperModel(QObject* parent) : QObject(parent) {}
+int receiptLogoDots(int paperColumns) {
+  PrinterProfile profile;
+  profile.paperMm = paperColumns == 32 ? 58 : 80;
+  return profile.rasterWidthDots();
+}
+
+QImage receiptLogoImage(const Raster& raster) {
+  if (raster.widthBytes <= 0 || raster.height <= 0) return {};
+  QImage image(raster.widthBytes * 8, raster.height, QImage::Format_Mono);
+  // A set bit is a dot that prints: the second colour.
+  image.setColorTable({qRgb(255, 255, 255), qRgb(10, 10, 10)});
+  for (int row = 0; row < raster.height; ++row) {
+    std::memcpy(image.scanLine(row), raster.bits.constData() + qsizetype(row) * raster.widthBytes,
+                size_t(raster.widthBytes));
+  }
+  return image;
+}
+
+ReceiptPaperModel::ReceiptPaperModel(QObject* parent, LogoCache* logos)
+    : QObject(parent), _logoCache(logos ? logos : &LogoCache::shared()) {}
 
 void ReceiptPaperModel::setLines(ReceiptLines lines) {
   if (lines == _lines) return;
   _lines = std::move(lines);
+  readLogos();
+  emit linesChanged();
+}
+
+QString ReceiptPaperModel::logoKey(const QString& address) const {
+  return QStringLiteral("%1 %2").arg(receiptLogoDots(columns())).arg(address);
+}
+
+void ReceiptPaperModel::readLogos() {
+  for (const ReceiptLine& line : _lines) {
+    if (line.kind() != ReceiptLineKind::logo) continue;
+    const QString address = line.data().value_or(QString());
+    if (address.isEmpty() || _logos.contains(logoKey(address)) || _fetching.contains(address)) continue;
+    // The cache reports a saved copy it cannot read and counts it as not saved.
+    if (const std::optional<QByteArray> bytes = _logoCache->saved(address)) {
+      const std::optional<Raster> raster = toRaster(*bytes, receiptLogoDots(columns()));
+      _logos.insert(logoKey(address), raster ? receiptLogoImage(*raster) : QImage());
+    } else {
+      _fetching.insert(address);
+      auto fetching = fetchLogo(address);
+    }
+  }
+}
+
+QCoro::Task<> ReceiptPaperModel::fetchLogo(QString address) {
+  LogoCache* cache = _logoCache;
+  QPointer<ReceiptPaperModel> self(this);
+  auto fetching = cache->fetch(address);
+  const bool saved = co_await fetching;
+  if (!self) co_return;
+  _fetching.remove(address);
+  if (!saved) co_return;  // stays an empty box; the next showing tries again
+  readLogos();
   emit linesChanged();
 }
 
