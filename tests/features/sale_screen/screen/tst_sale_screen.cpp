@@ -198,8 +198,8 @@ struct SaleDesk {
   // ("p4 × 1 £1.35"), or a note where its name is not the product's.
   [[nodiscard]] QStringList linesOnScreen() const {
     QStringList out;
-    for (const QVariant& row : controller->lines()) {
-      const QString id = row.toMap().value(QStringLiteral("id")).toString();
+    for (const SaleLineRow& row : controller->lines()->rows()) {
+      const QString& id = row.id;
       const BasketLinePtr line = basket->basket()->lineById(id);
       if (text("line-name-" + id) != shownProductName(line->product.displayName())) {
         out << QStringLiteral("<wrong name %1>").arg(text("line-name-" + id));
@@ -223,6 +223,24 @@ struct SaleDesk {
       if (entry.event == TillJournalEvent::ageCheck) out << entry;
     return out;
   }
+};
+
+// The lowest scroll position a list passes through from now on.
+class LowestScroll : public QObject {
+  Q_OBJECT
+ public:
+  explicit LowestScroll(QQuickItem* list) : _list(list), lowest(list->property("contentY").toReal()) {
+    connect(list, SIGNAL(contentYChanged()), this, SLOT(note()));
+  }
+
+ private slots:
+  void note() { lowest = std::min(lowest, _list->property("contentY").toReal()); }
+
+ private:
+  QQuickItem* _list;
+
+ public:
+  qreal lowest;
 };
 
 }  // namespace
@@ -762,6 +780,76 @@ class TestSaleScreen : public QObject {
     QTRY_COMPARE(desk.linesInBasket(), QStringList{"p4 × 1 £1.35"});
     QCOMPARE(desk.text("search-field"), QString());
     QTRY_VERIFY(!desk.shows("search-dropdown"));
+  }
+
+  void aLongSaleKeepsItsPlaceAsLinesComeChangeAndGo() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    const Product milk = desk.store->products.value(QStringLiteral("p4"));
+    for (int n = 1; n <= 25; ++n) {
+      Product product = milk;
+      product.id = QStringLiteral("extra-%1").arg(n);
+      product.name = QStringLiteral("Item %1").arg(n);
+      product.size = std::nullopt;
+      product.barcode = std::nullopt;
+      QVERIFY(desk.basket->add(product));
+    }
+    desk.harness.settle();
+    desk.harness.finishAnimations();
+    QQuickItem* list = desk.harness.find(QStringLiteral("sale-lines"));
+    QVERIFY(list);
+    QVERIFY(list->property("atYEnd").toBool());
+    const qreal settled = list->property("contentY").toReal();
+    QVERIFY(settled > 0);
+    // The list must never fly back towards its first line on the way.
+    const LowestScroll lowest(list);
+    auto inView = [&](const QString& id) {
+      QQuickItem* name = desk.harness.find("line-name-" + id);
+      if (!name || !name->isVisible()) return false;
+      const QRectF box = name->mapRectToItem(list, name->boundingRect());
+      return box.top() >= 0 && box.bottom() <= list->height();
+    };
+
+    // A scanned line joins the end and is in view at once.
+    desk.scan(kCola);
+    QTRY_COMPARE(desk.controller->lineCount(), 26);
+    desk.harness.settle();
+    const QString cola = desk.basket->basket()->liveLines().back()->id;
+    QVERIFY(inView(cola));
+    QVERIFY(list->property("atYEnd").toBool());
+    QCOMPARE(lowest.lowest, settled);
+
+    // One more of it changes its row where it stands: the same items, new figures.
+    const QPointer<QQuickItem> colaName = desk.harness.find("line-name-" + cola);
+    const QPointer<QQuickItem> firstName =
+        desk.harness.find("line-name-" + desk.basket->basket()->liveLines().at(20)->id);
+    QVERIFY(colaName && firstName);
+    desk.controller->stepLine(cola, 1);
+    desk.harness.settle();
+    QCOMPARE(desk.text("line-total-" + cola), QStringLiteral("£2.90"));
+    QCOMPARE(desk.text("line-detail-" + cola), QStringLiteral("£1.45 each"));
+    QCOMPARE(desk.harness.find("line-name-" + cola), colaName.data());
+    QVERIFY(firstName);
+    // Grown by its detail line, it is still in view at the end.
+    QVERIFY(inView(cola));
+    QCOMPARE(lowest.lowest, settled);
+
+    // A voided line leaves the list; the rest stay where they are.
+    const BasketLinePtr gone = desk.basket->basket()->liveLines().at(22);
+    awaitTask(desk.basket->voidProduct(gone->product.id, QStringLiteral("ann")));
+    desk.harness.settle();
+    QCOMPARE(desk.controller->lineCount(), 25);
+    // The view lays out the removal on its next frame.
+    QTRY_VERIFY(!desk.shows("line-name-" + gone->id));
+    QCOMPARE(desk.harness.find("line-name-" + cola), colaName.data());
+    QTRY_VERIFY(inView(cola));
+    QCOMPARE(list->property("count").toInt(), 25);
+    QStringList listed;
+    for (const SaleLineRow& row : desk.controller->lines()->rows()) listed << row.id;
+    QStringList live;
+    for (const BasketLinePtr& line : desk.basket->basket()->liveLines()) live << line->id;
+    QCOMPARE(listed, live);
+    QVERIFY2(lowest.lowest > settled - 100, qPrintable(QString::number(lowest.lowest)));
   }
 
   void aThirtyLineSale() {

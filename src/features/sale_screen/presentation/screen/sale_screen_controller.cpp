@@ -43,7 +43,10 @@ struct AnswerWait {
 }  // namespace
 
 SaleScreenController::SaleScreenController(SaleScreenInputs inputs, QObject* parent)
-    : QObject(parent), _inputs(std::move(inputs)), _ageCheck(new AgeCheckPrompt(this)) {
+    : QObject(parent),
+      _inputs(std::move(inputs)),
+      _ageCheck(new AgeCheckPrompt(this)),
+      _lines(new SaleLinesModel(this)) {
   _queryTimer.setSingleShot(true);
   connect(&_queryTimer, &SeamTimer::timeout, this, [this] {
     if (!_shown || _debouncedQuery == _query) return;
@@ -492,10 +495,14 @@ QCoro::Task<> SaleScreenController::sellDepartment(QString departmentId, bool ne
 void SaleScreenController::_basketChanged() {
   if (!_inputs.basket) return;
   const BasketPtr& basket = _inputs.basket->basket();
-  _rows = saleLineRows(*basket, wastage());
+  // One sale giving way to another (not the first line of a new one) is the
+  // only change that redraws the whole list.
+  const bool otherSale = _saleId && basket->id && *_saleId != *basket->id;
+  _saleId = basket->id;
+  _lines->setRows(saleLineRows(*basket, wastage()), otherSale);
   _panel = salePanelTexts(*basket, wastage(),
                           _inputs.endedOnShow ? _inputs.endedOnShow->sale() : std::optional<CompletedSale>());
-  const int live = static_cast<int>(_rows.size());
+  const int live = _lines->count();
   const bool grew = live > _liveLines;
   _liveLines = live;
   emit basketChanged();

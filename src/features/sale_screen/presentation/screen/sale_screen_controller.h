@@ -30,6 +30,7 @@
 #include "features/sale_screen/domain/scan/id_check.h"
 #include "features/sale_screen/domain/scan/scan_queue.h"
 #include "features/sale_screen/presentation/screen/age_check_prompt.h"
+#include "features/sale_screen/presentation/screen/sale_lines_model.h"
 #include "features/sale_screen/presentation/screen/sale_panel_texts.h"
 #include "keelson/cash/cash_movement_type.h"
 #include "keelson/platform/clock.h"
@@ -105,7 +106,7 @@ class SaleScreenController : public QObject {
   Q_PROPERTY(bool showCharge READ showCharge NOTIFY layoutChanged)
   Q_PROPERTY(int chargeHeight READ chargeHeight NOTIFY layoutChanged)
 
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY basketChanged)
+  Q_PROPERTY(SaleLinesModel* lines READ lines CONSTANT)
   Q_PROPERTY(int lineCount READ lineCount NOTIFY basketChanged)
   Q_PROPERTY(QString title READ title NOTIFY basketChanged)
   Q_PROPERTY(QString itemCount READ itemCount NOTIFY basketChanged)
@@ -173,8 +174,9 @@ class SaleScreenController : public QObject {
   [[nodiscard]] QVariantList searchResults() const { return _resultRows; }
 
   // --- Sale panel ---
-  [[nodiscard]] QVariantList lines() const { return _rows; }
-  [[nodiscard]] int lineCount() const { return static_cast<int>(_rows.size()); }
+  // The live lines' rows, kept in step with the basket row by row.
+  [[nodiscard]] SaleLinesModel* lines() const { return _lines; }
+  [[nodiscard]] int lineCount() const { return _lines->count(); }
   [[nodiscard]] QString title() const { return _panel.title; }
   [[nodiscard]] QString itemCount() const { return _panel.itemCount; }
   [[nodiscard]] QString pendingNote() const { return _panel.pendingNote; }
@@ -397,7 +399,9 @@ class SaleScreenController : public QObject {
   int _searchesAsked = 0;
   SeamTimer _clockTimer;
 
-  QVariantList _rows;
+  SaleLinesModel* _lines;
+  // The sale the lines belong to: another sale replaces them all at once.
+  std::optional<QString> _saleId;
   SalePanelTexts _panel;
   int _liveLines = 0;
   QString _lastToast;
