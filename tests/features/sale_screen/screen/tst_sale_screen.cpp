@@ -11,7 +11,10 @@
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
 #include "app/start/composition_root.h"
+#include "core/db/local/scan_stats.h"
+#include "core/db/till_db_fixture.h"
 #include "core/demo/mock_store.h"
+#include "core/hardware/till_sound.h"
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
@@ -111,7 +114,23 @@ Shift openShift() {
   return shift;
 }
 
+// Counts the unknown-barcode warnings instead of playing them.
+class CountedSounds final : public TillSound {
+ public:
+  QCoro::Task<> memberChime() override { co_return; }
+  QCoro::Task<> unknownBarcode() override {
+    ++unknown;
+    co_return;
+  }
+  QCoro::Task<> zReminder() override { co_return; }
+  QCoro::Task<> prepareCard() override { co_return; }
+  QCoro::Task<> cardProcessing() override { co_return; }
+  int unknown = 0;
+};
+
 struct DeskOptions {
+  std::shared_ptr<TillSound> sounds = std::make_shared<CountedSounds>();
+  std::shared_ptr<ScanStats> scanStats{};
   std::optional<Millis> slowLookUps{};
   std::optional<Millis> slowPackSizes{};
   // The demo layout without its product grids, so search results drop down.
@@ -146,6 +165,8 @@ struct SaleDesk {
           posTemplateRepositoryProvider,
           std::make_shared<MockPosTemplateRepository>(layout, std::make_shared<PosTemplateChannel>()));
     }
+    container->overrideWithValue<TillSound>(tillSoundProvider, options.sounds);
+    if (options.scanStats) container->overrideWithValue<ScanStats>(scanStatsProvider, options.scanStats);
     store = container->read(mockStoreProvider);
     container->read(currentShiftProvider)->set(openShift());
     container->read(currentStaffProvider)->set(ann());
@@ -286,6 +307,35 @@ class TestSaleScreen : public QObject {
     for (const DeviceLogEntry& entry : desk.container->read(deviceLogProvider)->entries())
       if (entry.op == QStringLiteral("scan")) outcomes << entry.code.value_or(QStringLiteral("sold"));
     QCOMPARE(outcomes, (QStringList{"sold", "not_found", "sold"}));
+  }
+
+  void scansTheShopAnsweredAreCountedAndUnknownBarcodesHeard() {
+    auto sounds = std::make_shared<CountedSounds>();
+    TillDbFixture till;
+    auto stats = std::make_shared<ScanStats>(till.db);
+    SaleDesk desk({.sounds = sounds, .scanStats = stats});
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+
+    desk.scan(kMilk);
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+    // Words looked up from the box are no scan: neither counted nor heard.
+    desk.controller->textEdited(QStringLiteral("zzzz"));
+    desk.controller->submitSearch();
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(sounds->unknown, 0);
+    desk.wait(1000ms);
+    desk.scan(kUnknown);
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(sounds->unknown, 1);
+    desk.wait(1000ms);
+    desk.scan(kCola);
+    QTRY_COMPARE(desk.controller->lineCount(), 2);
+
+    // Two scans answered by the shop's own catalogue; the unknown one is not among them.
+    std::optional<ScanDay> today;
+    QTRY_VERIFY((today = awaitTask(stats->today())) && today->scans["shop"]["n"] == 2);
+    QCOMPARE(today->scans.size(), std::size_t(1));
+    QCOMPARE(sounds->unknown, 1);
   }
 
   void aSlowLookUpKeepsEveryCodeInOrderOnce() {

@@ -647,6 +647,11 @@ void SaleScreenController::_logDoubleScan(const QString& code) {
   _inputs.log(std::move(entry));
 }
 
+void SaleScreenController::_soundUnknownBarcode() {
+  if (_inputs.unknownBarcodeSound)
+    _detach(_inputs.unknownBarcodeSound(), QStringLiteral("play the unknown barcode sound"));
+}
+
 QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
   QPointer self(this);
   const bool counted = via == ScanVia::scannerKeys || via == ScanVia::pasted || onlyDigits(code);
@@ -665,6 +670,8 @@ QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
   if (!self || !_shown) co_return;
   const auto took = std::chrono::duration_cast<Millis>(clockSeam().steadyNow() - started);
   if (counted && found.logged) _logScan(code, via, found.outcome, took);
+  if (counted && found.kind == CodeLookUp::Kind::product && found.catalogueTime && _inputs.scanStats)
+    _detach(_inputs.scanStats->record(ScanSource::shop, found.catalogueTime->count()), QStringLiteral("count a scan"));
 
   using Kind = CodeLookUp::Kind;
   auto warn = [this](const QString& message) {
@@ -714,6 +721,7 @@ QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
       break;
     case Kind::scaleLabelForQuickAdd:
       _clearBox();
+      _soundUnknownBarcode();
       emit scaleLabelQuickAddWanted(code);
       refocus();
       break;
@@ -732,6 +740,8 @@ QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
     case Kind::unknownWords: {
       // Quick add belongs to its own dialog; the screen says what it could not find.
       const bool asBarcode = found.kind == Kind::unknownBarcode;
+      // An unknown barcode is also heard, so staff look up from the scanner.
+      if (asBarcode && !inWastage) _soundUnknownBarcode();
       warn(QStringLiteral("We can’t find ") + found.code);
       if (!inWastage) emit quickAddWanted(found.code, asBarcode);
       break;

@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/db/local/scan_stats.h"
 #include "core/hardware/device_log_entry.h"
 #include "core/hardware/scan_reader.h"
 #include "features/sale/data/catalogue_repository.h"
@@ -56,6 +57,12 @@ struct SaleScreenInputs {
   std::function<bool()> wastage{};
   // The device log's "scan" entries (nothing is logged when empty).
   std::function<void(DeviceLogEntry)> log{};
+  // Today's scan counts: a counted scan the shop's own catalogue answered is
+  // counted with the catalogue's time (nothing is counted when empty).
+  std::shared_ptr<ScanStats> scanStats{};
+  // The unknown-barcode warning, played as an unknown barcode or scale label
+  // is met (silent when empty).
+  std::function<QCoro::Task<>()> unknownBarcodeSound{};
   // Brings the open sale back when the screen opens (the notifier's restore when empty).
   std::function<QCoro::Task<QList<QString>>()> restoreBasket{};
   // After the sale is back: resumes a card payment left waiting when the till stopped.
@@ -357,6 +364,7 @@ class SaleScreenController : public QObject {
   void _watchScan();
   void _logScan(const QString& code, ScanVia via, const std::optional<QString>& outcome, Millis took);
   void _logDoubleScan(const QString& code);
+  void _soundUnknownBarcode();
   void _detach(QCoro::Task<> task, const QString& phrase);
   QCoro::Task<> _lookUp(QString code, ScanVia via);
   QCoro::Task<std::optional<IdCheckResult>> _idCheck(Product product, bool wastage);
