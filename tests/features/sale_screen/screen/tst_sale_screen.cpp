@@ -832,6 +832,99 @@ class TestSaleScreen : public QObject {
     QTRY_VERIFY(!desk.shows("search-dropdown"));
   }
 
+  void aQuickProductKeyTakesThePriceKeyedFirst_data() {
+    QTest::addColumn<QString>("keyed");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("an open price at the keyed price")
+        << "250"
+        << "open" << QStringList{"open × 1 £2.50"} << QString() << QString();
+    QTest::newRow("pounds and pence as written") << "3.5"
+                                                 << "open" << QStringList{"open × 1 £3.50"} << QString() << QString();
+    QTest::newRow("a priced product keeps its own price")
+        << "250"
+        << "p4" << QStringList{} << "This item has its own price. Press Clear, then tap it."
+        << "250";
+    QTest::newRow("more than may be keyed")
+        << "10000.00"
+        << "open" << QStringList{} << "The most you can key is £9,999.99." << QString();
+    QTest::newRow("seven digits are no price") << "1234567"
+                                               << "p4" << QStringList{"p4 × 1 £1.35"} << QString() << "1234567";
+    QTest::newRow("nothing keyed") << ""
+                                   << "p4" << QStringList{"p4 × 1 £1.35"} << QString() << QString();
+  }
+  void aQuickProductKeyTakesThePriceKeyedFirst() {
+    QFETCH(QString, keyed);
+    QFETCH(QString, product);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, toast);
+    QFETCH(QString, left);
+    SaleDesk desk;
+    Product open = desk.store->products.value(QStringLiteral("p4"));
+    open.id = QStringLiteral("open");
+    open.name = QStringLiteral("Loose sweets");
+    open.barcode = std::nullopt;
+    open.pricePence = std::nullopt;
+    desk.store->products.insert(open.id, open);
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+
+    desk.controller->textEdited(keyed);
+    desk.controller->quickProduct(product);
+    QTRY_COMPARE(desk.linesInBasket(), lines);
+    desk.harness.settle();
+    QCOMPARE(desk.controller->lastToast(), toast);
+    QCOMPARE(desk.text("search-field"), left);
+  }
+
+  void aVoidedLineSellsAgain_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<std::optional<int>>("count");
+    QTest::addColumn<std::optional<qint64>>("price");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("two more of a priced line")
+        << "p4" << std::optional<int>(2) << std::optional<qint64>() << QStringList{"p4 × 2 £2.70"};
+    QTest::newRow("the count dialog closed")
+        << "p4" << std::optional<int>() << std::optional<qint64>() << QStringList{};
+    QTest::newRow("a line that waited for its price is priced anew")
+        << "open" << std::optional<int>(1) << std::optional<qint64>(250) << QStringList{"open × 1 £2.50"};
+    QTest::newRow("the price dialog closed")
+        << "open" << std::optional<int>(1) << std::optional<qint64>() << QStringList{};
+  }
+  void aVoidedLineSellsAgain() {
+    QFETCH(QString, product);
+    QFETCH(std::optional<int>, count);
+    QFETCH(std::optional<qint64>, price);
+    QFETCH(QStringList, lines);
+    SaleDesk desk;
+    Product open = desk.store->products.value(QStringLiteral("p4"));
+    open.id = QStringLiteral("open");
+    open.pricePence = std::nullopt;
+    desk.store->products.insert(open.id, open);
+
+    // The screen's own state over the open sale, its dialogs answering as staff would.
+    int asked = 0;
+    SaleScreenInputs inputs;
+    inputs.basket = desk.basket.get();
+    inputs.catalogue = desk.container->read(catalogueRepositoryProvider);
+    inputs.askAddAgain = [&](BasketLine) -> QCoro::Task<std::optional<int>> { co_return count; };
+    inputs.askPrice = [&](Product) -> QCoro::Task<std::optional<std::int64_t>> {
+      ++asked;
+      co_return price;
+    };
+    SaleScreenController screen(inputs);
+
+    QVERIFY(desk.basket->add(desk.store->products.value(product)));
+    const QString lineId = desk.basket->basket()->liveLines().front()->id;
+    awaitTask(desk.basket->voidProduct(product, QStringLiteral("ann")));
+    QVERIFY(desk.basket->empty());
+
+    awaitTask(screen.sellAgain(lineId));
+    QCOMPARE(desk.linesInBasket(), lines);
+    QCOMPARE(asked, product == QStringLiteral("open") && count ? 1 : 0);
+  }
+
   void aLongSaleKeepsItsPlaceAsLinesComeChangeAndGo() {
     SaleDesk desk;
     QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));

@@ -873,10 +873,107 @@ QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest 
     }
     co_return true;
   }
-  toast(basket.cashbackOnItsOwn() ? QStringLiteral("Finish the cashback, or take it off, first.")
-                                  : QStringLiteral("That sale is too big. Take something off, or sell it in two."),
-        ToastKind::warning);
+  toast(_whyNotAdded(), ToastKind::warning);
   co_return false;
+}
+
+QString SaleScreenController::_whyNotAdded() const {
+  return _inputs.basket && _inputs.basket->cashbackOnItsOwn()
+             ? QStringLiteral("Finish the cashback, or take it off, first.")
+             : QStringLiteral("That sale is too big. Take something off, or sell it in two.");
+}
+
+// --- Quick products and selling again ---
+
+void SaleScreenController::quickProduct(const QString& productId) {
+  auto sell = [](QPointer<SaleScreenController> self, std::shared_ptr<CatalogueRepository> catalogue,
+                 QString id) -> QCoro::Task<> {
+    const std::optional<Product> product = co_await catalogue->productById(id);
+    if (!self) co_return;
+    if (!product) {
+      self->toast(QStringLiteral("That product is no longer sold here."), ToastKind::error);
+      co_return;
+    }
+    auto add = self->sellQuickProduct(*product);
+    co_await std::move(add);
+  };
+  if (_inputs.catalogue) _detach(sell(QPointer(this), _inputs.catalogue, productId), QStringLiteral("quick product"));
+}
+
+QCoro::Task<> SaleScreenController::sellQuickProduct(Product product) {
+  QPointer self(this);
+  if (refuseForCashbackSale()) co_return;
+  const QString keyed = _searchText.trimmed();
+  const std::optional<std::int64_t> pence = isKeyedPrice(keyed) ? keyedPrice(keyed) : std::nullopt;
+  if (pence && !wastage()) {
+    if (hasOwnPrice(product)) {
+      toast(QStringLiteral("This item has its own price. Press Clear, then tap it."), ToastKind::warning);
+      refocus();
+      co_return;
+    }
+    if (*pence > kMostKeyedPence) {
+      toast(QStringLiteral("The most you can key is ") + formatPence(kMostKeyedPence) + QLatin1Char('.'),
+            ToastKind::warning);
+      _clearBox();
+      refocus();
+      co_return;
+    }
+    bool allowed = true;
+    if (_inputs.mayEnterPrice) {
+      auto ask = _inputs.mayEnterPrice();
+      allowed = co_await std::move(ask);
+    }
+    if (!self || !_shown) co_return;
+    if (!allowed) {
+      refocus();
+      co_return;
+    }
+    _clearBox();
+    AddRequest request;
+    request.price = pence;
+    request.keyedOnPad = true;
+    auto add = addProduct(product, request);
+    co_await std::move(add);
+    co_return;
+  }
+  auto add = addProduct(product, AddRequest{});
+  co_await std::move(add);
+}
+
+void SaleScreenController::sellLineAgain(const QString& lineId) {
+  _detach(sellAgain(lineId), QStringLiteral("selling a voided item again"));
+}
+
+QCoro::Task<> SaleScreenController::sellAgain(QString lineId) {
+  QPointer self(this);
+  if (!_inputs.basket || refuseForCashbackSale()) co_return;
+  const BasketLinePtr line = _inputs.basket->basket()->lineById(lineId);
+  if (!line || !line->voided || !_inputs.askAddAgain) {
+    refocus();
+    co_return;
+  }
+  try {
+    auto ask = _inputs.askAddAgain(*line);
+    const std::optional<int> count = co_await std::move(ask);
+    if (!self || !_shown) co_return;
+    std::optional<std::int64_t> price;
+    bool sell = count.has_value() && *count > 0;
+    if (sell && line->priceNeeded && !line->weighed() && !hasOwnPrice(line->product)) {
+      sell = false;
+      if (_inputs.askPrice) {
+        auto askPrice = _inputs.askPrice(line->product);
+        price = co_await std::move(askPrice);
+        if (!self || !_shown) co_return;
+        sell = price.has_value();
+      }
+    }
+    if (sell && !_inputs.basket->addAgain(lineId, price, *count)) toast(_whyNotAdded(), ToastKind::warning);
+  } catch (...) {
+    if (!self || !_shown) co_return;
+    toast(describeError(std::current_exception(), std::nullopt, QStringLiteral("selling a voided item again")),
+          ToastKind::error);
+  }
+  refocus();
 }
 
 // --- ID checks ---

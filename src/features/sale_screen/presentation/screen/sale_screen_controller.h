@@ -96,6 +96,12 @@ struct SaleScreenInputs {
   // Asks whether the signed-in person may sell on a department key (a
   // manager's approval when they may not); yes when empty.
   std::function<QCoro::Task<bool>()> allowDepartmentSale{};
+  // Asks whether the signed-in person may key a price (a manager's approval
+  // when they may not); yes when empty.
+  std::function<QCoro::Task<bool>()> mayEnterPrice{};
+  // How many of a voided line to sell again; none sells nothing (and nothing
+  // is sold again when empty).
+  std::function<QCoro::Task<std::optional<int>>(BasketLine)> askAddAgain{};
   // Prices a line that waits for its price with a keyed amount (the basket's
   // own pricing when empty).
   std::function<void(QString lineId, std::int64_t pence)> priceLine{};
@@ -273,6 +279,12 @@ class SaleScreenController : public QObject {
   // `price` when one was keyed (then `needPrice` asks for one first).
   QCoro::Task<> sellDepartment(QString departmentId, bool needPrice = false,
                                std::optional<std::int64_t> price = std::nullopt);
+  // A quick product key of the older looks: an open-price product sells at the
+  // price keyed in the product box first; a priced one refuses a keyed price.
+  QCoro::Task<> sellQuickProduct(Product product);
+  // Sells a voided line again: as many as staff ask, at a price asked anew
+  // when the voided line was still waiting for one.
+  QCoro::Task<> sellAgain(QString lineId);
 
   // --- From the screen ---
 
@@ -308,6 +320,10 @@ class SaleScreenController : public QObject {
   // A product key or tile of the layout: the product as the catalogue has it now.
   Q_INVOKABLE void sellProduct(const QString& productId);
   Q_INVOKABLE void departmentKey(const QString& departmentId);
+  // A quick product key of the older looks, by product id.
+  Q_INVOKABLE void quickProduct(const QString& productId);
+  // A voided line tapped to be sold again.
+  Q_INVOKABLE void sellLineAgain(const QString& lineId);
   Q_INVOKABLE void tapLine(const QString& lineId);
   Q_INVOKABLE void stepLine(const QString& lineId, int delta);
   Q_INVOKABLE void chargeTapped();
@@ -371,6 +387,8 @@ class SaleScreenController : public QObject {
   QCoro::Task<AgeCheckAnswer> _askAgeCheck(IdCheckPlan plan);
   QCoro::Task<bool> _addChecked(Product product, AddRequest request, const IdCheckResult& check, bool wastage);
   [[nodiscard]] QString _staffId() const;
+  // Why the basket refused a line.
+  [[nodiscard]] QString _whyNotAdded() const;
   // The label of a cash movement other than a paid out on the sale, or none.
   [[nodiscard]] std::optional<QString> _cashLineKeyed() const;
 
