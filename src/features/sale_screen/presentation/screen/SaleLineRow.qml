@@ -2,7 +2,9 @@
 // name and offer, the detail and savings under the name, and its total, with
 // a divider under it unless it is the last. The sale's line list makes one
 // per row; each role of a row is bound by its name, so a change of one line
-// updates this row in place.
+// updates this row in place. (Not one map read through `modelData`: a change
+// told for that one role does not reach `modelData`, and the row would keep
+// the texts of the line it was made for.)
 import QtQuick
 import Vantrel
 import Vantrel.SaleScreen
