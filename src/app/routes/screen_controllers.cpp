@@ -167,6 +167,9 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
     co_return staff->value() && mayDo(*staff->value(), PosAction::departmentSale);
   };
   inputs.log = [log](DeviceLogEntry entry) { log->add(std::move(entry)); };
+  inputs.scanStats = container.read(scanStatsProvider);
+  auto sounds = container.read(tillSoundProvider);
+  inputs.unknownBarcodeSound = [sounds] { return sounds->unknownBarcode(); };
   // A card payment left waiting when the till stopped is resumed here, once
   // the open sale is back.
   inputs.resumeWaitingCard = resumeWaitingCard ? std::move(resumeWaitingCard) : []() -> QCoro::Task<> { co_return; };

@@ -23,10 +23,6 @@ BasketPtr add(const BasketPtr& basket, const Product& p, Basket::AddArgs args) {
   return basket->add(p, args);
 }
 
-QString field(const QVariantList& rows, const QString& line, const char* name) {
-  return rowFor(rows, line).value(QString::fromLatin1(name)).toString();
-}
-
 }  // namespace
 
 class TestSalePanelTexts : public QObject {
@@ -40,31 +36,31 @@ class TestSalePanelTexts : public QObject {
     basket = add(basket, product("bun", 95), {});
     basket = add(basket, product("apples", 240, SaleUnit::kg), {.quantityMilli = 1235});
     basket = add(basket, product("misc", std::nullopt), {});
-    const QVariantList rows = saleLineRows(*basket, false);
+    const QList<SaleLineRow> rows = saleLineRows(*basket, false);
     QCOMPARE(rows.size(), 4);
 
     // Three of a counted line: steppers, the unit price, the line total.
-    QCOMPARE(field(rows, "tea", "quantity"), QStringLiteral("3"));
-    QCOMPARE(field(rows, "tea", "detail"), QStringLiteral("£1.20 each"));
-    QCOMPARE(field(rows, "tea", "total"), QStringLiteral("£3.60"));
-    QVERIFY(rowFor(rows, "tea").value("canFewer").toBool());
+    QCOMPARE(rowFor(rows, "tea").quantity, QStringLiteral("3"));
+    QCOMPARE(rowFor(rows, "tea").detail, QStringLiteral("£1.20 each"));
+    QCOMPARE(rowFor(rows, "tea").total, QStringLiteral("£3.60"));
+    QVERIFY(rowFor(rows, "tea").canFewer);
     // One: no detail, and no fewer.
-    QCOMPARE(field(rows, "bun", "detail"), QString());
-    QVERIFY(rowFor(rows, "bun").value("steppable").toBool());
-    QVERIFY(!rowFor(rows, "bun").value("canFewer").toBool());
+    QCOMPARE(rowFor(rows, "bun").detail, QString());
+    QVERIFY(rowFor(rows, "bun").steppable);
+    QVERIFY(!rowFor(rows, "bun").canFewer);
     // Weighed: no steppers, the weight at the unit price.
-    QVERIFY(!rowFor(rows, "apples").value("steppable").toBool());
-    QCOMPARE(field(rows, "apples", "quantity"), QString());
-    QCOMPARE(field(rows, "apples", "detail"), QStringLiteral("1.235 kg @ £2.40/kg"));
+    QVERIFY(!rowFor(rows, "apples").steppable);
+    QCOMPARE(rowFor(rows, "apples").quantity, QString());
+    QCOMPARE(rowFor(rows, "apples").detail, QStringLiteral("1.235 kg @ £2.40/kg"));
     // Waiting for its price.
-    QVERIFY(rowFor(rows, "misc").value("waiting").toBool());
-    QVERIFY(!rowFor(rows, "misc").value("steppable").toBool());
-    QCOMPARE(field(rows, "misc", "total"), QStringLiteral("Enter price"));
+    QVERIFY(rowFor(rows, "misc").waiting);
+    QVERIFY(!rowFor(rows, "misc").steppable);
+    QCOMPARE(rowFor(rows, "misc").total, QStringLiteral("Enter price"));
 
     // In wastage mode a weighed line shows its weight alone.
-    const QVariantList wasted = saleLineRows(*basket, true);
-    QCOMPARE(field(wasted, "apples", "detail"), QStringLiteral("1.235 kg"));
-    QCOMPARE(field(wasted, "misc", "wasteReason"), QStringLiteral("Choose a reason"));
+    const QList<SaleLineRow> wasted = saleLineRows(*basket, true);
+    QCOMPARE(rowFor(wasted, "apples").detail, QStringLiteral("1.235 kg"));
+    QCOMPARE(rowFor(wasted, "misc").wasteReason, QStringLiteral("Choose a reason"));
   }
 
   void theHeaderNoteAndAmounts() {

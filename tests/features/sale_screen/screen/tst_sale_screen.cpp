@@ -11,7 +11,10 @@
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
 #include "app/start/composition_root.h"
+#include "core/db/local/scan_stats.h"
+#include "core/db/till_db_fixture.h"
 #include "core/demo/mock_store.h"
+#include "core/hardware/till_sound.h"
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
@@ -111,7 +114,23 @@ Shift openShift() {
   return shift;
 }
 
+// Counts the unknown-barcode warnings instead of playing them.
+class CountedSounds final : public TillSound {
+ public:
+  QCoro::Task<> memberChime() override { co_return; }
+  QCoro::Task<> unknownBarcode() override {
+    ++unknown;
+    co_return;
+  }
+  QCoro::Task<> zReminder() override { co_return; }
+  QCoro::Task<> prepareCard() override { co_return; }
+  QCoro::Task<> cardProcessing() override { co_return; }
+  int unknown = 0;
+};
+
 struct DeskOptions {
+  std::shared_ptr<TillSound> sounds = std::make_shared<CountedSounds>();
+  std::shared_ptr<ScanStats> scanStats{};
   std::optional<Millis> slowLookUps{};
   std::optional<Millis> slowPackSizes{};
   // The demo layout without its product grids, so search results drop down.
@@ -146,6 +165,8 @@ struct SaleDesk {
           posTemplateRepositoryProvider,
           std::make_shared<MockPosTemplateRepository>(layout, std::make_shared<PosTemplateChannel>()));
     }
+    container->overrideWithValue<TillSound>(tillSoundProvider, options.sounds);
+    if (options.scanStats) container->overrideWithValue<ScanStats>(scanStatsProvider, options.scanStats);
     store = container->read(mockStoreProvider);
     container->read(currentShiftProvider)->set(openShift());
     container->read(currentStaffProvider)->set(ann());
@@ -198,8 +219,8 @@ struct SaleDesk {
   // ("p4 × 1 £1.35"), or a note where its name is not the product's.
   [[nodiscard]] QStringList linesOnScreen() const {
     QStringList out;
-    for (const QVariant& row : controller->lines()) {
-      const QString id = row.toMap().value(QStringLiteral("id")).toString();
+    for (const SaleLineRow& row : controller->lines()->rows()) {
+      const QString& id = row.id;
       const BasketLinePtr line = basket->basket()->lineById(id);
       if (text("line-name-" + id) != shownProductName(line->product.displayName())) {
         out << QStringLiteral("<wrong name %1>").arg(text("line-name-" + id));
@@ -223,6 +244,24 @@ struct SaleDesk {
       if (entry.event == TillJournalEvent::ageCheck) out << entry;
     return out;
   }
+};
+
+// The lowest scroll position a list passes through from now on.
+class LowestScroll : public QObject {
+  Q_OBJECT
+ public:
+  explicit LowestScroll(QQuickItem* list) : _list(list), lowest(list->property("contentY").toReal()) {
+    connect(list, SIGNAL(contentYChanged()), this, SLOT(note()));
+  }
+
+ private slots:
+  void note() { lowest = std::min(lowest, _list->property("contentY").toReal()); }
+
+ private:
+  QQuickItem* _list;
+
+ public:
+  qreal lowest;
 };
 
 }  // namespace
@@ -268,6 +307,35 @@ class TestSaleScreen : public QObject {
     for (const DeviceLogEntry& entry : desk.container->read(deviceLogProvider)->entries())
       if (entry.op == QStringLiteral("scan")) outcomes << entry.code.value_or(QStringLiteral("sold"));
     QCOMPARE(outcomes, (QStringList{"sold", "not_found", "sold"}));
+  }
+
+  void scansTheShopAnsweredAreCountedAndUnknownBarcodesHeard() {
+    auto sounds = std::make_shared<CountedSounds>();
+    TillDbFixture till;
+    auto stats = std::make_shared<ScanStats>(till.db);
+    SaleDesk desk({.sounds = sounds, .scanStats = stats});
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+
+    desk.scan(kMilk);
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+    // Words looked up from the box are no scan: neither counted nor heard.
+    desk.controller->textEdited(QStringLiteral("zzzz"));
+    desk.controller->submitSearch();
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(sounds->unknown, 0);
+    desk.wait(1000ms);
+    desk.scan(kUnknown);
+    QTRY_VERIFY(!desk.controller->lookingUp());
+    QCOMPARE(sounds->unknown, 1);
+    desk.wait(1000ms);
+    desk.scan(kCola);
+    QTRY_COMPARE(desk.controller->lineCount(), 2);
+
+    // Two scans answered by the shop's own catalogue; the unknown one is not among them.
+    std::optional<ScanDay> today;
+    QTRY_VERIFY((today = awaitTask(stats->today())) && today->scans["shop"]["n"] == 2);
+    QCOMPARE(today->scans.size(), std::size_t(1));
+    QCOMPARE(sounds->unknown, 1);
   }
 
   void aSlowLookUpKeepsEveryCodeInOrderOnce() {
@@ -762,6 +830,169 @@ class TestSaleScreen : public QObject {
     QTRY_COMPARE(desk.linesInBasket(), QStringList{"p4 × 1 £1.35"});
     QCOMPARE(desk.text("search-field"), QString());
     QTRY_VERIFY(!desk.shows("search-dropdown"));
+  }
+
+  void aQuickProductKeyTakesThePriceKeyedFirst_data() {
+    QTest::addColumn<QString>("keyed");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("an open price at the keyed price")
+        << "250"
+        << "open" << QStringList{"open × 1 £2.50"} << QString() << QString();
+    QTest::newRow("pounds and pence as written") << "3.5"
+                                                 << "open" << QStringList{"open × 1 £3.50"} << QString() << QString();
+    QTest::newRow("a priced product keeps its own price")
+        << "250"
+        << "p4" << QStringList{} << "This item has its own price. Press Clear, then tap it."
+        << "250";
+    QTest::newRow("more than may be keyed")
+        << "10000.00"
+        << "open" << QStringList{} << "The most you can key is £9,999.99." << QString();
+    QTest::newRow("seven digits are no price") << "1234567"
+                                               << "p4" << QStringList{"p4 × 1 £1.35"} << QString() << "1234567";
+    QTest::newRow("nothing keyed") << ""
+                                   << "p4" << QStringList{"p4 × 1 £1.35"} << QString() << QString();
+  }
+  void aQuickProductKeyTakesThePriceKeyedFirst() {
+    QFETCH(QString, keyed);
+    QFETCH(QString, product);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, toast);
+    QFETCH(QString, left);
+    SaleDesk desk;
+    Product open = desk.store->products.value(QStringLiteral("p4"));
+    open.id = QStringLiteral("open");
+    open.name = QStringLiteral("Loose sweets");
+    open.barcode = std::nullopt;
+    open.pricePence = std::nullopt;
+    desk.store->products.insert(open.id, open);
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+
+    desk.controller->textEdited(keyed);
+    desk.controller->quickProduct(product);
+    QTRY_COMPARE(desk.linesInBasket(), lines);
+    desk.harness.settle();
+    QCOMPARE(desk.controller->lastToast(), toast);
+    QCOMPARE(desk.text("search-field"), left);
+  }
+
+  void aVoidedLineSellsAgain_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<std::optional<int>>("count");
+    QTest::addColumn<std::optional<qint64>>("price");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("two more of a priced line")
+        << "p4" << std::optional<int>(2) << std::optional<qint64>() << QStringList{"p4 × 2 £2.70"};
+    QTest::newRow("the count dialog closed")
+        << "p4" << std::optional<int>() << std::optional<qint64>() << QStringList{};
+    QTest::newRow("a line that waited for its price is priced anew")
+        << "open" << std::optional<int>(1) << std::optional<qint64>(250) << QStringList{"open × 1 £2.50"};
+    QTest::newRow("the price dialog closed")
+        << "open" << std::optional<int>(1) << std::optional<qint64>() << QStringList{};
+  }
+  void aVoidedLineSellsAgain() {
+    QFETCH(QString, product);
+    QFETCH(std::optional<int>, count);
+    QFETCH(std::optional<qint64>, price);
+    QFETCH(QStringList, lines);
+    SaleDesk desk;
+    Product open = desk.store->products.value(QStringLiteral("p4"));
+    open.id = QStringLiteral("open");
+    open.pricePence = std::nullopt;
+    desk.store->products.insert(open.id, open);
+
+    // The screen's own state over the open sale, its dialogs answering as staff would.
+    int asked = 0;
+    SaleScreenInputs inputs;
+    inputs.basket = desk.basket.get();
+    inputs.catalogue = desk.container->read(catalogueRepositoryProvider);
+    inputs.askAddAgain = [&](BasketLine) -> QCoro::Task<std::optional<int>> { co_return count; };
+    inputs.askPrice = [&](Product) -> QCoro::Task<std::optional<std::int64_t>> {
+      ++asked;
+      co_return price;
+    };
+    SaleScreenController screen(inputs);
+
+    QVERIFY(desk.basket->add(desk.store->products.value(product)));
+    const QString lineId = desk.basket->basket()->liveLines().front()->id;
+    awaitTask(desk.basket->voidProduct(product, QStringLiteral("ann")));
+    QVERIFY(desk.basket->empty());
+
+    awaitTask(screen.sellAgain(lineId));
+    QCOMPARE(desk.linesInBasket(), lines);
+    QCOMPARE(asked, product == QStringLiteral("open") && count ? 1 : 0);
+  }
+
+  void aLongSaleKeepsItsPlaceAsLinesComeChangeAndGo() {
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    const Product milk = desk.store->products.value(QStringLiteral("p4"));
+    for (int n = 1; n <= 25; ++n) {
+      Product product = milk;
+      product.id = QStringLiteral("extra-%1").arg(n);
+      product.name = QStringLiteral("Item %1").arg(n);
+      product.size = std::nullopt;
+      product.barcode = std::nullopt;
+      QVERIFY(desk.basket->add(product));
+    }
+    desk.harness.settle();
+    desk.harness.finishAnimations();
+    QQuickItem* list = desk.harness.find(QStringLiteral("sale-lines"));
+    QVERIFY(list);
+    QVERIFY(list->property("atYEnd").toBool());
+    const qreal settled = list->property("contentY").toReal();
+    QVERIFY(settled > 0);
+    // The list must never fly back towards its first line on the way.
+    const LowestScroll lowest(list);
+    auto inView = [&](const QString& id) {
+      QQuickItem* name = desk.harness.find("line-name-" + id);
+      if (!name || !name->isVisible()) return false;
+      const QRectF box = name->mapRectToItem(list, name->boundingRect());
+      return box.top() >= 0 && box.bottom() <= list->height();
+    };
+
+    // A scanned line joins the end and is in view at once.
+    desk.scan(kCola);
+    QTRY_COMPARE(desk.controller->lineCount(), 26);
+    desk.harness.settle();
+    const QString cola = desk.basket->basket()->liveLines().back()->id;
+    QVERIFY(inView(cola));
+    QVERIFY(list->property("atYEnd").toBool());
+    QCOMPARE(lowest.lowest, settled);
+
+    // One more of it changes its row where it stands: the same items, new figures.
+    const QPointer<QQuickItem> colaName = desk.harness.find("line-name-" + cola);
+    const QPointer<QQuickItem> firstName =
+        desk.harness.find("line-name-" + desk.basket->basket()->liveLines().at(20)->id);
+    QVERIFY(colaName && firstName);
+    desk.controller->stepLine(cola, 1);
+    desk.harness.settle();
+    QCOMPARE(desk.text("line-total-" + cola), QStringLiteral("£2.90"));
+    QCOMPARE(desk.text("line-detail-" + cola), QStringLiteral("£1.45 each"));
+    QCOMPARE(desk.harness.find("line-name-" + cola), colaName.data());
+    QVERIFY(firstName);
+    // Grown by its detail line, it is still in view at the end.
+    QVERIFY(inView(cola));
+    QCOMPARE(lowest.lowest, settled);
+
+    // A voided line leaves the list; the rest stay where they are.
+    const BasketLinePtr gone = desk.basket->basket()->liveLines().at(22);
+    awaitTask(desk.basket->voidProduct(gone->product.id, QStringLiteral("ann")));
+    desk.harness.settle();
+    QCOMPARE(desk.controller->lineCount(), 25);
+    // The view lays out the removal on its next frame.
+    QTRY_VERIFY(!desk.shows("line-name-" + gone->id));
+    QCOMPARE(desk.harness.find("line-name-" + cola), colaName.data());
+    QTRY_VERIFY(inView(cola));
+    QCOMPARE(list->property("count").toInt(), 25);
+    QStringList listed;
+    for (const SaleLineRow& row : desk.controller->lines()->rows()) listed << row.id;
+    QStringList live;
+    for (const BasketLinePtr& line : desk.basket->basket()->liveLines()) live << line->id;
+    QCOMPARE(listed, live);
+    QVERIFY2(lowest.lowest > settled - 100, qPrintable(QString::number(lowest.lowest)));
   }
 
   void aThirtyLineSale() {

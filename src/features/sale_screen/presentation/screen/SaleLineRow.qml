@@ -1,6 +1,10 @@
 // One line of the sale: its quantity (with steppers for a counted line), its
-// name and offer, the detail and savings under the name, and its total. The
-// controller decides every text and flag in `line`.
+// name and offer, the detail and savings under the name, and its total, with
+// a divider under it unless it is the last. The sale's line list makes one
+// per row; each role of a row is bound by its name, so a change of one line
+// updates this row in place. (Not one map read through `modelData`: a change
+// told for that one role does not reach `modelData`, and the row would keep
+// the texts of the line it was made for.)
 import QtQuick
 import Vantrel
 import Vantrel.SaleScreen
@@ -8,68 +12,87 @@ import Vantrel.SaleScreen
 Rectangle {
     id: row
 
-    required property var line
     required property SaleScreenController controller
+    required property string lineId
+    required property string name
+    required property string quantity
+    required property bool steppable
+    required property bool canFewer
+    required property string detail
+    required property string total
+    required property bool waiting
+    required property bool selected
+    required property bool overLimit
+    required property bool reduced
+    required property bool promoted
+    required property bool savingsShown
+    required property bool offer
+    required property string promotionText
+    required property string discountText
+    required property string discountReason
+    required property string wasteReason
+    // A divider is drawn under every row but the last.
+    property bool divided: false
 
-    readonly property color savingsColour: line.reduced ? PosColor.amberInk : PosColor.good
+    readonly property color savingsColour: row.reduced ? PosColor.amberInk : PosColor.good
 
-    implicitHeight: Math.max(56, content.implicitHeight + 16)
-    color: line.waiting ? PosColor.amberFill
-         : line.selected ? PosColor.greyFill
-         : line.reduced ? PosColor.yellowFill
-         : line.promoted ? PosColor.greenFill
+    implicitHeight: Math.max(56, content.implicitHeight + 16) + (row.divided ? 1 : 0)
+    color: row.waiting ? PosColor.amberFill
+         : row.selected ? PosColor.greyFill
+         : row.reduced ? PosColor.yellowFill
+         : row.promoted ? PosColor.greenFill
          : "transparent"
 
     MouseArea {
         anchors.fill: parent
-        onClicked: row.controller.tapLine(row.line.id)
+        onClicked: row.controller.tapLine(row.lineId)
     }
 
     Rectangle {
-        width: row.line.waiting ? 4 : 3
+        width: row.waiting ? 4 : 3
         height: parent.height
-        visible: row.line.waiting || row.line.selected
-        color: row.line.selected ? PosColor.ink : PosColor.amberBorder
+        visible: row.waiting || row.selected
+        color: row.selected ? PosColor.ink : PosColor.amberBorder
     }
 
     Item {
-        id: quantity
+        id: quantityBox
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        width: row.line.steppable ? stepper.implicitWidth : 44
+        width: row.steppable ? stepper.implicitWidth : 44
         height: 44
 
         LineStepper {
             id: stepper
             anchors.verticalCenter: parent.verticalCenter
-            visible: row.line.steppable
-            quantity: row.line.quantity
-            color: row.line.overLimit ? PosColor.bad : PosColor.ink
+            visible: row.steppable
+            quantity: row.quantity
+            color: row.overLimit ? PosColor.bad : PosColor.ink
             font.family: PosText.mono().family
             font.pixelSize: 18
-            font.weight: row.line.overLimit ? Font.Black : Font.DemiBold
-            plusAction: row.line.steppable ? function () { row.controller.stepLine(row.line.id, 1) } : null
-            minusAction: row.line.canFewer ? function () { row.controller.stepLine(row.line.id, -1) } : null
+            font.weight: row.overLimit ? Font.Black : Font.DemiBold
+            plusAction: row.steppable ? function () { row.controller.stepLine(row.lineId, 1) } : null
+            minusAction: row.canFewer ? function () { row.controller.stepLine(row.lineId, -1) } : null
         }
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            visible: !row.line.steppable
-            text: row.line.quantity
+            visible: !row.steppable
+            text: row.quantity
             textFormat: Text.PlainText
-            color: row.line.overLimit ? PosColor.bad : PosColor.inkSoft
+            color: row.overLimit ? PosColor.bad : PosColor.inkSoft
             font.family: PosText.mono().family
             font.pixelSize: 16
-            font.weight: row.line.overLimit ? Font.Black : Font.Normal
+            font.weight: row.overLimit ? Font.Black : Font.Normal
         }
     }
 
     Column {
         id: content
-        anchors.left: quantity.right
+        anchors.left: quantityBox.right
         anchors.leftMargin: 12
-        anchors.right: total.left
+        anchors.right: totalText.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
@@ -79,9 +102,9 @@ Rectangle {
             spacing: 8
 
             Text {
-                objectName: "line-name-" + row.line.id
-                width: Math.min(implicitWidth, parent.width - (offer.visible ? offer.width + 8 : 0))
-                text: row.line.name
+                objectName: "line-name-" + row.lineId
+                width: Math.min(implicitWidth, parent.width - (offerTag.visible ? offerTag.width + 8 : 0))
+                text: row.name
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: PosColor.ink
@@ -91,18 +114,18 @@ Rectangle {
             }
 
             OfferTag {
-                id: offer
-                objectName: "line-offer-" + row.line.id
+                id: offerTag
+                objectName: "line-offer-" + row.lineId
                 anchors.verticalCenter: parent.verticalCenter
-                visible: row.line.offer
+                visible: row.offer
                 size: 10
             }
         }
 
         Text {
-            objectName: "line-detail-" + row.line.id
+            objectName: "line-detail-" + row.lineId
             visible: text !== ""
-            text: row.line.detail
+            text: row.detail
             textFormat: Text.PlainText
             color: PosColor.muted
             font.family: PosText.mono().family
@@ -110,20 +133,20 @@ Rectangle {
         }
 
         Text {
-            objectName: "line-waste-reason-" + row.line.id
+            objectName: "line-waste-reason-" + row.lineId
             visible: text !== ""
-            text: row.line.wasteReason
+            text: row.wasteReason
             textFormat: Text.PlainText
-            color: row.line.wasteReason === "Choose a reason" ? PosColor.bad : PosColor.amberInk
+            color: row.wasteReason === "Choose a reason" ? PosColor.bad : PosColor.amberInk
             font.family: PosText.body.family
             font.pixelSize: 13
         }
 
         Text {
-            objectName: "line-promotion-" + row.line.id
-            visible: row.line.savingsShown
+            objectName: "line-promotion-" + row.lineId
+            visible: row.savingsShown
             width: parent.width
-            text: row.line.promotionText
+            text: row.promotionText
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: row.savingsColour
@@ -133,9 +156,9 @@ Rectangle {
         }
 
         Text {
-            objectName: "line-discount-" + row.line.id
-            visible: row.line.savingsShown
-            text: row.line.discountText
+            objectName: "line-discount-" + row.lineId
+            visible: row.savingsShown
+            text: row.discountText
             textFormat: Text.PlainText
             color: row.savingsColour
             font.family: PosText.body.family
@@ -143,9 +166,9 @@ Rectangle {
         }
 
         Text {
-            objectName: "line-discount-reason-" + row.line.id
+            objectName: "line-discount-reason-" + row.lineId
             visible: text !== ""
-            text: row.line.discountReason
+            text: row.discountReason
             textFormat: Text.PlainText
             color: PosColor.muted
             font.family: PosText.body.family
@@ -154,20 +177,29 @@ Rectangle {
     }
 
     Text {
-        id: total
-        objectName: "line-total-" + row.line.id
+        id: totalText
+        objectName: "line-total-" + row.lineId
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         width: 110
         horizontalAlignment: Text.AlignRight
-        text: row.line.total
+        text: row.total
         textFormat: Text.PlainText
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 10
-        color: row.line.waiting ? PosColor.amberInk : row.line.savingsShown ? row.savingsColour : PosColor.ink
+        color: row.waiting ? PosColor.amberInk : row.savingsShown ? row.savingsColour : PosColor.ink
         font.family: PosText.mono().family
         font.pixelSize: 18
         font.weight: Font.DemiBold
+    }
+
+    Rectangle {
+        x: 20
+        y: row.height - 1
+        width: row.width - 40
+        height: 1
+        color: PosColor.divider
+        visible: row.divided
     }
 }

@@ -106,45 +106,45 @@ Rectangle {
         bottomMargin: 6
         boundsBehavior: Flickable.StopAtBounds
         model: panel.controller.lines
-        delegate: Column {
-            required property var modelData
+        // The model inserts, removes and updates rows in place, so the list
+        // keeps its place and its rows' items as the sale changes.
+        delegate: SaleLineRow {
             required property int index
             width: list.width
-
-            SaleLineRow {
-                width: parent.width
-                line: modelData
-                controller: panel.controller
-            }
-            Rectangle {
-                x: 20
-                width: parent.width - 40
-                height: 1
-                color: PosColor.divider
-                visible: index < list.count - 1
-            }
+            controller: panel.controller
+            divided: index < list.count - 1
         }
 
-        NumberAnimation {
-            id: toEnd
-            target: list
-            property: "contentY"
-            duration: 160
-            easing.type: Easing.OutCubic
-        }
+        // The newest line is shown at once, with no slide: the next scan may
+        // come before a slide would end. The list then stays at its end while
+        // the panel around it settles (a bar appearing under it, a row growing),
+        // until staff drag it.
+        property bool keepsEnd: false
+        property bool placing: false
 
         function showEnd() {
-            const end = Math.max(-list.topMargin, list.contentHeight - list.height + list.bottomMargin)
-            if (list.contentY >= end) return
-            toEnd.from = list.contentY
-            toEnd.to = end
-            toEnd.restart()
+            list.keepsEnd = true
+            list.placeAtEnd()
         }
+
+        function placeAtEnd() {
+            if (list.count === 0 || list.placing) return
+            list.placing = true
+            // Lays the rows out up to the last one, then takes in the margin under it.
+            list.positionViewAtEnd()
+            list.contentY = Math.max(list.originY - list.topMargin,
+                                     list.originY + list.contentHeight + list.bottomMargin - list.height)
+            list.placing = false
+        }
+
+        onMovementStarted: list.keepsEnd = false
+        onHeightChanged: if (list.keepsEnd) list.placeAtEnd()
+        onContentHeightChanged: if (list.keepsEnd) list.placeAtEnd()
     }
 
     Connections {
         target: panel.controller
-        function onLineAdded() { Qt.callLater(list.showEnd) }
+        function onLineAdded() { list.showEnd() }
     }
 
     PosEmptyState {

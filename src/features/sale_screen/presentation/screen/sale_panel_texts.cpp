@@ -23,49 +23,43 @@ QString detailOf(const BasketLine& line, bool wastage, bool waiting) {
 
 }  // namespace
 
-QVariantList saleLineRows(const Basket& basket, bool wastage) {
-  QVariantList rows;
+QList<SaleLineRow> saleLineRows(const Basket& basket, bool wastage) {
+  QList<SaleLineRow> rows;
   const bool sale = !wastage;
-  for (const BasketLinePtr& ptr : basket.liveLines()) {
+  const auto& live = basket.liveLines();
+  rows.reserve(static_cast<qsizetype>(live.size()));
+  for (const BasketLinePtr& ptr : live) {
     const BasketLine& line = *ptr;
     const bool waiting = sale && line.priceNeeded;
     const bool reduced = line.reductionId.has_value() && line.manualDiscountPence() > 0;
     const bool savingsShown = sale && (line.promoted() || reduced);
     const bool steppable = sale && line.counted() && !line.priceNeeded && !basket.isCashbackCharge(line.id);
-    QVariantMap row;
-    row[QStringLiteral("id")] = line.id;
-    row[QStringLiteral("name")] = shownProductName(line.product.displayName());
-    row[QStringLiteral("quantity")] =
-        steppable ? QString::number(line.quantity)
-                  : (line.counted() ? QString::number(line.quantity) + QStringLiteral("×") : QString());
-    row[QStringLiteral("steppable")] = steppable;
-    row[QStringLiteral("canFewer")] = steppable && line.quantity > 1;
-    row[QStringLiteral("detail")] = detailOf(line, wastage, waiting);
-    row[QStringLiteral("waiting")] = waiting;
-    row[QStringLiteral("total")] =
-        waiting ? QStringLiteral("Enter price") : formatPence(wastage ? line.grossPence() : line.totalPence());
-    row[QStringLiteral("selected")] = basket.selectedLineId == line.id;
-    row[QStringLiteral("overLimit")] = basket.isOverLimit(line);
-    row[QStringLiteral("reduced")] = sale && reduced;
-    row[QStringLiteral("promoted")] = sale && line.promoted();
-    row[QStringLiteral("savingsShown")] = savingsShown;
-    row[QStringLiteral("offer")] = sale && line.promotion.has_value() && !line.cashierPriced();
-    QString promotionText;
-    QString discountText;
-    QString discountReason;
+    SaleLineRow row;
+    row.id = line.id;
+    row.name = shownProductName(line.product.displayName());
+    row.quantity = steppable ? QString::number(line.quantity)
+                             : (line.counted() ? QString::number(line.quantity) + QStringLiteral("×") : QString());
+    row.steppable = steppable;
+    row.canFewer = steppable && line.quantity > 1;
+    row.detail = detailOf(line, wastage, waiting);
+    row.waiting = waiting;
+    row.total = waiting ? QStringLiteral("Enter price") : formatPence(wastage ? line.grossPence() : line.totalPence());
+    row.selected = basket.selectedLineId == line.id;
+    row.overLimit = basket.isOverLimit(line);
+    row.reduced = sale && reduced;
+    row.promoted = sale && line.promoted();
+    row.savingsShown = savingsShown;
+    row.offer = sale && line.promotion.has_value() && !line.cashierPriced();
     if (savingsShown) {
-      promotionText = line.promoted() ? line.promotionLabels() : QStringLiteral("Reduced");
+      row.promotionText = line.promoted() ? line.promotionLabels() : QStringLiteral("Reduced");
       const auto percent = line.keyedPercent();
-      discountText = (line.manualDiscountPence() > 0 && percent ? QString::number(*percent) + QStringLiteral("% off · ")
-                                                                : QString()) +
-                     QStringLiteral("Save ") + formatPence(line.discountPence());
-      if (line.manualDiscountPence() > 0 && line.discountReason) discountReason = *line.discountReason;
+      row.discountText =
+          (line.manualDiscountPence() > 0 && percent ? QString::number(*percent) + QStringLiteral("% off · ")
+                                                     : QString()) +
+          QStringLiteral("Save ") + formatPence(line.discountPence());
+      if (line.manualDiscountPence() > 0 && line.discountReason) row.discountReason = *line.discountReason;
     }
-    row[QStringLiteral("promotionText")] = promotionText;
-    row[QStringLiteral("discountText")] = discountText;
-    row[QStringLiteral("discountReason")] = discountReason;
-    row[QStringLiteral("wasteReason")] =
-        wastage ? line.wasteReason.value_or(QStringLiteral("Choose a reason")) : QString();
+    if (wastage) row.wasteReason = line.wasteReason.value_or(QStringLiteral("Choose a reason"));
     rows << row;
   }
   return rows;
@@ -122,8 +116,8 @@ SalePanelTexts salePanelTexts(const Basket& basket, bool wastage, const std::opt
   return texts;
 }
 
-QVariantMap rowFor(const QVariantList& rows, const QString& lineId) {
-  for (const QVariant& row : rows)
-    if (row.toMap().value(QStringLiteral("id")).toString() == lineId) return row.toMap();
+SaleLineRow rowFor(const QList<SaleLineRow>& rows, const QString& lineId) {
+  for (const SaleLineRow& row : rows)
+    if (row.id == lineId) return row;
   return {};
 }

@@ -3,20 +3,40 @@
 // panel, all already formatted.
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include "features/sale/domain/basket.h"
 #include "features/sale/domain/completed_sale.h"
 
 #include <optional>
 
-// One row per live line, in basket order. Each row is a map with: id, name,
-// quantity, steppable, canFewer, detail, total, waiting, selected, overLimit,
-// reduced, promoted, savingsShown, offer, promotionText, discountText,
-// discountReason, wasteReason.
-[[nodiscard]] QVariantList saleLineRows(const Basket& basket, bool wastage);
+// What one live line's row shows, every text already formatted.
+struct SaleLineRow {
+  QString id;
+  QString name;
+  QString quantity;  // "3" beside steppers, "3×" without, empty for a weighed line
+  bool steppable = false;
+  bool canFewer = false;
+  QString detail;
+  QString total;  // the line total, or "Enter price"
+  bool waiting = false;
+  bool selected = false;
+  bool overLimit = false;
+  bool reduced = false;
+  bool promoted = false;
+  bool savingsShown = false;
+  bool offer = false;
+  QString promotionText;
+  QString discountText;
+  QString discountReason;
+  QString wasteReason;
+
+  bool operator==(const SaleLineRow&) const = default;
+};
+
+// One row per live line, in basket order.
+[[nodiscard]] QList<SaleLineRow> saleLineRows(const Basket& basket, bool wastage);
 
 struct SalePanelTexts {
   QString title;        // "Current sale", or "Wastage"
@@ -60,5 +80,5 @@ struct SalePanelTexts {
 // `ended` is the last sale while it is still on show.
 [[nodiscard]] SalePanelTexts salePanelTexts(const Basket& basket, bool wastage,
                                             const std::optional<CompletedSale>& ended = std::nullopt);
-// The row map as a QML list entry, for tests that read one line.
-[[nodiscard]] QVariantMap rowFor(const QVariantList& rows, const QString& lineId);
+// The row of one line by its id, or an empty row.
+[[nodiscard]] SaleLineRow rowFor(const QList<SaleLineRow>& rows, const QString& lineId);

@@ -43,7 +43,10 @@ struct AnswerWait {
 }  // namespace
 
 SaleScreenController::SaleScreenController(SaleScreenInputs inputs, QObject* parent)
-    : QObject(parent), _inputs(std::move(inputs)), _ageCheck(new AgeCheckPrompt(this)) {
+    : QObject(parent),
+      _inputs(std::move(inputs)),
+      _ageCheck(new AgeCheckPrompt(this)),
+      _lines(new SaleLinesModel(this)) {
   _queryTimer.setSingleShot(true);
   connect(&_queryTimer, &SeamTimer::timeout, this, [this] {
     if (!_shown || _debouncedQuery == _query) return;
@@ -492,10 +495,14 @@ QCoro::Task<> SaleScreenController::sellDepartment(QString departmentId, bool ne
 void SaleScreenController::_basketChanged() {
   if (!_inputs.basket) return;
   const BasketPtr& basket = _inputs.basket->basket();
-  _rows = saleLineRows(*basket, wastage());
+  // One sale giving way to another (not the first line of a new one) is the
+  // only change that redraws the whole list.
+  const bool otherSale = _saleId && basket->id && *_saleId != *basket->id;
+  _saleId = basket->id;
+  _lines->setRows(saleLineRows(*basket, wastage()), otherSale);
   _panel = salePanelTexts(*basket, wastage(),
                           _inputs.endedOnShow ? _inputs.endedOnShow->sale() : std::optional<CompletedSale>());
-  const int live = static_cast<int>(_rows.size());
+  const int live = _lines->count();
   const bool grew = live > _liveLines;
   _liveLines = live;
   emit basketChanged();
@@ -640,6 +647,11 @@ void SaleScreenController::_logDoubleScan(const QString& code) {
   _inputs.log(std::move(entry));
 }
 
+void SaleScreenController::_soundUnknownBarcode() {
+  if (_inputs.unknownBarcodeSound)
+    _detach(_inputs.unknownBarcodeSound(), QStringLiteral("play the unknown barcode sound"));
+}
+
 QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
   QPointer self(this);
   const bool counted = via == ScanVia::scannerKeys || via == ScanVia::pasted || onlyDigits(code);
@@ -658,6 +670,8 @@ QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
   if (!self || !_shown) co_return;
   const auto took = std::chrono::duration_cast<Millis>(clockSeam().steadyNow() - started);
   if (counted && found.logged) _logScan(code, via, found.outcome, took);
+  if (counted && found.kind == CodeLookUp::Kind::product && found.catalogueTime && _inputs.scanStats)
+    _detach(_inputs.scanStats->record(ScanSource::shop, found.catalogueTime->count()), QStringLiteral("count a scan"));
 
   using Kind = CodeLookUp::Kind;
   auto warn = [this](const QString& message) {
@@ -707,6 +721,7 @@ QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
       break;
     case Kind::scaleLabelForQuickAdd:
       _clearBox();
+      _soundUnknownBarcode();
       emit scaleLabelQuickAddWanted(code);
       refocus();
       break;
@@ -725,6 +740,8 @@ QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
     case Kind::unknownWords: {
       // Quick add belongs to its own dialog; the screen says what it could not find.
       const bool asBarcode = found.kind == Kind::unknownBarcode;
+      // An unknown barcode is also heard, so staff look up from the scanner.
+      if (asBarcode && !inWastage) _soundUnknownBarcode();
       warn(QStringLiteral("We can’t find ") + found.code);
       if (!inWastage) emit quickAddWanted(found.code, asBarcode);
       break;
@@ -856,10 +873,107 @@ QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest 
     }
     co_return true;
   }
-  toast(basket.cashbackOnItsOwn() ? QStringLiteral("Finish the cashback, or take it off, first.")
-                                  : QStringLiteral("That sale is too big. Take something off, or sell it in two."),
-        ToastKind::warning);
+  toast(_whyNotAdded(), ToastKind::warning);
   co_return false;
+}
+
+QString SaleScreenController::_whyNotAdded() const {
+  return _inputs.basket && _inputs.basket->cashbackOnItsOwn()
+             ? QStringLiteral("Finish the cashback, or take it off, first.")
+             : QStringLiteral("That sale is too big. Take something off, or sell it in two.");
+}
+
+// --- Quick products and selling again ---
+
+void SaleScreenController::quickProduct(const QString& productId) {
+  auto sell = [](QPointer<SaleScreenController> self, std::shared_ptr<CatalogueRepository> catalogue,
+                 QString id) -> QCoro::Task<> {
+    const std::optional<Product> product = co_await catalogue->productById(id);
+    if (!self) co_return;
+    if (!product) {
+      self->toast(QStringLiteral("That product is no longer sold here."), ToastKind::error);
+      co_return;
+    }
+    auto add = self->sellQuickProduct(*product);
+    co_await std::move(add);
+  };
+  if (_inputs.catalogue) _detach(sell(QPointer(this), _inputs.catalogue, productId), QStringLiteral("quick product"));
+}
+
+QCoro::Task<> SaleScreenController::sellQuickProduct(Product product) {
+  QPointer self(this);
+  if (refuseForCashbackSale()) co_return;
+  const QString keyed = _searchText.trimmed();
+  const std::optional<std::int64_t> pence = isKeyedPrice(keyed) ? keyedPrice(keyed) : std::nullopt;
+  if (pence && !wastage()) {
+    if (hasOwnPrice(product)) {
+      toast(QStringLiteral("This item has its own price. Press Clear, then tap it."), ToastKind::warning);
+      refocus();
+      co_return;
+    }
+    if (*pence > kMostKeyedPence) {
+      toast(QStringLiteral("The most you can key is ") + formatPence(kMostKeyedPence) + QLatin1Char('.'),
+            ToastKind::warning);
+      _clearBox();
+      refocus();
+      co_return;
+    }
+    bool allowed = true;
+    if (_inputs.mayEnterPrice) {
+      auto ask = _inputs.mayEnterPrice();
+      allowed = co_await std::move(ask);
+    }
+    if (!self || !_shown) co_return;
+    if (!allowed) {
+      refocus();
+      co_return;
+    }
+    _clearBox();
+    AddRequest request;
+    request.price = pence;
+    request.keyedOnPad = true;
+    auto add = addProduct(product, request);
+    co_await std::move(add);
+    co_return;
+  }
+  auto add = addProduct(product, AddRequest{});
+  co_await std::move(add);
+}
+
+void SaleScreenController::sellLineAgain(const QString& lineId) {
+  _detach(sellAgain(lineId), QStringLiteral("selling a voided item again"));
+}
+
+QCoro::Task<> SaleScreenController::sellAgain(QString lineId) {
+  QPointer self(this);
+  if (!_inputs.basket || refuseForCashbackSale()) co_return;
+  const BasketLinePtr line = _inputs.basket->basket()->lineById(lineId);
+  if (!line || !line->voided || !_inputs.askAddAgain) {
+    refocus();
+    co_return;
+  }
+  try {
+    auto ask = _inputs.askAddAgain(*line);
+    const std::optional<int> count = co_await std::move(ask);
+    if (!self || !_shown) co_return;
+    std::optional<std::int64_t> price;
+    bool sell = count.has_value() && *count > 0;
+    if (sell && line->priceNeeded && !line->weighed() && !hasOwnPrice(line->product)) {
+      sell = false;
+      if (_inputs.askPrice) {
+        auto askPrice = _inputs.askPrice(line->product);
+        price = co_await std::move(askPrice);
+        if (!self || !_shown) co_return;
+        sell = price.has_value();
+      }
+    }
+    if (sell && !_inputs.basket->addAgain(lineId, price, *count)) toast(_whyNotAdded(), ToastKind::warning);
+  } catch (...) {
+    if (!self || !_shown) co_return;
+    toast(describeError(std::current_exception(), std::nullopt, QStringLiteral("selling a voided item again")),
+          ToastKind::error);
+  }
+  refocus();
 }
 
 // --- ID checks ---

@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/db/local/scan_stats.h"
 #include "core/hardware/device_log_entry.h"
 #include "core/hardware/scan_reader.h"
 #include "features/sale/data/catalogue_repository.h"
@@ -30,6 +31,7 @@
 #include "features/sale_screen/domain/scan/id_check.h"
 #include "features/sale_screen/domain/scan/scan_queue.h"
 #include "features/sale_screen/presentation/screen/age_check_prompt.h"
+#include "features/sale_screen/presentation/screen/sale_lines_model.h"
 #include "features/sale_screen/presentation/screen/sale_panel_texts.h"
 #include "keelson/cash/cash_movement_type.h"
 #include "keelson/platform/clock.h"
@@ -55,6 +57,12 @@ struct SaleScreenInputs {
   std::function<bool()> wastage{};
   // The device log's "scan" entries (nothing is logged when empty).
   std::function<void(DeviceLogEntry)> log{};
+  // Today's scan counts: a counted scan the shop's own catalogue answered is
+  // counted with the catalogue's time (nothing is counted when empty).
+  std::shared_ptr<ScanStats> scanStats{};
+  // The unknown-barcode warning, played as an unknown barcode or scale label
+  // is met (silent when empty).
+  std::function<QCoro::Task<>()> unknownBarcodeSound{};
   // Brings the open sale back when the screen opens (the notifier's restore when empty).
   std::function<QCoro::Task<QList<QString>>()> restoreBasket{};
   // After the sale is back: resumes a card payment left waiting when the till stopped.
@@ -88,6 +96,12 @@ struct SaleScreenInputs {
   // Asks whether the signed-in person may sell on a department key (a
   // manager's approval when they may not); yes when empty.
   std::function<QCoro::Task<bool>()> allowDepartmentSale{};
+  // Asks whether the signed-in person may key a price (a manager's approval
+  // when they may not); yes when empty.
+  std::function<QCoro::Task<bool>()> mayEnterPrice{};
+  // How many of a voided line to sell again; none sells nothing (and nothing
+  // is sold again when empty).
+  std::function<QCoro::Task<std::optional<int>>(BasketLine)> askAddAgain{};
   // Prices a line that waits for its price with a keyed amount (the basket's
   // own pricing when empty).
   std::function<void(QString lineId, std::int64_t pence)> priceLine{};
@@ -105,7 +119,7 @@ class SaleScreenController : public QObject {
   Q_PROPERTY(bool showCharge READ showCharge NOTIFY layoutChanged)
   Q_PROPERTY(int chargeHeight READ chargeHeight NOTIFY layoutChanged)
 
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY basketChanged)
+  Q_PROPERTY(SaleLinesModel* lines READ lines CONSTANT)
   Q_PROPERTY(int lineCount READ lineCount NOTIFY basketChanged)
   Q_PROPERTY(QString title READ title NOTIFY basketChanged)
   Q_PROPERTY(QString itemCount READ itemCount NOTIFY basketChanged)
@@ -173,8 +187,9 @@ class SaleScreenController : public QObject {
   [[nodiscard]] QVariantList searchResults() const { return _resultRows; }
 
   // --- Sale panel ---
-  [[nodiscard]] QVariantList lines() const { return _rows; }
-  [[nodiscard]] int lineCount() const { return static_cast<int>(_rows.size()); }
+  // The live lines' rows, kept in step with the basket row by row.
+  [[nodiscard]] SaleLinesModel* lines() const { return _lines; }
+  [[nodiscard]] int lineCount() const { return _lines->count(); }
   [[nodiscard]] QString title() const { return _panel.title; }
   [[nodiscard]] QString itemCount() const { return _panel.itemCount; }
   [[nodiscard]] QString pendingNote() const { return _panel.pendingNote; }
@@ -264,6 +279,12 @@ class SaleScreenController : public QObject {
   // `price` when one was keyed (then `needPrice` asks for one first).
   QCoro::Task<> sellDepartment(QString departmentId, bool needPrice = false,
                                std::optional<std::int64_t> price = std::nullopt);
+  // A quick product key of the older looks: an open-price product sells at the
+  // price keyed in the product box first; a priced one refuses a keyed price.
+  QCoro::Task<> sellQuickProduct(Product product);
+  // Sells a voided line again: as many as staff ask, at a price asked anew
+  // when the voided line was still waiting for one.
+  QCoro::Task<> sellAgain(QString lineId);
 
   // --- From the screen ---
 
@@ -299,6 +320,10 @@ class SaleScreenController : public QObject {
   // A product key or tile of the layout: the product as the catalogue has it now.
   Q_INVOKABLE void sellProduct(const QString& productId);
   Q_INVOKABLE void departmentKey(const QString& departmentId);
+  // A quick product key of the older looks, by product id.
+  Q_INVOKABLE void quickProduct(const QString& productId);
+  // A voided line tapped to be sold again.
+  Q_INVOKABLE void sellLineAgain(const QString& lineId);
   Q_INVOKABLE void tapLine(const QString& lineId);
   Q_INVOKABLE void stepLine(const QString& lineId, int delta);
   Q_INVOKABLE void chargeTapped();
@@ -355,12 +380,15 @@ class SaleScreenController : public QObject {
   void _watchScan();
   void _logScan(const QString& code, ScanVia via, const std::optional<QString>& outcome, Millis took);
   void _logDoubleScan(const QString& code);
+  void _soundUnknownBarcode();
   void _detach(QCoro::Task<> task, const QString& phrase);
   QCoro::Task<> _lookUp(QString code, ScanVia via);
   QCoro::Task<std::optional<IdCheckResult>> _idCheck(Product product, bool wastage);
   QCoro::Task<AgeCheckAnswer> _askAgeCheck(IdCheckPlan plan);
   QCoro::Task<bool> _addChecked(Product product, AddRequest request, const IdCheckResult& check, bool wastage);
   [[nodiscard]] QString _staffId() const;
+  // Why the basket refused a line.
+  [[nodiscard]] QString _whyNotAdded() const;
   // The label of a cash movement other than a paid out on the sale, or none.
   [[nodiscard]] std::optional<QString> _cashLineKeyed() const;
 
@@ -397,7 +425,9 @@ class SaleScreenController : public QObject {
   int _searchesAsked = 0;
   SeamTimer _clockTimer;
 
-  QVariantList _rows;
+  SaleLinesModel* _lines;
+  // The sale the lines belong to: another sale replaces them all at once.
+  std::optional<QString> _saleId;
   SalePanelTexts _panel;
   int _liveLines = 0;
   QString _lastToast;
