@@ -202,3 +202,11 @@ QStringList recentErrors() {
 std::vector<ErrorHook>& errorListeners() { return reporter().listeners; }
 
 ErrorHook& errorLogHook() { return reporter().logHook; }
+
+QCoro::Task<> reportingFailures(QCoro::Task<> step, QString phrase) {
+  try {
+    co_await std::move(step);
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, phrase);
+  }
+}

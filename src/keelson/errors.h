@@ -4,6 +4,7 @@
 // sentence staff see.
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,10 @@ using ErrorHook = std::function<void(const QString& where, const std::exception_
 void reportError(const std::exception_ptr& error, const ErrorStack& stack, const QString& where) noexcept;
 // The same for an error that is only a text, such as "slow".
 void reportError(const QString& error, const ErrorStack& stack, const QString& where) noexcept;
+
+// Runs a step that nobody awaits for its outcome (a key's action, a dialog's
+// button): a failure is reported under the phrase instead of being lost.
+QCoro::Task<> reportingFailures(QCoro::Task<> step, QString phrase);
 
 // Reports the error unless it is meant for staff, then gives friendlyError of
 // it; the fallback defaults to "Something went wrong. Nothing was saved; please

@@ -9,18 +9,6 @@
 #include "keelson/format/money.h"
 #include "keelson/widgets/dialog_opening.h"
 
-namespace {
-
-QCoro::Task<> reported(QCoro::Task<> step, QString what) {
-  try {
-    co_await step;
-  } catch (...) {
-    reportError(std::current_exception(), std::nullopt, what);
-  }
-}
-
-}  // namespace
-
 PaymentDialogController::PaymentDialogController(PaymentDialogServices services, QObject* parent)
     : QObject(parent), _services(std::move(services)) {
   if (_services.payment) {
@@ -120,7 +108,7 @@ bool PaymentDialogController::closeShown() const { return !state().cardInProgres
 QString PaymentDialogController::currency() const { return currencySymbol(); }
 
 void PaymentDialogController::run(QCoro::Task<> step, const char* what) {
-  auto running = reported(std::move(step), QString::fromLatin1(what));
+  auto running = reportingFailures(std::move(step), QString::fromLatin1(what));
 }
 
 void PaymentDialogController::key(const QString& key) {

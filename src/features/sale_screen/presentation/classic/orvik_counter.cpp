@@ -21,14 +21,6 @@ QVariant coloursOrNothing(const std::optional<KeyColours>& colours) {
   return colours ? QVariant::fromValue(*colours) : QVariant();
 }
 
-QCoro::Task<> reported(QCoro::Task<> task, QString phrase) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    reportError(std::current_exception(), std::nullopt, phrase);
-  }
-}
-
 }  // namespace
 
 OrvikCounter::OrvikCounter(Inputs inputs, QObject* parent) : QObject(parent), _in(std::move(inputs)) {
@@ -363,7 +355,9 @@ bool OrvikCounter::recordActive() const { return !_in.basket->empty(); }
 
 // --- Taps ---
 
-void OrvikCounter::detach(QCoro::Task<> task, const QString& phrase) { auto run = reported(std::move(task), phrase); }
+void OrvikCounter::detach(QCoro::Task<> task, const QString& phrase) {
+  auto run = reportingFailures(std::move(task), phrase);
+}
 
 void OrvikCounter::runAction(const QString& itemId) {
   const auto item = itemOf(itemId);

@@ -8,14 +8,6 @@ namespace {
 
 TenderKind tenderOf(const QString& text) { return tenderKindFromText(text).value_or(TenderKind::cash); }
 
-QCoro::Task<> reported(QCoro::Task<> task, QString phrase) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    reportError(std::current_exception(), std::nullopt, phrase);
-  }
-}
-
 }  // namespace
 
 PayKeysPanel::PayKeysPanel(Inputs inputs, QObject* parent) : QObject(parent), _in(std::move(inputs)) {
@@ -67,14 +59,14 @@ void PayKeysPanel::pay(const QString& tender) {
   if (!payKeyEnabled(kind, snapshot()) || !priced()) return;
   switch (kind) {
     case TenderKind::cash: {
-      auto run = reported(_in.payment->cash(), QStringLiteral("cash key"));
+      auto run = reportingFailures(_in.payment->cash(), QStringLiteral("cash key"));
       break;
     }
     case TenderKind::card:
       emit cardRequested();
       break;
     case TenderKind::voucher: {
-      auto run = reported(_in.payment->voucher(), QStringLiteral("voucher key"));
+      auto run = reportingFailures(_in.payment->voucher(), QStringLiteral("voucher key"));
       break;
     }
   }
