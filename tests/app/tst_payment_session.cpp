@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "app/permissions/guard_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
@@ -87,6 +88,17 @@ class HeardSound final : public TillSound {
 
  private:
   FakeBackend& _backend;
+};
+
+// Answers every approval with the person it is given, counting the asks.
+class CardByHandApprover final : public ApprovalAsker {
+ public:
+  QCoro::Task<ApprovalAnswer> askApprover(PosAction, std::optional<QString>) override {
+    ++asked;
+    co_return answer;
+  }
+  ApprovalAnswer answer;
+  int asked = 0;
 };
 
 // The demo session with its card machine linked through the fake card
@@ -325,6 +337,61 @@ class TestPaymentSession : public QObject {
     QVERIFY(!container->read(paymentProvider)->cardWindowOpen());
     // Nothing waits now: the next start shows nothing.
     QVERIFY(!awaitTask(resumeWaitingCard(*container, screen)));
+  }
+
+  // Card by hand goes through the session's gate: its own permission, or an
+  // approver who has it, and a journal row naming who allowed it.
+  void cardByHandNeedsItsPermissionOrAnApprover_data() {
+    QTest::addColumn<bool>("ownerSignedIn");
+    QTest::addColumn<QString>("approverId");  // empty: nobody approves
+    QTest::addColumn<QString>("allowedBy");   // empty: no card by hand
+    QTest::addColumn<int>("asked");
+    QTest::newRow("a cashier with a manager's approval") << false << "m1"
+                                                         << "m1" << 1;
+    QTest::newRow("a cashier nobody approves") << false << ""
+                                               << "" << 1;
+    QTest::newRow("an owner needs nobody") << true << ""
+                                           << "ann" << 0;
+  }
+  void cardByHandNeedsItsPermissionOrAnApprover() {
+    QFETCH(bool, ownerSignedIn);
+    QFETCH(QString, approverId);
+    QFETCH(QString, allowedBy);
+    QFETCH(int, asked);
+    StartPc pc(false);
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto approvals = std::make_shared<CardByHandApprover>();
+    if (!approverId.isEmpty()) {
+      StaffMember manager;
+      manager.id = approverId;
+      manager.role = StaffRole::cashier;
+      RolePermissions granted;
+      granted.map["cardByHand"] = true;
+      manager.permissions = granted;
+      approvals->answer.approver = manager;
+    }
+    demo.overrides.push_back(
+        [approvals](ProviderContainer& c) { c.overrideWithValue<ApprovalAsker>(approvalAskerProvider, approvals); });
+    auto container = demo.makeContainer();
+    atWork(*container);
+    if (ownerSignedIn) {
+      StaffMember ann = *container->read(currentStaffProvider)->value();
+      ann.role = StaffRole::owner;
+      container->read(currentStaffProvider)->set(ann);
+    }
+    CardByHandApproval byHand = cardByHandApprovalOf(*container);
+    const std::optional<QString> allowed = awaitTask(byHand.approve());
+    QCOMPARE(allowed.value_or(QString()), allowedBy);
+    QCOMPARE(approvals->asked, asked);
+    if (!allowed) return;
+    auto store = container->read(mockStoreProvider);
+    const qsizetype before = store->journal.size();
+    awaitTask(byHand.journal(*allowed, 1250));
+    QCOMPARE(store->journal.size(), before + 1);
+    const TillJournalEntry& row = store->journal.last();
+    QCOMPARE(row.approvedBy, std::optional<QString>(allowedBy));
+    QCOMPARE(row.amountPence, std::optional<std::int64_t>(1250));
+    QCOMPARE(row.name, std::optional<QString>(labelOf(PosAction::cardByHand)));
   }
 };
 

@@ -15,7 +15,7 @@ struct ActionFacts {
 using P = TillPermission;
 using A = PosAction;
 
-const std::array<ActionFacts, 34> kActions{{
+const std::array<ActionFacts, 35> kActions{{
     {A::voidTransaction, "voidTransaction", P::voidLine, "Voiding a transaction", nullptr},
     {A::shortChange, "shortChange", std::nullopt, "Taking cash short", "The drawer is short of change."},
     {A::lineDiscount, "lineDiscount", P::itemDiscount, "A discount", "This is more than you are allowed to give."},
@@ -52,6 +52,7 @@ const std::array<ActionFacts, 34> kActions{{
     {A::quickAdd, "quickAdd", P::quickAdd, "Adding a product", nullptr},
     {A::trainingMode, "trainingMode", P::trainingMode, "Training mode", nullptr},
     {A::adminMenu, "adminMenu", P::tillAdmin, "Opening System diagnostics", nullptr},
+    {A::cardByHand, "cardByHand", P::cardByHand, "Taking a card by hand", nullptr},
 }};
 
 const ActionFacts& factsOf(PosAction action) { return kActions[static_cast<std::size_t>(action)]; }

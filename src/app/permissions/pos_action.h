@@ -48,11 +48,12 @@ enum class PosAction {
   quickAdd,
   trainingMode,
   adminMenu,
+  cardByHand,
 };
 
 QString toText(PosAction action);
 std::optional<PosAction> posActionFromText(const QString& name);
-// All 34, in declared order.
+// All 35, in declared order.
 const QList<PosAction>& allPosActions();
 
 // The permission the step needs, or none for a step anyone signed in may take.

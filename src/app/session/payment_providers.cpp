@@ -5,11 +5,16 @@
 
 #include <utility>
 
+#include "app/journal_writer.h"
+#include "app/permissions/guard_providers.h"
+#include "app/permissions/pos_action.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
+#include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "core/hardware/hardware_config.h"
 #include "core/hardware/till_devices.h"
+#include "keelson/format/shop_time.h"
 
 namespace {
 
@@ -155,7 +160,39 @@ const Provider<PaymentController> paymentProvider{
       return std::shared_ptr<PaymentController>(held, payment.get());
     }};
 
+CardByHandApproval cardByHandApprovalOf(ProviderContainer& container) {
+  std::weak_ptr<ActionGuard> guard = container.read(actionGuardProvider);
+  std::weak_ptr<SaleRepository> sales = container.read(saleRepositoryProvider);
+  auto staff = container.read(currentStaffProvider);
+  auto shift = container.read(currentShiftProvider);
+  CardByHandApproval byHand;
+  byHand.approve = [guard]() -> QCoro::Task<std::optional<QString>> {
+    auto living = guard.lock();
+    if (!living) co_return std::nullopt;
+    auto approving = living->approveAction(PosAction::cardByHand);
+    const std::optional<StaffMember> approver = co_await std::move(approving);
+    if (!approver) co_return std::nullopt;
+    co_return approver->id;
+  };
+  byHand.journal = [sales, staff, shift](QString approverId, qint64 pence) -> QCoro::Task<> {
+    auto living = sales.lock();
+    if (!living) co_return;
+    const std::optional<StaffMember> member = staff->value();
+    TillJournalEntry entry = TillJournalEntry::approval(labelOf(PosAction::cardByHand), approverId, tillNow(),
+                                                        shiftIdOf(*shift), member ? member->id : QString());
+    if (!member) entry.staffId.reset();
+    entry.amountPence = pence;
+    JournalWriter write = [living](TillJournalEntry written) { return living->logJournal(std::move(written)); };
+    auto writing = logJournalReported(std::move(write), std::move(entry), QStringLiteral("till journal card by hand"));
+    co_await std::move(writing);
+  };
+  return byHand;
+}
+
 CardWindowServices cardWindowServicesOf(ProviderContainer& container, CardByHandApproval byHand) {
+  // A card is taken by hand only with the step's own permission or a
+  // manager's approval, and the journal names who allowed it.
+  if (!byHand.approve) byHand = cardByHandApprovalOf(container);
   auto payment = container.read(paymentProvider);
   std::weak_ptr<TillDevices> devices = container.read(tillDevicesProvider);
   return CardWindowServices{.payment = payment.get(),

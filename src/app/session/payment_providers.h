@@ -40,8 +40,12 @@ struct CardByHandApproval {
   std::function<QCoro::Task<>(QString approverId, qint64 pence)> journal{};
 };
 
-// The card windows' services over the session's payment and devices.
-// Without an approval, no card is ever taken by hand.
+// Card by hand through the session's gate: the step's own permission or an
+// approver, and a journal row naming who allowed it and for how much.
+[[nodiscard]] CardByHandApproval cardByHandApprovalOf(ProviderContainer& container);
+
+// The card windows' services over the session's payment and devices; card by
+// hand goes through the session's gate unless another approval is given.
 [[nodiscard]] CardWindowServices cardWindowServicesOf(ProviderContainer& container, CardByHandApproval byHand = {});
 
 // Card refunds through the backend without the card: one per session, so a

@@ -57,7 +57,7 @@ class TestPosAction : public QObject {
 
  private slots:
   void everyActionHasANameThatReadsBack() {
-    QCOMPARE(allPosActions().size(), 34);
+    QCOMPARE(allPosActions().size(), 35);
     for (PosAction action : allPosActions()) {
       QCOMPARE(posActionFromText(toText(action)), action);
       QVERIFY(!labelOf(action).isEmpty());
@@ -126,6 +126,12 @@ class TestPosAction : public QObject {
     QTest::newRow("cashier defaults open the drawer") << cashier << defaults << PosAction::noSale << true;
     QTest::newRow("cashier defaults do not refund") << cashier << defaults << PosAction::refund << false;
     QTest::newRow("manager defaults refund") << manager << defaults << PosAction::refund << true;
+    QTest::newRow("card by hand is not for cashiers by default")
+        << cashier << defaults << PosAction::cardByHand << false;
+    QTest::newRow("card by hand is not till admin")
+        << manager << QStringList{"tillAdmin", "till"} << PosAction::cardByHand << false;
+    QTest::newRow("card by hand with its own permission")
+        << cashier << QStringList{"cardByHand"} << PosAction::cardByHand << true;
   }
   void mayDoFollowsThePermissionTable() {
     QFETCH(int, role);

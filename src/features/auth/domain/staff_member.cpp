@@ -19,7 +19,7 @@ struct PermissionInfo {
   bool cashier;
 };
 
-constexpr std::array<PermissionInfo, 35> permissionTable{{
+constexpr std::array<PermissionInfo, 36> permissionTable{{
     {TillPermission::till, "till", true},
     {TillPermission::tillAdmin, "tillAdmin", true},
     {TillPermission::itemDiscount, "itemDiscount", true},
@@ -55,6 +55,8 @@ constexpr std::array<PermissionInfo, 35> permissionTable{{
     {TillPermission::boProductsEdit, "boProductsEdit", false},
     {TillPermission::boPrices, "boPrices", false},
     {TillPermission::trainingMode, "trainingMode", false},
+    // A card the machine cannot be asked about is taken on staff's word alone.
+    {TillPermission::cardByHand, "cardByHand", false},
 }};
 
 const PermissionInfo& infoOf(TillPermission permission) { return permissionTable[static_cast<int>(permission)]; }

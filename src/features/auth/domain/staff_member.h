@@ -57,12 +57,13 @@ enum class TillPermission {
   boProductsEdit,
   boPrices,
   trainingMode,
+  cardByHand,
 };
 
 // The permission's key in a permission map.
 QString toText(TillPermission permission);
 std::optional<TillPermission> tillPermissionFromText(const QString& text);
-// All 35, in declared order.
+// All 36, in declared order.
 const QList<TillPermission>& allTillPermissions();
 
 // One person's rights: permission key to true, false or a number. Keys that

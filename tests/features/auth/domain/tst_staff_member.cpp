@@ -30,7 +30,7 @@ class TestStaffMember : public QObject {
     QCOMPARE(staffRoleFromText("manager"), std::optional(StaffRole::manager));
     QCOMPARE(staffRoleFromText("Manager"), std::nullopt);
     QCOMPARE(staffRoleFromText(""), std::nullopt);
-    QCOMPARE(allTillPermissions().size(), 35);
+    QCOMPARE(allTillPermissions().size(), 36);
     for (TillPermission permission : allTillPermissions()) {
       QCOMPARE(tillPermissionFromText(toText(permission)), std::optional(permission));
     }
@@ -41,7 +41,7 @@ class TestStaffMember : public QObject {
   void roleDefaultsGiveEveryKey() {
     const RolePermissions cashier = RolePermissions::forTier(StaffRole::cashier);
     const RolePermissions manager = RolePermissions::forTier(StaffRole::manager);
-    QCOMPARE(int(cashier.map.size()), 35);
+    QCOMPARE(int(cashier.map.size()), 36);
     QVERIFY(manager == RolePermissions::forTier(StaffRole::owner));
     QVERIFY(cashier.map["itemDiscount"] == OrderedJson(100));
     QVERIFY(manager.map["itemDiscount"] == OrderedJson(100));
