@@ -72,6 +72,22 @@ Item {
         height: 80
     }
 
+    // A sale left open by someone else covers the whole route, the product
+    // grid and the action bar included, until it is taken over or voided.
+    Loader {
+        objectName: "sale-left-open"
+        anchors.fill: parent
+        enabled: !route.held
+        active: route.controller.leftOpen !== null
+        sourceComponent: Component {
+            LeftOpenPanel { controller: route.controller.leftOpen }
+        }
+    }
+    Connections {
+        target: route.controller.leftOpen
+        function onDone() { Qt.callLater(screen.focusSearch) }
+    }
+
     // The payment window is still open beneath when the save fails, so the
     // gate sits in the window's overlay above every dialog of the screen.
     T.Popup {

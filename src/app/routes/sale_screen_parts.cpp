@@ -16,6 +16,7 @@
 #include "app/session/receipt_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
+#include "app/session/support_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/hardware/presentation/hardware_check_controller.h"
 #include "features/payment/presentation/card_news.h"
@@ -25,6 +26,7 @@
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale_ops/presentation/hold/basket_reason_dialog.h"
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
+#include "features/sale_ops/presentation/left_open/left_open_panel.h"
 #include "features/sale_ops/presentation/not_saved/sale_not_saved.h"
 #include "features/sale_ops/presentation/payment/finish_sale.h"
 #include "features/sale_ops/presentation/payment/missing_price.h"
@@ -32,14 +34,17 @@
 #include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
+#include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
+#include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/reason_picker.h"
+#include "features/stock/data/stock_repository.h"
 #include "keelson/errors.h"
 #include "keelson/widgets/dialog_opening.h"
 
@@ -85,6 +90,17 @@ QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QList<QuickKeyPage> p
   target->setQuickKeyPages(keys);
 }
 
+// The approval of a step named by its stored name: the approver's staff id,
+// or none when refused; an unknown name is refused.
+std::function<QCoro::Task<std::optional<QString>>(QString)> approverIdBy(std::shared_ptr<ActionGuard> guard) {
+  return [guard](QString permission) -> QCoro::Task<std::optional<QString>> {
+    const std::optional<PosAction> action = posActionFromText(permission);
+    if (!action) co_return std::nullopt;
+    const std::optional<StaffMember> approver = co_await guard->approveAction(*action);
+    co_return approver ? std::optional<QString>(approver->id) : std::nullopt;
+  };
+}
+
 std::optional<ActionReason> actionReasonOf(const std::optional<ReasonAnswer>& answer) {
   if (!answer) return std::nullopt;
   return ActionReason{answer->id, answer->name};
@@ -117,6 +133,8 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   _notSaved = new SaleNotSavedController(*payment, this);
   buildActions();
   buildPages();
+  buildLineEditor();
+  buildLeftOpenPanel();
   _bar = new TillActionBarController(
       *_actions, [held = container.read(anyOnHoldProvider)] { return held->value(); }, this);
   _kept.push_back(container.read(anyOnHoldProvider));
@@ -134,6 +152,22 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   connect(_actions, &TillActions::toast, _screen,
           [this](const QString& message, ToastKind kind, bool always) { _screen->toast(message, kind, always); });
   connect(_actions, &TillActions::refocus, _screen, [this] { _screen->refocus(); });
+  // A remote-support request is offered once the sale is empty, and the
+  // end of a session that ended by itself is told once on this screen.
+  auto remote = container.read(remoteSupportProvider);
+  auto remoteEnded = container.read(remoteSupportEndedProvider);
+  _kept.insert(_kept.end(), {remote, remoteEnded});
+  const auto askRemote = [this] { runReported(this, _actions->askRemoteSupport(), QStringLiteral("remote support")); };
+  connect(remote.get(), &RemoteSupportController::stateChanged, this, askRemote);
+  connect(basket.get(), &BasketNotifier::changed, this, askRemote);
+  const auto tellEnded = [this, ended = remoteEnded.get()] {
+    const std::optional<QString> message = ended->value();
+    if (!message) return;
+    ended->set(std::nullopt);
+    _screen->toast(*message, ToastKind::info, true);
+  };
+  connect(remoteEnded.get(), &ValueNotifier::changed, this, tellEnded);
+  tellEnded();
   // The session's sounds ring with the reminder and get the card sound ready.
   auto sounds = container.read(sessionSoundsProvider);
   _kept.push_back(sounds);
@@ -146,6 +180,7 @@ QObject* SaleScreenParts::screen() const { return _screen; }
 QObject* SaleScreenParts::actionBar() const { return _bar; }
 QObject* SaleScreenParts::pages() const { return _pages; }
 QObject* SaleScreenParts::notSaved() const { return _notSaved; }
+QObject* SaleScreenParts::leftOpen() const { return _leftOpen; }
 
 void SaleScreenParts::buildPages() {
   auto layout = _container.read(activeTemplateProvider);
@@ -191,6 +226,93 @@ void SaleScreenParts::buildPages() {
   connect(_pages, &ProductPages::departmentChosen, _screen, &SaleScreenController::departmentKey);
 }
 
+void SaleScreenParts::buildLineEditor() {
+  auto basket = _container.read(basketProvider);
+  auto staff = _container.read(currentStaffProvider);
+  auto guard = _container.read(actionGuardProvider);
+  auto reasons = _container.read(shiftReasonListsProvider);
+  _kept.insert(_kept.end(), {basket, staff, guard, reasons});
+  const QPointer<SaleScreenParts> self(this);
+  LineEditor::Services services;
+  services.basket = basket.get();
+  services.catalogue = _container.read(catalogueRepositoryProvider);
+  services.staffId = [staff] { return staffIdOf(*staff); };
+  services.wastage = [wastage = _wastage] { return wastage->value().has_value(); };
+  services.approve = approverIdBy(guard);
+  services.toast = [self](const QString& message, ToastKind kind) {
+    if (self) self->_screen->toast(message, kind);
+  };
+  services.wasteReasons = reasons->wasteReasons();
+  _lines = new LineEditor(std::move(services), this);
+
+  connect(_screen, &SaleScreenController::editLineWanted, _lines, &LineEditor::editLine);
+  connect(_lines, &LineEditor::refocus, _screen, &SaleScreenController::refocus);
+  connect(_lines, &LineEditor::searchCleared, _screen, &SaleScreenController::clearSearch);
+  // Each dialog opens over the screen and goes away once answered.
+  const auto open = [self](QObject* dialog, const char* file, const char* what) {
+    if (!self || !self->_item) return;
+    try {
+      const QPointer<QQuickItem> shown =
+          openDialogOver(self->_item.data(),
+                         QStringLiteral("Vantrel/SaleScreen/presentation/items/") + QLatin1String(file), dialog, what);
+      // Made here, the dialog cannot take itself away: it goes once answered.
+      if (shown) QObject::connect(dialog, SIGNAL(finished()), shown.data(), SLOT(deleteLater()));
+    } catch (...) {
+      reportError(std::current_exception(), std::nullopt, QStringLiteral("open a line dialog"));
+    }
+  };
+  connect(_lines, &LineEditor::quantityDialogOpened, this,
+          [open](QuantityDialogController* dialog) { open(dialog, "QuantityDialog.qml", "the quantity dialog"); });
+  connect(_lines, &LineEditor::unitPriceDialogOpened, this,
+          [open](UnitPriceDialogController* dialog) { open(dialog, "UnitPriceDialog.qml", "the unit price dialog"); });
+  connect(_lines, &LineEditor::wasteLineDialogOpened, this, [open](WasteLineDialogController* dialog) {
+    open(dialog, "WasteLineDialog.qml", "the wastage line dialog");
+  });
+  // A voided line sold again goes through the screen's own way of adding a
+  // product, with its checks, once per unit.
+  connect(_lines, &LineEditor::sellAgainAsked, this, [self, basket](const QString& lineId, int count) {
+    const BasketLinePtr line = basket->basket()->lineById(lineId);
+    if (!self || !line) return;
+    for (int i = 0; i < count; ++i) self->_screen->sellProduct(line->product.id);
+  });
+  // A line waiting for its price is priced on the keypad.
+  connect(_lines, &LineEditor::linePriceAsked, this, [self](const QString& lineId) {
+    if (!self || !self->_item) return;
+    KeyedPriceServices services = keyedPriceServicesOf(self->_container, self->_item.data(), [self](const QString& m) {
+      if (self) self->_screen->toast(m, ToastKind::warning);
+    });
+    runReported(self.data(), askLinePrice(std::move(services), lineId), QStringLiteral("price the line"));
+  });
+}
+
+void SaleScreenParts::buildLeftOpenPanel() {
+  auto basket = _container.read(basketProvider);
+  auto leftOpen = _container.read(leftOpenProvider);
+  auto reasons = _container.read(shiftReasonListsProvider);
+  auto layout = _container.read(activeTemplateProvider);
+  auto identity = _container.read(tillIdentityProvider);
+  auto staff = _container.read(currentStaffProvider);
+  auto guard = _container.read(actionGuardProvider);
+  _kept.insert(_kept.end(), {basket, leftOpen, reasons, layout, identity, staff, guard});
+  const QPointer<SaleScreenParts> self(this);
+  LeftOpenServices services;
+  services.basket = basket.get();
+  services.leftOpen = leftOpen.get();
+  services.voidReasons = reasons->voidReasons();
+  services.use24h = [layout] { return layout->value().clock24h; };
+  services.tillNumber = [identity]() -> std::optional<int> {
+    return identity->value() ? std::optional<int>(identity->value()->tillNumber) : std::nullopt;
+  };
+  services.signedInId = [staff] { return staffIdOf(*staff); };
+  services.approve = approverIdBy(guard);
+  // The open sale's changes are kept and sent by the basket itself.
+  services.queued = [] {};
+  services.toast = [self](const QString& message, ToastKind kind) {
+    if (self) self->_screen->toast(message, kind);
+  };
+  _leftOpen = new LeftOpenPanelController(std::move(services), this);
+}
+
 QCoro::Task<> SaleScreenParts::quickAdd(QString code, bool asBarcode) {
   const QPointer<SaleScreenParts> self(this);
   auto guard = _container.read(actionGuardProvider);
@@ -206,7 +328,20 @@ QCoro::Task<> SaleScreenParts::quickAdd(QString code, bool asBarcode) {
     request.barcode = code;
   else if (!digits)
     request.name = code;
-  const std::optional<Product> added = co_await showQuickAddDialog(self->_item.data(), request, catalogue);
+  // A first stock count keyed with the new product is recorded as a count of
+  // it; weighed and measured goods keep their thousandths.
+  auto stock = _container.read(stockRepositoryProvider);
+  QuickAddServices services;
+  services.countFirstStock = [stock](Product product, std::int64_t milli, QString staffId) -> QCoro::Task<> {
+    const QList<CountLine> lines{
+        CountLine::keyed(milli, 0, product.name, product.id, product.saleUnit != SaleUnit::each)};
+    co_await stock->submitCount(lines, std::move(staffId));
+  };
+  services.toast = [self](const QString& message, ToastKind kind) {
+    if (self) self->_screen->toast(message, kind);
+  };
+  auto adding = showQuickAddDialog(self->_item.data(), request, catalogue, std::move(services));
+  const std::optional<Product> added = co_await adding;
   if (added) basket->add(*added);
 }
 
@@ -238,7 +373,7 @@ void SaleScreenParts::buildActions() {
   auto basket = c.read(basketProvider);
   auto cashLines = c.read(cashLinesProvider);
   auto selected = c.read(cashLineSelectedProvider);
-  auto wastage = std::make_shared<WastageModeHolder>(std::nullopt);
+  auto wastage = _wastage;
   auto shifts = c.read(shiftRepositoryProvider);
   auto sales = c.read(saleRepositoryProvider);
   auto staff = c.read(currentStaffProvider);
@@ -304,7 +439,12 @@ void SaleScreenParts::buildActions() {
   session.zLocked = [zDue, zLock] { return zDue->value() && zLock->value(); };
   session.leftOpen = [leftOpen] { return leftOpen->value().has_value(); };
   session.safeDropLevel = [] { return SafeDropLevel::none; };
-  session.remoteSupportRequest = [] { return std::optional<QString>(); };
+  auto remote = c.read(remoteSupportProvider);
+  _kept.push_back(remote);
+  session.remoteSupportRequest = [remote]() -> std::optional<QString> {
+    const std::optional<RemoteRequest>& waiting = remote->state().request;
+    return waiting ? std::optional<QString>(waiting->id) : std::nullopt;
+  };
   session.cashbackKeyOffered = [] { return false; };
   session.productBox = [self] { return self ? self->_screen->searchText() : QString(); };
   session.clearProductBox = [self] {
@@ -461,6 +601,11 @@ void SaleScreenParts::buildActions() {
     auto asking = askMissingPrice(*basket, std::move(ask));
     co_return co_await asking;
   };
+  asks.safeDropWarning = [over]() -> QCoro::Task<bool> {
+    QQuickItem* item = over();
+    if (!item) co_return false;
+    co_return co_await showSafeDropWarning(item);
+  };
   asks.resetPayment = [payment] { payment->reset(); };
   asks.resumeCardPayment = [over, &c]() -> QCoro::Task<bool> {
     QQuickItem* item = over();
@@ -483,7 +628,7 @@ void SaleScreenParts::buildActions() {
   };
   asks.cachedZRules = [] { return ZRules{}; };
   asks.refreshZRules = [] {};
-  asks.other = [over, &c](OtherStep step) -> QCoro::Task<bool> {
+  asks.other = [over, &c, self](OtherStep step) -> QCoro::Task<bool> {
     QQuickItem* item = over();
     if (!item) co_return false;
     switch (step) {
@@ -495,6 +640,15 @@ void SaleScreenParts::buildActions() {
         co_return true;
       case OtherStep::reprintLast:
         co_await reprintLastReceipt(c, item);
+        co_return true;
+      case OtherStep::remoteSupport:
+        try {
+          co_await acceptRemoteSupport(c);
+        } catch (...) {
+          const QString told = describeError(std::current_exception(), std::nullopt, QStringLiteral("remote support"),
+                                             QStringLiteral("Couldn’t start remote support. Try again."));
+          if (self) self->_screen->toast(told, ToastKind::error);
+        }
         co_return true;
       case OtherStep::hardwareCheck: {
         auto* controller = new HardwareCheckController(hardwareCheckInputs(c));

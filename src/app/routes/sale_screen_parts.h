@@ -13,8 +13,11 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+#include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "keelson/platform/provider_container.h"
 
+class LeftOpenPanelController;
+class LineEditor;
 class ProductPages;
 class SaleNotSavedController;
 class SaleScreenController;
@@ -34,6 +37,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QString pageButtonsItem READ pageButtonsItem NOTIFY layoutChanged)
   // The gate laid over the screen while a paid sale failed to save.
   Q_PROPERTY(QObject* notSaved READ notSaved CONSTANT)
+  // The panel over the screen while the open sale was left by someone else.
+  Q_PROPERTY(QObject* leftOpen READ leftOpen CONSTANT)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -42,8 +47,12 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* screen() const;
   [[nodiscard]] QObject* actionBar() const;
   [[nodiscard]] TillActions* actions() const { return _actions; }
+  [[nodiscard]] LineEditor* lineEditor() const { return _lines; }
+  // Whether the screen collects goods to write off, and what for.
+  [[nodiscard]] WastageModeHolder& wastage() const { return *_wastage; }
   [[nodiscard]] QObject* pages() const;
   [[nodiscard]] QObject* notSaved() const;
+  [[nodiscard]] QObject* leftOpen() const;
   [[nodiscard]] QString gridItem() const { return _gridItem; }
   [[nodiscard]] QString pageButtonsItem() const { return _pageButtonsItem; }
 
@@ -57,6 +66,8 @@ class SaleScreenParts : public QObject {
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
   void buildPages();
+  void buildLineEditor();
+  void buildLeftOpenPanel();
   void resumeWhenShown();
 
   ProviderContainer& _container;
@@ -65,6 +76,9 @@ class SaleScreenParts : public QObject {
   TillActions* _actions = nullptr;
   TillActionBarController* _bar = nullptr;
   ProductPages* _pages = nullptr;
+  LineEditor* _lines = nullptr;
+  LeftOpenPanelController* _leftOpen = nullptr;
+  std::shared_ptr<WastageModeHolder> _wastage = std::make_shared<WastageModeHolder>(std::nullopt);
   SaleNotSavedController* _notSaved = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;

@@ -82,6 +82,8 @@ QCoro::Task<> openReceiptList(ProviderContainer& container, QQuickItem* over) {
   auto sales = container.read(saleRepositoryProvider);
   auto printing = container.read(receiptPrintingProvider);
   auto reasons = container.read(shiftReasonListsProvider);
+  // The list wears the classic look's keys whenever the layout in force is one of its looks.
+  const bool classic = isClassicLook(container.read(activeTemplateProvider)->value().look);
   HistoryPrintingOf history(*printing, over, reprintApproval(container));
-  co_await showReceiptList(over, *sales, history, reasons->voucherTender().name);
+  co_await showReceiptList(over, *sales, history, reasons->voucherTender().name, classic);
 }

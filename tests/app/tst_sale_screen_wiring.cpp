@@ -1,0 +1,295 @@
+// The demo till's sale screen as it runs, with what the screen hands on to
+// the session: a tapped line opens the dialog it needs over the screen and
+// its answer changes the sale.
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "app/routes/pos_app.h"
+#include "app/routes/sale_screen_parts.h"
+#include "app/session/device_providers.h"
+#include "app/session/open_sale_providers.h"
+#include "app/session/session_providers.h"
+#include "app/session/support_providers.h"
+#include "app/start/composition_root.h"
+#include "core/demo/mock_store.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/sale_screen/presentation/items/line_editor.h"
+#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "keelson/format/shop_time.h"
+#include "support/fake_remote_support.h"
+#include "support/qml_harness.h"
+#include "support/start_pc.h"
+#include "support/task_wait.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QByteArray kTill = R"(
+import QtQuick
+import Vantrel.App
+Item {
+    id: root
+    required property PosApp app
+    width: 1440; height: 900
+    Loader {
+        id: screen
+        anchors.fill: parent
+        function show() {
+            if (root.app.controller) setSource(root.app.screen, { controller: root.app.controller })
+        }
+        Component.onCompleted: show()
+        Connections {
+            target: root.app
+            function onScreenChanged() { screen.show() }
+        }
+    }
+}
+)";
+
+const QString kMilk = QStringLiteral("5012345000046");
+
+bool shown(QQuickItem* item) { return item && item->isVisible(); }
+
+// The PC has no speakers in tests.
+class QuietSound final : public TillSound {
+ public:
+  QCoro::Task<> memberChime() override { co_return; }
+  QCoro::Task<> unknownBarcode() override { co_return; }
+  QCoro::Task<> zReminder() override { co_return; }
+  QCoro::Task<> prepareCard() override { co_return; }
+  QCoro::Task<> cardProcessing() override { co_return; }
+};
+
+// The demo till on the PC, signed in on an open shift, on its sale screen.
+struct RunningTill {
+  StartPc pc;
+  std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
+  std::shared_ptr<FakeRemoteHost> remoteHost = std::make_shared<FakeRemoteHost>();
+  std::shared_ptr<FakeRemoteRepository> remoteRequests = std::make_shared<FakeRemoteRepository>();
+  std::unique_ptr<ProviderContainer> container;
+  std::unique_ptr<PosApp> app;
+  std::unique_ptr<QmlHarness> ui;
+
+  explicit RunningTill(const StaffMember& signedIn = demoStaff().at(2)) {
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    demo.overrides.push_back([this](ProviderContainer& c) {
+      c.overrideWithValue(mockStoreProvider, shop);
+      c.overrideWithValue<TillSound>(tillSoundProvider, std::make_shared<QuietSound>());
+      c.overrideWithValue<RemoteHost>(remoteHostProvider, remoteHost);
+      c.overrideWithValue<RemoteSupportRepository>(remoteSupportRepositoryProvider, remoteRequests);
+    });
+    remoteRequests->states.push_back([] { return RemoteSupportAnswer{}; });
+    container = demo.makeContainer();
+    container->read(tillIdentityProvider)->set(sampleTillIdentity());
+    Shift shift;
+    shift.id = QStringLiteral("shift-1");
+    shift.openedBy = signedIn.id;
+    shift.openedAt = tillNow();
+    container->read(currentShiftProvider)->set(shift);
+    container->read(currentStaffProvider)->set(signedIn);
+  }
+  ~RunningTill() {
+    ui.reset();
+    app.reset();
+    container.reset();
+  }
+
+  // Shows the till's screens; true once the sale screen is up.
+  bool show() {
+    app = std::make_unique<PosApp>(*container);
+    ui = std::make_unique<QmlHarness>();
+    if (!ui->load(kTill, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
+      qWarning() << ui->errors();
+      return false;
+    }
+    return pumpUntil([this] { return app->location() == QStringLiteral("/sale") && find("sale-route"); });
+  }
+
+  [[nodiscard]] QQuickItem* find(const char* name) const { return ui->find(QString::fromLatin1(name)); }
+  [[nodiscard]] std::shared_ptr<BasketNotifier> basket() const { return container->read(basketProvider); }
+  [[nodiscard]] SaleScreenParts* parts() const {
+    return qobject_cast<SaleScreenParts*>(find("sale-route")->property("controller").value<QObject*>());
+  }
+  [[nodiscard]] QObject* screen() const { return parts()->screen(); }
+  [[nodiscard]] BasketLinePtr firstLine() const { return basket()->basket()->lines.front(); }
+
+  void scan(const QString& code) {
+    ui->type(code);
+    ui->key(Qt::Key_Return);
+    pc.clock.advance(Millis(1000));
+    ui->settle();
+  }
+
+  // A tap on a line of the sale, as its row hands it to the screen.
+  void tapLine(const QString& lineId) {
+    QVERIFY(QMetaObject::invokeMethod(screen(), "tapLine", Q_ARG(QString, lineId)));
+    ui->settle();
+    ui->finishAnimations();
+  }
+
+  // Lets the screens settle, then moves the clock on to the next timer (a
+  // second at most), until `done` holds.
+  template <typename Done>
+  bool pumpUntil(Done done, int rounds = 60) {
+    for (int i = 0; i < rounds; ++i) {
+      if (ui) ui->settle();
+      if (done()) return true;
+      bool quiet = false;
+      QTimer probe;
+      probe.setSingleShot(true);
+      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
+      probe.start(30);
+      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (done()) return true;
+      const Micros next = pc.clock.nextDueIn();
+      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
+    }
+    return done();
+  }
+};
+
+}  // namespace
+
+class TestSaleScreenWiring : public QObject {
+  Q_OBJECT
+ private slots:
+  void aTappedLineOpensTheDialogItNeeds() {
+    RunningTill till;
+    QVERIFY(till.show());
+    till.scan(kMilk);
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 1; }));
+    const QString lineId = till.firstLine()->id;
+
+    // A counted line may have its units priced apart.
+    till.tapLine(lineId);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("unit-price-dialog")); }));
+    QVERIFY(!shown(till.find("line-qty-field")));
+    till.ui->saveScreen(QStringLiteral("sale-line-unit-prices"));
+    till.ui->click(QStringLiteral("unit-price-x"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("unit-price-dialog")); }));
+
+    // In wastage mode the line is written off instead.
+    till.parts()->wastage().set(WastageMode{});
+    till.tapLine(lineId);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("waste-line-dialog")); }));
+    QVERIFY(!shown(till.find("unit-price-dialog")));
+    till.ui->saveScreen(QStringLiteral("sale-line-wastage"));
+  }
+
+  void theQuantityDialogChangesTheSaleOnce() {
+    RunningTill till;
+    QVERIFY(till.show());
+    till.scan(kMilk);
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 1; }));
+    const QString lineId = till.firstLine()->id;
+
+    till.parts()->lineEditor()->showQuantityDialog(lineId);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("line-qty-field")); }));
+    till.ui->finishAnimations();
+    till.ui->click(QStringLiteral("line-qty-plus"));
+    till.ui->click(QStringLiteral("line-qty-plus"));
+    QSignalSpy changed(till.basket().get(), &BasketNotifier::changed);
+    till.ui->click(QStringLiteral("apply-line"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("line-qty-field")); }));
+    QVERIFY(till.pumpUntil([&] { return till.firstLine()->quantity == 3; }));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(till.basket()->basket()->liveLines().size(), size_t(1));
+  }
+
+  void aVoidedLineTappedIsSoldAgain() {
+    RunningTill till;
+    QVERIFY(till.show());
+    till.scan(kMilk);
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 1; }));
+    const BasketLinePtr milk = till.firstLine();
+    till.basket()->select(milk->id);
+    awaitTask(till.basket()->voidSelected(std::nullopt));
+    QVERIFY(till.basket()->basket()->liveLines().empty());
+
+    // The voided line asks how many to sell again; they go through the
+    // screen's own way of selling a product.
+    till.tapLine(milk->id);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("apply-line")); }));
+    till.ui->finishAnimations();
+    till.ui->click(QStringLiteral("line-qty-plus"));
+    till.ui->click(QStringLiteral("apply-line"));
+    QVERIFY(till.pumpUntil([&] {
+      int sold = 0;
+      for (const BasketLinePtr& line : till.basket()->basket()->liveLines())
+        if (line->product.id == milk->product.id) sold += line->quantity;
+      return sold == 2;
+    }));
+  }
+
+  void aSaleLeftOpenByAnotherMemberIsAddedWithoutAnApprover() {
+    const StaffMember cashier = demoStaff().at(2);
+    const StaffMember manager = demoStaff().at(1);
+    RunningTill till(cashier);
+    QVERIFY(till.show());
+    QVERIFY(!shown(till.find("left-open-panel")));
+    till.scan(kMilk);
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 1; }));
+
+    // The manager comes to the till while the cashier's sale is open.
+    till.container->read(currentStaffProvider)->set(manager);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("left-open-panel")); }));
+    till.ui->finishAnimations();
+    till.ui->saveScreen(QStringLiteral("sale-left-open"));
+
+    // Allowed to take it over, the manager needs nobody's approval.
+    till.ui->click(QStringLiteral("left-open-add"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("left-open-panel")); }));
+    QCOMPARE(till.basket()->basket()->liveLines().size(), size_t(1));
+    QVERIFY(!till.container->read(leftOpenProvider)->value());
+    QVERIFY(!till.shop->journal.isEmpty());
+    const TillJournalEntry taken = till.shop->journal.last();
+    QCOMPARE(taken.reason, std::optional<QString>(QStringLiteral("Sale left open")));
+    QCOMPARE(taken.staffId, std::optional<QString>(manager.id));
+    QCOMPARE(taken.leftBy, std::optional<QString>(cashier.id));
+    QCOMPARE(taken.approvedBy, std::optional<QString>());
+  }
+
+  void aRemoteSupportRequestIsOfferedOnceTheSaleIsEmpty() {
+    // The cashier may allow remote support.
+    RunningTill till;
+    QVERIFY(till.show());
+    auto remote = till.container->read(remoteSupportProvider);
+    till.scan(kMilk);
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 1; }));
+
+    // Never over a sale.
+    awaitTask(remote->onHeartbeat(Json{{"remoteSupport", {{"request", {{"id", "r1"}}}}}}));
+    QVERIFY(till.pumpUntil([&] { return remote->requestWaiting(); }));
+    till.pumpUntil([] { return false; }, 3);
+    QVERIFY(!remote->active());
+    QVERIFY(till.remoteRequests->answered.isEmpty());
+
+    // The sale gone, the request is accepted for the cashier.
+    till.basket()->select(till.firstLine()->id);
+    awaitTask(till.basket()->voidSelected(std::nullopt));
+    QVERIFY(till.pumpUntil([&] { return remote->active(); }));
+    QVERIFY(till.remoteHost->running);
+    QCOMPARE(till.remoteRequests->answered.size(), 1);
+    QCOMPARE(till.remoteRequests->answered.first().details.staffId, std::optional<QString>(demoStaff().at(2).id));
+  }
+
+  void theEndOfRemoteSupportIsToldOnceOnTheScreen() {
+    RunningTill till;
+    auto ended = till.container->read(remoteSupportEndedProvider);
+    // Ended before the screen was up: told when it shows.
+    ended->set(QStringLiteral("Remote support has ended"));
+    QVERIFY(till.show());
+    QVERIFY(!ended->value());
+    QSignalSpy told(qobject_cast<SaleScreenController*>(till.screen()), &SaleScreenController::toastShown);
+    ended->set(QStringLiteral("Remote support has ended"));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().first().toString(), QStringLiteral("Remote support has ended"));
+    QVERIFY(!ended->value());
+  }
+};
+
+QTEST_MAIN(TestSaleScreenWiring)
+#include "tst_sale_screen_wiring.moc"
