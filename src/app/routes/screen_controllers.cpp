@@ -186,6 +186,15 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
       auto asking = askNewPrice(std::move(services), std::move(product));
       co_return co_await asking;
     };
+    // Who may key a price: anyone signed in, else the approval decides.
+    inputs.mayEnterPrice = [&container, over, shown]() -> QCoro::Task<bool> {
+      QQuickItem* item = over();
+      if (!item) co_return false;
+      KeyedPriceServices services = keyedPriceServicesOf(container, item, [shown](const QString& message) {
+        if (*shown) (*shown)->toast(message, ToastKind::warning);
+      });
+      co_return co_await mayEnterPrice(services);
+    };
     // A price keyed for the line waiting for one is remembered for the rest
     // of the shop day, so the next scan of that barcode is priced by itself.
     inputs.priceLine = [&container, over, basket, shown](QString lineId, std::int64_t pence) {
