@@ -13,13 +13,19 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+#include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "keelson/platform/provider_container.h"
+#include "keelson/platform/value_notifier.h"
 
+class OrvikCounter;
+class PayKeysPanel;
 class ProductPages;
+class SaleLayoutModel;
 class SaleNotSavedController;
 class SaleScreenController;
 class TillActions;
 class TillActionBarController;
+class TillStatus;
 
 class SaleScreenParts : public QObject {
   Q_OBJECT
@@ -34,6 +40,12 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QString pageButtonsItem READ pageButtonsItem NOTIFY layoutChanged)
   // The gate laid over the screen while a paid sale failed to save.
   Q_PROPERTY(QObject* notSaved READ notSaved CONSTANT)
+  // The layout in force as the screen's body: its items placed on the grid,
+  // the orvik looks' own views and keys, the pay keys and the device status.
+  Q_PROPERTY(QObject* layoutModel READ layoutModel CONSTANT)
+  Q_PROPERTY(QObject* counter READ counter CONSTANT)
+  Q_PROPERTY(QObject* payKeys READ payKeys CONSTANT)
+  Q_PROPERTY(QObject* status READ status CONSTANT)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -46,6 +58,10 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* notSaved() const;
   [[nodiscard]] QString gridItem() const { return _gridItem; }
   [[nodiscard]] QString pageButtonsItem() const { return _pageButtonsItem; }
+  [[nodiscard]] QObject* layoutModel() const;
+  [[nodiscard]] QObject* counter() const;
+  [[nodiscard]] QObject* payKeys() const;
+  [[nodiscard]] QObject* status() const;
 
   // The screen item the dialogs open over, once it is shown.
   Q_INVOKABLE void attach(QQuickItem* item);
@@ -57,6 +73,7 @@ class SaleScreenParts : public QObject {
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
   void buildPages();
+  void buildLayoutBody();
   void resumeWhenShown();
 
   ProviderContainer& _container;
@@ -66,6 +83,12 @@ class SaleScreenParts : public QObject {
   TillActionBarController* _bar = nullptr;
   ProductPages* _pages = nullptr;
   SaleNotSavedController* _notSaved = nullptr;
+  SaleLayoutModel* _layoutModel = nullptr;
+  OrvikCounter* _counter = nullptr;
+  PayKeysPanel* _payKeys = nullptr;
+  TillStatus* _status = nullptr;
+  // Wastage mode as the till actions keep it.
+  std::shared_ptr<ValueNotifierOf<std::optional<WastageMode>>> _wastage;
   QString _gridItem;
   QString _pageButtonsItem;
   // The open sale came back before the screen item was attached: a card
