@@ -135,16 +135,30 @@ class TestSaleLayouts : public QObject {
   void aProductIsSoldForCashThroughTheLayoutsOwnKeys_data() {
     QTest::addColumn<QString>("layoutId");
     QTest::addColumn<QString>("look");
-    // The standard look's own pay keys come with the bakery layout.
-    QTest::newRow("standard") << QStringLiteral("bakery") << QStringLiteral("standard");
-    QTest::newRow("orvik") << QStringLiteral("orvik") << QStringLiteral("orvik");
-    QTest::newRow("orvik classic") << QStringLiteral("orvik-classic") << QStringLiteral("orvik-classic");
-    QTest::newRow("orvik modern") << QStringLiteral("orvik-modern") << QStringLiteral("orvik-modern");
+    // The keys that pay, in order, and the change left on a £1.35 sale.
+    QTest::addColumn<QStringList>("payKeys");
+    QTest::addColumn<qint64>("changePence");
+    // The standard look's own pay keys come with the bakery layout: its cash
+    // key takes the sale's amount exactly.
+    QTest::newRow("standard") << QStringLiteral("bakery") << QStringLiteral("standard")
+                              << QStringList{QStringLiteral("key-cash")} << qint64(0);
+    // In the orvik looks the note handed over is keyed first, and Cash
+    // takes it (with nothing keyed it opens the payment window).
+    QTest::newRow("orvik") << QStringLiteral("orvik") << QStringLiteral("orvik")
+                           << QStringList{QStringLiteral("key-note-1000"), QStringLiteral("key-cash")} << qint64(865);
+    QTest::newRow("orvik classic") << QStringLiteral("orvik-classic") << QStringLiteral("orvik-classic")
+                                   << QStringList{QStringLiteral("key-note-1000"), QStringLiteral("key-cash")}
+                                   << qint64(865);
+    QTest::newRow("orvik modern") << QStringLiteral("orvik-modern") << QStringLiteral("orvik-modern")
+                                  << QStringList{QStringLiteral("key-note-1000"), QStringLiteral("key-cash")}
+                                  << qint64(865);
   }
 
   void aProductIsSoldForCashThroughTheLayoutsOwnKeys() {
     QFETCH(QString, layoutId);
     QFETCH(QString, look);
+    QFETCH(QStringList, payKeys);
+    QFETCH(qint64, changePence);
     StartPc pc;
     const std::optional<PosTemplate> layout = builtInById(layoutId);
     QVERIFY(layout);
@@ -164,10 +178,18 @@ class TestSaleLayouts : public QObject {
     QVERIFY(till.pumpUntil([&] { return till.container->read(basketProvider)->basket()->liveLines().size() == 1; }));
     till.ui->saveScreen(QStringLiteral("sale-layout-") + look);
 
-    till.ui->click(cash);
+    for (const QString& name : payKeys) {
+      QQuickItem* key = till.ui->find(name);
+      QVERIFY2(key && key->isVisible(), qPrintable(name));
+      till.ui->click(key);
+      till.pumpUntil([] { return false; }, 2);
+    }
     QVERIFY(till.pumpUntil([&] { return till.shop->sales.size() == 1; }));
-    QCOMPARE(till.shop->sales.first().totalPence, 135);
-    QCOMPARE(till.shop->sales.first().payments.size(), 1);
+    const SaleRecord sold = till.shop->sales.first();
+    QCOMPARE(sold.totalPence, 135);
+    QCOMPARE(sold.payments.size(), 1);
+    QCOMPARE(sold.payments.first().method, PaymentMethod::cash);
+    QCOMPARE(sold.payments.first().changePence.value_or(0), changePence);
     QVERIFY(!till.ui->find(QStringLiteral("payment-dialog")));
     // The finished sale leaves the screen ready for the next customer.
     QVERIFY(till.pumpUntil([&] { return till.container->read(basketProvider)->basket()->liveLines().empty(); }));
