@@ -224,14 +224,15 @@ class TestLiveRoad : public QObject {
     QVERIFY(again.click(QStringLiteral("open-till-card")));
     QVERIFY(again.click(QStringLiteral("open-till")));
     QVERIFY2(again.waitForRoute(QStringLiteral("/sale")), qPrintable(again.route() + "\n" + output()));
-    QVERIFY(again.waitForShown(QStringLiteral("charge-button")));
+    // The till's layout is the classic counter: its own note and cash keys
+    // take the payment on the sale screen.
+    QVERIFY(again.waitForShown(QStringLiteral("key-cash")));
     QVERIFY(again.send(Json{{"do", "type"}, {"text", "5012345000046"}}).value("ok", false));
     QVERIFY(again.send(Json{{"do", "enter"}}).value("ok", false));
-    QVERIFY2(again.waitForProperty(QStringLiteral("basket-total"), "amount", QStringLiteral("£1.35")),
+    QVERIFY2(again.waitForProperty(QStringLiteral("total-value"), "text", QStringLiteral("£1.35")),
              qPrintable(output()));
-    QVERIFY(again.click(QStringLiteral("charge-button")));
-    QVERIFY(again.click(QStringLiteral("note-500")));
-    QVERIFY(again.click(QStringLiteral("pay-cash")));
+    QVERIFY(again.click(QStringLiteral("key-note-500")));
+    QVERIFY(again.click(QStringLiteral("key-cash")));
     QVERIFY2(again.waitForProperty(QStringLiteral("change-due"), "text", QStringLiteral("£3.65")),
              qPrintable(output()));
     QCOMPARE(_backend.requestsTo(QStringLiteral("/tills/enrol")).size(), 2);

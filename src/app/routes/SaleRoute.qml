@@ -1,9 +1,10 @@
-// The "/sale" route: the sale screen with the till's action bar in its
-// actions area. Dialogs the actions open go over the screen; while a paid
-// sale failed to save, the "Sale not saved" gate goes over them all.
+// The "/sale" route: the sale screen, its body the layout in force. Dialogs
+// the actions open go over the screen; while a paid sale failed to save,
+// the "Sale not saved" gate goes over them all.
 import QtQuick
 import QtQuick.Templates as T
 import Vantrel
+import Vantrel.App
 import Vantrel.SaleOps
 import Vantrel.SaleScreen
 
@@ -20,56 +21,93 @@ Item {
     // the keyboard back: the product box would otherwise take the next scan.
     readonly property bool held: route.controller.notSaved.shut
 
+    // The layout in force is the screen's body: every item in its cells of
+    // the layout grid, the product box, sale panel and action bar among them.
     SaleScreen {
         id: screen
         anchors.fill: parent
         enabled: !route.held
         controller: route.controller.screen
-    }
+        ownFrame: false
 
-    // The layout's page buttons and product grid between the product box and
-    // the action bar.
-    Item {
-        id: items
-        objectName: "sale-route-items"
-        enabled: !route.held
-        x: 8
-        y: 72
-        width: parent.width - screen.panelWidth - 16
-        height: parent.height - y - 96
-
-        PageButtons {
-            id: pageKeys
-            visible: route.controller.pageButtonsItem !== ""
-            pages: route.controller.pages
-            itemId: route.controller.pageButtonsItem
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            height: visible ? 72 : 0
+        // The orvik looks' sale background under their items.
+        Loader {
+            anchors.fill: parent
+            active: route.controller.counter.style !== undefined
+            sourceComponent: Component {
+                OrvikSaleGround { style: route.controller.counter.style }
+            }
         }
 
-        ProductGrid {
-            visible: route.controller.gridItem !== ""
+        SaleLayoutView {
+            id: body
+            objectName: "sale-layout"
+            anchors.fill: parent
+            layout: route.controller.layoutModel
             pages: route.controller.pages
-            itemId: route.controller.gridItem
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: pageKeys.bottom
-            anchors.topMargin: pageKeys.visible ? 8 : 0
-            anchors.bottom: parent.bottom
+            payKeys: route.controller.payKeys
+            status: route.controller.status
+            counter: route.controller.counter
+            clock: tillClock
+            slots: ({
+                salePanel: salePanel,
+                searchField: searchField,
+                searchKeypad: searchKeypad,
+                actionBar: actionBar
+            })
         }
     }
 
-    TillActionBar {
-        objectName: "sale-action-bar"
-        enabled: !route.held
-        controller: route.controller.actionBar
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 8
-        width: parent.width - screen.panelWidth - 16
-        height: 80
+    Component {
+        id: salePanel
+        SalePanel {
+            property var placed: null
+            objectName: "sale-panel"
+            controller: route.controller.screen
+            showCharge: placed ? placed.ownCharge : true
+            chargeHeight: placed ? placed.chargeHeight : 72
+            atLeftEdge: placed ? placed.atLeftEdge : false
+        }
+    }
+
+    Component {
+        id: searchField
+        Item {
+            objectName: "sale-search-area"
+            SearchBox {
+                id: box
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                height: Math.min(parent.height, 64)
+                controller: route.controller.screen
+            }
+            Component.onCompleted: screen.productBox = box.field
+            Component.onDestruction: if (screen.productBox === box.field) screen.productBox = null
+        }
+    }
+
+    Component {
+        id: searchKeypad
+        SearchKeypad {
+            keyAction: function (key) { route.controller.screen.keypadKey(key) }
+        }
+    }
+
+    Component {
+        id: actionBar
+        TillActionBar {
+            objectName: "sale-action-bar"
+            controller: route.controller.actionBar
+        }
+    }
+
+    Component {
+        id: tillClock
+        TillClock {
+            use24Hour: route.controller.layoutModel.clock24h
+            details: true
+        }
     }
 
     // A sale left open by someone else covers the whole route, the product

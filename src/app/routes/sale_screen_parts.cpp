@@ -35,12 +35,17 @@
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
+#include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
+#include "features/sale_screen/presentation/classic/orvik_counter.h"
+#include "features/sale_screen/presentation/items/pay_keys_panel.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
+#include "features/sale_screen/presentation/items/sale_layout_model.h"
+#include "features/sale_screen/presentation/items/till_status.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/reason_picker.h"
@@ -65,8 +70,8 @@ void runReported(QObject* context, QCoro::Task<> task, QString phrase) {
 
 // The layout's quick-key pages with their products read from the catalogue,
 // handed to the pages once all are in.
-QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QList<QuickKeyPage> pages, QuickKeyState state,
-                            std::shared_ptr<CatalogueRepository> catalogue) {
+QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QPointer<OrvikCounter> counter, QList<QuickKeyPage> pages,
+                            QuickKeyState state, std::shared_ptr<CatalogueRepository> catalogue) {
   QHash<QString, Product> products;
   for (const QuickKeyPage& page : pages) {
     for (const QuickKey& key : page.keys) {
@@ -88,6 +93,7 @@ QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QList<QuickKeyPage> p
     keys << tiles;
   }
   target->setQuickKeyPages(keys);
+  if (counter) counter->setQuickKeyPages(keys);
 }
 
 // The approval of a step named by its stored name: the approver's staff id,
@@ -132,6 +138,7 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   _kept.push_back(payment);
   _notSaved = new SaleNotSavedController(*payment, this);
   buildActions();
+  buildLayoutBody();
   buildPages();
   buildLineEditor();
   buildLeftOpenPanel();
@@ -181,6 +188,171 @@ QObject* SaleScreenParts::actionBar() const { return _bar; }
 QObject* SaleScreenParts::pages() const { return _pages; }
 QObject* SaleScreenParts::notSaved() const { return _notSaved; }
 QObject* SaleScreenParts::leftOpen() const { return _leftOpen; }
+QObject* SaleScreenParts::layoutModel() const { return _layoutModel; }
+QObject* SaleScreenParts::counter() const { return _counter; }
+QObject* SaleScreenParts::payKeys() const { return _payKeys; }
+QObject* SaleScreenParts::status() const { return _status; }
+
+void SaleScreenParts::buildLayoutBody() {
+  ProviderContainer& c = _container;
+  auto layout = c.read(activeTemplateProvider);
+  auto departments = c.read(departmentsProvider);
+  auto basket = c.read(basketProvider);
+  auto payment = c.read(paymentProvider);
+  auto cashLines = c.read(cashLinesProvider);
+  auto selected = c.read(cashLineSelectedProvider);
+  auto endedOnShow = c.read(saleEndedOnShowProvider);
+  auto devices = c.read(tillDevicesProvider);
+  auto reasons = c.read(shiftReasonListsProvider);
+  auto settings = c.read(tillSettingsProvider);
+  auto windowOpen = c.read(paymentWindowOpenProvider);
+  auto held = c.read(anyOnHoldProvider);
+  auto winnings = c.read(winningsProvider);
+  auto credit = c.read(winningsCreditProvider);
+  auto identity = c.read(tillIdentityProvider);
+  auto shift = c.read(currentShiftProvider);
+  auto staff = c.read(currentStaffProvider);
+  auto clock = c.read(tillClockProvider);
+  auto printer = c.read(printerSwitchProvider);
+  auto printerShown = c.read(printerSwitchShownProvider);
+  auto lights = c.read(statusLightsProvider);
+  _kept.insert(_kept.end(), {layout,   departments, basket,   payment,    cashLines, selected,     endedOnShow,
+                             devices,  reasons,     settings, windowOpen, held,      winnings,     credit,
+                             identity, shift,       staff,    clock,      printer,   printerShown, lights});
+
+  const QPointer<SaleScreenParts> self(this);
+  const auto cardPossible = [devices] { return devices->cardActive(); };
+  const auto voucherName = [reasons]() -> std::optional<QString> {
+    if (reasons->hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
+    return reasons->voucherTender().name;
+  };
+  const auto actionsOff = [settings] {
+    const QSet<QString> off = switchedOffIds(settingsOrFallback(settings->value()), false);
+    QStringList ids(off.cbegin(), off.cend());
+    ids.sort();
+    return ids;
+  };
+  const auto payByCardOver = [self, &c]() -> QCoro::Task<> {
+    if (!self || !self->_item) co_return;
+    co_await payByCard(self->_item.data(), cardWindowServicesOf(c));
+  };
+  // No sale is paid while a line waits for its price: the first one is asked first.
+  const auto askPrice = [self, &c, basket]() -> QCoro::Task<bool> {
+    if (!self || !self->_item) co_return false;
+    KeyedPriceServices services = keyedPriceServicesOf(c, self->_item.data(), [self](const QString& message) {
+      if (self) self->_screen->toast(message, ToastKind::warning);
+    });
+    AskLinePrice ask = [services](QString lineId) -> QCoro::Task<> {
+      auto asking = askLinePrice(services, std::move(lineId));
+      co_await asking;
+    };
+    auto asking = askMissingPrice(*basket, std::move(ask));
+    co_return co_await asking;
+  };
+
+  OrvikCounter::Inputs in;
+  in.screen = _screen;
+  in.basket = basket.get();
+  in.payment = payment.get();
+  in.cashLines = cashLines.get();
+  in.endedOnShow = endedOnShow.get();
+  in.cardPossible = cardPossible;
+  in.voucherName = voucherName;
+  in.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
+  in.actionsOff = actionsOff;
+  in.paymentWindowOpen = [windowOpen] { return windowOpen->value(); };
+  in.heldSales = [held] { return held->value(); };
+  in.winnings = [winnings]() -> std::optional<std::int64_t> {
+    if (winnings->value() <= 0) return std::nullopt;
+    return winnings->value();
+  };
+  in.winningsCredit = [credit] { return credit->value(); };
+  in.statusFacts = [identity, shift, staff, clock, printer, printerShown] {
+    OrvikStatusFacts facts;
+    if (const std::optional<TillIdentity>& till = identity->value()) {
+      facts.shopName = till->site.name.isEmpty() ? till->organisationName : till->site.name;
+      facts.tillNumber = QString::number(till->tillNumber);
+      facts.training = till->training;
+    }
+    if (shift->value()) facts.shiftStart = shift->value()->openedAt;
+    if (staff->value()) facts.staffName = staff->value()->name;
+    facts.now = clock->value();
+    facts.printerSwitchShown = printerShown->value();
+    facts.printerOn = printer->on();
+    return facts;
+  };
+  in.selectedCashLine = [selected] { return selected->value(); };
+  in.selectCashLine = [selected](std::optional<int> index) { selected->set(index); };
+  in.payByCard = payByCardOver;
+  in.askMissingPrice = askPrice;
+  OrvikCounter::useActions(in, _actions);
+  _counter = new OrvikCounter(std::move(in), this);
+
+  PayKeysPanel::Inputs keys;
+  keys.payment = payment.get();
+  keys.basket = basket.get();
+  keys.wastage = [wastage = _wastage] { return wastage->value().has_value(); };
+  keys.cardPossible = cardPossible;
+  keys.voucherName = voucherName;
+  _payKeys = new PayKeysPanel(std::move(keys), this);
+  connect(_payKeys, &PayKeysPanel::cardRequested, this,
+          [this, payByCardOver] { runReported(this, payByCardOver(), QStringLiteral("pay by card")); });
+  connect(_payKeys, &PayKeysPanel::priceAsked, this, [this, askPrice] {
+    auto asking = [](std::function<QCoro::Task<bool>()> ask) -> QCoro::Task<> { co_await ask(); };
+    runReported(this, asking(askPrice), QStringLiteral("ask the price"));
+  });
+  _status = new TillStatus(lights.get(), this);
+  _layoutModel = new SaleLayoutModel(this);
+
+  // The layout in force.
+  const auto follow = [this, layout = layout.get()] {
+    _layoutModel->setLayout(layout->value());
+    _counter->setLayout(layout->value());
+  };
+  follow();
+  connect(layout.get(), &ValueNotifier::changed, this, follow);
+  const auto feedDepartments = [this, departments = departments.get()] {
+    _counter->setDepartments(departments->value());
+  };
+  feedDepartments();
+  connect(departments.get(), &ValueNotifier::changed, this, feedDepartments);
+  const auto followOff = [this, actionsOff] {
+    _layoutModel->setActionsOff(actionsOff());
+    _counter->refresh();
+  };
+  followOff();
+  connect(settings.get(), &ValueNotifier::changed, this, followOff);
+  const auto followWastage = [this] {
+    _layoutModel->setWastage(_wastage->value().has_value());
+    _counter->refresh();
+    _payKeys->refresh();
+  };
+  connect(_wastage.get(), &ValueNotifier::changed, this, followWastage);
+  // What the counter reads through its hooks: the 15 s till clock among them.
+  for (ValueNotifier* source : std::initializer_list<ValueNotifier*>{
+           clock.get(), identity.get(), shift.get(), staff.get(), windowOpen.get(), held.get(), winnings.get(),
+           credit.get(), printerShown.get(), selected.get()}) {
+    connect(source, &ValueNotifier::changed, _counter, &OrvikCounter::refresh);
+  }
+  connect(printer.get(), &PrinterSwitch::changed, _counter, &OrvikCounter::refresh);
+  connect(reasons.get(), &ShiftReasonLists::voucherTenderChanged, this, [this] {
+    _counter->refresh();
+    _payKeys->refresh();
+  });
+  connect(reasons.get(), &ShiftReasonLists::hiddenTendersChanged, this, [this] {
+    _counter->refresh();
+    _payKeys->refresh();
+  });
+  // Where the layout's own pay keys take payment, a paid sale is finished
+  // without the payment window.
+  auto previous = std::make_shared<std::optional<PaymentState>>(payment->state());
+  connect(payment.get(), &PaymentController::changed, this, [this, previous, payment = payment.get()] {
+    const PaymentState next = payment->state();
+    const std::optional<PaymentState> before = *previous;
+    *previous = next;
+    _actions->onPayment(before, next);
+  });
+}
 
 void SaleScreenParts::buildPages() {
   auto layout = _container.read(activeTemplateProvider);
@@ -207,8 +379,9 @@ void SaleScreenParts::buildPages() {
     state.departments = departments->value();
     state.settings = settings->value();
     const QList<QuickKeyPage> pages = layout->value().quickKeyPages;
-    runReported(this, feedQuickKeys(QPointer<ProductPages>(_pages), pages, state, catalogue),
-                QStringLiteral("show the quick keys"));
+    runReported(
+        this, feedQuickKeys(QPointer<ProductPages>(_pages), QPointer<OrvikCounter>(_counter), pages, state, catalogue),
+        QStringLiteral("show the quick keys"));
   };
   feedKeys();
   connect(layout.get(), &ValueNotifier::changed, this, feedKeys);
@@ -428,9 +601,8 @@ void SaleScreenParts::buildActions() {
   session.voucherName = [reasons] { return reasons->voucherTender().name; };
   session.voucherOpensDrawer = [reasons] { return reasons->voucherTender().opensDrawer; };
   session.paymentState = [payment]() -> std::optional<PaymentState> { return payment->state(); };
-  // The layout's own pay keys are not placed on the screen yet: payment is
-  // always taken in the payment window.
-  session.paysOnScreen = [] { return false; };
+  // A layout with pay keys takes payment on the screen itself.
+  session.paysOnScreen = [layout] { return layout->value().paysOnScreen(); };
   session.cardWindowOpen = [payment] { return payment->cardWindowOpen(); };
   session.onTop = [] { return true; };
   session.cardNews = [abandoned] { return abandoned->news(); };

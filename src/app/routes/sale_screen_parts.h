@@ -15,14 +15,19 @@
 
 #include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "keelson/platform/provider_container.h"
+#include "keelson/platform/value_notifier.h"
 
 class LeftOpenPanelController;
 class LineEditor;
+class OrvikCounter;
+class PayKeysPanel;
 class ProductPages;
+class SaleLayoutModel;
 class SaleNotSavedController;
 class SaleScreenController;
 class TillActions;
 class TillActionBarController;
+class TillStatus;
 
 class SaleScreenParts : public QObject {
   Q_OBJECT
@@ -39,6 +44,12 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QObject* notSaved READ notSaved CONSTANT)
   // The panel over the screen while the open sale was left by someone else.
   Q_PROPERTY(QObject* leftOpen READ leftOpen CONSTANT)
+  // The layout in force as the screen's body: its items placed on the grid,
+  // the orvik looks' own views and keys, the pay keys and the device status.
+  Q_PROPERTY(QObject* layoutModel READ layoutModel CONSTANT)
+  Q_PROPERTY(QObject* counter READ counter CONSTANT)
+  Q_PROPERTY(QObject* payKeys READ payKeys CONSTANT)
+  Q_PROPERTY(QObject* status READ status CONSTANT)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -55,6 +66,10 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* leftOpen() const;
   [[nodiscard]] QString gridItem() const { return _gridItem; }
   [[nodiscard]] QString pageButtonsItem() const { return _pageButtonsItem; }
+  [[nodiscard]] QObject* layoutModel() const;
+  [[nodiscard]] QObject* counter() const;
+  [[nodiscard]] QObject* payKeys() const;
+  [[nodiscard]] QObject* status() const;
 
   // The screen item the dialogs open over, once it is shown.
   Q_INVOKABLE void attach(QQuickItem* item);
@@ -68,6 +83,7 @@ class SaleScreenParts : public QObject {
   void buildPages();
   void buildLineEditor();
   void buildLeftOpenPanel();
+  void buildLayoutBody();
   void resumeWhenShown();
 
   ProviderContainer& _container;
@@ -80,6 +96,10 @@ class SaleScreenParts : public QObject {
   LeftOpenPanelController* _leftOpen = nullptr;
   std::shared_ptr<WastageModeHolder> _wastage = std::make_shared<WastageModeHolder>(std::nullopt);
   SaleNotSavedController* _notSaved = nullptr;
+  SaleLayoutModel* _layoutModel = nullptr;
+  OrvikCounter* _counter = nullptr;
+  PayKeysPanel* _payKeys = nullptr;
+  TillStatus* _status = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;
   // The open sale came back before the screen item was attached: a card

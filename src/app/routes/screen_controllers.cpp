@@ -154,9 +154,8 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   inputs.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
   inputs.hasSearch = [layout] { return layout->value().single(ItemKind::search).has_value(); };
   inputs.hasProductButtons = [layout] { return layout->value().hasProductButtons(); };
-  // The sale route does not place the layout's own pay keys yet, so Charge
-  // stays on the panel whatever the layout holds: a sale can always be paid.
-  inputs.hasTender = [] { return false; };
+  // A layout with its own pay keys has no Charge on the sale panel.
+  inputs.hasTender = [layout] { return layout->value().paysOnScreen(); };
   inputs.chargeStep = [layout] { return buttonHeightStep(layout->value().charge); };
   inputs.styledLook = [layout] { return layout->value().look != LayoutLook::standard; };
   auto clock = container.read(tillClockProvider);

@@ -23,16 +23,36 @@ Item {
     readonly property real panelWidth: Math.round(width * 0.38)
     // The panel of a sale someone else left open (a LeftOpenPanelController), when the till gives one.
     property var leftOpenPanel: null
+    // Off when the layout in force places the product box and the sale panel
+    // itself (as the placed items); the screen then draws neither of its own.
+    property bool ownFrame: true
+    // The product box of the placed search item, when the layout has one.
+    property Item productBox: null
+    readonly property Item shownBox: root.productBox ? root.productBox
+                                                     : (root.search && root.search.visible ? root.search.field : null)
 
     Component.onCompleted: root.controller.start()
     Component.onDestruction: root.controller.stop()
 
+    // The product box among the placed items (the orvik looks' own box).
+    function placedBox(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible) continue
+            if (child.objectName === "search-field") return child
+            const found = root.placedBox(child)
+            if (found) return found
+        }
+        return null
+    }
+
     function focusSearch() {
         if (!root.controller.shown || root.controller.ageCheck.shown) return
+        const box = root.shownBox ? root.shownBox : (root.ownFrame ? null : root.placedBox(placedItems))
         const focused = root.Window.activeFocusItem
-        const typing = focused && focused !== search.field && focused.cursorPosition !== undefined
+        const typing = focused && focused !== box && focused.cursorPosition !== undefined
         if (typing) return
-        if (search.visible) search.field.forceActiveFocus()
+        if (box) box.forceActiveFocus()
         else root.forceActiveFocus()
     }
 
@@ -56,69 +76,84 @@ Item {
         onTapped: root.controller.refocus()
     }
 
-    Item {
-        id: left
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: parent.width - root.panelWidth
+    // The screen's own frame: the product box, the regions for the grids and
+    // the till's actions, and the sale panel. Not made at all when the layout
+    // places them, so nothing hidden answers to their names.
+    Loader {
+        id: frame
+        anchors.fill: parent
+        active: root.ownFrame
+        sourceComponent: Component {
+            Item {
+                readonly property alias search: search
 
-        SearchBox {
-            id: search
-            objectName: "sale-search-area"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            height: 64
-            visible: root.controller.hasSearch
-            controller: root.controller
-        }
+                Item {
+                    id: left
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    width: parent.width - root.panelWidth
 
-        Item {
-            objectName: "sale-items-area"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: search.visible ? search.bottom : parent.top
-            anchors.bottom: actions.top
-        }
+                    SearchBox {
+                        id: search
+                        objectName: "sale-search-area"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        height: 64
+                        visible: root.controller.hasSearch
+                        controller: root.controller
+                    }
 
-        Item {
-            id: actions
-            objectName: "sale-actions-area"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: 88
+                    Item {
+                        objectName: "sale-items-area"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: search.visible ? search.bottom : parent.top
+                        anchors.bottom: actions.top
+                    }
+
+                    Item {
+                        id: actions
+                        objectName: "sale-actions-area"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 88
+                    }
+                }
+
+                Item {
+                    id: right
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    width: root.panelWidth
+
+                    SalePanel {
+                        objectName: "sale-panel"
+                        showCharge: root.controller.showCharge
+                        chargeHeight: root.controller.chargeHeight
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.bottom: pay.top
+                        controller: root.controller
+                    }
+
+                    Item {
+                        id: pay
+                        objectName: "sale-pay-area"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: childrenRect.height
+                    }
+                }
+            }
         }
     }
-
-    Item {
-        id: right
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: root.panelWidth
-
-        SalePanel {
-            objectName: "sale-panel"
-            showCharge: root.controller.showCharge
-            chargeHeight: root.controller.chargeHeight
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.bottom: pay.top
-            controller: root.controller
-        }
-
-        Item {
-            id: pay
-            objectName: "sale-pay-area"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: childrenRect.height
-        }
-    }
+    readonly property Item search: frame.item ? frame.item.search : null
 
     Item {
         id: placedItems
@@ -130,7 +165,13 @@ Item {
     Rectangle {
         id: dropdown
         objectName: "search-dropdown"
-        readonly property real dropTop: (search.visible ? search.y + search.height : 0) + 8
+        readonly property real dropTop: {
+            if (root.productBox) {
+                const box = root.productBox.parent ? root.productBox.parent : root.productBox
+                return box.mapToItem(root, 0, box.height).y + 8
+            }
+            return (root.search && root.search.visible ? root.search.y + root.search.height : 0) + 8
+        }
         visible: root.controller.dropdownShown
         z: 50
         y: dropTop

@@ -1,0 +1,200 @@
+// The demo till's sale screen drawn from the layout in force, one run per
+// look: the standard look with its own pay keys and the three orvik looks. In
+// each a scanned product is sold for cash through the layout's own cash key,
+// with no payment window, and the sale reaches the shop's records.
+#include <QQuickItem>
+#include <QTest>
+#include <QTimer>
+
+#include "app/routes/pos_app.h"
+#include "app/session/open_sale_providers.h"
+#include "app/session/payment_providers.h"
+#include "app/session/session_providers.h"
+#include "app/session/shop_data_providers.h"
+#include "app/start/composition_root.h"
+#include "core/demo/mock_store.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/pos_template/data/mock_pos_template_repository.h"
+#include "features/pos_template/data/pos_template_repository.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/pos_template/built_in_layouts.h"
+#include "support/qml_harness.h"
+#include "support/start_pc.h"
+#include "support/task_wait.h"
+
+namespace {
+
+const QByteArray kTill = R"(
+import QtQuick
+import Vantrel.App
+Item {
+    id: root
+    required property PosApp app
+    width: 1440; height: 900
+    Loader {
+        id: screen
+        anchors.fill: parent
+        function show() {
+            if (root.app.controller) setSource(root.app.screen, { controller: root.app.controller })
+        }
+        Component.onCompleted: show()
+        Connections {
+            target: root.app
+            function onScreenChanged() { screen.show() }
+        }
+    }
+}
+)";
+
+const QString kMilk = QStringLiteral("5012345000046");
+
+// The demo till on an open shift with `layout` in force.
+struct LayoutTill {
+  StartPc& pc;
+  std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
+  std::unique_ptr<ProviderContainer> container;
+  std::unique_ptr<PosApp> app;
+  std::unique_ptr<QmlHarness> ui;
+
+  LayoutTill(StartPc& p, const PosTemplate& layout) : pc(p) {
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    demo.overrides.push_back([this, layout](ProviderContainer& c) {
+      c.overrideWithValue(mockStoreProvider, shop);
+      c.overrideWithValue<PosTemplateRepository>(
+          posTemplateRepositoryProvider,
+          std::make_shared<MockPosTemplateRepository>(layout, std::make_shared<PosTemplateChannel>()));
+      c.overrideWith(initialPosTemplateProvider,
+                     [layout](ProviderContainer&) { return std::make_shared<std::optional<PosTemplate>>(layout); });
+    });
+    container = demo.makeContainer();
+    container->read(tillIdentityProvider)->set(sampleTillIdentity());
+    Shift shift;
+    shift.id = QStringLiteral("shift-1");
+    shift.openedBy = demoStaff().at(2).id;
+    shift.openedAt = tillNow();
+    container->read(currentShiftProvider)->set(shift);
+    container->read(currentStaffProvider)->set(demoStaff().at(2));
+  }
+  ~LayoutTill() {
+    ui.reset();
+    app.reset();
+    container.reset();
+  }
+
+  bool show() {
+    app = std::make_unique<PosApp>(*container);
+    ui = std::make_unique<QmlHarness>();
+    if (!ui->load(kTill, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
+      qWarning() << ui->errors();
+      return false;
+    }
+    return pumpUntil([this] { return app->location() == QStringLiteral("/sale") && ui->find("sale-layout"); });
+  }
+
+  template <typename Done>
+  bool pumpUntil(Done done, int rounds = 60) {
+    for (int i = 0; i < rounds; ++i) {
+      if (ui) ui->settle();
+      if (done()) return true;
+      bool quiet = false;
+      QTimer probe;
+      probe.setSingleShot(true);
+      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
+      probe.start(60);
+      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (done()) return true;
+      const Micros next = pc.clock.nextDueIn();
+      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
+    }
+    return done();
+  }
+};
+
+// Every visible item under `root` lies inside the 1440 × 900 window.
+QStringList outsideWindow(QQuickItem* root) {
+  QStringList outside;
+  QList<QQuickItem*> pending{root};
+  while (!pending.isEmpty()) {
+    QQuickItem* item = pending.takeFirst();
+    if (!item->isVisible() || item->clip()) continue;
+    if (item->objectName().startsWith(QLatin1String("item-")) || item->objectName().startsWith(QLatin1String("key-"))) {
+      const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      if (box.left() < -0.5 || box.top() < -0.5 || box.right() > 1440.5 || box.bottom() > 900.5)
+        outside << item->objectName();
+    }
+    pending += item->childItems();
+  }
+  return outside;
+}
+
+}  // namespace
+
+class TestSaleLayouts : public QObject {
+  Q_OBJECT
+ private slots:
+  void aProductIsSoldForCashThroughTheLayoutsOwnKeys_data() {
+    QTest::addColumn<QString>("layoutId");
+    QTest::addColumn<QString>("look");
+    // The keys that pay, in order, and the change left on a £1.35 sale.
+    QTest::addColumn<QStringList>("payKeys");
+    QTest::addColumn<qint64>("changePence");
+    // The standard look's own pay keys come with the bakery layout: its cash
+    // key takes the sale's amount exactly.
+    QTest::newRow("standard") << QStringLiteral("bakery") << QStringLiteral("standard")
+                              << QStringList{QStringLiteral("key-cash")} << qint64(0);
+    // In the orvik looks the note handed over is keyed first, and Cash
+    // takes it (with nothing keyed it opens the payment window).
+    QTest::newRow("orvik") << QStringLiteral("orvik") << QStringLiteral("orvik")
+                           << QStringList{QStringLiteral("key-note-1000"), QStringLiteral("key-cash")} << qint64(865);
+    QTest::newRow("orvik classic") << QStringLiteral("orvik-classic") << QStringLiteral("orvik-classic")
+                                   << QStringList{QStringLiteral("key-note-1000"), QStringLiteral("key-cash")}
+                                   << qint64(865);
+    QTest::newRow("orvik modern") << QStringLiteral("orvik-modern") << QStringLiteral("orvik-modern")
+                                  << QStringList{QStringLiteral("key-note-1000"), QStringLiteral("key-cash")}
+                                  << qint64(865);
+  }
+
+  void aProductIsSoldForCashThroughTheLayoutsOwnKeys() {
+    QFETCH(QString, layoutId);
+    QFETCH(QString, look);
+    QFETCH(QStringList, payKeys);
+    QFETCH(qint64, changePence);
+    StartPc pc;
+    const std::optional<PosTemplate> layout = builtInById(layoutId);
+    QVERIFY(layout);
+    QVERIFY(layout->paysOnScreen());
+    LayoutTill till(pc, *layout);
+    QVERIFY(till.show());
+
+    // The layout's pay keys are on the screen, so the panel has no Charge.
+    QQuickItem* cash = till.ui->find(QStringLiteral("key-cash"));
+    QVERIFY(cash && cash->isVisible());
+    QQuickItem* charge = till.ui->find(QStringLiteral("charge-button"));
+    QVERIFY(!charge || !charge->isVisible());
+    QCOMPARE(outsideWindow(till.ui->window()->contentItem()), QStringList());
+
+    till.ui->type(kMilk);
+    till.ui->key(Qt::Key_Return);
+    QVERIFY(till.pumpUntil([&] { return till.container->read(basketProvider)->basket()->liveLines().size() == 1; }));
+    till.ui->saveScreen(QStringLiteral("sale-layout-") + look);
+
+    for (const QString& name : payKeys) {
+      QQuickItem* key = till.ui->find(name);
+      QVERIFY2(key && key->isVisible(), qPrintable(name));
+      till.ui->click(key);
+      till.pumpUntil([] { return false; }, 2);
+    }
+    QVERIFY(till.pumpUntil([&] { return till.shop->sales.size() == 1; }));
+    const SaleRecord sold = till.shop->sales.first();
+    QCOMPARE(sold.totalPence, 135);
+    QCOMPARE(sold.payments.size(), 1);
+    QCOMPARE(sold.payments.first().method, PaymentMethod::cash);
+    QCOMPARE(sold.payments.first().changePence.value_or(0), changePence);
+    QVERIFY(!till.ui->find(QStringLiteral("payment-dialog")));
+    // The finished sale leaves the screen ready for the next customer.
+    QVERIFY(till.pumpUntil([&] { return till.container->read(basketProvider)->basket()->liveLines().empty(); }));
+  }
+};
+
+QTEST_MAIN(TestSaleLayouts)
+#include "tst_sale_layouts.moc"
