@@ -144,6 +144,21 @@ const Provider<TillDevices> tillDevicesProvider{
                                            std::make_shared<PracticeFaults>(), std::move(services));
     }};
 
+const Provider<ValueNotifierOf<std::shared_ptr<TillPrinter>>> receiptPrinterProvider{
+    "receiptPrinterProvider", [](ProviderContainer& ref) {
+      auto devices = ref.read(tillDevicesProvider);
+      auto printer = std::make_shared<ValueNotifierOf<std::shared_ptr<TillPrinter>>>(devices->printer());
+      QObject::connect(devices.get(), &TillDevices::devicesChanged, printer.get(),
+                       [holder = printer.get(), source = devices.get()] {
+                         if (source->printer() != holder->value()) holder->set(source->printer());
+                       });
+      // Held with the devices it follows.
+      auto held = std::make_shared<
+          std::pair<std::shared_ptr<ValueNotifierOf<std::shared_ptr<TillPrinter>>>, std::shared_ptr<TillDevices>>>(
+          printer, devices);
+      return std::shared_ptr<ValueNotifierOf<std::shared_ptr<TillPrinter>>>(held, printer.get());
+    }};
+
 const Provider<PrinterStatusWatch> printerStatusProvider{
     "printerStatusProvider",
     [](ProviderContainer& ref) { return std::make_shared<PrinterStatusWatch>(ref.read(tillDevicesProvider)); }};

@@ -29,6 +29,7 @@
 #include "core/till/till_identity.h"
 #include "keelson/json_fields.h"
 #include "keelson/platform/provider_container.h"
+#include "keelson/platform/value_notifier.h"
 #include "keelson/storage/local_store.h"
 
 class ProductsCatchUp;
@@ -45,6 +46,8 @@ extern const Provider<HardwareConfigNotifier> hardwareConfigProvider;
 // by default; start-up follows the till's synced row.
 extern const Provider<LinkedCardMachineNotifier> linkedCardMachineProvider;
 extern const Provider<TillDevices> tillDevicesProvider;
+// The till's receipt printer, made afresh whenever the devices are rebuilt.
+extern const Provider<ValueNotifierOf<std::shared_ptr<TillPrinter>>> receiptPrinterProvider;
 extern const Provider<PrinterStatusWatch> printerStatusProvider;
 extern const Provider<StatusLights> statusLightsProvider;
 // Notices the drawer opened without a sale; a shift's journal gets the opening.

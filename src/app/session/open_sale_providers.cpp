@@ -196,6 +196,24 @@ const Provider<CashLines> cashLinesProvider{"cashLinesProvider", [](ProviderCont
                                               return keeping(std::move(lines), selected);
                                             }};
 
+const Provider<ValueNotifierOf<std::optional<CashLine>>> cashLineProvider{
+    "cashLineProvider", [](ProviderContainer& container) {
+      auto lines = container.read(cashLinesProvider);
+      const auto first = [](const CashLines& from) {
+        return from.lines().isEmpty() ? std::nullopt : std::optional<CashLine>(from.lines().first());
+      };
+      auto line = std::make_unique<ValueNotifierOf<std::optional<CashLine>>>(first(*lines));
+      QObject::connect(lines.get(), &CashLines::changed, line.get(),
+                       [holder = line.get(), source = lines.get(), first] {
+                         auto now = first(*source);
+                         if (now != holder->value()) holder->set(std::move(now));
+                       });
+      return keeping(std::move(line), lines);
+    }};
+
+const Provider<WastageModeHolder> wastageProvider{
+    "wastageProvider", [](ProviderContainer&) { return std::make_shared<WastageModeHolder>(std::nullopt); }};
+
 const Provider<BasketNotifier> basketProvider{
     "basketProvider", [](ProviderContainer& container) {
       auto context = container.read(openSaleContextProvider);

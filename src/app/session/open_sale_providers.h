@@ -20,6 +20,7 @@
 #include "features/sale/session/sale_ended.h"
 #include "features/sale/session/session_operations.h"
 #include "features/sale/session/session_values.h"
+#include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "keelson/platform/provider_container.h"
 
 // The receipt number the next sale will get, read without taking it. None
@@ -67,6 +68,10 @@ extern const Provider<NextReceiptNumber> nextReceiptProvider;
 // sale that was open when the till stopped.
 extern const Provider<BasketNotifier> basketProvider;
 extern const Provider<CashLines> cashLinesProvider;
+// The first of the sale's cash lines, none while there are none.
+extern const Provider<ValueNotifierOf<std::optional<CashLine>>> cashLineProvider;
+// What the sale screen records as wastage, none while it sells as usual.
+extern const Provider<WastageModeHolder> wastageProvider;
 extern const Provider<SaleEndedNotifier> saleEndedProvider;
 extern const Provider<SaleEndedOnShowNotifier> saleEndedOnShowProvider;
 extern const Provider<OpenByHandNotifier> openByHandProvider;
