@@ -339,6 +339,32 @@ class TestPaymentSession : public QObject {
     QVERIFY(!awaitTask(resumeWaitingCard(*container, screen)));
   }
 
+  // Goods written off are not sold, so a per-sale limit does not hold them
+  // back while the screen is in wastage mode.
+  void aSaleLimitHoldsBackSalesButNotWastage_data() {
+    QTest::addColumn<bool>("wasting");
+    QTest::addColumn<int>("units");
+    QTest::newRow("selling") << false << 1;
+    QTest::newRow("writing off") << true << 2;
+  }
+  void aSaleLimitHoldsBackSalesButNotWastage() {
+    QFETCH(bool, wasting);
+    QFETCH(int, units);
+    StartPc pc(false);
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    atWork(*container);
+    if (wasting) container->read(wastageProvider)->set(WastageMode{.approvedBy = QStringLiteral("ann")});
+    Product limited = demoProduct(*container);
+    limited.maxPerSale = 1;
+    auto basket = container->read(basketProvider);
+    QVERIFY(basket->add(limited));
+    QVERIFY(basket->add(limited));
+    int counted = 0;
+    for (const BasketLinePtr& line : basket->basket()->lines) counted += line->quantity;
+    QCOMPARE(counted, units);
+  }
+
   // Card by hand goes through the session's gate: its own permission, or an
   // approver who has it, and a journal row naming who allowed it.
   void cardByHandNeedsItsPermissionOrAnApprover_data() {

@@ -40,8 +40,8 @@
 #include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
-#include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
+#include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/pay_keys_panel.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/items/sale_layout_model.h"
@@ -116,6 +116,8 @@ std::optional<ActionReason> actionReasonOf(const std::optional<ReasonAnswer>& an
 
 SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
     : QObject(parent), _container(container) {
+  // Wastage mode is the session's, so the open sale knows goods are written off.
+  _wastage = container.read(wastageProvider);
   // A card payment the till stopped in the middle of is finished once the
   // open sale is back, in the card window over the screen.
   const QPointer<SaleScreenParts> self(this);

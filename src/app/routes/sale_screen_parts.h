@@ -94,7 +94,7 @@ class SaleScreenParts : public QObject {
   ProductPages* _pages = nullptr;
   LineEditor* _lines = nullptr;
   LeftOpenPanelController* _leftOpen = nullptr;
-  std::shared_ptr<WastageModeHolder> _wastage = std::make_shared<WastageModeHolder>(std::nullopt);
+  std::shared_ptr<WastageModeHolder> _wastage;
   SaleNotSavedController* _notSaved = nullptr;
   SaleLayoutModel* _layoutModel = nullptr;
   OrvikCounter* _counter = nullptr;

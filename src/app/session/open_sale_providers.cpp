@@ -67,6 +67,7 @@ class SessionOpenSaleContext final : public OpenSaleContext {
     std::shared_ptr<ValueNotifierOf<std::optional<SaleRecord>>> lastSale;
     std::shared_ptr<NextReceiptNumber> nextReceipt;
     std::shared_ptr<OpenSalePaymentHooks> payment;
+    std::shared_ptr<WastageModeHolder> wastage;
     bool cashbackWithSale = true;
     bool cashbackCharge = true;
   };
@@ -85,8 +86,8 @@ class SessionOpenSaleContext final : public OpenSaleContext {
   [[nodiscard]] std::optional<QString> openShiftId() const override { return shiftIdOf(*_s.shift); }
   [[nodiscard]] std::optional<TillSettings> tillSettings() const override { return _s.settings->value(); }
   [[nodiscard]] std::optional<QList<Promotion>> promotions() const override { return _promotions; }
-  // The sale screen's wastage mode is not part of the session yet.
-  [[nodiscard]] bool wastageMode() const override { return false; }
+  // Goods written off are not sold: no per-sale limit holds them back.
+  [[nodiscard]] bool wastageMode() const override { return _s.wastage && _s.wastage->value().has_value(); }
   [[nodiscard]] bool cashbackWithSale() const override { return _s.cashbackWithSale; }
   [[nodiscard]] bool cashbackChargeAllowed() const override { return _s.cashbackCharge; }
 
@@ -182,6 +183,7 @@ const Provider<OpenSaleContext> openSaleContextProvider{
           .lastSale = container.read(lastSaleProvider),
           .nextReceipt = container.read(nextReceiptProvider),
           .payment = container.read(openSalePaymentHooksProvider),
+          .wastage = container.read(wastageProvider),
           .cashbackWithSale = *container.read(cashbackWithSaleProvider),
           .cashbackCharge = *container.read(cashbackChargeProvider),
       });
