@@ -89,11 +89,13 @@ class PolledReading final : public PolledReadingBase {
   QCoro::Task<> take() {
     _busy = true;
     QPointer<PolledReadingBase> self(this);
+    // The reading can end after this poll is gone: nothing of it is read then.
+    const QString phrase = _phrase;
     std::optional<T> reading;
     try {
       reading = co_await _read();
     } catch (...) {
-      reportError(std::current_exception(), std::nullopt, _phrase);
+      reportError(std::current_exception(), std::nullopt, phrase);
     }
     if (!self) co_return;
     _busy = false;

@@ -102,16 +102,23 @@ QByteArray twoBandLogo() {
   return bytes;
 }
 
+// Tells a waiting logo download that its bytes are in.
+class LogoArrival : public QObject {
+  Q_OBJECT
+ signals:
+  void arrived();
+};
+
 // Logos kept in a folder of the test's own; a download waits for `arrive`
 // (when given) and then gives `bytes`, or fails when there are none.
 struct TestLogos {
   QTemporaryDir dir;
   QByteArray bytes;
-  QTimer* arrive = nullptr;
+  LogoArrival* arrive = nullptr;
   int downloads = 0;
   LogoCache cache{DiskLogos(dir.filePath("logos")), [this](QString) -> QCoro::Task<QByteArray> {
                     ++downloads;
-                    if (arrive) co_await qCoro(arrive, &QTimer::timeout);
+                    if (arrive) co_await qCoro(arrive, &LogoArrival::arrived);
                     if (bytes.isEmpty()) throw std::runtime_error("no such logo");
                     co_return bytes;
                   }};
@@ -272,8 +279,7 @@ class TestReceiptPrintingUi : public QObject {
     const QString address = "https://cdn.example/logo.png";
     TestLogos logos;
     logos.bytes = twoBandLogo();
-    QTimer arrive;
-    arrive.setSingleShot(true);
+    LogoArrival arrive;
     logos.arrive = &arrive;
     if (savedBefore) QVERIFY(logos.cache.store(address, logos.bytes));
     ReceiptPaperModel model(nullptr, &logos.cache);
@@ -286,7 +292,7 @@ class TestReceiptPrintingUi : public QObject {
       // A blank band until the download is in, then the logo.
       QVERIFY(!harness.find("receipt-logo-image")->property("shown").toBool());
       QCOMPARE(harness.find("receipt-logo")->height(), 64.0);
-      arrive.start(0);
+      emit arrive.arrived();
       QTRY_VERIFY(harness.find("receipt-logo-image") && harness.find("receipt-logo-image")->property("shown").toBool());
       harness.settle();
     }
