@@ -21,30 +21,9 @@
 #include "support/qml_harness.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
+#include "support/till_window.h"
 
 namespace {
-
-const QByteArray kTill = R"(
-import QtQuick
-import Vantrel.App
-Item {
-    id: root
-    required property PosApp app
-    width: 1440; height: 900
-    Loader {
-        id: screen
-        anchors.fill: parent
-        function show() {
-            if (root.app.controller) setSource(root.app.screen, { controller: root.app.controller })
-        }
-        Component.onCompleted: show()
-        Connections {
-            target: root.app
-            function onScreenChanged() { screen.show() }
-        }
-    }
-}
-)";
 
 const QString kMilk = QStringLiteral("5012345000046");
 
@@ -84,7 +63,7 @@ struct LayoutTill {
   bool show() {
     app = std::make_unique<PosApp>(*container);
     ui = std::make_unique<QmlHarness>();
-    if (!ui->load(kTill, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
+    if (!ui->load(kTillWindowQml, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
       qWarning() << ui->errors();
       return false;
     }
