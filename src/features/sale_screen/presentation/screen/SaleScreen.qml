@@ -23,12 +23,15 @@ Item {
     readonly property real panelWidth: Math.round(width * 0.38)
     // The panel of a sale someone else left open (a LeftOpenPanelController), when the till gives one.
     property var leftOpenPanel: null
+    // The "Z report due" cover (a ZDuePanelController), when the till gives one.
+    property var zDuePanel: null
+    readonly property bool zLocked: root.zDuePanel !== null && root.zDuePanel.shown
 
     Component.onCompleted: root.controller.start()
     Component.onDestruction: root.controller.stop()
 
     function focusSearch() {
-        if (!root.controller.shown || root.controller.ageCheck.shown) return
+        if (!root.controller.shown || root.controller.ageCheck.shown || root.zLocked) return
         const focused = root.Window.activeFocusItem
         const typing = focused && focused !== search.field && focused.cursorPosition !== undefined
         if (typing) return
@@ -226,7 +229,7 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: root.leftOpenPanel !== null
+        active: root.leftOpenPanel !== null && !root.zLocked
         sourceComponent: Component {
             LeftOpenPanel { controller: root.leftOpenPanel }
         }
@@ -235,6 +238,14 @@ Item {
         target: root.leftOpenPanel
         ignoreUnknownSignals: true
         function onDone() { Qt.callLater(root.focusSearch) }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.zDuePanel !== null
+        sourceComponent: Component {
+            ZDuePanel { controller: root.zDuePanel }
+        }
     }
 
     AgeCheckDialog {
