@@ -25,6 +25,7 @@ Item {
         anchors.fill: parent
         enabled: !route.held
         controller: route.controller.screen
+        zDuePanel: route.controller.zDuePanel
     }
 
     // The layout's page buttons and product grid between the product box and

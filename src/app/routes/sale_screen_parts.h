@@ -13,13 +13,17 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+#include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "keelson/platform/provider_container.h"
 
+class ClosedByStoreZWatch;
 class ProductPages;
 class SaleNotSavedController;
+class ScreenListeners;
 class SaleScreenController;
 class TillActions;
 class TillActionBarController;
+class ZDuePanelController;
 
 class SaleScreenParts : public QObject {
   Q_OBJECT
@@ -34,6 +38,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QString pageButtonsItem READ pageButtonsItem NOTIFY layoutChanged)
   // The gate laid over the screen while a paid sale failed to save.
   Q_PROPERTY(QObject* notSaved READ notSaved CONSTANT)
+  // The "Z report due" cover over the screen.
+  Q_PROPERTY(QObject* zDuePanel READ zDuePanel CONSTANT)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -44,6 +50,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] TillActions* actions() const { return _actions; }
   [[nodiscard]] QObject* pages() const;
   [[nodiscard]] QObject* notSaved() const;
+  [[nodiscard]] QObject* zDuePanel() const;
   [[nodiscard]] QString gridItem() const { return _gridItem; }
   [[nodiscard]] QString pageButtonsItem() const { return _pageButtonsItem; }
 
@@ -58,6 +65,8 @@ class SaleScreenParts : public QObject {
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
   void buildPages();
   void resumeWhenShown();
+  void buildZDue();
+  void listen();
 
   ProviderContainer& _container;
   QPointer<QQuickItem> _item;
@@ -66,6 +75,12 @@ class SaleScreenParts : public QObject {
   TillActionBarController* _bar = nullptr;
   ProductPages* _pages = nullptr;
   SaleNotSavedController* _notSaved = nullptr;
+  // The Z due and the shift closed elsewhere, and what the shown screen
+  // listens to (made when the screen item is attached, gone with it).
+  ClosedByStoreZWatch* _closedByZ = nullptr;
+  ZDuePanelController* _zDue = nullptr;
+  QPointer<ScreenListeners> _listeners;
+  WastageModeHolder* _wastage = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;
   // The open sale came back before the screen item was attached: a card

@@ -26,6 +26,8 @@ Item {
     // The "Z report due" cover (a ZDuePanelController), when the till gives one.
     property var zDuePanel: null
     readonly property bool zLocked: root.zDuePanel !== null && root.zDuePanel.shown
+    // The cover lies over whatever the route placed beside the screen.
+    z: root.zLocked ? 1 : 0
 
     Component.onCompleted: root.controller.start()
     Component.onDestruction: root.controller.stop()
