@@ -167,7 +167,7 @@ class TestTillDayEnd : public QObject {
     QCOMPARE(till.sound->reminders, 0);
 
     pc.clock.advance(seconds(15));
-    QVERIFY(till.pumpUntil([&] { return till.toastSays(reminder); }, 5));
+    QVERIFY(till.pumpUntil([&] { return till.toastSays(reminder); }));
     QCOMPARE(till.sound->reminders, 1);
     QVERIFY(!shown(till.find("z-due")));
     till.ui->saveScreen(QStringLiteral("till-z-reminder"));

@@ -74,12 +74,31 @@ Rectangle {
                 radius: 36
                 color: PosColor.amberFill
                 border.color: PosColor.amberBorder
-                Text {
+                // A clock face: the hour and minute hands at ten past.
+                Rectangle {
                     anchors.centerIn: parent
-                    text: "\u23F0"
-                    textFormat: Text.PlainText
-                    font.pixelSize: 34
-                    color: PosColor.amberInk
+                    width: 36
+                    height: 36
+                    radius: 18
+                    color: "transparent"
+                    border.width: 3
+                    border.color: PosColor.amberInk
+                    Rectangle {
+                        x: parent.width / 2 - 1.5
+                        y: 8
+                        width: 3
+                        height: 11
+                        radius: 1.5
+                        color: PosColor.amberInk
+                    }
+                    Rectangle {
+                        x: parent.width / 2 - 1.5
+                        y: parent.height / 2 - 1.5
+                        width: 10
+                        height: 3
+                        radius: 1.5
+                        color: PosColor.amberInk
+                    }
                 }
             }
 
