@@ -29,6 +29,7 @@ Item {
         enabled: !route.held
         controller: route.controller.screen
         ownFrame: false
+        zDuePanel: route.controller.zDuePanel
 
         // The orvik looks' sale background under their items.
         Loader {
@@ -116,7 +117,8 @@ Item {
         objectName: "sale-left-open"
         anchors.fill: parent
         enabled: !route.held
-        active: route.controller.leftOpen !== null
+        // The Z report due cover comes first: the open sale waits under it.
+        active: route.controller.leftOpen !== null && !screen.zLocked
         sourceComponent: Component {
             LeftOpenPanel { controller: route.controller.leftOpen }
         }

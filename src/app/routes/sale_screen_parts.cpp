@@ -35,6 +35,8 @@
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
+#include "features/sale_screen/domain/actions/closed_by_store_z_watch.h"
+#include "features/sale_screen/domain/actions/screen_listeners.h"
 #include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
@@ -47,6 +49,7 @@
 #include "features/sale_screen/presentation/items/sale_layout_model.h"
 #include "features/sale_screen/presentation/items/till_status.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/presentation/screen/z_due_panel.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/reason_picker.h"
 #include "features/stock/data/stock_repository.h"
@@ -139,8 +142,12 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   auto payment = container.read(paymentProvider);
   _kept.push_back(payment);
   _notSaved = new SaleNotSavedController(*payment, this);
+  auto openShift = container.read(currentShiftProvider);
+  _kept.push_back(openShift);
+  _closedByZ = new ClosedByStoreZWatch(*openShift, container.read(shiftRepositoryProvider), this);
   buildActions();
   buildLayoutBody();
+  buildZDue();
   buildPages();
   buildLineEditor();
   buildLeftOpenPanel();
@@ -177,6 +184,8 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   };
   connect(remoteEnded.get(), &ValueNotifier::changed, this, tellEnded);
   tellEnded();
+  connect(_actions, &TillActions::overlayToast, _screen,
+          [this](const QString& message, ToastKind kind) { _screen->toast(message, kind, false); });
   // The session's sounds ring with the reminder and get the card sound ready.
   auto sounds = container.read(sessionSoundsProvider);
   _kept.push_back(sounds);
@@ -356,6 +365,66 @@ void SaleScreenParts::buildLayoutBody() {
   });
 }
 
+QObject* SaleScreenParts::zDuePanel() const { return _zDue; }
+
+void SaleScreenParts::buildZDue() {
+  ProviderContainer& c = _container;
+  auto zDue = c.read(zDueProvider);
+  auto basket = c.read(basketProvider);
+  auto payment = c.read(paymentProvider);
+  auto shift = c.read(currentShiftProvider);
+  auto identity = c.read(tillIdentityProvider);
+  auto guard = c.read(actionGuardProvider);
+  _kept.insert(_kept.end(), {zDue, basket, payment, shift, identity, guard});
+  ZDuePanelInputs in;
+  in.zDue = [zDue] { return zDue->value(); };
+  in.basketEmpty = [basket] { return basket->empty(); };
+  in.saving = [payment] { return payment->state().saving; };
+  in.wastage = [wastage = _wastage] { return wastage->value().has_value(); };
+  in.shift = [shift] { return shift->value(); };
+  in.tillNumber = [identity]() -> std::optional<int> {
+    return identity->value() ? std::optional<int>(identity->value()->tillNumber) : std::nullopt;
+  };
+  in.mayCloseTill = [guard] { return guard->mayDo(PosAction::closeTill); };
+  _zDue = new ZDuePanelController(std::move(in), this);
+  _zDue->follow(zDue.get(), SIGNAL(changed()));
+  _zDue->follow(basket.get(), SIGNAL(changed()));
+  _zDue->follow(payment.get(), SIGNAL(changed()));
+  _zDue->follow(_wastage.get(), SIGNAL(changed()));
+  _zDue->follow(c.read(currentStaffProvider).get(), SIGNAL(changed()));
+  connect(_zDue, &ZDuePanelController::runZWanted, this,
+          [this] { runReported(this, _actions->closeTill(), QStringLiteral("run the Z report")); });
+  connect(_zDue, &ZDuePanelController::lockWanted, this, [this] { signOutIdle(sessionSignOut(_container)); });
+}
+
+void SaleScreenParts::listen() {
+  if (!_item || _listeners) return;
+  ProviderContainer& c = _container;
+  auto clock = c.read(tillClockProvider);
+  auto shift = c.read(currentShiftProvider);
+  auto closeMinute = c.read(zCloseMinuteProvider);
+  auto everyDay = c.read(zDueLockProvider);
+  auto abandoned = c.read(abandonedCardsProvider);
+  auto payment = c.read(paymentProvider);
+  auto saleEnded = c.read(saleEndedProvider);
+  auto basket = c.read(basketProvider);
+  _kept.insert(_kept.end(), {clock, shift, closeMinute, everyDay, abandoned, payment, saleEnded, basket});
+  ScreenSources sources;
+  sources.tillClock = clock.get();
+  sources.shift = [shift] { return shift->value(); };
+  sources.zRules =
+      ZReminderRules{[closeMinute] { return closeMinute->value(); }, [everyDay] { return everyDay->value(); }};
+  sources.cardNews = abandoned.get();
+  sources.payment = payment.get();
+  sources.saleEnded = saleEnded.get();
+  sources.basket = basket.get();
+  sources.closedByStoreZ = &_closedByZ->closed();
+  // The drawer's cash is not yet weighed against the shop's limit here, so
+  // the warning comes only from a level told by the cash screens.
+  _listeners = new ScreenListeners(*_actions, std::move(sources), this);
+  connect(_item, &QObject::destroyed, _listeners, &QObject::deleteLater);
+}
+
 void SaleScreenParts::buildPages() {
   auto layout = _container.read(activeTemplateProvider);
   auto departments = _container.read(departmentsProvider);
@@ -527,6 +596,7 @@ void SaleScreenParts::attach(QQuickItem* item) {
     asker->setScreen(item);
   }
   if (item && _resumeOnAttach) resumeWhenShown();
+  listen();
 }
 
 void SaleScreenParts::resumeWhenShown() {
@@ -608,9 +678,11 @@ void SaleScreenParts::buildActions() {
   session.cardWindowOpen = [payment] { return payment->cardWindowOpen(); };
   session.onTop = [] { return true; };
   session.cardNews = [abandoned] { return abandoned->news(); };
-  session.closedByStoreZ = [] { return std::optional<ClosedByStoreZ>(); };
+  session.closedByStoreZ = [self] {
+    return self && self->_closedByZ ? self->_closedByZ->closed().value() : std::optional<ClosedByStoreZ>();
+  };
   session.xFinishing = [xFinishing](bool on) { xFinishing->set(on); };
-  session.zLocked = [zDue, zLock] { return zDue->value() && zLock->value(); };
+  session.zLocked = [self] { return self && self->_zDue && self->_zDue->shown(); };
   session.leftOpen = [leftOpen] { return leftOpen->value().has_value(); };
   session.safeDropLevel = [] { return SafeDropLevel::none; };
   auto remote = c.read(remoteSupportProvider);
@@ -799,6 +871,11 @@ void SaleScreenParts::buildActions() {
     if (!item) co_return std::nullopt;
     const std::optional<qint64> answer = co_await showCashbackDialog(item, pending, most);
     co_return answer;
+  };
+  asks.safeDropWarning = [over]() -> QCoro::Task<bool> {
+    QQuickItem* item = over();
+    if (!item) co_return false;
+    co_return co_await showSafeDropWarning(item);
   };
   asks.cachedZRules = [] { return ZRules{}; };
   asks.refreshZRules = [] {};

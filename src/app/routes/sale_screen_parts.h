@@ -21,13 +21,16 @@ class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
 class PayKeysPanel;
+class ClosedByStoreZWatch;
 class ProductPages;
 class SaleLayoutModel;
 class SaleNotSavedController;
+class ScreenListeners;
 class SaleScreenController;
 class TillActions;
 class TillActionBarController;
 class TillStatus;
+class ZDuePanelController;
 
 class SaleScreenParts : public QObject {
   Q_OBJECT
@@ -50,6 +53,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QObject* counter READ counter CONSTANT)
   Q_PROPERTY(QObject* payKeys READ payKeys CONSTANT)
   Q_PROPERTY(QObject* status READ status CONSTANT)
+  // The "Z report due" cover over the screen.
+  Q_PROPERTY(QObject* zDuePanel READ zDuePanel CONSTANT)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -64,6 +69,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* pages() const;
   [[nodiscard]] QObject* notSaved() const;
   [[nodiscard]] QObject* leftOpen() const;
+  [[nodiscard]] QObject* zDuePanel() const;
   [[nodiscard]] QString gridItem() const { return _gridItem; }
   [[nodiscard]] QString pageButtonsItem() const { return _pageButtonsItem; }
   [[nodiscard]] QObject* layoutModel() const;
@@ -85,6 +91,8 @@ class SaleScreenParts : public QObject {
   void buildLeftOpenPanel();
   void buildLayoutBody();
   void resumeWhenShown();
+  void buildZDue();
+  void listen();
 
   ProviderContainer& _container;
   QPointer<QQuickItem> _item;
@@ -100,6 +108,11 @@ class SaleScreenParts : public QObject {
   OrvikCounter* _counter = nullptr;
   PayKeysPanel* _payKeys = nullptr;
   TillStatus* _status = nullptr;
+  // The Z due and the shift closed elsewhere, and what the shown screen
+  // listens to (made when the screen item is attached, gone with it).
+  ClosedByStoreZWatch* _closedByZ = nullptr;
+  ZDuePanelController* _zDue = nullptr;
+  QPointer<ScreenListeners> _listeners;
   QString _gridItem;
   QString _pageButtonsItem;
   // The open sale came back before the screen item was attached: a card

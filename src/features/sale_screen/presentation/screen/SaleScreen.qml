@@ -30,6 +30,11 @@ Item {
     property Item productBox: null
     readonly property Item shownBox: root.productBox ? root.productBox
                                                      : (root.search && root.search.visible ? root.search.field : null)
+    // The "Z report due" cover (a ZDuePanelController), when the till gives one.
+    property var zDuePanel: null
+    readonly property bool zLocked: root.zDuePanel !== null && root.zDuePanel.shown
+    // The cover lies over whatever the route placed beside the screen.
+    z: root.zLocked ? 1 : 0
 
     Component.onCompleted: root.controller.start()
     Component.onDestruction: root.controller.stop()
@@ -47,7 +52,7 @@ Item {
     }
 
     function focusSearch() {
-        if (!root.controller.shown || root.controller.ageCheck.shown) return
+        if (!root.controller.shown || root.controller.ageCheck.shown || root.zLocked) return
         const box = root.shownBox ? root.shownBox : (root.ownFrame ? null : root.placedBox(placedItems))
         const focused = root.Window.activeFocusItem
         const typing = focused && focused !== box && focused.cursorPosition !== undefined
@@ -267,7 +272,7 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: root.leftOpenPanel !== null
+        active: root.leftOpenPanel !== null && !root.zLocked
         sourceComponent: Component {
             LeftOpenPanel { controller: root.leftOpenPanel }
         }
@@ -276,6 +281,14 @@ Item {
         target: root.leftOpenPanel
         ignoreUnknownSignals: true
         function onDone() { Qt.callLater(root.focusSearch) }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.zDuePanel !== null
+        sourceComponent: Component {
+            ZDuePanel { controller: root.zDuePanel }
+        }
     }
 
     AgeCheckDialog {

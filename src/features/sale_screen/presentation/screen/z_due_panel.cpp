@@ -1,0 +1,56 @@
+#include "features/sale_screen/presentation/screen/z_due_panel.h"
+
+#include <QLocale>
+
+#include "keelson/format/shop_time.h"
+
+namespace {
+
+bool said(const std::function<bool()>& hook, bool otherwise) { return hook ? hook() : otherwise; }
+
+}  // namespace
+
+ZDuePanelController::ZDuePanelController(ZDuePanelInputs inputs, QObject* parent)
+    : QObject(parent), _in(std::move(inputs)) {
+  refresh();
+}
+
+void ZDuePanelController::follow(QObject* source, const char* changedSignal) {
+  if (source) connect(source, changedSignal, this, SLOT(refresh()));
+}
+
+void ZDuePanelController::refresh() {
+  // A Z that falls due during a sale waits for the sale to end.
+  _shown =
+      said(_in.zDue, false) && said(_in.basketEmpty, true) && !said(_in.saving, false) && !said(_in.wastage, false);
+  emit changed();
+}
+
+QString ZDuePanelController::openedAt() const {
+  const std::optional<Shift> shift = _in.shift ? _in.shift() : std::nullopt;
+  if (!shift) return {};
+  const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+  return english.toString(shopTime(shift->openedAt).toQDateTime(), QStringLiteral("ddd d MMM, h:mm AP"));
+}
+
+QString ZDuePanelController::till() const {
+  const std::optional<int> number = _in.tillNumber ? _in.tillNumber() : std::nullopt;
+  return number ? QStringLiteral("Till ") + QString::number(*number) : QString();
+}
+
+bool ZDuePanelController::runShown() const { return !_in.rules || _in.rules().offered(); }
+
+bool ZDuePanelController::runEnabled() const { return runShown() && said(_in.mayCloseTill, false); }
+
+QString ZDuePanelController::note() const {
+  if (runShown()) return {};
+  return _in.rules().words.value_or(QString());
+}
+
+void ZDuePanelController::runZ() {
+  if (_shown && runEnabled()) emit runZWanted();
+}
+
+void ZDuePanelController::lock() {
+  if (_shown) emit lockWanted();
+}

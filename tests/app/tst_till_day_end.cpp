@@ -1,0 +1,198 @@
+// The demo till's sale screen as it runs, at the end of the shop day on fake
+// time: the Z reminder shows at its minute as the screen's clock ticks, and
+// a shift opened on an earlier day puts the "Z report due" cover over the
+// screen, which keeps scans from the sale beneath and locks the till.
+#include <QQuickItem>
+#include <QTest>
+#include <QTimer>
+
+#include "app/routes/pos_app.h"
+#include "app/session/device_providers.h"
+#include "app/session/open_sale_providers.h"
+#include "app/session/session_providers.h"
+#include "app/start/composition_root.h"
+#include "core/demo/mock_store.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "keelson/format/shop_time.h"
+#include "support/qml_harness.h"
+#include "support/start_pc.h"
+#include "support/task_wait.h"
+
+using namespace std::chrono;
+
+namespace {
+
+const QByteArray kTill = R"(
+import QtQuick
+import Vantrel.App
+Item {
+    id: root
+    required property PosApp app
+    width: 1440; height: 900
+    Loader {
+        id: screen
+        anchors.fill: parent
+        function show() {
+            if (root.app.controller) setSource(root.app.screen, { controller: root.app.controller })
+        }
+        Component.onCompleted: show()
+        Connections {
+            target: root.app
+            function onScreenChanged() { screen.show() }
+        }
+    }
+}
+)";
+
+const QString kMilk = QStringLiteral("5012345000046");
+
+bool shown(QQuickItem* item) { return item && item->isVisible(); }
+QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+// The PC has no speakers in tests.
+class QuietSound final : public TillSound {
+ public:
+  int reminders = 0;
+  QCoro::Task<> memberChime() override { co_return; }
+  QCoro::Task<> unknownBarcode() override { co_return; }
+  QCoro::Task<> zReminder() override {
+    ++reminders;
+    co_return;
+  }
+  QCoro::Task<> prepareCard() override { co_return; }
+  QCoro::Task<> cardProcessing() override { co_return; }
+};
+
+// The demo till signed in on a shift opened at `openedAt`, with the shop
+// closing at `closeMinute` and wanting a Z every day or not.
+struct RunningTill {
+  StartPc& pc;
+  std::shared_ptr<QuietSound> sound = std::make_shared<QuietSound>();
+  std::unique_ptr<ProviderContainer> container;
+  std::unique_ptr<PosApp> app;
+  std::unique_ptr<QmlHarness> ui;
+
+  RunningTill(StartPc& p, Instant openedAt, std::optional<int> closeMinute, bool zEveryDay) : pc(p) {
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    demo.overrides.push_back([this, closeMinute, zEveryDay](ProviderContainer& c) {
+      c.overrideWithValue<TillSound>(tillSoundProvider, sound);
+      c.overrideWithValue(zCloseMinuteProvider, std::make_shared<ValueNotifierOf<std::optional<int>>>(closeMinute));
+      c.overrideWithValue(zDueLockProvider, std::make_shared<FlagHolder>(zEveryDay));
+    });
+    container = demo.makeContainer();
+    container->read(tillIdentityProvider)->set(sampleTillIdentity());
+    Shift shift;
+    shift.id = QStringLiteral("shift-1");
+    shift.openedBy = demoStaff().at(2).id;
+    shift.openedAt = openedAt;
+    container->read(currentShiftProvider)->set(shift);
+    container->read(currentStaffProvider)->set(demoStaff().at(2));
+  }
+  ~RunningTill() {
+    ui.reset();
+    app.reset();
+    container.reset();
+  }
+
+  bool show() {
+    app = std::make_unique<PosApp>(*container);
+    ui = std::make_unique<QmlHarness>();
+    if (!ui->load(kTill, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
+      qWarning() << ui->errors();
+      return false;
+    }
+    return pumpUntil([this] { return app->location() == QStringLiteral("/sale") && find("sale-route"); });
+  }
+
+  [[nodiscard]] QQuickItem* find(const char* name) const { return ui->find(QString::fromLatin1(name)); }
+  [[nodiscard]] int lineCount() const {
+    return static_cast<int>(container->read(basketProvider)->basket()->liveLines().size());
+  }
+  [[nodiscard]] bool toastSays(const QString& text) const { return textOf(find("toast-message")) == text; }
+
+  void scan(const QString& code) {
+    ui->type(code);
+    ui->key(Qt::Key_Return);
+    pc.clock.advance(Millis(1000));
+    ui->settle();
+  }
+
+  // Lets the screens settle, then moves the clock on to the next timer (a
+  // second at most), until `done` holds.
+  template <typename Done>
+  bool pumpUntil(Done done, int rounds = 60) {
+    for (int i = 0; i < rounds; ++i) {
+      if (ui) ui->settle();
+      if (done()) return true;
+      bool quiet = false;
+      QTimer probe;
+      probe.setSingleShot(true);
+      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
+      probe.start(60);
+      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (done()) return true;
+      const Micros next = pc.clock.nextDueIn();
+      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
+    }
+    return done();
+  }
+};
+
+// The shop's wall time on the fake PC's first day (9 March 2025, GMT).
+Instant shopAt(int day, int h, int mi) {
+  return shopInstant(local_days(year(2025) / 3 / day) + hours(h) + minutes(mi));
+}
+
+}  // namespace
+
+class TestTillDayEnd : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    resetShopTimeForTests();
+    QCoro::waitFor(useTimeZone("Europe/London"));
+  }
+  void cleanup() { resetShopTimeForTests(); }
+
+  // The shop closes at 12:40; reminders start half an hour before. The PC's
+  // clock starts at 12:00.
+  void theZReminderShowsAtItsMinute() {
+    StartPc pc;
+    RunningTill till(pc, shopAt(9, 8, 0), 12 * 60 + 40, false);
+    QVERIFY(till.show());
+    const QString reminder = QStringLiteral("Run your X report and end your shift");
+    pc.clock.advance(minutes(9) + seconds(45));
+    till.ui->settle();
+    QVERIFY(!till.toastSays(reminder));
+    QCOMPARE(till.sound->reminders, 0);
+
+    pc.clock.advance(seconds(15));
+    QVERIFY(till.pumpUntil([&] { return till.toastSays(reminder); }));
+    QCOMPARE(till.sound->reminders, 1);
+    QVERIFY(!shown(till.find("z-due")));
+    till.ui->saveScreen(QStringLiteral("till-z-reminder"));
+  }
+
+  // Opened yesterday with a Z wanted every day: the cover is up at once,
+  // nothing scanned reaches the sale, and "Lock till" signs out.
+  void aShiftPastItsZIsCoveredByTheZDuePanel() {
+    StartPc pc;
+    RunningTill till(pc, shopAt(8, 9, 0), std::nullopt, true);
+    QVERIFY(till.show());
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("z-due")); }));
+    QCOMPARE(textOf(till.find("z-due-title")), QStringLiteral("Z report due"));
+    QCOMPARE(textOf(till.find("z-due-opened")), QStringLiteral("Sat 8 Mar, 9:00 AM"));
+    QVERIFY(shown(till.find("z-due-run")));
+    QVERIFY(shown(till.find("z-due-lock")));
+    till.ui->saveScreen(QStringLiteral("till-z-due"));
+
+    till.scan(kMilk);
+    QCOMPARE(till.lineCount(), 0);
+
+    till.ui->click(QStringLiteral("z-due-lock"));
+    QVERIFY(till.pumpUntil([&] { return !till.container->read(currentStaffProvider)->value(); }));
+  }
+};
+
+QTEST_MAIN(TestTillDayEnd)
+#include "tst_till_day_end.moc"
