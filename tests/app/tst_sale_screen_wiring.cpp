@@ -15,6 +15,7 @@
 #include "app/start/composition_root.h"
 #include "core/demo/mock_store.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/format/shop_time.h"
@@ -253,6 +254,46 @@ class TestSaleScreenWiring : public QObject {
     QVERIFY(till.remoteHost->running);
     QCOMPARE(till.remoteRequests->answered.size(), 1);
     QCOMPARE(till.remoteRequests->answered.first().details.staffId, std::optional<QString>(demoStaff().at(2).id));
+  }
+
+  void theProfileShowsWhoIsSignedInAndLocksTheTill() {
+    RunningTill till;
+    QVERIFY(till.show());
+    // The bar's profile entry is the person's avatar.
+    QQuickItem* entry = till.find("bar-profile");
+    QVERIFY(shown(entry));
+    QVERIFY(!shown(till.find("bar-profile-dot")));
+
+    till.ui->click(QStringLiteral("bar-profile"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("profile-connection")); }));
+    till.ui->finishAnimations();
+    till.ui->saveScreen(QStringLiteral("sale-profile"));
+    // The demo goes off line by hand from the card; the avatar shows it.
+    till.ui->click(QStringLiteral("profile-connection"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("bar-profile-dot")); }));
+    till.ui->saveScreen(QStringLiteral("sale-profile-offline"));
+
+    till.ui->click(QStringLiteral("profile-lock"));
+    QVERIFY(till.pumpUntil([&] { return !till.container->read(currentStaffProvider)->value(); }));
+  }
+
+  void theMenuHandsTheTillOverAndShowsTheGuide() {
+    RunningTill till;
+    QVERIFY(till.show());
+    SaleScreenParts* parts = till.parts();
+
+    // With a count wanted at a shift change, the count comes first;
+    // "Not now" leaves the cashier on the till.
+    QCoro::connect(parts->actions()->runMenuAction(QStringLiteral("change-cashier")), parts, [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("handover-not-now")); }));
+    till.ui->finishAnimations();
+    till.ui->saveScreen(QStringLiteral("sale-change-cashier"));
+    till.ui->click(QStringLiteral("handover-not-now"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("handover-not-now")); }));
+    QVERIFY(till.container->read(currentStaffProvider)->value());
+
+    QCoro::connect(parts->actions()->runMenuAction(QStringLiteral("getting-started")), parts, [] {});
+    QVERIFY(till.pumpUntil([&] { return till.app->location() == QStringLiteral("/getting-started"); }));
   }
 
   void theEndOfRemoteSupportIsToldOnceOnTheScreen() {

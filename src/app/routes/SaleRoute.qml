@@ -100,6 +100,7 @@ Item {
         TillActionBar {
             objectName: "sale-action-bar"
             controller: route.controller.actionBar
+            profile: route.controller.profile
         }
     }
 

@@ -3,6 +3,8 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "app/exit/exit_till.h"
+#include "app/exit/till_close_guard.h"
 #include "app/idle/idle_lock.h"
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
@@ -47,10 +49,12 @@
 #include "features/sale_screen/presentation/items/pay_keys_panel.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/items/sale_layout_model.h"
+#include "features/sale_screen/presentation/items/till_profile.h"
 #include "features/sale_screen/presentation/items/till_status.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/sale_screen/presentation/screen/z_due_panel.h"
 #include "features/shift/presentation/cash_reason_picker.h"
+#include "features/shift/presentation/change_cashier_controller.h"
 #include "features/shift/presentation/reason_picker.h"
 #include "features/stock/data/stock_repository.h"
 #include "keelson/errors.h"
@@ -149,6 +153,7 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   buildLayoutBody();
   buildZDue();
   buildPages();
+  buildProfile();
   buildLineEditor();
   buildLeftOpenPanel();
   _bar = new TillActionBarController(
@@ -203,6 +208,27 @@ QObject* SaleScreenParts::layoutModel() const { return _layoutModel; }
 QObject* SaleScreenParts::counter() const { return _counter; }
 QObject* SaleScreenParts::payKeys() const { return _payKeys; }
 QObject* SaleScreenParts::status() const { return _status; }
+QObject* SaleScreenParts::profile() const { return _profile; }
+
+void SaleScreenParts::buildProfile() {
+  _kept.insert(_kept.end(), {_container.read(currentStaffProvider), _container.read(syncStatusProvider)});
+  _profile = followedProfile(this);
+}
+
+TillProfile* SaleScreenParts::followedProfile(QObject* parent) {
+  auto* profile = new TillProfile(parent);
+  auto staff = _container.read(currentStaffProvider);
+  auto sync = _container.read(syncStatusProvider);
+  const auto feed = [profile, staff = staff.get(), sync = sync.get()] {
+    profile->setPerson(staff->value());
+    profile->setLink(sync->online(), sync->unsent(), sync->mayToggleOnline());
+  };
+  feed();
+  connect(staff.get(), &ValueNotifier::changed, profile, feed);
+  connect(sync.get(), &SyncStatusNotifier::statusChanged, profile, feed);
+  connect(profile, &TillProfile::linkSwitchAsked, sync.get(), &SyncStatusNotifier::toggleOnline);
+  return profile;
+}
 
 void SaleScreenParts::buildLayoutBody() {
   ProviderContainer& c = _container;
@@ -613,6 +639,32 @@ void SaleScreenParts::resumeWhenShown() {
   runReported(this, resume(_container, _item), QStringLiteral("open the sale screen"));
 }
 
+namespace {
+
+QString unbuiltStepTitle(OtherStep step) {
+  switch (step) {
+    case OtherStep::xCount:
+    case OtherStep::xCountResumed:
+    case OtherStep::xCountShiftOpen:
+      return QStringLiteral("X report");
+    case OtherStep::closeTill:
+    case OtherStep::closeTillResumed:
+      return QStringLiteral("Z report");
+    case OtherStep::contactSupport:
+      return QStringLiteral("Contact support");
+    case OtherStep::startTraining:
+    case OtherStep::exitTraining:
+      return QStringLiteral("Training mode");
+    case OtherStep::productCheck:
+    case OtherStep::productCheckByScan:
+      return QStringLiteral("Product check");
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 void SaleScreenParts::buildActions() {
   ProviderContainer& c = _container;
   auto basket = c.read(basketProvider);
@@ -909,8 +961,56 @@ void SaleScreenParts::buildActions() {
         if (open) co_await qCoro(open.data(), &HardwareCheckController::closed);
         co_return true;
       }
-      default:
+      case OtherStep::profile: {
+        // A profile of its own for the dialog, which takes it away when it closes.
+        auto* profile = self ? self->followedProfile(nullptr) : nullptr;
+        if (!profile) co_return false;
+        const auto lock = std::make_shared<bool>(false);
+        QObject::connect(profile, &TillProfile::lockAsked, [lock] { *lock = true; });
+        const QPointer<TillProfile> open(profile);
+        const QPointer<QQuickItem> shown = openDialogOver(
+            item, QStringLiteral("Vantrel/SaleScreen/presentation/items/ProfileDialog.qml"), profile, "the profile");
+        if (open) co_await qCoro(open.data(), &TillProfile::dialogClosed);
+        // Taken away only now: the answer reaches here after the signal.
+        if (shown) shown->deleteLater();
+        co_return *lock;
+      }
+      case OtherStep::exitTill: {
+        ExitTillSteps steps;
+        steps.shiftOpen = [&c] { return c.read(currentShiftProvider)->value().has_value(); };
+        steps.lockTill = [&c]() -> QCoro::Task<void> {
+          signOutIdle(sessionSignOut(c));
+          co_return;
+        };
+        steps.quit = [] { TillCloseGuard::instance().quit(); };
+        co_await exitTill(item, std::move(steps));
+        co_return true;
+      }
+      case OtherStep::gettingStarted:
+        // The router shows the guide while it is wanted, and comes back after.
+        c.read(gettingStartedProvider)->set(true);
+        co_return true;
+      case OtherStep::endShiftSignOut: {
+        const std::optional<Shift> shift = c.read(currentShiftProvider)->value();
+        const std::optional<StaffMember> person = c.read(currentStaffProvider)->value();
+        if (shift && person) c.read(shiftEndedByProvider)->set(ShiftEndedBy{shift->id, person->id});
+        signOutIdle(sessionSignOut(c));
+        co_return true;
+      }
+      case OtherStep::changeCashierCount: {
+        auto counting = showChangeCashierDialog(item, countScreenInputsOf(c));
+        const std::optional<bool> handedOver = co_await std::move(counting);
+        co_return handedOver.value_or(false);
+      }
+      default: {
+        // Steps whose screens this till does not have yet say so rather
+        // than doing nothing.
+        const QString title = unbuiltStepTitle(step);
+        if (!title.isEmpty() && self) {
+          self->_screen->toast(title + QStringLiteral(" is planned \u2014 not in this build yet"), ToastKind::warning);
+        }
         co_return false;
+      }
     }
   };
   _actions = new TillActions(std::move(places), std::move(session), std::move(asks), this);

@@ -29,6 +29,7 @@ class ScreenListeners;
 class SaleScreenController;
 class TillActions;
 class TillActionBarController;
+class TillProfile;
 class TillStatus;
 class ZDuePanelController;
 
@@ -53,6 +54,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QObject* counter READ counter CONSTANT)
   Q_PROPERTY(QObject* payKeys READ payKeys CONSTANT)
   Q_PROPERTY(QObject* status READ status CONSTANT)
+  // The signed-in person on the action bar, and their profile dialog.
+  Q_PROPERTY(QObject* profile READ profile CONSTANT)
   // The "Z report due" cover over the screen.
   Q_PROPERTY(QObject* zDuePanel READ zDuePanel CONSTANT)
 
@@ -76,6 +79,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* counter() const;
   [[nodiscard]] QObject* payKeys() const;
   [[nodiscard]] QObject* status() const;
+  [[nodiscard]] QObject* profile() const;
 
   // The screen item the dialogs open over, once it is shown.
   Q_INVOKABLE void attach(QQuickItem* item);
@@ -87,6 +91,9 @@ class SaleScreenParts : public QObject {
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
   void buildPages();
+  void buildProfile();
+  // The signed-in person and the link to the cloud, kept up to date.
+  TillProfile* followedProfile(QObject* parent);
   void buildLineEditor();
   void buildLeftOpenPanel();
   void buildLayoutBody();
@@ -108,6 +115,7 @@ class SaleScreenParts : public QObject {
   OrvikCounter* _counter = nullptr;
   PayKeysPanel* _payKeys = nullptr;
   TillStatus* _status = nullptr;
+  TillProfile* _profile = nullptr;
   // The Z due and the shift closed elsewhere, and what the shown screen
   // listens to (made when the screen item is attached, gone with it).
   ClosedByStoreZWatch* _closedByZ = nullptr;

@@ -73,7 +73,7 @@ QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent) 
   return guide;
 }
 
-QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
+CountScreenInputs countScreenInputsOf(ProviderContainer& container) {
   auto shifts = container.read(shiftRepositoryProvider);
   auto staff = container.read(currentStaffProvider);
   auto identity = container.read(tillIdentityProvider);
@@ -103,11 +103,14 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
     co_return std::nullopt;
   };
   inputs.exitTraining = [] {};
+  return inputs;
+}
 
-  auto* controller = new OpenTillController(std::move(inputs), parent);
+QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
+  auto* controller = new OpenTillController(countScreenInputsOf(container), parent);
   // The inputs point into these session values: the controller keeps them.
-  auto keep =
-      std::make_shared<std::tuple<decltype(shifts), decltype(reasons), decltype(identity)>>(shifts, reasons, identity);
+  auto keep = std::make_shared<std::tuple<std::shared_ptr<ShiftRepository>, std::shared_ptr<ShiftReasonLists>>>(
+      container.read(shiftRepositoryProvider), container.read(shiftReasonListsProvider));
   QObject::connect(controller, &QObject::destroyed, [keep] {});
   return controller;
 }

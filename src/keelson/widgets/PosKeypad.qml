@@ -69,7 +69,7 @@ Item {
                             border: place.modelData.role === "backspace" ? PosColor.redBorder : PosColor.line
                             ink: place.modelData.role === "backspace" ? PosColor.redInk : PosColor.ink
                             onDown: true
-                            action: visible ? pad.actionFor(place.modelData) : null
+                            action: visible && pad ? pad.actionFor(place.modelData) : null
                         }
 
                         OrvikKey {
@@ -82,7 +82,7 @@ Item {
                             kind: place.muted ? "red" : "blue"
                             lit: true
                             pressOnDown: true
-                            action: visible ? pad.actionFor(place.modelData) : null
+                            action: visible && pad ? pad.actionFor(place.modelData) : null
 
                             // Words take the key's ink: white on the classic
                             // and plain faces, dark on the modern look's white keys.

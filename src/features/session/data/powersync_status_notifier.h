@@ -35,6 +35,7 @@ class PowerSyncStatusNotifier final : public SyncStatusNotifier {
   QCoro::Task<> queuedSendNow() override;
   QCoro::Task<> sendNow() override;
   void toggleOnline() override {}
+  [[nodiscard]] bool mayToggleOnline() const override { return false; }
 
   // Refreshes, or, while a refresh runs, asks for one more; completes when
   // the refreshes are done.

@@ -79,6 +79,8 @@ class SyncStatusNotifier : public QObject {
   virtual QCoro::Task<> sendNow();
   // The demo's way to go on and off line.
   virtual void toggleOnline();
+  // Whether staff may go on and off line by hand (the demo only).
+  [[nodiscard]] virtual bool mayToggleOnline() const { return true; }
 
  signals:
   void statusChanged(const SyncStatus& status);

@@ -9,6 +9,9 @@ Rectangle {
     id: bar
 
     required property TillActionBarController controller
+    // The signed-in person (a TillProfile): the profile entry shows their
+    // avatar instead of its icon when given.
+    property var profile: null
 
     objectName: "till-action-bar"
     color: PosColor.surface
@@ -50,11 +53,21 @@ Rectangle {
 
                         PosIcon {
                             id: glyph
+                            visible: !avatar.active
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: entry.modelData.icon
                             outlined: true
                             size: 28
                             color: PosColor.ink
+                        }
+                        Loader {
+                            id: avatar
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            active: entry.modelData.id === "profile" && bar.profile !== null
+                            sourceComponent: Component {
+                                // The entry itself carries the key.
+                                TillProfileIcon { objectName: ""; profile: bar.profile; size: 28 }
+                            }
                         }
                         Rectangle {
                             objectName: "held-dot"

@@ -24,6 +24,7 @@ Item {
         action: lockButton
         onFinished: result => {
             if (result === true) root.controller.lock()
+            root.controller.dialogDone()
             root.answered(result)
         }
 

@@ -46,12 +46,15 @@ class TillProfile : public QObject {
     if (_canSwitch) emit linkSwitchAsked();
   }
   Q_INVOKABLE void lock() { emit lockAsked(); }
+  // The profile dialog closed, however it ended.
+  Q_INVOKABLE void dialogDone() { emit dialogClosed(); }
 
  signals:
   void changed();
   void linkSwitchAsked();
   // "Lock till" was pressed in the profile dialog.
   void lockAsked();
+  void dialogClosed();
 
  private:
   std::optional<StaffMember> _person;
