@@ -277,6 +277,18 @@ class TestSaleScreenWiring : public QObject {
     QVERIFY(till.pumpUntil([&] { return !till.container->read(currentStaffProvider)->value(); }));
   }
 
+  void theCloudIconFollowsTheLinkAndShowsWhatWaits() {
+    RunningTill till;
+    QVERIFY(till.show());
+    auto* status = till.parts()->status();
+    QVERIFY(status->property("cloud").toMap().value("tooltip").toString() != QStringLiteral("Offline"));
+    till.container->read(syncStatusProvider)->toggleOnline();
+    QCOMPARE(status->property("cloud").toMap().value("tooltip").toString(), QStringLiteral("Offline"));
+
+    till.ui->click(QStringLiteral("status-cloud"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("sales-not-sent-offline")); }));
+  }
+
   void theMenuHandsTheTillOverAndShowsTheGuide() {
     RunningTill till;
     QVERIFY(till.show());

@@ -57,6 +57,8 @@
 #include "features/shift/presentation/change_cashier_controller.h"
 #include "features/shift/presentation/reason_picker.h"
 #include "features/stock/data/stock_repository.h"
+#include "features/sync/data/unsent_reader.h"
+#include "features/sync/presentation/sales_not_sent_controller.h"
 #include "keelson/errors.h"
 #include "keelson/widgets/dialog_opening.h"
 
@@ -339,6 +341,20 @@ void SaleScreenParts::buildLayoutBody() {
     runReported(this, asking(askPrice), QStringLiteral("ask the price"));
   });
   _status = new TillStatus(lights.get(), this);
+  // The link to the cloud, and what waits to be sent behind a tap on it.
+  auto sync = c.read(syncStatusProvider);
+  auto unsent = c.read(unsentReaderProvider);
+  _kept.insert(_kept.end(), {sync, unsent});
+  const auto feedCloud = [this, sync = sync.get()] {
+    _status->setCloud(sync->online(), sync->status().problem.has_value());
+  };
+  feedCloud();
+  connect(sync.get(), &SyncStatusNotifier::statusChanged, _status, feedCloud);
+  connect(_status, &TillStatus::cloudTapped, this, [self, sync, unsent] {
+    if (!self || !self->_item) return;
+    runReported(self.data(), showSalesNotSentDialog(self->_item.data(), *sync, *unsent),
+                QStringLiteral("show the sales not sent"));
+  });
   _layoutModel = new SaleLayoutModel(this);
 
   // The layout in force.
