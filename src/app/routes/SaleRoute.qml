@@ -53,7 +53,8 @@ Item {
                 salePanel: salePanel,
                 searchField: searchField,
                 searchKeypad: searchKeypad,
-                actionBar: actionBar
+                actionBar: actionBar,
+                customerBox: customerBox
             })
         }
     }
@@ -84,6 +85,13 @@ Item {
             }
             Component.onCompleted: screen.productBox = box.field
             Component.onDestruction: if (screen.productBox === box.field) screen.productBox = null
+        }
+    }
+
+    Component {
+        id: customerBox
+        CustomerBox {
+            controller: route.controller.customerBar
         }
     }
 

@@ -17,6 +17,7 @@
 #include "keelson/platform/provider_container.h"
 #include "keelson/platform/value_notifier.h"
 
+class CustomerSearchBarController;
 class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
@@ -50,6 +51,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QObject* counter READ counter CONSTANT)
   Q_PROPERTY(QObject* payKeys READ payKeys CONSTANT)
   Q_PROPERTY(QObject* status READ status CONSTANT)
+  // The customer box: who the sale is for.
+  Q_PROPERTY(QObject* customerBar READ customerBar CONSTANT)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -70,6 +73,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* counter() const;
   [[nodiscard]] QObject* payKeys() const;
   [[nodiscard]] QObject* status() const;
+  [[nodiscard]] QObject* customerBar() const;
 
   // The screen item the dialogs open over, once it is shown.
   Q_INVOKABLE void attach(QQuickItem* item);
@@ -83,6 +87,8 @@ class SaleScreenParts : public QObject {
   void buildPages();
   void buildLineEditor();
   void buildLeftOpenPanel();
+  void buildCustomerBar();
+  QCoro::Task<> createCustomer(QString typed);
   void buildLayoutBody();
   void resumeWhenShown();
 
@@ -100,6 +106,7 @@ class SaleScreenParts : public QObject {
   OrvikCounter* _counter = nullptr;
   PayKeysPanel* _payKeys = nullptr;
   TillStatus* _status = nullptr;
+  CustomerSearchBarController* _customerBar = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;
   // The open sale came back before the screen item was attached: a card
