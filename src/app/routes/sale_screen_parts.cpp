@@ -652,6 +652,17 @@ void SaleScreenParts::buildActions() {
                           .sales = sales,
                           .zDue = c.read(zDueStoreProvider),
                           .printer = printer.get()};
+  // A loyalty member code, scanned or typed into the customer box, puts the
+  // member on the sale at once and has the scheme confirm it.
+  PrkScanSale prkSale;
+  prkSale.member = [basket] { return basket->basket()->member; };
+  prkSale.setMember = [basket](std::optional<PrkMember> member) { basket->setMember(member); };
+  prkSale.paymentTaken = [payment] {
+    const PaymentState& state = payment->state();
+    return !state.tenders.isEmpty() || state.cardInProgress;
+  };
+  prkSale.chime = [sound = c.read(tillSoundProvider)]() -> QCoro::Task<void> { co_await sound->memberChime(); };
+  places.prk = std::make_shared<PrkScanner>(c.read(prkRepositoryProvider), std::move(prkSale));
 
   QPointer<SaleScreenParts> self(this);
   TillActionSession session;

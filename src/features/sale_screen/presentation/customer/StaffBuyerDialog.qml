@@ -46,6 +46,7 @@ Item {
 
             StaffCodeKeypad {
                 id: keypad
+                objectName: "staff-buyer-keypad"
                 width: 260
                 enabled: !root.controller.entry.busy
                 entry: root.controller.entry
