@@ -54,7 +54,8 @@ Item {
                 searchField: searchField,
                 searchKeypad: searchKeypad,
                 actionBar: actionBar,
-                customerBox: customerBox
+                customerBox: customerBox,
+                customerBar: customerBar
             })
         }
     }
@@ -92,6 +93,19 @@ Item {
         id: customerBox
         CustomerBox {
             controller: route.controller.customerBar
+        }
+    }
+
+    Component {
+        id: customerBar
+        Item {
+            objectName: "customer-box"
+            CustomerSearchBar {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                controller: route.controller.customerBar
+            }
         }
     }
 

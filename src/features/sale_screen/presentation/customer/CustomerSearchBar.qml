@@ -57,8 +57,6 @@ Item {
         rightPadding: 12
         topPadding: 10
         bottomPadding: 10
-        placeholderText: "Customer phone number"
-        placeholderTextColor: PosColor.muted
         color: PosColor.ink
         font.family: PosText.body.family
         font.pixelSize: 16
@@ -93,6 +91,23 @@ Item {
             name: "search"
             size: 22
             color: PosColor.muted
+        }
+
+        // The hint shrinks to fit a narrow box rather than being cut off.
+        Text {
+            objectName: "customer-search-hint"
+            visible: field.text === ""
+            x: field.leftPadding
+            width: field.width - field.leftPadding - field.rightPadding
+            height: field.height
+            verticalAlignment: Text.AlignVCenter
+            text: "Customer phone number"
+            textFormat: Text.PlainText
+            color: PosColor.muted
+            font.family: PosText.body.family
+            font.pixelSize: 16
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
         }
     }
 

@@ -45,7 +45,6 @@ Item {
                     width: parent.width
                     height: 44
                     text: root.controller.nickname
-                    font.capitalization: Font.Capitalize
                     inputMethodHints: Qt.ImhNoPredictiveText
                     onTextEdited: root.controller.nickname = text
                     Keys.onReturnPressed: phone.box.forceActiveFocus()
