@@ -85,6 +85,12 @@ class TestCustomerBoxUi : public QObject {
     QVERIFY(shown(s.ui.find(QStringLiteral("tier-tag-colleague"))));
     QVERIFY(shown(s.ui.find(QStringLiteral("tier-tag-vip"))));
     s.ui.saveScreen(QStringLiteral("customer-box-rows"));
+    // The card, as drawn, holds its rows.
+    QQuickItem* card = s.ui.find(QStringLiteral("customer-popover"));
+    QQuickItem* lastRow = s.ui.find(QStringLiteral("customer-result-c2"));
+    const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    const QRectF rowBox = lastRow->mapRectToScene(QRectF(0, 0, lastRow->width(), lastRow->height()));
+    QVERIFY(cardBox.contains(rowBox));
 
     s.ui.click(QStringLiteral("customer-result-c2"));
     s.ui.settle();
@@ -118,6 +124,14 @@ class TestCustomerBoxUi : public QObject {
   void theFieldHintsThenLetsGoOnEscapeAndOnATapElsewhere() {
     Shown s;
     QVERIFY2(s.load(), qPrintable(s.ui.errors()));
+    // In a narrow box the field's hint shrinks rather than being cut off.
+    s.ui.find(QStringLiteral("customer-box"))->setWidth(220);
+    s.ui.settle();
+    QQuickItem* hint = s.ui.find(QStringLiteral("customer-search-hint"));
+    QVERIFY(shown(hint));
+    QVERIFY(hint->property("contentWidth").toReal() <= hint->width());
+    QVERIFY(!hint->property("truncated").toBool());
+    s.ui.find(QStringLiteral("customer-box"))->setWidth(560);
     s.type(QStringLiteral("pr"));
     QVERIFY(shown(s.ui.find(QStringLiteral("customer-hint"))));
     s.ui.saveScreen(QStringLiteral("customer-box-hint"));
@@ -173,6 +187,11 @@ class TestCustomerBoxUi : public QObject {
                                     << "7700"
                                     << "Check the phone number."
                                     << "";
+    QTest::newRow("no nickname: the store's own words") << "07700 900321"
+                                                        << ""
+                                                        << ""
+                                                        << "Please add their nickname."
+                                                        << "";
     QTest::newRow("a number on file hands back its customer") << "07700 900123"
                                                               << "Priya"
                                                               << ""
@@ -212,11 +231,25 @@ class TestCustomerBoxUi : public QObject {
     QCOMPARE(store->customers().size(), saved == u"+447700900321" ? 2 : 1);
     if (!error.isEmpty()) {
       // The form stays filled and says what is wrong.
-      QCOMPARE(textOf(ui.find(QStringLiteral("customer-nickname"))), QStringLiteral("Big Dave"));
+      QCOMPARE(textOf(ui.find(QStringLiteral("customer-nickname"))), typed.startsWith(u"0") ? QString() : typed);
       QVERIFY(shown(ui.find(QStringLiteral("customer-dialog-error"))));
       ui.saveScreen(QStringLiteral("new-customer-") + QString(QTest::currentDataTag()).replace(u' ', u'-') +
                     QStringLiteral("-refused"));
     }
+  }
+
+  void nothingIsSavedWithNobodySignedIn() {
+    FakeClock clock;
+    auto store = std::make_shared<MockCustomerRepository>();
+    NewCustomerDialogController dialog(
+        NewCustomerServices{.customers = store, .signedIn = [] { return std::optional<StaffMember>(); }},
+        QStringLiteral("07700 900321"));
+    dialog.setNickname(QStringLiteral("Ravi"));
+    auto saving = dialog.saveNow();
+    QCoro::waitFor(saving);
+    QVERIFY(store->customers().isEmpty());
+    QVERIFY(!dialog.isClosed());
+    QCOMPARE(dialog.error(), QString());
   }
 
   void aColleagueConfirmsAStaffPurchaseWithTheirOwnPin() {

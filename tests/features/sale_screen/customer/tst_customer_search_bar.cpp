@@ -5,6 +5,9 @@
 #include <QTest>
 
 #include "customer_fakes.h"
+#include "features/sale_screen/presentation/customer/prk_badge_tags.h"
+
+Q_DECLARE_METATYPE(PrkBadge)
 
 namespace {
 
@@ -364,6 +367,43 @@ class TestCustomerSearchBar : public QObject {
     t.sale.notifier.setStaffBuyer(StaffBuyer{QStringLiteral("s"), QStringLiteral("Sam"), 1009});
     QVERIFY(t.bar.chipClosable());
     QCOMPARE(t.bar.chipCloseTip(), QStringLiteral("Take them off this sale"));
+  }
+
+  void badgeTagsWearTheirColours_data() {
+    QTest::addColumn<PrkBadge>("badge");
+    QTest::addColumn<bool>("scheme");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("ink");
+    QTest::newRow("colleague") << PrkBadge::colleague << false << "COLLEAGUE"
+                               << "#bfddf7"
+                               << "#0a0a0a";
+    QTest::newRow("vip") << PrkBadge::vip << false << "VIP"
+                         << "#dccff5"
+                         << "#0a0a0a";
+    QTest::newRow("gold") << PrkBadge::gold << false << "GOLD"
+                          << "#f2c230"
+                          << "#0a0a0a";
+    QTest::newRow("silver") << PrkBadge::silver << false << "SILVER"
+                            << "#c8cdd3"
+                            << "#0a0a0a";
+    QTest::newRow("member") << PrkBadge::member << false << "MEMBER"
+                            << "#cfe9d8"
+                            << "#0a0a0a";
+    QTest::newRow("any badge in the scheme's form") << PrkBadge::silver << true << "PRK · SILVER"
+                                                    << "#fdd734"
+                                                    << "#5f5000";
+  }
+  void badgeTagsWearTheirColours() {
+    QFETCH(PrkBadge, badge);
+    QFETCH(bool, scheme);
+    QFETCH(QString, words);
+    QFETCH(QString, fill);
+    QFETCH(QString, ink);
+    const BadgeTagLook look = badgeTagLook(badge, scheme);
+    QCOMPARE(look.words, words);
+    QCOMPARE(look.fill.name(), fill);
+    QCOMPARE(look.ink.name(), ink);
   }
 
   void popoverFollowsFocusAndText() {
