@@ -182,6 +182,15 @@ class TestCustomerBoxWiring : public QObject {
     till.ui->saveScreen(QStringLiteral("till-member-typed"));
   }
 
+  void aMemberCodeScannedPutsTheMemberInTheCustomerBox() {
+    RunningTill till;
+    QVERIFY(till.show());
+    till.burst(QStringLiteral("PRK1.silver.a.b"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("member-chip")); }));
+    QCOMPARE(till.find("member-name")->property("text").toString(), QStringLiteral("Tom"));
+    QVERIFY(till.basket()->basket()->liveLines().empty());
+  }
+
   void keysInTheCustomerBoxAreNotScans() {
     RunningTill till;
     QVERIFY(till.show());

@@ -527,10 +527,13 @@ void SaleScreenParts::buildCustomerBar() {
   connect(staff.get(), &ValueNotifier::changed, _customerBar, &CustomerSearchBarController::refresh);
   connect(_customerBar, &CustomerSearchBarController::createWanted, this,
           [this](const QString& typed) { runReported(this, createCustomer(typed), QStringLiteral("customer")); });
-  // A member code typed into the customer box is taken as if scanned.
-  connect(_customerBar, &CustomerSearchBarController::memberCodeEntered, this, [this](const QString& code) {
+  // A member code scanned into the product box, or typed into the customer
+  // box, goes to the member scan.
+  const auto memberScan = [this](const QString& code) {
     runReported(this, _actions->memberScan(code), QStringLiteral("Neighbour Perks scan"));
-  });
+  };
+  connect(_customerBar, &CustomerSearchBarController::memberCodeEntered, this, memberScan);
+  connect(_screen, &SaleScreenController::memberCodeScanned, this, memberScan);
 }
 
 QCoro::Task<> SaleScreenParts::createCustomer(QString typed) {
