@@ -54,7 +54,9 @@ Item {
                 salePanel: salePanel,
                 searchField: searchField,
                 searchKeypad: searchKeypad,
-                actionBar: actionBar
+                actionBar: actionBar,
+                customerBox: customerBox,
+                customerBar: customerBar
             })
         }
     }
@@ -85,6 +87,26 @@ Item {
             }
             Component.onCompleted: screen.productBox = box.field
             Component.onDestruction: if (screen.productBox === box.field) screen.productBox = null
+        }
+    }
+
+    Component {
+        id: customerBox
+        CustomerBox {
+            controller: route.controller.customerBar
+        }
+    }
+
+    Component {
+        id: customerBar
+        Item {
+            objectName: "customer-box"
+            CustomerSearchBar {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                controller: route.controller.customerBar
+            }
         }
     }
 

@@ -20,6 +20,8 @@
 #include "app/session/shop_data_providers.h"
 #include "app/session/support_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/customers/data/customer_repository.h"
+#include "features/customers/data/prk_repository.h"
 #include "features/hardware/presentation/hardware_check_controller.h"
 #include "features/payment/presentation/card_news.h"
 #include "features/payment/presentation/card_window.h"
@@ -45,6 +47,9 @@
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
+#include "features/sale_screen/presentation/customer/customer_search_bar.h"
+#include "features/sale_screen/presentation/customer/new_customer_dialog.h"
+#include "features/sale_screen/presentation/customer/staff_buyer_dialog.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/pay_keys_panel.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
@@ -158,6 +163,7 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   buildProfile();
   buildLineEditor();
   buildLeftOpenPanel();
+  buildCustomerBar();
   _bar = new TillActionBarController(
       *_actions, [held = container.read(anyOnHoldProvider)] { return held->value(); }, this);
   _kept.push_back(container.read(anyOnHoldProvider));
@@ -231,6 +237,8 @@ TillProfile* SaleScreenParts::followedProfile(QObject* parent) {
   connect(profile, &TillProfile::linkSwitchAsked, sync.get(), &SyncStatusNotifier::toggleOnline);
   return profile;
 }
+
+QObject* SaleScreenParts::customerBar() const { return _customerBar; }
 
 void SaleScreenParts::buildLayoutBody() {
   ProviderContainer& c = _container;
@@ -599,6 +607,71 @@ void SaleScreenParts::buildLeftOpenPanel() {
   _leftOpen = new LeftOpenPanelController(std::move(services), this);
 }
 
+void SaleScreenParts::buildCustomerBar() {
+  auto basket = _container.read(basketProvider);
+  auto staff = _container.read(currentStaffProvider);
+  auto identity = _container.read(tillIdentityProvider);
+  auto payment = _container.read(paymentProvider);
+  auto staffRepository = _container.read(staffRepositoryProvider);
+  _kept.insert(_kept.end(), {basket, staff, identity, payment, staffRepository});
+  const QPointer<SaleScreenParts> self(this);
+  CustomerSearchServices services;
+  services.basket = basket.get();
+  services.customers = _container.read(customerRepositoryProvider);
+  services.prk = _container.read(prkRepositoryProvider);
+  services.staff = staffRepository;
+  services.signedIn = [staff] { return staff->value(); };
+  services.paymentStarted = [payment] {
+    const PaymentState& state = payment->state();
+    return !state.tenders.isEmpty() || state.cardInProgress;
+  };
+  services.confirmStaffBuyer = [self, staff, identity, staffRepository](StaffMember buyer) -> QCoro::Task<bool> {
+    if (!self || !self->_item) co_return false;
+    StaffBuyerServices check;
+    check.staff = staffRepository;
+    check.signedIn = [staff] { return staff->value(); };
+    check.siteId = identity->value() ? identity->value()->site.id : QString();
+    auto confirming = confirmStaffBuyer(self->_item.data(), std::move(check), std::move(buyer));
+    co_return co_await confirming;
+  };
+  _customerBar = new CustomerSearchBarController(std::move(services), this);
+  connect(payment.get(), &PaymentController::changed, _customerBar, &CustomerSearchBarController::refresh);
+  connect(staff.get(), &ValueNotifier::changed, _customerBar, &CustomerSearchBarController::refresh);
+  connect(_customerBar, &CustomerSearchBarController::createWanted, this,
+          [this](const QString& typed) { runReported(this, createCustomer(typed), QStringLiteral("customer")); });
+  // A member code scanned into the product box, or typed into the customer
+  // box, goes to the member scan.
+  const auto memberScan = [this](const QString& code) {
+    runReported(this, _actions->memberScan(code), QStringLiteral("Neighbour Perks scan"));
+  };
+  connect(_customerBar, &CustomerSearchBarController::memberCodeEntered, this, memberScan);
+  connect(_screen, &SaleScreenController::memberCodeScanned, this, memberScan);
+}
+
+QCoro::Task<> SaleScreenParts::createCustomer(QString typed) {
+  const QPointer<SaleScreenParts> self(this);
+  auto basket = _container.read(basketProvider);
+  auto staff = _container.read(currentStaffProvider);
+  auto identity = _container.read(tillIdentityProvider);
+  if (!_item) co_return;
+  NewCustomerServices services;
+  services.customers = _container.read(customerRepositoryProvider);
+  services.signedIn = [staff] { return staff->value(); };
+  services.country = identity->value() ? identity->value()->locale.country : QString();
+  try {
+    auto asking = showCustomerDialog(_item.data(), std::move(services), std::move(typed));
+    const std::optional<Customer> picked = co_await asking;
+    if (self && picked) basket->setCustomer(*picked);
+  } catch (...) {
+    const QString told = describeError(std::current_exception(), currentStack(), QStringLiteral("customer"),
+                                       QStringLiteral("Couldn’t open customers. Try again."));
+    if (self) self->_screen->toast(told, ToastKind::error);
+  }
+  // The product box takes the keys again.
+  if (self) emit self->_customerBar->blurWanted();
+  if (self) self->_screen->refocus();
+}
+
 QCoro::Task<> SaleScreenParts::quickAdd(QString code, bool asBarcode) {
   const QPointer<SaleScreenParts> self(this);
   auto guard = _container.read(actionGuardProvider);
@@ -721,6 +794,17 @@ void SaleScreenParts::buildActions() {
                           .sales = sales,
                           .zDue = c.read(zDueStoreProvider),
                           .printer = printer.get()};
+  // A loyalty member code, scanned or typed into the customer box, puts the
+  // member on the sale at once and has the scheme confirm it.
+  PrkScanSale prkSale;
+  prkSale.member = [basket] { return basket->basket()->member; };
+  prkSale.setMember = [basket](std::optional<PrkMember> member) { basket->setMember(member); };
+  prkSale.paymentTaken = [payment] {
+    const PaymentState& state = payment->state();
+    return !state.tenders.isEmpty() || state.cardInProgress;
+  };
+  prkSale.chime = [sound = c.read(tillSoundProvider)]() -> QCoro::Task<void> { co_await sound->memberChime(); };
+  places.prk = std::make_shared<PrkScanner>(c.read(prkRepositoryProvider), std::move(prkSale));
 
   QPointer<SaleScreenParts> self(this);
   TillActionSession session;

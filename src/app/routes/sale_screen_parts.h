@@ -17,6 +17,7 @@
 #include "keelson/platform/provider_container.h"
 #include "keelson/platform/value_notifier.h"
 
+class CustomerSearchBarController;
 class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
@@ -58,6 +59,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QObject* profile READ profile CONSTANT)
   // The "Z report due" cover over the screen.
   Q_PROPERTY(QObject* zDuePanel READ zDuePanel CONSTANT)
+  // The customer box: who the sale is for.
+  Q_PROPERTY(QObject* customerBar READ customerBar CONSTANT)
 
  public:
   SaleScreenParts(ProviderContainer& container, QObject* parent = nullptr);
@@ -80,6 +83,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* payKeys() const;
   [[nodiscard]] QObject* status() const;
   [[nodiscard]] QObject* profile() const;
+  [[nodiscard]] QObject* customerBar() const;
 
   // The screen item the dialogs open over, once it is shown.
   Q_INVOKABLE void attach(QQuickItem* item);
@@ -96,6 +100,8 @@ class SaleScreenParts : public QObject {
   TillProfile* followedProfile(QObject* parent);
   void buildLineEditor();
   void buildLeftOpenPanel();
+  void buildCustomerBar();
+  QCoro::Task<> createCustomer(QString typed);
   void buildLayoutBody();
   void resumeWhenShown();
   void buildZDue();
@@ -121,6 +127,7 @@ class SaleScreenParts : public QObject {
   ClosedByStoreZWatch* _closedByZ = nullptr;
   ZDuePanelController* _zDue = nullptr;
   QPointer<ScreenListeners> _listeners;
+  CustomerSearchBarController* _customerBar = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;
   // The open sale came back before the screen item was attached: a card

@@ -303,6 +303,10 @@ void bindDemo(std::vector<ProviderOverride>& list) {
     container.overrideWith(shiftRepositoryProvider, [](ProviderContainer& ref) -> std::shared_ptr<ShiftRepository> {
       return std::make_shared<MockShiftRepository>(ref.read(mockStoreProvider));
     });
+    // The demo shop's regulars, to be found from the sale screen's customer box.
+    container.overrideWith(customerRepositoryProvider, [](ProviderContainer&) -> std::shared_ptr<CustomerRepository> {
+      return std::make_shared<MockCustomerRepository>(demoShopCustomers());
+    });
     // Support tickets and remote support stay on the PC in the demo.
     container.overrideWith(supportRepositoryProvider, [](ProviderContainer&) -> std::shared_ptr<SupportRepository> {
       return std::make_shared<MockSupportRepository>();

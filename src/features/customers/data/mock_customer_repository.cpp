@@ -90,3 +90,20 @@ QCoro::Task<Customer> MockCustomerRepository::update(QString id, QString nicknam
   const Customer saved = *stored;
   co_return saved;
 }
+
+QList<Customer> demoShopCustomers() {
+  const auto customer = [](const char* id, const char* nickname, const char* phone, std::int64_t number,
+                           QList<QString> groups) {
+    Customer c;
+    c.id = QString::fromLatin1(id);
+    c.customerId = c.id;
+    c.nickname = QString::fromLatin1(nickname);
+    c.phone = QString::fromLatin1(phone);
+    c.number = number;
+    c.groups = std::move(groups);
+    return c;
+  };
+  return {customer("demo-customer-1", "Priya", "+447700900123", 42, {}),
+          customer("demo-customer-2", "Tom", "+447700900456", 43, {QStringLiteral("vip")}),
+          customer("demo-customer-3", "Hana", "+447700900789", 44, {QStringLiteral("colleague")})};
+}

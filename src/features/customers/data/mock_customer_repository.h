@@ -25,3 +25,7 @@ class MockCustomerRepository final : public CustomerRepository {
   QList<Customer> _customers;
   QString _countryCode;
 };
+
+// The demo shop's customers: three regulars with phone numbers of the
+// fictional 07700 900 range, one of them a VIP and one a colleague.
+QList<Customer> demoShopCustomers();

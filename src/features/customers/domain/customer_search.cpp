@@ -92,3 +92,23 @@ std::optional<QString> normalisePhone(const QString& text, const QString& countr
   if (!e164.match(number).hasMatch()) return std::nullopt;
   return number;
 }
+
+NewCustomerPrefill newCustomerPrefill(const QString& typed, const QString& dialCode) {
+  const QString text = typed.trimmed();
+  NewCustomerPrefill prefill;
+  if (text.isEmpty()) return prefill;
+  if (isPhoneLike(text)) {
+    QString number = text;
+    if (!dialCode.isEmpty()) {
+      const QRegularExpression prefix(QStringLiteral(R"(\A\s*(\+|00)%1)").arg(QRegularExpression::escape(dialCode)));
+      number.remove(prefix);
+    }
+    QString kept;
+    for (const QChar c : number)
+      if (isAsciiDigit(c) || c == u' ') kept += c;
+    prefill.phone = kept.trimmed();
+    return prefill;
+  }
+  if (!text.contains(u'@') && !parseCustomerNumber(text)) prefill.nickname = text;
+  return prefill;
+}

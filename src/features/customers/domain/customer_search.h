@@ -21,3 +21,16 @@ QString significantDigits(const QString& text);
 // The number in E.164 form ("+" and 7 to 15 digits), or none. A national
 // number is read with the rules of the shop's country (GB, IN or LK).
 std::optional<QString> normalisePhone(const QString& text, const QString& countryCode);
+
+// What the new customer form starts with, from the text typed in the customer
+// search bar: phone-like text fills the phone box (without the shop's own
+// dialling prefix), other words the nickname; an e-mail or a customer number
+// written with "#" fills nothing.
+struct NewCustomerPrefill {
+  QString nickname{};
+  QString phone{};
+
+  bool operator==(const NewCustomerPrefill&) const = default;
+};
+// `dialCode` is the shop country's calling code without "+", e.g. "44".
+NewCustomerPrefill newCustomerPrefill(const QString& typed, const QString& dialCode);

@@ -74,6 +74,56 @@ class TestCustomerSearch : public QObject {
     QCOMPARE(parseCustomerNumber(typed), customerNumber);
     QCOMPARE(parseStaffNumber(typed), staffNumber);
   }
+
+  void theNewCustomerFormStartsFromWhatWasTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("dialCode");
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<QString>("phone");
+    QTest::newRow("nothing") << "  "
+                             << "44"
+                             << ""
+                             << "";
+    QTest::newRow("the shop's own code with +") << " +44 7700 900123"
+                                                << "44"
+                                                << ""
+                                                << "7700 900123";
+    QTest::newRow("the shop's own code with 00") << "0044 (7700) 900-123"
+                                                 << "44"
+                                                 << ""
+                                                 << "7700 900123";
+    QTest::newRow("a trunk 0 is kept") << "07700 900123"
+                                       << "44"
+                                       << ""
+                                       << "07700 900123";
+    QTest::newRow("another country keeps its digits") << "+1 555 0100"
+                                                      << "44"
+                                                      << ""
+                                                      << "1 555 0100";
+    QTest::newRow("digits alone are a phone") << "42"
+                                              << "44"
+                                              << ""
+                                              << "42";
+    QTest::newRow("words are the nickname") << "Big Dave "
+                                            << "44"
+                                            << "Big Dave"
+                                            << "";
+    QTest::newRow("an e-mail fills nothing") << "sam@example.com"
+                                             << "44"
+                                             << ""
+                                             << "";
+    QTest::newRow("a customer number with #") << "#42"
+                                              << "44"
+                                              << ""
+                                              << "";
+  }
+  void theNewCustomerFormStartsFromWhatWasTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, dialCode);
+    QFETCH(QString, nickname);
+    QFETCH(QString, phone);
+    QCOMPARE(newCustomerPrefill(typed, dialCode), (NewCustomerPrefill{nickname, phone}));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestCustomerSearch)

@@ -87,7 +87,8 @@ Item {
                     placed: cell.placed
                     pages: view.pages
                     status: view.status
-                    customerBar: view.slots["customerBox"] || null
+                    // The search row carries the bar itself, without the box's ground.
+                    customerBar: view.slots["customerBar"] || view.slots["customerBox"] || null
                 }
             }
             Component {

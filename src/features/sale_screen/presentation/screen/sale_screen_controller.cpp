@@ -154,7 +154,7 @@ QString SaleScreenController::focusDescription() const {
   QObject* focused = QGuiApplication::focusObject();
   if (!focused) return QStringLiteral("nothing");
   if (focused->objectName() == QLatin1String("search-field")) return QStringLiteral("product box");
-  if (focused->objectName() == QLatin1String("customer-field")) return QStringLiteral("customer box");
+  if (focused->objectName() == QLatin1String("customer-search-field")) return QStringLiteral("customer box");
   return QString::fromLatin1(focused->metaObject()->className());
 }
 
