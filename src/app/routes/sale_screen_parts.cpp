@@ -418,9 +418,17 @@ void SaleScreenParts::buildLineEditor() {
     if (self) self->_screen->toast(message, kind);
   };
   services.wasteReasons = reasons->wasteReasons();
+  // The arrows move through the sale's paid ins and outs after its lines.
+  auto cashLines = _container.read(cashLinesProvider);
+  auto cashSelected = _container.read(cashLineSelectedProvider);
+  _kept.insert(_kept.end(), {cashLines, cashSelected});
+  services.cashLineCount = [cashLines] { return static_cast<int>(cashLines->lines().size()); };
+  services.selectedCashLine = [cashSelected] { return cashSelected->value(); };
+  services.selectCashLine = [cashSelected](std::optional<int> index) { cashSelected->set(index); };
   _lines = new LineEditor(std::move(services), this);
 
   connect(_screen, &SaleScreenController::editLineWanted, _lines, &LineEditor::editLine);
+  connect(_screen, &SaleScreenController::moveLineWanted, _lines, &LineEditor::moveLine);
   connect(_lines, &LineEditor::refocus, _screen, &SaleScreenController::refocus);
   connect(_lines, &LineEditor::searchCleared, _screen, &SaleScreenController::clearSearch);
   // Each dialog opens over the screen and goes away once answered.
@@ -832,11 +840,21 @@ void SaleScreenParts::buildActions() {
         if (open) co_await qCoro(open.data(), &HardwareCheckController::closed);
         co_return true;
       }
+      case OtherStep::moveLineUp:
+      case OtherStep::moveLineDown:
+        if (self && self->_lines) self->_lines->moveLine(step == OtherStep::moveLineUp ? -1 : 1);
+        co_return true;
+      case OtherStep::discountLine:
+        if (self && self->_lines) self->_lines->discountLine();
+        co_return true;
       default:
         co_return false;
     }
   };
   _actions = new TillActions(std::move(places), std::move(session), std::move(asks), this);
+  // The screen knows when a payment is under way: the arrows leave the lines alone then.
+  connect(_actions, &TillActions::payingChanged, this,
+          [this] { _screen->setPaying(_actions->paying() || _actions->paymentWindowOpen()); });
 }
 
 QObject* makeSaleScreenParts(ProviderContainer& container, QObject* parent) {

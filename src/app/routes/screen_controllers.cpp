@@ -11,6 +11,7 @@
 #include "app/permissions/pos_action.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
+#include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "app/session/till_login_session.h"
