@@ -372,6 +372,12 @@ void SaleScreenParts::buildPages() {
   };
   follow();
   connect(layout.get(), &ValueNotifier::changed, this, follow);
+  // Product keys show photos until the organisation's look has been read.
+  auto look = _container.read(buttonLookProvider);
+  _kept.push_back(look);
+  const auto followLook = [this, look = look.get()] { _pages->setColourLook(look->look() == ButtonLook::colour); };
+  followLook();
+  connect(look.get(), &ValueNotifier::changed, this, followLook);
   // The quick keys follow the layout, the departments and the settings.
   auto settings = _container.read(tillSettingsProvider);
   auto catalogue = _container.read(catalogueRepositoryProvider);

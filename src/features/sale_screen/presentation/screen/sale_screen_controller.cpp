@@ -178,6 +178,7 @@ void SaleScreenController::_detach(QCoro::Task<> task, const QString& phrase) {
 void SaleScreenController::start() {
   if (_started || !_inputs.basket) return;
   _started = true;
+  if (_inputs.dropButtonLook) _inputs.dropButtonLook();
   if (_inputs.tick) {
     QMetaObject::invokeMethod(
         this,

@@ -106,6 +106,12 @@ struct SaleScreenInputs {
   // Prices a line that waits for its price with a keyed amount (the basket's
   // own pricing when empty).
   std::function<void(QString lineId, std::int64_t pence)> priceLine{};
+  // Something covers the whole screen (a sale left open by someone else, the
+  // sale-not-saved gate, the Z-due lock): the arrow keys move no line then.
+  std::function<bool()> screenCovered{};
+  // Forgets the kept look of the product keys, so it is read again as the
+  // screen opens (nothing is forgotten when empty).
+  std::function<void()> dropButtonLook{};
 };
 
 class SaleScreenController : public QObject {
