@@ -211,6 +211,26 @@ class TestSaleScreenWiring : public QObject {
     QCOMPARE(selected(), sold[0]->id);
   }
 
+  void aLineWaitingForItsPriceTakesThePriceKeyedInTheBox() {
+    RunningTill till;
+    QVERIFY(till.show());
+    Product open = till.shop->products.value(QStringLiteral("p4"));
+    open.id = QStringLiteral("open-price");
+    open.pricePence = std::nullopt;
+    open.barcode = std::nullopt;
+    QVERIFY(till.basket()->add(open));
+    const QString lineId = till.firstLine()->id;
+    QVERIFY(till.firstLine()->priceNeeded);
+
+    auto* screen = qobject_cast<SaleScreenController*>(till.screen());
+    screen->textEdited(QStringLiteral("4.99"));
+    till.tapLine(lineId);
+    QVERIFY(till.pumpUntil([&] { return !till.firstLine()->priceNeeded; }));
+    QCOMPARE(till.firstLine()->unitPricePence, std::int64_t(499));
+    QCOMPARE(screen->searchText(), QString());
+    QVERIFY(!shown(till.find("amount-dialog")));
+  }
+
   void theProductKeysTakeTheLookReadAsTheScreenOpens() {
     // The organisation's look as the settings give it, counted as it is read.
     int reads = 0;

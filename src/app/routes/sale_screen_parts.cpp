@@ -38,6 +38,7 @@
 #include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
+#include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
@@ -431,6 +432,35 @@ void SaleScreenParts::buildLineEditor() {
   services.cashLineCount = [cashLines] { return static_cast<int>(cashLines->lines().size()); };
   services.selectedCashLine = [cashSelected] { return cashSelected->value(); };
   services.selectCashLine = [cashSelected](std::optional<int> index) { cashSelected->set(index); };
+  // A line waiting for its price takes the price keyed in the product box,
+  // from someone who may key prices, and the price is kept for the day.
+  services.keyedPrice = [self]() -> std::optional<std::int64_t> {
+    if (!self) return std::nullopt;
+    const QString keyed = self->_screen->searchText().trimmed();
+    return isKeyedPrice(keyed) ? keyedPrice(keyed) : std::nullopt;
+  };
+  const auto keyedServices = [self]() -> std::optional<KeyedPriceServices> {
+    if (!self || !self->_item) return std::nullopt;
+    return keyedPriceServicesOf(self->_container, self->_item.data(), [self](const QString& message) {
+      if (self) self->_screen->toast(message, ToastKind::warning);
+    });
+  };
+  services.mayEnterPrice = [keyedServices]() -> QCoro::Task<bool> {
+    const std::optional<KeyedPriceServices> keyed = keyedServices();
+    if (!keyed) co_return false;
+    auto asking = mayEnterPrice(*keyed);
+    co_return co_await asking;
+  };
+  services.keepPriceForToday = [keyedServices, basket](QString productId, std::int64_t pence) -> QCoro::Task<> {
+    const std::optional<KeyedPriceServices> keyed = keyedServices();
+    if (!keyed) co_return;
+    for (const BasketLinePtr& line : basket->basket()->lines) {
+      if (line->product.id != productId) continue;
+      auto keeping = keepPriceForToday(*keyed, line->product, pence);
+      co_await keeping;
+      co_return;
+    }
+  };
   _lines = new LineEditor(std::move(services), this);
 
   connect(_screen, &SaleScreenController::editLineWanted, _lines, &LineEditor::editLine);
