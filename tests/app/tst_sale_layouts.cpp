@@ -231,6 +231,10 @@ class TestSaleLayouts : public QObject {
       return box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
     };
     QVERIFY(inView(lines.back()));
+    // With no bar or payment under them, the lines take the card's whole height
+    // (an offer shown mid-sale and completed since leaves no band behind).
+    if (QQuickItem* body = till.ui->find(QStringLiteral("orvik-lines-body")))
+      QCOMPARE(body->y() + body->height(), body->parentItem()->height());
     till.ui->saveScreen(QStringLiteral("sale-30-lines-") + look);
 
     // Picked at the top, then walked down with the arrow keys: each line
