@@ -173,6 +173,105 @@ class TestSaleLayouts : public QObject {
     // The finished sale leaves the screen ready for the next customer.
     QVERIFY(till.pumpUntil([&] { return till.container->read(basketProvider)->basket()->liveLines().empty(); }));
   }
+
+  // A 30-line sale in every look: nothing outside the window, the newest line
+  // in view, then the selection walked with the arrow keys stays in view and
+  // the list drags under a finger. Each look saves a picture for review.
+  void aThirtyLineSaleInEveryLook_data() {
+    QTest::addColumn<QString>("layoutId");
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QString>("rowPrefix");
+    QTest::newRow("standard") << QStringLiteral("bakery") << QStringLiteral("standard") << QStringLiteral("sale-lines")
+                              << QStringLiteral("line-name-");
+    for (const char* look : {"orvik", "orvik-classic", "orvik-modern"})
+      QTest::newRow(look) << QString::fromLatin1(look) << QString::fromLatin1(look) << QStringLiteral("orvik-lines")
+                          << QStringLiteral("orvik-line-");
+  }
+  void aThirtyLineSaleInEveryLook() {
+    QFETCH(QString, layoutId);
+    QFETCH(QString, look);
+    QFETCH(QString, listName);
+    QFETCH(QString, rowPrefix);
+    StartPc pc;
+    const std::optional<PosTemplate> layout = builtInById(layoutId);
+    QVERIFY(layout);
+    LayoutTill till(pc, *layout);
+    QVERIFY(till.show());
+    auto basket = till.container->read(basketProvider);
+    const Product milk = till.shop->products.value(QStringLiteral("p4"));
+    for (int n = 1; n <= 30; ++n) {
+      Product product = milk;
+      product.id = QStringLiteral("extra-%1").arg(n);
+      product.name = n % 3 == 0 ? QStringLiteral("Extra mature farmhouse cheddar with caramelised onion %1").arg(n)
+                                : QStringLiteral("Item %1").arg(n);
+      product.size = std::nullopt;
+      product.barcode = std::nullopt;
+      product.pricePence = 100 + n;
+      QVERIFY(basket->add(product));
+      if (n % 4 == 0) basket->setPendingQuantity(3);
+      if (n == 15) {
+        // Two bags of crisps on their offer, mid-sale.
+        QVERIFY(basket->add(till.shop->products.value(QStringLiteral("p10"))));
+        QVERIFY(basket->add(till.shop->products.value(QStringLiteral("p10"))));
+      }
+    }
+    till.pumpUntil([] { return false; }, 2);
+    till.ui->finishAnimations();
+    const std::vector<BasketLinePtr> lines = basket->basket()->liveLines();
+    QCOMPARE(lines.size(), size_t(31));
+    QQuickItem* list = till.ui->find(listName);
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(outsideWindow(till.ui->window()->contentItem()), QStringList());
+    // A row wholly inside the list's visible part.
+    const auto inView = [&](const BasketLinePtr& line) {
+      QQuickItem* row = till.ui->find(rowPrefix + line->id);
+      if (!row || !row->isVisible()) return false;
+      const QRectF box = row->mapRectToItem(list, row->boundingRect());
+      return box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
+    };
+    QVERIFY(inView(lines.back()));
+    // With no bar or payment under them, the lines take the card's whole height
+    // (an offer shown mid-sale and completed since leaves no band behind).
+    if (QQuickItem* body = till.ui->find(QStringLiteral("orvik-lines-body")))
+      QCOMPARE(body->y() + body->height(), body->parentItem()->height());
+    till.ui->saveScreen(QStringLiteral("sale-30-lines-") + look);
+
+    // Picked at the top, then walked down with the arrow keys: each line
+    // selected is in view, with the ones after it.
+    basket->select(lines.front()->id);
+    QVERIFY(till.pumpUntil([&] {
+      till.ui->finishAnimations();
+      return inView(lines.front());
+    }));
+    QVERIFY(!inView(lines.back()));
+    for (int i = 1; i <= 20; ++i) {
+      till.ui->key(Qt::Key_Down);
+      QCOMPARE(basket->basket()->selectedLineId, std::optional(lines[i]->id));
+      QVERIFY2(till.pumpUntil([&] {
+        till.ui->finishAnimations();
+        return inView(lines[i]);
+      }),
+               qPrintable(QString::number(i)));
+    }
+    QVERIFY(inView(lines[21]));
+    till.ui->saveScreen(QStringLiteral("sale-30-lines-walked-") + look);
+
+    // A finger drags the list back towards its first line.
+    const qreal before = list->property("contentY").toReal();
+    const QPoint from = list->mapToScene(QPointF(list->width() / 2, list->height() / 4)).toPoint();
+    QTest::mousePress(till.ui->window(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(till.ui->window(), from + QPoint(0, step * 30));
+    QTest::mouseRelease(till.ui->window(), Qt::LeftButton, Qt::NoModifier, from + QPoint(0, 300));
+    till.ui->settle();
+    till.ui->finishAnimations();
+    QVERIFY2(list->property("contentY").toReal() < before - 100,
+             qPrintable(QStringLiteral("%1 → %2").arg(before).arg(list->property("contentY").toReal())));
+    QQuickItem* bar = nullptr;
+    for (QQuickItem* found : till.ui->findAll(QStringLiteral("lines-scrollbar")))
+      if (found->isVisible() && list->isAncestorOf(found)) bar = found;
+    QVERIFY(bar);
+  }
 };
 
 QTEST_MAIN(TestSaleLayouts)

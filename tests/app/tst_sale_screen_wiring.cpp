@@ -11,12 +11,15 @@
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
+#include "app/session/shop_data_providers.h"
 #include "app/session/support_providers.h"
 #include "app/start/composition_root.h"
 #include "core/demo/mock_store.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/sale/domain/cash_line.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
+#include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_remote_support.h"
@@ -53,9 +56,12 @@ struct RunningTill {
   std::unique_ptr<PosApp> app;
   std::unique_ptr<QmlHarness> ui;
 
-  explicit RunningTill(const StaffMember& signedIn = demoStaff().at(2)) {
+  // `more` overrides further session values.
+  explicit RunningTill(const StaffMember& signedIn = demoStaff().at(2),
+                       std::function<void(ProviderContainer&)> more = {}) {
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    demo.overrides.push_back([this](ProviderContainer& c) {
+    demo.overrides.push_back([this, more](ProviderContainer& c) {
+      if (more) more(c);
       c.overrideWithValue(mockStoreProvider, shop);
       c.overrideWithValue<TillSound>(tillSoundProvider, std::make_shared<QuietSound>());
       c.overrideWithValue<RemoteHost>(remoteHostProvider, remoteHost);
@@ -157,6 +163,100 @@ class TestSaleScreenWiring : public QObject {
     QVERIFY(till.pumpUntil([&] { return shown(till.find("waste-line-dialog")); }));
     QVERIFY(!shown(till.find("unit-price-dialog")));
     till.ui->saveScreen(QStringLiteral("sale-line-wastage"));
+  }
+
+  void theArrowsAndTheLineKeysMoveThroughTheLinesThenThePaidOuts() {
+    RunningTill till;
+    QVERIFY(till.show());
+    // Two lines, one voided between them, and a paid out kept with the sale.
+    for (const char* id : {"p4", "p10", "p19"}) QVERIFY(till.basket()->add(till.shop->products.value(id)));
+    const std::vector<BasketLinePtr> sold = till.basket()->basket()->liveLines();
+    till.basket()->select(sold[1]->id);
+    awaitTask(till.basket()->voidSelected(QStringLiteral("ann")));
+    CashLine paidOut;
+    paidOut.type = CashMovementType::paidOut;
+    paidOut.amountPence = 500;
+    till.container->read(cashLinesProvider)->add(paidOut);
+    auto cashSelected = till.container->read(cashLineSelectedProvider);
+    till.basket()->select(sold[0]->id);
+    till.ui->settle();
+
+    const auto selected = [&]() -> QString {
+      if (cashSelected->value()) return QStringLiteral("paid out %1").arg(*cashSelected->value());
+      return till.basket()->basket()->selectedLineId.value_or(QString());
+    };
+    // Keys reach the screen wherever the focus is; actions run as the layout's keys do.
+    const auto press = [&](Qt::Key key) { till.ui->key(key); };
+    const auto run = [&](TillAction action) { awaitTask(till.parts()->actions()->runAction(action)); };
+    press(Qt::Key_Down);
+    QCOMPARE(selected(), sold[2]->id);  // the voided line is passed over
+    press(Qt::Key_Down);
+    QCOMPARE(selected(), QStringLiteral("paid out 0"));
+    run(TillAction::lineDown);
+    QCOMPARE(selected(), QStringLiteral("paid out 0"));
+    run(TillAction::lineUp);
+    QCOMPARE(selected(), sold[2]->id);
+    press(Qt::Key_Up);
+    QCOMPARE(selected(), sold[0]->id);
+    press(Qt::Key_Up);
+    QCOMPARE(selected(), sold[0]->id);
+    QCOMPARE(till.ui->find(QStringLiteral("search-field"))->property("text").toString(), QString());
+
+    // The discount key edits the selected line: a counted line has its units priced.
+    run(TillAction::lineDiscount);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("unit-price-dialog")); }));
+    QCOMPARE(till.find("unit-price-title")->property("text").toString(), sold[0]->product.displayName());
+    // Under the dialog the arrows leave the lines alone.
+    press(Qt::Key_Down);
+    QCOMPARE(selected(), sold[0]->id);
+  }
+
+  void aLineWaitingForItsPriceTakesThePriceKeyedInTheBox() {
+    RunningTill till;
+    QVERIFY(till.show());
+    Product open = till.shop->products.value(QStringLiteral("p4"));
+    open.id = QStringLiteral("open-price");
+    open.pricePence = std::nullopt;
+    open.barcode = std::nullopt;
+    QVERIFY(till.basket()->add(open));
+    const QString lineId = till.firstLine()->id;
+    QVERIFY(till.firstLine()->priceNeeded);
+
+    auto* screen = qobject_cast<SaleScreenController*>(till.screen());
+    screen->textEdited(QStringLiteral("4.99"));
+    till.tapLine(lineId);
+    QVERIFY(till.pumpUntil([&] { return !till.firstLine()->priceNeeded; }));
+    QCOMPARE(till.firstLine()->unitPricePence, std::int64_t(499));
+    QCOMPARE(screen->searchText(), QString());
+    QVERIFY(!shown(till.find("amount-dialog")));
+  }
+
+  void theProductKeysTakeTheLookReadAsTheScreenOpens() {
+    // The organisation's look as the settings give it, counted as it is read.
+    int reads = 0;
+    ButtonLook stored = ButtonLook::colour;
+    RunningTill till(demoStaff().at(2), [&](ProviderContainer& c) {
+      c.overrideWith(buttonLookProvider, [&](ProviderContainer&) {
+        return std::make_shared<ButtonLookCache>([&]() -> QCoro::Task<ButtonLook> {
+          ++reads;
+          co_return stored;
+        });
+      });
+    });
+    // Read once for the session, then afresh as the sale screen opens.
+    auto look = till.container->read(buttonLookProvider);
+    QCOMPARE(reads, 1);
+    QVERIFY(till.show());
+    QVERIFY(till.pumpUntil([&] { return reads == 2; }));
+    auto* pages = qobject_cast<ProductPages*>(till.parts()->pages());
+    QVERIFY(pages);
+    QVERIFY(till.pumpUntil([&] { return pages->colourLook(); }));
+
+    // A changed setting shows once the look is dropped and read again.
+    stored = ButtonLook::photo;
+    look->drop();
+    QVERIFY(till.pumpUntil([&] { return !pages->colourLook(); }));
+    QCOMPARE(reads, 3);
   }
 
   void theQuantityDialogChangesTheSaleOnce() {

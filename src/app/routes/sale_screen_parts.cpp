@@ -44,6 +44,7 @@
 #include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
+#include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
@@ -491,6 +492,12 @@ void SaleScreenParts::buildPages() {
   };
   follow();
   connect(layout.get(), &ValueNotifier::changed, this, follow);
+  // Product keys show photos until the organisation's look has been read.
+  auto look = _container.read(buttonLookProvider);
+  _kept.push_back(look);
+  const auto followLook = [this, look = look.get()] { _pages->setColourLook(look->look() == ButtonLook::colour); };
+  followLook();
+  connect(look.get(), &ValueNotifier::changed, this, followLook);
   // The quick keys follow the layout, the departments and the settings.
   auto settings = _container.read(tillSettingsProvider);
   auto catalogue = _container.read(catalogueRepositoryProvider);
@@ -537,9 +544,46 @@ void SaleScreenParts::buildLineEditor() {
     if (self) self->_screen->toast(message, kind);
   };
   services.wasteReasons = reasons->wasteReasons();
+  // The arrows move through the sale's paid ins and outs after its lines.
+  auto cashLines = _container.read(cashLinesProvider);
+  auto cashSelected = _container.read(cashLineSelectedProvider);
+  _kept.insert(_kept.end(), {cashLines, cashSelected});
+  services.cashLineCount = [cashLines] { return static_cast<int>(cashLines->lines().size()); };
+  services.selectedCashLine = [cashSelected] { return cashSelected->value(); };
+  services.selectCashLine = [cashSelected](std::optional<int> index) { cashSelected->set(index); };
+  // A line waiting for its price takes the price keyed in the product box,
+  // from someone who may key prices, and the price is kept for the day.
+  services.keyedPrice = [self]() -> std::optional<std::int64_t> {
+    if (!self) return std::nullopt;
+    const QString keyed = self->_screen->searchText().trimmed();
+    return isKeyedPrice(keyed) ? keyedPrice(keyed) : std::nullopt;
+  };
+  const auto keyedServices = [self]() -> std::optional<KeyedPriceServices> {
+    if (!self || !self->_item) return std::nullopt;
+    return keyedPriceServicesOf(self->_container, self->_item.data(), [self](const QString& message) {
+      if (self) self->_screen->toast(message, ToastKind::warning);
+    });
+  };
+  services.mayEnterPrice = [keyedServices]() -> QCoro::Task<bool> {
+    const std::optional<KeyedPriceServices> keyed = keyedServices();
+    if (!keyed) co_return false;
+    auto asking = mayEnterPrice(*keyed);
+    co_return co_await asking;
+  };
+  services.keepPriceForToday = [keyedServices, basket](QString productId, std::int64_t pence) -> QCoro::Task<> {
+    const std::optional<KeyedPriceServices> keyed = keyedServices();
+    if (!keyed) co_return;
+    for (const BasketLinePtr& line : basket->basket()->lines) {
+      if (line->product.id != productId) continue;
+      auto keeping = keepPriceForToday(*keyed, line->product, pence);
+      co_await keeping;
+      co_return;
+    }
+  };
   _lines = new LineEditor(std::move(services), this);
 
   connect(_screen, &SaleScreenController::editLineWanted, _lines, &LineEditor::editLine);
+  connect(_screen, &SaleScreenController::moveLineWanted, _lines, &LineEditor::moveLine);
   connect(_lines, &LineEditor::refocus, _screen, &SaleScreenController::refocus);
   connect(_lines, &LineEditor::searchCleared, _screen, &SaleScreenController::clearSearch);
   // Each dialog opens over the screen and goes away once answered.
@@ -1102,6 +1146,13 @@ void SaleScreenParts::buildActions() {
         const std::optional<bool> handedOver = co_await std::move(counting);
         co_return handedOver.value_or(false);
       }
+      case OtherStep::moveLineUp:
+      case OtherStep::moveLineDown:
+        if (self && self->_lines) self->_lines->moveLine(step == OtherStep::moveLineUp ? -1 : 1);
+        co_return true;
+      case OtherStep::discountLine:
+        if (self && self->_lines) self->_lines->discountLine();
+        co_return true;
       default: {
         // Steps whose screens this till does not have yet say so rather
         // than doing nothing.
@@ -1114,6 +1165,9 @@ void SaleScreenParts::buildActions() {
     }
   };
   _actions = new TillActions(std::move(places), std::move(session), std::move(asks), this);
+  // The screen knows when a payment is under way: the arrows leave the lines alone then.
+  connect(_actions, &TillActions::payingChanged, this,
+          [this] { _screen->setPaying(_actions->paying() || _actions->paymentWindowOpen()); });
 }
 
 QObject* makeSaleScreenParts(ProviderContainer& container, QObject* parent) {

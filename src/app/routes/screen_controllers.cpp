@@ -11,6 +11,7 @@
 #include "app/permissions/pos_action.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
+#include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "app/session/till_login_session.h"
@@ -214,6 +215,17 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                      [] {});
     };
   }
+
+  // A sale left open by someone else or a sale that did not save covers the
+  // screen: the arrow keys leave the lines alone under it.
+  auto leftOpen = container.read(leftOpenProvider);
+  auto payment = container.read(paymentProvider);
+  inputs.screenCovered = [leftOpen, payment] {
+    const PaymentState& now = payment->state();
+    return leftOpen->value().has_value() || (now.saveFailures > 0 && !now.done);
+  };
+  // The product keys' look is read afresh each time the screen opens.
+  inputs.dropButtonLook = [look = container.read(buttonLookProvider)] { look->drop(); };
 
   auto* controller = new SaleScreenController(std::move(inputs), parent);
   *shown = controller;

@@ -232,6 +232,15 @@ const Provider<ShiftReasonLists> shiftReasonListsProvider{"shiftReasonListsProvi
                                                                 [shifts](ShiftReasonLists* lists) { delete lists; });
                                                           }};
 
+const Provider<ButtonLookCache> buttonLookProvider{
+    "buttonLookProvider", [](ProviderContainer& container) {
+      auto sales = container.read(saleRepositoryProvider);
+      return std::make_shared<ButtonLookCache>([sales]() -> QCoro::Task<ButtonLook> {
+        auto reading = sales->buttonLook();
+        co_return co_await std::move(reading);
+      });
+    }};
+
 const Provider<DrawerCash> drawerCashProvider{
     "drawerCashProvider", [](ProviderContainer& container) {
       auto shift = container.read(currentShiftProvider);

@@ -16,6 +16,7 @@
 #include "features/sale/domain/cash_line.h"
 #include "features/sale/domain/held_sale.h"
 #include "features/sale/domain/tax_rate.h"
+#include "features/sale_screen/presentation/items/button_look_cache.h"
 #include "features/shift/presentation/reason_lists.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/platform/provider_container.h"
@@ -55,6 +56,11 @@ extern const Provider<ValueNotifierOf<std::int64_t>> payableTotalProvider;
 // The session's reason, tender and supplier lists, read once and kept live:
 // also the voucher tender's name and the tenders hidden on this till.
 extern const Provider<ShiftReasonLists> shiftReasonListsProvider;
+
+// The look of the product keys (photo or colour) from the organisation's
+// product fields setting: photo until read and when reading fails; the sale
+// screen drops it as it opens, so a changed setting shows on the next sale.
+extern const Provider<ButtonLookCache> buttonLookProvider;
 
 // The cash the drawer should hold for the open shift, asked afresh at each
 // call: none without an open shift or when the totals cannot be read.

@@ -31,9 +31,12 @@ Item {
         width: card.width - 2 * card.box.borderWidth
         height: card.height - 2 * card.box.borderWidth
 
+        // A Loader keeps the height of the item it last held: each takes no
+        // room once its item is gone.
         Loader {
             id: strip
             width: parent.width
+            height: item ? item.implicitHeight : 0
             active: card.wastageStrip !== null
             sourceComponent: card.wastageStrip
         }
@@ -91,6 +94,7 @@ Item {
         Loader {
             id: foot
             width: parent.width
+            height: item ? item.implicitHeight : 0
             active: card.footer !== null
             sourceComponent: card.footer
         }

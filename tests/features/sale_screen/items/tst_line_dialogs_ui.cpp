@@ -14,6 +14,7 @@
 #include "features/shift/data/mock_shift_repository.h"
 #include "keelson/format/money.h"
 #include "keelson/widgets/keyboard_inset.h"
+#include "keelson/widgets/touch/touch_input_controller.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
@@ -187,6 +188,104 @@ class TestLineDialogsUi : public QObject {
     harness.click("unit-price-save");
     QVERIFY(till.asked.isEmpty());
     QCOMPARE(changes.count(), 0);
+  }
+
+  // In touch mode each price box brings up the number pad with its own key:
+  // "Next" moves on to the next unit, "Save" on the last unit saves (and
+  // waits while a unit has no price), "Apply" prices the ticked units.
+  void theNumberPadKeysMoveOnSaveAndApply() {
+    DemoLines till;
+    const QString lineId = till.sell(QStringLiteral("p19"), 3);
+    QSignalSpy opened(&till.editor, &LineEditor::unitPriceDialogOpened);
+    till.editor.editLine(lineId);
+    auto* dialog = opened[0][0].value<UnitPriceDialogController*>();
+    QmlHarness harness;
+    QVERIFY2(
+        harness.load("import QtQuick\nimport Vantrel\nimport Vantrel.SaleScreen\n"
+                     "TouchInputHost { id: host; width: 1440; height: 900; inputMode: \"touch\"; property var dialog\n"
+                     "  UnitPriceDialog { controller: host.dialog; Component.onCompleted: open() } }\n",
+                     {{"dialog", QVariant::fromValue(dialog)}}),
+        qPrintable(harness.errors()));
+    harness.settle();
+    auto* keyboard = qvariant_cast<TouchInputController*>(harness.root()->property("touchInputController"));
+    QVERIFY(keyboard);
+    // The pad's own key, once the pad stands open for the box that has the focus.
+    const auto padFor = [&](const QString& box) -> QQuickItem* {
+      if (!QTest::qWaitFor([&] { return keyboard->open() && harness.find(box + "-input")->hasActiveFocus(); }))
+        return nullptr;
+      harness.settle();
+      harness.finishAnimations();
+      return harness.find(QStringLiteral("pad-tall"));
+    };
+    const auto face = [](QQuickItem* key) {
+      return key ? key->property("modelData").toMap()[QStringLiteral("face")].toString() : QString();
+    };
+    const auto tapDigits = [&](const QString& digits) {
+      for (const QChar c : digits) {
+        harness.click(QStringLiteral("pad-") + c);
+        till.clock.advance(std::chrono::milliseconds(120));
+      }
+    };
+
+    harness.click(QStringLiteral("unit-price-0"));
+    QQuickItem* next = padFor(QStringLiteral("unit-price-0"));
+    QCOMPARE(face(next), "Next");
+    tapDigits(QStringLiteral("299"));
+    QCOMPARE(textOf(harness.find("unit-price-0-input")), "2.99");
+    harness.saveScreen("line-unit-price-pad");
+    harness.click(next);
+    QCOMPARE(face(padFor(QStringLiteral("unit-price-1"))), "Next");
+    harness.click(QStringLiteral("pad-tall"));
+
+    // The last unit's key saves, but not while a unit has no price.
+    QQuickItem* save = padFor(QStringLiteral("unit-price-2"));
+    QCOMPARE(face(save), "Save");
+    harness.click(QStringLiteral("pad-back"));
+    harness.click(QStringLiteral("pad-back"));
+    harness.click(QStringLiteral("pad-back"));
+    QCOMPARE(textOf(harness.find("unit-price-words")), "Enter a price above £0.00.");
+    QCOMPARE(harness.find(QStringLiteral("pad-tall"))->property("modelData").toMap()[QStringLiteral("acts")].toString(),
+             "never");
+    harness.click(QStringLiteral("pad-tall"));
+    QVERIFY(till.asked.isEmpty());
+    QCOMPARE(till.notifier.basket()->liveLines().size(), size_t(1));
+    tapDigits(QStringLiteral("329"));
+    harness.click(QStringLiteral("pad-tall"));
+    QTRY_COMPARE(till.asked, QStringList{"priceReduce"});
+    QCOMPARE(till.notifier.basket()->liveLines().size(), size_t(2));
+  }
+
+  void theBulkBoxPadKeyAppliesToTheTickedUnits() {
+    DemoLines till;
+    const QString lineId = till.sell(QStringLiteral("p19"), 3);
+    QSignalSpy opened(&till.editor, &LineEditor::unitPriceDialogOpened);
+    till.editor.editLine(lineId);
+    auto* dialog = opened[0][0].value<UnitPriceDialogController*>();
+    QmlHarness harness;
+    QVERIFY2(
+        harness.load("import QtQuick\nimport Vantrel\nimport Vantrel.SaleScreen\n"
+                     "TouchInputHost { id: host; width: 1440; height: 900; inputMode: \"touch\"; property var dialog\n"
+                     "  UnitPriceDialog { controller: host.dialog; Component.onCompleted: open() } }\n",
+                     {{"dialog", QVariant::fromValue(dialog)}}),
+        qPrintable(harness.errors()));
+    harness.settle();
+    auto* keyboard = qvariant_cast<TouchInputController*>(harness.root()->property("touchInputController"));
+    harness.click(QStringLiteral("unit-tick-0"));
+    harness.click(QStringLiteral("unit-tick-2"));
+    harness.click(QStringLiteral("unit-price-bulk"));
+    QTRY_VERIFY(keyboard->open());
+    harness.settle();
+    harness.finishAnimations();
+    QCOMPARE(harness.find(QStringLiteral("pad-tall"))->property("modelData").toMap()[QStringLiteral("face")].toString(),
+             "Apply");
+    for (const QChar c : QStringLiteral("250")) {
+      harness.click(QStringLiteral("pad-") + c);
+      till.clock.advance(std::chrono::milliseconds(120));
+    }
+    harness.click(QStringLiteral("pad-tall"));
+    QCOMPARE(textOf(harness.find("unit-price-0-input")), "2.50");
+    QCOMPARE(textOf(harness.find("unit-price-1-input")), "3.29");
+    QCOMPARE(textOf(harness.find("unit-price-2-input")), "2.50");
   }
 
   void aWastageLineFollowsThePadAndTakesATappedReason() {

@@ -3,6 +3,9 @@
 // with codes arriving meanwhile, a swiped card typed into the product box, ID
 // checks for alcohol and for tobacco under the born-2009 rule, and a long
 // sale for review.
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -993,6 +996,58 @@ class TestSaleScreen : public QObject {
     for (const BasketLinePtr& line : desk.basket->basket()->liveLines()) live << line->id;
     QCOMPARE(listed, live);
     QVERIFY2(lowest.lowest > settled - 100, qPrintable(QString::number(lowest.lowest)));
+  }
+
+  void theArrowKeysMoveTheSelectionWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QList<int>>("moves");
+    // Up, Down, then Down held so the keyboard repeats it.
+    QTest::newRow("the product box has the focus") << QStringLiteral("box") << QList<int>{-1, 1, 1};
+    QTest::newRow("nothing has the focus") << QStringLiteral("nothing") << QList<int>{-1, 1, 1};
+    QTest::newRow("another box on the screen has it") << QStringLiteral("customer") << QList<int>{-1, 1, 1};
+    QTest::newRow("a dialog over the screen has it") << QStringLiteral("dialog") << QList<int>{};
+    QTest::newRow("paying") << QStringLiteral("paying") << QList<int>{};
+    QTest::newRow("a sale left open by someone else") << QStringLiteral("left open") << QList<int>{};
+  }
+  void theArrowKeysMoveTheSelectionWhereverTheFocusIs() {
+    QFETCH(QString, state);
+    QFETCH(QList<int>, moves);
+    SaleDesk desk;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.scan(kMilk);
+    QTRY_COMPARE(desk.controller->lineCount(), 1);
+    QQuickItem* content = desk.harness.window()->contentItem();
+    QQmlComponent other(&desk.harness.engine());
+    other.setData("import QtQuick\nRectangle { width: 300; height: 40; TextInput { anchors.fill: parent } }", {});
+    QScopedPointer<QQuickItem> box(qobject_cast<QQuickItem*>(other.create()));
+    QVERIFY2(box, qPrintable(other.errorString()));
+    if (state == u"nothing") {
+      content->forceActiveFocus();
+    } else if (state == u"customer") {
+      // A text box of the screen's own, such as the customer box.
+      box->setParentItem(desk.harness.find(QStringLiteral("sale-placed-items")));
+      box->childItems().first()->forceActiveFocus();
+    } else if (state == u"dialog") {
+      // Dialogs are placed over the whole window, after the screen.
+      box->setParentItem(content);
+      box->childItems().first()->forceActiveFocus();
+    } else if (state == u"paying") {
+      desk.controller->setPaying(true);
+    } else if (state == u"left open") {
+      desk.container->read(leftOpenProvider)->set(LeftOpenSale{});
+    }
+    desk.harness.settle();
+
+    QSignalSpy moved(desk.controller, &SaleScreenController::moveLineWanted);
+    desk.harness.key(Qt::Key_Up);
+    desk.harness.key(Qt::Key_Down);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(desk.harness.window(), &held);
+    QList<int> steps;
+    for (const QList<QVariant>& call : moved) steps << call.first().toInt();
+    QCOMPARE(steps, moves);
+    // The keys never type into the product box.
+    QCOMPARE(desk.controller->searchText(), QString());
   }
 
   void aThirtyLineSale() {

@@ -17,34 +17,40 @@ OrvikLinesCard {
     readonly property var limitShown: counter.limit.max !== undefined
     readonly property var nudgeShown: counter.nudge.dealType !== undefined
     property int shownCount: 0
+    // The row last brought into view for the selection.
+    property string shownRow: ""
 
     wastageStrip: counter.wastage ? strip : null
     footer: limitShown || nudgeShown || paid.length > 0 ? foot : null
 
-    // A new line brings the end of the list into view; a line picked
-    // elsewhere (the arrow keys, a scan) is scrolled to.
-    onRowsChanged: {
-        const grew = rows.length > shownCount
-        shownCount = rows.length
-        if (grew) Qt.callLater(() => list.positionViewAtEnd())
-    }
+    // A new line brings the end of the list into view at once; a row picked
+    // elsewhere (the arrow keys, the line keys) is scrolled into view, a few
+    // rows ahead while the cashier steps through them.
     Connections {
         target: card.counter
         function onChanged() {
-            const id = card.counter.selectedLineId
-            if (id === "") return
-            const index = card.counter.lineIds.indexOf(id)
-            if (index >= 0) list.positionViewAtIndex(index, ListView.Contain)
+            const count = card.counter.lineRows.length
+            const grew = count > card.shownCount
+            card.shownCount = count
+            const row = card.counter.selectedRowId
+            const moved = row !== card.shownRow
+            card.shownRow = row
+            if (grew) Qt.callLater(list.placeAtEnd)
+            else if (moved && row !== "") list.showLine(row, card.counter.rowIds)
         }
     }
 
-    ListView {
+    DraggableLines {
         id: list
         objectName: "orvik-lines"
         anchors.fill: parent
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
         model: card.rows.length + card.cash.length
+        // The last row's foot on the list's foot: rows laid out on the way
+        // can differ from the list's estimate, so the end is placed twice.
+        function placeAtEnd() {
+            list.positionViewAtEnd()
+            list.contentY = Math.max(list.originY, list.originY + list.contentHeight - list.height)
+        }
         delegate: Loader {
             id: rowLoader
             required property int index

@@ -192,6 +192,24 @@ QString OrvikCounter::selectedLineId() const {
   return line ? line->id : QString();
 }
 
+QStringList OrvikCounter::rowIds() const {
+  QStringList ids;
+  for (const BasketLinePtr& line : _in.basket->basket()->liveLines()) ids << line->id;
+  const QList<CashLine> cash = _in.cashLines ? _in.cashLines->lines() : QList<CashLine>();
+  for (const OrvikCashRowFacts& row : orvikCashRows(cash, static_cast<int>(ids.size()), std::nullopt)) ids << row.key;
+  return ids;
+}
+
+QString OrvikCounter::selectedRowId() const {
+  const QList<CashLine> cash = _in.cashLines ? _in.cashLines->lines() : QList<CashLine>();
+  const int live = static_cast<int>(_in.basket->basket()->liveLines().size());
+  for (const OrvikCashRowFacts& row : orvikCashRows(cash, live, selectedCash())) {
+    if (row.selected) return row.key;
+  }
+  if (selectedCash() && *selectedCash() >= 0 && *selectedCash() < cash.size()) return {};
+  return selectedLineId();
+}
+
 int OrvikCounter::itemCount() const { return _in.basket->basket()->itemCount(); }
 
 int OrvikCounter::pendingQuantity() const { return _in.basket->basket()->pendingQuantity; }

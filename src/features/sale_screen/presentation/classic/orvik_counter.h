@@ -62,6 +62,10 @@ class OrvikCounter : public QObject {
   Q_PROPERTY(QVariantList paidRows READ paidRows NOTIFY changed)
   Q_PROPERTY(QVariantList lineIds READ lineIds NOTIFY changed)
   Q_PROPERTY(QString selectedLineId READ selectedLineId NOTIFY changed)
+  // Every row of the table by its key (the live lines' ids, then the cash
+  // lines' keys) and the selected one's ("" when none is).
+  Q_PROPERTY(QStringList rowIds READ rowIds NOTIFY changed)
+  Q_PROPERTY(QString selectedRowId READ selectedRowId NOTIFY changed)
   Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
   Q_PROPERTY(int pendingQuantity READ pendingQuantity NOTIFY changed)
   Q_PROPERTY(QVariantMap limit READ limit NOTIFY changed)
@@ -131,6 +135,8 @@ class OrvikCounter : public QObject {
   [[nodiscard]] QVariantList paidRows() const;
   [[nodiscard]] QVariantList lineIds() const;
   [[nodiscard]] QString selectedLineId() const;
+  [[nodiscard]] QStringList rowIds() const;
+  [[nodiscard]] QString selectedRowId() const;
   [[nodiscard]] int itemCount() const;
   [[nodiscard]] int pendingQuantity() const;
   [[nodiscard]] QVariantMap limit() const;

@@ -37,6 +37,7 @@ Item {
         parent: bar.Window.contentItem
         anchors.fill: parent
         z: 10000
+        visible: field.activeFocus
         enabled: field.activeFocus
         PointHandler {
             onActiveChanged: if (active) bar.pressedAt(point.scenePosition)

@@ -40,6 +40,8 @@ Item {
             if (input) {
                 input.forceActiveFocus()
                 input.selectAll()
+                // In touch mode the number pad comes up for the box.
+                input.touch.tap()
             }
         }
         function onFocusDropped() { root.forceActiveFocus() }
@@ -112,9 +114,20 @@ Item {
         border.width: field.activeFocus || changedPrice ? 2 : 1
         border.color: field.activeFocus ? (changedPrice ? PosColor.amberBorder : PosColor.info)
                                         : (changedPrice ? PosColor.amberBorder : PosColor.greyBorder)
+        // Above the field: a tap anywhere on the box opens it, all its text
+        // selected and, in touch mode, the number pad up.
         MouseArea {
             anchors.fill: parent
-            onClicked: root.controller.focusAsked(priceBox.index)
+            z: 1
+            onClicked: root.controller.openBox(priceBox.index)
+        }
+        // The number pad's own key: "Apply" for the bulk box, "Next" for
+        // every unit but the last, and "Save" (only once every unit has a
+        // price) for the last.
+        function padKey() {
+            if (priceBox.index === -1) root.controller.apply()
+            else if (priceBox.index < root.controller.count - 1) root.controller.openBox(priceBox.index + 1)
+            else root.controller.save()
         }
         Row {
             anchors.fill: parent
@@ -143,6 +156,23 @@ Item {
                 }
                 onAccepted: root.controller.entered(priceBox.index)
                 onActiveFocusChanged: if (activeFocus) selectAll()
+                property alias touch: touchPad
+                TouchField {
+                    id: touchPad
+                    objectName: priceBox.objectName + "-pad"
+                    numeric: true
+                    leftKey: "00"
+                    tall: priceBox.index === -1 ? PosActionPadLogic.padKey("Apply", "go", true, true)
+                          : priceBox.index < root.controller.count - 1
+                            ? PosActionPadLogic.padKey("Next", "next", true, true)
+                            : PosActionPadLogic.padKey("Save", "save", root.controller.canSave, true)
+                    tallAction: () => priceBox.padKey()
+                    onChanged: text => {
+                        const shown = root.controller.typed(priceBox.index, text)
+                        if (shown !== field.text) field.text = shown
+                    }
+                    onSubmitted: root.controller.entered(priceBox.index)
+                }
                 Text {
                     visible: field.text === ""
                     text: "0.00"

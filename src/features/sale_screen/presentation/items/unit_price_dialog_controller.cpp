@@ -94,6 +94,13 @@ void UnitPriceDialogController::entered(int box) {
   }
 }
 
+void UnitPriceDialogController::openBox(int box) {
+  if (_closing || box < UnitPriceEditor::kBulk || box >= _editor.count()) return;
+  _editor.clearMessage();
+  emit changed();
+  emit focusAsked(box);
+}
+
 void UnitPriceDialogController::apply() {
   if (_closing) return;
   switch (_editor.apply()) {

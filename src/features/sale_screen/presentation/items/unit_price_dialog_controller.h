@@ -71,6 +71,9 @@ class UnitPriceDialogController : public QObject {
   Q_INVOKABLE QString typed(int box, const QString& text);
   // Enter or "Done" in a box.
   Q_INVOKABLE void entered(int box);
+  // A tap on a box, or the number pad's "Next" of the box before it: the
+  // message goes and the box takes the focus (-1 the bulk box).
+  Q_INVOKABLE void openBox(int box);
   Q_INVOKABLE void apply();
   Q_INVOKABLE void toggle(int unit);
   Q_INVOKABLE void toggleAll();

@@ -94,17 +94,15 @@ Rectangle {
         color: PosColor.divider
     }
 
-    ListView {
+    DraggableLines {
         id: list
         objectName: "sale-lines"
         anchors.top: topRule.bottom
         anchors.bottom: bars.top
         anchors.left: parent.left
         anchors.right: parent.right
-        clip: true
         topMargin: 6
         bottomMargin: 6
-        boundsBehavior: Flickable.StopAtBounds
         model: panel.controller.lines
         // The model inserts, removes and updates rows in place, so the list
         // keeps its place and its rows' items as the sale changes.
@@ -145,6 +143,11 @@ Rectangle {
     Connections {
         target: panel.controller
         function onLineAdded() { list.showEnd() }
+        // A line picked elsewhere (the arrow keys, the line keys) is brought into view.
+        function onLineSelected(id, ids) {
+            list.keepsEnd = false
+            list.showLine(id, ids)
+        }
     }
 
     PosEmptyState {

@@ -253,14 +253,13 @@ Item {
         }
     }
 
+    // Up and Down move the line selection wherever the focus is.
+    // Not under the Z report due cover.
+    SaleArrowKeys { controller: root.controller; enabled: !root.zLocked }
+
     // Without a product box on the layout, keys reach the screen itself.
     focus: !root.controller.hasSearch
     Keys.onPressed: function (event) {
-        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
-            root.controller.arrowKey(event.key === Qt.Key_Up ? -1 : 1)
-            event.accepted = true
-            return
-        }
         if (event.isAutoRepeat) return
         if (root.controller.hasSearch) {
             root.controller.keyWentNowhere(event.text)

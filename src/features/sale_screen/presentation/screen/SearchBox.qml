@@ -44,11 +44,6 @@ Rectangle {
         }
 
         Keys.onPressed: function (event) {
-            if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
-                box.controller.arrowKey(event.key === Qt.Key_Up ? -1 : 1)
-                event.accepted = true
-                return
-            }
             const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
             if (event.isAutoRepeat) return
             event.accepted = box.controller.keyDown(event.text, enter)

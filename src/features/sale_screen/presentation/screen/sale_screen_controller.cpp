@@ -178,6 +178,7 @@ void SaleScreenController::_detach(QCoro::Task<> task, const QString& phrase) {
 void SaleScreenController::start() {
   if (_started || !_inputs.basket) return;
   _started = true;
+  if (_inputs.dropButtonLook) _inputs.dropButtonLook();
   if (_inputs.tick) {
     QMetaObject::invokeMethod(
         this,
@@ -316,8 +317,11 @@ void SaleScreenController::keyWentNowhere(const QString& text) {
   if (_fastKeys == kLostKeysReported) emit scanKeysLost(focusDescription());
 }
 
-void SaleScreenController::arrowKey(int step) {
-  if (_shown && !_ageCheck->shown() && !_paying) emit moveLineWanted(step);
+bool SaleScreenController::arrowKey(int step) {
+  if (!_shown || _ageCheck->shown() || _paying) return false;
+  if (_inputs.screenCovered && _inputs.screenCovered()) return false;
+  emit moveLineWanted(step);
+  return true;
 }
 
 void SaleScreenController::submitSearch() { _detach(onSubmitted(_searchText), QStringLiteral("a search")); }
@@ -505,8 +509,17 @@ void SaleScreenController::_basketChanged() {
   const int live = _lines->count();
   const bool grew = live > _liveLines;
   _liveLines = live;
+  QStringList ids;
+  for (const SaleLineRow& row : _lines->rows()) ids << row.id;
+  const QString selected =
+      basket->selectedLineId && ids.contains(*basket->selectedLineId) ? *basket->selectedLineId : QString();
+  const bool moved = selected != _selectedLine;
+  _selectedLine = selected;
   emit basketChanged();
-  if (grew) emit lineAdded();
+  if (grew)
+    emit lineAdded();
+  else if (moved && !selected.isEmpty())
+    emit lineSelected(selected, ids);
 }
 
 void SaleScreenController::tapLine(const QString& lineId) {

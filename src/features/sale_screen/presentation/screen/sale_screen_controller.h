@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <cstdint>
@@ -105,6 +106,12 @@ struct SaleScreenInputs {
   // Prices a line that waits for its price with a keyed amount (the basket's
   // own pricing when empty).
   std::function<void(QString lineId, std::int64_t pence)> priceLine{};
+  // Something covers the whole screen (a sale left open by someone else, the
+  // sale-not-saved gate, the Z-due lock): the arrow keys move no line then.
+  std::function<bool()> screenCovered{};
+  // Forgets the kept look of the product keys, so it is read again as the
+  // screen opens (nothing is forgotten when empty).
+  std::function<void()> dropButtonLook{};
 };
 
 class SaleScreenController : public QObject {
@@ -303,8 +310,9 @@ class SaleScreenController : public QObject {
   // A printable key that reached the screen while no text field had the
   // focus: six in a quick run are reported once, as a scan gone nowhere.
   Q_INVOKABLE void keyWentNowhere(const QString& text);
-  // Up or Down: the line selection moves (-1 or +1), wherever the focus is.
-  Q_INVOKABLE void arrowKey(int step);
+  // Up or Down: the line selection moves (-1 or +1), wherever the focus is;
+  // false when the key is left alone (while paying or the screen is covered).
+  Q_INVOKABLE bool arrowKey(int step);
   // The product box's text as edited by staff (typing, deleting, pasting).
   Q_INVOKABLE void textEdited(const QString& text);
   // The product box's own Enter.
@@ -337,6 +345,9 @@ class SaleScreenController : public QObject {
   void basketChanged();
   // A line was added: the list shows its end.
   void lineAdded();
+  // The selection moved to the live line `id` of `ids` (the live lines in
+  // order) without a line being added: the list brings it into view.
+  void lineSelected(const QString& id, const QStringList& ids);
   void scanChanged();
   void searchResultsChanged();
   void toastShown(const QString& message, const QString& kind, bool always);
@@ -430,5 +441,6 @@ class SaleScreenController : public QObject {
   std::optional<QString> _saleId;
   SalePanelTexts _panel;
   int _liveLines = 0;
+  QString _selectedLine;
   QString _lastToast;
 };
