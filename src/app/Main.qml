@@ -46,26 +46,33 @@ Window {
                         anchors.fill: parent
                         mayClose: window.start.app ? window.start.app.mayClose : true
 
-                        Loader {
-                            id: screen
-                            objectName: "route-screen"
+                        // The on-screen keyboard over every screen and dialog
+                        // when the layout in force asks for touch input.
+                        TouchInputHost {
                             anchors.fill: parent
+                            inputMode: window.start.app ? window.start.app.inputMode : "keyboard"
 
-                            // A screen's controller is one of its required properties,
-                            // so it is handed over as the screen is made.
-                            function show() {
-                                const app = window.start.app
-                                if (!app) return
-                                if (app.controller)
-                                    setSource(app.screen, { controller: app.controller })
-                                else
-                                    setSource(app.screen, { title: app.screenTitle, path: app.location })
-                            }
+                            Loader {
+                                id: screen
+                                objectName: "route-screen"
+                                anchors.fill: parent
 
-                            Component.onCompleted: show()
-                            Connections {
-                                target: window.start.app
-                                function onScreenChanged() { screen.show() }
+                                // A screen's controller is one of its required properties,
+                                // so it is handed over as the screen is made.
+                                function show() {
+                                    const app = window.start.app
+                                    if (!app) return
+                                    if (app.controller)
+                                        setSource(app.screen, { controller: app.controller })
+                                    else
+                                        setSource(app.screen, { title: app.screenTitle, path: app.location })
+                                }
+
+                                Component.onCompleted: show()
+                                Connections {
+                                    target: window.start.app
+                                    function onScreenChanged() { screen.show() }
+                                }
                             }
                         }
                     }

@@ -165,6 +165,27 @@ class TestSaleScreenWiring : public QObject {
     till.ui->saveScreen(QStringLiteral("sale-line-wastage"));
   }
 
+  // On a touch till the unit prices are keyed on the till's own pad, with
+  // its Next key, over the running screen.
+  void aTouchTillKeysUnitPricesOnItsOwnPad() {
+    RunningTill till(demoStaff().at(2), [](ProviderContainer& c) {
+      c.overrideWithValue(inputModeProvider, std::make_shared<ValueNotifierOf<InputMode>>(InputMode::touch));
+    });
+    QVERIFY(till.show());
+    QCOMPARE(till.app->inputMode(), QStringLiteral("touch"));
+    till.scan(kMilk);
+    till.scan(kMilk);
+    QVERIFY(till.pumpUntil([&] { return till.firstLine()->quantity == 2; }));
+    till.tapLine(till.firstLine()->id);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("unit-price-dialog")); }));
+    QVERIFY(!shown(till.find("touch-keyboard")));
+
+    till.ui->click(QStringLiteral("unit-price-0"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("touch-keyboard")); }));
+    till.ui->finishAnimations();
+    till.ui->saveScreen(QStringLiteral("sale-unit-prices-touch"));
+  }
+
   void theArrowsAndTheLineKeysMoveThroughTheLinesThenThePaidOuts() {
     RunningTill till;
     QVERIFY(till.show());

@@ -2,6 +2,7 @@
 
 #include "app/session/device_providers.h"
 #include "app/session/session_providers.h"
+#include "app/session/shop_data_providers.h"
 #include "keelson/format/shop_time.h"
 
 PosApp::PosApp(ProviderContainer& container, RouteTable routes, QObject* parent)
@@ -57,7 +58,10 @@ void PosApp::watchValues() {
   listen(floatDueProvider);
   listen(xFinishingProvider);
   listen(gettingStartedProvider);
+  listen(inputModeProvider);
 }
+
+QString PosApp::inputMode() const { return toText(_container.read(inputModeProvider)->value()); }
 
 void PosApp::refresh() {
   ++_refreshCount;

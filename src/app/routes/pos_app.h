@@ -26,6 +26,8 @@ class PosApp : public QObject {
   Q_PROPERTY(bool mayClose READ mayClose NOTIFY screenChanged)
   Q_PROPERTY(QObject* controller READ controller NOTIFY screenChanged)
   Q_PROPERTY(int refreshCount READ refreshCount NOTIFY refreshed)
+  // "touch" or "keyboard": whether the on-screen keyboard serves the fields.
+  Q_PROPERTY(QString inputMode READ inputMode NOTIFY refreshed)
 
  public:
   // The container must outlive the app root.
@@ -39,6 +41,7 @@ class PosApp : public QObject {
   [[nodiscard]] QObject* controller() const { return _controller; }
   // Raised on every change of a watched value.
   [[nodiscard]] int refreshCount() const { return _refreshCount; }
+  [[nodiscard]] QString inputMode() const;
 
   // Goes to `path`, or where the redirect sends the till instead.
   Q_INVOKABLE void go(const QString& path);

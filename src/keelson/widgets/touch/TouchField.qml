@@ -34,7 +34,14 @@ Item {
 
     anchors.fill: box
 
+    // A dialog is made before it is placed in the window, when no keyboard
+    // can be found for it yet: the box looks again once it is used.
+    function resolve() {
+        if (!controller) controller = TouchInput.maybeOf(touchField.box)
+    }
+
     function tap() {
+        resolve()
         if (touch && !guarded) controller.show(target)
     }
 
@@ -70,6 +77,7 @@ Item {
     Connections {
         target: touchField.box
         function onActiveFocusChanged() {
+            touchField.resolve();
             if (!touchField.controller) return;
             if (touchField.box.activeFocus && !touchField.guarded) {
                 touchField.controller.focused(target);
@@ -87,7 +95,7 @@ Item {
         }
     }
 
-    Component.onCompleted: controller = TouchInput.maybeOf(touchField.box)
+    Component.onCompleted: resolve()
     Component.onDestruction: {
         target.cancelReveal();
         if (controller) controller.unfocused(target, true);
