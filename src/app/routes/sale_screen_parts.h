@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "features/sale_screen/domain/actions/wastage_mode.h"
+#include "features/shift/domain/safe_drop_level.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/platform/value_notifier.h"
 
@@ -21,6 +22,7 @@ class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
 class PayKeysPanel;
+class ActionKeys;
 class ClosedByStoreZWatch;
 class ProductPages;
 class SaleLayoutModel;
@@ -31,6 +33,8 @@ class TillActions;
 class TillActionBarController;
 class TillStatus;
 class ZDuePanelController;
+class SafeDropWatch;
+class ZRulesWatch;
 
 class SaleScreenParts : public QObject {
   Q_OBJECT
@@ -53,6 +57,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QObject* counter READ counter CONSTANT)
   Q_PROPERTY(QObject* payKeys READ payKeys CONSTANT)
   Q_PROPERTY(QObject* status READ status CONSTANT)
+  // The layout's action keys in the standard look.
+  Q_PROPERTY(QObject* actionKeys READ actionKeys CONSTANT)
   // The "Z report due" cover over the screen.
   Q_PROPERTY(QObject* zDuePanel READ zDuePanel CONSTANT)
 
@@ -76,6 +82,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* counter() const;
   [[nodiscard]] QObject* payKeys() const;
   [[nodiscard]] QObject* status() const;
+  [[nodiscard]] QObject* actionKeys() const;
 
   // The screen item the dialogs open over, once it is shown.
   Q_INVOKABLE void attach(QQuickItem* item);
@@ -92,6 +99,8 @@ class SaleScreenParts : public QObject {
   void buildLayoutBody();
   void resumeWhenShown();
   void buildZDue();
+  void followZDue();
+  void watchSafeDrop();
   void listen();
 
   ProviderContainer& _container;
@@ -108,11 +117,18 @@ class SaleScreenParts : public QObject {
   OrvikCounter* _counter = nullptr;
   PayKeysPanel* _payKeys = nullptr;
   TillStatus* _status = nullptr;
+  ActionKeys* _actionKeys = nullptr;
   // The Z due and the shift closed elsewhere, and what the shown screen
   // listens to (made when the screen item is attached, gone with it).
   ClosedByStoreZWatch* _closedByZ = nullptr;
   ZDuePanelController* _zDue = nullptr;
   QPointer<ScreenListeners> _listeners;
+  // Watched only while they are on show: the Z rules while the Z-due panel
+  // covers the screen, the safe-drop level while the screen is shown (the
+  // listeners hear it through `_safeDropLevel` once it is known).
+  std::shared_ptr<ZRulesWatch> _zRulesShown;
+  std::shared_ptr<SafeDropWatch> _safeDropWatch;
+  ValueNotifierOf<SafeDropLevel>* _safeDropLevel = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;
   // The open sale came back before the screen item was attached: a card
