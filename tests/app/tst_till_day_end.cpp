@@ -16,6 +16,7 @@
 #include "app/start/composition_root.h"
 #include "core/demo/mock_store.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/shift/data/mock_shift_repository.h"
 #include "keelson/format/shop_time.h"
 #include "support/qml_harness.h"
 #include "support/start_pc.h"
@@ -66,6 +67,18 @@ class QuietSound final : public TillSound {
   QCoro::Task<> cardProcessing() override { co_return; }
 };
 
+// The demo shop's shift records, with the cloud saying the day is closed from
+// the back office because till 3 has sales waiting to send.
+class DayInBackOffice final : public MockShiftRepository {
+ public:
+  using MockShiftRepository::MockShiftRepository;
+  QCoro::Task<StoreZStatus> storeZStatus(std::optional<QString>) override {
+    StoreZStatus status = StoreZStatus::backOffice();
+    status.blockers = {StoreZBlocker{3, QString(), QStringLiteral("unsent")}};
+    co_return status;
+  }
+};
+
 // The demo till signed in on a shift opened at `openedAt`, with the shop
 // closing at `closeMinute` and wanting a Z every day or not.
 struct RunningTill {
@@ -76,9 +89,13 @@ struct RunningTill {
   std::unique_ptr<PosApp> app;
   std::unique_ptr<QmlHarness> ui;
 
-  RunningTill(StartPc& p, Instant openedAt, std::optional<int> closeMinute, bool zEveryDay) : pc(p) {
+  RunningTill(StartPc& p, Instant openedAt, std::optional<int> closeMinute, bool zEveryDay,
+              bool dayInBackOffice = false)
+      : pc(p) {
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    demo.overrides.push_back([this, closeMinute, zEveryDay](ProviderContainer& c) {
+    demo.overrides.push_back([this, closeMinute, zEveryDay, dayInBackOffice](ProviderContainer& c) {
+      if (dayInBackOffice)
+        c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider, std::make_shared<DayInBackOffice>(shop));
       c.overrideWithValue<TillSound>(tillSoundProvider, sound);
       c.overrideWithValue(mockStoreProvider, shop);
       c.overrideWithValue(zCloseMinuteProvider, std::make_shared<ValueNotifierOf<std::optional<int>>>(closeMinute));
@@ -210,6 +227,25 @@ class TestTillDayEnd : public QObject {
 
     till.ui->click(QStringLiteral("z-due-lock"));
     QVERIFY(till.pumpUntil([&] { return !till.container->read(currentStaffProvider)->value(); }));
+  }
+
+  // The shop closes the day from the back office: the panel says why instead
+  // of offering the Z, and the Menu's cached rules (read as the screen
+  // starts) agree.
+  void theZDuePanelSaysWhyTheDayClosesElsewhere() {
+    StartPc pc;
+    RunningTill till(pc, shopAt(8, 9, 0), std::nullopt, true, true);
+    TillSettings settings;
+    settings.xSignOut = false;
+    till.shop->tillSettings = settings;
+    QVERIFY(till.show());
+    const QString why = QStringLiteral("Till 3 has sales waiting to send. Close the day from the back office.");
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("z-due-note")); }));
+    QCOMPARE(textOf(till.find("z-due-note")), why);
+    QVERIFY(!shown(till.find("z-due-run")));
+    QVERIFY(shown(till.find("z-due-lock")));
+    QCOMPARE(till.container->read(zRulesCacheProvider)->value(), ZRules::backOffice(why));
+    till.ui->saveScreen(QStringLiteral("till-z-due-back-office"));
   }
 
   // A limit of £500.00 with the warning at 90 %.
