@@ -77,6 +77,8 @@ struct TillActionsWorld {
   QList<QPair<OtherStep, QString>> productChecks;  // which check, approved by whom
   QList<bool> xFinishing;
   int safeDropWarnings = 0;
+  // Times the safe-drop level was asked to be worked out again after cash moved.
+  int cashMoved = 0;
   QList<QPair<bool, QString>> backOffices;  // master till, approved by whom
 
   std::unique_ptr<TillActions> actions;
@@ -136,6 +138,7 @@ struct TillActionsWorld {
       const std::optional<StaffMember> answer = approver;
       co_return answer;
     };
+    a.cashMoved = [this] { ++cashMoved; };
     a.openDrawer = [this]() -> QCoro::Task<bool> {
       ++drawerOpened;
       if (drawerThrows) throw std::runtime_error("drawer port gone");
