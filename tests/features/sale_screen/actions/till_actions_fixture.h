@@ -77,6 +77,8 @@ struct TillActionsWorld {
   QList<QPair<OtherStep, QString>> productChecks;  // which check, approved by whom
   QList<bool> xFinishing;
   int safeDropWarnings = 0;
+  // How long staff leave the safe-drop warning open (on the clock seam).
+  Millis safeDropWarningOpenFor{0};
   // Times the safe-drop level was asked to be worked out again after cash moved.
   int cashMoved = 0;
   QList<QPair<bool, QString>> backOffices;  // master till, approved by whom
@@ -211,6 +213,7 @@ struct TillActionsWorld {
     };
     a.safeDropWarning = [this]() -> QCoro::Task<bool> {
       ++safeDropWarnings;
+      if (safeDropWarningOpenFor.count() > 0) co_await sleepFor(safeDropWarningOpenFor);
       co_return safeDropChosen;
     };
     a.backOffice = [this](bool master, StaffMember approver) -> QCoro::Task<bool> {
