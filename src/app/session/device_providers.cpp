@@ -179,8 +179,11 @@ const Provider<CustomerDisplayPresence> customerDisplayPresentProvider{
                                                                 [config] { return config->value().displayScreen; });
       CustomerDisplayPresence* holder = presence.get();
       QObject::connect(config.get(), &ValueNotifier::changed, holder, &CustomerDisplayPresence::recheck);
-      QObject::connect(qApp, &QGuiApplication::screenAdded, holder, &CustomerDisplayPresence::recheck);
-      QObject::connect(qApp, &QGuiApplication::screenRemoved, holder, &CustomerDisplayPresence::recheck);
+      // Screens come and go only where there is a window system.
+      if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(gui, &QGuiApplication::screenAdded, holder, &CustomerDisplayPresence::recheck);
+        QObject::connect(gui, &QGuiApplication::screenRemoved, holder, &CustomerDisplayPresence::recheck);
+      }
       return presence;
     }};
 
