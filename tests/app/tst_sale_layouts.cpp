@@ -1,7 +1,10 @@
 // The demo till's sale screen drawn from the layout in force, one run per
 // look: the standard look with its own pay keys and the three orvik looks. In
 // each a scanned product is sold for cash through the layout's own cash key,
-// with no payment window, and the sale reaches the shop's records.
+// with no payment window, and the sale reaches the shop's records. A tender
+// hidden on the till takes its pay key away and gives its room to the
+// neighbour; the layout's action keys run their actions, go when their
+// action is switched off, and stand idle in wastage mode.
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
@@ -88,6 +91,8 @@ struct LayoutTill {
     return done();
   }
 };
+
+bool shown(QQuickItem* item) { return item && item->isVisible(); }
 
 // Every visible item under `root` lies inside the 1440 × 900 window.
 QStringList outsideWindow(QQuickItem* root) {
@@ -271,6 +276,71 @@ class TestSaleLayouts : public QObject {
     for (QQuickItem* found : till.ui->findAll(QStringLiteral("lines-scrollbar")))
       if (found->isVisible() && list->isAncestorOf(found)) bar = found;
     QVERIFY(bar);
+  }
+
+  // The bakery's Cash and Card keys sit side by side, 7 cells (210 px) each.
+  void aHiddenTenderGivesItsRoomToItsNeighbour() {
+    StartPc pc;
+    const std::optional<PosTemplate> layout = builtInById(QStringLiteral("bakery"));
+    QVERIFY(layout);
+    LayoutTill till(pc, *layout);
+    till.shop->hiddenTenders = {TenderKind::card};
+    QVERIFY(till.show());
+    QQuickItem* cash = till.ui->find(QStringLiteral("key-cash"));
+    QVERIFY(shown(cash));
+    QVERIFY(!shown(till.ui->find(QStringLiteral("key-card"))));
+    QCOMPARE(qRound(cash->width()), 420);
+    till.ui->saveScreen(QStringLiteral("sale-layout-card-hidden"));
+
+    // The shop shows card again: the key comes back and Cash gives the room up.
+    till.shop->hiddenTenders.clear();
+    till.shop->changed();
+    QVERIFY(till.pumpUntil([&] { return shown(till.ui->find(QStringLiteral("key-card"))); }));
+    cash = till.ui->find(QStringLiteral("key-cash"));
+    QCOMPARE(qRound(cash->width()), 210);
+  }
+
+  // The service counter's layout places action keys in the standard look.
+  void anActionKeyRunsItsActionAndGoesWhenSwitchedOff() {
+    StartPc pc;
+    const std::optional<PosTemplate> layout = builtInById(QStringLiteral("service-counter"));
+    QVERIFY(layout);
+    LayoutTill till(pc, *layout);
+    TillSettings paidInOff = till.shop->tillSettings;
+    paidInOff.paidInEnabled = false;
+    till.shop->tillSettings = paidInOff;
+    QVERIFY(till.show());
+    // Paid in is switched off: its key leaves its cells empty.
+    QVERIFY(!shown(till.ui->find(QStringLiteral("key-paid-in"))));
+    QVERIFY(till.ui->find(QStringLiteral("action-key-text-park")));
+    QCOMPARE(till.ui->find(QStringLiteral("action-key-text-park"))->property("text").toString(),
+             QStringLiteral("Hold"));
+    till.ui->saveScreen(QStringLiteral("sale-layout-action-keys"));
+
+    TillSettings settings = till.shop->tillSettings;
+    settings.paidInEnabled = true;
+    till.shop->tillSettings = settings;
+    till.shop->changed();
+    QVERIFY(till.pumpUntil([&] { return shown(till.ui->find(QStringLiteral("key-paid-in"))); }));
+
+    // In wastage mode only a void-line key stays usable.
+    const auto usable = [&](const char* id) {
+      QQuickItem* text = till.ui->find(QStringLiteral("action-key-text-") + QLatin1String(id));
+      return text && text->parentItem()->property("usable").toBool();
+    };
+    QVERIFY(usable("lock") && usable("void-line"));
+    till.container->read(wastageProvider)->set(WastageMode{demoStaff().at(2).id});
+    QVERIFY(till.pumpUntil([&] { return !usable("lock"); }));
+    QVERIFY(usable("void-line"));
+    till.ui->click(QStringLiteral("key-lock"));
+    till.pumpUntil([] { return false; }, 2);
+    QVERIFY(till.container->read(currentStaffProvider)->value());
+
+    // Out of wastage mode the lock key locks the till.
+    till.container->read(wastageProvider)->set(std::nullopt);
+    QVERIFY(till.pumpUntil([&] { return usable("lock"); }));
+    till.ui->click(QStringLiteral("key-lock"));
+    QVERIFY(till.pumpUntil([&] { return !till.container->read(currentStaffProvider)->value(); }));
   }
 };
 

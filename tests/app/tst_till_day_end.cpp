@@ -1,18 +1,22 @@
 // The demo till's sale screen as it runs, at the end of the shop day on fake
 // time: the Z reminder shows at its minute as the screen's clock ticks, and
 // a shift opened on an earlier day puts the "Z report due" cover over the
-// screen, which keeps scans from the sale beneath and locks the till.
+// screen, which keeps scans from the sale beneath and locks the till. The
+// drawer's cash nearing the shop's safe-drop limit is told once and
+// journalled; going over it brings the safe drop warning over the screen.
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
 
 #include "app/routes/pos_app.h"
+#include "app/session/day_end_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
 #include "app/start/composition_root.h"
 #include "core/demo/mock_store.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/shift/data/mock_shift_repository.h"
 #include "keelson/format/shop_time.h"
 #include "support/qml_harness.h"
 #include "support/start_pc.h"
@@ -63,19 +67,37 @@ class QuietSound final : public TillSound {
   QCoro::Task<> cardProcessing() override { co_return; }
 };
 
+// The demo shop's shift records, with the cloud saying the day is closed from
+// the back office because till 3 has sales waiting to send.
+class DayInBackOffice final : public MockShiftRepository {
+ public:
+  using MockShiftRepository::MockShiftRepository;
+  QCoro::Task<StoreZStatus> storeZStatus(std::optional<QString>) override {
+    StoreZStatus status = StoreZStatus::backOffice();
+    status.blockers = {StoreZBlocker{3, QString(), QStringLiteral("unsent")}};
+    co_return status;
+  }
+};
+
 // The demo till signed in on a shift opened at `openedAt`, with the shop
 // closing at `closeMinute` and wanting a Z every day or not.
 struct RunningTill {
   StartPc& pc;
   std::shared_ptr<QuietSound> sound = std::make_shared<QuietSound>();
+  std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
   std::unique_ptr<ProviderContainer> container;
   std::unique_ptr<PosApp> app;
   std::unique_ptr<QmlHarness> ui;
 
-  RunningTill(StartPc& p, Instant openedAt, std::optional<int> closeMinute, bool zEveryDay) : pc(p) {
+  RunningTill(StartPc& p, Instant openedAt, std::optional<int> closeMinute, bool zEveryDay,
+              bool dayInBackOffice = false)
+      : pc(p) {
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    demo.overrides.push_back([this, closeMinute, zEveryDay](ProviderContainer& c) {
+    demo.overrides.push_back([this, closeMinute, zEveryDay, dayInBackOffice](ProviderContainer& c) {
+      if (dayInBackOffice)
+        c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider, std::make_shared<DayInBackOffice>(shop));
       c.overrideWithValue<TillSound>(tillSoundProvider, sound);
+      c.overrideWithValue(mockStoreProvider, shop);
       c.overrideWithValue(zCloseMinuteProvider, std::make_shared<ValueNotifierOf<std::optional<int>>>(closeMinute));
       c.overrideWithValue(zDueLockProvider, std::make_shared<FlagHolder>(zEveryDay));
     });
@@ -108,7 +130,21 @@ struct RunningTill {
   [[nodiscard]] int lineCount() const {
     return static_cast<int>(container->read(basketProvider)->basket()->liveLines().size());
   }
-  [[nodiscard]] bool toastSays(const QString& text) const { return textOf(find("toast-message")) == text; }
+  [[nodiscard]] bool toastSays(const QString& text) const {
+    QQuickItem* toast = find("toast-message");
+    return shown(toast) && textOf(toast) == text;
+  }
+  // The open shift with this much cash expected in the drawer (all of it float).
+  void drawerHolds(std::int64_t pence) {
+    auto shift = container->read(currentShiftProvider);
+    Shift moved = *shift->value();
+    moved.floatPence = pence;
+    shift->set(moved);
+  }
+  [[nodiscard]] int journalled(TillJournalEvent event) const {
+    return static_cast<int>(std::count_if(shop->journal.cbegin(), shop->journal.cend(),
+                                          [event](const TillJournalEntry& entry) { return entry.event == event; }));
+  }
 
   void scan(const QString& code) {
     ui->type(code);
@@ -191,6 +227,57 @@ class TestTillDayEnd : public QObject {
 
     till.ui->click(QStringLiteral("z-due-lock"));
     QVERIFY(till.pumpUntil([&] { return !till.container->read(currentStaffProvider)->value(); }));
+  }
+
+  // The shop closes the day from the back office: the panel says why instead
+  // of offering the Z, and the Menu's cached rules (read as the screen
+  // starts) agree.
+  void theZDuePanelSaysWhyTheDayClosesElsewhere() {
+    StartPc pc;
+    RunningTill till(pc, shopAt(8, 9, 0), std::nullopt, true, true);
+    TillSettings settings;
+    settings.xSignOut = false;
+    till.shop->tillSettings = settings;
+    QVERIFY(till.show());
+    const QString why = QStringLiteral("Till 3 has sales waiting to send. Close the day from the back office.");
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("z-due-note")); }));
+    QCOMPARE(textOf(till.find("z-due-note")), why);
+    QVERIFY(!shown(till.find("z-due-run")));
+    QVERIFY(shown(till.find("z-due-lock")));
+    QCOMPARE(till.container->read(zRulesCacheProvider)->value(), ZRules::backOffice(why));
+    till.ui->saveScreen(QStringLiteral("till-z-due-back-office"));
+  }
+
+  // A limit of £500.00 with the warning at 90 %.
+  void theSafeDropLimitIsToldThenWarnedOf() {
+    StartPc pc;
+    RunningTill till(pc, shopAt(9, 8, 0), std::nullopt, false);
+    TillSettings settings;
+    settings.safeDropLimitPence = 50'000;
+    settings.safeDropWarnPercent = 90;
+    till.shop->tillSettings = settings;
+    const QString nearly = QStringLiteral("Safe drop limit nearly reached");
+    QVERIFY(till.show());
+    till.drawerHolds(44'999);
+    till.pumpUntil([] { return false; }, 3);
+    QVERIFY(!till.toastSays(nearly));
+
+    till.drawerHolds(45'000);
+    QVERIFY(till.pumpUntil([&] { return till.toastSays(nearly); }));
+    QCOMPARE(till.journalled(TillJournalEvent::safeDropNear), 1);
+    till.ui->saveScreen(QStringLiteral("till-safe-drop-near"));
+    // Cash moved from the screen weighs the drawer again; still near: told once.
+    QVERIFY(till.pumpUntil([&] { return !till.toastSays(nearly); }));
+    till.container->read(safeDropTickProvider)->bump();
+    till.pumpUntil([] { return false; }, 3);
+    QVERIFY(!till.toastSays(nearly));
+    QCOMPARE(till.journalled(TillJournalEvent::safeDropNear), 1);
+    QVERIFY(!shown(till.find("safe-drop-warning-title")));
+
+    till.drawerHolds(50'001);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("safe-drop-warning-title")); }));
+    QCOMPARE(till.journalled(TillJournalEvent::safeDropOver), 1);
+    till.ui->saveScreen(QStringLiteral("till-safe-drop-over"));
   }
 };
 

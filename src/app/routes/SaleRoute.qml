@@ -48,6 +48,7 @@ Item {
             pages: route.controller.pages
             payKeys: route.controller.payKeys
             status: route.controller.status
+            actionKeys: route.controller.actionKeys
             counter: route.controller.counter
             clock: tillClock
             slots: ({

@@ -10,6 +10,7 @@
 #include "app/permissions/pos_action.h"
 #include "app/quick_keys/quick_key_items.h"
 #include "app/routes/screen_controllers.h"
+#include "app/session/day_end_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
@@ -51,6 +52,7 @@
 #include "features/sale_screen/presentation/customer/customer_search_bar.h"
 #include "features/sale_screen/presentation/customer/new_customer_dialog.h"
 #include "features/sale_screen/presentation/customer/staff_buyer_dialog.h"
+#include "features/sale_screen/presentation/items/action_keys.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/pay_keys_panel.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
@@ -66,6 +68,7 @@
 #include "features/sync/data/unsent_reader.h"
 #include "features/sync/presentation/sales_not_sent_controller.h"
 #include "keelson/errors.h"
+#include "keelson/pos_template/layout_checks.h"
 #include "keelson/widgets/dialog_opening.h"
 
 namespace {
@@ -240,6 +243,7 @@ TillProfile* SaleScreenParts::followedProfile(QObject* parent) {
 }
 
 QObject* SaleScreenParts::customerBar() const { return _customerBar; }
+QObject* SaleScreenParts::actionKeys() const { return _actionKeys; }
 
 void SaleScreenParts::buildLayoutBody() {
   ProviderContainer& c = _container;
@@ -365,14 +369,41 @@ void SaleScreenParts::buildLayoutBody() {
                 QStringLiteral("show the sales not sent"));
   });
   _layoutModel = new SaleLayoutModel(this);
+  ActionKeys::Inputs actionKeys;
+  actionKeys.anyOnHold = [held] { return held->value(); };
+  actionKeys.wastage = [wastage = _wastage] { return wastage->value().has_value(); };
+  actionKeys.run = [actions = QPointer<TillActions>(_actions)](TillAction action,
+                                                               std::optional<QString> keyLabel) -> QCoro::Task<> {
+    if (!actions) co_return;
+    auto run = actions->runAction(action, std::move(keyLabel));
+    co_await std::move(run);
+  };
+  _actionKeys = new ActionKeys(std::move(actionKeys), this);
+  connect(held.get(), &ValueNotifier::changed, _actionKeys, &ActionKeys::refresh);
+  connect(_wastage.get(), &ValueNotifier::changed, _actionKeys, &ActionKeys::refresh);
 
-  // The layout in force.
-  const auto follow = [this, layout = layout.get()] {
-    _layoutModel->setLayout(layout->value());
-    _counter->setLayout(layout->value());
+  // The layout in force, without the pay keys of the tenders hidden on this
+  // till (their neighbours take the room); nothing is dropped until the
+  // hidden tenders are read.
+  const auto follow = [this, layout = layout.get(), reasons = reasons.get()] {
+    const PosTemplate shown =
+        reasons->hiddenTendersLoaded() ? withoutTenders(layout->value(), reasons->hiddenTenders()) : layout->value();
+    _layoutModel->setLayout(shown);
+    _counter->setLayout(shown);
+    _actionKeys->setLayout(shown);
   };
   follow();
   connect(layout.get(), &ValueNotifier::changed, this, follow);
+  connect(reasons.get(), &ShiftReasonLists::hiddenTendersChanged, this, follow);
+  // The customer display's presence widens what the status icons need.
+  auto display = c.read(customerDisplayPresentProvider);
+  _kept.push_back(display);
+  const auto followDisplay = [this, display = display.get()] {
+    _layoutModel->setCustomerDisplay(display->present());
+    _status->setDisplay(display->present(), display->light());
+  };
+  followDisplay();
+  connect(display.get(), &ValueNotifier::changed, this, followDisplay);
   const auto feedDepartments = [this, departments = departments.get()] {
     _counter->setDepartments(departments->value());
   };
@@ -437,7 +468,15 @@ void SaleScreenParts::buildZDue() {
     return identity->value() ? std::optional<int>(identity->value()->tillNumber) : std::nullopt;
   };
   in.mayCloseTill = [guard] { return guard->mayDo(PosAction::closeTill); };
+  // The rules read for the panel, may run until they arrive.
+  const QPointer<SaleScreenParts> self(this);
+  in.rules = [self] {
+    if (!self || !self->_zRulesShown || !self->_zRulesShown->value()) return ZRules{};
+    return *self->_zRulesShown->value();
+  };
   _zDue = new ZDuePanelController(std::move(in), this);
+  connect(_zDue, &ZDuePanelController::changed, this, &SaleScreenParts::followZDue);
+  followZDue();
   _zDue->follow(zDue.get(), SIGNAL(changed()));
   _zDue->follow(basket.get(), SIGNAL(changed()));
   _zDue->follow(payment.get(), SIGNAL(changed()));
@@ -446,6 +485,29 @@ void SaleScreenParts::buildZDue() {
   connect(_zDue, &ZDuePanelController::runZWanted, this,
           [this] { runReported(this, _actions->closeTill(), QStringLiteral("run the Z report")); });
   connect(_zDue, &ZDuePanelController::lockWanted, this, [this] { signOutIdle(sessionSignOut(_container)); });
+}
+
+void SaleScreenParts::followZDue() {
+  // The rules are read (and read again as the clock moves) only while the
+  // panel covers the screen.
+  if (_zDue->shown() == (_zRulesShown != nullptr)) return;
+  if (!_zDue->shown()) {
+    _zRulesShown.reset();
+    return;
+  }
+  _zRulesShown = _container.read(zRulesProvider)->watch();
+  connect(_zRulesShown.get(), &ValueNotifier::changed, _zDue, &ZDuePanelController::refresh);
+  _zDue->refresh();
+}
+
+void SaleScreenParts::watchSafeDrop() {
+  // The listeners hear a level only once one is known.
+  _safeDropLevel = new ValueNotifierOf<SafeDropLevel>(SafeDropLevel::none, this);
+  _safeDropWatch = _container.read(safeDropDueProvider)->watch();
+  if (_safeDropWatch->value()) _safeDropLevel->set(*_safeDropWatch->value());
+  connect(_safeDropWatch.get(), &ValueNotifier::changed, _safeDropLevel, [level = _safeDropLevel, this] {
+    if (_safeDropWatch && _safeDropWatch->value()) level->set(*_safeDropWatch->value());
+  });
 }
 
 void SaleScreenParts::listen() {
@@ -470,10 +532,22 @@ void SaleScreenParts::listen() {
   sources.saleEnded = saleEnded.get();
   sources.basket = basket.get();
   sources.closedByStoreZ = &_closedByZ->closed();
-  // The drawer's cash is not yet weighed against the shop's limit here, so
-  // the warning comes only from a level told by the cash screens.
+  watchSafeDrop();
+  sources.safeDrop = _safeDropLevel;
   _listeners = new ScreenListeners(*_actions, std::move(sources), this);
+  _safeDropLevel->setParent(_listeners);
   connect(_item, &QObject::destroyed, _listeners, &QObject::deleteLater);
+  connect(_item, &QObject::destroyed, this, [this] {
+    _safeDropWatch.reset();
+    _safeDropLevel = nullptr;
+  });
+  // Once shown, the Menu's Z rules are read afresh.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (_item) _container.read(zRulesCacheProvider)->refresh();
+      },
+      Qt::QueuedConnection);
 }
 
 void SaleScreenParts::buildPages() {
@@ -880,7 +954,10 @@ void SaleScreenParts::buildActions() {
   session.xFinishing = [xFinishing](bool on) { xFinishing->set(on); };
   session.zLocked = [self] { return self && self->_zDue && self->_zDue->shown(); };
   session.leftOpen = [leftOpen] { return leftOpen->value().has_value(); };
-  session.safeDropLevel = [] { return SafeDropLevel::none; };
+  session.safeDropLevel = [self] {
+    if (!self || !self->_safeDropWatch || !self->_safeDropWatch->value()) return SafeDropLevel::none;
+    return *self->_safeDropWatch->value();
+  };
   auto remote = c.read(remoteSupportProvider);
   _kept.push_back(remote);
   session.remoteSupportRequest = [remote]() -> std::optional<QString> {
@@ -1073,8 +1150,14 @@ void SaleScreenParts::buildActions() {
     if (!item) co_return false;
     co_return co_await showSafeDropWarning(item);
   };
-  asks.cachedZRules = [] { return ZRules{}; };
-  asks.refreshZRules = [] {};
+  auto zRules = c.read(zRulesCacheProvider);
+  auto tick = c.read(safeDropTickProvider);
+  _kept.insert(_kept.end(), {zRules, tick});
+  asks.cachedZRules = [zRules] { return zRules->value(); };
+  asks.refreshZRules = [zRules] { zRules->refresh(); };
+  asks.readZRules = [load = zRulesLoadOf(c)]() -> QCoro::Task<ZRules> { return load(); };
+  // Cash moved from the screen: the drawer is weighed against the limit again.
+  asks.cashMoved = [tick] { tick->bump(); };
   asks.other = [over, &c, self](OtherStep step) -> QCoro::Task<bool> {
     QQuickItem* item = over();
     if (!item) co_return false;

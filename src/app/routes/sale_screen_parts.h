@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "features/sale_screen/domain/actions/wastage_mode.h"
+#include "features/shift/domain/safe_drop_level.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/platform/value_notifier.h"
 
@@ -22,6 +23,7 @@ class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
 class PayKeysPanel;
+class ActionKeys;
 class ClosedByStoreZWatch;
 class ProductPages;
 class SaleLayoutModel;
@@ -33,6 +35,8 @@ class TillActionBarController;
 class TillProfile;
 class TillStatus;
 class ZDuePanelController;
+class SafeDropWatch;
+class ZRulesWatch;
 
 class SaleScreenParts : public QObject {
   Q_OBJECT
@@ -57,6 +61,8 @@ class SaleScreenParts : public QObject {
   Q_PROPERTY(QObject* status READ status CONSTANT)
   // The signed-in person on the action bar, and their profile dialog.
   Q_PROPERTY(QObject* profile READ profile CONSTANT)
+  // The layout's action keys in the standard look.
+  Q_PROPERTY(QObject* actionKeys READ actionKeys CONSTANT)
   // The "Z report due" cover over the screen.
   Q_PROPERTY(QObject* zDuePanel READ zDuePanel CONSTANT)
   // The customer box: who the sale is for.
@@ -84,6 +90,7 @@ class SaleScreenParts : public QObject {
   [[nodiscard]] QObject* status() const;
   [[nodiscard]] QObject* profile() const;
   [[nodiscard]] QObject* customerBar() const;
+  [[nodiscard]] QObject* actionKeys() const;
 
   // The screen item the dialogs open over, once it is shown.
   Q_INVOKABLE void attach(QQuickItem* item);
@@ -105,6 +112,8 @@ class SaleScreenParts : public QObject {
   void buildLayoutBody();
   void resumeWhenShown();
   void buildZDue();
+  void followZDue();
+  void watchSafeDrop();
   void listen();
 
   ProviderContainer& _container;
@@ -122,12 +131,19 @@ class SaleScreenParts : public QObject {
   PayKeysPanel* _payKeys = nullptr;
   TillStatus* _status = nullptr;
   TillProfile* _profile = nullptr;
+  ActionKeys* _actionKeys = nullptr;
   // The Z due and the shift closed elsewhere, and what the shown screen
   // listens to (made when the screen item is attached, gone with it).
   ClosedByStoreZWatch* _closedByZ = nullptr;
   ZDuePanelController* _zDue = nullptr;
   QPointer<ScreenListeners> _listeners;
   CustomerSearchBarController* _customerBar = nullptr;
+  // Watched only while they are on show: the Z rules while the Z-due panel
+  // covers the screen, the safe-drop level while the screen is shown (the
+  // listeners hear it through `_safeDropLevel` once it is known).
+  std::shared_ptr<ZRulesWatch> _zRulesShown;
+  std::shared_ptr<SafeDropWatch> _safeDropWatch;
+  ValueNotifierOf<SafeDropLevel>* _safeDropLevel = nullptr;
   QString _gridItem;
   QString _pageButtonsItem;
   // The open sale came back before the screen item was attached: a card

@@ -1,5 +1,8 @@
 #include "app/session/device_providers.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/session/payment_providers.h"
 #include "features/payment/data/linked_card_terminal.h"
 
@@ -10,6 +13,7 @@
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
 #include "core/hardware/transport/printer_discovery.h"
+#include "features/hardware/presentation/screen_monitors.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
@@ -167,6 +171,21 @@ const Provider<StatusLights> statusLightsProvider{"statusLightsProvider", [](Pro
                                                     return std::make_shared<StatusLights>(
                                                         ref.read(tillDevicesProvider), ref.read(printerStatusProvider));
                                                   }};
+
+const Provider<CustomerDisplayPresence> customerDisplayPresentProvider{
+    "customerDisplayPresentProvider", [](ProviderContainer& ref) {
+      auto config = ref.read(hardwareConfigProvider);
+      auto presence = std::make_shared<CustomerDisplayPresence>([] { return screenMonitors(); },
+                                                                [config] { return config->value().displayScreen; });
+      CustomerDisplayPresence* holder = presence.get();
+      QObject::connect(config.get(), &ValueNotifier::changed, holder, &CustomerDisplayPresence::recheck);
+      // Screens come and go only where there is a window system.
+      if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(gui, &QGuiApplication::screenAdded, holder, &CustomerDisplayPresence::recheck);
+        QObject::connect(gui, &QGuiApplication::screenRemoved, holder, &CustomerDisplayPresence::recheck);
+      }
+      return presence;
+    }};
 
 const Provider<DrawerWatch> drawerWatchProvider{"drawerWatchProvider", [](ProviderContainer& ref) {
                                                   // The drawer is asked for at every reading, so new settings are

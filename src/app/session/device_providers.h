@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/getting_started/getting_started_store.h"
+#include "app/session/customer_display_presence.h"
 #include "app/start/composition_root.h"
 #include "core/db/till_data.h"
 #include "core/hardware/device_log.h"
@@ -50,6 +51,9 @@ extern const Provider<TillDevices> tillDevicesProvider;
 extern const Provider<ValueNotifierOf<std::shared_ptr<TillPrinter>>> receiptPrinterProvider;
 extern const Provider<PrinterStatusWatch> printerStatusProvider;
 extern const Provider<StatusLights> statusLightsProvider;
+// Whether a customer display is present (or was seen this run), following
+// this PC's screens and the one chosen for the display.
+extern const Provider<CustomerDisplayPresence> customerDisplayPresentProvider;
 // Notices the drawer opened without a sale; a shift's journal gets the opening.
 extern const Provider<DrawerWatch> drawerWatchProvider;
 // The till's four sounds, played from its own assets.

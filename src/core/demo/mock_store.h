@@ -34,6 +34,7 @@
 #include "keelson/json_fields.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
+#include "keelson/pos_template/layout_item.h"
 #include "keelson/receipt/history_receipt.h"
 #include "keelson/receipt/return_record.h"
 #include "keelson/receipt/sale_receipt.h"
@@ -251,6 +252,8 @@ class MockStore : public QObject {
   std::optional<std::int64_t> floatLeftAtLastZ;
   // The shop's till settings as the demo shop runs them.
   TillSettings tillSettings;
+  // The tenders the demo shop hides on this till (none).
+  QSet<TenderKind> hiddenTenders;
   // Whether the demo shop prints a receipt after each sale.
   ReceiptPrint receiptPrint = ReceiptPrint::never;
 

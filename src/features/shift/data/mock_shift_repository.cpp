@@ -416,8 +416,10 @@ std::unique_ptr<ShiftWatch> MockShiftRepository::watchPaidOutReasons(ShiftListen
 
 std::unique_ptr<ShiftWatch> MockShiftRepository::watchHiddenTenders(ShiftListener<QSet<TenderKind>> onSet,
                                                                     ShiftErrorListener) {
-  onSet(QSet<TenderKind>{});
-  return std::make_unique<ShiftWatch>();
+  auto watch = std::make_unique<ShiftWatch>();
+  std::function<QSet<TenderKind>()> read = [this] { return _store->hiddenTenders; };
+  _store->watch(std::move(read), std::move(onSet)).release()->setParent(watch.get());
+  return watch;
 }
 
 std::unique_ptr<ShiftWatch> MockShiftRepository::watchVoucherTender(ShiftListener<VoucherTender> onTender,

@@ -12,7 +12,7 @@
 
 class MockStore;
 
-class MockShiftRepository final : public ShiftRepository {
+class MockShiftRepository : public ShiftRepository {
  public:
   // `training` gives cash slips the practice numbering of the till `tillId` / `tillNumber`.
   explicit MockShiftRepository(std::shared_ptr<MockStore> store, bool training = false,

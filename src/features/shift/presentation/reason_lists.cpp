@@ -49,6 +49,7 @@ ShiftReasonLists::ShiftReasonLists(ShiftRepository& shifts, QObject* parent) : Q
   _hiddenWatch = shifts.watchHiddenTenders(
       [this](const QSet<TenderKind>& hidden) {
         _hidden = hidden;
+        _hiddenLoaded = true;
         emit hiddenTendersChanged();
       },
       reported(QStringLiteral("watchHiddenTenders")));

@@ -61,6 +61,8 @@ class ShiftReasonLists : public QObject {
   [[nodiscard]] const VoucherTender& voucherTender() const { return _voucher; }
   // Vouchers are hidden until the shop's tenders are read.
   [[nodiscard]] const QSet<TenderKind>& hiddenTenders() const { return _hidden; }
+  // Whether the shop's hidden tenders have been read.
+  [[nodiscard]] bool hiddenTendersLoaded() const { return _hiddenLoaded; }
 
  signals:
   void suppliersChanged();
@@ -78,6 +80,7 @@ class ShiftReasonLists : public QObject {
   std::optional<QList<TillSupplier>> _suppliers;
   VoucherTender _voucher;
   QSet<TenderKind> _hidden{TenderKind::voucher};
+  bool _hiddenLoaded = false;
   std::unique_ptr<ShiftWatch> _suppliersWatch;
   std::unique_ptr<ShiftWatch> _voucherWatch;
   std::unique_ptr<ShiftWatch> _hiddenWatch;

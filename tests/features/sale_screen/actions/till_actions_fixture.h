@@ -77,6 +77,10 @@ struct TillActionsWorld {
   QList<QPair<OtherStep, QString>> productChecks;  // which check, approved by whom
   QList<bool> xFinishing;
   int safeDropWarnings = 0;
+  // How long staff leave the safe-drop warning open (on the clock seam).
+  Millis safeDropWarningOpenFor{0};
+  // Times the safe-drop level was asked to be worked out again after cash moved.
+  int cashMoved = 0;
   QList<QPair<bool, QString>> backOffices;  // master till, approved by whom
 
   std::unique_ptr<TillActions> actions;
@@ -136,6 +140,7 @@ struct TillActionsWorld {
       const std::optional<StaffMember> answer = approver;
       co_return answer;
     };
+    a.cashMoved = [this] { ++cashMoved; };
     a.openDrawer = [this]() -> QCoro::Task<bool> {
       ++drawerOpened;
       if (drawerThrows) throw std::runtime_error("drawer port gone");
@@ -208,6 +213,7 @@ struct TillActionsWorld {
     };
     a.safeDropWarning = [this]() -> QCoro::Task<bool> {
       ++safeDropWarnings;
+      if (safeDropWarningOpenFor.count() > 0) co_await sleepFor(safeDropWarningOpenFor);
       co_return safeDropChosen;
     };
     a.backOffice = [this](bool master, StaffMember approver) -> QCoro::Task<bool> {

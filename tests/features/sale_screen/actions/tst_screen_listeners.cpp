@@ -133,6 +133,26 @@ class TstScreenListeners : public QObject {
     QCOMPARE(t.safeDropWarnings, warnings);
   }
 
+  // The level dips and comes back over while the warning is open: closing
+  // it does not bring it straight back at the next tick.
+  void theLevelBackOverWhileTheWarningIsOpenDoesNotArmItAgain() {
+    FakeClock clock(shopAt(15, 12, 0));
+    TillActionsWorld t;
+    t.safeDropChosen = false;
+    t.safeDropWarningOpenFor = 20s;
+    Screen screen(t);
+    t.safeDrop = SafeDropLevel::over;
+    screen.safeDrop.set(SafeDropLevel::over);
+    QCOMPARE(t.safeDropWarnings, 1);
+    for (SafeDropLevel level : {SafeDropLevel::near, SafeDropLevel::over}) {
+      t.safeDrop = level;
+      screen.safeDrop.set(level);
+    }
+    clock.advance(20s);  // staff close it
+    clock.advance(60s);
+    QCOMPARE(t.safeDropWarnings, 1);
+  }
+
   // News of a cancelled card that moved money waits for a tick, then shows.
   void cardNewsShowsAtTheTick() {
     FakeClock clock(shopAt(15, 12, 0));

@@ -8,6 +8,8 @@
 #include "keelson/format/shop_time.h"
 
 Q_DECLARE_METATYPE(std::optional<std::int64_t>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(TillAction)
 
 namespace {
 
@@ -185,6 +187,43 @@ class TstTillActionRules : public QObject {
     QCOMPARE(usable, (QStringList{"void-line", "profile"}));
     QCOMPARE(entries.first().id, QStringLiteral("void-transaction"));
     QCOMPARE(entries.first().label, QStringLiteral("Void sale"));
+  }
+
+  // An action key in the standard look: its own words, else the action's;
+  // the held-sale colours only on hold and recall keys while sales wait; in
+  // wastage mode only a void-line key stays usable.
+  void anActionKeysFace_data() {
+    QTest::addColumn<TillAction>("action");
+    QTest::addColumn<std::optional<QString>>("label");
+    QTest::addColumn<bool>("onHold");
+    QTest::addColumn<bool>("wastage");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("enabled");
+    const std::optional<QString> none;
+    QTest::newRow("action's own words") << TillAction::park << none << false << false << "Hold" << false << true;
+    QTest::newRow("the key's words") << TillAction::lock << std::optional<QString>(QStringLiteral("Logout")) << false
+                                     << false << "Logout" << false << true;
+    QTest::newRow("blank words fall back") << TillAction::reprint << std::optional<QString>(QStringLiteral("  "))
+                                           << false << false << "Reprint receipt" << false << true;
+    QTest::newRow("hold while held") << TillAction::park << none << true << false << "Hold" << true << true;
+    QTest::newRow("recall while held") << TillAction::recall << none << true << false << "Recall" << true << true;
+    QTest::newRow("hold / recall while held")
+        << TillAction::holdRecall << none << true << false << "Hold / Recall" << true << true;
+    QTest::newRow("no sale while held") << TillAction::noSale << none << true << false << "No sale" << false << true;
+    QTest::newRow("void line in wastage")
+        << TillAction::voidLine << none << false << true << "Void line" << false << true;
+    QTest::newRow("refund in wastage") << TillAction::refund << none << false << true << "Refund" << false << false;
+  }
+  void anActionKeysFace() {
+    QFETCH(TillAction, action);
+    QFETCH(std::optional<QString>, label);
+    QFETCH(bool, onHold);
+    QFETCH(bool, wastage);
+    QFETCH(QString, words);
+    QFETCH(bool, held);
+    QFETCH(bool, enabled);
+    QCOMPARE(actionKeyFace(action, label, onHold, wastage), (ActionKeyFace{words, held, enabled}));
   }
 
   void saleOpenWhenAnythingIsUnderWay() {

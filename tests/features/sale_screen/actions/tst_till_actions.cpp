@@ -351,6 +351,8 @@ class TstTillActions : public QObject {
     QCOMPARE(t.movements()[0].reasonId, std::optional<QString>(QStringLiteral("r-milk")));
     QVERIFY(t.sale.cashLines.lines().isEmpty());
     QCOMPARE(t.said.last(), (Said{QStringLiteral("Paid out \u00a32.50 \u00b7 logged"), ToastKind::success}));
+    // The drawer is weighed against the safe-drop limit again.
+    QCOMPARE(t.cashMoved, 1);
   }
 
   // Once the movement is recorded, a failure after it must not leave the

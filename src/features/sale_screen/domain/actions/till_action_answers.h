@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "features/shift/domain/z_rules.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 
 // A hold, void or no-sale reason as the till actions record it: the shop reason's id, or none for a typed
@@ -33,16 +34,4 @@ struct RecordedMovement {
   std::optional<QString> supplier{};  // the name of the supplier paid
 
   bool operator==(const RecordedMovement&) const = default;
-};
-
-// Who may run the Z on this till, as the Menu reads it. The rules that let
-// the till run the Z are also what a slow or failed read falls back to, so
-// staff are sent to the close-till screen rather than refused.
-struct ZRules {
-  bool mayRunZ = true;
-  bool xFirst = false;             // this till's own X must come first
-  std::optional<QString> words{};  // why the Z is closed here
-
-  bool operator==(const ZRules&) const = default;
-  [[nodiscard]] bool offered() const { return mayRunZ || xFirst; }
 };

@@ -82,6 +82,15 @@ QSet<QString> menuHiddenIds(const QSet<QString>& switchedOff, bool zOffered, Pai
 
 bool usableInWastage(const QString& id) { return id == u"void-line" || id == u"profile"; }
 
+ActionKeyFace actionKeyFace(TillAction action, const std::optional<QString>& label, bool anyOnHold, bool wastage) {
+  ActionKeyFace face;
+  face.words = label && !label->trimmed().isEmpty() ? *label : labelOf(action);
+  face.held =
+      anyOnHold && (action == TillAction::park || action == TillAction::recall || action == TillAction::holdRecall);
+  face.enabled = !wastage || usableInWastage(toText(action));
+  return face;
+}
+
 QList<BarEntry> barEntries(const QList<BarAction>& bar, const TillSettings& settings, bool wastage,
                            const std::optional<QString>& personName, bool anyOnHold) {
   QList<BarEntry> entries;

@@ -43,6 +43,20 @@ struct PaidKeysOnScreen {
 // Whether an action bar entry or action key stays usable in wastage mode.
 [[nodiscard]] bool usableInWastage(const QString& id);
 
+// An action key the layout places, as the standard look draws it: the
+// item's own words, else the action's; the held-sale colours on the hold and
+// recall keys while sales are on hold; in wastage mode usable only when the
+// action is.
+struct ActionKeyFace {
+  QString words{};
+  bool held = false;
+  bool enabled = true;
+
+  bool operator==(const ActionKeyFace&) const = default;
+};
+[[nodiscard]] ActionKeyFace actionKeyFace(TillAction action, const std::optional<QString>& label, bool anyOnHold,
+                                          bool wastage);
+
 // One entry of the action bar as drawn: a disabled entry keeps its words and icon.
 struct BarEntry {
   QString id{};  // the bar action's id, or "void-transaction" for Void sale

@@ -379,7 +379,7 @@ QCoro::Task<void> TillActions::runMenuAction(QString id) {
     }
     if (!_mounted()) co_return;
     if (!rules.offered()) {
-      emit toast(rules.words.value_or(QStringLiteral("Close the day from the back office.")), ToastKind::info);
+      emit toast(rules.why.value_or(closeFromBackOfficeWords()), ToastKind::info);
       emit refocus();
       co_return;
     }

@@ -31,11 +31,9 @@
 #include "features/sale_screen/domain/actions/till_action_answers.h"
 #include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
-
-// The drawer's cash against the shop's safe-drop limit.
-enum class SafeDropLevel { none, near, over };
 #include "features/shift/data/shift_repository.h"
 #include "features/shift/data/z_due_store.h"
+#include "features/shift/domain/safe_drop_level.h"
 #include "features/shift/domain/shift.h"
 #include "keelson/cash/store_z_close.h"
 #include "keelson/pos_template/pos_template.h"

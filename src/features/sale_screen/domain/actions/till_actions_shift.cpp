@@ -223,7 +223,9 @@ void TillActions::safeDropChanged(SafeDropLevel previous, SafeDropLevel next) {
   if (next == SafeDropLevel::near) QCoro::connect(recordSafeDropLimit(TillJournalEvent::safeDropNear), this, [] {});
   if (next == SafeDropLevel::over) {
     QCoro::connect(recordSafeDropLimit(TillJournalEvent::safeDropOver), this, [] {});
-    if (previous != SafeDropLevel::over) {
+    // A warning already open is answer enough: arming it again would bring
+    // it back the moment staff close it.
+    if (!_safeDropShowing) {
       armSafeDrop();
       QCoro::connect(warnSafeDrop(), this, [] {});
     }

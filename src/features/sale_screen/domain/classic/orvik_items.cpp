@@ -1,17 +1,7 @@
 #include "features/sale_screen/domain/classic/orvik_items.h"
 
+#include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "keelson/pos_template/till_action.h"
-
-namespace {
-
-// Of the till actions only voiding a line (and the profile) work while
-// wastage is recorded.
-bool actsInWastage(TillAction action) {
-  const QString id = toText(action);
-  return id == QLatin1String("void-line") || id == QLatin1String("profile");
-}
-
-}  // namespace
 
 QString toText(OrvikView view) {
   switch (view) {
@@ -91,5 +81,5 @@ OrvikItemChoice orvikItemFor(const LayoutItem& item, const OrvikItemInputs& inpu
 OrvikActionKeyState orvikActionKeyState(TillAction action, bool refundsOff, bool lineChosen, bool wastage) {
   if (refundsOff && action == TillAction::refund) return {false, false};
   const bool lineKey = action == TillAction::voidLine || action == TillAction::lineDiscount;
-  return {!lineKey || lineChosen, !wastage || actsInWastage(action)};
+  return {!lineKey || lineChosen, !wastage || usableInWastage(toText(action))};
 }

@@ -17,6 +17,7 @@ Item {
     property ProductPages pages: null
     property PayKeysPanel payKeys: null
     property TillStatus status: null
+    property ActionKeys actionKeys: null
     // The till clock, for the clock item and the status box.
     property Component clock: null
     property var slots: ({})
@@ -68,6 +69,7 @@ Item {
                     case "departmentKeys": return departmentKeys
                     case "statusClock": return statusClock
                     case "payKey": return payKey
+                    case "actionKey": return view.actionKeys ? actionKey : null
                     case "noteKey": return noteKey
                     case "payKeypad": return payKeypad
                     case "paymentDetails": return paymentDetails
@@ -135,6 +137,10 @@ Item {
                     align: cell.model.align
                     valign: cell.model.valign
                 }
+            }
+            Component {
+                id: actionKey
+                ActionKey { keys: view.actionKeys; itemId: cell.model.itemId }
             }
             Component {
                 id: payKey

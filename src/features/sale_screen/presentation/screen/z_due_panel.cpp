@@ -44,7 +44,7 @@ bool ZDuePanelController::runEnabled() const { return runShown() && said(_in.may
 
 QString ZDuePanelController::note() const {
   if (runShown()) return {};
-  return _in.rules().words.value_or(QString());
+  return _in.rules().why.value_or(QString());
 }
 
 void ZDuePanelController::runZ() {
