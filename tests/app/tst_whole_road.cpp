@@ -23,7 +23,6 @@
 #include "support/live_till.h"
 
 using live::Json;
-using live::kWaitMs;
 
 namespace {
 
@@ -58,11 +57,9 @@ class Cloud {
     const auto found = _rows.find(name);
     return found == _rows.end() ? std::map<std::string, Json>{} : found->second;
   }
-  [[nodiscard]] int writes() const { return _writes; }
 
  private:
   void take(const Json& op) {
-    ++_writes;
     const std::string kind = op.value("op", std::string());
     const std::string table = op.value("table", std::string());
     const std::string id = op.value("id", std::string());
@@ -83,7 +80,6 @@ class Cloud {
 
   FakeSyncService& _sync;
   std::map<std::string, std::map<std::string, Json>> _rows;
-  int _writes = 0;
 };
 
 // The till's database file, opened with the PC's key once the till has gone.
