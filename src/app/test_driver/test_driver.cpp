@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,6 +16,7 @@
 #include "app/routes/pos_app.h"
 #include "app/session/session_providers.h"
 #include "app/start/till_start.h"
+#include "features/session/data/sync_status.h"
 
 namespace {
 
@@ -55,8 +57,15 @@ void click(QQuickItem& item) {
   QCoreApplication::sendEvent(window, &release);
 }
 
-void type(QQuickWindow& window, const QString& text) {
+void type(QQuickWindow& window, const QString& text, bool replace) {
   QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : &window;
+  if (replace) {
+    // Staff would select what the field holds and type over it.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(target, &release);
+  }
   for (const QChar character : text) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
     QCoreApplication::sendEvent(target, &press);
@@ -75,6 +84,14 @@ QQuickItem* findByProperty(QQuickItem* item, const QByteArray& property, const Q
     if (QQuickItem* match = findByProperty(child, property, value)) return match;
   }
   return nullptr;
+}
+
+// The values of `property` on every visible item that has it, in tree order.
+void collectValues(QQuickItem* item, const QByteArray& property, Json& values) {
+  if (!item || !item->isVisible()) return;
+  const QVariant found = item->property(property.constData());
+  if (found.isValid() && !found.toString().isEmpty()) values.push_back(found.toString().toStdString());
+  for (QQuickItem* child : item->childItems()) collectValues(child, property, values);
 }
 
 QQuickItem* findByProperty(const QByteArray& property, const QString& value) {
@@ -107,8 +124,9 @@ Json run(const Json& command, QQuickWindow& window, TillStart& start) {
   }
   if (action == QLatin1String("sync")) {
     ProviderContainer* container = start.running() ? start.container() : nullptr;
-    const bool live = container && container->read(syncStatusProvider)->status().live;
-    return Json{{"ok", true}, {"live", live}};
+    if (!container) return Json{{"ok", true}, {"live", false}};
+    const SyncStatus status = container->read(syncStatusProvider)->status();
+    return Json{{"ok", true}, {"live", status.live}, {"unsent", status.unsent}, {"rejected", status.rejected}};
   }
   if (action == QLatin1String("find")) {
     Json answer = describe(findItem(window, name));
@@ -124,8 +142,22 @@ Json run(const Json& command, QQuickWindow& window, TillStart& start) {
     return Json{{"ok", true}};
   }
   if (action == QLatin1String("type")) {
-    type(window, textOf(command, "text"));
+    const auto replace = command.find("replace");
+    type(window, textOf(command, "text"), replace != command.end() && replace->is_boolean() && replace->get<bool>());
     return Json{{"ok", true}};
+  }
+  if (action == QLatin1String("values")) {
+    Json values = Json::array();
+    const QByteArray property = textOf(command, "property").toUtf8();
+    for (QWindow* top : QGuiApplication::topLevelWindows()) {
+      if (auto* quick = qobject_cast<QQuickWindow*>(top)) collectValues(quick->contentItem(), property, values);
+    }
+    return Json{{"ok", true}, {"values", values}};
+  }
+  if (action == QLatin1String("screenshot")) {
+    // The window as staff see it, saved where the test says.
+    const bool saved = window.grabWindow().save(textOf(command, "file"));
+    return Json{{"ok", saved}};
   }
   if (action == QLatin1String("enter")) {
     QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : &window;

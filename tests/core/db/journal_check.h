@@ -1,9 +1,12 @@
 // Checks a till journal as an auditor would: read back every row of
-// `till_transactions` in order and recompute each hash from the stored
-// fields; every row must chain to the one before it.
+// `till_transactions` in order (from the till's database, or as the cloud
+// received them) and recompute each hash from the stored fields; every row
+// must chain to the one before it.
 #pragma once
 
 #include <QString>
+
+#include <optional>
 
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
@@ -11,10 +14,10 @@
 #include "keelson/security/journal_hash.h"
 #include "support/task_wait.h"
 
-// Empty when the chain of `tillId` verifies; otherwise what is wrong.
-inline QString chainProblem(SqlContext& db, const QString& tillId) {
-  const SqlRows rows =
-      awaitTask(db.getAll(QStringLiteral("SELECT * FROM till_transactions WHERE till_id = ? ORDER BY seq"), {tillId}));
+// Empty when `rows`, the journal rows of `tillId` in order of their numbers,
+// chain from the start; otherwise what is wrong. `head`, when given, is the
+// hash the last row must have.
+inline QString chainProblem(const SqlRows& rows, const QString& tillId, const std::optional<QString>& head = {}) {
   QString previous = kChainStart;
   qint64 previousSeq = 0;
   for (const SqlRow& row : rows) {
@@ -38,5 +41,13 @@ inline QString chainProblem(SqlContext& db, const QString& tillId) {
     previous = *row.text(u"hash");
     previousSeq = seq;
   }
+  if (head && previous != *head) return QStringLiteral("the chain ends at row %1, not at its head").arg(previousSeq);
   return QString();
+}
+
+// Empty when the chain of `tillId` in the database verifies; otherwise what is wrong.
+inline QString chainProblem(SqlContext& db, const QString& tillId) {
+  const SqlRows rows =
+      awaitTask(db.getAll(QStringLiteral("SELECT * FROM till_transactions WHERE till_id = ? ORDER BY seq"), {tillId}));
+  return chainProblem(rows, tillId);
 }

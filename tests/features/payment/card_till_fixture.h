@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "core/hardware/device_log.h"
-#include "fake_card_service.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/linked_card_terminal.h"
 #include "features/payment/data/pending_card_store.h"
@@ -18,6 +17,7 @@
 #include "features/payment/domain/payment_controller.h"
 #include "features/sale/session/open_sale_fixture.h"
 #include "keelson/api/api_client.h"
+#include "support/fake_card_service.h"
 
 inline QCoro::Task<std::optional<QString>> cardTillAuthorization() { co_return QStringLiteral("Till t1:secret"); }
 

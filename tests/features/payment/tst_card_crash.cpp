@@ -18,7 +18,7 @@
 #include <chrono>
 
 #include "features/payment/card_crash_till.h"
-#include "features/payment/fake_card_service.h"
+#include "support/fake_card_service.h"
 #include "support/temp_app_folder.h"
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include "core/demo/mock_store.h"
 #include "core/hardware/device_log.h"
-#include "fake_card_service.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/pending_card_store.h"
 #include "features/payment/domain/abandoned_cards.h"
@@ -15,6 +14,7 @@
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
+#include "support/fake_card_service.h"
 #include "support/task_wait.h"
 
 using namespace std::chrono_literals;

@@ -2,10 +2,10 @@
 // again under the same reference, and a leg already given back never sent again.
 #include <QtTest>
 
-#include "fake_card_service.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/domain/card_refunds.h"
 #include "keelson/api/api_client.h"
+#include "support/fake_card_service.h"
 #include "support/task_wait.h"
 
 using Json = nlohmann::ordered_json;

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "core/hardware/hardware_exception.h"
-#include "fake_card_service.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/linked_card_terminal.h"
 #include "keelson/api/api_client.h"
+#include "support/fake_card_service.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;

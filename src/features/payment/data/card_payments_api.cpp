@@ -39,9 +39,17 @@ RestCardPaymentsApi::RestCardPaymentsApi(ApiClient& client, AuthorizationSource 
     : _client(client), _authorization(std::move(authorization)) {}
 
 QCoro::Task<QString> RestCardPaymentsApi::auth() {
-  std::optional<QString> value = _authorization ? co_await _authorization() : std::nullopt;
+  // Awaited in a statement of its own: GCC 12 destroys a temporary made
+  // inside a co_await expression twice, which freed the credential's text
+  // while the call was still using it.
+  std::optional<QString> value;
+  if (_authorization) {
+    auto reading = _authorization();
+    value = co_await reading;
+  }
   if (!value) throw deviceProblem(DeviceKind::terminal, DeviceProblem::notSetUp, QStringLiteral("not-enrolled"));
-  co_return *value;
+  const QString authorization = *value;
+  co_return authorization;
 }
 
 namespace {

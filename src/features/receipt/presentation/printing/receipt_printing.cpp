@@ -188,7 +188,11 @@ QCoro::Task<> ReceiptPrinting::reprintLast(QQuickItem* context) {
 
 QCoro::Task<SlipWhen> ReceiptPrinting::slipWhen() {
   try {
-    switch (co_await _session.sales->receiptPrint()) {
+    // Read in a statement of its own: GCC 12 resumed a switch that awaited in
+    // its condition into a frame that was no longer there.
+    auto reading = _session.sales->receiptPrint();
+    const ReceiptPrint setting = co_await reading;
+    switch (setting) {
       case ReceiptPrint::always:
         co_return SlipWhen::print;
       case ReceiptPrint::ask:

@@ -1,0 +1,397 @@
+// The whole road of a sale in a live till: tillfront started against the
+// loopback backend (with its card payments service), the sync service and a
+// network receipt printer. Through the screens, as staff would: the owner
+// approves the PC, a manager signs in and opens the till with a float, sets
+// up the receipt printer, scans a milk and a loaf that a multibuy prices
+// together, takes the card (the machine asks for a signature, accepted in the
+// card window), the receipt prints, the sale is refunded to the card from its
+// receipt, and she signs out. Afterwards the till's database holds every
+// record, nothing waits to be sent, the cloud has every write the till made,
+// and the journal the cloud received chains to the head the till keeps.
+#include <QScopeGuard>
+#include <QSet>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+#include "core/db/journal_check.h"
+#include "core/db/pos_database.h"
+#include "core/db/sync/sql_connection.h"
+#include "support/fake_card_service.h"
+#include "support/fake_printer.h"
+#include "support/live_till.h"
+
+using live::Json;
+
+namespace {
+
+const QString kMilk = QStringLiteral("5012345000046");
+const QString kBread = QStringLiteral("5012345000053");
+
+Json approvedVisa(const char* providerRef) {
+  return {{"status", "approved"}, {"provider", "teya"},  {"providerRef", providerRef},
+          {"cardType", "Visa"},   {"cardLast4", "4242"}, {"authCode", "A1"}};
+}
+
+// What the cloud holds of the till's writes, row by row, as the backend's
+// upload takes them; the sync service sends the rows back down to the shop's
+// tills, as it would from the cloud's tables. The journals stay in the cloud.
+class Cloud {
+ public:
+  Cloud(FakeBackend& backend, FakeSyncService& sync) : _sync(sync) {
+    backend.on("POST", "/sync/upload").handle([this](const FakeRequest& request) {
+      const Json body = request.json();
+      for (const Json& op : body.value("ops", Json::array())) take(op);
+      _sync.publish();
+      return FakeReply{
+          200,
+          {{"Content-Type", "application/json"}},
+          QByteArray::fromStdString(envelopeOk({{"tillRemoved", false}, {"rejected", Json::array()}}).dump())};
+    });
+  }
+
+  // table → id → the row as the cloud has it.
+  [[nodiscard]] const std::map<std::string, std::map<std::string, Json>>& rows() const { return _rows; }
+  [[nodiscard]] std::map<std::string, Json> table(const std::string& name) const {
+    const auto found = _rows.find(name);
+    return found == _rows.end() ? std::map<std::string, Json>{} : found->second;
+  }
+
+ private:
+  void take(const Json& op) {
+    const std::string kind = op.value("op", std::string());
+    const std::string table = op.value("table", std::string());
+    const std::string id = op.value("id", std::string());
+    Json& row = _rows[table][id];
+    const bool keptInCloud = table == "till_transactions" || table == "till_journal";
+    if (kind == "DELETE") {
+      _rows[table].erase(id);
+      if (!keptInCloud) _sync.remove(QStringLiteral("till"), QString::fromStdString(table), QString::fromStdString(id));
+      return;
+    }
+    if (kind == "PUT" || !row.is_object()) row = Json::object();
+    const Json data = op.value("data", Json::object());
+    if (data.is_object()) row.update(data);
+    if (keptInCloud) return;
+    _sync.put(QStringLiteral("till"), QString::fromStdString(table), QString::fromStdString(id),
+              nlohmann::json::parse(row.dump()));
+  }
+
+  FakeSyncService& _sync;
+  std::map<std::string, std::map<std::string, Json>> _rows;
+};
+
+// The till's database file, opened with the PC's key once the till has gone.
+SqlConnection openTillDatabase(const QString& path, const QString& key) {
+  SqlConnection connection = openWithSqlCipher(path);
+  QString literal = sqlcipherRawKey(key);
+  literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+  connection.exec(QStringLiteral("PRAGMA key = '") + literal + QLatin1Char('\''));
+  return connection;
+}
+
+Json jsonOf(const SqlRow& row, QStringView column) {
+  return Json::parse(row.text(column).value_or(QStringLiteral("null")).toStdString(), nullptr, false);
+}
+
+// A journal row as the cloud received it, as a row of the till's table.
+SqlRow journalRow(const Json& data) {
+  static const auto columns = std::make_shared<const QStringList>(
+      QStringList{"seq", "kind", "record_id", "shift_id", "staff_id", "approved_by", "amount_pence", "occurred_at",
+                  "prev_hash", "hash", "content_hash"});
+  QVariantList values;
+  for (const QString& column : *columns) {
+    const Json& value = data.contains(column.toStdString()) ? data[column.toStdString()] : Json(nullptr);
+    if (value.is_null()) {
+      values << QVariant();
+    } else if (value.is_number_integer()) {
+      values << QVariant(value.get<qint64>());
+    } else {
+      values << QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+    }
+  }
+  return SqlRow(columns, values);
+}
+
+}  // namespace
+
+class TestWholeRoad : public QObject {
+  Q_OBJECT
+ private slots:
+  void aSaleGoesTheWholeRoadAndEveryRecordReachesTheCloud() {
+    LiveTill pc(QStringLiteral(TILLFRONT_PATH));
+    Cloud cloud(pc.backend, pc.sync);
+    FakeCardService card(pc.backend);
+    pc.backend.on("GET", QStringLiteral("/card-payments/terminal"))
+        .reply(200, envelopeOk({{"linked", true}, {"tid", "T-1"}, {"status", "Available"}}));
+    pc.backend.on("POST", QStringLiteral("/card-payments/refunds")).handle([](const FakeRequest&) {
+      return jsonReply(200, envelopeOk(approvedVisa("R1")));
+    });
+    FakePrinter printer;
+    seedShop(pc);
+
+    pc.start();
+    TillDriver till(pc.driverName());
+    QVERIFY(till.connect());
+    // A failed step leaves the screen it stopped on and the till's last words.
+    const auto onFailure = qScopeGuard([&] {
+      if (!QTest::currentTestFailed()) return;
+      if (pc.process().state() == QProcess::Running) till.screenshot(QStringLiteral("whole-road-failed"));
+      qWarning().noquote() << "till" << (pc.process().state() == QProcess::Running ? "running" : "stopped") << '\n'
+                           << pc.output().right(4000);
+    });
+    QVERIFY2(pc.approvePc(till), qPrintable(pc.diagnosis()));
+    QVERIFY2(pc.signIn(till, QStringLiteral("1009"), QStringLiteral("1234")), qPrintable(pc.diagnosis()));
+
+    // The float counted, the till opens.
+    QVERIFY(till.typeInto(QStringLiteral("denom-2000"), QStringLiteral("6000")));
+    QVERIFY(till.click(QStringLiteral("open-till-card")));
+    QVERIFY(till.click(QStringLiteral("open-till")));
+    QVERIFY2(till.waitForRoute(QStringLiteral("/sale")), qPrintable(pc.output()));
+    QVERIFY(till.waitForShown(QStringLiteral("key-card")));
+
+    // The receipt printer is set up from the menu's System diagnostics: the
+    // network printer at the address of the shop's printer.
+    QVERIFY(till.click(QStringLiteral("key-menu")));
+    QVERIFY(till.waitForShown(QStringLiteral("menu-hardware")));
+    till.screenshot(QStringLiteral("whole-road-till-menu"));
+    QVERIFY(till.click(QStringLiteral("menu-hardware")));
+    QVERIFY2(till.click(QStringLiteral("hardware-setup-printer")), qPrintable(pc.output()));
+    QVERIFY(till.click(QStringLiteral("printer-row-network")));
+    QVERIFY(till.typeInto(QStringLiteral("printer-host"), QStringLiteral("127.0.0.1"), true));
+    QVERIFY(till.typeInto(QStringLiteral("printer-port-number"), QString::number(printer.port()), true));
+    QVERIFY(till.waitForProperty(QStringLiteral("printer-port-number"), "text", QString::number(printer.port())));
+    till.screenshot(QStringLiteral("whole-road-printer-setup"));
+    QVERIFY(till.click(QStringLiteral("printer-save")));
+    // Back on the device list, the printer is the network one.
+    QVERIFY(till.waitForShown(QStringLiteral("hardware-description")));
+    QVERIFY(till.waitForProperty(
+        QStringLiteral("hardware-description"), "text",
+        QStringLiteral("Other receipt printer (80 mm) · Network: 127.0.0.1:") + QString::number(printer.port())));
+    till.screenshot(QStringLiteral("whole-road-hardware-check"));
+    QVERIFY(till.click(QStringLiteral("dialog-close")));
+    QVERIFY(till.waitForGone(QStringLiteral("hardware-description")));
+
+    // A milk and a loaf: the multibuy prices the two together and shows the saving.
+    QVERIFY(till.type(kMilk));
+    QVERIFY(till.enter());
+    QVERIFY2(till.waitForProperty(QStringLiteral("total-value"), "text", QStringLiteral("£1.35")),
+             qPrintable(pc.output()));
+    QVERIFY(till.type(kBread));
+    QVERIFY(till.enter());
+    QVERIFY2(till.waitForProperty(QStringLiteral("total-value"), "text", QStringLiteral("£2.00")),
+             qPrintable(pc.output()));
+    const QStringList notes = till.values("note");
+    QVERIFY2(notes.filter(QStringLiteral("Save ")).size() == 2, qPrintable(notes.join(QLatin1Char('\n'))));
+    till.screenshot(QStringLiteral("whole-road-multibuy"));
+
+    // The card: the machine asks for the customer's signature, and it matches.
+    card.checks = {jsonReply(200, envelopeOk(payment("signature")))};
+    card.signatureReply = jsonReply(200, envelopeOk(approvedVisa("P1")));
+    QVERIFY(till.click(QStringLiteral("key-card")));
+    QVERIFY2(till.waitForShown(QStringLiteral("card-answer-yes")), qPrintable(pc.output()));
+    till.screenshot(QStringLiteral("whole-road-card-signature"));
+    QVERIFY(till.click(QStringLiteral("card-answer-yes")));
+    // The approval shows for a moment by itself (its picture when the test
+    // is quick enough to see it).
+    if (till.send(Json{{"do", "find"}, {"name", "card-approved"}}).value("visible", false))
+      till.screenshot(QStringLiteral("whole-road-card-approved"));
+    QVERIFY2(live::waitUntil([&] { return !cloud.table("sales").empty(); }), qPrintable(pc.output()));
+    QCOMPARE(pc.backend.requestsTo(card.path("/signature")).size(), 1);
+    QVERIFY(pc.backend.requestsTo(card.path("/signature")).first().json().value("accepted", false));
+    const auto [saleId, sale] = *cloud.table("sales").begin();
+    QCOMPARE(sale.value("total_pence", 0), 200);
+    const QByteArray receipt = QByteArray::fromStdString(sale.value("receipt_number", std::string()));
+    QVERIFY(!receipt.isEmpty());
+
+    // The receipt reaches the shop's printer with the sale's lines, the
+    // saving and the total paid by card.
+    QVERIFY2(live::waitUntil([&] { return printer.received().contains("Visa"); }), printer.received().constData());
+    for (const QByteArray& words :
+         {"Receipt " + receipt, QByteArray("1 x Semi-skimmed milk"), QByteArray("1 x Wholemeal loaf"),
+          QByteArray("You saved"), QByteArray("0.55"), QByteArray("TOTAL"), QByteArray("2.00"), QByteArray("4242")}) {
+      QVERIFY2(printer.received().contains(words), words.constData());
+    }
+    QVERIFY(till.waitForGone(QStringLiteral("card-approved")));
+
+    // The customer brings it all back: refunded to the card from the receipt.
+    QVERIFY(till.click(QStringLiteral("key-refund")));
+    QVERIFY(till.typeInto(QStringLiteral("refund-search"), QString::fromUtf8(receipt)));
+    QVERIFY(till.enter());
+    QVERIFY(till.click(QStringLiteral("refund-sale-") + QString::fromStdString(saleId)));
+    // Each line back, with the reason the shop asks for.
+    for (const auto& [lineId, line] : cloud.table("sale_lines")) {
+      const QString key = QString::fromStdString(lineId);
+      QVERIFY(till.click(QStringLiteral("refund-line-") + key + QStringLiteral("-more")));
+      QVERIFY(till.typeInto(QStringLiteral("refund-reason-typed-") + key, QStringLiteral("Not wanted")));
+    }
+    QVERIFY(till.waitForShown(QStringLiteral("refund-to-card")));
+    till.screenshot(QStringLiteral("whole-road-refund"));
+    QVERIFY(till.click(QStringLiteral("confirm-refund")));
+    QVERIFY2(live::waitUntil([&] { return !cloud.table("sale_returns").empty(); }), qPrintable(pc.output()));
+    const QList<FakeRequest> refunds = pc.backend.requestsTo(QStringLiteral("/card-payments/refunds"));
+    QCOMPARE(refunds.size(), 1);
+    QCOMPARE(refunds.first().json().value("refundOf", std::string()), std::string("P1"));
+    QCOMPARE(refunds.first().json().value("amountPence", 0), 200);
+    // Its slip prints too, naming the receipt it refunds.
+    const auto [refundId, refund] = *cloud.table("sale_returns").begin();
+    const QByteArray refundNumber = QByteArray::fromStdString(refund.value("return_number", std::string()));
+    QVERIFY(!refundNumber.isEmpty());
+    QVERIFY2(live::waitUntil([&] { return printer.received().contains("Refund " + refundNumber); }),
+             printer.received().constData());
+    QVERIFY(printer.received().contains("For receipt " + receipt));
+
+    // She signs out.
+    QVERIFY(till.click(QStringLiteral("key-lock")));
+    QVERIFY2(till.waitForRoute(QStringLiteral("/login")), qPrintable(pc.output()));
+    till.screenshot(QStringLiteral("whole-road-signed-out"));
+
+    // The sign-out is the till's last write of the road; once the cloud has
+    // it, nothing waits to be sent and nothing was refused.
+    QVERIFY(live::waitUntil([&] {
+      for (const auto& [id, row] : cloud.table("till_transactions")) {
+        if (row.value("kind", std::string()) == "sign_out") return true;
+      }
+      return false;
+    }));
+    QVERIFY(live::waitUntil([&] {
+      const Json state = till.syncState();
+      return state.value("unsent", -1) == 0 && state.value("rejected", -1) == 0;
+    }));
+    QVERIFY(pc.kill());
+    checkDatabase(pc, cloud);
+  }
+
+ private:
+  // The shop as the sync service sends it: a manager, two products in one
+  // multibuy, the till's linked card machine, and the shop's settings
+  // (receipts always printed, Teya card refunds through the backend).
+  static void seedShop(LiveTill& pc) {
+    pc.putStaff(QStringLiteral("staff-9"), 1009, QStringLiteral("Amira Khan"), QStringLiteral("manager"),
+                live::kHash1234);
+    pc.putProduct(QStringLiteral("p-milk"), QStringLiteral("Semi-skimmed milk"), kMilk, 135);
+    pc.putProduct(QStringLiteral("p-bread"), QStringLiteral("Wholemeal loaf"), kBread, 120);
+    pc.sync.put("shop", "promotions", "promo-2for2",
+                Json{{"organisation_id", live::kOrganisation},
+                     {"name", "Any 2 for £2"},
+                     {"type", "multibuy"},
+                     {"value", 200},
+                     {"buy_qty", 2}});
+    for (const char* product : {"p-milk", "p-bread"}) {
+      pc.sync.put("shop", "promotion_items", QStringLiteral("promo-2for2-") + QLatin1String(product),
+                  Json{{"organisation_id", live::kOrganisation},
+                       {"promotion_id", "promo-2for2"},
+                       {"product_id", product},
+                       {"qty", 1}});
+    }
+    pc.sync.put(
+        "shop", "promotion_sites", "promo-2for2-site-b",
+        Json{{"organisation_id", live::kOrganisation}, {"promotion_id", "promo-2for2"}, {"site_id", live::kShop}});
+    pc.sync.put("shop", "tills", live::kTill,
+                Json{{"organisation_id", live::kOrganisation},
+                     {"site_id", live::kShop},
+                     {"number", 2},
+                     {"name", "Back till"},
+                     {"card_terminal_id", "teya:m1"}});
+    pc.sync.put("shop", "organisation_settings", "settings-ws-2", Json{{"organisation_id", live::kOrganisation}});
+    pc.sync.put("shop", "site_settings", "settings-site-b",
+                Json{{"site_id", live::kShop}, {"receipt_print", "always"}, {"refund_teya", 1}});
+    pc.sync.publish();
+  }
+
+  // The till's database after the road, against what the cloud received.
+  static void checkDatabase(LiveTill& pc, const Cloud& cloud) {
+    const QString path = pc.databasePath();
+    const QString key = pc.databaseKey();
+    QVERIFY(!path.isEmpty());
+    QVERIFY(!key.isEmpty());
+    SqlConnection db = openTillDatabase(path, key);
+
+    // Nothing is left in the upload queue.
+    QStringList waiting;
+    for (const SqlRow& row : db.query(QStringLiteral("SELECT data FROM ps_crud ORDER BY id")))
+      waiting << row.text(u"data").value_or(QString());
+    QVERIFY2(waiting.isEmpty(), qPrintable(waiting.join(QLatin1Char('\n'))));
+
+    // Each record of the road is in the till's database.
+    const auto count = [&db](const char* table) {
+      return db.query(QStringLiteral("SELECT count(*) AS n FROM ps_data__") + QLatin1String(table))
+          .front()
+          .integer(u"n")
+          .value_or(-1);
+    };
+    QCOMPARE(count("sales"), 1);
+    QCOMPARE(count("sale_lines"), 2);
+    QCOMPARE(count("sale_payments"), 1);
+    QCOMPARE(count("sale_returns"), 1);
+    QCOMPARE(count("sale_return_items"), 2);
+    QCOMPARE(count("sale_return_payments"), 1);
+    QCOMPARE(count("shifts"), 1);
+    const SqlRow payment = db.query(QStringLiteral("SELECT data FROM ps_data__sale_payments")).front();
+    QCOMPARE(jsonOf(payment, u"data").value("method", std::string()), std::string("card"));
+    QCOMPARE(jsonOf(payment, u"data").value("provider_ref", std::string()), std::string("P1"));
+    const SqlRow refund = db.query(QStringLiteral("SELECT data FROM ps_data__sale_return_payments")).front();
+    QCOMPARE(jsonOf(refund, u"data").value("method", std::string()), std::string("card"));
+    QCOMPARE(jsonOf(refund, u"data").value("amount_pence", 0), 200);
+
+    // Every row the till wrote reached the cloud as the till holds it: each
+    // table's rows that did not come down from the shop's own data.
+    const SqlRows tables = db.query(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 'ps_data__*' ORDER BY name"));
+    QSet<QString> compared;
+    for (const SqlRow& table : tables) {
+      const QString name = table.text(u"name")->mid(int(qstrlen("ps_data__")));
+      if (name == QLatin1String("till_transactions")) continue;
+      for (const SqlRow& row : db.query(QStringLiteral("SELECT id, data FROM ps_data__") + name)) {
+        const std::string id = row.text(u"id").value_or(QString()).toStdString();
+        const auto cloudTable = cloud.rows().find(name.toStdString());
+        const bool fromCloud = cloudTable != cloud.rows().end() && cloudTable->second.count(id) > 0;
+        if (!fromCloud && isShopData(name)) continue;
+        QVERIFY2(fromCloud,
+                 qPrintable(name + QLatin1Char(' ') + QString::fromStdString(id) + " never reached the cloud"));
+        const Json local = jsonOf(row, u"data");
+        for (const auto& [column, value] : local.items()) {
+          const Json& sent = cloudTable->second.at(id);
+          QVERIFY2(sent.contains(column) && sent[column] == value,
+                   qPrintable(name + QLatin1Char('.') + QString::fromStdString(column) + " differs"));
+        }
+        compared << name;
+      }
+    }
+    for (const char* table : {"sales", "sale_lines", "sale_payments", "sale_returns", "sale_return_items",
+                              "sale_return_payments", "shifts", "stock_movements"}) {
+      QVERIFY2(compared.contains(QLatin1String(table)), table);
+    }
+
+    // The journal: the cloud has every row, chained from the start to the
+    // head the till keeps, and the till keeps none it has not sent.
+    QCOMPARE(count("till_transactions"), 0);
+    SqlRows journal;
+    std::map<qint64, Json> bySeq;
+    for (const auto& [id, data] : cloud.table("till_transactions")) bySeq[data.value("seq", qint64(0))] = data;
+    for (const auto& [seq, data] : bySeq) journal.push_back(journalRow(data));
+    const std::optional<SqlRow> head =
+        db.queryOptional(QStringLiteral("SELECT seq, hash FROM till_counter WHERE id = ?"), {live::kTill});
+    QVERIFY(head);
+    QCOMPARE(head->integer(u"seq").value_or(-1), qint64(bySeq.size()));
+    const QString problem = chainProblem(journal, QString::fromLatin1(live::kTill), head->text(u"hash"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QStringList kinds;
+    for (const auto& [seq, data] : bySeq) kinds << QString::fromStdString(data.value("kind", std::string()));
+    for (const char* kind : {"sign_in", "open_till", "sale", "refund", "sign_out"}) {
+      QVERIFY2(kinds.contains(QLatin1String(kind)), qPrintable(kinds.join(QLatin1Char(' '))));
+    }
+  }
+
+  // Tables the shop's own data comes down in; a row there that the cloud did
+  // not take from this till came from the sync service.
+  static bool isShopData(const QString& table) {
+    static const QStringList down{"till_staff",      "products", "promotions",    "promotion_items",
+                                  "promotion_sites", "tills",    "site_settings", "organisation_settings"};
+    return down.contains(table);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWholeRoad)
+#include "tst_whole_road.moc"
