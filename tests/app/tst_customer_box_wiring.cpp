@@ -18,6 +18,7 @@
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/format/shop_time.h"
 #include "support/qml_harness.h"
+#include "support/running_screens.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/till_window.h"
@@ -25,15 +26,6 @@
 namespace {
 
 bool shown(QQuickItem* item) { return item && item->isVisible(); }
-
-class QuietSound final : public TillSound {
- public:
-  QCoro::Task<> memberChime() override { co_return; }
-  QCoro::Task<> unknownBarcode() override { co_return; }
-  QCoro::Task<> zReminder() override { co_return; }
-  QCoro::Task<> prepareCard() override { co_return; }
-  QCoro::Task<> cardProcessing() override { co_return; }
-};
 
 // The demo till on the PC, a cashier signed in on an open shift, on its sale screen.
 struct RunningTill {
@@ -93,20 +85,7 @@ struct RunningTill {
 
   template <typename Done>
   bool pumpUntil(Done done, int rounds = 60) {
-    for (int i = 0; i < rounds; ++i) {
-      if (ui) ui->settle();
-      if (done()) return true;
-      bool quiet = false;
-      QTimer probe;
-      probe.setSingleShot(true);
-      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
-      probe.start(30);
-      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (done()) return true;
-      const Micros next = pc.clock.nextDueIn();
-      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
-    }
-    return done();
+    return pumpScreens(ui.get(), pc.clock, done, rounds, 30);
   }
 };
 

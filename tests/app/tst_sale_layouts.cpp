@@ -22,6 +22,7 @@
 #include "keelson/format/shop_time.h"
 #include "keelson/pos_template/built_in_layouts.h"
 #include "support/qml_harness.h"
+#include "support/running_screens.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/till_window.h"
@@ -75,20 +76,7 @@ struct LayoutTill {
 
   template <typename Done>
   bool pumpUntil(Done done, int rounds = 60) {
-    for (int i = 0; i < rounds; ++i) {
-      if (ui) ui->settle();
-      if (done()) return true;
-      bool quiet = false;
-      QTimer probe;
-      probe.setSingleShot(true);
-      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
-      probe.start(60);
-      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (done()) return true;
-      const Micros next = pc.clock.nextDueIn();
-      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
-    }
-    return done();
+    return pumpScreens(ui.get(), pc.clock, done, rounds, 60);
   }
 };
 

@@ -24,6 +24,7 @@
 #include "keelson/format/shop_time.h"
 #include "support/fake_remote_support.h"
 #include "support/qml_harness.h"
+#include "support/running_screens.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/till_window.h"
@@ -35,16 +36,6 @@ namespace {
 const QString kMilk = QStringLiteral("5012345000046");
 
 bool shown(QQuickItem* item) { return item && item->isVisible(); }
-
-// The PC has no speakers in tests.
-class QuietSound final : public TillSound {
- public:
-  QCoro::Task<> memberChime() override { co_return; }
-  QCoro::Task<> unknownBarcode() override { co_return; }
-  QCoro::Task<> zReminder() override { co_return; }
-  QCoro::Task<> prepareCard() override { co_return; }
-  QCoro::Task<> cardProcessing() override { co_return; }
-};
 
 // The demo till on the PC, signed in on an open shift, on its sale screen.
 struct RunningTill {
@@ -120,20 +111,7 @@ struct RunningTill {
   // second at most), until `done` holds.
   template <typename Done>
   bool pumpUntil(Done done, int rounds = 60) {
-    for (int i = 0; i < rounds; ++i) {
-      if (ui) ui->settle();
-      if (done()) return true;
-      bool quiet = false;
-      QTimer probe;
-      probe.setSingleShot(true);
-      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
-      probe.start(30);
-      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (done()) return true;
-      const Micros next = pc.clock.nextDueIn();
-      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
-    }
-    return done();
+    return pumpScreens(ui.get(), pc.clock, done, rounds, 30);
   }
 };
 

@@ -19,6 +19,7 @@
 #include "features/shift/data/mock_shift_repository.h"
 #include "keelson/format/shop_time.h"
 #include "support/qml_harness.h"
+#include "support/running_screens.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
 
@@ -52,20 +53,6 @@ const QString kMilk = QStringLiteral("5012345000046");
 
 bool shown(QQuickItem* item) { return item && item->isVisible(); }
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
-
-// The PC has no speakers in tests.
-class QuietSound final : public TillSound {
- public:
-  int reminders = 0;
-  QCoro::Task<> memberChime() override { co_return; }
-  QCoro::Task<> unknownBarcode() override { co_return; }
-  QCoro::Task<> zReminder() override {
-    ++reminders;
-    co_return;
-  }
-  QCoro::Task<> prepareCard() override { co_return; }
-  QCoro::Task<> cardProcessing() override { co_return; }
-};
 
 // The demo shop's shift records, with the cloud saying the day is closed from
 // the back office because till 3 has sales waiting to send.
@@ -157,20 +144,7 @@ struct RunningTill {
   // second at most), until `done` holds.
   template <typename Done>
   bool pumpUntil(Done done, int rounds = 60) {
-    for (int i = 0; i < rounds; ++i) {
-      if (ui) ui->settle();
-      if (done()) return true;
-      bool quiet = false;
-      QTimer probe;
-      probe.setSingleShot(true);
-      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
-      probe.start(60);
-      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (done()) return true;
-      const Micros next = pc.clock.nextDueIn();
-      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
-    }
-    return done();
+    return pumpScreens(ui.get(), pc.clock, done, rounds, 60);
   }
 };
 

@@ -25,6 +25,7 @@
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_card_service.h"
 #include "support/qml_harness.h"
+#include "support/running_screens.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/till_window.h"
@@ -45,16 +46,6 @@ QCoro::Task<std::optional<QString>> tillAuthorization() { co_return QStringLiter
 
 bool shown(QQuickItem* item) { return item && item->isVisible(); }
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
-
-// The PC has no speakers in tests.
-class QuietSound final : public TillSound {
- public:
-  QCoro::Task<> memberChime() override { co_return; }
-  QCoro::Task<> unknownBarcode() override { co_return; }
-  QCoro::Task<> zReminder() override { co_return; }
-  QCoro::Task<> prepareCard() override { co_return; }
-  QCoro::Task<> cardProcessing() override { co_return; }
-};
 
 // What outlives a restart of the till on this PC: its device store, the
 // open sale kept there and the demo shop's records.
@@ -135,20 +126,7 @@ struct RunningTill {
   // next timer (a second at most), until `done` holds.
   template <typename Done>
   bool pumpUntil(Done done, int rounds = 60) {
-    for (int i = 0; i < rounds; ++i) {
-      if (ui) ui->settle();
-      if (done()) return true;
-      bool quiet = false;
-      QTimer probe;
-      probe.setSingleShot(true);
-      QObject::connect(&probe, &QTimer::timeout, [&quiet] { quiet = true; });
-      probe.start(60);
-      while (!quiet && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (done()) return true;
-      const Micros next = pc.clock.nextDueIn();
-      if (next >= Micros(0)) pc.clock.advance(std::min<Micros>(next, Millis(1000)));
-    }
-    return done();
+    return pumpScreens(ui.get(), pc.clock, done, rounds, 60);
   }
 };
 
