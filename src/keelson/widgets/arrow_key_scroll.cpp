@@ -10,9 +10,7 @@ double arrowScrollTarget(double offset, double step, double maxOffset) {
   return std::clamp(offset + step, 0.0, std::max(0.0, maxOffset));
 }
 
-ArrowKeyScroll::ArrowKeyScroll(QQuickItem* parent) : QQuickItem(parent) {}
-
-ArrowKeyScroll::~ArrowKeyScroll() { listen(false); }
+ArrowKeyScroll::ArrowKeyScroll(QQuickItem* parent) : WindowArrowKeys(parent) {}
 
 void ArrowKeyScroll::setTarget(QQuickItem* target) {
   if (target == _target) return;
@@ -24,20 +22,6 @@ void ArrowKeyScroll::setStep(double step) {
   if (step == _step) return;
   _step = step;
   emit stepChanged();
-}
-
-void ArrowKeyScroll::itemChange(ItemChange change, const ItemChangeData& value) {
-  QQuickItem::itemChange(change, value);
-  if (change == ItemSceneChange || change == ItemVisibleHasChanged) listen(window() && isVisible());
-}
-
-void ArrowKeyScroll::listen(bool on) {
-  if (on == _listening || !QCoreApplication::instance()) return;
-  _listening = on;
-  if (on)
-    QCoreApplication::instance()->installEventFilter(this);
-  else
-    QCoreApplication::instance()->removeEventFilter(this);
 }
 
 bool ArrowKeyScroll::covered() const {
@@ -64,14 +48,4 @@ bool ArrowKeyScroll::scrollBy(double step) {
   const double offset = _target->property("contentY").toDouble() - origin;
   _target->setProperty("contentY", origin + arrowScrollTarget(offset, step, maxOffset));
   return true;
-}
-
-bool ArrowKeyScroll::eventFilter(QObject* watched, QEvent* event) {
-  // A key reaches the window first and is then passed to its items; acting on
-  // the window's copy alone moves the list once per key.
-  if (event->type() != QEvent::KeyPress || watched != window()) return false;
-  const auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) return false;
-  if (!isVisible() || covered()) return false;
-  return scrollBy(key->key() == Qt::Key_Down ? _step : -_step);
 }

@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include "keelson/widgets/window_arrow_keys.h"
+
 // The offset a list moves to from `offset` by `step` (negative: up), kept
 // between 0 and the list's greatest offset.
 double arrowScrollTarget(double offset, double step, double maxOffset);
 
-class ArrowKeyScroll : public QQuickItem {
+class ArrowKeyScroll : public WindowArrowKeys {
   Q_OBJECT
   QML_ELEMENT
   // The scrolling list (a Flickable or ListView) the arrows move.
@@ -21,7 +23,6 @@ class ArrowKeyScroll : public QQuickItem {
 
  public:
   explicit ArrowKeyScroll(QQuickItem* parent = nullptr);
-  ~ArrowKeyScroll() override;
 
   [[nodiscard]] QQuickItem* target() const { return _target; }
   void setTarget(QQuickItem* target);
@@ -33,16 +34,14 @@ class ArrowKeyScroll : public QQuickItem {
   void stepChanged();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void itemChange(ItemChange change, const ItemChangeData& value) override;
+  [[nodiscard]] bool takesArrows() const override { return !covered(); }
+  bool arrow(int direction) override { return scrollBy(direction * _step); }
 
  private:
-  void listen(bool on);
   // Whether a dialog or menu of the window stands over this control.
   [[nodiscard]] bool covered() const;
   bool scrollBy(double step);
 
   QPointer<QQuickItem> _target;
   double _step = 72;
-  bool _listening = false;
 };

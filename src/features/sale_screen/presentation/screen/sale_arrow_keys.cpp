@@ -6,9 +6,7 @@
 
 #include "keelson/widgets/toasts.h"
 
-SaleArrowKeys::SaleArrowKeys(QQuickItem* parent) : QQuickItem(parent) {}
-
-SaleArrowKeys::~SaleArrowKeys() { listen(false); }
+SaleArrowKeys::SaleArrowKeys(QQuickItem* parent) : WindowArrowKeys(parent) {}
 
 void SaleArrowKeys::setController(SaleScreenController* controller) {
   if (controller == _controller) return;
@@ -20,20 +18,6 @@ void SaleArrowKeys::setScreen(QQuickItem* screen) {
   if (screen == _screen) return;
   _screen = screen;
   emit screenChanged();
-}
-
-void SaleArrowKeys::itemChange(ItemChange change, const ItemChangeData& value) {
-  QQuickItem::itemChange(change, value);
-  if (change == ItemSceneChange || change == ItemVisibleHasChanged) listen(window() && isVisible());
-}
-
-void SaleArrowKeys::listen(bool on) {
-  if (on == _listening || !QCoreApplication::instance()) return;
-  _listening = on;
-  if (on)
-    QCoreApplication::instance()->installEventFilter(this);
-  else
-    QCoreApplication::instance()->removeEventFilter(this);
 }
 
 bool SaleArrowKeys::coveredByDialog() const {
@@ -63,14 +47,4 @@ bool SaleArrowKeys::coveredByDialog() const {
     if (child->z() >= branch->z()) return true;
   }
   return false;
-}
-
-bool SaleArrowKeys::eventFilter(QObject* watched, QEvent* event) {
-  // A key reaches the window first and then its items; the window's copy
-  // alone moves the selection, once per press or repeat.
-  if (event->type() != QEvent::KeyPress || watched != window()) return false;
-  const auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
-  if (!_controller || !isVisible() || !isEnabled() || coveredByDialog()) return false;
-  return _controller->arrowKey(key->key() == Qt::Key_Up ? -1 : 1);
 }

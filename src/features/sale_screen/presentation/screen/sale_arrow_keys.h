@@ -9,8 +9,9 @@
 #include <QQuickItem>
 
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "keelson/widgets/window_arrow_keys.h"
 
-class SaleArrowKeys : public QQuickItem {
+class SaleArrowKeys : public WindowArrowKeys {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(SaleScreenController* controller READ controller WRITE setController NOTIFY controllerChanged)
@@ -19,7 +20,6 @@ class SaleArrowKeys : public QQuickItem {
 
  public:
   explicit SaleArrowKeys(QQuickItem* parent = nullptr);
-  ~SaleArrowKeys() override;
 
   [[nodiscard]] SaleScreenController* controller() const { return _controller; }
   void setController(SaleScreenController* controller);
@@ -35,13 +35,10 @@ class SaleArrowKeys : public QQuickItem {
   void screenChanged();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void itemChange(ItemChange change, const ItemChangeData& value) override;
+  [[nodiscard]] bool takesArrows() const override { return _controller && isEnabled() && !coveredByDialog(); }
+  bool arrow(int direction) override { return _controller->arrowKey(direction); }
 
  private:
-  void listen(bool on);
-
   QPointer<SaleScreenController> _controller;
   QPointer<QQuickItem> _screen;
-  bool _listening = false;
 };
