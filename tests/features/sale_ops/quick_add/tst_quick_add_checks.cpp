@@ -133,6 +133,7 @@ class TestQuickAddChecks : public QObject {
     QCOMPARE(textOf(harness, "cb-online-title"), QStringLiteral("Online catalogue · checking"));
     QCOMPARE(textOf(harness, "cb-community-name"), QStringLiteral("Checking…"));
     QVERIFY(!acts(harness, "cb-use-all-online"));
+    harness.saveScreen(QStringLiteral("quick-add-checking"));
     QCOMPARE(t.backend->online.asked, 1);
     QCOMPARE(t.backend->community.asked, 1);
 
