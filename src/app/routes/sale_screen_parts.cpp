@@ -29,6 +29,7 @@
 #include "features/payment/presentation/cashback_question.h"
 #include "features/receipt/presentation/printing/slip_dialog.h"
 #include "features/sale/data/catalogue_repository.h"
+#include "features/sale/data/product_lookups.h"
 #include "features/sale_ops/presentation/hold/basket_reason_dialog.h"
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
 #include "features/sale_ops/presentation/left_open/left_open_panel.h"
@@ -817,6 +818,8 @@ QCoro::Task<> SaleScreenParts::quickAdd(QString code, bool asBarcode) {
   services.toast = [self](const QString& message, ToastKind kind) {
     if (self) self->_screen->toast(message, kind);
   };
+  services.lookups = _container.read(productLookupsProvider);
+  services.defaultCheck = _container.read(defaultCheckProvider);
   auto adding = showQuickAddDialog(self->_item.data(), request, catalogue, std::move(services));
   const std::optional<Product> added = co_await adding;
   if (added) basket->add(*added);

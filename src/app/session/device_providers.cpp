@@ -115,6 +115,10 @@ const Provider<LocalStore> hardwareStoreProvider{
     "hardwareStoreProvider",
     [](ProviderContainer&) -> std::shared_ptr<LocalStore> { return std::make_shared<MemoryLocalStore>(); }};
 
+const Provider<DefaultCheck> defaultCheckProvider{
+    "defaultCheckProvider",
+    [](ProviderContainer& ref) { return std::make_shared<DefaultCheck>(ref.read(hardwareStoreProvider)); }};
+
 const Provider<HardwareConfig> initialHardwareConfigProvider{
     "initialHardwareConfigProvider",
     [](ProviderContainer&) { return std::make_shared<HardwareConfig>(HardwareConfig::defaults()); }};

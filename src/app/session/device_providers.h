@@ -28,6 +28,7 @@
 #include "core/hardware/till_devices.h"
 #include "core/hardware/till_sound.h"
 #include "core/till/till_identity.h"
+#include "features/product_check/data/default_check.h"
 #include "keelson/json_fields.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/platform/value_notifier.h"
@@ -93,6 +94,8 @@ extern const Provider<SlowFrameWatch> slowFrameWatchProvider;
 // The demo's watches no logo addresses.
 extern const Provider<ReceiptLogoSync> receiptLogoSyncProvider;
 extern const Provider<GettingStartedStore> gettingStartedStoreProvider;
+// The check source this PC offers first, kept beside the hardware settings.
+extern const Provider<DefaultCheck> defaultCheckProvider;
 
 // Reads the store's "hardware" document (a missing or damaged one gives the
 // defaults) and binds the log, the store and those settings.

@@ -1,10 +1,12 @@
 // "Add product": a product the till does not know, added on the spot. The
 // barcode and the proposed PLU on the left with the name and how it is sold;
-// the category, the price, VAT and the ID check on the right. A tap outside
+// the category, the price, VAT and the ID check on the right; under them,
+// once the barcode was checked, what the catalogues found. A tap outside
 // does not close it, and nothing closes it while it saves.
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
+import Vantrel.ProductCheck
 import Vantrel.SaleOps
 
 Item {
@@ -30,6 +32,7 @@ Item {
         closeKey: "pf-close"
         closeAction: () => root.controller.dismiss()
         action: saveButton
+        headerAction: checkHeader
 
         Column {
             width: parent.width
@@ -134,7 +137,7 @@ Item {
                             width: parent.width
                             height: 56
                             maximumLength: 200
-                            hint: "Type name"
+                            hint: root.controller.nameHint
                             text: root.controller.name
                             onTextEdited: root.controller.name = text
                             Component.onCompleted: if (root.controller.nameFirst) forceActiveFocus()
@@ -339,6 +342,35 @@ Item {
                         }
                     }
                 }
+            }
+
+            CheckResultsGrid {
+                visible: root.controller.results.columns !== undefined
+                width: parent.width
+                results: root.controller.results
+                canvasHeight: root.height
+                take: (side, rowKey) => root.controller.takeResult(side, rowKey)
+                useAll: side => root.controller.useAllFrom(side)
+            }
+        }
+    }
+
+    Component {
+        id: checkHeader
+
+        Row {
+            spacing: 12
+            PosStatusChip {
+                objectName: "pf-check-chip"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: text !== ""
+                text: root.controller.chip
+                tone: root.controller.chipTone
+            }
+            CheckButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.controller.canCheck
+                model: root.controller.checkButton
             }
         }
     }

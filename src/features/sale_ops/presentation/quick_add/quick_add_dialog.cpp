@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "features/product_check/domain/check_rules.h"
+#include "features/product_check/presentation/check_results_view.h"
 #include "features/sale/domain/scanned_labels.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
@@ -47,6 +49,9 @@ QuickAddDialogController::QuickAddDialogController(QuickAddRequest request,
     const std::optional<std::int64_t> number = PluRules::numberOf(_request.label->itemCode);
     if (number) _pluText = PluRules::show(QString::number(*number));
   }
+  _checkButton = new CheckButton(_services.defaultCheck.get(), this);
+  connect(this, &QuickAddDialogController::changed, this, &QuickAddDialogController::syncCheckButton);
+  syncCheckButton();
   if (_catalogue) {
     _departmentWatch = _catalogue->watchDepartments(
         [this](const QList<Department>& list) {
@@ -189,14 +194,6 @@ QString vatChoiceLabel(const TaxRate& rate) {
   return rate.name + QLatin1Char(' ') + percent;
 }
 
-// The words of an ID check.
-QString ageText(const std::optional<int>& minAge, bool bornBan) {
-  if (bornBan) return QStringLiteral("Decline 09");
-  if (!minAge) return QStringLiteral("None");
-  if (*minAge < 18) return QString::number(*minAge) + QLatin1Char('+');
-  return QStringLiteral("Challenge 25");
-}
-
 }  // namespace
 
 QVariantList QuickAddDialogController::vatChoices() const {
@@ -265,7 +262,7 @@ QString QuickAddDialogController::idCheck() const {
 
 QString QuickAddDialogController::idCheckSource() const {
   if (!category()) return QStringLiteral("Choose a category");
-  return _ageOverride ? QStringLiteral("override") : QStringLiteral("from category");
+  return editing().ageFollowsCategory ? QStringLiteral("from category") : QStringLiteral("override");
 }
 
 QString QuickAddDialogController::hint() const {
@@ -319,6 +316,8 @@ void QuickAddDialogController::setBarcode(const QString& text) {
   if (text == _barcode) return;
   _barcode = text;
   clearError();
+  // Answers about another code are no answers about this one.
+  _checks.barcodeIs(code());
   emit changed();
 }
 
@@ -416,10 +415,180 @@ void QuickAddDialogController::setPlu(const QString& text) {
 
 void QuickAddDialogController::chooseCategory(const QString& departmentId) {
   if (_categoryId == departmentId) return;
+  clearError();
+  useCategory(departmentId);
+}
+
+void QuickAddDialogController::useCategory(const QString& departmentId) {
+  if (_categoryId == departmentId) return;
   _categoryId = departmentId;
   // VAT and the ID check follow the new category.
   _vatOverride.reset();
   _ageOverride.reset();
+  emit changed();
+}
+
+EditableProduct QuickAddDialogController::editing() const {
+  return EditableProduct{.product = preview(),
+                         .vatFollowsCategory = !_vatOverride || _vatOverride->followsCategory,
+                         .ageFollowsCategory = !_ageOverride || _ageOverride->followsCategory};
+}
+
+void QuickAddDialogController::keep(const ProductEdit& edit) {
+  if (edit.departmentId) {
+    useCategory(*edit.departmentId);
+  } else {
+    if (edit.vat) _vatOverride = edit.vat;
+    if (edit.age) _ageOverride = edit.age;
+  }
+  clearError();
+  emit changed();
+}
+
+bool QuickAddDialogController::canCheck() const { return !_request.label && barcodeShape().match(code()).hasMatch(); }
+
+QObject* QuickAddDialogController::checkButton() const { return _checkButton; }
+
+QString QuickAddDialogController::chip() const {
+  if (!canCheck()) return {};
+  return _checks.chip().value_or(QString());
+}
+
+QString QuickAddDialogController::chipTone() const {
+  if (canCheck() && _checks.found()) return QStringLiteral("green");
+  if (canCheck() && !_checks.busy()) return QStringLiteral("amber");
+  return QStringLiteral("neutral");
+}
+
+QString QuickAddDialogController::nameHint() const {
+  return canCheck() ? QStringLiteral("Type name, or check online") : QStringLiteral("Type name");
+}
+
+void QuickAddDialogController::syncCheckButton() {
+  CheckButton::RunAction run;
+  if (canCheck() && !_checks.busy() && !_saving && _services.lookups) {
+    run = [this](CheckSource source) { auto checking = runCheck(source); };
+  }
+  _checkButton->setControl(_checks.busy(), _checks.source(), std::move(run));
+}
+
+void QuickAddDialogController::check(const QString& source) {
+  if (const std::optional<CheckSource> named = checkSourceNamed(source)) auto checking = runCheck(*named);
+}
+
+QCoro::Task<> QuickAddDialogController::runCheck(CheckSource source) {
+  if (!canCheck() || _checks.busy() || _saving || _closed || !_services.lookups) co_return;
+  const QString checked = code();
+  std::shared_ptr<ProductLookups> lookups = _services.lookups;
+  QPointer<QuickAddDialogController> self(this);
+  clearError();
+  ProductChecks::Run run;
+  run.source = source;
+  run.stillWanted = [self, checked] { return self && !self->_closed && self->code() == checked; };
+  run.community = [lookups](const QString& code) { return lookups->community(code); };
+  run.online = [lookups](const QString& code) { return lookups->online(code); };
+  run.code = checked;
+  run.changed = [self] {
+    if (self) emit self->changed();
+  };
+  run.onAnswer = [self](const std::optional<OnlinePrice>& answer) {
+    if (self) self->fillEmpty(answer);
+  };
+  auto checking = _checks.run(std::move(run));
+  const bool answered = co_await checking;
+  if (!self || _closed || answered) co_return;
+  _error = kCantCheck;
+  emit changed();
+}
+
+void QuickAddDialogController::fillEmpty(const std::optional<OnlinePrice>& answer) {
+  const FoundOnline* details = answer ? answer->details.get() : nullptr;
+  if (!details) return;
+  bool filled = false;
+  if (_name.trimmed().isEmpty() && !details->name.trimmed().isEmpty()) {
+    _name = details->name.trimmed();
+    filled = true;
+  }
+  if (!category()) {
+    if (const std::optional<Department> found = shopCategoryFor(details, _departments)) {
+      useCategory(found->id);
+      return;
+    }
+  }
+  if (filled) emit changed();
+}
+
+std::optional<CheckBothResults> QuickAddDialogController::panel() const {
+  if (!_checks.source()) return std::nullopt;
+  auto* self = const_cast<QuickAddDialogController*>(this);
+  const EditableProduct now = editing();
+  QList<BothColumn> columns;
+  for (const QString& side : _checks.asked()) {
+    const std::optional<OnlinePrice> answer = _checks.answerOf(side);
+    const std::shared_ptr<const FoundOnline> details = answer ? answer->details : nullptr;
+    auto useIdCheck = [self, details] {
+      if (const std::optional<ProductEdit> edit = idCheckFrom(*details, self->editing(), self->_departments))
+        self->keep(*edit);
+    };
+    auto useVat = [self, details] {
+      if (const std::optional<ProductEdit> edit =
+              vatFrom(*details, self->editing(), self->_departments, self->_taxRates))
+        self->keep(*edit);
+    };
+    ColumnInput input;
+    input.side = side;
+    input.answer = answer;
+    input.busy = _checks.busyIn(side);
+    input.ourCategoryId = categoryId();
+    input.ourName = _name;
+    input.ourPence = pence();
+    input.departments = _departments;
+    input.rules = ruleCells(details.get(), now.product, _departments, _taxRates, useIdCheck, useVat, !choosing());
+    input.priceWanted = !_weighed;
+    input.useAll = [self, side] { self->takeAll(side); };
+    input.useCategory = [self](const Department& category) { self->useCategory(category.id); };
+    input.useName = [self](const QString& name) {
+      self->_name = name;
+      self->clearError();
+      emit self->changed();
+    };
+    input.usePrice = [self](std::int64_t pence) {
+      self->_price = QString::number(pence);
+      self->clearError();
+      emit self->changed();
+    };
+    columns << bothColumn(input);
+  }
+  return CheckBothResults::of(columns, self->_checks.shownRuleRows());
+}
+
+QVariantMap QuickAddDialogController::results() const {
+  _panel = panel();
+  return resultsForView(_panel);
+}
+
+void QuickAddDialogController::takeResult(const QString& side, const QString& rowKey) {
+  if (_saving) return;
+  _panel = panel();
+  takeCell(_panel, side, rowKey);
+}
+
+void QuickAddDialogController::useAllFrom(const QString& side) {
+  if (_saving) return;
+  _panel = panel();
+  takeColumn(_panel, side);
+}
+
+void QuickAddDialogController::takeAll(const QString& side) {
+  const std::optional<OnlinePrice> answer = _checks.answerOf(side);
+  if (!answer) return;
+  TakeAllSetters setters;
+  setters.editing = [this] { return editing(); };
+  setters.keep = [this](const ProductEdit& edit) { keep(edit); };
+  setters.setCategory = [this](const Department& category) { useCategory(category.id); };
+  setters.setName = [this](const QString& name) { _name = name; };
+  if (!_weighed) setters.setPrice = [this](std::int64_t pence) { _price = QString::number(pence); };
+  ::takeAll(*answer, _departments, _taxRates, setters);
   clearError();
   emit changed();
 }
@@ -475,11 +644,12 @@ QCoro::Task<> QuickAddDialogController::add() {
       draft.pricePence = shown.pricePence.value_or(0);
       draft.vatRate = shown.vatRate;
       draft.taxRateId = shown.taxRateId;
-      draft.vatFollowsCategory = !_vatOverride;
+      const EditableProduct edited = editing();
+      draft.vatFollowsCategory = edited.vatFollowsCategory;
       draft.ageRestricted = shown.minAge.has_value();
       draft.minAge = shown.minAge;
-      draft.ageFollowsCategory = !_ageOverride;
-      if (_ageOverride) draft.bornBan = _ageOverride->bornBan;
+      draft.ageFollowsCategory = edited.ageFollowsCategory;
+      if (!edited.ageFollowsCategory) draft.bornBan = shown.bornBan;
       draft.saleUnit = shown.saleUnit;
       draft.unitsPerCase = 1;
       std::shared_ptr<CatalogueRepository> catalogue = _catalogue;

@@ -4,7 +4,9 @@
 // save refuses a PLU another product took meanwhile, and then nothing is
 // saved). VAT and the ID check follow the chosen category unless staff
 // override them for this product; a stock count typed in is recorded as the
-// product's first count once it is saved.
+// product's first count once it is saved. A product barcode can be checked
+// against the online and community catalogues: what they find fills an empty
+// name and category, and the results grid offers the rest to take.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -20,8 +22,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/product_check/data/default_check.h"
+#include "features/product_check/domain/check_results.h"
+#include "features/product_check/presentation/check_button.h"
+#include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
+#include "features/sale/data/product_lookups.h"
 #include "features/sale/domain/plu_rules.h"
+#include "features/sale/domain/product_edit.h"
 #include "features/sale/domain/scanned_labels.h"
 #include "features/sale/domain/tax_rate.h"
 #include "keelson/catalogue/department.h"
@@ -45,6 +53,10 @@ struct QuickAddServices {
   // its sale unit, counted by `staffId`.
   std::function<QCoro::Task<>(Product product, std::int64_t milli, QString staffId)> countFirstStock{};
   std::function<void(QString message, ToastKind kind)> toast{};
+  // The online and community look-ups; without them the barcode is not checked.
+  std::shared_ptr<ProductLookups> lookups{};
+  // This PC's default check source; none offers "online".
+  std::shared_ptr<DefaultCheck> defaultCheck{};
 };
 
 class QuickAddDialogController : public QObject {
@@ -83,12 +95,23 @@ class QuickAddDialogController : public QObject {
   Q_PROPERTY(QVariantList vatChoices READ vatChoices NOTIFY changed)
   Q_PROPERTY(bool choosing READ choosing NOTIFY changed)
   Q_PROPERTY(bool ageChipsOpen READ ageChipsOpen NOTIFY changed)
+  // The barcode may be checked online: the check key shows.
+  Q_PROPERTY(bool canCheck READ canCheck NOTIFY changed)
+  // The check key (a CheckButton).
+  Q_PROPERTY(QObject* checkButton READ checkButton CONSTANT)
+  // The chip beside the check key: its words (none: no chip) and tone.
+  Q_PROPERTY(QString chip READ chip NOTIFY changed)
+  Q_PROPERTY(QString chipTone READ chipTone NOTIFY changed)
+  Q_PROPERTY(QString nameHint READ nameHint NOTIFY changed)
+  // The results grid as CheckResultsGrid draws it; empty before any check.
+  Q_PROPERTY(QVariantMap results READ results NOTIFY changed)
 
  public:
   static inline const QString kBadBarcode =
       QStringLiteral("That barcode doesn’t look right. Check it, or leave it empty.");
   static inline const QString kNotAdded = QStringLiteral("Couldn’t add that product. Try again.");
   static inline const QString kNotCounted = QStringLiteral("It’s added, but its stock wasn’t counted. Count it again.");
+  static inline const QString kCantCheck = QStringLiteral("We can’t check right now. Try again.");
 
   QuickAddDialogController(QuickAddRequest request, std::shared_ptr<CatalogueRepository> catalogue,
                            QuickAddServices services = {}, QObject* parent = nullptr);
@@ -139,6 +162,17 @@ class QuickAddDialogController : public QObject {
   [[nodiscard]] const std::optional<VatChoice>& vatOverride() const { return _vatOverride; }
   [[nodiscard]] const std::optional<AgeRule>& ageOverride() const { return _ageOverride; }
 
+  // No label, and the code is 8 to 14 digits.
+  [[nodiscard]] bool canCheck() const;
+  [[nodiscard]] QObject* checkButton() const;
+  [[nodiscard]] QString chip() const;
+  [[nodiscard]] QString chipTone() const;
+  [[nodiscard]] QString nameHint() const;
+  [[nodiscard]] QVariantMap results() const;
+  [[nodiscard]] const ProductChecks& checks() const { return _checks; }
+  // The product being added with whether its VAT and ID check follow its category.
+  [[nodiscard]] EditableProduct editing() const;
+
   // The barcode without spaces or a 2- or 5-digit add-on.
   [[nodiscard]] QString code() const;
   // The price box's digits as a number, none below 1.
@@ -172,6 +206,14 @@ class QuickAddDialogController : public QObject {
   // "rule" (the category's), "none", "18", "decline09" or "16".
   Q_INVOKABLE void chooseAge(const QString& kind);
 
+  // Checks the barcode in the source's catalogues (by its name).
+  Q_INVOKABLE void check(const QString& source);
+  QCoro::Task<> runCheck(CheckSource source);
+  // A tapped results cell takes its value.
+  Q_INVOKABLE void takeResult(const QString& side, const QString& rowKey);
+  // "Use all" of a results column.
+  Q_INVOKABLE void useAllFrom(const QString& side);
+
   // Loads the PLU holders and proposes the next free PLU.
   QCoro::Task<> start();
   QCoro::Task<> add();
@@ -191,6 +233,15 @@ class QuickAddDialogController : public QObject {
   void finish(std::optional<Product> product);
   [[nodiscard]] const Department* category() const;
   [[nodiscard]] bool hasCategoryRows() const;
+  // Chooses a category; VAT and the ID check follow it again.
+  void useCategory(const QString& departmentId);
+  // Applies an edit from the results grid.
+  void keep(const ProductEdit& edit);
+  // Fills an empty name and category from what a catalogue found.
+  void fillEmpty(const std::optional<OnlinePrice>& answer);
+  void takeAll(const QString& side);
+  [[nodiscard]] std::optional<CheckBothResults> panel() const;
+  void syncCheckButton();
 
   QuickAddRequest _request;
   std::shared_ptr<CatalogueRepository> _catalogue;
@@ -217,6 +268,10 @@ class QuickAddDialogController : public QObject {
   std::optional<Product> _result;
   std::unique_ptr<CatalogueWatch> _departmentWatch;
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
+  ProductChecks _checks;
+  CheckButton* _checkButton = nullptr;
+  // The grid last shown: its cells' actions are what a tap runs.
+  mutable std::optional<CheckBothResults> _panel;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,154 @@
+#include "features/product_check/session/product_checks.h"
+
+#include <exception>
+
+#include "keelson/errors.h"
+
+struct ProductChecks::State {
+  std::optional<CheckSource> source;
+  QList<QString> asked;
+  QSet<QString> busy;
+  QMap<QString, OnlinePrice> answers;
+  std::optional<QString> barcode;
+  std::set<BothRow> shownRules;
+  int generation = 0;
+  bool gone = false;
+
+  void reset() {
+    ++generation;
+    source.reset();
+    shownRules.clear();
+    asked.clear();
+    busy.clear();
+    answers.clear();
+    barcode.reset();
+  }
+};
+
+// One side's answers, read until its stream ends or the run stops being current.
+QCoro::Task<> ProductChecks::readSide(std::shared_ptr<State> state, std::shared_ptr<Run> run, QString side,
+                                      int generation, std::shared_ptr<int> failures) {
+  auto current = [&] {
+    return !state->gone && state->generation == generation && state->barcode == run->code && run->stillWanted();
+  };
+  const Opener& open = side == kOnlineSide ? run->online : run->community;
+  AnswerStream<OnlinePrice> stream = open(run->code);
+  try {
+    for (;;) {
+      auto next = stream.next();
+      std::optional<OnlinePrice> answer = co_await next;
+      if (!current()) {
+        stream.cancel();
+        co_return;
+      }
+      if (!answer) {
+        // A stream that ends without a word leaves nothing to wait for.
+        if (state->busy.remove(side) && run->changed) run->changed();
+        co_return;
+      }
+      state->answers.insert(side, std::move(*answer));
+      state->busy.remove(side);
+      if (run->changed) run->changed();
+      if (run->onAnswer && current()) run->onAnswer(answerIn(*state, side));
+    }
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("check ") + side);
+  }
+  // A failure of a run that is no longer current changes nothing.
+  if (!current()) co_return;
+  ++*failures;
+  state->busy.remove(side);
+  if (run->changed) run->changed();
+}
+
+ProductChecks::ProductChecks() : _state(std::make_shared<State>()) {}
+
+ProductChecks::~ProductChecks() {
+  _state->gone = true;
+  ++_state->generation;
+}
+
+QCoro::Task<bool> ProductChecks::run(Run given) {
+  std::shared_ptr<State> state = _state;
+  if (!state->busy.isEmpty()) co_return true;
+  auto run = std::make_shared<Run>(std::move(given));
+  QList<QString> sides;
+  if (run->source != CheckSource::community) sides << kOnlineSide;
+  if (run->source != CheckSource::online) sides << kCommunitySide;
+  const bool keepOld = state->barcode == run->code && state->source == run->source && !state->answers.isEmpty();
+  if (!keepOld) state->reset();
+  state->source = run->source;
+  state->asked = sides;
+  // A side whose earlier answer stays is asked again but not shown as busy.
+  for (const QString& side : sides) {
+    if (!state->answers.contains(side)) state->busy.insert(side);
+  }
+  state->barcode = run->code;
+  if (run->changed) run->changed();
+
+  const int generation = ++state->generation;
+  auto failures = std::make_shared<int>(0);
+  // The side tasks start at once and run side by side; the loop below waits for each.
+  std::vector<QCoro::Task<>> reading;
+  for (const QString& side : sides) reading.push_back(readSide(state, run, side, generation, failures));
+  for (QCoro::Task<>& task : reading) co_await task;
+
+  const bool current =
+      !state->gone && state->generation == generation && state->barcode == run->code && run->stillWanted();
+  if (current && *failures >= sides.size()) {
+    if (state->answers.isEmpty()) {
+      state->reset();
+      if (run->changed) run->changed();
+    }
+    co_return false;
+  }
+  co_return true;
+}
+
+void ProductChecks::reset() { _state->reset(); }
+
+void ProductChecks::barcodeIs(const QString& code) {
+  if (_state->barcode && *_state->barcode != code) _state->reset();
+}
+
+std::optional<CheckSource> ProductChecks::source() const { return _state->source; }
+
+QList<QString> ProductChecks::asked() const { return _state->asked; }
+
+bool ProductChecks::busy() const { return !_state->busy.isEmpty(); }
+
+bool ProductChecks::busyIn(const QString& side) const { return _state->busy.contains(side); }
+
+std::optional<OnlinePrice> ProductChecks::answerOf(const QString& side) const { return answerIn(*_state, side); }
+
+std::optional<OnlinePrice> ProductChecks::answerIn(const State& state, const QString& side) {
+  const auto found = state.answers.constFind(side);
+  if (found == state.answers.cend()) return std::nullopt;
+  OnlinePrice answer = *found;
+  // Community answers never fill in product details, VAT or ID checks.
+  if (side == kCommunitySide) answer.details.reset();
+  return answer;
+}
+
+QList<QString> ProductChecks::knownIn() const {
+  QList<QString> known;
+  for (const QString& side : _state->asked) {
+    const std::optional<OnlinePrice> answer = answerOf(side);
+    if (answer && answer->knowsProduct()) known << side;
+  }
+  return known;
+}
+
+bool ProductChecks::found() const { return !busy() && !knownIn().isEmpty(); }
+
+std::optional<QString> ProductChecks::chip() const {
+  if (busy()) return QStringLiteral("Checking…");
+  if (!_state->source) return std::nullopt;
+  const QList<QString> known = knownIn();
+  if (known.isEmpty()) return QStringLiteral("Not found online");
+  // As a chip tag the online catalogue is never named.
+  if (known.size() == 1) return known.first() == kOnlineSide ? QString() : catalogueTitle(known.first());
+  return QStringLiteral("Found in ") + QString::number(known.size()) + QStringLiteral(" catalogues");
+}
+
+std::set<BothRow>& ProductChecks::shownRuleRows() { return _state->shownRules; }
