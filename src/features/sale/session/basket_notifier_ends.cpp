@@ -67,8 +67,12 @@ QCoro::Task<> BasketNotifier::park(std::optional<QString> approvedBy, std::optio
   const auto [person, shiftId] = _staffAndShift("Nobody signed in");
   QPointer<BasketNotifier> self(this);
   BusyScope busy(*this);
-  co_await _services.sales->park(_basket->withoutCashbackCharge(), approvedBy, _cashLines.lines(), std::nullopt, reason,
-                                 reasonId, shiftId, person.id);
+  // Built before the await: GCC 12 destroys temporaries of a co_await
+  // expression twice.
+  const BasketPtr held = _basket->withoutCashbackCharge();
+  const QList<CashLine> cashLines = _cashLines.lines();
+  auto parking = _services.sales->park(held, approvedBy, cashLines, std::nullopt, reason, reasonId, shiftId, person.id);
+  co_await std::move(parking);
   if (!self) co_return;
   _recalledFrom.reset();
   _replace(Basket::empty());

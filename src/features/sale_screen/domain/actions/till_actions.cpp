@@ -497,8 +497,12 @@ QCoro::Task<void> TillActions::park() {
   if (_refuseWhileTendered()) co_return;
   try {
     const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
-    co_await _places.basket.park(person ? std::optional<QString>(person->id) : std::nullopt, answer->textOrNone(),
-                                 answer->reasonId);
+    // Built before the await: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    const std::optional<QString> approvedBy = person ? std::optional<QString>(person->id) : std::nullopt;
+    const std::optional<QString> reason = answer->textOrNone();
+    auto parking = _places.basket.park(approvedBy, reason, answer->reasonId);
+    co_await std::move(parking);
     if (_mounted()) {
       emit toast(QStringLiteral("Sale on hold \u00b7 any till at this shop can Recall it"), ToastKind::success);
     }
@@ -517,7 +521,11 @@ QCoro::Task<void> TillActions::recall() {
   // Recalling into an open sale holds that sale first, which a tender forbids.
   if (!_places.basket.empty() && _refuseWhileTendered()) co_return;
   const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
-  co_await _asks.recall(person ? person->id : QString());
+  // Built before the await: GCC 12 destroys temporaries of a co_await
+  // expression twice.
+  const QString asker = person ? person->id : QString();
+  auto recalling = _asks.recall(asker);
+  co_await std::move(recalling);
   if (_mounted()) emit refocus();
 }
 
