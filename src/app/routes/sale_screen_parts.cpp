@@ -992,14 +992,17 @@ void SaleScreenParts::buildActions() {
   asks.holdReason = [over, reasons, settings](BasketPtr basket) -> QCoro::Task<std::optional<ActionReason>> {
     QQuickItem* item = over();
     if (!item) co_return std::nullopt;
-    const std::optional<ReasonAnswer> answer = co_await showHoldSaleDialog(item, basket, *reasons, settings->value());
+    const std::optional<TillSettings> rules = settings->value();
+    auto asking = showHoldSaleDialog(item, basket, *reasons, rules);
+    const std::optional<ReasonAnswer> answer = co_await std::move(asking);
     co_return actionReasonOf(answer);
   };
   asks.voidSaleReason = [over, reasons, settings](BasketPtr basket) -> QCoro::Task<std::optional<ActionReason>> {
     QQuickItem* item = over();
     if (!item) co_return std::nullopt;
-    const std::optional<ReasonAnswer> answer =
-        co_await showVoidTransactionDialog(item, basket, *reasons, settings->value());
+    const std::optional<TillSettings> rules = settings->value();
+    auto asking = showVoidTransactionDialog(item, basket, *reasons, rules);
+    const std::optional<ReasonAnswer> answer = co_await std::move(asking);
     co_return actionReasonOf(answer);
   };
   asks.noSaleReason = [over, reasons, settings]() -> QCoro::Task<std::optional<ActionReason>> {

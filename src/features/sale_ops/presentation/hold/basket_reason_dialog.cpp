@@ -99,11 +99,19 @@ QCoro::Task<std::optional<ReasonAnswer>> showBasketReason(QQuickItem* over, Bask
 
 QCoro::Task<std::optional<ReasonAnswer>> showHoldSaleDialog(QQuickItem* over, BasketPtr basket, ShiftReasonLists& lists,
                                                             std::optional<TillSettings> settings) {
-  co_return co_await showBasketReason(over, BasketReasonUse::hold(), lists.holdReasons(), basket, settings);
+  // Built before the await: GCC 12 destroys temporaries of a co_await
+  // expression twice, and the reasons' words end up in the hold's records.
+  const BasketReasonUse use = BasketReasonUse::hold();
+  const auto reasons = lists.holdReasons();
+  auto asking = showBasketReason(over, use, reasons, basket, settings);
+  co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<ReasonAnswer>> showVoidTransactionDialog(QQuickItem* over, BasketPtr basket,
                                                                    ShiftReasonLists& lists,
                                                                    std::optional<TillSettings> settings) {
-  co_return co_await showBasketReason(over, BasketReasonUse::voidSale(), lists.voidReasons(), basket, settings);
+  const BasketReasonUse use = BasketReasonUse::voidSale();
+  const auto reasons = lists.voidReasons();
+  auto asking = showBasketReason(over, use, reasons, basket, settings);
+  co_return co_await std::move(asking);
 }
