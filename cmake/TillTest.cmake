@@ -49,10 +49,17 @@ function(till_add_test name)
 endfunction()
 
 # till_add_bench(<name> SOURCES <files...> [LIBS <extra libraries...>])
+# In the release build the benchmarks hold the whole till, as the shipped
+# program does; beside the tests they only have to build, so they share the
+# tests' one library instead of a half-gigabyte copy each.
 function(till_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} "${TILL_SYNC_CORE_LOCATION}")
   target_compile_options(${name} PRIVATE ${TILL_WARNINGS})
-  target_link_libraries(${name} PRIVATE till_all benchmark::benchmark ${ARG_LIBS})
+  if(TARGET appcore_shared)
+    target_link_libraries(${name} PRIVATE appcore_shared benchmark::benchmark ${ARG_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE till_all benchmark::benchmark ${ARG_LIBS})
+  endif()
   set_property(GLOBAL APPEND PROPERTY TILL_BENCHMARKS ${name})
 endfunction()
