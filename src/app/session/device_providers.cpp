@@ -27,7 +27,8 @@ DrawerWatch::OnOpened journalOpenings(ProviderContainer& container) {
     if (!shift) co_return;
     const auto member = container.read(currentStaffProvider)->value();
     auto sales = container.read(saleRepositoryProvider);
-    co_await sales->logJournal(TillJournalEntry::drawerOpened(at, shift->id, member ? member->id : QString()));
+    const QString staffId = member ? member->id : QString();
+    co_await sales->logJournal(TillJournalEntry::drawerOpened(at, shift->id, staffId));
   };
 }
 

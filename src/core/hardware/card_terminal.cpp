@@ -82,7 +82,8 @@ PracticeTerminal::PracticeTerminal(std::shared_ptr<PracticeFaults> faults) : _fa
 QCoro::Task<CardResult> PracticeTerminal::charge(qint64, QString reference, CardChargeOptions options) {
   if (options.onProgress) options.onProgress(CardStage::waiting);
   const PracticeFault fault = _faults->of(DeviceKind::terminal);
-  co_await sleepFor(fault == PracticeFault::timeout ? kStep * 3 : kStep);
+  const auto wait = fault == PracticeFault::timeout ? kStep * 3 : kStep;
+  co_await sleepFor(wait);
   if (auto failure = faultError(fault, DeviceKind::terminal)) throw *failure;
 
   CardResult result{.reference = reference};

@@ -178,7 +178,8 @@ QCoro::Task<> DrawerWatch::check() {
   QPointer<DrawerWatch> self(this);
   try {
     const std::shared_ptr<CashDrawer> drawer = _drawer();
-    const std::optional<bool> open = drawer ? co_await drawer->isOpen() : std::nullopt;
+    std::optional<bool> open;
+    if (drawer) open = co_await drawer->isOpen();
     if (!self) co_return;
     const bool wasShut = _last == false;
     // Taken before the callback: a callback that fails leaves the drawer

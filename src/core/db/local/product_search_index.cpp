@@ -369,7 +369,8 @@ QCoro::Task<void> ProductSearchIndex::fill() {
   while (merging) {
     auto step = [&](WriteContext& tx) -> QCoro::Task<bool> {
       const SqlRow before = co_await tx.get(changes);
-      co_await tx.execute(first ? mergeAll : mergeOn);
+      const QString& merge = first ? mergeAll : mergeOn;
+      co_await tx.execute(merge);
       const SqlRow after = co_await tx.get(changes);
       co_return after.integer(u"n").value_or(0) - before.integer(u"n").value_or(0) >= 2;
     };

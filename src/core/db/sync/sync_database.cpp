@@ -319,8 +319,8 @@ QCoro::Task<void> SyncDatabase::beginWrite() {
 
 QCoro::Task<void> SyncDatabase::endWrite(bool commit) {
   if (commit) {
-    co_await call<bool>([db = this](SyncWorkerState& state) {
-      commitOnWorker(state, db);
+    co_await call<bool>([this](SyncWorkerState& state) {
+      commitOnWorker(state, this);
       return true;
     });
     co_return;

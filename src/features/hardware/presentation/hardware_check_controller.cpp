@@ -432,7 +432,8 @@ QCoro::Task<std::optional<QString>> HardwareCheckController::testDrawer() {
   if (alive.expired() || _closed) co_return std::nullopt;
   auto reading = readSensor();
   if (sensor != DrawerSensor::none) co_return QStringLiteral("The till can tell when it’s open");
-  const bool opened = _inputs.askDrawerOpened ? co_await _inputs.askDrawerOpened() : false;
+  bool opened = false;
+  if (_inputs.askDrawerOpened) opened = co_await _inputs.askDrawerOpened();
   if (alive.expired() || _closed) co_return std::nullopt;
   if (opened) co_return std::nullopt;
   throw HardwareException(deviceMessage(DeviceProblem::drawerDidntOpen, DeviceKind::drawer),
@@ -441,7 +442,8 @@ QCoro::Task<std::optional<QString>> HardwareCheckController::testDrawer() {
 
 QCoro::Task<std::optional<QString>> HardwareCheckController::testCard() {
   auto terminal = _inputs.devices->terminal();
-  const CardResult result = co_await terminal->charge(1, newId(), CardChargeOptions{});
+  const CardChargeOptions plain;
+  const CardResult result = co_await terminal->charge(1, newId(), plain);
   if (result.outcome == CardOutcome::approved) co_return std::nullopt;
   throw HardwareException(result.message.value_or(QStringLiteral("The card was declined.")),
                           QStringLiteral("declined"));

@@ -321,7 +321,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::follow(QString reference, std::share
       }
       if (status == QLatin1String("signature")) {
         report(callbacks.onProgress, CardStage::signature);
-        const bool accepted = callbacks.confirmSignature ? co_await callbacks.confirmSignature() : false;
+        bool accepted = false;
+        if (callbacks.confirmSignature) accepted = co_await callbacks.confirmSignature();
         try {
           auto call6 = _api->signature(reference, accepted);
           current = co_await call6;

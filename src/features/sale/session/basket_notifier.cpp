@@ -461,7 +461,8 @@ void BasketNotifier::logAgeCheck(const Product& product, int minAge, const AgeCh
 QCoro::Task<> BasketNotifier::logPriceCheck(Product product, std::optional<QString> approvedBy) {
   const auto [person, shiftId] = _staffAndShift("Nobody signed in");
   const std::int64_t price = product.pricePence.value_or(0);
-  co_await _services.sales->logJournal(TillJournalEntry::priceCheck(
-      product.id, product.displayName(), price == 0 ? std::nullopt : std::optional<std::int64_t>(price), approvedBy,
-      tillNow(), _basket->id, shiftId, person.id));
+  const std::optional<std::int64_t> shownPrice = price == 0 ? std::nullopt : std::optional<std::int64_t>(price);
+  co_await _services.sales->logJournal(TillJournalEntry::priceCheck(product.id, product.displayName(), shownPrice,
+                                                                    approvedBy, tillNow(), _basket->id, shiftId,
+                                                                    person.id));
 }

@@ -279,5 +279,6 @@ QCoro::Task<> BasketNotifier::takeOverLeftOpen(std::optional<QString> approvedBy
 QCoro::Task<> BasketNotifier::voidLeftOpen(std::optional<QString> approvedBy, QString reason,
                                            std::optional<QString> reasonId) {
   if (!_leftOpen.value()) co_return;
-  co_await voidTransaction(approvedBy, reason, reasonId, _owner ? std::optional(_owner->id) : std::nullopt);
+  const std::optional<QString> leftBy = _owner ? std::optional(_owner->id) : std::nullopt;
+  co_await voidTransaction(approvedBy, reason, reasonId, leftBy);
 }

@@ -49,7 +49,8 @@ QCoro::Task<bool> CountDrawerOpenings::open(std::optional<QString> shiftId, QStr
     }
   }
   if (!self) co_return false;
-  const bool opened = _drawer ? co_await _drawer->openForCash() : false;
+  bool opened = false;
+  if (_drawer) opened = co_await _drawer->openForCash();
   if (self && !opened) emit self->drawerStuck();
   co_return opened;
 }

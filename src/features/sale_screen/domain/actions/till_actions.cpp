@@ -404,7 +404,8 @@ QCoro::Task<void> TillActions::runMenuAction(QString id) {
     co_return;
   }
   if (id == u"exit-training" || id == u"getting-started") {
-    co_await _other(id == u"exit-training" ? OtherStep::exitTraining : OtherStep::gettingStarted);
+    const OtherStep step = id == u"exit-training" ? OtherStep::exitTraining : OtherStep::gettingStarted;
+    co_await _other(step);
     if (_mounted()) emit refocus();
     co_return;
   }
@@ -550,7 +551,8 @@ QCoro::Task<void> TillActions::voidLine() {
   if (_refuseWhileTendered()) co_return;
   try {
     const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
-    co_await _places.basket.voidSelected(person ? std::optional<QString>(person->id) : std::nullopt);
+    const std::optional<QString> approvedBy = person ? std::optional<QString>(person->id) : std::nullopt;
+    co_await _places.basket.voidSelected(approvedBy);
   } catch (...) {
     _failed(QStringLiteral("void line"), QStringLiteral("Couldn\u2019t remove that item. Try again."));
   }
@@ -637,8 +639,8 @@ QCoro::Task<void> TillActions::noSale() {
 QCoro::Task<void> TillActions::refund(std::optional<SaleRecord> sale) {
   if (!_settings().refundsEnabled) co_return;
   if (refuseWhileSelling()) co_return;
-  const std::optional<StaffMember> approver =
-      co_await _approve(QStringLiteral("refund"), sale ? std::optional<std::int64_t>(sale->totalPence) : std::nullopt);
+  const std::optional<std::int64_t> refundable = sale ? std::optional<std::int64_t>(sale->totalPence) : std::nullopt;
+  const std::optional<StaffMember> approver = co_await _approve(QStringLiteral("refund"), refundable);
   if (!approver || !_mounted()) {
     if (_mounted()) emit refocus();
     co_return;

@@ -27,7 +27,8 @@ QCoro::Task<void> TillActions::xReport(bool resumed) {
   _xFinishing(true);
   bool finished = false;
   try {
-    finished = co_await _other(resumed ? OtherStep::xCountResumed : OtherStep::xCount);
+    const OtherStep step = resumed ? OtherStep::xCountResumed : OtherStep::xCount;
+    finished = co_await _other(step);
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("X report"));
   }
@@ -66,7 +67,8 @@ QCoro::Task<bool> TillActions::closeTillDialog(bool resumed) {
   _xFinishing(true);
   bool closed = false;
   try {
-    closed = co_await _other(resumed ? OtherStep::closeTillResumed : OtherStep::closeTill);
+    const OtherStep step = resumed ? OtherStep::closeTillResumed : OtherStep::closeTill;
+    closed = co_await _other(step);
     if (closed) _asks.clearShift();
     const std::optional<Shift> shift = _session.openShift ? _session.openShift() : std::nullopt;
     // A Z left unfinished after the X was counted still needs the float
@@ -154,7 +156,8 @@ QCoro::Task<bool> TillActions::handOverUncounted() {
   day.day = true;
   const ShiftTotals totals = co_await _places.shifts->totals(*shift, day);
   const std::int64_t expected = totals.expectedCashPence();
-  co_await _places.shifts->recordHandover(*shift, expected, person->id, HandoverOptions{});
+  const HandoverOptions uncounted;
+  co_await _places.shifts->recordHandover(*shift, expected, person->id, uncounted);
   _queued();
   co_return true;
 }

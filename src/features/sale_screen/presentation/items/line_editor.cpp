@@ -271,7 +271,8 @@ QCoro::Task<> LineEditor::step(QString lineId, int step) {
       }
     }
     _s.basket->select(lineId);
-    const bool changed = co_await _s.basket->setQuantity(lineId, next, _s.staffId ? _s.staffId() : std::nullopt);
+    const std::optional<QString> approver = _s.staffId ? _s.staffId() : std::nullopt;
+    const bool changed = co_await _s.basket->setQuantity(lineId, next, approver);
     if (!self) co_return;
     if (!changed) toast(tooBig(), ToastKind::warning);
   } catch (...) {
