@@ -4,6 +4,7 @@
 // then paid in cash with change. Each step is checked on the screen and in
 // the shop's records.
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
@@ -24,6 +25,18 @@ QString textOf(const RunningTill& till, const QString& name) {
 QString amountOf(const RunningTill& till, const char* name) {
   QQuickItem* row = till.find(name);
   return row ? row->property("amount").toString() : QString();
+}
+
+// The item named `name` among the items drawn inside `root`.
+QQuickItem* within(QQuickItem* root, const char* name) {
+  QList<QQuickItem*> pending{root};
+  while (!pending.isEmpty()) {
+    QQuickItem* item = pending.takeFirst();
+    if (!item) continue;
+    if (item->objectName() == QLatin1String(name)) return item;
+    pending << item->childItems();
+  }
+  return nullptr;
 }
 
 // Presses the amount pad's key showing `text`.
@@ -63,15 +76,15 @@ class TestSaleScreenRoad : public QObject {
     QVERIFY(till.show());
     auto* screen = qobject_cast<SaleScreenController*>(till.screen());
     QVERIFY(screen);
+    QSignalSpy toasts(screen, &SaleScreenController::toastShown);
 
     // Three codes from the scanner back to back, the middle one unknown: the
     // known two land once each, in order, and the unknown one offers to add it.
-    for (const QString& code : {kMilk, kUnknown, kCola}) {
-      till.ui->type(code);
-      till.ui->key(Qt::Key_Return);
-    }
+    for (const QString& code : {kMilk, kUnknown, kCola}) till.burst(code);
     QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 2; }));
     QCOMPARE(liveProductIds(till), (std::vector<QString>{QStringLiteral("p4"), QStringLiteral("p6")}));
+    QVERIFY(till.pumpUntil([&] { return !toasts.isEmpty(); }));
+    QCOMPARE(toasts.first().first().toString(), QStringLiteral("We can’t find ") + kUnknown);
     QVERIFY(till.pumpUntil([&] { return shown(till.find("pf-barcode")); }));
     till.ui->finishAnimations();
     till.ui->saveScreen(QStringLiteral("sale-road-unknown-code"));
@@ -102,10 +115,17 @@ class TestSaleScreenRoad : public QObject {
     QCOMPARE(amountOf(till, "basket-savings"), QStringLiteral("£0.30"));
     const QString crispsLine = lineOf(till, "p10")->id;
     QVERIFY(shown(till.ui->find(QStringLiteral("line-offer-") + crispsLine)));
+    QCOMPARE(textOf(till, QStringLiteral("line-discount-") + crispsLine), QStringLiteral("Save £0.30"));
+    QCOMPARE(textOf(till, QStringLiteral("line-total-") + crispsLine), QStringLiteral("£1.50"));
 
     // The cola stepped up to two.
-    screen->stepLine(lineOf(till, "p6")->id, 1);
+    const QString colaLine = lineOf(till, "p6")->id;
+    QQuickItem* more = within(till.ui->find(QStringLiteral("line-total-") + colaLine)->parentItem(), "line-plus");
+    QVERIFY(shown(more));
+    till.ui->click(more);
     QVERIFY(till.pumpUntil([&] { return lineOf(till, "p6")->quantity == 2; }));
+    QCOMPARE(textOf(till, QStringLiteral("line-total-") + colaLine), QStringLiteral("£2.90"));
+    QCOMPARE(textOf(till, QStringLiteral("line-detail-") + colaLine), QStringLiteral("£1.45 each"));
     QVERIFY(till.pumpUntil([&] { return amountOf(till, "basket-total") == QStringLiteral("£6.95"); }));
 
     // The milk taken off from the bar's void key.
@@ -147,6 +167,10 @@ class TestSaleScreenRoad : public QObject {
     QVERIFY(till.pumpUntil([&] { return amountOf(till, "basket-total") == QStringLiteral("£5.60"); }));
     QCOMPARE(lineOf(till, "p6")->quantity, 2);
     QCOMPARE(lineOf(till, "p10")->quantity, 2);
+
+    // The customer takes a while to find the money: the toasts are gone by then.
+    till.pc.clock.advance(Millis(10000));
+    till.ui->settle();
 
     // Paid with a £10 note: £4.40 change.
     till.ui->click(QStringLiteral("charge-button"));

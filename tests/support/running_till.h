@@ -83,6 +83,15 @@ struct RunningTill {
   [[nodiscard]] QObject* screen() const { return parts()->screen(); }
   [[nodiscard]] BasketLinePtr firstLine() const { return basket()->basket()->lines.front(); }
 
+  // Keys as a scanner sends them: a burst a few milliseconds apart, then Enter.
+  void burst(const QString& code) {
+    for (const QChar c : code) {
+      ui->type(QString(c));
+      pc.clock.advance(Millis(8));
+    }
+    ui->key(Qt::Key_Return);
+  }
+
   void scan(const QString& code) {
     ui->type(code);
     ui->key(Qt::Key_Return);
