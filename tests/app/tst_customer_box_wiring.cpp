@@ -5,91 +5,9 @@
 // there, never read as scans by the sale screen.
 #include <QQuickItem>
 #include <QTest>
-#include <QTimer>
 
-#include "app/routes/pos_app.h"
-#include "app/routes/sale_screen_parts.h"
-#include "app/session/device_providers.h"
-#include "app/session/open_sale_providers.h"
-#include "app/session/session_providers.h"
-#include "app/start/composition_root.h"
-#include "core/demo/mock_store.h"
 #include "features/auth/data/mock_staff_repository.h"
-#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
-#include "keelson/format/shop_time.h"
-#include "support/qml_harness.h"
-#include "support/running_screens.h"
-#include "support/start_pc.h"
-#include "support/task_wait.h"
-#include "support/till_window.h"
-
-namespace {
-
-bool shown(QQuickItem* item) { return item && item->isVisible(); }
-
-// The demo till on the PC, a cashier signed in on an open shift, on its sale screen.
-struct RunningTill {
-  StartPc pc;
-  std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
-  std::unique_ptr<ProviderContainer> container;
-  std::unique_ptr<PosApp> app;
-  std::unique_ptr<QmlHarness> ui;
-
-  RunningTill() {
-    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    demo.overrides.push_back([this](ProviderContainer& c) {
-      c.overrideWithValue(mockStoreProvider, shop);
-      c.overrideWithValue<TillSound>(tillSoundProvider, std::make_shared<QuietSound>());
-    });
-    container = demo.makeContainer();
-    container->read(tillIdentityProvider)->set(sampleTillIdentity());
-    const StaffMember cashier = demoStaff().at(2);
-    Shift shift;
-    shift.id = QStringLiteral("shift-1");
-    shift.openedBy = cashier.id;
-    shift.openedAt = tillNow();
-    container->read(currentShiftProvider)->set(shift);
-    container->read(currentStaffProvider)->set(cashier);
-  }
-  ~RunningTill() {
-    ui.reset();
-    app.reset();
-    container.reset();
-  }
-
-  bool show() {
-    app = std::make_unique<PosApp>(*container);
-    ui = std::make_unique<QmlHarness>();
-    if (!ui->load(kTillWindowQml, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
-      qWarning() << ui->errors();
-      return false;
-    }
-    return pumpUntil([this] { return app->location() == QStringLiteral("/sale") && find("sale-route"); });
-  }
-
-  [[nodiscard]] QQuickItem* find(const char* name) const { return ui->find(QString::fromLatin1(name)); }
-  [[nodiscard]] std::shared_ptr<BasketNotifier> basket() const { return container->read(basketProvider); }
-  [[nodiscard]] SaleScreenController* screen() const {
-    auto* parts = qobject_cast<SaleScreenParts*>(find("sale-route")->property("controller").value<QObject*>());
-    return qobject_cast<SaleScreenController*>(parts->screen());
-  }
-
-  // Keys as a scanner sends them: a burst a few milliseconds apart, then Enter.
-  void burst(const QString& code) {
-    for (const QChar c : code) {
-      ui->type(QString(c));
-      pc.clock.advance(Millis(8));
-    }
-    ui->key(Qt::Key_Return);
-  }
-
-  template <typename Done>
-  bool pumpUntil(Done done, int rounds = 60) {
-    return pumpScreens(ui.get(), pc.clock, done, rounds, 30);
-  }
-};
-
-}  // namespace
+#include "support/running_till.h"
 
 class TestCustomerBoxWiring : public QObject {
   Q_OBJECT

@@ -7,80 +7,33 @@
 // action is switched off, and stand idle in wastage mode.
 #include <QQuickItem>
 #include <QTest>
-#include <QTimer>
 
-#include "app/routes/pos_app.h"
-#include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
-#include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
-#include "app/start/composition_root.h"
-#include "core/demo/mock_store.h"
-#include "features/auth/data/mock_staff_repository.h"
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/pos_template/data/pos_template_repository.h"
-#include "keelson/format/shop_time.h"
 #include "keelson/pos_template/built_in_layouts.h"
-#include "support/qml_harness.h"
-#include "support/running_screens.h"
-#include "support/start_pc.h"
-#include "support/task_wait.h"
-#include "support/till_window.h"
+#include "support/running_till.h"
 
 namespace {
 
 const QString kMilk = QStringLiteral("5012345000046");
 
 // The demo till on an open shift with `layout` in force.
-struct LayoutTill {
-  StartPc& pc;
-  std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
-  std::unique_ptr<ProviderContainer> container;
-  std::unique_ptr<PosApp> app;
-  std::unique_ptr<QmlHarness> ui;
-
-  LayoutTill(StartPc& p, const PosTemplate& layout) : pc(p) {
-    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    demo.overrides.push_back([this, layout](ProviderContainer& c) {
-      c.overrideWithValue(mockStoreProvider, shop);
-      c.overrideWithValue<PosTemplateRepository>(
-          posTemplateRepositoryProvider,
-          std::make_shared<MockPosTemplateRepository>(layout, std::make_shared<PosTemplateChannel>()));
-      c.overrideWith(initialPosTemplateProvider,
-                     [layout](ProviderContainer&) { return std::make_shared<std::optional<PosTemplate>>(layout); });
-    });
-    container = demo.makeContainer();
-    container->read(tillIdentityProvider)->set(sampleTillIdentity());
-    Shift shift;
-    shift.id = QStringLiteral("shift-1");
-    shift.openedBy = demoStaff().at(2).id;
-    shift.openedAt = tillNow();
-    container->read(currentShiftProvider)->set(shift);
-    container->read(currentStaffProvider)->set(demoStaff().at(2));
-  }
-  ~LayoutTill() {
-    ui.reset();
-    app.reset();
-    container.reset();
-  }
-
-  bool show() {
-    app = std::make_unique<PosApp>(*container);
-    ui = std::make_unique<QmlHarness>();
-    if (!ui->load(kTillWindowQml, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
-      qWarning() << ui->errors();
-      return false;
-    }
-    return pumpUntil([this] { return app->location() == QStringLiteral("/sale") && ui->find("sale-layout"); });
-  }
-
-  template <typename Done>
-  bool pumpUntil(Done done, int rounds = 60) {
-    return pumpScreens(ui.get(), pc.clock, done, rounds, 60);
-  }
+struct LayoutTill : TillOnShift {
+  LayoutTill(StartPc& pc, const PosTemplate& layout)
+      : TillOnShift(pc, {.overrides =
+                             [layout](ProviderContainer& c) {
+                               c.overrideWithValue<PosTemplateRepository>(
+                                   posTemplateRepositoryProvider, std::make_shared<MockPosTemplateRepository>(
+                                                                      layout, std::make_shared<PosTemplateChannel>()));
+                               c.overrideWith(initialPosTemplateProvider, [layout](ProviderContainer&) {
+                                 return std::make_shared<std::optional<PosTemplate>>(layout);
+                               });
+                             },
+                         .saleScreen = "sale-layout",
+                         .quietMs = 60}) {}
 };
-
-bool shown(QQuickItem* item) { return item && item->isVisible(); }
 
 // Every visible item under `root` lies inside the 1440 × 900 window.
 QStringList outsideWindow(QQuickItem* root) {

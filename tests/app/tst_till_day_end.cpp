@@ -6,22 +6,12 @@
 // journalled; going over it brings the safe drop warning over the screen.
 #include <QQuickItem>
 #include <QTest>
-#include <QTimer>
 
-#include "app/routes/pos_app.h"
+#include <algorithm>
+
 #include "app/session/day_end_providers.h"
-#include "app/session/device_providers.h"
-#include "app/session/open_sale_providers.h"
-#include "app/session/session_providers.h"
-#include "app/start/composition_root.h"
-#include "core/demo/mock_store.h"
-#include "features/auth/data/mock_staff_repository.h"
 #include "features/shift/data/mock_shift_repository.h"
-#include "keelson/format/shop_time.h"
-#include "support/qml_harness.h"
-#include "support/running_screens.h"
-#include "support/start_pc.h"
-#include "support/task_wait.h"
+#include "support/running_till.h"
 
 using namespace std::chrono;
 
@@ -51,7 +41,6 @@ Item {
 
 const QString kMilk = QStringLiteral("5012345000046");
 
-bool shown(QQuickItem* item) { return item && item->isVisible(); }
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
 
 // The demo shop's shift records, with the cloud saying the day is closed from
@@ -68,55 +57,22 @@ class DayInBackOffice final : public MockShiftRepository {
 
 // The demo till signed in on a shift opened at `openedAt`, with the shop
 // closing at `closeMinute` and wanting a Z every day or not.
-struct RunningTill {
-  StartPc& pc;
-  std::shared_ptr<QuietSound> sound = std::make_shared<QuietSound>();
-  std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
-  std::unique_ptr<ProviderContainer> container;
-  std::unique_ptr<PosApp> app;
-  std::unique_ptr<QmlHarness> ui;
+struct DayEndTill : TillOnShift {
+  DayEndTill(StartPc& pc, Instant openedAt, std::optional<int> closeMinute, bool zEveryDay,
+             bool dayInBackOffice = false)
+      : TillOnShift(pc, {.shiftOpenedAt = openedAt,
+                         .overrides =
+                             [this, closeMinute, zEveryDay, dayInBackOffice](ProviderContainer& c) {
+                               if (dayInBackOffice)
+                                 c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider,
+                                                                      std::make_shared<DayInBackOffice>(shop));
+                               c.overrideWithValue(zCloseMinuteProvider,
+                                                   std::make_shared<ValueNotifierOf<std::optional<int>>>(closeMinute));
+                               c.overrideWithValue(zDueLockProvider, std::make_shared<FlagHolder>(zEveryDay));
+                             },
+                         .windowQml = kTill,
+                         .quietMs = 60}) {}
 
-  RunningTill(StartPc& p, Instant openedAt, std::optional<int> closeMinute, bool zEveryDay,
-              bool dayInBackOffice = false)
-      : pc(p) {
-    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    demo.overrides.push_back([this, closeMinute, zEveryDay, dayInBackOffice](ProviderContainer& c) {
-      if (dayInBackOffice)
-        c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider, std::make_shared<DayInBackOffice>(shop));
-      c.overrideWithValue<TillSound>(tillSoundProvider, sound);
-      c.overrideWithValue(mockStoreProvider, shop);
-      c.overrideWithValue(zCloseMinuteProvider, std::make_shared<ValueNotifierOf<std::optional<int>>>(closeMinute));
-      c.overrideWithValue(zDueLockProvider, std::make_shared<FlagHolder>(zEveryDay));
-    });
-    container = demo.makeContainer();
-    container->read(tillIdentityProvider)->set(sampleTillIdentity());
-    Shift shift;
-    shift.id = QStringLiteral("shift-1");
-    shift.openedBy = demoStaff().at(2).id;
-    shift.openedAt = openedAt;
-    container->read(currentShiftProvider)->set(shift);
-    container->read(currentStaffProvider)->set(demoStaff().at(2));
-  }
-  ~RunningTill() {
-    ui.reset();
-    app.reset();
-    container.reset();
-  }
-
-  bool show() {
-    app = std::make_unique<PosApp>(*container);
-    ui = std::make_unique<QmlHarness>();
-    if (!ui->load(kTill, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
-      qWarning() << ui->errors();
-      return false;
-    }
-    return pumpUntil([this] { return app->location() == QStringLiteral("/sale") && find("sale-route"); });
-  }
-
-  [[nodiscard]] QQuickItem* find(const char* name) const { return ui->find(QString::fromLatin1(name)); }
-  [[nodiscard]] int lineCount() const {
-    return static_cast<int>(container->read(basketProvider)->basket()->liveLines().size());
-  }
   [[nodiscard]] bool toastSays(const QString& text) const {
     QQuickItem* toast = find("toast-message");
     return shown(toast) && textOf(toast) == text;
@@ -131,20 +87,6 @@ struct RunningTill {
   [[nodiscard]] int journalled(TillJournalEvent event) const {
     return static_cast<int>(std::count_if(shop->journal.cbegin(), shop->journal.cend(),
                                           [event](const TillJournalEntry& entry) { return entry.event == event; }));
-  }
-
-  void scan(const QString& code) {
-    ui->type(code);
-    ui->key(Qt::Key_Return);
-    pc.clock.advance(Millis(1000));
-    ui->settle();
-  }
-
-  // Lets the screens settle, then moves the clock on to the next timer (a
-  // second at most), until `done` holds.
-  template <typename Done>
-  bool pumpUntil(Done done, int rounds = 60) {
-    return pumpScreens(ui.get(), pc.clock, done, rounds, 60);
   }
 };
 
@@ -168,7 +110,7 @@ class TestTillDayEnd : public QObject {
   // clock starts at 12:00.
   void theZReminderShowsAtItsMinute() {
     StartPc pc;
-    RunningTill till(pc, shopAt(9, 8, 0), 12 * 60 + 40, false);
+    DayEndTill till(pc, shopAt(9, 8, 0), 12 * 60 + 40, false);
     QVERIFY(till.show());
     const QString reminder = QStringLiteral("Run your X report and end your shift");
     pc.clock.advance(minutes(9) + seconds(45));
@@ -187,7 +129,7 @@ class TestTillDayEnd : public QObject {
   // nothing scanned reaches the sale, and "Lock till" signs out.
   void aShiftPastItsZIsCoveredByTheZDuePanel() {
     StartPc pc;
-    RunningTill till(pc, shopAt(8, 9, 0), std::nullopt, true);
+    DayEndTill till(pc, shopAt(8, 9, 0), std::nullopt, true);
     QVERIFY(till.show());
     QVERIFY(till.pumpUntil([&] { return shown(till.find("z-due")); }));
     QCOMPARE(textOf(till.find("z-due-title")), QStringLiteral("Z report due"));
@@ -208,7 +150,7 @@ class TestTillDayEnd : public QObject {
   // starts) agree.
   void theZDuePanelSaysWhyTheDayClosesElsewhere() {
     StartPc pc;
-    RunningTill till(pc, shopAt(8, 9, 0), std::nullopt, true, true);
+    DayEndTill till(pc, shopAt(8, 9, 0), std::nullopt, true, true);
     TillSettings settings;
     settings.xSignOut = false;
     till.shop->tillSettings = settings;
@@ -225,7 +167,7 @@ class TestTillDayEnd : public QObject {
   // A limit of £500.00 with the warning at 90 %.
   void theSafeDropLimitIsToldThenWarnedOf() {
     StartPc pc;
-    RunningTill till(pc, shopAt(9, 8, 0), std::nullopt, false);
+    DayEndTill till(pc, shopAt(9, 8, 0), std::nullopt, false);
     TillSettings settings;
     settings.safeDropLimitPence = 50'000;
     settings.safeDropWarnPercent = 90;

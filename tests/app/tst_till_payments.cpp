@@ -7,16 +7,8 @@
 // window and a card taken for part of a sale comes back on that sale.
 #include <QQuickItem>
 #include <QTest>
-#include <QTimer>
 
-#include "app/routes/pos_app.h"
-#include "app/session/device_providers.h"
-#include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
-#include "app/session/session_providers.h"
-#include "app/start/composition_root.h"
-#include "core/demo/mock_store.h"
-#include "features/auth/data/mock_staff_repository.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/sale/data/basket_store.h"
 #include "features/sale/data/mock_sale_repository.h"
@@ -24,11 +16,7 @@
 #include "keelson/api/api_client.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_card_service.h"
-#include "support/qml_harness.h"
-#include "support/running_screens.h"
-#include "support/start_pc.h"
-#include "support/task_wait.h"
-#include "support/till_window.h"
+#include "support/running_till.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -44,7 +32,6 @@ Json approvedVisa(const char* providerRef = "P1") {
 
 QCoro::Task<std::optional<QString>> tillAuthorization() { co_return QStringLiteral("Till t1:secret"); }
 
-bool shown(QQuickItem* item) { return item && item->isVisible(); }
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
 
 // What outlives a restart of the till on this PC: its device store, the
@@ -55,79 +42,45 @@ struct PcStores {
   std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
 };
 
+// What one start of the till pays through and keeps its sales and open sale
+// in: the card payments service behind the PC's backend, with the card
+// machine linked, and a sale store that can be made to refuse writes. A base
+// of CardTill, so that it is made before the till starts on it and goes only
+// after it.
+struct CardTillParts {
+  PcStores& stores;
+  ApiClient client;
+  std::shared_ptr<RestCardPaymentsApi> api;
+  std::shared_ptr<GatedSaleRepository> sales;
+
+  CardTillParts(const StartPc& pc, PcStores& s)
+      : stores(s),
+        client(pc.backend.baseUrl()),
+        api(std::make_shared<RestCardPaymentsApi>(client, tillAuthorization)),
+        sales(std::make_shared<GatedSaleRepository>(std::make_shared<MockSaleRepository>(stores.shop))) {}
+
+  void bind(ProviderContainer& c) {
+    c.overrideWithValue<SaleRepository>(saleRepositoryProvider, sales);
+    c.overrideWithValue<LocalStore>(hardwareStoreProvider, stores.device);
+    c.overrideWith(basketStoreProvider, [this](ProviderContainer&) {
+      return std::shared_ptr<BasketStore>(stores.basket, new BasketStore(*stores.basket));
+    });
+    c.overrideWithValue<CardPaymentsApi>(cardPaymentsApiProvider, api);
+    c.overrideWith(linkedCardMachineProvider, [](ProviderContainer&) {
+      return std::make_shared<LinkedCardMachineNotifier>(
+          LinkedCardMachine{.loaded = true, .failed = false, .id = QStringLiteral("teya:m1")});
+    });
+  }
+};
+
 // One start of the demo till on the PC, signed in on an open shift, with its
 // card machine linked and its sale store able to refuse writes.
-struct RunningTill {
-  StartPc& pc;
-  PcStores& stores;
-  ApiClient client{pc.backend.baseUrl()};
-  std::shared_ptr<RestCardPaymentsApi> api = std::make_shared<RestCardPaymentsApi>(client, tillAuthorization);
-  std::shared_ptr<GatedSaleRepository> sales =
-      std::make_shared<GatedSaleRepository>(std::make_shared<MockSaleRepository>(stores.shop));
-  std::unique_ptr<ProviderContainer> container;
-  std::unique_ptr<PosApp> app;
-  std::unique_ptr<QmlHarness> ui;
+struct CardTill : CardTillParts, TillOnShift {
+  CardTill(StartPc& pc, PcStores& stores)
+      : CardTillParts(pc, stores),
+        TillOnShift(pc, {.shop = stores.shop, .overrides = [this](ProviderContainer& c) { bind(c); }, .quietMs = 60}) {}
 
-  RunningTill(StartPc& p, PcStores& s) : pc(p), stores(s) {
-    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    demo.overrides.push_back([this](ProviderContainer& c) {
-      c.overrideWithValue(mockStoreProvider, stores.shop);
-      c.overrideWithValue<SaleRepository>(saleRepositoryProvider, sales);
-      c.overrideWithValue<LocalStore>(hardwareStoreProvider, stores.device);
-      c.overrideWith(basketStoreProvider, [this](ProviderContainer&) {
-        return std::shared_ptr<BasketStore>(stores.basket, new BasketStore(*stores.basket));
-      });
-      c.overrideWithValue<CardPaymentsApi>(cardPaymentsApiProvider, api);
-      c.overrideWithValue<TillSound>(tillSoundProvider, std::make_shared<QuietSound>());
-      c.overrideWith(linkedCardMachineProvider, [](ProviderContainer&) {
-        return std::make_shared<LinkedCardMachineNotifier>(
-            LinkedCardMachine{.loaded = true, .failed = false, .id = QStringLiteral("teya:m1")});
-      });
-    });
-    container = demo.makeContainer();
-    container->read(tillIdentityProvider)->set(sampleTillIdentity());
-    Shift shift;
-    shift.id = QStringLiteral("shift-1");
-    shift.openedBy = demoStaff().at(2).id;
-    shift.openedAt = tillNow();
-    container->read(currentShiftProvider)->set(shift);
-    container->read(currentStaffProvider)->set(demoStaff().at(2));
-  }
-  ~RunningTill() {
-    ui.reset();
-    app.reset();
-    container.reset();
-  }
-
-  // Shows the till's screens; true once the sale screen is up.
-  bool show() {
-    app = std::make_unique<PosApp>(*container);
-    ui = std::make_unique<QmlHarness>();
-    if (!ui->load(kTillWindowQml, {{QStringLiteral("app"), QVariant::fromValue(app.get())}})) {
-      qWarning() << ui->errors();
-      return false;
-    }
-    return pumpUntil([this] { return app->location() == QStringLiteral("/sale") && find("sale-route"); });
-  }
-
-  [[nodiscard]] QQuickItem* find(const char* name) const { return ui->find(QString::fromLatin1(name)); }
-  [[nodiscard]] std::shared_ptr<BasketNotifier> basket() const { return container->read(basketProvider); }
   [[nodiscard]] std::shared_ptr<PaymentController> payment() const { return container->read(paymentProvider); }
-  [[nodiscard]] int lineCount() const { return static_cast<int>(basket()->basket()->liveLines().size()); }
-
-  void scan(const QString& code) {
-    ui->type(code);
-    ui->key(Qt::Key_Return);
-    pc.clock.advance(Millis(1000));
-    ui->settle();
-  }
-
-  // Lets the sockets and the screens settle, then moves the clock on to the
-  // next timer (a second at most), until `done` holds.
-  template <typename Done>
-  bool pumpUntil(Done done, int rounds = 60) {
-    return pumpScreens(ui.get(), pc.clock, done, rounds, 60);
-  }
 };
 
 // The keypad key reading `text` in the dialog on show.
@@ -151,7 +104,7 @@ class TestTillPayments : public QObject {
     StartPc pc;
     PcStores stores;
     FakeCardService service(pc.backend);
-    RunningTill till(pc, stores);
+    CardTill till(pc, stores);
     QVERIFY(till.show());
     QVERIFY(!shown(till.find("sale-not-saved")));
 
@@ -197,7 +150,7 @@ class TestTillPayments : public QObject {
   void aProductWithoutAPriceIsPricedOnTheKeypad() {
     StartPc pc;
     PcStores stores;
-    RunningTill till(pc, stores);
+    CardTill till(pc, stores);
     QVERIFY(till.show());
 
     // The shop's catch-all item has no price of its own: found by name and
@@ -231,7 +184,7 @@ class TestTillPayments : public QObject {
     loose.pricePence = std::nullopt;
     loose.organisationPricePence = std::nullopt;
     stores.shop->products.insert(loose.id, loose);
-    RunningTill till(pc, stores);
+    CardTill till(pc, stores);
     QVERIFY(till.show());
     QVERIFY(till.basket()->add(loose));
     QVERIFY(till.basket()->basket()->firstPriceNeeded());
@@ -254,7 +207,7 @@ class TestTillPayments : public QObject {
   void aLineWaitingForItsPriceIsPricedBeforePayment() {
     StartPc pc;
     PcStores stores;
-    RunningTill till(pc, stores);
+    CardTill till(pc, stores);
     QVERIFY(till.show());
     QVERIFY(till.basket()->add(stores.shop->products.value(QStringLiteral("p3"))));
     QVERIFY(till.basket()->basket()->firstPriceNeeded());
@@ -290,7 +243,7 @@ class TestTillPayments : public QObject {
     FakeCardService service(pc.backend);
     pc.backend.on("POST", QStringLiteral("/card-payments/refunds"))
         .reply(200, envelopeOk({{"status", "approved"}, {"cardType", "Visa"}, {"cardLast4", "4242"}}));
-    RunningTill till(pc, stores);
+    CardTill till(pc, stores);
     QVERIFY(till.show());
 
     PaymentRecord paid;
@@ -346,7 +299,7 @@ class TestTillPayments : public QObject {
     PcStores stores;
     FakeCardService service(pc.backend);
     {
-      RunningTill first(pc, stores);
+      CardTill first(pc, stores);
       QVERIFY(first.show());
       first.scan(kMilk);
       QTRY_COMPARE(first.lineCount(), 1);
@@ -358,7 +311,7 @@ class TestTillPayments : public QObject {
       QVERIFY(awaitTask(first.container->read(pendingCardStoreProvider)->read()));
     }
 
-    RunningTill second(pc, stores);
+    CardTill second(pc, stores);
     QVERIFY(second.show());
     QVERIFY(second.pumpUntil([&] { return shown(second.find("card-machine-dialog")); }));
     QCOMPARE(textOf(second.find("card-window-text")),
@@ -380,7 +333,7 @@ class TestTillPayments : public QObject {
     FakeCardService service(pc.backend);
     qint64 total = 0;
     {
-      RunningTill first(pc, stores);
+      CardTill first(pc, stores);
       QVERIFY(first.show());
       first.scan(kMilk);
       first.scan(kCola);
@@ -398,7 +351,7 @@ class TestTillPayments : public QObject {
       QVERIFY(!payment->state().done);
     }
 
-    RunningTill second(pc, stores);
+    CardTill second(pc, stores);
     QVERIFY(second.show());
     auto payment = second.payment();
     QVERIFY(second.pumpUntil([&] { return !payment->state().tenders.isEmpty(); }));
