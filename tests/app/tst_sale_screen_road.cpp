@@ -39,21 +39,6 @@ QQuickItem* within(QQuickItem* root, const char* name) {
   return nullptr;
 }
 
-// Presses the amount pad's key showing `text`.
-void pressPadKey(const RunningTill& till, const QString& text) {
-  QList<QQuickItem*> pending{till.find("amount-dialog")};
-  while (!pending.isEmpty()) {
-    QQuickItem* item = pending.takeFirst();
-    if (!item) continue;
-    if (item->isVisible() && item->property("keyText").toString() == text) {
-      till.ui->click(item);
-      return;
-    }
-    pending << item->childItems();
-  }
-  QFAIL(qPrintable(QStringLiteral("no key ") + text));
-}
-
 std::vector<QString> liveProductIds(const RunningTill& till) {
   std::vector<QString> ids;
   for (const BasketLinePtr& line : till.basket()->basket()->liveLines()) ids.push_back(line->product.id);
@@ -98,7 +83,11 @@ class TestSaleScreenRoad : public QObject {
     screen->departmentKey(QStringLiteral("bakery"));
     QVERIFY(till.pumpUntil([&] { return shown(till.find("amount-dialog")); }));
     till.ui->finishAnimations();
-    for (const char* key : {"1", "2", "0"}) pressPadKey(till, QString::fromLatin1(key));
+    for (const char* key : {"1", "2", "0"}) {
+      QQuickItem* item = padKey(*till.ui, QString::fromLatin1(key));
+      QVERIFY(item);
+      till.ui->click(item);
+    }
     QCOMPARE(textOf(till, QStringLiteral("amount-display")), QStringLiteral("£1.20"));
     till.ui->click(QStringLiteral("amount-confirm"));
     QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 3; }));

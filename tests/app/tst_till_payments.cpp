@@ -83,18 +83,6 @@ struct CardTill : CardTillParts, TillOnShift {
   [[nodiscard]] std::shared_ptr<PaymentController> payment() const { return container->read(paymentProvider); }
 };
 
-// The keypad key reading `text` in the dialog on show.
-QQuickItem* padKey(QmlHarness& ui, const QString& text) {
-  QList<QQuickItem*> pending{ui.window()->contentItem()};
-  while (!pending.isEmpty()) {
-    QQuickItem* item = pending.takeFirst();
-    if (item->isVisible() && item->property("keyText").toString() == text && item->property("action").isValid())
-      return item;
-    pending += item->childItems();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 class TestTillPayments : public QObject {

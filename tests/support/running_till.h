@@ -32,6 +32,18 @@
 
 inline bool shown(QQuickItem* item) { return item && item->isVisible(); }
 
+// The keypad key reading `text` in the dialog on show.
+inline QQuickItem* padKey(QmlHarness& ui, const QString& text) {
+  QList<QQuickItem*> pending{ui.window()->contentItem()};
+  while (!pending.isEmpty()) {
+    QQuickItem* item = pending.takeFirst();
+    if (item->isVisible() && item->property("keyText").toString() == text && item->property("action").isValid())
+      return item;
+    pending += item->childItems();
+  }
+  return nullptr;
+}
+
 // What a test starts its till with, where it differs from the demo till.
 struct TillOptions {
   StaffMember signedIn = demoStaff().at(2);

@@ -148,6 +148,11 @@ bool TillActions::refuseWhileSelling() {
   return true;
 }
 
+std::optional<QString> TillActions::_signedInId() const {
+  const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
+  return person ? std::optional<QString>(person->id) : std::nullopt;
+}
+
 bool TillActions::_refuseWhileTendered() {
   if (!_tendersTaken()) return false;
   emit toast(kTendered, ToastKind::warning);
@@ -497,10 +502,7 @@ QCoro::Task<void> TillActions::park() {
   // A tender may have been taken while the reason was being chosen.
   if (_refuseWhileTendered()) co_return;
   try {
-    const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
-    // Built before the await: GCC 12 destroys temporaries of a co_await
-    // expression twice.
-    const std::optional<QString> approvedBy = person ? std::optional<QString>(person->id) : std::nullopt;
+    const std::optional<QString> approvedBy = _signedInId();
     const std::optional<QString> reason = answer->textOrNone();
     auto parking = _places.basket.park(approvedBy, reason, answer->reasonId);
     co_await std::move(parking);
@@ -550,8 +552,7 @@ QCoro::Task<void> TillActions::voidLine() {
   }
   if (_refuseWhileTendered()) co_return;
   try {
-    const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
-    const std::optional<QString> approvedBy = person ? std::optional<QString>(person->id) : std::nullopt;
+    const std::optional<QString> approvedBy = _signedInId();
     co_await _places.basket.voidSelected(approvedBy);
   } catch (...) {
     _failed(QStringLiteral("void line"), QStringLiteral("Couldn\u2019t remove that item. Try again."));

@@ -336,6 +336,8 @@ class TillActions : public QObject {
   [[nodiscard]] bool _tendersTaken() const { return _session.tendersTaken && _session.tendersTaken(); }
   // Says why a sale with a tender may not be held or voided, and answers true.
   bool _refuseWhileTendered();
+  // The id of whoever is signed in, none when nobody is.
+  [[nodiscard]] std::optional<QString> _signedInId() const;
   void _queued() {
     if (_session.changeQueued) _session.changeQueued();
   }
