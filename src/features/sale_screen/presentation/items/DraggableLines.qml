@@ -27,6 +27,7 @@ ListView {
             if (from === to) return
             lines.contentY = from
             settle.to = to
+            settle.line = target
             settle.restart()
         })
     }
@@ -36,10 +37,14 @@ ListView {
 
     NumberAnimation {
         id: settle
+        // Rows made on the way have their real heights, not the estimate the
+        // end was worked out from; the line is placed again once there.
+        property int line: -1
         target: lines
         property: "contentY"
         duration: 120
         easing.type: Easing.OutCubic
+        onFinished: if (line >= 0 && line < lines.count) lines.positionViewAtIndex(line, ListView.Contain)
     }
 
     ScrollBar.vertical: ScrollBar {
