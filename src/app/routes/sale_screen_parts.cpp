@@ -740,10 +740,7 @@ void SaleScreenParts::buildCustomerBar() {
   services.prk = _container.read(prkRepositoryProvider);
   services.staff = staffRepository;
   services.signedIn = [staff] { return staff->value(); };
-  services.paymentStarted = [payment] {
-    const PaymentState& state = payment->state();
-    return !state.tenders.isEmpty() || state.cardInProgress;
-  };
+  services.paymentStarted = [payment] { return payment->state().tendersTaken(); };
   services.confirmStaffBuyer = [self, staff, identity, staffRepository](StaffMember buyer) -> QCoro::Task<bool> {
     if (!self || !self->_item) co_return false;
     StaffBuyerServices check;
@@ -920,10 +917,7 @@ void SaleScreenParts::buildActions() {
   PrkScanSale prkSale;
   prkSale.member = [basket] { return basket->basket()->member; };
   prkSale.setMember = [basket](std::optional<PrkMember> member) { basket->setMember(member); };
-  prkSale.paymentTaken = [payment] {
-    const PaymentState& state = payment->state();
-    return !state.tenders.isEmpty() || state.cardInProgress;
-  };
+  prkSale.paymentTaken = [payment] { return payment->state().tendersTaken(); };
   prkSale.chime = [sound = c.read(tillSoundProvider)]() -> QCoro::Task<void> { co_await sound->memberChime(); };
   places.prk = std::make_shared<PrkScanner>(c.read(prkRepositoryProvider), std::move(prkSale));
 
@@ -933,10 +927,7 @@ void SaleScreenParts::buildActions() {
   session.openShift = [shift] { return shift->value(); };
   session.tillSettings = [settings] { return settings->value(); };
   session.training = [] { return false; };
-  session.tendersTaken = [payment] {
-    const PaymentState& state = payment->state();
-    return !state.tenders.isEmpty() || state.cardInProgress;
-  };
+  session.tendersTaken = [payment] { return payment->state().tendersTaken(); };
   session.paymentSaving = [payment] { return payment->state().saving; };
   session.mounted = [self] { return self && self->_item; };
   session.changeQueued = [] {};

@@ -78,6 +78,9 @@ struct PaymentState {
 
   // No tender may be added or removed.
   [[nodiscard]] bool busy() const { return saving || cardInProgress || (saveFailures > 0 && !done); }
+  // Money has been taken on the open sale, or a card payment is running: the
+  // sale may no longer be held, voided or given to someone else.
+  [[nodiscard]] bool tendersTaken() const { return !tenders.isEmpty() || cardInProgress; }
   [[nodiscard]] std::optional<qint64> keyed() const;
   [[nodiscard]] qint64 tenderedPence() const;
 
