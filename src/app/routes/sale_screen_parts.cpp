@@ -71,6 +71,7 @@
 #include "keelson/errors.h"
 #include "keelson/pos_template/layout_checks.h"
 #include "keelson/widgets/dialog_opening.h"
+#include "keelson/widgets/planned_step.h"
 
 namespace {
 
@@ -1238,7 +1239,7 @@ void SaleScreenParts::buildActions() {
         // than doing nothing.
         const QString title = unbuiltStepTitle(step);
         if (!title.isEmpty() && self) {
-          self->_screen->toast(title + QStringLiteral(" is planned \u2014 not in this build yet"), ToastKind::warning);
+          self->_screen->toast(plannedStepWords(title), kPlannedStepKind);
         }
         co_return false;
       }

@@ -7,6 +7,7 @@
 #include "core/bounded_step.h"
 #include "features/sale_screen/domain/actions/first_answer.h"
 #include "keelson/errors.h"
+#include "keelson/widgets/planned_step.h"
 
 namespace {
 
@@ -450,7 +451,7 @@ QCoro::Task<void> TillActions::runMenuAction(QString id) {
     else if (id == u"remote-support")
       co_await _other(OtherStep::remoteSupport);
     else
-      emit toast(entry->title + QStringLiteral(" is planned \u2014 not in this build yet"), ToastKind::warning);
+      emit toast(plannedStepWords(entry->title), kPlannedStepKind);
   }
   if (_mounted()) emit refocus();
 }
