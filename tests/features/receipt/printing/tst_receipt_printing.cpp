@@ -9,6 +9,7 @@
 #include "core/demo/mock_store.h"
 #include "core/hardware/device_log.h"
 #include "core/hardware/transport/open_transport.h"
+#include "fake_receipt_session.h"
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/receipt/data/printing/receipt_print_exception.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
@@ -99,35 +100,26 @@ struct Till {
   std::shared_ptr<MockStore> store = std::make_shared<MockStore>();
   std::shared_ptr<MockSaleRepository> sales = std::make_shared<MockSaleRepository>(store);
   std::shared_ptr<NotingPrinter> noting = std::make_shared<NotingPrinter>();
-  std::shared_ptr<TillPrinter> printer = noting;
+  std::shared_ptr<FakeReceiptSession> session = std::make_shared<FakeReceiptSession>();
+  std::shared_ptr<TillPrinter>& printer = session->printerNow;
   std::shared_ptr<PrinterSwitch> printerSwitch = std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt);
-  bool switchShown = false;
-  bool approve = true;
-  int approvalsAsked = 0;
-  int listsShown = 0;
-  std::optional<TillIdentity> identity;
+  bool& switchShown = session->switchShown;
+  bool& approve = session->approve;
+  int& approvalsAsked = session->approvalsAsked;
+  int& listsShown = session->listsShown;
+  std::optional<TillIdentity>& identity = session->identityNow;
   QmlHarness harness;
   std::shared_ptr<ReceiptPrinting> printing;
 
   Till() {
     setSilencedToastKinds({});
+    printer = noting;
     noting->watched = printerSwitch;
     if (!harness.load("import QtQuick\nItem { objectName: \"screen\"; width: 1440; height: 900 }")) {
       qFatal("%s", qPrintable(harness.errors()));
     }
-    ReceiptPrintingSession session;
-    session.printer = [this] { return printer; };
-    session.sales = sales;
-    session.staff = std::make_shared<MockStaffRepository>();
-    session.identity = [this] { return identity; };
-    session.printerSwitch = printerSwitch;
-    session.printerSwitchShown = [this] { return switchShown; };
-    session.allowReprint = [this]() -> QCoro::Task<bool> {
-      ++approvalsAsked;
-      co_return approve;
-    };
-    session.showReceiptList = [this](QQuickItem*) { ++listsShown; };
-    printing = std::make_shared<ReceiptPrinting>(session);
+    printing = std::make_shared<ReceiptPrinting>(
+        ReceiptStores{sales, std::make_shared<MockStaffRepository>(), printerSwitch}, session);
   }
 
   QQuickItem* screen() const { return harness.find("screen"); }

@@ -17,6 +17,8 @@
 
 #include "core/demo/mock_store.h"
 #include "core/hardware/printer/logo_cache.h"
+#include "fake_receipt_session.h"
+#include "features/auth/data/mock_staff_repository.h"
 #include "features/receipt/presentation/printing/receipt_paper_model.h"
 #include "features/receipt/presentation/printing/receipt_printing.h"
 #include "features/receipt/presentation/printing/slip_dialog.h"
@@ -155,11 +157,12 @@ struct SlipTill {
 
   SlipTill() {
     store->receiptPrint = ReceiptPrint::ask;
-    ReceiptPrintingSession session;
-    auto printer = std::make_shared<Taking>(printed);
-    session.printer = [printer] { return printer; };
-    session.sales = sales;
-    printing = std::make_shared<ReceiptPrinting>(session);
+    auto session = std::make_shared<FakeReceiptSession>();
+    session->printerNow = std::make_shared<Taking>(printed);
+    printing =
+        std::make_shared<ReceiptPrinting>(ReceiptStores{sales, std::make_shared<MockStaffRepository>(),
+                                                        std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt)},
+                                          session);
   }
 };
 

@@ -4,9 +4,8 @@
 
 #include "features/receipt/data/printing/receipt_print_exception.h"
 
-HistoryPrintingOf::HistoryPrintingOf(ReceiptPrinting& printing, QQuickItem* over,
-                                     std::function<QCoro::Task<bool>()> allowReprint)
-    : _printing(printing), _over(over), _allowReprint(std::move(allowReprint)) {}
+HistoryPrintingOf::HistoryPrintingOf(ReceiptPrinting& printing, QQuickItem* over)
+    : _printing(printing), _over(over) {}
 
 QCoro::Task<ReceiptLines> HistoryPrintingOf::saleLines(SaleRecord sale, bool copy) {
   return _printing.saleReceiptLines(std::move(sale), copy);
@@ -29,6 +28,5 @@ QCoro::Task<bool> HistoryPrintingOf::printHistoryReceipt(HistoryReceipt entry, s
 }
 
 QCoro::Task<bool> HistoryPrintingOf::allowReprint() {
-  if (!_allowReprint) return []() -> QCoro::Task<bool> { co_return false; }();
-  return _allowReprint();
+  return _printing.allowReprint();
 }

@@ -6,14 +6,12 @@
 #include <QPointer>
 #include <QQuickItem>
 
-#include <functional>
-
 #include "features/receipt/domain/history/history_printing.h"
 #include "features/receipt/presentation/printing/receipt_printing.h"
 
 class HistoryPrintingOf final : public HistoryPrinting {
  public:
-  HistoryPrintingOf(ReceiptPrinting& printing, QQuickItem* over, std::function<QCoro::Task<bool>()> allowReprint);
+  HistoryPrintingOf(ReceiptPrinting& printing, QQuickItem* over);
 
   QCoro::Task<ReceiptLines> saleLines(SaleRecord sale, bool copy) override;
   QCoro::Task<ReceiptLines> refundLines(ReturnRecord refund, std::optional<QString> originalReceipt,
@@ -25,5 +23,4 @@ class HistoryPrintingOf final : public HistoryPrinting {
  private:
   ReceiptPrinting& _printing;
   QPointer<QQuickItem> _over;
-  std::function<QCoro::Task<bool>()> _allowReprint;
 };

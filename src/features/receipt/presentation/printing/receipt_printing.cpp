@@ -29,18 +29,21 @@ void PrintScreen::failed(const std::exception_ptr& failure, const QString& where
 
 // --- ReceiptPrinting ---
 
-ReceiptPrinting::ReceiptPrinting(ReceiptPrintingSession session) : _session(std::move(session)) {}
+ReceiptPrinting::ReceiptPrinting(ReceiptStores stores, std::shared_ptr<ReceiptPrintingSession> session)
+    : _stores(std::move(stores)), _session(std::move(session)) {
+  Q_ASSERT(_stores.sales && _stores.staff && _stores.printerSwitch && _session);
+}
 
 int ReceiptPrinting::tillNumber() const {
-  const auto identity = _session.identity ? _session.identity() : std::nullopt;
+  const auto identity = _session->identity();
   return identity ? identity->tillNumber : 1;
 }
 
 QCoro::Task<bool> ReceiptPrinting::printReceipt(QQuickItem* context, ReceiptLines lines, QString title,
                                                 bool automatic) {
   const PrintScreen screen(context);
-  const std::shared_ptr<PrinterSwitch> printerSwitch = _session.printerSwitch;
-  const bool shown = printerSwitch && _session.printerSwitchShown && _session.printerSwitchShown();
+  const std::shared_ptr<PrinterSwitch> printerSwitch = _stores.printerSwitch;
+  const bool shown = _session->printerSwitchShown();
   const bool wasOn = shown && printerSwitch->on();
   if (shown && automatic && !wasOn) co_return false;
   if (shown && !wasOn) printerSwitch->set(true);
@@ -48,7 +51,7 @@ QCoro::Task<bool> ReceiptPrinting::printReceipt(QQuickItem* context, ReceiptLine
   std::exception_ptr failure;
   bool cancelled = false;
   try {
-    std::shared_ptr<TillPrinter> printer = _session.printer ? _session.printer() : nullptr;
+    std::shared_ptr<TillPrinter> printer = _session->printer();
     if (!printer) throw ReceiptPrintException();
     co_await printer->print(std::move(lines), std::move(title));
   } catch (const ReceiptPrintCancelled&) {
@@ -70,15 +73,15 @@ QCoro::Task<bool> ReceiptPrinting::printReceipt(QQuickItem* context, ReceiptLine
 }
 
 QCoro::Task<bool> ReceiptPrinting::printedBefore(QString printKey) {
-  const qint64 prints = co_await _session.sales->receiptPrints(std::move(printKey));
+  const qint64 prints = co_await _stores.sales->receiptPrints(std::move(printKey));
   co_return prints > 0;
 }
 
 TillJournalEntry ReceiptPrinting::printEntry(const QString& fallbackShift, const QString& fallbackStaff,
                                              std::optional<QString> saleId, std::optional<QString> name,
                                              std::int64_t amountPence, bool copy) const {
-  const auto shift = _session.openShiftId ? _session.openShiftId() : std::nullopt;
-  const auto member = _session.signedIn ? _session.signedIn() : std::nullopt;
+  const auto shift = _session->openShiftId();
+  const auto member = _session->signedIn();
   TillJournalEntry entry;
   entry.event = TillJournalEvent::receiptPrinted;
   entry.shiftId = shift.value_or(fallbackShift);
@@ -93,7 +96,7 @@ TillJournalEntry ReceiptPrinting::printEntry(const QString& fallbackShift, const
 
 QCoro::Task<> ReceiptPrinting::journalPrint(TillJournalEntry entry, std::optional<QString> printKey) {
   try {
-    co_await _session.sales->recordReceiptPrinted(std::move(entry), std::move(printKey));
+    co_await _stores.sales->recordReceiptPrinted(std::move(entry), std::move(printKey));
   } catch (...) {
     reportError(std::current_exception(), currentStack(), kJournalFailed);
   }
@@ -159,12 +162,12 @@ QCoro::Task<bool> ReceiptPrinting::printRefund(QQuickItem* context, HistoryRecei
 QCoro::Task<> ReceiptPrinting::reprintLast(QQuickItem* context) {
   const PrintScreen screen(context);
   try {
-    const ReceiptPrint setting = co_await _session.sales->receiptPrint();
+    const ReceiptPrint setting = co_await _stores.sales->receiptPrint();
     if (setting == ReceiptPrint::list) {
-      if (!screen.gone() && _session.showReceiptList) _session.showReceiptList(screen.item());
+      if (!screen.gone()) _session->showReceiptList(screen.item());
       co_return;
     }
-    const std::optional<HistoryReceipt> latest = co_await _session.sales->latestReceiptOnTill();
+    const std::optional<HistoryReceipt> latest = co_await _stores.sales->latestReceiptOnTill();
     if (screen.gone()) co_return;
     if (!latest) {
       screen.toast(QStringLiteral("Nothing to print yet"), ToastKind::info);
@@ -175,8 +178,7 @@ QCoro::Task<> ReceiptPrinting::reprintLast(QQuickItem* context) {
     bool before = true;
     if (key) before = co_await printedBefore(*key);
     if (before) {
-      if (!_session.allowReprint) co_return;
-      const bool allowed = co_await _session.allowReprint();
+      const bool allowed = co_await _session->allowReprint();
       if (!allowed) co_return;
     }
     if (screen.gone()) co_return;
@@ -190,7 +192,7 @@ QCoro::Task<SlipWhen> ReceiptPrinting::slipWhen() {
   try {
     // Read in a statement of its own: GCC 12 resumed a switch that awaited in
     // its condition into a frame that was no longer there.
-    auto reading = _session.sales->receiptPrint();
+    auto reading = _stores.sales->receiptPrint();
     const ReceiptPrint setting = co_await reading;
     switch (setting) {
       case ReceiptPrint::always:
@@ -210,15 +212,15 @@ QCoro::Task<SlipWhen> ReceiptPrinting::slipWhen() {
 QCoro::Task<> ReceiptPrinting::keepOriginalPrinted(std::optional<QString> printKey) {
   if (!printKey || printKey->isEmpty()) co_return;
   try {
-    co_await _session.sales->markPrinted(*printKey);
+    co_await _stores.sales->markPrinted(*printKey);
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("slip printed mark"));
   }
 }
 
-QCoro::Task<ReceiptDesign> ReceiptPrinting::design() { co_return co_await _session.sales->receiptDesign(); }
+QCoro::Task<ReceiptDesign> ReceiptPrinting::design() { co_return co_await _stores.sales->receiptDesign(); }
 
-QCoro::Task<ReceiptShop> ReceiptPrinting::shop() { co_return co_await _session.sales->receiptShop(); }
+QCoro::Task<ReceiptShop> ReceiptPrinting::shop() { co_return co_await _stores.sales->receiptShop(); }
 
 QCoro::Task<ReceiptLines> ReceiptPrinting::saleReceiptLines(SaleRecord sale, bool copy) {
   const ReceiptShop shopDetails = co_await shop();
@@ -226,9 +228,9 @@ QCoro::Task<ReceiptLines> ReceiptPrinting::saleReceiptLines(SaleRecord sale, boo
   SaleDocOptions options;
   options.cashier = co_await cashierName(sale.staffId);
   options.staffNumber = co_await staffNumber(sale.staffId);
-  options.receiptUrl = _session.receiptUrl ? _session.receiptUrl(sale.receiptToken) : std::nullopt;
-  options.exemptTaxRateIds = co_await _session.sales->exemptTaxRateIds();
-  if (_session.voucherName) options.voucherName = _session.voucherName();
+  options.receiptUrl = _session->receiptUrl(sale.receiptToken);
+  options.exemptTaxRateIds = co_await _stores.sales->exemptTaxRateIds();
+  options.voucherName = _session->voucherName();
   co_return saleReceipt(sale, tillNumber(), copy, receiptDesign, shopDetails, options);
 }
 
@@ -239,16 +241,16 @@ QCoro::Task<ReceiptLines> ReceiptPrinting::refundReceiptLines(ReturnRecord refun
   RefundDocOptions options;
   options.cashier = co_await cashierName(refund.staffId);
   options.staffNumber = co_await staffNumber(refund.staffId);
-  options.exemptTaxRateIds = co_await _session.sales->exemptTaxRateIds();
+  options.exemptTaxRateIds = co_await _stores.sales->exemptTaxRateIds();
   options.originalReceipt = std::move(originalReceipt);
-  if (_session.voucherName) options.voucherName = _session.voucherName();
+  options.voucherName = _session->voucherName();
   co_return refundReceipt(refund, tillNumber(), copy, receiptDesign, shopDetails, options);
 }
 
 QCoro::Task<std::optional<StaffMember>> ReceiptPrinting::staffMember(QString staffId) {
-  const auto identity = _session.identity ? _session.identity() : std::nullopt;
-  if (!identity || !_session.staff) co_return std::nullopt;
-  const QList<StaffMember> staff = co_await _session.staff->staffForSite(identity->site.id);
+  const auto identity = _session->identity();
+  if (!identity) co_return std::nullopt;
+  const QList<StaffMember> staff = co_await _stores.staff->staffForSite(identity->site.id);
   for (const StaffMember& member : staff) {
     if (member.id == staffId) co_return member;
   }
@@ -256,10 +258,10 @@ QCoro::Task<std::optional<StaffMember>> ReceiptPrinting::staffMember(QString sta
 }
 
 QCoro::Task<std::optional<QString>> ReceiptPrinting::cashierName(QString staffId) {
-  const auto identity = _session.identity ? _session.identity() : std::nullopt;
+  const auto identity = _session->identity();
   if (!identity) {
     // A till that is not enrolled knows only who is signed in.
-    const auto member = _session.signedIn ? _session.signedIn() : std::nullopt;
+    const auto member = _session->signedIn();
     co_return member ? std::optional<QString>(member->receiptName()) : std::nullopt;
   }
   const std::optional<StaffMember> member = co_await staffMember(std::move(staffId));

@@ -31,28 +31,36 @@
 #include "keelson/receipt/void_sale_record.h"
 #include "keelson/widgets/toasts.h"
 
-// What the prints read from the session. Every function may be left empty:
-// no identity, nobody signed in, no shift, no receipt links, no printer
-// switch, no reprint approval (nothing reprints) and no receipt list.
-struct ReceiptPrintingSession {
-  // The session's receipt printer (the training printer in training mode).
-  std::function<std::shared_ptr<TillPrinter>()> printer{};
-  std::shared_ptr<SaleRepository> sales{};
-  std::shared_ptr<StaffRepository> staff{};
-  std::function<std::optional<TillIdentity>()> identity{};
-  std::function<std::optional<StaffMember>()> signedIn{};
-  std::function<std::optional<QString>()> openShiftId{};
+// The stores every print reads: the sales (the receipt design, print records
+// and the receipt setting), the staff list (names on receipts) and the
+// receipt-printing switch a printer key flips.
+struct ReceiptStores {
+  std::shared_ptr<SaleRepository> sales;
+  std::shared_ptr<StaffRepository> staff;
+  std::shared_ptr<PrinterSwitch> printerSwitch;
+};
+
+// What the prints read from the session as they run, and the two steps they
+// ask of it. The session implements it once; a print never finds it missing.
+class ReceiptPrintingSession {
+ public:
+  virtual ~ReceiptPrintingSession() = default;
+  // The session's receipt printer (the training printer in training mode);
+  // none while no printer is set up.
+  [[nodiscard]] virtual std::shared_ptr<TillPrinter> printer() const = 0;
+  [[nodiscard]] virtual std::optional<TillIdentity> identity() const = 0;
+  [[nodiscard]] virtual std::optional<StaffMember> signedIn() const = 0;
+  [[nodiscard]] virtual std::optional<QString> openShiftId() const = 0;
   // The receipt link of a sale's token (none without a base or a token).
-  std::function<std::optional<QString>(const std::optional<QString>& token)> receiptUrl{};
+  [[nodiscard]] virtual std::optional<QString> receiptUrl(const std::optional<QString>& token) const = 0;
   // The switch plays a part only while the till layout has its key.
-  std::shared_ptr<PrinterSwitch> printerSwitch{};
-  std::function<bool()> printerSwitchShown{};
+  [[nodiscard]] virtual bool printerSwitchShown() const = 0;
   // The shop's name for its voucher tender.
-  std::function<QString()> voucherName{};
+  [[nodiscard]] virtual QString voucherName() const = 0;
   // Whether the signed-in person may reprint, or someone allowed approved it.
-  std::function<QCoro::Task<bool>()> allowReprint{};
+  virtual QCoro::Task<bool> allowReprint() = 0;
   // Opens the receipt list over the screen.
-  std::function<void(QQuickItem* over)> showReceiptList{};
+  virtual void showReceiptList(QQuickItem* over) = 0;
 };
 
 // An X or Z report as it was printed and kept, for a copy.
@@ -92,9 +100,8 @@ class PrintScreen {
 
 class ReceiptPrinting {
  public:
-  explicit ReceiptPrinting(ReceiptPrintingSession session);
-
-  [[nodiscard]] const ReceiptPrintingSession& session() const { return _session; }
+  // Every store is given, and the session outlives the prints.
+  ReceiptPrinting(ReceiptStores stores, std::shared_ptr<ReceiptPrintingSession> session);
 
   // Hands the lines to the printer under the job's title; true when it took
   // them. With the printer switch on the layout and off, an automatic print
@@ -110,6 +117,9 @@ class ReceiptPrinting {
   // are (slips shown before printing); a sale's receipt is always built anew.
   QCoro::Task<bool> printHistoryReceipt(QQuickItem* context, HistoryReceipt entry, bool forceCopy = true,
                                         std::optional<ReceiptLines> lines = std::nullopt);
+
+  // Whether the signed-in person may reprint, or someone allowed approved it.
+  QCoro::Task<bool> allowReprint() { return _session->allowReprint(); }
 
   // "Reprint receipt": the latest receipt or slip of this till, a copy after
   // the reprint approval when it was printed before; the receipt list instead
@@ -181,6 +191,6 @@ class ReceiptPrinting {
                                 std::optional<ReceiptLines> lines);
   QCoro::Task<std::optional<StaffMember>> staffMember(QString staffId);
 
-  ReceiptPrintingSession _session;
+  ReceiptStores _stores;
+  std::shared_ptr<ReceiptPrintingSession> _session;
 };
-
