@@ -1,8 +1,9 @@
 // The session's devices as the running till has them: the Data tab's till
 // data over the live database and sync client, the tab's code keyed by this
 // till's own secret, the refused uploads for a support request, the sounds
-// rung for the session's events, the diagnostics dialog's inputs, and the
-// sale screen telling a scanner's burst of keys from typing.
+// rung for the session's events, the diagnostics dialog's inputs, the count
+// screens' drawer, and the sale screen telling a scanner's burst of keys from
+// typing.
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "features/hardware/presentation/screen_monitors.h"
 #include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/shift/presentation/count_screen_inputs.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
@@ -299,6 +301,29 @@ class TestDeviceSession : public QObject {
     QVERIFY(actions);
     emit actions->zReminderSound();
     QCOMPARE(sound->rung, (QStringList{"prepare card", "prepare card", "z reminder"}));
+  }
+
+  // The count screens open the till's own drawer: a till without a drawer
+  // answers that nothing opened, a practice drawer opens and is logged.
+  void theCountScreensOpenTheTillsDrawer() {
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    auto devices = container->read(tillDevicesProvider);
+    const CountScreenInputs counting = countScreenInputsOf(*container);
+    const HardwareConfig none = devices->config().copyWith({.drawer = DrawerDriver::none});
+    awaitTask(devices->configNotifier()->save(none));
+    QVERIFY(!awaitTask(counting.session->openDrawerForCash()));
+    const HardwareConfig practice = devices->config().copyWith({.drawer = DrawerDriver::practice});
+    awaitTask(devices->configNotifier()->save(practice));
+    // The practice drawer takes its pause on the PC's clock.
+    auto opening = counting.session->openDrawerForCash();
+    pc.clock.advance(PracticeDrawer::kPause);
+    QVERIFY(awaitTask(opening));
+    const std::deque<DeviceLogEntry>& entries = devices->log()->entries();
+    QVERIFY(std::any_of(entries.begin(), entries.end(), [](const DeviceLogEntry& entry) {
+      return entry.source == LogSource::drawer && entry.op == u"open" && entry.ok;
+    }));
   }
 
   // On this test machine (offscreen, no sound device) the real sounds fail

@@ -74,36 +74,59 @@ QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent) 
   return guide;
 }
 
-CountScreenInputs countScreenInputsOf(ProviderContainer& container) {
-  auto shifts = container.read(shiftRepositoryProvider);
-  auto staff = container.read(currentStaffProvider);
-  auto identity = container.read(tillIdentityProvider);
-  auto sales = container.read(saleRepositoryProvider);
-  auto status = container.read(syncStatusProvider);
-  auto syncNow = container.read(syncNowProvider);
-  auto reasons = container.read(shiftReasonListsProvider);
+namespace {
 
-  CountScreenInputs inputs;
-  inputs.shifts = shifts.get();
-  inputs.currentShift = container.read(currentShiftProvider).get();
-  inputs.signedInStaffId = [staff]() -> std::optional<QString> {
-    if (!staff->value()) return std::nullopt;
-    return staff->value()->id;
-  };
-  inputs.till = [identity] { return identity->value(); };
-  inputs.writeQueued = [status] { status->queued(); };
-  inputs.reasons = reasons.get();
-  inputs.mayOpenDrawer = [staff] { return staff->value() && mayDo(*staff->value(), PosAction::noSale); };
-  inputs.journal = [sales](const TillJournalEntry& entry) { logTillJournal(sales, entry); };
-  inputs.syncNow = [syncNow] { runReported((*syncNow)(), QStringLiteral("sync now")); };
-  inputs.openByHand = [] { return false; };
+// What the count screens read of the running session and ask of it.
+class SessionCountScreens final : public CountScreenSession {
+ public:
+  explicit SessionCountScreens(ProviderContainer& container)
+      : _staff(container.read(currentStaffProvider)),
+        _identity(container.read(tillIdentityProvider)),
+        _sales(container.read(saleRepositoryProvider)),
+        _status(container.read(syncStatusProvider)),
+        _syncNow(container.read(syncNowProvider)),
+        _devices(container.read(tillDevicesProvider)) {}
+
+  [[nodiscard]] std::optional<QString> signedInStaffId() const override { return staffIdOf(*_staff); }
+  [[nodiscard]] std::optional<TillIdentity> till() const override { return _identity->value(); }
+  void writeQueued() override { _status->queued(); }
+  [[nodiscard]] bool mayOpenDrawer() const override {
+    return _staff->value() && mayDo(*_staff->value(), PosAction::noSale);
+  }
+  void journal(const TillJournalEntry& entry) override { logTillJournal(_sales, entry); }
+  void syncNow() override { runReported((*_syncNow)(), QStringLiteral("sync now")); }
+  [[nodiscard]] bool openByHand() const override { return false; }
   // Someone entitled to reopen approves by being the one signed in; asking
   // another member for approval comes with the approval dialog.
-  inputs.approveReopen = [staff]() -> QCoro::Task<std::optional<QString>> {
-    if (staff->value() && mayDo(*staff->value(), PosAction::reopenTill)) co_return staff->value()->id;
+  QCoro::Task<std::optional<QString>> approveReopen() override {
+    const std::optional<StaffMember> person = _staff->value();
+    if (person && mayDo(*person, PosAction::reopenTill)) co_return person->id;
     co_return std::nullopt;
-  };
-  inputs.exitTraining = [] {};
+  }
+  QCoro::Task<bool> openDrawerForCash() override {
+    std::shared_ptr<CashDrawer> drawer = _devices->drawer();
+    co_return co_await ::openDrawerForCash(std::move(drawer));
+  }
+  // This build has no training mode to leave.
+  bool exitTraining() override { return false; }
+
+ private:
+  std::shared_ptr<StaffHolder> _staff;
+  std::shared_ptr<TillIdentityHolder> _identity;
+  std::shared_ptr<SaleRepository> _sales;
+  std::shared_ptr<SyncStatusNotifier> _status;
+  std::shared_ptr<SyncNow> _syncNow;
+  std::shared_ptr<TillDevices> _devices;
+};
+
+}  // namespace
+
+CountScreenInputs countScreenInputsOf(ProviderContainer& container) {
+  CountScreenInputs inputs;
+  inputs.shifts = container.read(shiftRepositoryProvider).get();
+  inputs.currentShift = container.read(currentShiftProvider).get();
+  inputs.session = std::make_shared<SessionCountScreens>(container);
+  inputs.reasons = container.read(shiftReasonListsProvider).get();
   return inputs;
 }
 

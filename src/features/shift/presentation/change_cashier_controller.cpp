@@ -17,7 +17,7 @@ ChangeCashierController::ChangeCashierController(CountScreenInputs inputs, QObje
 }
 
 QString ChangeCashierController::place() const {
-  const auto till = _inputs.till ? _inputs.till() : std::nullopt;
+  const auto till = _inputs.session->till();
   QStringList parts;
   if (till) parts.append(till->site.name);
   parts.append(QString::fromUtf8("Till ") + (till ? QString::number(till->tillNumber) : QString()));
@@ -27,7 +27,7 @@ QString ChangeCashierController::place() const {
 }
 
 bool ChangeCashierController::inTraining() const {
-  const auto till = _inputs.till ? _inputs.till() : std::nullopt;
+  const auto till = _inputs.session->till();
   return till && till->training;
 }
 
@@ -38,7 +38,7 @@ QString ChangeCashierController::face() const {
 
 QCoro::Task<> ChangeCashierController::loadCounting() {
   QPointer<ChangeCashierController> self(this);
-  const auto till = _inputs.till ? _inputs.till() : std::nullopt;
+  const auto till = _inputs.session->till();
   const QString code = till ? till->locale.currency : currency().code;
   try {
     const CashCounting counting = co_await _inputs.shifts->cashCounting();
@@ -69,7 +69,7 @@ void ChangeCashierController::handOver() { runHandOver(); }
 QCoro::Task<> ChangeCashierController::runHandOver() {
   QPointer<ChangeCashierController> self(this);
   const auto shift = _inputs.currentShift ? _inputs.currentShift->value() : std::nullopt;
-  const auto staff = _inputs.signedInStaffId ? _inputs.signedInStaffId() : std::nullopt;
+  const auto staff = _inputs.session->signedInStaffId();
   if (!shift || !staff || !canHandOver()) co_return;
   const CountedCash count = _count;
   _busy = true;
@@ -86,7 +86,7 @@ QCoro::Task<> ChangeCashierController::runHandOver() {
     options.kind = HandoverKind::handover;
     co_await _inputs.shifts->recordHandover(*shift, totals.expectedCashPence(), *staff, options);
     if (!self) co_return;
-    if (_inputs.writeQueued) _inputs.writeQueued();
+    _inputs.session->writeQueued();
     _busy = false;
     finish(true);
     co_return;

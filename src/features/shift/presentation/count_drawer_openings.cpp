@@ -5,19 +5,15 @@
 #include <utility>
 
 #include "features/shift/data/shift_repository.h"
-#include "features/shift/presentation/count_drawer.h"
+#include "features/shift/presentation/count_screen_inputs.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 
-CountDrawerOpenings::CountDrawerOpenings(ShiftRepository& shifts, CountDrawer* drawer,
-                                         std::function<bool()> mayOpenDrawer, JournalWriter journal, QString reason,
-                                         QObject* parent)
-    : QObject(parent),
-      _shifts(shifts),
-      _drawer(drawer),
-      _mayOpenDrawer(std::move(mayOpenDrawer)),
-      _journal(std::move(journal)),
-      _reason(std::move(reason)) {}
+CountDrawerOpenings::CountDrawerOpenings(ShiftRepository& shifts, std::shared_ptr<CountScreenSession> session,
+                                         QString reason, QObject* parent)
+    : QObject(parent), _shifts(shifts), _session(std::move(session)), _reason(std::move(reason)) {}
+
+bool CountDrawerOpenings::allowed() const { return _session->mayOpenDrawer(); }
 
 namespace {
 // One no-sale row; a failure is reported and the count goes on. Free of the
@@ -39,18 +35,16 @@ QCoro::Task<bool> CountDrawerOpenings::open(std::optional<QString> shiftId, QStr
     co_await writeNoSale(_shifts, _reason, *shiftId, staffId);
   } else {
     _waiting.append(at);
-    if (_journal) {
-      TillJournalEntry entry;
-      entry.event = TillJournalEvent::drawerOpened;
-      entry.staffId = staffId;
-      entry.occurredAt = at;
-      entry.reason = _reason;
-      _journal(entry);
-    }
+    TillJournalEntry entry;
+    entry.event = TillJournalEvent::drawerOpened;
+    entry.staffId = staffId;
+    entry.occurredAt = at;
+    entry.reason = _reason;
+    _session->journal(entry);
   }
   if (!self) co_return false;
-  bool opened = false;
-  if (_drawer) opened = co_await _drawer->openForCash();
+  std::shared_ptr<CountScreenSession> session = _session;
+  const bool opened = co_await session->openDrawerForCash();
   if (self && !opened) emit self->drawerStuck();
   co_return opened;
 }

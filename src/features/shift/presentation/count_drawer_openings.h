@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -18,21 +18,19 @@
 #include "keelson/platform/clock.h"
 #include "keelson/receipt/till_journal_entry.h"
 
-class CountDrawer;
+class CountScreenSession;
 class ShiftRepository;
 
 class CountDrawerOpenings : public QObject {
   Q_OBJECT
 
  public:
-  using JournalWriter = std::function<void(const TillJournalEntry&)>;
-
   // `reason` goes on every row ("Counting the float", "Counting the till").
-  CountDrawerOpenings(ShiftRepository& shifts, CountDrawer* drawer, std::function<bool()> mayOpenDrawer,
-                      JournalWriter journal, QString reason, QObject* parent = nullptr);
+  CountDrawerOpenings(ShiftRepository& shifts, std::shared_ptr<CountScreenSession> session, QString reason,
+                      QObject* parent = nullptr);
 
   // Whether the person counting may open the drawer from here.
-  [[nodiscard]] bool allowed() const { return _mayOpenDrawer && _mayOpenDrawer(); }
+  [[nodiscard]] bool allowed() const;
   // Openings waiting for a shift to be written against.
   [[nodiscard]] int waiting() const { return static_cast<int>(_waiting.size()); }
 
@@ -48,9 +46,7 @@ class CountDrawerOpenings : public QObject {
 
  private:
   ShiftRepository& _shifts;
-  CountDrawer* _drawer;
-  std::function<bool()> _mayOpenDrawer;
-  JournalWriter _journal;
+  std::shared_ptr<CountScreenSession> _session;
   QString _reason;
   QList<Instant> _waiting;
 };

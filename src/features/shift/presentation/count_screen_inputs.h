@@ -1,49 +1,59 @@
 // What the drawer-count screens are built from: the shift records, the
-// session's shift and signed-in person, the till, the drawer and the few
-// session actions they call. The composition root fills it in.
+// session's shift, and what they read of the session and ask of it (the
+// signed-in person, the till, the drawer and the few session steps they call).
 #pragma once
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/till/till_identity.h"
 #include "features/shift/domain/shift.h"
-#include "features/shift/presentation/count_drawer_openings.h"
 #include "keelson/platform/value_notifier.h"
+#include "keelson/receipt/till_journal_entry.h"
 
-class CountDrawer;
 class ShiftReasonLists;
 class ShiftRepository;
+
+// What the count screens read of the session and the steps they ask of it;
+// the session implements it once.
+class CountScreenSession {
+ public:
+  virtual ~CountScreenSession() = default;
+  // The signed-in person's staff id, or none.
+  [[nodiscard]] virtual std::optional<QString> signedInStaffId() const = 0;
+  // The till as enrolled (training copy in training mode), or none.
+  [[nodiscard]] virtual std::optional<TillIdentity> till() const = 0;
+  // Tells the sync status that a write is queued.
+  virtual void writeQueued() = 0;
+  // Whether the signed-in person may open the drawer without a sale.
+  [[nodiscard]] virtual bool mayOpenDrawer() const = 0;
+  // Journals a drawer opening made before the till has a shift.
+  virtual void journal(const TillJournalEntry& entry) = 0;
+  // Runs one sync pass now.
+  virtual void syncNow() = 0;
+  // Whether the person asked to open the till by hand (no opening by itself).
+  [[nodiscard]] virtual bool openByHand() const = 0;
+  // Asks for the approval to reopen the till after the day's Z: the
+  // approver's staff id, or none when nobody approved.
+  virtual QCoro::Task<std::optional<QString>> approveReopen() = 0;
+  // Opens the till's drawer for a count; false when there is no drawer or it
+  // did not open.
+  virtual QCoro::Task<bool> openDrawerForCash() = 0;
+  // Leaves training mode; false where this build cannot, and the screen says so.
+  virtual bool exitTraining() = 0;
+};
 
 struct CountScreenInputs {
   ShiftRepository* shifts = nullptr;
   // The session's open shift; setting it moves the shell on from the open-till screen.
   ValueNotifierOf<std::optional<Shift>>* currentShift = nullptr;
-  // The signed-in person's staff id, or none.
-  std::function<std::optional<QString>()> signedInStaffId;
-  // The till as enrolled (training copy in training mode), or none.
-  std::function<std::optional<TillIdentity>()> till;
-  // Tells the sync status that a write is queued.
-  std::function<void()> writeQueued;
+  // What the screens read of the session and ask of it; always given.
+  std::shared_ptr<CountScreenSession> session;
 
-  // --- Used by the open-till screen ---
+  // Used by the open-till screen.
   ShiftReasonLists* reasons = nullptr;
-  CountDrawer* drawer = nullptr;
-  // Whether the signed-in person may open the drawer without a sale.
-  std::function<bool()> mayOpenDrawer;
-  // Journals a drawer opening made before the till has a shift.
-  CountDrawerOpenings::JournalWriter journal;
-  // Runs one sync pass now.
-  std::function<void()> syncNow;
-  // Whether the person asked to open the till by hand (no opening by itself).
-  std::function<bool()> openByHand;
-  // Asks for the approval to reopen the till after the day's Z: the
-  // approver's staff id, or none when nobody approved.
-  std::function<QCoro::Task<std::optional<QString>>()> approveReopen;
-  // Asks to leave training mode.
-  std::function<void()> exitTraining;
 };

@@ -9,6 +9,7 @@
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/platform/value_notifier.h"
+#include "keelson/widgets/planned_step.h"
 
 using namespace std::chrono_literals;
 
@@ -20,8 +21,8 @@ constexpr std::int64_t kStandardFloatPence = 10'000;
 OpenTillController::OpenTillController(CountScreenInputs inputs, QObject* parent)
     : QObject(parent),
       _inputs(std::move(inputs)),
-      _openings(new CountDrawerOpenings(*_inputs.shifts, _inputs.drawer, _inputs.mayOpenDrawer, _inputs.journal,
-                                        QString::fromUtf8("Counting the float"), this)) {
+      _openings(
+          new CountDrawerOpenings(*_inputs.shifts, _inputs.session, QString::fromUtf8("Counting the float"), this)) {
   connect(_openings, &CountDrawerOpenings::drawerStuck, this,
           [this] { emit toast(QString::fromUtf8("Open the drawer with its key"), QString::fromUtf8("warning")); });
   connect(_inputs.currentShift, &ValueNotifier::changed, this, &OpenTillController::stateChanged);
@@ -31,7 +32,7 @@ OpenTillController::OpenTillController(CountScreenInputs inputs, QObject* parent
 OpenTillController::~OpenTillController() = default;
 
 bool OpenTillController::inTraining() const {
-  const auto till = _inputs.till ? _inputs.till() : std::nullopt;
+  const auto till = _inputs.session->till();
   return till && till->training;
 }
 
@@ -40,7 +41,7 @@ QString OpenTillController::title() const {
 }
 
 QString OpenTillController::place() const {
-  const auto till = _inputs.till ? _inputs.till() : std::nullopt;
+  const auto till = _inputs.session->till();
   if (!till) return QString::fromUtf8("Till ");
   return till->site.name + QString::fromUtf8(" - Till ") + QString::number(till->tillNumber);
 }
@@ -97,7 +98,7 @@ QCoro::Task<> OpenTillController::start() {
   }
   if (!self) co_return;
   if (cloud) {
-    if (_inputs.syncNow) _inputs.syncNow();
+    _inputs.session->syncNow();
     carryOn(*cloud);
   }
   co_await automaticAttempt();
@@ -105,7 +106,7 @@ QCoro::Task<> OpenTillController::start() {
 
 QCoro::Task<> OpenTillController::loadCounting() {
   QPointer<OpenTillController> self(this);
-  const auto till = _inputs.till ? _inputs.till() : std::nullopt;
+  const auto till = _inputs.session->till();
   const QString code = till ? till->locale.currency : currency().code;
   CashCounting counting = CashCounting::standard(code);
   try {
@@ -162,7 +163,7 @@ QCoro::Task<> OpenTillController::automaticAttempt() {
     const TillSettings shop = co_await boundedStep(QString::fromUtf8("till settings for Open till"), firstSettings(),
                                                    std::move(fallback), 5s);
     if (!self) co_return;
-    const bool byHand = _inputs.openByHand && _inputs.openByHand();
+    const bool byHand = _inputs.session->openByHand();
     if (!shop.xFloatCount && !byHand) {
       const auto closed = co_await closedToday();
       if (!self) co_return;
@@ -179,12 +180,13 @@ QCoro::Task<> OpenTillController::automaticAttempt() {
 void OpenTillController::openTill() { runOpening(); }
 
 void OpenTillController::exitTraining() {
-  if (!_busy && _inputs.exitTraining) _inputs.exitTraining();
+  if (_busy || _inputs.session->exitTraining()) return;
+  emit toast(plannedStepWords(QStringLiteral("Training mode")), toString(kPlannedStepKind));
 }
 
 void OpenTillController::openDrawer() {
   if (!canOpenDrawer() || !showsOpenDrawer()) return;
-  const auto staff = _inputs.signedInStaffId ? _inputs.signedInStaffId() : std::nullopt;
+  const auto staff = _inputs.session->signedInStaffId();
   if (!staff) return;
   const auto shift = current();
   _openings->open(shift ? std::optional<QString>(shift->id) : std::nullopt, *staff);
@@ -225,7 +227,7 @@ QCoro::Task<bool> OpenTillController::confirmFloat() {
 
 QCoro::Task<> OpenTillController::runOpening() {
   QPointer<OpenTillController> self(this);
-  const auto staff = _inputs.signedInStaffId ? _inputs.signedInStaffId() : std::nullopt;
+  const auto staff = _inputs.session->signedInStaffId();
   if (!staff || _busy || overFloatAsked() || _noFloatPicker) co_return;
   const bool counted = floatCounted();
   if (counted && (!_counter || !_count.complete)) co_return;
@@ -257,7 +259,7 @@ QCoro::Task<> OpenTillController::runOpening() {
   }
   if (!self) co_return;
   if (cloud) {
-    if (_inputs.syncNow) _inputs.syncNow();
+    _inputs.session->syncNow();
     carryOn(*cloud);
     co_return;
   }
@@ -271,7 +273,9 @@ QCoro::Task<> OpenTillController::runOpening() {
   if (!self) co_return;
   std::optional<QString> approver;
   if (closed && settings().reopenApproval) {
-    if (_inputs.approveReopen) approver = co_await _inputs.approveReopen();
+    // Held here: the screen may go while the approval is open.
+    const std::shared_ptr<CountScreenSession> session = _inputs.session;
+    approver = co_await session->approveReopen();
     if (!self || !approver) co_return;
   }
 
@@ -314,7 +318,7 @@ QCoro::Task<> OpenTillController::runOpening() {
       if (!self) co_return;
       co_await _openings->recordWaiting(shift.id, *staff);
       if (!self) co_return;
-      if (_inputs.writeQueued) _inputs.writeQueued();
+      _inputs.session->writeQueued();
       _inputs.currentShift->set(shift);
     }
   } catch (...) {
@@ -343,7 +347,7 @@ QCoro::Task<> OpenTillController::recordFloatCount(Shift shift, QString staffId)
     if (!self) co_return;
     co_await _openings->recordWaiting(shift.id, staffId);
     if (!self) co_return;
-    if (_inputs.writeQueued) _inputs.writeQueued();
+    _inputs.session->writeQueued();
   } catch (...) {
     if (self)
       emit toast(describeError(std::current_exception(), std::nullopt, QString::fromUtf8("count the float")),

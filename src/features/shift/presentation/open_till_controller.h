@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/shift/data/shift_repository.h"
+#include "features/shift/presentation/count_drawer_openings.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/denomination_counter.h"
 #include "features/shift/presentation/reason_picker.h"

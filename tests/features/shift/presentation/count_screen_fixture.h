@@ -8,21 +8,16 @@
 #include <memory>
 #include <optional>
 
-#include "features/shift/presentation/count_drawer.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/reason_lists.h"
 #include "keelson/platform/value_notifier.h"
 
-class FakeDrawer final : public CountDrawer {
- public:
+struct FakeDrawer {
   bool opens = true;
   int openings = 0;
-  QCoro::Task<bool> openForCash() override {
-    ++openings;
-    co_return opens;
-  }
 };
 
+// The session the count screens read, answered by the test's fields.
 struct CountSession {
   explicit CountSession(ShiftRepository& repository) : shifts(repository), reasons(repository) {}
 
@@ -40,23 +35,45 @@ struct CountSession {
   int writesQueued = 0;
   int syncs = 0;
 
+  int trainingExits = 0;
+
   CountScreenInputs inputs() {
     CountScreenInputs in;
     in.shifts = &shifts;
     in.currentShift = &current;
-    in.signedInStaffId = [this] { return staff; };
-    in.till = [this] { return till; };
-    in.writeQueued = [this] { ++writesQueued; };
+    in.session = std::make_shared<Answers>(*this);
     in.reasons = &reasons;
-    in.drawer = &drawer;
-    in.mayOpenDrawer = [this] { return mayOpenDrawer; };
-    in.journal = [this](const TillJournalEntry& entry) { journal.append(entry); };
-    in.syncNow = [this] { ++syncs; };
-    in.openByHand = [this] { return openByHand; };
-    in.approveReopen = [this]() -> QCoro::Task<std::optional<QString>> {
-      ++approvalsAsked;
-      co_return approver;
-    };
     return in;
   }
+
+ private:
+  // The fixture outlives every screen made from it.
+  class Answers final : public CountScreenSession {
+   public:
+    explicit Answers(CountSession& s) : _s(s) {}
+    [[nodiscard]] std::optional<QString> signedInStaffId() const override { return _s.staff; }
+    [[nodiscard]] std::optional<TillIdentity> till() const override { return _s.till; }
+    void writeQueued() override { ++_s.writesQueued; }
+    [[nodiscard]] bool mayOpenDrawer() const override { return _s.mayOpenDrawer; }
+    void journal(const TillJournalEntry& entry) override { _s.journal.append(entry); }
+    void syncNow() override { ++_s.syncs; }
+    [[nodiscard]] bool openByHand() const override { return _s.openByHand; }
+    QCoro::Task<std::optional<QString>> approveReopen() override {
+      ++_s.approvalsAsked;
+      const std::optional<QString> answer = _s.approver;
+      co_return answer;
+    }
+    QCoro::Task<bool> openDrawerForCash() override {
+      ++_s.drawer.openings;
+      const bool opens = _s.drawer.opens;
+      co_return opens;
+    }
+    bool exitTraining() override {
+      ++_s.trainingExits;
+      return true;
+    }
+
+   private:
+    CountSession& _s;
+  };
 };
