@@ -15,7 +15,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/till/till_identity.h"
-#include "core/updates/opening_hours.h"
 #include "features/auth/domain/staff_member.h"
 #include "features/sale/data/basket_store.h"
 #include "features/sale/data/receipt_link.h"
@@ -27,6 +26,7 @@
 #include "features/shift/data/z_due_store.h"
 #include "features/shift/domain/shift.h"
 #include "features/sync/session/sync_status_notifier.h"
+#include "keelson/cash/opening_hours.h"
 #include "keelson/cash/till_settings.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
