@@ -9,12 +9,14 @@
 #include "app/crash/crash_reporting.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/session_providers.h"
+#include "core/data/powersync_shop_repository.h"
 #include "core/db/heartbeat/products_catch_up.h"
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
 #include "core/hardware/transport/printer_discovery.h"
 #include "features/hardware/presentation/screen_monitors.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
+#include "features/sync/data/powersync_upload_error_repository.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
 
@@ -52,53 +54,6 @@ TapTrace::Callback recordTaps(std::shared_ptr<DeviceLog> log) {
     entry.detail = summary;
     log->add(std::move(entry));
   };
-}
-
-QCoro::Task<std::optional<QString>> readShopCode(std::shared_ptr<SyncDatabase> db, TillIdentity identity) {
-  QVariantList params;
-  params << identity.site.id;
-  const auto row = co_await db->getOptional(QStringLiteral("SELECT shop_code FROM sites WHERE id = ?"), params);
-  if (!row) co_return std::nullopt;
-  const QString code = row->value(u"shop_code").toString().trimmed();
-  if (code.isEmpty()) co_return std::nullopt;
-  co_return code;
-}
-
-ShopCodeReader shopCodeOf(std::shared_ptr<SyncDatabase> db) {
-  return [db](TillIdentity identity) { return readShopCode(db, std::move(identity)); };
-}
-
-OrderedJson columnJson(const SqlRow& row, QStringView column) {
-  if (row.isNull(column)) return nullptr;
-  const QVariant value = row.value(column);
-  switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-      return value.toLongLong();
-    case QMetaType::Double:
-      return value.toDouble();
-    default:
-      return value.toString().toStdString();
-  }
-}
-
-QCoro::Task<std::vector<OrderedJson>> readUploadErrors(std::shared_ptr<SyncDatabase> db) {
-  const QString sql = QStringLiteral(
-                          "SELECT table_name, row_id, code, message, substr(data, 1, %1) AS data, created_at "
-                          "FROM upload_errors ORDER BY created_at DESC LIMIT %2")
-                          .arg(kUploadErrorDataChars)
-                          .arg(kUploadErrorsRead);
-  const SqlRows rows = co_await db->getAll(sql);
-  std::vector<OrderedJson> errors;
-  errors.reserve(rows.size());
-  for (const SqlRow& row : rows) {
-    OrderedJson error = OrderedJson::object();
-    for (const QString& column : {QStringLiteral("table_name"), QStringLiteral("row_id"), QStringLiteral("code"),
-                                  QStringLiteral("message"), QStringLiteral("data"), QStringLiteral("created_at")})
-      error[column.toStdString()] = columnJson(row, column);
-    errors.push_back(std::move(error));
-  }
-  co_return errors;
 }
 
 // The USB devices plugged in, for the scanner light.
@@ -296,9 +251,14 @@ void bindDatabaseReaders(std::vector<ProviderOverride>& list, std::shared_ptr<Sy
   list.push_back([db](ProviderContainer& container) {
     container.overrideWith(receiptLogoSyncProvider,
                            [db](ProviderContainer&) { return std::make_shared<ReceiptLogoSync>(*db); });
-    container.overrideWithValue(shopCodeReaderProvider, std::make_shared<ShopCodeReader>(shopCodeOf(db)));
+    auto shops = std::make_shared<PowerSyncShopRepository>(db);
+    container.overrideWithValue(shopCodeReaderProvider,
+                                std::make_shared<ShopCodeReader>([shops](const TillIdentity& identity) {
+                                  return shops->shopCode(identity.site.id);
+                                }));
+    auto refused = std::make_shared<PowerSyncUploadErrorRepository>(db);
     container.overrideWithValue(uploadErrorsReaderProvider,
-                                std::make_shared<UploadErrorsReader>([db] { return readUploadErrors(db); }));
+                                std::make_shared<UploadErrorsReader>([refused] { return refused->newest(); }));
   });
 }
 

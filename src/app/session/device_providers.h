@@ -136,11 +136,8 @@ class ClientTillDataSync final : public TillDataSync {
 void bindTillData(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db,
                   std::shared_ptr<TillDataSync> sync);
 
-// The newest refused uploads for a support request, newest first.
-inline constexpr int kUploadErrorsRead = 200;
-inline constexpr int kUploadErrorDataChars = 500;
-// Each row {"table_name", "row_id", "code", "message", "data" (its first
-// 500 characters), "created_at"}.
+// The newest refused uploads for a support request, newest first, as
+// UploadErrorRepository::newest gives them.
 using UploadErrorsReader = std::function<QCoro::Task<std::vector<OrderedJson>>()>;
 // The demo has none.
 extern const Provider<UploadErrorsReader> uploadErrorsReaderProvider;

@@ -16,12 +16,12 @@
 #include "app/session/support_snapshot.h"
 #include "app/start/start_context.h"
 #include "core/bounded_step.h"
+#include "core/data/powersync_shop_repository.h"
 #include "core/db/local/found_items.h"
 #include "core/db/local/online_checks.h"
 #include "core/db/local/scan_misses.h"
 #include "core/db/local/scan_stats.h"
 #include "core/db/locked_database.h"
-#include "core/db/table_row_of.h"
 #include "core/demo/mock_store.h"
 #include "core/hardware/device_events.h"
 #include "core/hardware/linked_card_machine_watch.h"
@@ -49,7 +49,6 @@
 #include "features/sale/data/mock_shared_catalogue_repository.h"
 #include "features/sale/data/powersync_catalogue_repository.h"
 #include "features/sale/data/powersync_sale_repository.h"
-#include "features/session/data/powersync_status_notifier.h"
 #include "features/shift/data/mock_reconcile_repository.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "features/shift/data/powersync_reconcile_repository.h"
@@ -59,6 +58,7 @@
 #include "features/stock/data/powersync_stock_repository.h"
 #include "features/stock/data/stock_repository.h"
 #include "features/support/data/mock_support_repository.h"
+#include "features/sync/data/powersync_status_notifier.h"
 #include "features/sync/data/unsent_reader.h"
 #include "keelson/device_facts.h"
 #include "keelson/errors.h"
@@ -115,10 +115,8 @@ QCoro::Task<std::optional<StaffMember>> resumeStaff(Context context, TillIdentit
         *context->api, *context->store, []() -> QCoro::Task<> { co_return; }, *context->tillStore);
     PowerSyncStaffRepository staff(context->database.db, cloud);
     const QList<StaffMember> active = co_await withinLimit(staff.staffForSite(identity.site.id), kStaffResumeLimit);
-    const QString siteSettings = QStringLiteral("SELECT * FROM site_settings WHERE site_id = ?");
-    const QVariantList site{identity.site.id};
-    const auto row = co_await context->database.db->getOptional(siteSettings, site);
-    const TillSettings settings = TillSettings::fromRow(row ? std::optional<TableRow>(tableRowOf(*row)) : std::nullopt);
+    PowerSyncShopRepository shop(context->database.db);
+    const TillSettings settings = co_await shop.shopSettings(identity.site.id);
     const auto window =
         settings.autoSignOutMinutes ? std::chrono::minutes(*settings.autoSignOutMinutes) : kDefaultAutoSignOut;
     co_return co_await context->staffSession->resume(identity.site.id, active, window);
@@ -722,9 +720,9 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                                                       });
   });
   bindMade(list, updateHoursProvider, context, [](ProviderContainer&, StartContext& s) {
-    return std::make_shared<UpdateHours>([db = s.database.db](QString siteId, QString date) {
-      return readOpeningHours(*db, std::move(siteId), std::move(date));
-    });
+    auto shops = std::make_shared<PowerSyncShopRepository>(s.database.db);
+    return std::make_shared<UpdateHours>(
+        [shops](QString siteId, QString date) { return shops->openingHours(std::move(siteId), std::move(date)); });
   });
   bindMade(list, initialPosTemplateProvider, context, [](ProviderContainer&, StartContext& s) {
     return std::make_shared<std::optional<PosTemplate>>(s.startLayout);

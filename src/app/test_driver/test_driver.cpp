@@ -16,7 +16,7 @@
 #include "app/routes/pos_app.h"
 #include "app/session/session_providers.h"
 #include "app/start/till_start.h"
-#include "features/session/data/sync_status.h"
+#include "features/sync/session/sync_status_notifier.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "features/session/data/sync_status.h"
+#include "features/sync/session/sync_status_notifier.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/widgets/dialog_opening.h"

@@ -4,8 +4,8 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "features/session/data/sync_status.h"
 #include "features/sync/presentation/sales_not_sent_controller.h"
+#include "features/sync/session/sync_status_notifier.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"

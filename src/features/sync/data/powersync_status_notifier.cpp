@@ -1,6 +1,6 @@
 // Counting what waits and what was refused, and reading the sync client's
 // and the fall-back's state into one sync status.
-#include "features/session/data/powersync_status_notifier.h"
+#include "features/sync/data/powersync_status_notifier.h"
 
 #include <coroutine>
 

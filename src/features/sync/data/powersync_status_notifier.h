@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/session/data/sync_status.h"
+#include "features/sync/session/sync_status_notifier.h"
 
 class CloudFallback;
 class LastSyncKeeper;

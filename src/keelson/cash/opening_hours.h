@@ -1,6 +1,7 @@
 // The shop's opening hours of one day, for the Z reminder: the weekly
 // timetable of the shop's row and the special hours of a date (holidays,
 // late openings), both synced as JSON texts, turned into the day's slots.
+// The texts come from the shop repository; here they only become slots.
 #pragma once
 
 #include <QList>
@@ -8,11 +9,7 @@
 
 #include <optional>
 
-#include <qcoro/qcorotask.h>
-
 #include "keelson/cash/z_reminders.h"
-
-class SqlContext;
 
 // The special hours of the date and the weekly timetable, as stored.
 struct OpeningHoursTexts {
@@ -27,7 +24,3 @@ struct OpeningHoursTexts {
 // to 7 Sunday); none when neither tells. Never fails on unreadable text.
 [[nodiscard]] std::optional<QList<OpeningSlot>> hoursOfDay(const std::optional<QString>& special, int weekday,
                                                            const std::optional<QString>& weekly);
-
-// Both texts of the shop `siteId` for the shop date `date` ("2025-03-07").
-// Database failures pass to the caller.
-QCoro::Task<OpeningHoursTexts> readOpeningHours(SqlContext& db, QString siteId, QString date);

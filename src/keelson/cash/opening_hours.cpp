@@ -1,12 +1,11 @@
-#include "core/updates/opening_hours.h"
+// Reading the opening-hours texts into the slots of a day.
+#include "keelson/cash/opening_hours.h"
 
 #include <QRegularExpression>
 
 #include <array>
 
 #include <nlohmann/json.hpp>
-
-#include "core/db/sync/sql_context.h"
 
 namespace {
 
@@ -64,23 +63,4 @@ std::optional<QList<OpeningSlot>> hoursOfDay(const std::optional<QString>& speci
   const auto day = timetable->find(days.at(static_cast<std::size_t>(weekday - 1)));
   if (day == timetable->end()) return std::nullopt;
   return slotsOf(*day);
-}
-
-QCoro::Task<OpeningHoursTexts> readOpeningHours(SqlContext& db, QString siteId, QString date) {
-  OpeningHoursTexts texts;
-  // Built apart from the awaits: GCC 12 mishandles braced lists inside them.
-  const QVariantList dated{siteId, date};
-  const QVariantList site{siteId};
-  const auto special = co_await db.getOptional(
-      QStringLiteral("SELECT slots FROM site_special_hours WHERE site_id = ? AND date = ?"), dated);
-  if (special) {
-    const QVariant stored = special->value(u"slots");
-    if (!stored.isNull()) texts.special = stored.toString();
-  }
-  const auto shop = co_await db.getOptional(QStringLiteral("SELECT opening_hours FROM sites WHERE id = ?"), site);
-  if (shop) {
-    const QVariant hours = shop->value(u"opening_hours");
-    if (!hours.isNull()) texts.weekly = hours.toString();
-  }
-  co_return texts;
 }

@@ -12,7 +12,7 @@
 #include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
 #include "core/till/till_store.h"
-#include "features/session/data/powersync_status_notifier.h"
+#include "features/sync/data/powersync_status_notifier.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"

@@ -1,12 +1,8 @@
 // The shop's hours of a day: special hours over the weekly timetable, slots
-// that run past midnight, times that do not read, and both texts read from a
-// real till database.
-#include <QJsonObject>
+// that run past midnight and times that do not read.
 #include <QTest>
 
-#include "core/db/till_db_fixture.h"
-#include "core/updates/opening_hours.h"
-#include "support/task_wait.h"
+#include "keelson/cash/opening_hours.h"
 
 using Slots = std::optional<QList<OpeningSlot>>;
 Q_DECLARE_METATYPE(Slots)
@@ -55,23 +51,6 @@ class TestOpeningHours : public QObject {
     QCOMPARE(hoursOfDay(std::nullopt, 1, QStringLiteral("[]")), Slots());
     QCOMPARE(hoursOfDay(std::nullopt, 1, QStringLiteral("{not json")), Slots());
     QCOMPARE(hoursOfDay(std::nullopt, 1, std::nullopt), Slots());
-  }
-
-  void bothTextsComeFromTheTillDatabase() {
-    TillDbFixture till;
-    till.keep(QStringLiteral("sites"), QStringLiteral("site-1"), QJsonObject{{"opening_hours", kWeekly}});
-    till.keep(QStringLiteral("site_special_hours"), QStringLiteral("sh-1"),
-              QJsonObject{{"site_id", "site-1"}, {"date", "2025-12-25"}, {"slots", "[]"}});
-    const OpeningHoursTexts christmas =
-        awaitTask(readOpeningHours(*till.db, QStringLiteral("site-1"), QStringLiteral("2025-12-25")));
-    QCOMPARE(christmas.special, std::optional<QString>(QStringLiteral("[]")));
-    QCOMPARE(christmas.weekly, std::optional<QString>(kWeekly));
-    const OpeningHoursTexts ordinary =
-        awaitTask(readOpeningHours(*till.db, QStringLiteral("site-1"), QStringLiteral("2025-12-22")));
-    QCOMPARE(ordinary.special, std::nullopt);
-    const OpeningHoursTexts elsewhere =
-        awaitTask(readOpeningHours(*till.db, QStringLiteral("site-2"), QStringLiteral("2025-12-22")));
-    QCOMPARE(elsewhere, OpeningHoursTexts{});
   }
 };
 
