@@ -22,6 +22,16 @@ inline void addStoreKinds() {
   QTest::newRow("memory") << QStringLiteral("memory");
 }
 
+// A row per store for one case of a table whose first column is "kind":
+// named "<kind>: <name>", with `values` in the further columns.
+template <typename... Values>
+void addStoreRows(const char* name, const Values&... values) {
+  for (const char* kind : {"database", "memory"}) {
+    (QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kind), QLatin1String(name))))
+     << QString::fromLatin1(kind) << ... << values);
+  }
+}
+
 [[nodiscard]] inline bool isDatabase(const QString& kind) { return kind == QLatin1String("database"); }
 
 // The words of the `Refusal` the task fails with, or "(no refusal)" when it

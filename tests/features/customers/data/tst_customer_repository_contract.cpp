@@ -19,6 +19,7 @@
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/store_contract.h"
+#include "support/till_fixture.h"
 
 namespace {
 
@@ -46,24 +47,17 @@ QList<Customer> shopCustomers() {
           customerOf("dee", "Dee", "+447712345678", std::nullopt)};
 }
 
-TillIdentity customerTill() {
-  TillIdentity identity;
-  identity.tillId = QStringLiteral("t1");
-  identity.organisationId = QStringLiteral("o1");
-  identity.site.id = QStringLiteral("s1");
-  return identity;
-}
-
 class Subject {
  public:
-  explicit Subject(const QString& kind, const QList<Customer>& customers = shopCustomers()) {
+  explicit Subject(const QString& kind) {
+    const QList<Customer> customers = shopCustomers();
     if (!isDatabase(kind)) {
-      customers_ = std::make_unique<MockCustomerRepository>(customers, QStringLiteral("GB"));
+      _customers = std::make_unique<MockCustomerRepository>(customers, QStringLiteral("GB"));
       return;
     }
     _till = std::make_unique<TillDbFixture>();
-    customers_ = std::make_unique<PowerSyncCustomerRepository>(
-        _till->db, [] { return std::optional<TillIdentity>(customerTill()); });
+    _customers = std::make_unique<PowerSyncCustomerRepository>(
+        _till->db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); });
     // Each a minute after the one before, all before the till's day.
     Instant changed = clock.pcNow() - std::chrono::hours(24);
     QList<QPair<QString, QJsonObject>> rows;
@@ -86,26 +80,19 @@ class Subject {
     _till->keepAll(QStringLiteral("organisation_customers"), rows);
   }
 
-  [[nodiscard]] CustomerRepository& customers() const { return *customers_; }
+  [[nodiscard]] CustomerRepository& customers() const { return *_customers; }
 
   mutable FakeClock clock;
 
  private:
   std::unique_ptr<TillDbFixture> _till;
-  std::unique_ptr<CustomerRepository> customers_;
+  std::unique_ptr<CustomerRepository> _customers;
 };
 
 QStringList idsOf(const QList<Customer>& customers) {
   QStringList ids;
   for (const Customer& customer : customers) ids << customer.id;
   return ids;
-}
-
-void addSearches(const char* name, const QString& text, const QStringList& found) {
-  for (const char* kind : {"database", "memory"}) {
-    QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kind), QLatin1String(name))))
-        << QString::fromLatin1(kind) << text << found;
-  }
 }
 
 }  // namespace
@@ -118,12 +105,12 @@ class TestCustomerRepositoryContract : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
-    addSearches("phone digits anywhere", "07700 900", {"bea", "cal", "sam"});
-    addSearches("phone in full", "+44 7712 345678", {"dee"});
-    addSearches("e-mail part, its underscore as typed", "_SMITH@", {"sam"});
-    addSearches("e-mail that is nobody's", "smith@example.org", {});
-    addSearches("customer number", "103", {"sam"});
-    addSearches("too little to search with", "0", {});
+    addStoreRows("phone digits anywhere", QStringLiteral("07700 900"), QStringList{"bea", "cal", "sam"});
+    addStoreRows("phone in full", QStringLiteral("+44 7712 345678"), QStringList{"dee"});
+    addStoreRows("e-mail part, its underscore as typed", QStringLiteral("_SMITH@"), QStringList{"sam"});
+    addStoreRows("e-mail that is nobody's", QStringLiteral("smith@example.org"), QStringList{});
+    addStoreRows("customer number", QStringLiteral("103"), QStringList{"sam"});
+    addStoreRows("too little to search with", QStringLiteral("0"), QStringList{});
   }
   void searchFindsByPhoneEmailOrNumber() {
     QFETCH(QString, kind);

@@ -18,6 +18,7 @@
 #include "keelson/api/api_client.h"
 #include "support/fake_backend.h"
 #include "support/store_contract.h"
+#include "support/till_fixture.h"
 
 namespace {
 
@@ -40,14 +41,6 @@ QList<QPair<QString, PrkMember>> schemeMembers() {
           {"colleague", memberOf("Dev", PrkTier::member, {"colleague"}, 75, "NP-100204")}};
 }
 
-TillIdentity loyaltyTill() {
-  TillIdentity identity;
-  identity.tillId = QStringLiteral("t1");
-  identity.organisationId = QStringLiteral("o1");
-  identity.site.id = QStringLiteral("s1");
-  return identity;
-}
-
 class Subject {
  public:
   explicit Subject(const QString& kind) {
@@ -59,7 +52,7 @@ class Subject {
     _backend = std::make_unique<FakeBackend>();
     _api = std::make_unique<ApiClient>(_backend->baseUrl());
     loyalty = std::make_unique<PowerSyncPrkRepository>(
-        _till->db, [] { return std::optional<TillIdentity>(loyaltyTill()); }, *_api,
+        _till->db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }, *_api,
         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("Till t1:secret"); });
     _till->keep("sites", "s1", {{"name", "Corner Shop"}, {"prk_connected", 1}});
     for (const auto& [userId, member] : schemeMembers()) {

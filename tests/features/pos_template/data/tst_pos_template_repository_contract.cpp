@@ -17,6 +17,7 @@
 #include "keelson/json_fields.h"
 #include "keelson/pos_template/built_in_layouts.h"
 #include "support/store_contract.h"
+#include "support/till_fixture.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ QString document(const QString& pageName) {
   return QStringLiteral(
              R"({"version":4,"look":"orvik","name":"Doc","sale":{"grid":{"quickKeys":[{"name":"%1","keys":[{"productId":"p1"}]}]}}})")
       .arg(pageName);
-}
-
-TillIdentity layoutTill() {
-  TillIdentity identity;
-  identity.tillId = QStringLiteral("t1");
-  identity.organisationId = QStringLiteral("o1");
-  identity.site.id = QStringLiteral("s1");
-  return identity;
 }
 
 class Subject {
@@ -46,7 +39,7 @@ class Subject {
     }
     _till = std::make_unique<TillDbFixture>();
     layouts = std::make_unique<PowerSyncPosTemplateRepository>(
-        _till->db, [] { return std::optional<TillIdentity>(layoutTill()); });
+        _till->db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); });
     _till->keep("organisations", "o1", {{"name", "Corner Group"}, {"pos_template_id", "orvik"}});
     _till->keep("sites", "s1", {{"organisation_id", "o1"}, {"name", "Corner Shop"}});
   }

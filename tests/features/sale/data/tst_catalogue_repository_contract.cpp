@@ -150,13 +150,6 @@ QStringList idsOf(const QList<T>& values) {
   return ids;
 }
 
-void addBoth(const char* name, const auto&... values) {
-  for (const char* kind : {"database", "memory"}) {
-    (QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kind), QLatin1String(name))))
-     << QString::fromLatin1(kind) << ... << values);
-  }
-}
-
 }  // namespace
 
 class TestCatalogueRepositoryContract : public QObject {
@@ -168,16 +161,16 @@ class TestCatalogueRepositoryContract : public QObject {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("forSale");     // empty for none
     QTest::addColumn<QString>("notForSale");  // the name given for a product not for sale
-    addBoth("barcode", QStringLiteral("5012345678900"), QStringLiteral("beans"), QString());
-    addBoth("blanks around", QStringLiteral(" 5012345678900 "), QStringLiteral("beans"), QString());
-    addBoth("extra barcode", QStringLiteral("5000000000017"), QStringLiteral("cola"), QString());
-    addBoth("PLU as stored", QStringLiteral("0042"), QStringLiteral("apples"), QString());
-    addBoth("PLU keyed short", QStringLiteral("42"), QStringLiteral("apples"), QString());
-    addBoth("switched off, by barcode", QStringLiteral("5099999999996"), QString(), QStringLiteral("Old milk"));
-    addBoth("switched off, by PLU", QStringLiteral("555"), QString(), QStringLiteral("Old milk"));
-    addBoth("deleted", QStringLiteral("5088888888880"), QString(), QStringLiteral("Gone"));
-    addBoth("unknown", QStringLiteral("5000000000999"), QString(), QString());
-    addBoth("empty", QStringLiteral("  "), QString(), QString());
+    addStoreRows("barcode", QStringLiteral("5012345678900"), QStringLiteral("beans"), QString());
+    addStoreRows("blanks around", QStringLiteral(" 5012345678900 "), QStringLiteral("beans"), QString());
+    addStoreRows("extra barcode", QStringLiteral("5000000000017"), QStringLiteral("cola"), QString());
+    addStoreRows("PLU as stored", QStringLiteral("0042"), QStringLiteral("apples"), QString());
+    addStoreRows("PLU keyed short", QStringLiteral("42"), QStringLiteral("apples"), QString());
+    addStoreRows("switched off, by barcode", QStringLiteral("5099999999996"), QString(), QStringLiteral("Old milk"));
+    addStoreRows("switched off, by PLU", QStringLiteral("555"), QString(), QStringLiteral("Old milk"));
+    addStoreRows("deleted", QStringLiteral("5088888888880"), QString(), QStringLiteral("Gone"));
+    addStoreRows("unknown", QStringLiteral("5000000000999"), QString(), QString());
+    addStoreRows("empty", QStringLiteral("  "), QString(), QString());
   }
   void aCodeFindsTheProductForSale() {
     QFETCH(QString, kind);
@@ -195,10 +188,10 @@ class TestCatalogueRepositoryContract : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("code");
     QTest::addColumn<qint64>("units");
-    addBoth("six-pack barcode", QStringLiteral("5000000000017"), qint64(6));
-    addBoth("extra barcode without a pack", QStringLiteral("5000000000024"), qint64(1));
-    addBoth("product's own barcode", QStringLiteral("5000000000000"), qint64(1));
-    addBoth("unknown code", QStringLiteral("123"), qint64(1));
+    addStoreRows("six-pack barcode", QStringLiteral("5000000000017"), qint64(6));
+    addStoreRows("extra barcode without a pack", QStringLiteral("5000000000024"), qint64(1));
+    addStoreRows("product's own barcode", QStringLiteral("5000000000000"), qint64(1));
+    addStoreRows("unknown code", QStringLiteral("123"), qint64(1));
   }
   void aScanSellsItsPack() {
     QFETCH(QString, kind);
@@ -224,9 +217,9 @@ class TestCatalogueRepositoryContract : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
     // Neither switched-off products nor department keys are offered.
-    addBoth("a word", QStringLiteral("bean"), QStringList{"sprouts", "beans", "baked", "jelly"});
-    addBoth("a barcode", QStringLiteral("5012345678900"), QStringList{"beans"});
-    addBoth("too short", QStringLiteral("be"), QStringList{});
+    addStoreRows("a word", QStringLiteral("bean"), QStringList{"sprouts", "beans", "baked", "jelly"});
+    addStoreRows("a barcode", QStringLiteral("5012345678900"), QStringList{"beans"});
+    addStoreRows("too short", QStringLiteral("be"), QStringList{});
   }
   void searchRanksCodesThenNamesThenWords() {
     QFETCH(QString, kind);

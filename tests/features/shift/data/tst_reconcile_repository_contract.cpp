@@ -4,6 +4,7 @@
 // look and how it was paid; a voided sale beside its sale; the shop's tills.
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 

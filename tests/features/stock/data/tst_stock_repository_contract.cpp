@@ -16,6 +16,7 @@
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/store_contract.h"
+#include "support/till_fixture.h"
 
 namespace {
 
@@ -29,22 +30,13 @@ struct Journalled {
   bool operator==(const Journalled&) const = default;
 };
 
-TillIdentity stockTill() {
-  TillIdentity identity;
-  identity.tillId = QStringLiteral("till-1");
-  identity.tillNumber = 3;
-  identity.organisationId = QStringLiteral("org-1");
-  identity.site.id = QStringLiteral("site-1");
-  return identity;
-}
-
 class Subject {
  public:
   explicit Subject(const QString& kind) {
     if (isDatabase(kind)) {
       _till = std::make_unique<TillDbFixture>();
-      stock = std::make_unique<PowerSyncStockRepository>(_till->db,
-                                                         [] { return std::optional<TillIdentity>(stockTill()); });
+      stock = std::make_unique<PowerSyncStockRepository>(
+          _till->db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); });
     } else {
       _store = std::make_shared<MockStore>();
       _demoStock = levels();
@@ -54,7 +46,7 @@ class Subject {
 
   void openShift() const {
     if (_till) {
-      _till->keep("shifts", "shift-1", {{"till_id", "till-1"}, {"opened_at", isoNow(clock.pcNow())}});
+      _till->keep("shifts", "shift-1", {{"till_id", "t1"}, {"opened_at", isoNow(clock.pcNow())}});
     } else {
       _store->openShiftId = QStringLiteral("shift-1");
     }
