@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <exception>
@@ -48,6 +49,14 @@ QString refusalOf(QCoro::Task<T>&& task) {
     }
   }
   return QStringLiteral("(no refusal)");
+}
+
+// The ids of what a list read gave, in its order.
+template <typename T>
+QStringList idsOf(const QList<T>& values) {
+  QStringList ids;
+  for (const T& value : values) ids << value.id;
+  return ids;
 }
 
 // Every value a live read has given, in the order given.

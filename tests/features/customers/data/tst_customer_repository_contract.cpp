@@ -89,12 +89,6 @@ class Subject {
   std::unique_ptr<CustomerRepository> _customers;
 };
 
-QStringList idsOf(const QList<Customer>& customers) {
-  QStringList ids;
-  for (const Customer& customer : customers) ids << customer.id;
-  return ids;
-}
-
 }  // namespace
 
 class TestCustomerRepositoryContract : public QObject {

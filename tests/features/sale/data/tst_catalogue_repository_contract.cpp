@@ -143,13 +143,6 @@ class Subject {
   std::unique_ptr<MockCatalogueRepository> _memory;
 };
 
-template <typename T>
-QStringList idsOf(const QList<T>& values) {
-  QStringList ids;
-  for (const T& value : values) ids << value.id;
-  return ids;
-}
-
 }  // namespace
 
 class TestCatalogueRepositoryContract : public QObject {
