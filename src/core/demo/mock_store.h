@@ -198,6 +198,8 @@ class MockStore : public QObject {
   QMap<QString, QString> extraBarcodes;     // barcode to product id
   QMap<QString, QList<KitComponent>> kits;  // kit id to its parts (product id and quantity)
   QMap<QString, ShopProductDraft> drafts;   // by product id
+  // Extra barcode to the units one scan of it sells, where more than 1.
+  QMap<QString, std::int64_t> extraBarcodePacks;
   QList<Promotion> promotions;
 
   // Stock per product id, in whole units and in thousandths of the sale unit.

@@ -12,14 +12,20 @@ bool phoneHas(const Customer& customer, const QString& digits) {
 }  // namespace
 
 MockCustomerRepository::MockCustomerRepository(QList<Customer> customers, QString countryCode)
-    : _customers(std::move(customers)), _countryCode(std::move(countryCode)) {}
+    : _customers(std::move(customers)), _countryCode(std::move(countryCode)) {
+  for (const Customer& customer : std::as_const(_customers)) _touch(customer.id);
+}
 
 QCoro::Task<QList<Customer>> MockCustomerRepository::search(QString text, int limit) {
   const QString trimmed = text.trimmed();
   QList<Customer> found;
   if (trimmed.isEmpty()) {
-    for (auto it = _customers.crbegin(); it != _customers.crend() && found.size() < limit; ++it) found << *it;
-    co_return found;
+    // An edit brings a customer back to the top, as it does on the till.
+    found = _customers;
+    std::stable_sort(found.begin(), found.end(), [this](const Customer& a, const Customer& b) {
+      return _changed.value(a.id) > _changed.value(b.id);
+    });
+    co_return found.mid(0, limit);
   }
   if (!customerSearchReady(trimmed)) co_return found;
 
@@ -73,6 +79,7 @@ QCoro::Task<Customer> MockCustomerRepository::create(NewCustomer customer, QStri
   if (customer.vip) added.groups = {QStringLiteral("vip")};
   added.phone = phone;
   _customers << added;
+  _touch(added.id);
   co_return added;
 }
 
@@ -86,6 +93,7 @@ QCoro::Task<Customer> MockCustomerRepository::update(QString id, QString nicknam
     if (other.id != id && other.phone == newPhone) throw phoneTakenBy(other.name());
 
   *stored = stored->copyWith({.nickname = newNickname, .groups = editedGroups(stored->groups, vip), .phone = newPhone});
+  _touch(id);
   // A copy: co_return of a reference into the list would move the stored customer out.
   const Customer saved = *stored;
   co_return saved;

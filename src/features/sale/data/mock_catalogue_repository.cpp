@@ -83,7 +83,9 @@ QCoro::Task<std::optional<ReducedScan>> MockCatalogueRepository::findReduction(Q
 
 QCoro::Task<std::int64_t> MockCatalogueRepository::reductionLeftMilli(QString) { co_return kDemoReductionLeftMilli; }
 
-QCoro::Task<std::int64_t> MockCatalogueRepository::packSize(QString) { co_return 1; }
+QCoro::Task<std::int64_t> MockCatalogueRepository::packSize(QString code) {
+  co_return std::max<std::int64_t>(_store->extraBarcodePacks.value(code.trimmed(), 1), 1);
+}
 
 QCoro::Task<std::optional<Product>> MockCatalogueRepository::productById(QString id) {
   const auto found = _store->products.constFind(id);
@@ -125,7 +127,16 @@ QCoro::Task<QList<Product>> MockCatalogueRepository::searchProducts(ProductQuery
     if (product.name.toLower().startsWith(wanted) ||
         product.customName.value_or(QString()).toLower().startsWith(wanted))
       return 1;
-    return 2;
+    // Then the products where every typed word begins one of their words.
+    const QString words =
+        u' ' + searchable(QStringList{product.brandName.value_or(QString()), product.name,
+                                      product.customName.value_or(QString()), product.size.value_or(QString())}
+                              .join(u' '));
+    const QList<QString> typed = searchWords(wanted);
+    const bool wordStarts = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [&](const QString& word) {
+      return words.contains(u' ' + word);
+    });
+    return wordStarts ? 2 : 3;
   };
   QList<QPair<int, Product>> found;
   for (const Product& product : std::as_const(_store->products)) {

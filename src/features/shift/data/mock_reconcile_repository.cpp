@@ -1,34 +1,48 @@
 #include "features/shift/data/mock_reconcile_repository.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "features/shift/data/powersync_reconcile_repository.h"
 #include "keelson/cash/cash_movement_type.h"
+#include "keelson/format/money.h"
 #include "keelson/receipt/payment_record.h"
 
 namespace {
 
-QString howPaidOfPayments(const QList<PaymentRecord>& payments) {
+// None when nothing was paid, as a line with no payment shows no method.
+std::optional<QString> howPaidOfPayments(const QList<PaymentRecord>& payments) {
   QStringList methods;
   for (const PaymentRecord& payment : payments) methods << toText(payment.method);
-  return howPaidOf(methods);
+  const QString words = howPaidOf(methods);
+  return words.isEmpty() ? std::nullopt : std::optional<QString>(words);
 }
 
-// What a sale needs a look for: a department key first, else a price set by hand.
+// What a sale needs a look for: a department key first, else a price set by
+// hand, each with its amount as the back office reads it.
 void describeSale(const MockStore& store, const SaleRecord& sale, MoneyLine& line) {
   for (const SaleLineRecord& sold : sale.lines) {
     const auto product = store.products.constFind(sold.productId);
     if (product != store.products.cend() && product->departmentItem) {
-      line.what = QStringLiteral("Department key: ") + sold.name;
+      line.what = QStringLiteral("Department key: ") + sold.name + QLatin1Char(' ') + formatPence(sold.totalPence);
       line.flag = MoneyFlag::departmentSale;
       return;
     }
   }
   for (const SaleLineRecord& sold : sale.lines) {
     if (sold.parentLineId || sold.discountSource != QLatin1String("price")) continue;
-    line.what =
-        (sold.listPricePence ? QStringLiteral("Price override: ") : QStringLiteral("Price reduced: ")) + sold.name;
+    // Taken off the list price for what was sold, or the discount given when
+    // the line kept no list price; below nothing the price was raised.
+    const std::int64_t off = sold.listPricePence
+                                 ? std::llround(double(*sold.listPricePence) *
+                                                double(sold.quantityMilli.value_or(sold.quantity * 1000)) / 1000.0) -
+                                       sold.totalPence
+                                 : sold.discountPence;
+    line.what = off > 0 ? QStringLiteral("Price reduced: ") + sold.name + QLatin1Char(' ') + formatPence(off) +
+                              QStringLiteral(" off")
+                        : QStringLiteral("Price override: ") + sold.name + QLatin1Char(' ') + formatPence(-off) +
+                              QStringLiteral(" more");
     line.flag = MoneyFlag::priceOverride;
     return;
   }
@@ -118,7 +132,7 @@ QCoro::Task<QList<MoneyLine>> MockReconcileRepository::today(Instant since) cons
                        .receiptNumber = refund.returnNumber,
                        .staffId = refund.staffId,
                        .what = noReceipt ? QStringLiteral("No receipt") : refund.reason,
-                       .howPaid = QStringLiteral("Cash"),
+                       .howPaid = howPaidOfPayments(refund.payments),
                        .flag = noReceipt ? std::optional(MoneyFlag::noReceipt) : std::nullopt};
   }
   // Each movement at its own time, like every other line of the day.

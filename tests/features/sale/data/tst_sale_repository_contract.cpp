@@ -18,6 +18,7 @@
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/data/sale_db_fixture.h"
 #include "features/sale/domain/sale_exception.h"
+#include "support/store_contract.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class MemoryStore final : public StoreUnderTest {
 };
 
 std::unique_ptr<StoreUnderTest> storeOf(const QString& kind) {
-  if (kind == QLatin1String("database")) return std::make_unique<DatabaseStore>();
+  if (isDatabase(kind)) return std::make_unique<DatabaseStore>();
   return std::make_unique<MemoryStore>();
 }
 
@@ -120,14 +121,8 @@ TillJournalEntry entryOf(TillJournalEvent event, Instant at) {
 class TestSaleRepositoryContract : public QObject {
   Q_OBJECT
 
-  static void stores() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("database") << QStringLiteral("database");
-    QTest::newRow("memory") << QStringLiteral("memory");
-  }
-
  private slots:
-  void saleReadsBackByIdAndReceipt_data() { stores(); }
+  void saleReadsBackByIdAndReceipt_data() { addStoreKinds(); }
   void saleReadsBackByIdAndReceipt() {
     QFETCH(QString, kind);
     const auto store = storeOf(kind);
@@ -176,7 +171,7 @@ class TestSaleRepositoryContract : public QObject {
     QVERIFY(!awaitTask(sales.hasCardPayment(QStringLiteral("ref-0"))));
   }
 
-  void refundsAddUpPerLineAndMethod_data() { stores(); }
+  void refundsAddUpPerLineAndMethod_data() { addStoreKinds(); }
   void refundsAddUpPerLineAndMethod() {
     QFETCH(QString, kind);
     const auto store = storeOf(kind);
@@ -199,7 +194,7 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(awaitTask(sales.refundedPence(QStringLiteral("other-sale"))), RefundedSoFar{});
   }
 
-  void noMoreIsRefundedThanWasSold_data() { stores(); }
+  void noMoreIsRefundedThanWasSold_data() { addStoreKinds(); }
   void noMoreIsRefundedThanWasSold() {
     QFETCH(QString, kind);
     const auto store = storeOf(kind);
@@ -224,7 +219,7 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(awaitTask(sales.refundedMilli(sale.id)), (MilliByLine{{tea.id, 3000}}));
   }
 
-  void voidedSaleIsNotRefunded_data() { stores(); }
+  void voidedSaleIsNotRefunded_data() { addStoreKinds(); }
   void voidedSaleIsNotRefunded() {
     QFETCH(QString, kind);
     const auto store = storeOf(kind);
@@ -239,7 +234,7 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(awaitTask(sales.refundedPence(sale.id)), RefundedSoFar{});
   }
 
-  void parkedSalesAreRecalledOnce_data() { stores(); }
+  void parkedSalesAreRecalledOnce_data() { addStoreKinds(); }
   void parkedSalesAreRecalledOnce() {
     QFETCH(QString, kind);
     const auto store = storeOf(kind);
@@ -310,7 +305,7 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(store->journalEvents(), (QStringList{"hold", "hold", "recall", "void_item", "transaction_void"}));
   }
 
-  void journalKeepsWhatItIsGiven_data() { stores(); }
+  void journalKeepsWhatItIsGiven_data() { addStoreKinds(); }
   void journalKeepsWhatItIsGiven() {
     QFETCH(QString, kind);
     const auto store = storeOf(kind);
@@ -348,7 +343,7 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(awaitTask(sales.voidSalesSince(start + std::chrono::seconds(1))).size(), 0);
   }
 
-  void receiptPrintsAreCountedByKey_data() { stores(); }
+  void receiptPrintsAreCountedByKey_data() { addStoreKinds(); }
   void receiptPrintsAreCountedByKey() {
     QFETCH(QString, kind);
     const auto store = storeOf(kind);
@@ -368,7 +363,7 @@ class TestSaleRepositoryContract : public QObject {
     QVERIFY(store->journalEvents().contains("receipt_printed"));
   }
 
-  void recentReceiptsReachBackADay_data() { stores(); }
+  void recentReceiptsReachBackADay_data() { addStoreKinds(); }
   void recentReceiptsReachBackADay() {
     QFETCH(QString, kind);
     const auto store = storeOf(kind);

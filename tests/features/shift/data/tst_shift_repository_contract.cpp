@@ -13,6 +13,7 @@
 #include "keelson/format/shop_time.h"
 #include "shift_rows.h"
 #include "support/fake_clock.h"
+#include "support/store_contract.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
 
@@ -27,7 +28,7 @@ class Subject {
   explicit Subject(const QString& kind) {
     // Each store starts its day afresh, not after the times the last one handed out.
     useClockDifference(Micros(0));
-    if (kind == QLatin1String("database")) {
+    if (isDatabase(kind)) {
       _till = std::make_unique<TillFixture>();
       _rows = std::make_unique<ShiftRows>(_till->db);
       shifts = std::make_unique<PowerSyncShiftRepository>(
@@ -110,29 +111,13 @@ class Subject {
   std::shared_ptr<MockStore> _store;
 };
 
-template <typename T>
-QString refusal(QCoro::Task<T>&& task) {
-  try {
-    awaitTask(task);
-  } catch (const ShiftException& error) {
-    return error.message();
-  }
-  return QStringLiteral("(no refusal)");
-}
-
-void addKinds() {
-  QTest::addColumn<QString>("kind");
-  QTest::newRow("database") << QStringLiteral("database");
-  QTest::newRow("memory") << QStringLiteral("memory");
-}
-
 }  // namespace
 
 class TestShiftRepositoryContract : public QObject {
   Q_OBJECT
 
  private slots:
-  void openingAShiftMakesItTheOpenOne_data() { addKinds(); }
+  void openingAShiftMakesItTheOpenOne_data() { addStoreKinds(); }
   void openingAShiftMakesItTheOpenOne() {
     QFETCH(QString, kind);
     Subject subject(kind);
@@ -145,16 +130,16 @@ class TestShiftRepositoryContract : public QObject {
     QCOMPARE(awaitTask(subject.shifts->openShift("bob", 500)), shift);
   }
 
-  void cashMovementsAreRefusedAndCountedAlike_data() { addKinds(); }
+  void cashMovementsAreRefusedAndCountedAlike_data() { addStoreKinds(); }
   void cashMovementsAreRefusedAndCountedAlike() {
     QFETCH(QString, kind);
     Subject subject(kind);
     const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
-    QCOMPARE(refusal(subject.shifts->recordCashMovement(500, std::nullopt, std::nullopt, shift.id, "ann",
-                                                        CashMovementType::paidOut)),
+    QCOMPARE(refusalOf<ShiftException>(subject.shifts->recordCashMovement(500, std::nullopt, std::nullopt, shift.id,
+                                                                          "ann", CashMovementType::paidOut)),
              QStringLiteral("Pick what the paid out was for."));
-    QCOMPARE(refusal(subject.shifts->recordCashMovement(0, std::nullopt, std::nullopt, shift.id, "ann",
-                                                        CashMovementType::paidIn)),
+    QCOMPARE(refusalOf<ShiftException>(subject.shifts->recordCashMovement(0, std::nullopt, std::nullopt, shift.id,
+                                                                          "ann", CashMovementType::paidIn)),
              QStringLiteral("Enter an amount."));
     awaitTask(subject.shifts->recordCashMovement(700, std::nullopt, QStringLiteral("Change"), shift.id, "ann",
                                                  CashMovementType::paidIn));
@@ -168,7 +153,7 @@ class TestShiftRepositoryContract : public QObject {
     QCOMPARE(totals.moneyMoves.at(1).what, QStringLiteral("Lottery prize"));
   }
 
-  void xAndZNumbersFollowOnAndAZIsTakenOnce_data() { addKinds(); }
+  void xAndZNumbersFollowOnAndAZIsTakenOnce_data() { addStoreKinds(); }
   void xAndZNumbersFollowOnAndAZIsTakenOnce() {
     QFETCH(QString, kind);
     Subject subject(kind);
@@ -185,13 +170,13 @@ class TestShiftRepositoryContract : public QObject {
     awaitTask(subject.shifts->closeShift(shift, subject.zClose(shift, 1)));
     QCOMPARE(awaitTask(subject.shifts->nextZNumber()), 2);
     QCOMPARE(awaitTask(subject.shifts->currentShift()), std::nullopt);
-    QCOMPARE(refusal(subject.shifts->closeShift(shift, subject.zClose(shift, 2))),
+    QCOMPARE(refusalOf<ShiftException>(subject.shifts->closeShift(shift, subject.zClose(shift, 2))),
              QStringLiteral("This shift is already closed, so this Z was not saved."));
     QCOMPARE(awaitTask(subject.shifts->nextZNumber()), 2);
     QCOMPARE(awaitTask(subject.shifts->printedReports(Instant{}, true)).size(), 1);
   }
 
-  void aHandOverEndsTheShiftAndOpensTheNext_data() { addKinds(); }
+  void aHandOverEndsTheShiftAndOpensTheNext_data() { addStoreKinds(); }
   void aHandOverEndsTheShiftAndOpensTheNext() {
     QFETCH(QString, kind);
     Subject subject(kind);
