@@ -8,7 +8,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "features/payment/data/linked_card_terminal.h"
-#include "features/payment/domain/abandoned_cards.h"
+#include "features/payment/session/abandoned_cards.h"
 #include "features/payment/presentation/card_approved.h"
 #include "features/payment/presentation/card_window.h"
 #include "features/payment/presentation/card_words.h"

@@ -18,7 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "keelson/platform/clock.h"
 
 class QQuickItem;

@@ -16,7 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/domain/completed_sale.h"
 
 class QQuickItem;

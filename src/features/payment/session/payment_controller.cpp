@@ -1,4 +1,4 @@
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -10,7 +10,7 @@
 #include "core/hardware/device_status.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/linked_card_terminal.h"
-#include "features/payment/domain/abandoned_cards.h"
+#include "features/payment/session/abandoned_cards.h"
 #include "features/sale/data/sale_repository.h"
 #include "features/sale/session/basket_notifier.h"
 #include "keelson/errors.h"
@@ -166,8 +166,8 @@ QCoro::Task<> PaymentController::cash(std::optional<qint64> handedPence) {
       next.shortfall = std::move(shortfall);
       setState(std::move(next));
     } else if (self) {
-      auto call1 = take(tender);
-      co_await call1;
+      auto taking = take(tender);
+      co_await std::move(taking);
     }
   } catch (...) {
     failure = std::current_exception();
@@ -214,8 +214,8 @@ QCoro::Task<> PaymentController::voucher() {
     next.errorTitle.reset();
     setState(std::move(next));
     if (left() > 0) {
-      auto call2 = cash(handed);
-      co_await call2;
+      auto cashing = cash(handed);
+      co_await std::move(cashing);
     } else {
       PaymentState cleared = _state;
       cleared.tendered.clear();
@@ -224,8 +224,8 @@ QCoro::Task<> PaymentController::voucher() {
     }
     co_return;
   }
-  auto call3 = take(Tender::byVoucher(std::min(due, value)));
-  co_await call3;
+  auto taking = take(Tender::byVoucher(std::min(due, value)));
+  co_await std::move(taking);
 }
 
 void PaymentController::remove(int index) {
@@ -338,8 +338,8 @@ QCoro::Task<> PaymentController::complete() {
   std::optional<CompletedSale> sale;
   std::exception_ptr failure;
   try {
-    auto call4 = _services.basket->complete(std::move(tenders), std::move(paidOuts));
-    sale = co_await call4;
+    auto completing = _services.basket->complete(std::move(tenders), std::move(paidOuts));
+    sale = co_await std::move(completing);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -487,11 +487,11 @@ QCoro::Task<> PaymentController::card() {
     options.cashbackPence = pending.cashbackPence;
     options.retryOf = retryOf;
     options.lines = lines;
-    auto call5 = terminal->charge(pending.amountPence, pending.reference, std::move(options));
-    co_return co_await call5;
+    auto charging = terminal->charge(pending.amountPence, pending.reference, std::move(options));
+    co_return co_await std::move(charging);
   };
-  auto call6 = onMachine(std::move(pending), std::move(step), false);
-  co_await call6;
+  auto running = onMachine(std::move(pending), std::move(step), false);
+  co_await std::move(running);
 }
 
 QCoro::Task<bool> PaymentController::cardByHand() {
@@ -504,8 +504,8 @@ QCoro::Task<bool> PaymentController::cardByHand() {
   next.errorTitle.reset();
   setState(std::move(next));
   if (amount <= 0) co_return false;
-  auto call7 = take(Tender{.method = PaymentMethod::card, .amountPence = amount});
-  co_await call7;
+  auto taking = take(Tender{.method = PaymentMethod::card, .amountPence = amount});
+  co_await std::move(taking);
   co_return self && !unsaved();
 }
 
@@ -569,8 +569,8 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
       auto saving = _services.pending->save(card);
       co_await saving;
     }
-    auto call9 = step(std::move(callbacks));
-    result = co_await call9;
+    auto charging = step(std::move(callbacks));
+    result = co_await std::move(charging);
   } catch (...) {
     notStartedError = std::current_exception();
   }
@@ -582,8 +582,8 @@ QCoro::Task<> PaymentController::onMachine(PendingCard card, ChargeStep step, bo
   } else if (self && result) {
     std::exception_ptr handling;
     try {
-      auto call10 = cardAnswered(card, *result, resuming);
-      co_await call10;
+      auto answering = cardAnswered(card, *result, resuming);
+      co_await std::move(answering);
     } catch (...) {
       handling = std::current_exception();
     }
@@ -722,8 +722,8 @@ QCoro::Task<> PaymentController::cardAnswered(PendingCard card, CardResult resul
   _unsentBasketKey = basketKey();
   switch (result.outcome) {
     case CardOutcome::approved: {
-      auto call11 = takeCard(card, result, resuming);
-      co_await call11;
+      auto taking = takeCard(card, result, resuming);
+      co_await std::move(taking);
       break;
     }
     case CardOutcome::declined:
@@ -738,23 +738,23 @@ QCoro::Task<> PaymentController::cardAnswered(PendingCard card, CardResult resul
       }
       break;
     case CardOutcome::unknown: {
-      auto call12 = ask(CardFlowStage::askApproved);
-      const bool yes = co_await call12;
+      auto asking = ask(CardFlowStage::askApproved);
+      const bool yes = co_await std::move(asking);
       if (!self) co_return;
       logCardAnsweredAtTill(_services.log.get(), card, yes);
       if (yes) {
-        auto call13 = takeCard(card, result, resuming);
-        co_await call13;
+        auto taking = takeCard(card, result, resuming);
+        co_await std::move(taking);
       } else {
-        auto call14 = _services.abandoned->add(card, tillNow(), resuming);
-        co_await call14;
+        auto abandoning = _services.abandoned->add(card, tillNow(), resuming);
+        co_await std::move(abandoning);
         if (self) cardNotOnSale(kNotOnSale);
       }
       break;
     }
     case CardOutcome::unconfirmed: {
-      auto call15 = _services.abandoned->add(card, tillNow(), resuming);
-      co_await call15;
+      auto abandoning = _services.abandoned->add(card, tillNow(), resuming);
+      co_await std::move(abandoning);
       if (self) {
         const bool cannotSendBack = _services.machineCannotSendBack && _services.machineCannotSendBack();
         cardNotOnSale(cannotSendBack ? QStringLiteral("It isn’t on this sale. Check the card machine. If it shows "
@@ -807,8 +807,8 @@ QCoro::Task<> PaymentController::takeCard(PendingCard card, CardResult result, b
   _taken.append(kept);
   _cardsTaken.append(card);
   if (result.provider != QStringLiteral("paymentsave")) ++_sendBackCount;
-  auto call16 = take(tenderOf(kept));
-  co_await call16;
+  auto taking = take(tenderOf(kept));
+  co_await std::move(taking);
   if (self && !_state.error) {
     _lastApproved =
         ApprovedCard{.amountPence = card.amountPence, .cardType = result.cardType, .last4 = result.cardLast4};
@@ -927,20 +927,20 @@ QCoro::Task<bool> PaymentController::resumeCard() {
     ChargeStep step = [terminal, reference](CardChargeOptions options) -> QCoro::Task<std::optional<CardResult>> {
       std::optional<CardResult> found;
       if (terminal) {
-        auto call17 = terminal->recover(
+        auto recovering = terminal->recover(
             reference, CardRecoverOptions{options.confirmSignature, options.onNotice, options.onProgress});
-        found = co_await call17;
+        found = co_await std::move(recovering);
       }
       if (!found) found = CardResult{.outcome = CardOutcome::cancelled, .reference = reference, .message = kNeverGot};
       co_return found;
     };
-    auto call18 = onMachine(*card, std::move(step), true);
-    co_await call18;
+    auto running = onMachine(*card, std::move(step), true);
+    co_await std::move(running);
     co_return true;
   }
   try {
-    auto call19 = _services.abandoned->add(*card, tillNow(), true);
-    co_await call19;
+    auto abandoning = _services.abandoned->add(*card, tillNow(), true);
+    co_await std::move(abandoning);
     co_await _services.pending->clear();
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("keep an unfinished card payment"));

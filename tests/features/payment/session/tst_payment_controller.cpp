@@ -7,10 +7,10 @@
 
 #include "core/hardware/device_log.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/abandoned_cards.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/abandoned_cards.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/session/open_sale_fixture.h"
-#include "scripted_terminal.h"
+#include "features/payment/scripted_terminal.h"
 #include "support/fake_clock.h"
 
 namespace {
