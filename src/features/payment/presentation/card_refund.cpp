@@ -205,7 +205,7 @@ QCoro::Task<> CardRefundWindow::run() {
                          .kind = CardKind::refund,
                          .shiftId = std::nullopt,
                          .refundOf = _refundOf};
-  auto sounding = cardSoundWithin(_services.cardSound, PaymentController::kCardSoundLimit);
+  auto sounding = cardSoundWithin(_services.cardSound, CardPayment::kSoundLimit);
   co_await sounding;
   if (!self || _closed) {
     // Nothing was stored yet; a stale document of this refund is not left behind.

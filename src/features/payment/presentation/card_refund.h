@@ -19,7 +19,7 @@
 
 #include "core/hardware/card_terminal.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/session/payment_controller.h"
+#include "features/payment/session/card_payment.h"
 
 class AbandonedCards;
 class DeviceLog;
