@@ -36,7 +36,7 @@
 #include "features/sale_ops/presentation/not_saved/sale_not_saved.h"
 #include "features/sale_ops/presentation/payment/finish_sale.h"
 #include "features/sale_ops/presentation/payment/missing_price.h"
-#include "features/sale_ops/presentation/payment/payment_dialog.h"
+#include "features/payment/presentation/payment_dialog.h"
 #include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"

@@ -5,7 +5,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
 import Vantrel.Payment
-import Vantrel.SaleOps
 
 Item {
     id: root

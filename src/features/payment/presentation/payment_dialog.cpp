@@ -1,4 +1,4 @@
-#include "features/sale_ops/presentation/payment/payment_dialog.h"
+#include "features/payment/presentation/payment_dialog.h"
 
 #include <QQuickItem>
 #include <QVariantMap>
@@ -204,8 +204,8 @@ QCoro::Task<std::optional<CompletedSale>> showPaymentDialog(QQuickItem* over, Pa
   }
   auto* controller = new PaymentDialogController(std::move(services));
   QPointer<PaymentDialogController> alive(controller);
-  QPointer<QQuickItem> dialog = openDialogOver(
-      over, QStringLiteral("Vantrel/SaleOps/presentation/payment/PaymentDialog.qml"), controller, "the payment window");
+  QPointer<QQuickItem> dialog = openDialogOver(over, QStringLiteral("Vantrel/Payment/presentation/PaymentDialog.qml"),
+                                               controller, "the payment window");
   if (!controller->isClosed()) co_await qCoro(controller, &PaymentDialogController::closed);
   const std::optional<CompletedSale> result = alive ? alive->result() : std::nullopt;
   if (dialog) dialog->deleteLater();
