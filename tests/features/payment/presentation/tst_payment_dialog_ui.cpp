@@ -2,7 +2,10 @@
 // cash with change, split cash and card with cashback on the fake card
 // payments service, reopening it with a card already taken, and the drawer
 // short of change.
+#include <QSignalSpy>
 #include <QTest>
+
+#include <utility>
 
 #include "features/payment/presentation/card_approved.h"
 #include "features/payment/presentation/payment_window_fixture.h"
@@ -14,6 +17,49 @@ class TestPaymentDialogUi : public QObject, PaymentWindowUi {
  private slots:
   void init() { start(); }
   void cleanup() { stop(); }
+
+  // Each group of the window's properties tells its own change, so a key
+  // pressed redraws what it moved and nothing else.
+  void changesAreToldByCause_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("first digit") << QStringList{} << "5" << QStringList{"keyed", "keys"};
+    QTest::newRow("another digit") << QStringList{"5"} << "0" << QStringList{"keyed"};
+    QTest::newRow("cash short of the total")
+        << QStringList{"5", "0", "0"} << "cash" << QStringList{"tenders", "keyed", "keys"};
+    QTest::newRow("voucher with nothing keyed") << QStringList{} << "voucher" << QStringList{"error"};
+  }
+  void changesAreToldByCause() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, step);
+    QFETCH(QStringList, told);
+    till->sell(720);
+    PaymentDialogController dialog(services());
+    for (const QString& digit : before) dialog.key(digit);
+    QSignalSpy tenders(&dialog, &PaymentDialogController::tendersChanged);
+    QSignalSpy keyed(&dialog, &PaymentDialogController::keyedChanged);
+    QSignalSpy shortfall(&dialog, &PaymentDialogController::shortfallChanged);
+    QSignalSpy error(&dialog, &PaymentDialogController::errorChanged);
+    QSignalSpy keys(&dialog, &PaymentDialogController::keysChanged);
+    if (step == QLatin1String("cash")) {
+      dialog.cash();
+    } else if (step == QLatin1String("voucher")) {
+      dialog.voucher();
+    } else {
+      dialog.key(step);
+    }
+    ui->settle();
+    QStringList seen;
+    for (const auto& [name, spy] : {std::pair<QString, QSignalSpy*>{"tenders", &tenders},
+                                    {"keyed", &keyed},
+                                    {"shortfall", &shortfall},
+                                    {"error", &error},
+                                    {"keys", &keys}}) {
+      if (!spy->isEmpty()) seen << name;
+    }
+    QCOMPARE(seen, told);
+  }
 
   void cashWithChange() {
     till->sell(720);
