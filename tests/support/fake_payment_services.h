@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
+#include "features/payment/session/payment_controller.h"
 #include "features/payment/session/payment_services.h"
 #include "features/sale/session/basket_notifier.h"
 
@@ -40,6 +42,24 @@ class FakePaymentServices final : public SaleDue,
   std::function<std::optional<QString>()> shift = [] { return std::optional<QString>(); };
   // None: the card sound plays at once.
   std::function<QCoro::Task<>()> sound;
+
+  // The payment's services over these seams and the stores given.
+  [[nodiscard]] PaymentController::Services paymentServices(BasketNotifier& basket,
+                                                            std::shared_ptr<PendingCardStore> pending,
+                                                            std::shared_ptr<AbandonedCards> abandoned,
+                                                            std::shared_ptr<SaleRepository> sales,
+                                                            std::shared_ptr<DeviceLog> log) {
+    return PaymentController::Services{.cards = {.basket = basket,
+                                                 .due = *this,
+                                                 .machines = *this,
+                                                 .shift = *this,
+                                                 .sound = *this,
+                                                 .pending = std::move(pending),
+                                                 .abandoned = std::move(abandoned),
+                                                 .sales = std::move(sales),
+                                                 .log = std::move(log)},
+                                       .drawer = *this};
+  }
 
   [[nodiscard]] qint64 payableTotal() const override { return _basket.basket()->totalPence() - winningsCredit(); }
   [[nodiscard]] QList<CashLine> paidOuts() const override { return paidOutLines; }

@@ -148,16 +148,16 @@ struct PaymentSession {
         machines(devices, ref.read(linkedCardMachineProvider)),
         shift(ref.read(currentShiftProvider)),
         sound(ref.read(tillSoundProvider)),
-        payment(PaymentController::Services{.basket = *basket,
-                                            .due = due,
-                                            .drawer = drawer,
-                                            .machines = machines,
-                                            .shift = shift,
-                                            .sound = sound,
-                                            .pending = ref.read(pendingCardStoreProvider),
-                                            .abandoned = ref.read(abandonedCardsProvider),
-                                            .sales = ref.read(saleRepositoryProvider),
-                                            .log = ref.read(deviceLogProvider)}) {}
+        payment(PaymentController::Services{.cards = {.basket = *basket,
+                                                      .due = due,
+                                                      .machines = machines,
+                                                      .shift = shift,
+                                                      .sound = sound,
+                                                      .pending = ref.read(pendingCardStoreProvider),
+                                                      .abandoned = ref.read(abandonedCardsProvider),
+                                                      .sales = ref.read(saleRepositoryProvider),
+                                                      .log = ref.read(deviceLogProvider)},
+                                            .drawer = drawer}) {}
 
   std::shared_ptr<BasketNotifier> basket;
   OpenSaleDue due;

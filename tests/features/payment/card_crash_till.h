@@ -105,16 +105,7 @@ struct CardCrashTill {
     seams->machine = [this] { return terminal; };
     seams->followUp = [this] { return terminal; };
     seams->shift = [this] { return context.shiftId; };
-    payment = std::make_unique<PaymentController>(PaymentController::Services{.basket = *notifier,
-                                                                              .due = *seams,
-                                                                              .drawer = *seams,
-                                                                              .machines = *seams,
-                                                                              .shift = *seams,
-                                                                              .sound = *seams,
-                                                                              .pending = cards,
-                                                                              .abandoned = abandoned,
-                                                                              .sales = sales,
-                                                                              .log = log});
+    payment = std::make_unique<PaymentController>(seams->paymentServices(*notifier, cards, abandoned, sales, log));
   }
 
   // Ends the till as a process exit would after everything it queued for the

@@ -52,16 +52,7 @@ struct CardTill {
   std::shared_ptr<AbandonedCards> abandoned =
       std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = world.sales, .log = log});
   FakePaymentServices seams{sale.notifier};
-  PaymentController payment{PaymentController::Services{.basket = sale.notifier,
-                                                        .due = seams,
-                                                        .drawer = seams,
-                                                        .machines = seams,
-                                                        .shift = seams,
-                                                        .sound = seams,
-                                                        .pending = cards,
-                                                        .abandoned = abandoned,
-                                                        .sales = world.sales,
-                                                        .log = log}};
+  PaymentController payment{seams.paymentServices(sale.notifier, cards, abandoned, world.sales, log)};
 
   // The short-change check and the cash the drawer should hold.
   bool& shortWarning = seams.shortWarning;

@@ -23,21 +23,10 @@ QString moneyText(qint64 pence) {
 }  // namespace
 
 PaymentController::PaymentController(Services services, QObject* parent)
-    : QObject(parent),
-      _services(std::move(services)),
-      _cards(CardPayment::Services{.basket = _services.basket,
-                                   .due = _services.due,
-                                   .machines = _services.machines,
-                                   .shift = _services.shift,
-                                   .sound = _services.sound,
-                                   .pending = _services.pending,
-                                   .abandoned = _services.abandoned,
-                                   .sales = _services.sales,
-                                   .log = _services.log},
-             *this) {
+    : QObject(parent), _services(std::move(services)), _cards(_services.cards, *this) {
   // Cashback goes with a sale: an emptied basket takes it off.
-  connect(&_services.basket, &BasketNotifier::changed, this, [this] {
-    if (_state.cashbackPence > 0 && !_state.busy() && _services.basket.empty()) {
+  connect(&_services.cards.basket, &BasketNotifier::changed, this, [this] {
+    if (_state.cashbackPence > 0 && !_state.busy() && _services.cards.basket.empty()) {
       PaymentState next = _state;
       next.cashbackPence = 0;
       setState(std::move(next));
@@ -53,7 +42,7 @@ void PaymentController::setState(PaymentState next) {
   emit changed();
 }
 
-qint64 PaymentController::left() const { return leftToPay(_services.due.payableTotal(), _state.tenders); }
+qint64 PaymentController::left() const { return leftToPay(_services.cards.due.payableTotal(), _state.tenders); }
 
 bool PaymentController::refuseForCashback() {
   if (!cardOnly()) return false;
@@ -67,7 +56,7 @@ bool PaymentController::refuseForCashback() {
 // --- Keyed amount ---
 
 void PaymentController::key(const QString& key) {
-  if (_services.basket.empty()) return;
+  if (_services.cards.basket.empty()) return;
   PaymentState next = _state;
   next.tendered = keyMoney(_state.tendered, key);
   next.error.reset();
@@ -88,7 +77,7 @@ void PaymentController::clear() {
 }
 
 void PaymentController::addNote(qint64 notePence) {
-  if (_state.busy() || _state.shortfall || notePence <= 0 || _services.basket.empty()) return;
+  if (_state.busy() || _state.shortfall || notePence <= 0 || _services.cards.basket.empty()) return;
   if (refuseForCashback()) return;
   PaymentState next = _state;
   next.tendered = moneyFromDigits(QString::number(notePence + _state.keyed().value_or(0)));
@@ -144,7 +133,7 @@ QCoro::Task<> PaymentController::voucher() {
   for (const Tender& t : _state.tenders) {
     if (t.method != PaymentMethod::cash) notCash += t.amountPence;
   }
-  const qint64 total = _services.due.payableTotal();
+  const qint64 total = _services.cards.due.payableTotal();
   const qint64 worth = std::min(value, total - notCash);
   const bool cashTaken = std::any_of(_state.tenders.begin(), _state.tenders.end(),
                                      [](const Tender& t) { return t.method == PaymentMethod::cash; });
@@ -238,7 +227,7 @@ QCoro::Task<> PaymentController::retryAfterTopUp() {
 
 QCoro::Task<> PaymentController::finishWithWinnings() {
   if (_state.busy()) co_return;
-  const bool paidOuts = !_services.due.paidOuts().isEmpty();
+  const bool paidOuts = !_services.cards.due.paidOuts().isEmpty();
   if (!paidOuts || left() > 0) co_return;
   co_await complete();
 }
@@ -274,8 +263,8 @@ QCoro::Task<> PaymentController::complete() {
   saving.errorTitle.reset();
   setState(std::move(saving));
   // Winnings paid out with the sale count as cash handed over for it.
-  const QList<CashLine> cashLines = _services.due.paidOuts();
-  const qint64 winnings = _services.due.winningsCredit();
+  const QList<CashLine> cashLines = _services.cards.due.paidOuts();
+  const qint64 winnings = _services.cards.due.winningsCredit();
   QList<Tender> tenders;
   if (!cashLines.isEmpty() && winnings > 0) tenders.append(Tender::cash(winnings, winnings));
   tenders.append(_state.tenders);
@@ -290,13 +279,13 @@ QCoro::Task<> PaymentController::complete() {
   std::optional<CompletedSale> sale;
   std::exception_ptr failure;
   try {
-    auto completing = _services.basket.complete(std::move(tenders), std::move(paidOuts));
+    auto completing = _services.cards.basket.complete(std::move(tenders), std::move(paidOuts));
     sale = co_await std::move(completing);
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return;
-  if (sale && !cashLines.isEmpty()) _services.due.clearPaidOuts();
+  if (sale && !cashLines.isEmpty()) _services.cards.due.clearPaidOuts();
   PaymentState next = _state;
   next.saving = false;
   if (sale) {

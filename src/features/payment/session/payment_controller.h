@@ -8,37 +8,23 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-#include "features/payment/data/pending_card_store.h"
 #include "features/payment/domain/payment_state.h"
 #include "features/payment/session/card_payment.h"
 #include "features/payment/session/payment_services.h"
 #include "keelson/receipt/tender.h"
 
-class AbandonedCards;
-class BasketNotifier;
-class DeviceLog;
-class SaleRepository;
-
 class PaymentController final : public QObject, private CardTenders {
   Q_OBJECT
  public:
   struct Services {
-    // Each must outlive the controller.
-    BasketNotifier& basket;
-    SaleDue& due;
+    // The open sale and the seams its card payment runs over.
+    CardPayment::Services cards;
+    // Must outlive the controller.
     DrawerChange& drawer;
-    CardMachines& machines;
-    TillShift& shift;
-    CardSound& sound;
-    std::shared_ptr<PendingCardStore> pending;
-    std::shared_ptr<AbandonedCards> abandoned;
-    std::shared_ptr<SaleRepository> sales{};
-    std::shared_ptr<DeviceLog> log{};
   };
 
   // How long a card payment waits for its sound at most.

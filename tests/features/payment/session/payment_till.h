@@ -43,16 +43,7 @@ struct Till {
   std::function<QCoro::Task<>()>& sound = seams.sound;
   bool& paymentsaveMachine = seams.machineCannotSendBack;
   std::unique_ptr<PaymentController> payment =
-      std::make_unique<PaymentController>(PaymentController::Services{.basket = sale.notifier,
-                                                                      .due = seams,
-                                                                      .drawer = seams,
-                                                                      .machines = seams,
-                                                                      .shift = seams,
-                                                                      .sound = seams,
-                                                                      .pending = pc.cards,
-                                                                      .abandoned = abandoned,
-                                                                      .sales = world.sales,
-                                                                      .log = log});
+      std::make_unique<PaymentController>(seams.paymentServices(sale.notifier, pc.cards, abandoned, world.sales, log));
 
   Till(OpenSaleWorld& w, Pc& p) : world(w), pc(p) {
     seams.machine = [this] { return std::static_pointer_cast<CardTerminal>(terminal); };

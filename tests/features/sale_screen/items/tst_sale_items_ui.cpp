@@ -54,18 +54,10 @@ struct DemoTill {
   std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
   FakePaymentServices seams{notifier};
-  PaymentController payment{PaymentController::Services{
-      .basket = notifier,
-      .due = seams,
-      .drawer = seams,
-      .machines = seams,
-      .shift = seams,
-      .sound = seams,
-      .pending = cards,
-      .abandoned =
-          std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = sales, .log = log}),
-      .sales = sales,
-      .log = log}};
+  PaymentController payment{seams.paymentServices(
+      notifier, cards,
+      std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = sales, .log = log}), sales,
+      log)};
   std::shared_ptr<HardwareConfigNotifier> config = std::make_shared<HardwareConfigNotifier>(
       HardwareConfig::defaults().copyWith(
           {.printer = PrinterDriver::practice, .drawer = DrawerDriver::practice, .terminal = TerminalDriver::practice}),
