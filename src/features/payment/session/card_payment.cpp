@@ -119,7 +119,7 @@ QCoro::Task<> CardPayment::card() {
   std::shared_ptr<CardTerminal> terminal = _services.machines.terminal();
   if (!terminal || !terminal->linked()) {
     const bool byHand = _services.machines.cardByHand();
-    const bool allowed = byHand && !(state().cashbackPence > 0);
+    const bool allowed = byHand && state().cashbackPence <= 0;
     std::optional<QString> reason = _services.machines.notLinkedReason();
     logEntry(allowed ? QStringLiteral("card by hand") : QStringLiteral("card refused"), allowed,
              reason.value_or(QStringLiteral("No card machine linked.")), std::nullopt, std::nullopt);
