@@ -88,7 +88,8 @@ QCoro::Task<OrderedJson> RestCardPaymentsApi::cancel(QString reference) {
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::abandon(QString reference) {
   const QString authorization = co_await auth();
-  auto abandoning = _client.post(paymentPath(reference, "/abandon"), authorization, {.receiveTimeout = kLongReceiveTimeout});
+  auto abandoning =
+      _client.post(paymentPath(reference, "/abandon"), authorization, {.receiveTimeout = kLongReceiveTimeout});
   co_return co_await std::move(abandoning);
 }
 
@@ -101,6 +102,6 @@ QCoro::Task<OrderedJson> RestCardPaymentsApi::terminal() {
 QCoro::Task<OrderedJson> RestCardPaymentsApi::refund(CardRefundRequest request) {
   const QString authorization = co_await auth();
   auto refunding = _client.post(QStringLiteral("/card-payments/refunds"), authorization,
-                            {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
+                                {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
   co_return co_await std::move(refunding);
 }

@@ -283,7 +283,7 @@ QCoro::Task<std::optional<CardResult>> LinkedCardTerminal::recover(QString refer
   std::exception_ptr failure;
   try {
     auto tracking = follow(reference, following, std::move(first),
-                        Callbacks{options.confirmSignature, options.onNotice, options.onProgress});
+                           Callbacks{options.confirmSignature, options.onNotice, options.onProgress});
     CardResult result = co_await std::move(tracking);
     untrack(reference, following);
     co_return result;
