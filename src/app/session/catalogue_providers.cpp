@@ -13,7 +13,7 @@
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "core/hardware/till_devices.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/session/product_watch.h"
 #include "keelson/errors.h"
 

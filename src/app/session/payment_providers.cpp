@@ -35,13 +35,139 @@ bool paymentsaveLinked(const LinkedCardMachineNotifier& linked) {
   return id && cardMachineMakerOf(*id) == CardMachineMaker::paymentsave;
 }
 
-qint64 winningsCredit(const CashLines& lines, const BasketNotifier& basket) {
+qint64 winningsOnSale(const CashLines& lines, const BasketNotifier& basket) {
   qint64 paid = 0;
   for (const CashLine& line : paidOutsOnSale(lines, basket)) paid += line.amountPence;
   const BasketPtr& sale = basket.basket();
   const qint64 due = sale->subtotalPence() - sale->discountPence();
   return std::clamp<qint64>(paid, 0, std::max<qint64>(due, 0));
 }
+
+// What the open sale owes besides its tenders, from its basket and cash lines.
+class OpenSaleDue final : public SaleDue {
+ public:
+  OpenSaleDue(std::shared_ptr<BasketNotifier> basket, std::shared_ptr<CashLines> lines)
+      : _basket(std::move(basket)), _lines(std::move(lines)) {}
+
+  [[nodiscard]] qint64 payableTotal() const override {
+    return _basket->basket()->totalPence() - winningsOnSale(*_lines, *_basket);
+  }
+  [[nodiscard]] QList<CashLine> paidOuts() const override { return paidOutsOnSale(*_lines, *_basket); }
+  [[nodiscard]] qint64 winningsCredit() const override { return winningsOnSale(*_lines, *_basket); }
+  void clearPaidOuts() override { _lines->clear(); }
+
+ private:
+  std::shared_ptr<BasketNotifier> _basket;
+  std::shared_ptr<CashLines> _lines;
+};
+
+// The drawer's expected cash from the open shift's figures.
+class ShiftDrawerChange final : public DrawerChange {
+ public:
+  ShiftDrawerChange(bool warning, std::shared_ptr<DrawerCash> cash) : _warning(warning), _cash(std::move(cash)) {}
+
+  [[nodiscard]] bool shortChangeWarning() const override { return _warning; }
+  QCoro::Task<std::optional<qint64>> expectedCash() override {
+    auto reading = (*_cash)();
+    const std::optional<std::int64_t> pence = co_await std::move(reading);
+    co_return pence;
+  }
+  // The expected cash is read afresh at every check, so a float topped up
+  // since counts without more ado: there is nothing kept to refresh.
+  void refresh() override {}
+
+ private:
+  bool _warning;
+  std::shared_ptr<DrawerCash> _cash;
+};
+
+// The till's card machines as its devices hold them now; none once the
+// devices are gone.
+class TillCardMachines final : public CardMachines {
+ public:
+  TillCardMachines(std::weak_ptr<TillDevices> devices, std::shared_ptr<LinkedCardMachineNotifier> linked)
+      : _devices(std::move(devices)), _linked(std::move(linked)) {}
+
+  [[nodiscard]] std::shared_ptr<CardTerminal> terminal() const override {
+    auto living = _devices.lock();
+    return living ? living->terminal() : nullptr;
+  }
+  [[nodiscard]] std::shared_ptr<CardTerminal> followUpTerminal() const override {
+    auto living = _devices.lock();
+    return living ? living->followUpTerminal() : nullptr;
+  }
+  QCoro::Task<> linkReady() override {
+    if (auto living = _devices.lock()) co_await living->cardLinkReady();
+  }
+  [[nodiscard]] bool cardByHand() const override {
+    auto living = _devices.lock();
+    return living && living->cardByHand();
+  }
+  [[nodiscard]] std::optional<QString> notLinkedReason() const override {
+    auto living = _devices.lock();
+    if (living && living->config().terminal == TerminalDriver::standalone) {
+      return QStringLiteral("This PC’s card machine setting is Not linked.");
+    }
+    return std::nullopt;
+  }
+  [[nodiscard]] bool cannotSendBack() const override { return paymentsaveLinked(*_linked); }
+
+ private:
+  std::weak_ptr<TillDevices> _devices;
+  std::shared_ptr<LinkedCardMachineNotifier> _linked;
+};
+
+class SessionShift final : public TillShift {
+ public:
+  explicit SessionShift(std::shared_ptr<ShiftHolder> shift) : _shift(std::move(shift)) {}
+  [[nodiscard]] std::optional<QString> openShiftId() const override {
+    return _shift->value() ? std::optional<QString>(_shift->value()->id) : std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<ShiftHolder> _shift;
+};
+
+class TillCardSound final : public CardSound {
+ public:
+  explicit TillCardSound(std::shared_ptr<TillSound> sounds) : _sounds(std::move(sounds)) {}
+  QCoro::Task<> play() override { return _sounds->cardProcessing(); }
+
+ private:
+  std::shared_ptr<TillSound> _sounds;
+};
+
+// The session's payment with the seams it was made over; the controller is
+// declared last, so it goes before the values it uses.
+struct PaymentSession {
+  explicit PaymentSession(ProviderContainer& ref)
+      : basket(ref.read(basketProvider)),
+        due(basket, ref.read(cashLinesProvider)),
+        drawer(*ref.read(shortChangeWarningProvider), ref.read(drawerCashProvider)),
+        devices(ref.read(tillDevicesProvider)),
+        machines(devices, ref.read(linkedCardMachineProvider)),
+        shift(ref.read(currentShiftProvider)),
+        sound(ref.read(tillSoundProvider)),
+        payment(PaymentController::Services{.cards = {.basket = *basket,
+                                                      .due = due,
+                                                      .machines = machines,
+                                                      .shift = shift,
+                                                      .sound = sound,
+                                                      .pending = ref.read(pendingCardStoreProvider),
+                                                      .abandoned = ref.read(abandonedCardsProvider),
+                                                      .sales = ref.read(saleRepositoryProvider),
+                                                      .log = ref.read(deviceLogProvider)},
+                                            .drawer = drawer}) {}
+
+  std::shared_ptr<BasketNotifier> basket;
+  OpenSaleDue due;
+  ShiftDrawerChange drawer;
+  std::shared_ptr<TillDevices> devices;
+  TillCardMachines machines;
+  SessionShift shift;
+  TillCardSound sound;
+  PaymentController payment;
+};
 
 }  // namespace
 
@@ -65,65 +191,8 @@ const Provider<FlagHolder> paymentWindowOpenProvider{
 
 const Provider<PaymentController> paymentProvider{
     "paymentProvider", [](ProviderContainer& ref) {
-      auto basket = ref.read(basketProvider);
-      auto cashLines = ref.read(cashLinesProvider);
-      auto devices = ref.read(tillDevicesProvider);
-      auto shift = ref.read(currentShiftProvider);
-      const bool shortChangeWarning = *ref.read(shortChangeWarningProvider);
-      auto drawerCash = ref.read(drawerCashProvider);
-      auto sounds = ref.read(tillSoundProvider);
-      auto linkedMachine = ref.read(linkedCardMachineProvider);
-      std::weak_ptr<TillDevices> weakDevices = devices;
-      BasketNotifier* sale = basket.get();
-      CashLines* lines = cashLines.get();
-      PaymentController::Services services{
-          .basket = sale,
-          .payableTotal = [sale, lines] { return sale->basket()->totalPence() - winningsCredit(*lines, *sale); },
-          .pending = ref.read(pendingCardStoreProvider),
-          .abandoned = ref.read(abandonedCardsProvider),
-          .sales = ref.read(saleRepositoryProvider),
-          .log = ref.read(deviceLogProvider),
-          .terminal = [weakDevices]() -> std::shared_ptr<CardTerminal> {
-            auto living = weakDevices.lock();
-            return living ? living->terminal() : nullptr;
-          },
-          .followUpTerminal = [weakDevices]() -> std::shared_ptr<CardTerminal> {
-            auto living = weakDevices.lock();
-            return living ? living->followUpTerminal() : nullptr;
-          },
-          .cardLinkReady = [weakDevices]() -> QCoro::Task<> {
-            if (auto living = weakDevices.lock()) co_await living->cardLinkReady();
-          },
-          .cardByHand =
-              [weakDevices] {
-                auto living = weakDevices.lock();
-                return living && living->cardByHand();
-              },
-          .notLinkedReason = [weakDevices]() -> std::optional<QString> {
-            auto living = weakDevices.lock();
-            if (living && living->config().terminal == TerminalDriver::standalone) {
-              return QStringLiteral("This PC’s card machine setting is Not linked.");
-            }
-            return std::nullopt;
-          },
-          .openShiftId = [shift]() -> std::optional<QString> {
-            return shift->value() ? std::optional<QString>(shift->value()->id) : std::nullopt;
-          },
-          .paidOuts = [sale, lines] { return paidOutsOnSale(*lines, *sale); },
-          .winningsCredit = [sale, lines] { return winningsCredit(*lines, *sale); },
-          .clearCashLines = [lines] { lines->clear(); },
-          .shortChangeWarning = [shortChangeWarning] { return shortChangeWarning; },
-          // The drawer's expected cash is read afresh at every check, so a
-          // float topped up since counts without more ado.
-          .drawerCash = [drawerCash]() -> QCoro::Task<std::optional<qint64>> {
-            auto reading = (*drawerCash)();
-            const std::optional<std::int64_t> pence = co_await reading;
-            co_return pence;
-          },
-          .refreshDrawerCash = {},
-          .cardSound = [sounds] { return sounds->cardProcessing(); },
-          .machineCannotSendBack = [linkedMachine] { return paymentsaveLinked(*linkedMachine); }};
-      auto payment = std::make_shared<PaymentController>(std::move(services));
+      auto session = std::make_shared<PaymentSession>(ref);
+      std::shared_ptr<PaymentController> payment(session, &session->payment);
       // The open sale asks the payment about tenders and cashback from now on;
       // a cashback it held until now (brought back with a saved sale) moves over.
       const std::int64_t heldCashback = ref.read(openSaleContextProvider)->paymentCashbackPence();
@@ -148,16 +217,7 @@ const Provider<PaymentController> paymentProvider{
         co_return card->cashbackPence;
       };
       if (heldCashback > 0) payment->setCashback(heldCashback);
-      // The controller goes before the values it was made over.
-      struct Held {
-        std::shared_ptr<BasketNotifier> basket;
-        std::shared_ptr<CashLines> lines;
-        std::shared_ptr<TillDevices> devices;
-        std::shared_ptr<ShiftHolder> shift;
-        std::shared_ptr<PaymentController> payment;
-      };
-      auto held = std::make_shared<Held>(Held{basket, cashLines, devices, shift, payment});
-      return std::shared_ptr<PaymentController>(held, payment.get());
+      return payment;
     }};
 
 CardByHandApproval cardByHandApprovalOf(ProviderContainer& container) {

@@ -14,11 +14,11 @@
 #include "app/session/session_providers.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/abandoned_cards.h"
 #include "features/payment/domain/card_refunds.h"
-#include "features/payment/domain/payment_controller.h"
 #include "features/payment/presentation/card_refund.h"
 #include "features/payment/presentation/card_window.h"
+#include "features/payment/session/abandoned_cards.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "keelson/platform/provider_container.h"
 

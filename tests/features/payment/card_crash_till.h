@@ -19,8 +19,8 @@
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/linked_card_terminal.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/abandoned_cards.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/abandoned_cards.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/data/powersync_sale_repository.h"
 #include "features/sale/session/open_sale_fixture.h"
 #include "features/sale/session/restart_shop.h"
@@ -28,6 +28,7 @@
 #include "keelson/storage/device_local_store.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "support/fake_clock.h"
+#include "support/fake_payment_services.h"
 #include "support/task_wait.h"
 
 inline const QString kCrashKeyHex = QStringLiteral("3c1f9a0b6d2e47c8a5b9e0f1d2c3b4a5968778695a4b3c2d1e0f9e8d7c6b5a41");
@@ -84,6 +85,7 @@ struct CardCrashTill {
   std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
   std::shared_ptr<AbandonedCards> abandoned;
+  std::unique_ptr<FakePaymentServices> seams;
   std::unique_ptr<PaymentController> payment;
 
   // `shiftId` is the shift open on the till; `askBackend` lets the abandoned
@@ -99,27 +101,11 @@ struct CardCrashTill {
         cashLines, leftOpen);
     abandoned = std::make_shared<AbandonedCards>(
         AbandonedCards::Services{.store = cards, .api = askBackend ? api : nullptr, .sales = sales, .log = log});
-    payment = std::make_unique<PaymentController>(
-        PaymentController::Services{.basket = notifier.get(),
-                                    .payableTotal = [this] { return notifier->basket()->totalPence(); },
-                                    .pending = cards,
-                                    .abandoned = abandoned,
-                                    .sales = sales,
-                                    .log = log,
-                                    .terminal = [this] { return terminal; },
-                                    .followUpTerminal = [this] { return terminal; },
-                                    .cardLinkReady = {},
-                                    .cardByHand = [] { return false; },
-                                    .notLinkedReason = {},
-                                    .openShiftId = [this] { return context.shiftId; },
-                                    .paidOuts = {},
-                                    .winningsCredit = {},
-                                    .clearCashLines = {},
-                                    .shortChangeWarning = [] { return false; },
-                                    .drawerCash = {},
-                                    .refreshDrawerCash = {},
-                                    .cardSound = {},
-                                    .machineCannotSendBack = {}});
+    seams = std::make_unique<FakePaymentServices>(*notifier);
+    seams->machine = [this] { return terminal; };
+    seams->followUp = [this] { return terminal; };
+    seams->shift = [this] { return context.shiftId; };
+    payment = std::make_unique<PaymentController>(seams->paymentServices(*notifier, cards, abandoned, sales, log));
   }
 
   // Ends the till as a process exit would after everything it queued for the

@@ -13,11 +13,12 @@
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/linked_card_terminal.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/abandoned_cards.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/abandoned_cards.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/session/open_sale_fixture.h"
 #include "keelson/api/api_client.h"
 #include "support/fake_card_service.h"
+#include "support/fake_payment_services.h"
 
 inline QCoro::Task<std::optional<QString>> cardTillAuthorization() { co_return QStringLiteral("Till t1:secret"); }
 
@@ -45,37 +46,24 @@ struct CardTill {
   std::shared_ptr<CardTerminal> linked = std::make_shared<LinkedCardTerminal>(api, QStringLiteral("Teya card machine"));
   std::shared_ptr<CardTerminal> unlinked = std::make_shared<UnlinkedTerminal>();
   bool isLinked = true;
-  // The short-change check and the cash the drawer should hold.
-  bool shortWarning = false;
-  std::optional<qint64> drawer;
   std::shared_ptr<MemoryLocalStore> device = std::make_shared<MemoryLocalStore>();
   std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
   std::shared_ptr<AbandonedCards> abandoned =
       std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = world.sales, .log = log});
-  PaymentController payment{
-      PaymentController::Services{.basket = &sale.notifier,
-                                  .payableTotal = [this] { return sale.basket()->totalPence(); },
-                                  .pending = cards,
-                                  .abandoned = abandoned,
-                                  .sales = world.sales,
-                                  .log = log,
-                                  .terminal = [this] { return terminal(); },
-                                  .followUpTerminal = [this] { return linked; },
-                                  .cardLinkReady = {},
-                                  .cardByHand = [] { return true; },
-                                  .notLinkedReason = {},
-                                  .openShiftId = [this] { return sale.context.shiftId; },
-                                  .paidOuts = {},
-                                  .winningsCredit = {},
-                                  .clearCashLines = {},
-                                  .shortChangeWarning = [this] { return shortWarning; },
-                                  .drawerCash = [this]() -> QCoro::Task<std::optional<qint64>> { co_return drawer; },
-                                  .refreshDrawerCash = {},
-                                  .cardSound = {},
-                                  .machineCannotSendBack = {}}};
+  FakePaymentServices seams{sale.notifier};
+  PaymentController payment{seams.paymentServices(sale.notifier, cards, abandoned, world.sales, log)};
 
-  explicit CardTill(FakeClock& c) : clock(c) {}
+  // The short-change check and the cash the drawer should hold.
+  bool& shortWarning = seams.shortWarning;
+  std::optional<qint64>& drawer = seams.drawer;
+
+  explicit CardTill(FakeClock& c) : clock(c) {
+    seams.machine = [this] { return terminal(); };
+    seams.followUp = [this] { return linked; };
+    seams.byHand = true;
+    seams.shift = [this] { return sale.context.shiftId; };
+  }
 
   std::shared_ptr<CardTerminal> terminal() const { return isLinked ? linked : unlinked; }
   void sell(qint64 pence, const QString& id = QStringLiteral("a")) {

@@ -9,7 +9,7 @@
 #include "core/hardware/device_log.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/abandoned_cards.h"
+#include "features/payment/session/abandoned_cards.h"
 #include "features/sale/data/mock_sale_repository.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"

@@ -62,45 +62,46 @@ QString paymentPath(const QString& reference, const char* tail = "") {
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::start(CardStartRequest request) {
   const QString authorization = co_await auth();
-  auto call1 = _client.post(QStringLiteral("/card-payments"), authorization, {.body = request.toJson()});
-  co_return co_await call1;
+  auto starting = _client.post(QStringLiteral("/card-payments"), authorization, {.body = request.toJson()});
+  co_return co_await std::move(starting);
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::check(QString reference) {
   const QString authorization = co_await auth();
-  auto call2 = _client.get(paymentPath(reference), authorization);
-  co_return co_await call2;
+  auto checking = _client.get(paymentPath(reference), authorization);
+  co_return co_await std::move(checking);
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::signature(QString reference, bool accepted) {
   const QString authorization = co_await auth();
   OrderedJson body = OrderedJson::object();
   body["accepted"] = accepted;
-  auto call3 = _client.post(paymentPath(reference, "/signature"), authorization, {.body = std::move(body)});
-  co_return co_await call3;
+  auto signing = _client.post(paymentPath(reference, "/signature"), authorization, {.body = std::move(body)});
+  co_return co_await std::move(signing);
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::cancel(QString reference) {
   const QString authorization = co_await auth();
-  auto call4 = _client.post(paymentPath(reference, "/cancel"), authorization);
-  co_return co_await call4;
+  auto cancelling = _client.post(paymentPath(reference, "/cancel"), authorization);
+  co_return co_await std::move(cancelling);
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::abandon(QString reference) {
   const QString authorization = co_await auth();
-  auto call5 = _client.post(paymentPath(reference, "/abandon"), authorization, {.receiveTimeout = kLongReceiveTimeout});
-  co_return co_await call5;
+  auto abandoning =
+      _client.post(paymentPath(reference, "/abandon"), authorization, {.receiveTimeout = kLongReceiveTimeout});
+  co_return co_await std::move(abandoning);
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::terminal() {
   const QString authorization = co_await auth();
-  auto call6 = _client.get(QStringLiteral("/card-payments/terminal"), authorization);
-  co_return co_await call6;
+  auto reading = _client.get(QStringLiteral("/card-payments/terminal"), authorization);
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<OrderedJson> RestCardPaymentsApi::refund(CardRefundRequest request) {
   const QString authorization = co_await auth();
-  auto call7 = _client.post(QStringLiteral("/card-payments/refunds"), authorization,
-                            {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
-  co_return co_await call7;
+  auto refunding = _client.post(QStringLiteral("/card-payments/refunds"), authorization,
+                                {.body = request.toJson(), .receiveTimeout = kLongReceiveTimeout});
+  co_return co_await std::move(refunding);
 }

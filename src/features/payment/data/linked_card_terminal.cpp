@@ -225,8 +225,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::charge(qint64 amountPence, QString r
     std::optional<OrderedJson> first;
     std::exception_ptr startError;
     try {
-      auto call1 = following->unlessGivenUp(_api->start(std::move(request)));
-      first = co_await call1;
+      auto starting = following->unlessGivenUp(_api->start(std::move(request)));
+      first = co_await std::move(starting);
       if (!first) {
         untrack(reference, following);
         co_return resultOf(reference, CardOutcome::unconfirmed, OrderedJson::object());
@@ -247,8 +247,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::charge(qint64 amountPence, QString r
       if (surelyNotStarted) throw problem(startError, QStringLiteral("start"));
       // The start may have reached the backend: ask before giving anything up.
       try {
-        auto call2 = _api->check(reference);
-        first = co_await call2;
+        auto checking = _api->check(reference);
+        first = co_await std::move(checking);
         if (statusOf(*first) == QLatin1String("failed")) throw problem(startError, QStringLiteral("start"));
       } catch (const HardwareException&) {
         throw;
@@ -259,8 +259,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::charge(qint64 amountPence, QString r
         first.reset();
       }
     }
-    auto call3 = follow(reference, following, std::move(first), std::move(callbacks));
-    CardResult result = co_await call3;
+    auto tracking = follow(reference, following, std::move(first), std::move(callbacks));
+    CardResult result = co_await std::move(tracking);
     untrack(reference, following);
     co_return result;
   } catch (...) {
@@ -273,8 +273,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::charge(qint64 amountPence, QString r
 QCoro::Task<std::optional<CardResult>> LinkedCardTerminal::recover(QString reference, CardRecoverOptions options) {
   std::optional<OrderedJson> first;
   try {
-    auto call4 = _api->check(reference);
-    first = co_await call4;
+    auto checking = _api->check(reference);
+    first = co_await std::move(checking);
   } catch (const ApiException& api) {
     if (api.code() == QLatin1String("not_found")) co_return std::nullopt;
   } catch (...) {
@@ -282,9 +282,9 @@ QCoro::Task<std::optional<CardResult>> LinkedCardTerminal::recover(QString refer
   auto following = track(reference);
   std::exception_ptr failure;
   try {
-    auto call5 = follow(reference, following, std::move(first),
-                        Callbacks{options.confirmSignature, options.onNotice, options.onProgress});
-    CardResult result = co_await call5;
+    auto tracking = follow(reference, following, std::move(first),
+                           Callbacks{options.confirmSignature, options.onNotice, options.onProgress});
+    CardResult result = co_await std::move(tracking);
     untrack(reference, following);
     co_return result;
   } catch (...) {
@@ -324,8 +324,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::follow(QString reference, std::share
         bool accepted = false;
         if (callbacks.confirmSignature) accepted = co_await callbacks.confirmSignature();
         try {
-          auto call6 = _api->signature(reference, accepted);
-          current = co_await call6;
+          auto signing = _api->signature(reference, accepted);
+          current = co_await std::move(signing);
         } catch (...) {
           report(callbacks.onProgress, CardStage::unreachable);
           last = answer;
@@ -341,8 +341,8 @@ QCoro::Task<CardResult> LinkedCardTerminal::follow(QString reference, std::share
     auto pausing = following->wait(kPollEvery);
     if (!co_await pausing) co_return resultOf(reference, CardOutcome::unconfirmed, last);
     try {
-      auto call7 = following->unlessGivenUp(_api->check(reference));
-      std::optional<OrderedJson> answer = co_await call7;
+      auto checking = following->unlessGivenUp(_api->check(reference));
+      std::optional<OrderedJson> answer = co_await std::move(checking);
       if (!answer) co_return resultOf(reference, CardOutcome::unconfirmed, last);
       current = std::move(answer);
     } catch (...) {
@@ -356,8 +356,8 @@ QCoro::Task<> LinkedCardTerminal::cancel(QString reference, bool force) {
   // The count starts when staff ask, not when the backend answers.
   if (following) following->giveUpIn(kGiveUpAfterCancel);
   try {
-    auto call8 = _api->cancel(reference);
-    co_await call8;
+    auto cancelling = _api->cancel(reference);
+    co_await std::move(cancelling);
   } catch (const ApiException& api) {
     if (api.status() == 409 && !force) {
       if (following) following->keepWaiting();

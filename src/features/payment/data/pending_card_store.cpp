@@ -143,8 +143,8 @@ QCoro::Task<> PendingCardStore::write(LocalDocument document) {
 }
 
 QCoro::Task<std::optional<PendingCard>> PendingCardStore::read() {
-  auto call1 = _store->readJson(QString::fromLatin1(kPending));
-  const std::optional<LocalDocument> document = co_await call1;
+  auto reading = _store->readJson(QString::fromLatin1(kPending));
+  const std::optional<LocalDocument> document = co_await std::move(reading);
   if (!document) co_return std::nullopt;
   co_return PendingCard::fromJson(*document);
 }
@@ -154,8 +154,8 @@ QCoro::Task<> PendingCardStore::save(PendingCard card) {
   LocalDocument next = card.toJson();
   const LocalDocument kept = takenOnly(co_await reading);
   if (kept.contains(kTaken)) next[kTaken] = kept.at(kTaken);
-  auto call2 = write(std::move(next));
-  co_await call2;
+  auto writing = write(std::move(next));
+  co_await std::move(writing);
 }
 
 QCoro::Task<> PendingCardStore::clear() {
@@ -199,8 +199,8 @@ QCoro::Task<> PendingCardStore::clearAll() {
 
 QCoro::Task<QList<AbandonedCard>> PendingCardStore::readAbandoned() {
   QList<AbandonedCard> cards;
-  auto call3 = _store->readJson(QString::fromLatin1(kAbandoned));
-  const std::optional<LocalDocument> document = co_await call3;
+  auto reading = _store->readJson(QString::fromLatin1(kAbandoned));
+  const std::optional<LocalDocument> document = co_await std::move(reading);
   if (!document) co_return cards;
   const OrderedJson* payments = fieldOf(*document, "payments");
   if (!payments || !payments->is_array()) co_return cards;
@@ -213,14 +213,14 @@ QCoro::Task<QList<AbandonedCard>> PendingCardStore::readAbandoned() {
 
 QCoro::Task<> PendingCardStore::writeAbandoned(QList<AbandonedCard> cards) {
   if (cards.isEmpty()) {
-    auto call4 = _store->deleteJson(QString::fromLatin1(kAbandoned));
-    co_await call4;
+    auto deleting = _store->deleteJson(QString::fromLatin1(kAbandoned));
+    co_await std::move(deleting);
     co_return;
   }
   OrderedJson payments = OrderedJson::array();
   for (const AbandonedCard& card : cards) payments.push_back(card.toJson());
   LocalDocument document = LocalDocument::object();
   document["payments"] = std::move(payments);
-  auto call5 = _store->writeJson(QString::fromLatin1(kAbandoned), std::move(document));
-  co_await call5;
+  auto writing = _store->writeJson(QString::fromLatin1(kAbandoned), std::move(document));
+  co_await std::move(writing);
 }

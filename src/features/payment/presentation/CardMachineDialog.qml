@@ -1,7 +1,7 @@
-// The card window: follows the card machine while a card is taken, asks
-// staff to check a signature or say whether the payment was approved, offers
-// Cancel, and shows why a card was not taken. Only a failed window can be
-// closed; a tap outside never closes it.
+// The card window, for a card payment or a refund to a card: follows the card
+// machine, asks staff to check a signature or say whether the machine took
+// the money, offers Cancel, and shows why nothing went through. Only a failed
+// window can be closed; a tap outside never closes it.
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
@@ -10,7 +10,7 @@ import Vantrel.Payment
 Item {
     id: root
 
-    required property CardWindow controller
+    required property CardRunWindow controller
     function open() { frame.open() }
 
     anchors.fill: parent
@@ -29,7 +29,7 @@ Item {
         closeAction: () => root.controller.close()
 
         Column {
-            objectName: "card-machine-dialog"
+            objectName: root.controller.windowName
             width: parent.width
             spacing: 18
 
@@ -61,17 +61,16 @@ Item {
             }
 
             Row {
-                visible: root.controller.face === "signature" || root.controller.face === "askApproved"
+                visible: root.controller.face === CardRunWindow.Signature || root.controller.face === CardRunWindow.Ask
                 width: parent.width
                 spacing: 12
-                readonly property bool signature: root.controller.face === "signature"
 
                 PosButton {
                     objectName: "card-answer-no"
                     width: (parent.width - 12) / 2
                     height: 72
                     kind: "outline"
-                    label: parent.signature ? "No, decline" : "No, not approved"
+                    label: root.controller.noLabel
                     action: () => root.controller.answer(false)
                 }
                 PosButton {
@@ -79,13 +78,13 @@ Item {
                     width: (parent.width - 12) / 2
                     height: 72
                     kind: "success"
-                    label: parent.signature ? "Yes, it matches" : "Yes, approved"
+                    label: root.controller.yesLabel
                     action: () => root.controller.answer(true)
                 }
             }
 
             Column {
-                visible: root.controller.face === "progress"
+                visible: root.controller.face === CardRunWindow.Progress
                 width: parent.width
                 spacing: 14
 
@@ -112,7 +111,7 @@ Item {
                     width: parent.width
                     height: 72
                     kind: "destructive"
-                    label: root.controller.cancelling ? "Cancelling…" : "Cancel payment"
+                    label: root.controller.cancelLabel
                     action: root.controller.cancelling ? null : () => root.controller.cancel()
                 }
             }

@@ -8,10 +8,10 @@
 #include <qcoro/qcorosignal.h>
 
 #include "features/payment/data/linked_card_terminal.h"
-#include "features/payment/domain/abandoned_cards.h"
 #include "features/payment/presentation/card_approved.h"
 #include "features/payment/presentation/card_window.h"
 #include "features/payment/presentation/card_words.h"
+#include "features/payment/session/abandoned_cards.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
@@ -43,7 +43,7 @@ struct CardRefundWindow::Question {
 
 CardRefundWindow::CardRefundWindow(qint64 pence, std::optional<QString> refundOf, CardRefundServices services,
                                    QObject* parent)
-    : QObject(parent),
+    : CardRunWindow(parent),
       _pence(pence),
       _refundOf(std::move(refundOf)),
       _services(std::move(services)),
@@ -100,11 +100,11 @@ QString CardRefundWindow::icon() const {
 
 QString CardRefundWindow::amountText() const { return formatPence(_pence); }
 
-QString CardRefundWindow::face() const {
-  if (_failure) return QStringLiteral("failed");
-  if (_stage == CardFlowStage::signature) return QStringLiteral("signature");
-  if (_stage == CardFlowStage::askApproved) return QStringLiteral("askRefunded");
-  return QStringLiteral("progress");
+CardRefundWindow::Face CardRefundWindow::face() const {
+  if (_failure) return Face::Failed;
+  if (_stage == CardFlowStage::signature) return Face::Signature;
+  if (_stage == CardFlowStage::askApproved) return Face::Ask;
+  return Face::Progress;
 }
 
 bool CardRefundWindow::stillWaiting() const { return !_failure && _longWait && _stage != CardFlowStage::unreachable; }
@@ -205,7 +205,7 @@ QCoro::Task<> CardRefundWindow::run() {
                          .kind = CardKind::refund,
                          .shiftId = std::nullopt,
                          .refundOf = _refundOf};
-  auto sounding = cardSoundWithin(_services.cardSound, PaymentController::kCardSoundLimit);
+  auto sounding = cardSoundWithin(_services.cardSound, CardPayment::kSoundLimit);
   co_await sounding;
   if (!self || _closed) {
     // Nothing was stored yet; a stale document of this refund is not left behind.
@@ -305,7 +305,7 @@ QCoro::Task<std::optional<CardResult>> refundOnCardMachine(QQuickItem* over, qin
   auto* window = new CardRefundWindow(pence, std::move(refundOf), std::move(services));
   QPointer<CardRefundWindow> alive(window);
   QPointer<QQuickItem> dialog = openDialogOver(
-      screen, QStringLiteral("Vantrel/Payment/presentation/CardRefundDialog.qml"), window, "the card refund window");
+      screen, QStringLiteral("Vantrel/Payment/presentation/CardMachineDialog.qml"), window, "the card refund window");
   auto running = window->run();
   if (!window->isClosed()) co_await qCoro(window, &CardRefundWindow::closed);
   const std::optional<CardResult> result = alive ? alive->result() : std::nullopt;

@@ -19,7 +19,8 @@
 
 #include "core/hardware/card_terminal.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/presentation/card_run_window.h"
+#include "features/payment/session/card_payment.h"
 
 class AbandonedCards;
 class DeviceLog;
@@ -35,46 +36,40 @@ struct CardRefundServices {
   std::function<QCoro::Task<>()> cardSound{};
 };
 
-class CardRefundWindow : public QObject {
+// The card refund's window, which runs the refund on the machine itself.
+class CardRefundWindow final : public CardRunWindow {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by refundOnCardMachine")
-  Q_PROPERTY(QString title READ title NOTIFY stateChanged)
-  Q_PROPERTY(QString text READ text NOTIFY stateChanged)
-  Q_PROPERTY(QString icon READ icon NOTIFY stateChanged)
-  Q_PROPERTY(QString amountText READ amountText CONSTANT)
-  Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
-  Q_PROPERTY(QString face READ face NOTIFY stateChanged)
-  Q_PROPERTY(bool stillWaiting READ stillWaiting NOTIFY stateChanged)
-  Q_PROPERTY(bool cancelShown READ cancelShown NOTIFY stateChanged)
-  Q_PROPERTY(bool cancelling READ cancelling NOTIFY stateChanged)
 
  public:
   CardRefundWindow(qint64 pence, std::optional<QString> refundOf, CardRefundServices services,
                    QObject* parent = nullptr);
   ~CardRefundWindow() override;
 
-  [[nodiscard]] QString title() const;
-  [[nodiscard]] QString text() const;
-  [[nodiscard]] QString icon() const;
-  [[nodiscard]] QString amountText() const;
-  [[nodiscard]] bool failed() const { return _failure.has_value(); }
-  [[nodiscard]] QString face() const;
-  [[nodiscard]] bool stillWaiting() const;
-  [[nodiscard]] bool cancelShown() const;
-  [[nodiscard]] bool cancelling() const { return _cancelling; }
+  [[nodiscard]] QString windowName() const override { return QStringLiteral("card-refund-dialog"); }
+  [[nodiscard]] QString title() const override;
+  [[nodiscard]] QString text() const override;
+  [[nodiscard]] QString icon() const override;
+  [[nodiscard]] QString amountText() const override;
+  [[nodiscard]] bool failed() const override { return _failure.has_value(); }
+  [[nodiscard]] Face face() const override;
+  [[nodiscard]] bool stillWaiting() const override;
+  [[nodiscard]] bool cancelShown() const override;
+  [[nodiscard]] bool cancelling() const override { return _cancelling; }
   [[nodiscard]] const QString& reference() const { return _reference; }
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] const std::optional<CardResult>& result() const { return _result; }
 
   QCoro::Task<> run();
-  Q_INVOKABLE void answer(bool yes);
-  Q_INVOKABLE void cancel();
-  Q_INVOKABLE void close();
+  void answer(bool yes) override;
+  void cancel() override;
+  void close() override;
 
- signals:
-  void stateChanged();
-  void closed();
+ protected:
+  [[nodiscard]] QString askNoWords() const override { return QStringLiteral("No"); }
+  [[nodiscard]] QString askYesWords() const override { return QStringLiteral("Yes"); }
+  [[nodiscard]] QString cancelWords() const override { return QStringLiteral("Cancel refund"); }
 
  private:
   struct Question;

@@ -89,7 +89,7 @@ void CardRunEnd::end(std::exception_ptr failure) {
 // --- The card window ---
 
 CardWindow::CardWindow(PaymentController* payment, std::shared_ptr<CardRunEnd> run, bool resuming, QObject* parent)
-    : QObject(parent), _payment(payment), _run(std::move(run)), _resuming(resuming) {
+    : CardRunWindow(parent), _payment(payment), _run(std::move(run)), _resuming(resuming) {
   if (_payment) connect(_payment, &PaymentController::changed, this, &CardWindow::stateChanged);
   _longWaitTimer = new SeamTimer(this);
   _longWaitTimer->setSingleShot(true);
@@ -181,15 +181,15 @@ QString CardWindow::amountText() const {
   return {};
 }
 
-QString CardWindow::face() const {
-  if (_failed) return QStringLiteral("failed");
+CardWindow::Face CardWindow::face() const {
+  if (_failed) return Face::Failed;
   switch (stage().value_or(CardFlowStage::waiting)) {
     case CardFlowStage::signature:
-      return QStringLiteral("signature");
+      return Face::Signature;
     case CardFlowStage::askApproved:
-      return QStringLiteral("askApproved");
+      return Face::Ask;
     default:
-      return QStringLiteral("progress");
+      return Face::Progress;
   }
 }
 

@@ -18,7 +18,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/presentation/card_run_window.h"
+#include "features/payment/session/payment_controller.h"
 #include "keelson/platform/clock.h"
 
 class QQuickItem;
@@ -46,46 +47,37 @@ class CardRunEnd : public QObject {
   std::exception_ptr _failure;
 };
 
-class CardWindow : public QObject {
+// The card payment's window over the payment controller's card flow.
+class CardWindow final : public CardRunWindow {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the card window runner")
-  Q_PROPERTY(QString title READ title NOTIFY stateChanged)
-  Q_PROPERTY(QString text READ text NOTIFY stateChanged)
-  Q_PROPERTY(QString icon READ icon NOTIFY stateChanged)
-  Q_PROPERTY(QString amountText READ amountText NOTIFY stateChanged)
-  Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
-  // "failed", "signature", "askApproved" or "progress".
-  Q_PROPERTY(QString face READ face NOTIFY stateChanged)
-  Q_PROPERTY(bool stillWaiting READ stillWaiting NOTIFY stateChanged)
-  Q_PROPERTY(bool cancelShown READ cancelShown NOTIFY stateChanged)
-  Q_PROPERTY(bool cancelling READ cancelling NOTIFY stateChanged)
 
  public:
   CardWindow(PaymentController* payment, std::shared_ptr<CardRunEnd> run, bool resuming, QObject* parent = nullptr);
 
-  [[nodiscard]] QString title() const;
-  [[nodiscard]] QString text() const;
-  [[nodiscard]] QString icon() const;
-  [[nodiscard]] QString amountText() const;
-  [[nodiscard]] bool failed() const { return _failed; }
-  [[nodiscard]] QString face() const;
-  [[nodiscard]] bool stillWaiting() const;
-  [[nodiscard]] bool cancelShown() const;
-  [[nodiscard]] bool cancelling() const;
+  [[nodiscard]] QString windowName() const override { return QStringLiteral("card-machine-dialog"); }
+  [[nodiscard]] QString title() const override;
+  [[nodiscard]] QString text() const override;
+  [[nodiscard]] QString icon() const override;
+  [[nodiscard]] QString amountText() const override;
+  [[nodiscard]] bool failed() const override { return _failed; }
+  [[nodiscard]] Face face() const override;
+  [[nodiscard]] bool stillWaiting() const override;
+  [[nodiscard]] bool cancelShown() const override;
+  [[nodiscard]] bool cancelling() const override;
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] bool cancelPressed() const { return _cancelPressed; }
   [[nodiscard]] const std::optional<ApprovedCard>& approved() const { return _approved; }
 
-  // The yes and no of the signature check and of "Was it approved?".
-  Q_INVOKABLE void answer(bool yes);
-  Q_INVOKABLE void cancel();
-  // "Close" of a failed window.
-  Q_INVOKABLE void close();
+  void answer(bool yes) override;
+  void cancel() override;
+  void close() override;
 
- signals:
-  void stateChanged();
-  void closed();
+ protected:
+  [[nodiscard]] QString askNoWords() const override { return QStringLiteral("No, not approved"); }
+  [[nodiscard]] QString askYesWords() const override { return QStringLiteral("Yes, approved"); }
+  [[nodiscard]] QString cancelWords() const override { return QStringLiteral("Cancel payment"); }
 
  private:
   [[nodiscard]] std::optional<CardFlowStage> stage() const;

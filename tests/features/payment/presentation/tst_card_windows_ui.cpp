@@ -44,6 +44,14 @@ class TestCardWindowsUi : public QObject {
     }
     return {};
   }
+  CardRefundServices refundServices() {
+    return CardRefundServices{.cardLinkReady = {},
+                              .terminal = [this] { return till->terminal(); },
+                              .pending = till->cards,
+                              .abandoned = till->abandoned,
+                              .log = till->log,
+                              .cardSound = {}};
+  }
   CardWindowServices services() {
     return CardWindowServices{.payment = &till->payment,
                               .cardLinkReady = {},
@@ -345,13 +353,7 @@ class TestCardWindowsUi : public QObject {
     QFETCH(int, abandoned);
     till->isLinked = linked;
     if (!machine.isEmpty()) till->machineSays(machine);
-    CardRefundServices services{.cardLinkReady = {},
-                                .terminal = [this] { return till->terminal(); },
-                                .pending = till->cards,
-                                .abandoned = till->abandoned,
-                                .log = till->log,
-                                .cardSound = {}};
-    auto refunding = refundOnCardMachine(screen(), 1500, QStringLiteral("P1"), services);
+    auto refunding = refundOnCardMachine(screen(), 1500, QStringLiteral("P1"), refundServices());
     QVERIFY(till->pumpUntil([&] { return shown(find("card-refund-dialog")) || refunding.isReady(); }));
     if (linked) {
       QVERIFY(till->pumpUntil([&] { return till->service.checked > 0 || refunding.isReady(); }));
@@ -385,6 +387,61 @@ class TestCardWindowsUi : public QObject {
     QVERIFY(!till->pending());
     QCOMPARE(awaitTask(till->cards->readAbandoned()).size(), abandoned);
     if (!linked) QVERIFY(till->backend.requests().isEmpty());
+  }
+
+  // A card payment and a refund to a card share one view: each names its
+  // window and words the keys for what the machine is doing.
+  void oneViewForPaymentAndRefund_data() {
+    QTest::addColumn<bool>("refund");
+    QTest::addColumn<Json>("machine");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label");
+    const Json unclear{{"status", "unknown"}, {"canTryAgain", true}};
+    const Json pin{{"status", "pending"}, {"notice", "EnterPin"}};
+    QTest::newRow("payment, unclear") << false << unclear << "card-machine-dialog"
+                                      << "card-answer-no"
+                                      << "No, not approved";
+    QTest::newRow("refund, unclear, no") << true << unclear << "card-refund-dialog"
+                                         << "card-answer-no"
+                                         << "No";
+    QTest::newRow("refund, unclear, yes") << true << unclear << "card-refund-dialog"
+                                          << "card-answer-yes"
+                                          << "Yes";
+    QTest::newRow("payment, on the machine") << false << pin << "card-machine-dialog"
+                                             << "card-cancel"
+                                             << "Cancel payment";
+    QTest::newRow("refund, on the machine") << true << pin << "card-refund-dialog"
+                                            << "card-cancel"
+                                            << "Cancel refund";
+  }
+  void oneViewForPaymentAndRefund() {
+    QFETCH(bool, refund);
+    QFETCH(Json, machine);
+    QFETCH(QString, window);
+    QFETCH(QString, key);
+    QFETCH(QString, label);
+    till->sell(1500);
+    till->machineSays({machine});
+    std::optional<QCoro::Task<>> paying;
+    std::optional<QCoro::Task<std::optional<CardResult>>> refunding;
+    if (refund) {
+      refunding.emplace(refundOnCardMachine(screen(), 1500, QStringLiteral("P1"), refundServices()));
+    } else {
+      paying.emplace(payByCard(screen(), services()));
+    }
+    QVERIFY(till->pumpUntil([&] { return shown(ui->find(key)); }));
+    QVERIFY(shown(ui->find(window)));
+    QCOMPARE(ui->find(key)->property("label").toString(), label);
+    // Ends the run with nothing taken, as staff would.
+    if (key == QLatin1String("card-cancel")) {
+      till->machineSays({Json{{"status", "declined"}}});
+    } else {
+      ui->click(QStringLiteral("card-answer-no"));
+    }
+    QVERIFY(till->pumpUntil([&] { return shown(find("card-window-error")); }));
+    ui->click(QStringLiteral("dialog-close"));
+    QVERIFY(till->pumpUntil([&] { return refund ? refunding->isReady() : paying->isReady(); }));
   }
 
   void cardNews_data() {

@@ -14,8 +14,8 @@
 #include "core/hardware/practice_faults.h"
 #include "core/hardware/status_lights.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/abandoned_cards.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/abandoned_cards.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/data/mock_sale_repository.h"
@@ -30,6 +30,7 @@
 #include "keelson/pos_template/built_in_layouts.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
+#include "support/fake_payment_services.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
 
@@ -60,20 +61,11 @@ struct DemoTill {
   std::shared_ptr<MemoryLocalStore> device = std::make_shared<MemoryLocalStore>();
   std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
-  PaymentController payment{PaymentController::Services{
-      .basket = &notifier,
-      .payableTotal = [this] { return notifier.basket()->totalPence(); },
-      .pending = cards,
-      .abandoned =
-          std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = sales, .log = log}),
-      .sales = sales,
-      .log = log,
-      .terminal = {},
-      .followUpTerminal = {},
-      .cardLinkReady = {},
-      .cardByHand = [] { return false; },
-      .notLinkedReason = {},
-      .openShiftId = [this] { return context.shiftId; }}};
+  FakePaymentServices seams{notifier};
+  PaymentController payment{seams.paymentServices(
+      notifier, cards,
+      std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = sales, .log = log}), sales,
+      log)};
   std::shared_ptr<HardwareConfigNotifier> config = std::make_shared<HardwareConfigNotifier>(
       HardwareConfig::defaults().copyWith(
           {.printer = PrinterDriver::practice, .drawer = DrawerDriver::practice, .terminal = TerminalDriver::practice}),
@@ -96,6 +88,7 @@ struct DemoTill {
   std::unique_ptr<OrvikCounter> counter;
 
   DemoTill() {
+    seams.shift = [this] { return context.shiftId; };
     context.promotionList = shop->promotions;
     OrvikCounter::Inputs in;
     in.screen = &screen;

@@ -13,8 +13,8 @@
 #include "core/hardware/practice_faults.h"
 #include "core/hardware/status_lights.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/abandoned_cards.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/abandoned_cards.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/session/open_sale_fixture.h"
@@ -31,6 +31,7 @@
 #include "keelson/storage/memory_local_store.h"
 #include "keelson/theme/pos_color.h"
 #include "support/fake_clock.h"
+#include "support/fake_payment_services.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
 
@@ -52,20 +53,11 @@ struct DemoTill {
   std::shared_ptr<MemoryLocalStore> device = std::make_shared<MemoryLocalStore>();
   std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
-  PaymentController payment{PaymentController::Services{
-      .basket = &notifier,
-      .payableTotal = [this] { return notifier.basket()->totalPence(); },
-      .pending = cards,
-      .abandoned =
-          std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = sales, .log = log}),
-      .sales = sales,
-      .log = log,
-      .terminal = {},
-      .followUpTerminal = {},
-      .cardLinkReady = {},
-      .cardByHand = [] { return false; },
-      .notLinkedReason = {},
-      .openShiftId = [this] { return context.shiftId; }}};
+  FakePaymentServices seams{notifier};
+  PaymentController payment{seams.paymentServices(
+      notifier, cards,
+      std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = cards, .sales = sales, .log = log}), sales,
+      log)};
   std::shared_ptr<HardwareConfigNotifier> config = std::make_shared<HardwareConfigNotifier>(
       HardwareConfig::defaults().copyWith(
           {.printer = PrinterDriver::practice, .drawer = DrawerDriver::practice, .terminal = TerminalDriver::practice}),
@@ -81,6 +73,7 @@ struct DemoTill {
   SaleLayoutModel layout;
 
   DemoTill() {
+    seams.shift = [this] { return context.shiftId; };
     context.promotionList = shop->promotions;
     pages.setDepartments(shop->departments.values());
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 

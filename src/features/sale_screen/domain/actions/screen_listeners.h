@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "features/payment/domain/abandoned_cards.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/abandoned_cards.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale/session/sale_ended.h"
 #include "features/sale_screen/domain/actions/till_actions.h"

@@ -21,7 +21,7 @@
 
 #include "features/auth/domain/staff_member.h"
 #include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/data/sale_repository.h"
 #include "features/sale/domain/completed_sale.h"
 #include "features/sale/session/basket_notifier.h"

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/domain/basket.h"
 #include "features/sale/domain/cash_line.h"
 #include "keelson/widgets/offer_kind.h"

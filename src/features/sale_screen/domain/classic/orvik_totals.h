@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/domain/cash_line.h"
 #include "features/sale/domain/completed_sale.h"
 

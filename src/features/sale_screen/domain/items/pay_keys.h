@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "keelson/pos_template/layout_item.h"
 
 struct PayKeysInputs {

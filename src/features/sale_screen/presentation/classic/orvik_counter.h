@@ -21,7 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale/session/sale_ended.h"
 #include "features/sale/session/session_values.h"

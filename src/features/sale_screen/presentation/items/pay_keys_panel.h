@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale_screen/domain/items/pay_keys.h"
 

@@ -16,7 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/payment/domain/payment_controller.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/domain/completed_sale.h"
 
 class QQuickItem;
@@ -41,27 +41,33 @@ class PaymentDialogController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showPaymentDialog")
-  Q_PROPERTY(QString caption READ caption NOTIFY changed)
-  Q_PROPERTY(QString leftText READ leftText NOTIFY changed)
+  // What is left to pay and the tenders taken.
+  Q_PROPERTY(QString caption READ caption NOTIFY tendersChanged)
+  Q_PROPERTY(QString leftText READ leftText NOTIFY tendersChanged)
   // Each {label, amount, removable}, in the order taken.
-  Q_PROPERTY(QVariantList tenders READ tenders NOTIFY changed)
-  Q_PROPERTY(QString keyedText READ keyedText NOTIFY changed)
+  Q_PROPERTY(QVariantList tenders READ tenders NOTIFY tendersChanged)
+  // The cash handed over as keyed, and what it leaves to pay or gives back.
+  Q_PROPERTY(QString keyedText READ keyedText NOTIFY keyedChanged)
   // "", "left" (what a short amount leaves to pay) or "change".
-  Q_PROPERTY(QString infoKind READ infoKind NOTIFY changed)
-  Q_PROPERTY(QString infoText READ infoText NOTIFY changed)
-  Q_PROPERTY(bool shortfall READ shortfall NOTIFY changed)
-  Q_PROPERTY(QString shortText READ shortText NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool cashEnabled READ cashEnabled NOTIFY changed)
-  Q_PROPERTY(bool voucherEnabled READ voucherEnabled NOTIFY changed)
-  Q_PROPERTY(bool cardEnabled READ cardEnabled NOTIFY changed)
-  Q_PROPERTY(bool quickEnabled READ quickEnabled NOTIFY changed)
+  Q_PROPERTY(QString infoKind READ infoKind NOTIFY keyedChanged)
+  Q_PROPERTY(QString infoText READ infoText NOTIFY keyedChanged)
+  // The cash held back because the drawer cannot give its change.
+  Q_PROPERTY(bool shortfall READ shortfall NOTIFY shortfallChanged)
+  Q_PROPERTY(QString shortText READ shortText NOTIFY shortfallChanged)
+  Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+  // Which keys act, as a card runs, the sale saves or cashback is asked for.
+  Q_PROPERTY(bool busy READ busy NOTIFY keysChanged)
+  Q_PROPERTY(bool cashEnabled READ cashEnabled NOTIFY keysChanged)
+  Q_PROPERTY(bool voucherEnabled READ voucherEnabled NOTIFY keysChanged)
+  Q_PROPERTY(bool cardEnabled READ cardEnabled NOTIFY keysChanged)
+  Q_PROPERTY(bool quickEnabled READ quickEnabled NOTIFY keysChanged)
+  Q_PROPERTY(QString cardLabel READ cardLabel NOTIFY keysChanged)
+  Q_PROPERTY(bool closeShown READ closeShown NOTIFY keysChanged)
   Q_PROPERTY(bool voucherShown READ voucherShown CONSTANT)
   Q_PROPERTY(QString voucherName READ voucherName CONSTANT)
-  Q_PROPERTY(QString cardLabel READ cardLabel NOTIFY changed)
-  Q_PROPERTY(bool closeShown READ closeShown NOTIFY changed)
   Q_PROPERTY(QString currency READ currency CONSTANT)
+  // The cash-note keys, each {name, pence, label}, smallest first.
+  Q_PROPERTY(QVariantList noteKeys READ noteKeys CONSTANT)
 
  public:
   explicit PaymentDialogController(PaymentDialogServices services, QObject* parent = nullptr);
@@ -85,6 +91,7 @@ class PaymentDialogController : public QObject {
   [[nodiscard]] QString cardLabel() const;
   [[nodiscard]] bool closeShown() const;
   [[nodiscard]] QString currency() const;
+  [[nodiscard]] QVariantList noteKeys() const;
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] const std::optional<CompletedSale>& result() const { return _result; }
 
@@ -106,10 +113,26 @@ class PaymentDialogController : public QObject {
   QCoro::Task<> runGoAhead();
 
  signals:
-  void changed();
+  void tendersChanged();
+  void keyedChanged();
+  void shortfallChanged();
+  void errorChanged();
+  void keysChanged();
   void closed();
 
  private:
+  // What the view last showed of each group of properties, so that a
+  // group's signal goes out only when something in it changed.
+  struct Shown {
+    QVariantList tenders;
+    QVariantList keyed;
+    QVariantList shortfall;
+    QVariantList error;
+    QVariantList keys;
+  };
+
+  [[nodiscard]] Shown shownNow() const;
+  void paymentChanged();
   [[nodiscard]] const PaymentState& state() const;
   [[nodiscard]] qint64 left() const;
   void closeWhenDone();
@@ -118,6 +141,7 @@ class PaymentDialogController : public QObject {
   PaymentDialogServices _services;
   bool _closed = false;
   std::optional<CompletedSale> _result;
+  Shown _shown;
 };
 
 // Opens the payment window. Without `keep` the payment starts again first

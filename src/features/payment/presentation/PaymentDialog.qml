@@ -5,7 +5,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
 import Vantrel.Payment
-import Vantrel.SaleOps
 
 Item {
     id: root
@@ -171,16 +170,16 @@ Item {
                         spacing: 10
 
                         Repeater {
-                            model: [500, 1000, 2000, 5000]
+                            model: root.controller.noteKeys
 
                             CashNoteKey {
-                                required property int modelData
-                                objectName: "note-" + modelData
+                                required property var modelData
+                                objectName: modelData.name
                                 width: (leftSide.width - 30) / 4
                                 height: 80
-                                amountPence: modelData
-                                label: root.controller.currency + (modelData / 100)
-                                action: root.controller.quickEnabled ? () => root.controller.note(modelData) : null
+                                amountPence: modelData.pence
+                                label: modelData.label
+                                action: root.controller.quickEnabled ? () => root.controller.note(modelData.pence) : null
                             }
                         }
                     }

@@ -1,4 +1,4 @@
-#include "features/payment/domain/abandoned_cards.h"
+#include "features/payment/session/abandoned_cards.h"
 
 #include <QPointer>
 
@@ -58,10 +58,10 @@ QCoro::Task<QList<AbandonedCard>> AbandonedCards::change(
   co_await Turn(*this);
   QList<AbandonedCard> next;
   try {
-    auto call1 = _services.store->readAbandoned();
-    next = edit(co_await call1);
-    auto call2 = _services.store->writeAbandoned(next);
-    co_await call2;
+    auto reading = _services.store->readAbandoned();
+    next = edit(co_await std::move(reading));
+    auto writing = _services.store->writeAbandoned(next);
+    co_await std::move(writing);
   } catch (...) {
     release();
     throw;
@@ -166,33 +166,33 @@ QCoro::Task<> AbandonedCards::ask(AbandonedCard entry) {
   bool unknown = true;
   try {
     if (entry.maybeOnSale && entry.kind == CardKind::sale && _services.sales) {
-      auto call3 = _services.api->check(entry.reference);
-      const OrderedJson payment = co_await call3;
+      auto checking = _services.api->check(entry.reference);
+      const OrderedJson payment = co_await std::move(checking);
       if (const auto providerRef = textIn(payment, "providerRef")) {
         auto looking = _services.sales->hasCardPayment(*providerRef);
         if (co_await looking) {
           log(entry, QStringLiteral("on_sale"));
-          auto call4 = drop(entry.reference);
-          co_await call4;
+          auto dropping = drop(entry.reference);
+          co_await std::move(dropping);
           co_return;
         }
       }
     }
-    auto call5 = _services.api->abandon(entry.reference);
-    const OrderedJson answer = co_await call5;
+    auto abandoning = _services.api->abandon(entry.reference);
+    const OrderedJson answer = co_await std::move(abandoning);
     const QString outcome = textIn(answer, "abandon").value_or(QString());
     if (outcome == kSentBack || outcome == kCharged) {
       log(entry, outcome);
-      auto call6 = setNews(entry.reference, outcome, textIn(answer, "cardLast4"));
-      co_await call6;
+      auto noting = setNews(entry.reference, outcome, textIn(answer, "cardLast4"));
+      co_await std::move(noting);
     } else if (outcome == QLatin1String("not_taken") || outcome == QLatin1String("on_sale") ||
                outcome == QLatin1String("refunded_off_till")) {
       log(entry, outcome);
-      auto call7 = drop(entry.reference);
-      co_await call7;
+      auto dropping = drop(entry.reference);
+      co_await std::move(dropping);
     } else {
-      auto call8 = dropIfOld(entry);
-      co_await call8;
+      auto droppingIfOld = dropIfOld(entry);
+      co_await std::move(droppingIfOld);
     }
     co_return;
   } catch (const ApiException& api) {
@@ -207,11 +207,11 @@ QCoro::Task<> AbandonedCards::ask(AbandonedCard entry) {
   }
   // The question failed; a wait cannot sit in a handler, so it is settled here.
   if (unknown) {
-    auto call9 = dropIfOld(entry);
-    co_await call9;
+    auto droppingIfOld = dropIfOld(entry);
+    co_await std::move(droppingIfOld);
   } else {
-    auto call10 = drop(entry.reference);
-    co_await call10;
+    auto dropping = drop(entry.reference);
+    co_await std::move(dropping);
   }
 }
 
@@ -219,8 +219,8 @@ QCoro::Task<> AbandonedCards::dropIfOld(AbandonedCard entry) {
   if (tillNow() - entry.abandonedAt < kNoAnswerAfter) co_return;
   // Money may have moved and nobody can say: keep it in front of a manager.
   log(entry, QStringLiteral("no final answer"));
-  auto call11 = setNews(entry.reference, kNoAnswer, entry.last4);
-  co_await call11;
+  auto noting = setNews(entry.reference, kNoAnswer, entry.last4);
+  co_await std::move(noting);
 }
 
 QCoro::Task<> AbandonedCards::drop(QString reference) {
@@ -251,8 +251,8 @@ QCoro::Task<> AbandonedCards::told(QString reference) {
   QPointer<AbandonedCards> self(this);
   if (_news.removeIf([&](const AbandonedCard& e) { return e.reference == reference; }) > 0) emit changed();
   try {
-    auto call12 = drop(reference);
-    co_await call12;
+    auto dropping = drop(reference);
+    co_await std::move(dropping);
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("close a cancelled card message"));
   }

@@ -1,4 +1,4 @@
-#include "features/sale_ops/presentation/payment/short_change.h"
+#include "features/payment/presentation/short_change.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -23,9 +23,8 @@ QCoro::Task<> showShortChangeDialog(QQuickItem* over, PaymentDialogServices serv
   steps->setParent(question);
   QPointer<ShortChangeQuestion> alive(question);
   QPointer<PaymentDialogController> alsoAlive(steps);
-  QPointer<QQuickItem> dialog =
-      openDialogOver(over, QStringLiteral("Vantrel/SaleOps/presentation/payment/ShortChangeDialog.qml"), question,
-                     "not enough change");
+  QPointer<QQuickItem> dialog = openDialogOver(
+      over, QStringLiteral("Vantrel/Payment/presentation/ShortChangeDialog.qml"), question, "not enough change");
   co_await qCoro(question, &ShortChangeQuestion::closed);
   const ShortChangeQuestion::Choice choice = alive ? alive->choice() : ShortChangeQuestion::Choice::none;
   // The steps outlive the dialog: they run after it has closed.

@@ -1,97 +1,15 @@
-// Taking payment for the open sale: cash, cashback and cards through a
-// scripted card machine, saving the paid sale, and the card payment in
-// flight when the till stops: found again, never lost, never taken twice.
+// Card payments on a scripted card machine: what each answer of the machine
+// or of staff does to the sale, the amount sent, cancelling, the sound before
+// it, an unlinked machine, and the card payment in flight when the till
+// stops: found again, never lost, never taken twice.
 #include <QtTest>
 
 #include <memory>
 
-#include "core/hardware/device_log.h"
-#include "features/payment/data/pending_card_store.h"
-#include "features/payment/domain/abandoned_cards.h"
-#include "features/payment/domain/payment_controller.h"
-#include "features/sale/session/open_sale_fixture.h"
-#include "scripted_terminal.h"
+#include "features/payment/session/payment_till.h"
 #include "support/fake_clock.h"
 
-namespace {
-
-const QString kChargedNotSaved =
-    QStringLiteral("The card was charged, but the sale didn’t save. Don’t take payment again.");
-
-// The PC's own store outlives a till process; everything else is remade.
-struct Pc {
-  std::shared_ptr<MemoryLocalStore> device = std::make_shared<MemoryLocalStore>();
-  std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
-
-  std::optional<PendingCard> pending() { return awaitTask(cards->read()); }
-  QList<AbandonedCard> abandoned() { return awaitTask(cards->readAbandoned()); }
-};
-
-struct Till {
-  OpenSaleWorld& world;
-  Pc& pc;
-  OpenSale sale{world};
-  std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
-  std::shared_ptr<ScriptedTerminal> terminal = std::make_shared<ScriptedTerminal>();
-  std::shared_ptr<ScriptedTerminal> followUp = std::make_shared<ScriptedTerminal>();
-  std::shared_ptr<AbandonedCards> abandoned =
-      std::make_shared<AbandonedCards>(AbandonedCards::Services{.store = pc.cards, .sales = world.sales, .log = log});
-  bool byHand = false;
-  // The short-change check and the drawer it reads; none: the drawer is not known.
-  bool shortWarning = false;
-  std::optional<qint64> drawer;
-  int drawerRefreshes = 0;
-  QList<CashLine> paidOuts;
-  bool cashLinesCleared = false;
-  std::function<QCoro::Task<>()> sound;
-  bool paymentsaveMachine = false;
-  std::unique_ptr<PaymentController> payment = std::make_unique<PaymentController>(PaymentController::Services{
-      .basket = &sale.notifier,
-      .payableTotal = [this] { return sale.basket()->totalPence() - winnings(); },
-      .pending = pc.cards,
-      .abandoned = abandoned,
-      .sales = world.sales,
-      .log = log,
-      .terminal = [this] { return std::static_pointer_cast<CardTerminal>(terminal); },
-      .followUpTerminal = [this] { return std::static_pointer_cast<CardTerminal>(followUp); },
-      .cardLinkReady = {},
-      .cardByHand = [this] { return byHand; },
-      .notLinkedReason = {},
-      .openShiftId = [this] { return sale.context.shiftId; },
-      .paidOuts = [this] { return paidOuts; },
-      .winningsCredit = [this] { return winnings(); },
-      .clearCashLines = [this] { cashLinesCleared = true; },
-      .shortChangeWarning = [this] { return shortWarning; },
-      .drawerCash = [this]() -> QCoro::Task<std::optional<qint64>> { co_return drawer; },
-      .refreshDrawerCash = [this] { ++drawerRefreshes; },
-      .cardSound = [this]() -> QCoro::Task<> {
-        if (sound) co_await sound();
-      },
-      .machineCannotSendBack = [this] { return paymentsaveMachine; }});
-
-  Till(OpenSaleWorld& w, Pc& p) : world(w), pc(p) {}
-
-  const PaymentState& state() const { return payment->state(); }
-  qint64 winnings() const {
-    qint64 paid = 0;
-    for (const CashLine& line : paidOuts) paid += line.amountPence;
-    return std::min<qint64>(paid, sale.basket()->totalPence());
-  }
-  void sell(std::int64_t pence, const QString& id = QStringLiteral("a")) {
-    QVERIFY(sale.notifier.add(world.stock(item(id, pence))));
-  }
-  void card() { awaitTask(payment->card()); }
-  QStringList logOps() const {
-    QStringList ops;
-    for (const DeviceLogEntry& entry : log->entries())
-      ops << entry.op + QLatin1Char(':') + entry.code.value_or(QString());
-    return ops;
-  }
-};
-
-}  // namespace
-
-class TestPaymentController : public QObject {
+class TestCardPayment : public QObject {
   Q_OBJECT
 
   std::unique_ptr<FakeClock> clock;
@@ -205,29 +123,6 @@ class TestPaymentController : public QObject {
     QCOMPARE(till.state().cashbackPence, 0);
   }
 
-  void splitCashAndCardWithCashback() {
-    OpenSaleWorld world;
-    Pc pc;
-    Till till(world, pc);
-    till.sell(1200);
-    till.payment->setCashback(2000);
-    awaitTask(till.payment->cash());
-    QCOMPARE(till.state().error, std::optional<QString>(QStringLiteral(
-                                     "Cashback is paid with the card. Take the cashback off to pay another way.")));
-    QVERIFY(till.state().tenders.isEmpty());
-    till.payment->key(QStringLiteral("500"));
-    till.card();
-    QCOMPARE(till.terminal->charges.first().amountPence, 2500);
-    QCOMPARE(till.state().cashbackPence, 0);
-    awaitTask(till.payment->cash(1000));
-    QVERIFY(till.state().done);
-    const SaleRecord& record = till.state().done->record;
-    QCOMPARE(record.payments.size(), 2);
-    QCOMPARE(till.state().done->cashbackPence(), 2000);
-    QCOMPARE(till.state().done->changePence(), 300);
-    QVERIFY(!pc.pending());
-  }
-
   void retryOfFollowsAnUnchangedBasket() {
     OpenSaleWorld world;
     Pc pc;
@@ -294,52 +189,6 @@ class TestPaymentController : public QObject {
     QCOMPARE(till.state().errorTitle, std::optional<QString>(QStringLiteral("Payment cancelled")));
   }
 
-  void saleNotSavedKeepsTheCard() {
-    OpenSaleWorld world;
-    Pc pc;
-    Till till(world, pc);
-    till.sell(3000);
-    awaitTask(till.payment->cash(1000));
-    world.sales->failing << QStringLiteral("recordSale");
-    till.card();
-    QCOMPARE(till.state().error, std::optional<QString>(kChargedNotSaved));
-    QCOMPARE(till.state().saveFailures, 1);
-    QCOMPARE(till.state().tenders.size(), 2);
-    QVERIFY(till.state().busy());
-    QVERIFY(pc.pending());
-    QVERIFY(till.logOps().contains(QStringLiteral("sale not saved:")));
-    QVERIFY(till.payment->canSendUnsavedBack());
-    // Neither a new card nor a reset drops the card taken.
-    till.card();
-    till.payment->reset();
-    QCOMPARE(till.terminal->charges.size(), 1);
-    QCOMPARE(till.state().tenders.size(), 2);
-
-    world.sales->failing.clear();
-    awaitTask(till.payment->saveAgain());
-    QVERIFY(till.state().done);
-    QVERIFY(!pc.pending());
-    QCOMPARE(world.shop->sales.size(), 1);
-  }
-
-  void givingUpAnUnsavedSaleAbandonsItsCard() {
-    OpenSaleWorld world;
-    Pc pc;
-    Till till(world, pc);
-    till.sell(1200);
-    world.sales->failing << QStringLiteral("recordSale");
-    till.card();
-    const QString reference = till.terminal->charges.first().reference;
-    awaitTask(till.payment->giveUpUnsaved());
-    QCOMPARE(till.state(), PaymentState{});
-    QVERIFY(!pc.pending());
-    QCOMPARE(pc.abandoned().size(), 1);
-    QCOMPARE(pc.abandoned().first().reference, reference);
-    QVERIFY(!pc.abandoned().first().maybeOnSale);
-  }
-
-  // The till stops while the card is on the machine. The next till finds the
-  // payment on the PC and finishes it: the approval becomes a tender once.
   void restartFinishesTheCardInFlight_data() {
     QTest::addColumn<std::optional<CardResult>>("recovered");
     QTest::addColumn<bool>("alreadySaved");
@@ -466,114 +315,6 @@ class TestPaymentController : public QObject {
     QVERIFY(till.followUp->recovers.isEmpty());
   }
 
-  void shortChange_data() {
-    QTest::addColumn<bool>("warning");
-    QTest::addColumn<std::optional<qint64>>("drawer");
-    QTest::addColumn<std::optional<qint64>>("held");
-    // £4 sale, £3 taken in exact cash, then £20 handed over for the last £1.
-    QTest::newRow("drawer short") << true << std::optional<qint64>(1000) << std::optional<qint64>(1300);
-    QTest::newRow("drawer holds the change") << true << std::optional<qint64>(1600) << std::optional<qint64>();
-    QTest::newRow("drawer not known") << true << std::optional<qint64>() << std::optional<qint64>();
-    QTest::newRow("check switched off") << false << std::optional<qint64>(0) << std::optional<qint64>();
-  }
-  void shortChange() {
-    QFETCH(bool, warning);
-    QFETCH(std::optional<qint64>, drawer);
-    QFETCH(std::optional<qint64>, held);
-    OpenSaleWorld world;
-    Pc pc;
-    Till till(world, pc);
-    till.shortWarning = warning;
-    till.drawer = drawer;
-    till.sell(400);
-    awaitTask(till.payment->cash(300));
-    awaitTask(till.payment->cash(2000));
-    if (!held) {
-      QVERIFY(!till.state().shortfall);
-      QVERIFY(till.state().done);
-      return;
-    }
-    QCOMPARE(till.state().shortfall->drawerPence, *held);
-    QCOMPARE(till.state().shortfall->tender.amountPence, 100);
-    QCOMPARE(till.state().shortfall->tender.tenderedPence, std::optional<qint64>(2000));
-    QCOMPARE(till.state().tenders.size(), 1);
-    // Nothing else is taken while the question stands.
-    till.payment->addNote(500);
-    awaitTask(till.payment->cash(100));
-    till.card();
-    QCOMPARE(till.state().tenders.size(), 1);
-    QVERIFY(till.terminal->charges.isEmpty());
-  }
-
-  void shortChangeDecisions_data() {
-    QTest::addColumn<QString>("decision");
-    QTest::addColumn<bool>("done");
-    QTest::newRow("take it short") << "takeShort" << true;
-    QTest::newRow("take less cash") << "clearShortfall" << false;
-    QTest::newRow("topped up from the safe") << "retryAfterTopUp" << true;
-  }
-  void shortChangeDecisions() {
-    QFETCH(QString, decision);
-    QFETCH(bool, done);
-    OpenSaleWorld world;
-    Pc pc;
-    Till till(world, pc);
-    till.shortWarning = true;
-    till.drawer = 500;
-    till.sell(750);
-    till.payment->key(QStringLiteral("2000"));
-    awaitTask(till.payment->cash());
-    QVERIFY(till.state().shortfall);
-    if (decision == QLatin1String("takeShort")) {
-      awaitTask(till.payment->takeShort());
-    } else if (decision == QLatin1String("clearShortfall")) {
-      till.payment->clearShortfall();
-    } else {
-      till.drawer = 5000;
-      awaitTask(till.payment->retryAfterTopUp());
-      QCOMPARE(till.drawerRefreshes, 1);
-    }
-    QVERIFY(!till.state().shortfall);
-    QCOMPARE(till.state().done.has_value(), done);
-    if (done)
-      QCOMPARE(till.state().done->changePence(), 1250);
-    else
-      QVERIFY(till.state().tenders.isEmpty());
-  }
-
-  void winningsPayForTheSale() {
-    OpenSaleWorld world;
-    Pc pc;
-    Till till(world, pc);
-    till.sell(300);
-    till.paidOuts = {CashLine{.type = CashMovementType::paidOut,
-                              .amountPence = 500,
-                              .reasonId = QStringLiteral("r-lotto"),
-                              .categoryId = std::nullopt,
-                              .reason = QStringLiteral("Lottery win"),
-                              .approvedById = QStringLiteral("staff-2")}};
-    QCOMPARE(till.payment->left(), 0);
-    awaitTask(till.payment->finishWithWinnings());
-    QVERIFY(till.state().done);
-    const SaleRecord& record = till.state().done->record;
-    QCOMPARE(record.payments.size(), 1);
-    QCOMPARE(record.payments.first().method, PaymentMethod::cash);
-    QCOMPARE(record.payments.first().amountPence, 300);
-    QCOMPARE(record.paidOuts.size(), 1);
-    QCOMPARE(record.paidOuts.first().amountPence, 500);
-    QVERIFY(till.cashLinesCleared);
-  }
-
-  void noWinningsNoFinish() {
-    OpenSaleWorld world;
-    Pc pc;
-    Till till(world, pc);
-    till.sell(300);
-    awaitTask(till.payment->finishWithWinnings());
-    QVERIFY(!till.state().done);
-    QVERIFY(!till.state().saving);
-  }
-
   void cardWaitsForItsSoundAtMostALittle() {
     OpenSaleWorld world;
     Pc pc;
@@ -590,17 +331,6 @@ class TestPaymentController : public QObject {
     awaitTask(paying);
     QCOMPARE(till.terminal->charges.size(), 1);
     QVERIFY(till.state().done);
-  }
-
-  void cashbackGoesWhenTheBasketEmpties() {
-    OpenSaleWorld world;
-    Pc pc;
-    Till till(world, pc);
-    till.sell(1200);
-    till.payment->setCashback(2000);
-    awaitTask(till.sale.notifier.voidProduct(QStringLiteral("a"), std::nullopt));
-    QVERIFY(till.sale.notifier.empty());
-    QCOMPARE(till.state().cashbackPence, 0);
   }
 
   void unlinkedMachine_data() {
@@ -636,5 +366,5 @@ class TestPaymentController : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestPaymentController)
-#include "tst_payment_controller.moc"
+QTEST_GUILESS_MAIN(TestCardPayment)
+#include "tst_card_payment.moc"

@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/sale_ops/presentation/payment/payment_dialog.h"
+#include "features/payment/presentation/payment_dialog.h"
 
 class QQuickItem;
 

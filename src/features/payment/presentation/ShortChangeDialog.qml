@@ -3,7 +3,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
-import Vantrel.SaleOps
+import Vantrel.Payment
 
 Item {
     id: root

@@ -1,7 +1,9 @@
-#include "features/sale_ops/presentation/payment/payment_dialog.h"
+#include "features/payment/presentation/payment_dialog.h"
 
 #include <QQuickItem>
 #include <QVariantMap>
+
+#include <utility>
 
 #include <qcoro/qcorosignal.h>
 
@@ -11,12 +13,28 @@
 
 PaymentDialogController::PaymentDialogController(PaymentDialogServices services, QObject* parent)
     : QObject(parent), _services(std::move(services)) {
-  if (_services.payment) {
-    connect(_services.payment, &PaymentController::changed, this, [this] {
-      emit changed();
-      closeWhenDone();
-    });
-  }
+  _shown = shownNow();
+  if (_services.payment)
+    connect(_services.payment, &PaymentController::changed, this, &PaymentDialogController::paymentChanged);
+}
+
+PaymentDialogController::Shown PaymentDialogController::shownNow() const {
+  return Shown{
+      .tenders = {caption(), leftText(), tenders()},
+      .keyed = {keyedText(), infoKind(), infoText()},
+      .shortfall = {shortfall(), shortText()},
+      .error = {error()},
+      .keys = {busy(), cashEnabled(), voucherEnabled(), cardEnabled(), quickEnabled(), cardLabel(), closeShown()}};
+}
+
+void PaymentDialogController::paymentChanged() {
+  const Shown was = std::exchange(_shown, shownNow());
+  if (was.tenders != _shown.tenders) emit tendersChanged();
+  if (was.keyed != _shown.keyed) emit keyedChanged();
+  if (was.shortfall != _shown.shortfall) emit shortfallChanged();
+  if (was.error != _shown.error) emit errorChanged();
+  if (was.keys != _shown.keys) emit keysChanged();
+  closeWhenDone();
 }
 
 const PaymentState& PaymentDialogController::state() const {
@@ -106,6 +124,16 @@ QString PaymentDialogController::cardLabel() const {
 bool PaymentDialogController::closeShown() const { return !state().cardInProgress; }
 
 QString PaymentDialogController::currency() const { return currencySymbol(); }
+
+QVariantList PaymentDialogController::noteKeys() const {
+  QVariantList keys;
+  for (const qint64 pence : {500, 1000, 2000, 5000}) {
+    keys.append(QVariantMap{{QStringLiteral("name"), QStringLiteral("note-%1").arg(pence)},
+                            {QStringLiteral("pence"), pence},
+                            {QStringLiteral("label"), currency() + QString::number(pence / 100)}});
+  }
+  return keys;
+}
 
 void PaymentDialogController::run(QCoro::Task<> step, const char* what) {
   auto running = reportingFailures(std::move(step), QString::fromLatin1(what));
@@ -204,8 +232,8 @@ QCoro::Task<std::optional<CompletedSale>> showPaymentDialog(QQuickItem* over, Pa
   }
   auto* controller = new PaymentDialogController(std::move(services));
   QPointer<PaymentDialogController> alive(controller);
-  QPointer<QQuickItem> dialog = openDialogOver(
-      over, QStringLiteral("Vantrel/SaleOps/presentation/payment/PaymentDialog.qml"), controller, "the payment window");
+  QPointer<QQuickItem> dialog = openDialogOver(over, QStringLiteral("Vantrel/Payment/presentation/PaymentDialog.qml"),
+                                               controller, "the payment window");
   if (!controller->isClosed()) co_await qCoro(controller, &PaymentDialogController::closed);
   const std::optional<CompletedSale> result = alive ? alive->result() : std::nullopt;
   if (dialog) dialog->deleteLater();
