@@ -9,6 +9,7 @@
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/quick_keys/quick_key_items.h"
+#include "app/routes/quick_add_parts.h"
 #include "app/routes/refund_window_parts.h"
 #include "app/routes/screen_controllers.h"
 #include "app/session/day_end_providers.h"
@@ -805,21 +806,14 @@ QCoro::Task<> SaleScreenParts::quickAdd(QString code, bool asBarcode) {
     request.barcode = code;
   else if (!digits)
     request.name = code;
-  // A first stock count keyed with the new product is recorded as a count of
-  // it; weighed and measured goods keep their thousandths.
-  auto stock = _container.read(stockRepositoryProvider);
-  QuickAddServices services;
-  services.countFirstStock = [stock](Product product, std::int64_t milli, QString staffId) -> QCoro::Task<> {
-    const QList<CountLine> lines{
-        CountLine::keyed(milli, 0, product.name, product.id, product.saleUnit != SaleUnit::each)};
-    co_await stock->submitCount(lines, std::move(staffId));
-  };
-  services.toast = [self](const QString& message, ToastKind kind) {
-    if (self) self->_screen->toast(message, kind);
-  };
-  services.lookups = _container.read(productLookupsProvider);
-  services.defaultCheck = _container.read(defaultCheckProvider);
-  auto adding = showQuickAddDialog(self->_item.data(), request, catalogue, std::move(services));
+  // "Add product"'s collaborators, kept for as long as it is open.
+  TillQuickAddParts till(_container.read(stockRepositoryProvider), self->_screen);
+  QuickAddServices services{.catalogue = *catalogue,
+                            .stock = till,
+                            .notices = till,
+                            .lookups = _container.read(productLookupsProvider),
+                            .defaultCheck = _container.read(defaultCheckProvider)};
+  auto adding = showQuickAddDialog(self->_item.data(), request, std::move(services));
   const std::optional<Product> added = co_await adding;
   if (added) basket->add(*added);
 }
