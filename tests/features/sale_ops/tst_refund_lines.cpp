@@ -6,41 +6,9 @@
 
 #include "features/sale_ops/presentation/refund/refund_lines.h"
 #include "keelson/cash/cash_reason.h"
+#include "refund_sales.h"
 
 namespace {
-
-SaleLineRecord counted(const char* id, int quantity, std::int64_t each) {
-  SaleLineRecord line;
-  line.id = QString::fromLatin1(id);
-  line.productId = QStringLiteral("p-") + line.id;
-  line.name = QString::fromLatin1(id);
-  line.quantity = quantity;
-  line.unitPricePence = each;
-  line.totalPence = each * quantity;
-  return line;
-}
-
-SaleLineRecord weighed(const char* id, std::int64_t milli, std::int64_t perKg) {
-  SaleLineRecord line = counted(id, 1, perKg);
-  line.quantityMilli = milli;
-  line.saleUnit = SaleUnit::kg;
-  line.totalPence = perKg * milli / 1000;
-  return line;
-}
-
-SaleRecord saleOf(QList<SaleLineRecord> lines) {
-  SaleRecord sale;
-  sale.id = QStringLiteral("s1");
-  sale.receiptNumber = QStringLiteral("1-1");
-  sale.lines = std::move(lines);
-  for (const SaleLineRecord& line : sale.lines) sale.subtotalPence += line.totalPence;
-  sale.totalPence = sale.subtotalPence;
-  PaymentRecord cash;
-  cash.id = QStringLiteral("s1-cash");
-  cash.amountPence = sale.totalPence;
-  sale.payments = {cash};
-  return sale;
-}
 
 QVariantMap boxOf(const RefundLines& lines, const QString& key) {
   for (const QVariant& box : lines.boxes(true, false)) {
@@ -95,10 +63,11 @@ class TestRefundLines : public QObject {
     QFETCH(QString, steps);
     QFETCH(QString, count);
     QFETCH(bool, chosen);
-    SaleLineRecord fee = counted("fee", 1, 50);
+    SaleLineRecord fee = counted("fee", "fee", 1, 50);
     fee.cashbackCharge = true;
     RefundLines lines;
-    lines.openSale(saleOf({counted("tea", 3, 250), weighed("cheese", 1250, 1200), fee}), {{"tea", 1000}}, {});
+    lines.openSale(handMade("s1", {counted("tea", "tea", 3, 250), weighedLine("cheese", 1250, 1200), fee}),
+                   {{"tea", 1000}}, {});
     for (const QChar step : steps) lines.step(line, step == QLatin1Char('+') ? 1 : -1);
     QCOMPARE(boxOf(lines, line).value("count").toString(), count);
     QCOMPARE(!lines.isEmpty(), chosen);
@@ -106,7 +75,7 @@ class TestRefundLines : public QObject {
 
   void aReasonStaysWithItsLineWhileItsCountChanges() {
     RefundLines lines;
-    lines.openSale(saleOf({counted("tea", 3, 250)}), {}, {});
+    lines.openSale(handMade("s1", {counted("tea", "tea", 3, 250)}), {}, {});
     lines.step("tea", 1);
     QVERIFY(lines.chooseReason("tea", CashReason{.id = QStringLiteral("rr-faulty"), .name = QStringLiteral("Faulty")}));
     lines.step("tea", 1);
@@ -126,7 +95,7 @@ class TestRefundLines : public QObject {
 
   void whatAnotherTillRefundedMeanwhileIsTakenIn() {
     RefundLines lines;
-    lines.openSale(saleOf({counted("tea", 3, 250), counted("jam", 1, 400)}), {}, {});
+    lines.openSale(handMade("s1", {counted("tea", "tea", 3, 250), counted("jam", "jam", 1, 400)}), {}, {});
     QVERIFY(!lines.follow({}, {}));
     QVERIFY(lines.follow({{"tea", 2000}, {"jam", 1000}}, RefundedSoFar{.cashPence = 900}));
     QCOMPARE(boxOf(lines, "tea").value("refundable").toString(), QStringLiteral("Refundable quantity 1"));

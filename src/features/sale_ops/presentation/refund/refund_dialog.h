@@ -72,8 +72,6 @@ class RefundController : public QObject {
   Q_PROPERTY(QString limitMessage READ limitMessage NOTIFY limitChanged)
 
  public:
-  static constexpr int kPage = RefundSaleSearch::kPage;
-  static constexpr Millis kProductSearchPause = NoReceiptSearch::kPause;
   static inline const QString kVoided = QStringLiteral("This sale was voided, so there is nothing to refund.");
   static inline const QString kOpenTillFirst = QStringLiteral("Open the till first, then refund.");
   static inline const QString kSignInFirst = QStringLiteral("Sign in first, then refund.");
