@@ -247,7 +247,7 @@ class TestTillPayments : public QObject {
                       .way = onMachine ? CardWay::machine : CardWay::linked};
     service.checks = {jsonReply(200, envelopeOk(approvedVisa("P9")))};
     auto refunder = cardLegRefunderOf(*till.container, till.find("sale-route"));
-    auto giving = refunder(leg, QStringLiteral("Faulty"));
+    auto giving = refunder->refundLeg(leg, QStringLiteral("Faulty"));
     QVERIFY(till.pumpUntil([&] { return giving.isReady(); }));
     const std::optional<CardLegDone> done = awaitTask(std::move(giving));
     QVERIFY(done);
@@ -269,7 +269,7 @@ class TestTillPayments : public QObject {
       // The session keeps one refunder: a leg it has seen given back is
       // refused, never sent again, even from another refund window.
       auto another = cardLegRefunderOf(*till.container, till.find("sale-route"));
-      auto again = another(leg, QStringLiteral("Faulty"));
+      auto again = another->refundLeg(leg, QStringLiteral("Faulty"));
       QVERIFY(till.pumpUntil([&] { return again.isReady(); }));
       bool refused = false;
       try {

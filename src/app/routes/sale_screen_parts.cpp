@@ -9,6 +9,8 @@
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/quick_keys/quick_key_items.h"
+#include "app/routes/quick_add_parts.h"
+#include "app/routes/refund_window_parts.h"
 #include "app/routes/screen_controllers.h"
 #include "app/session/day_end_providers.h"
 #include "app/session/device_providers.h"
@@ -804,21 +806,14 @@ QCoro::Task<> SaleScreenParts::quickAdd(QString code, bool asBarcode) {
     request.barcode = code;
   else if (!digits)
     request.name = code;
-  // A first stock count keyed with the new product is recorded as a count of
-  // it; weighed and measured goods keep their thousandths.
-  auto stock = _container.read(stockRepositoryProvider);
-  QuickAddServices services;
-  services.countFirstStock = [stock](Product product, std::int64_t milli, QString staffId) -> QCoro::Task<> {
-    const QList<CountLine> lines{
-        CountLine::keyed(milli, 0, product.name, product.id, product.saleUnit != SaleUnit::each)};
-    co_await stock->submitCount(lines, std::move(staffId));
-  };
-  services.toast = [self](const QString& message, ToastKind kind) {
-    if (self) self->_screen->toast(message, kind);
-  };
-  services.lookups = _container.read(productLookupsProvider);
-  services.defaultCheck = _container.read(defaultCheckProvider);
-  auto adding = showQuickAddDialog(self->_item.data(), request, catalogue, std::move(services));
+  // "Add product"'s collaborators, kept for as long as it is open.
+  TillQuickAddParts till(_container.read(stockRepositoryProvider), self->_screen);
+  QuickAddServices services{.catalogue = *catalogue,
+                            .stock = till,
+                            .notices = till,
+                            .lookups = _container.read(productLookupsProvider),
+                            .defaultCheck = _container.read(defaultCheckProvider)};
+  auto adding = showQuickAddDialog(self->_item.data(), request, std::move(services));
   const std::optional<Product> added = co_await adding;
   if (added) basket->add(*added);
 }
@@ -1023,32 +1018,27 @@ void SaleScreenParts::buildActions() {
     if (!item) co_return std::nullopt;
     co_return co_await findReceipt(c, item);
   };
-  asks.refund = [over, &c, sales, catalogue, settings, shift, staff, guard, reasons](
+  asks.refund = [over, &c, sales, catalogue](
                     StaffMember approver, std::optional<SaleRecord> sale) -> QCoro::Task<std::optional<ReturnRecord>> {
     QQuickItem* item = over();
     if (!item) co_return std::nullopt;
+    // The refund window's collaborators, kept for as long as it is open.
     auto shifts = c.read(shiftRepositoryProvider);
     auto refundReasons = new ReasonList(
         [shifts](auto onList, auto onError) {
           return shifts->watchRefundReasons(std::move(onList), std::move(onError));
         },
         QStringLiteral("watchRefundReasons"), item);
-    RefundServices services;
-    services.sales = sales;
-    services.catalogue = catalogue;
-    services.reasons = refundReasons;
-    services.settings = [settings] { return settings->value(); };
-    services.openShiftId = [shift] { return shiftIdOf(*shift); };
-    services.signedIn = [staff] { return staff->value(); };
-    services.approve = [guard](RefundApproval step, QString, std::int64_t) -> QCoro::Task<std::optional<StaffMember>> {
-      const PosAction action =
-          step == RefundApproval::afterLimit ? PosAction::refundAfterLimit : PosAction::refundWithoutReceipt;
-      co_return co_await guard->approveAction(action);
-    };
-    services.mayRefundAfterLimit = [](const StaffMember& person) { return mayDo(person, PosAction::refundAfterLimit); };
-    services.journal = [sales](TillJournalEntry entry) { logTillJournal(sales, entry); };
-    services.refundCardLeg = cardLegRefunderOf(c, item);
-    services.voucherName = reasons->voucherTender().name;
+    TillRefundParts till(c, item);
+    const std::unique_ptr<CardLegRefunder> cards = cardLegRefunderOf(c, item);
+    const RefundServices services{.sales = *sales,
+                                  .catalogue = *catalogue,
+                                  .reasons = *refundReasons,
+                                  .session = till,
+                                  .approvals = till,
+                                  .journal = till,
+                                  .cards = *cards,
+                                  .scale = till};
     std::optional<ReturnRecord> refund = co_await showRefundDialog(item, services, approver, sale);
     refundReasons->deleteLater();
     co_return refund;

@@ -290,19 +290,34 @@ CardRefundServices cardRefundServicesOf(ProviderContainer& container) {
                             .cardSound = [sounds] { return sounds->cardProcessing(); }};
 }
 
-CardLegRefunder cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen) {
-  QPointer<QQuickItem> over(screen);
-  CardLegRefunder onMachine = [over, services = cardRefundServicesOf(container)](
-                                  CardLeg leg, QString) -> QCoro::Task<std::optional<CardLegDone>> {
-    if (!over) co_return std::nullopt;
+namespace {
+
+// A card leg given back on the card machine, in the on-machine refund window
+// over the refund window.
+class CardMachineLegs final : public CardLegRefunder {
+ public:
+  CardMachineLegs(QQuickItem* screen, CardRefundServices services) : _over(screen), _services(std::move(services)) {}
+
+  QCoro::Task<std::optional<CardLegDone>> refundLeg(CardLeg leg, QString) override {
+    if (!_over) co_return std::nullopt;
     // The machine is told which card payment the money goes back to.
     const std::optional<QString> refundOf = leg.payment.card ? leg.payment.card->providerRef : std::nullopt;
-    auto refunding = refundOnCardMachine(over.data(), leg.pence, refundOf, services);
+    auto refunding = refundOnCardMachine(_over.data(), leg.pence, refundOf, _services);
     const std::optional<CardResult> result = co_await refunding;
     if (!result) co_return std::nullopt;
     co_return CardLegDone{.cardType = result->cardType, .last4 = result->cardLast4};
-  };
-  return cardLegsThrough(container.read(cardRefundsProvider), std::move(onMachine));
+  }
+
+ private:
+  QPointer<QQuickItem> _over;
+  CardRefundServices _services;
+};
+
+}  // namespace
+
+std::unique_ptr<CardLegRefunder> cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen) {
+  return std::make_unique<CardLegsThrough>(container.read(cardRefundsProvider),
+                                           std::make_unique<CardMachineLegs>(screen, cardRefundServicesOf(container)));
 }
 
 QCoro::Task<bool> resumeWaitingCard(ProviderContainer& container, QQuickItem* screen) {

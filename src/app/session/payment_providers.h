@@ -61,7 +61,7 @@ extern const Provider<CardRefunds> cardRefundsProvider;
 // How the refund window gives a card leg back: through the backend when the
 // refund plan says so, otherwise on the linked card machine in the refund
 // window over `screen`.
-[[nodiscard]] CardLegRefunder cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen);
+[[nodiscard]] std::unique_ptr<CardLegRefunder> cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen);
 
 // At the sale screen's start: finishes a card payment the till stopped in the
 // middle of, in the card window over `screen`. False when none was waiting.

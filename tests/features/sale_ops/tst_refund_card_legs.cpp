@@ -5,8 +5,7 @@
 #include <QTest>
 
 #include "features/payment/data/card_payments_api.h"
-#include "features/sale_ops/presentation/refund/refund_dialog.h"
-#include "sale_ops_fixture.h"
+#include "refund_fixture.h"
 
 namespace {
 
@@ -19,15 +18,10 @@ CardDetails dojo(const char* reference) {
   return card;
 }
 
-// Gives card legs back as scripted: an answer per call, in order.
-struct CardSide {
-  QList<std::optional<CardLegDone>> answers;
-  QList<CardLeg> sent;
-
-  QCoro::Task<std::optional<CardLegDone>> give(CardLeg leg) {
-    sent << leg;
-    co_return answers.isEmpty() ? std::optional<CardLegDone>() : answers.takeFirst();
-  }
+// The card machine, which legs through the backend never reach: it answers as
+// if closed, so a leg sent here leaves the refund unsaved.
+struct NoCardMachine final : CardLegRefunder {
+  QCoro::Task<std::optional<CardLegDone>> refundLeg(CardLeg, QString) override { co_return std::nullopt; }
 };
 
 // The backend's card refunds: answers each request with the next status.
@@ -58,20 +52,12 @@ class TestRefundCardLegs : public QObject {
         awaitTask(
             till.sale.notifier.complete({Tender::byCard(1000, dojo("pay-1")), Tender::byCard(2000, dojo("pay-2"))}, {}))
             .record;
-    CardSide cards;
-    cards.answers = {CardLegDone{QStringLiteral("VISA"), QStringLiteral("1111")}, std::nullopt,
-                     CardLegDone{QStringLiteral("VISA"), QStringLiteral("2222")}};
-    RefundServices services;
-    services.sales = till.world.sales;
-    services.catalogue = till.world.catalogue;
-    services.reasons = &till.refundReasons;
-    services.settings = [] { return std::optional<TillSettings>(TillSettings{}); };
-    services.openShiftId = [] { return std::optional<QString>(QStringLiteral("shift-1")); };
     const StaffMember manager = demoPerson(kManager);
-    services.signedIn = [manager] { return std::optional<StaffMember>(manager); };
-    services.refundCardLeg = [&cards](CardLeg leg, QString) { return cards.give(std::move(leg)); };
+    FakeRefundTill cards(till, manager);
+    cards.cardAnswers = {CardLegDone{QStringLiteral("VISA"), QStringLiteral("1111")}, std::nullopt,
+                         CardLegDone{QStringLiteral("VISA"), QStringLiteral("2222")}};
 
-    RefundController refund(services, manager, std::nullopt);
+    RefundController refund(cards.services(), manager, std::nullopt);
     awaitTask(refund.pickSale(sold));
     refund.step(sold.lines.first().id, 1);
     refund.chooseReason(sold.lines.first().id, QStringLiteral("rr-faulty"));
@@ -116,17 +102,12 @@ class TestRefundCardLegs : public QObject {
     api->statuses = {"approved", "pending", "approved"};
     TillSettings settings;
     settings.refundDojoLinked = true;
-    RefundServices services;
-    services.sales = till.world.sales;
-    services.catalogue = till.world.catalogue;
-    services.reasons = &till.refundReasons;
-    services.settings = [settings] { return std::optional<TillSettings>(settings); };
-    services.openShiftId = [] { return std::optional<QString>(QStringLiteral("shift-1")); };
     const StaffMember manager = demoPerson(kManager);
-    services.signedIn = [manager] { return std::optional<StaffMember>(manager); };
-    services.refundCardLeg = cardLegsThrough(std::make_shared<CardRefunds>(api), {});
+    FakeRefundTill fake(till, manager);
+    fake.shopSettings = settings;
+    CardLegsThrough linked(std::make_shared<CardRefunds>(api), std::make_unique<NoCardMachine>());
 
-    RefundController refund(services, manager, std::nullopt);
+    RefundController refund(fake.services(linked), manager, std::nullopt);
     awaitTask(refund.pickSale(sold));
     refund.step(sold.lines.first().id, 1);
     refund.chooseReason(sold.lines.first().id, QStringLiteral("rr-faulty"));
@@ -151,19 +132,11 @@ class TestRefundCardLegs : public QObject {
     const Product kettle = till.world.stock(item(QStringLiteral("kettle"), 3000));
     till.sale.notifier.add(kettle);
     const SaleRecord sold = awaitTask(till.sale.notifier.complete({Tender::byCard(3000, dojo("pay-1"))}, {})).record;
-    CardSide cards;
-    cards.answers = {CardLegDone{}};
-    RefundServices services;
-    services.sales = till.world.sales;
-    services.catalogue = till.world.catalogue;
-    services.reasons = &till.refundReasons;
-    services.settings = [] { return std::optional<TillSettings>(TillSettings{}); };
-    services.openShiftId = [] { return std::optional<QString>(QStringLiteral("shift-1")); };
     const StaffMember manager = demoPerson(kManager);
-    services.signedIn = [manager] { return std::optional<StaffMember>(manager); };
-    services.refundCardLeg = [&cards](CardLeg leg, QString) { return cards.give(std::move(leg)); };
+    FakeRefundTill cards(till, manager);
+    cards.cardAnswers = {CardLegDone{}};
 
-    RefundController refund(services, manager, std::nullopt);
+    RefundController refund(cards.services(), manager, std::nullopt);
     awaitTask(refund.pickSale(sold));
     refund.step(sold.lines.first().id, 1);
     refund.chooseReason(sold.lines.first().id, QStringLiteral("rr-faulty"));

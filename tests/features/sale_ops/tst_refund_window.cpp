@@ -5,49 +5,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "features/sale_ops/presentation/refund/refund_dialog.h"
-#include "sale_ops_fixture.h"
+#include "refund_fixture.h"
+#include "refund_sales.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-SaleLineRecord counted(const char* id, const char* name, int quantity, std::int64_t each) {
-  SaleLineRecord line;
-  line.id = QString::fromLatin1(id);
-  line.productId = QStringLiteral("p-") + line.id;
-  line.name = QString::fromLatin1(name);
-  line.quantity = quantity;
-  line.unitPricePence = each;
-  line.totalPence = each * quantity;
-  return line;
-}
-
-SaleLineRecord weighedLine(const char* id, std::int64_t milli, std::int64_t perKg) {
-  SaleLineRecord line = counted(id, "Cheese", 1, perKg);
-  line.quantityMilli = milli;
-  line.saleUnit = SaleUnit::kg;
-  line.totalPence = perKg * milli / 1000;
-  return line;
-}
-
-// A cash sale of the lines with a sale-wide discount of `percent`.
-SaleRecord handMade(const char* id, QList<SaleLineRecord> lines, int percent = 0, Instant at = {}) {
-  SaleRecord sale;
-  sale.id = QString::fromLatin1(id);
-  sale.receiptNumber = QStringLiteral("1-") + sale.id;
-  sale.soldAt = at;
-  sale.lines = std::move(lines);
-  for (const SaleLineRecord& line : sale.lines) sale.subtotalPence += line.totalPence;
-  sale.discountPercent = percent;
-  sale.discountPence = sale.subtotalPence * percent / 100;
-  sale.totalPence = sale.subtotalPence - sale.discountPence;
-  PaymentRecord cash;
-  cash.id = sale.id + QStringLiteral("-cash");
-  cash.amountPence = sale.totalPence;
-  sale.payments = {cash};
-  return sale;
-}
 
 QVariantMap boxOf(const RefundController& refund, const QString& lineKey) {
   for (const QVariant& box : refund.boxes()) {
@@ -58,30 +21,16 @@ QVariantMap boxOf(const RefundController& refund, const QString& lineKey) {
 
 struct Window {
   SaleOpsTill till;
-  TillSettings settings;
   StaffMember approver = demoPerson(kManager);
-  QList<TillJournalEntry> journal;
-  QList<std::pair<RefundApproval, QString>> asked;
-  std::optional<StaffMember> answer;
-  bool mayAfterLimit = true;
+  FakeRefundTill fake{till, approver};
+  TillSettings& settings = fake.shopSettings;
+  QList<TillJournalEntry>& journal = fake.journal;
+  QList<std::pair<RefundApproval, QString>>& asked = fake.asked;
+  std::optional<StaffMember>& answer = fake.answer;
+  bool& mayAfterLimit = fake.mayAfterLimit;
 
-  RefundServices services() {
-    RefundServices services;
-    services.sales = till.world.sales;
-    services.catalogue = till.world.catalogue;
-    services.reasons = &till.refundReasons;
-    services.settings = [this] { return std::optional<TillSettings>(settings); };
-    services.openShiftId = [] { return std::optional<QString>(QStringLiteral("shift-1")); };
-    services.signedIn = [this] { return std::optional<StaffMember>(approver); };
-    services.mayRefundAfterLimit = [this](const StaffMember&) { return mayAfterLimit; };
-    services.journal = [this](TillJournalEntry entry) { journal << entry; };
-    services.approve = [this](RefundApproval step, QString why,
-                              std::int64_t) -> QCoro::Task<std::optional<StaffMember>> {
-      asked << std::make_pair(step, why);
-      co_return answer;
-    };
-    return services;
-  }
+  Window() { mayAfterLimit = true; }
+  RefundServices services() { return fake.services(); }
 };
 
 }  // namespace
@@ -148,12 +97,11 @@ class TestRefundWindow : public QObject {
                       return w.till.shifts.watchRefundReasons(std::move(onList), std::move(onError));
                     },
                     QStringLiteral("watchRefundReasons")};
-    RefundServices services = w.services();
-    services.reasons = &none;
+    RefundServices services = w.fake.services(none, w.fake);
     const SaleRecord sale = handMade("s1", {counted("a", "A", 1, 100), counted("b", "B", 1, 100)});
     RefundController refund(services, w.approver, std::nullopt);
     awaitTask(refund.pickSale(sale));
-    QCOMPARE(refund.reasonFace(), QStringLiteral("typed"));
+    QCOMPARE(toString(refund.reasonFace()), QStringLiteral("typed"));
     refund.step("a", 1);
     refund.step("b", 1);
     QVERIFY(!refund.canConfirm());
@@ -183,14 +131,14 @@ class TestRefundWindow : public QObject {
     RefundController refund(w.services(), w.approver, std::nullopt);
     awaitTask(refund.pickSale(voided));
     QCOMPARE(refund.error(), RefundController::kVoided);
-    QCOMPARE(refund.face(), QStringLiteral("choose"));
+    QCOMPARE(toString(refund.face()), QStringLiteral("choose"));
 
     // A sale as old as the limit opens without a question.
     w.settings.refundDays = 1;
     const Instant now = tillNow();
     RefundController onTheDay(w.services(), w.approver, std::nullopt);
     awaitTask(onTheDay.pickSale(handMade("d1", {counted("a", "A", 1, 100)}, 0, now - 24h)));
-    QCOMPARE(onTheDay.face(), QStringLiteral("sale"));
+    QCOMPARE(toString(onTheDay.face()), QStringLiteral("sale"));
 
     // Older: a person who may refund after the limit is asked, and "No" is journalled.
     const SaleRecord old = handMade("d3", {counted("a", "A", 1, 100)}, 0, now - 72h);
@@ -200,7 +148,7 @@ class TestRefundWindow : public QObject {
                  QStringLiteral("Your shop refunds sales up to 1 day old. This sale is 3 days old."));
     asking.answerLimit(false);
     awaitTask(picking);
-    QCOMPARE(asking.face(), QStringLiteral("choose"));
+    QCOMPARE(toString(asking.face()), QStringLiteral("choose"));
     QCOMPARE(w.journal.size(), 1);
     QCOMPARE(w.journal.first().approvedBy, std::optional<QString>());
     QCOMPARE(w.journal.first().saleId, std::optional<QString>(QStringLiteral("d3")));
@@ -209,12 +157,12 @@ class TestRefundWindow : public QObject {
     w.mayAfterLimit = false;
     RefundController approving(w.services(), w.approver, std::nullopt);
     awaitTask(approving.pickSale(old));
-    QCOMPARE(approving.face(), QStringLiteral("choose"));
+    QCOMPARE(toString(approving.face()), QStringLiteral("choose"));
     QCOMPARE(w.asked.size(), 1);
     QCOMPARE(w.asked.first().first, RefundApproval::afterLimit);
     w.answer = demoPerson(kOwner);
     awaitTask(approving.pickSale(old));
-    QCOMPARE(approving.face(), QStringLiteral("sale"));
+    QCOMPARE(toString(approving.face()), QStringLiteral("sale"));
   }
 
   void twentySalesOfferMore() {
@@ -269,7 +217,7 @@ class TestRefundWindow : public QObject {
     QVERIFY(refund.keyDown(QStringLiteral("receipt"), QString(), true));
     QCOMPARE(scanned.size(), 1);
     QCOMPARE(scanned[0], (QVariantList{"receipt", *tea.barcode}));
-    QTRY_COMPARE(refund.face(), QStringLiteral("noReceipt"));
+    QTRY_COMPARE(toString(refund.face()), QStringLiteral("noReceipt"));
     QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("1"));
     w.till.clock.advance(1s);
     feed(QStringLiteral("product"), *tea.barcode, 2ms);
@@ -291,7 +239,7 @@ class TestRefundWindow : public QObject {
 
     RefundController refund(w.services(), w.approver, std::nullopt);
     awaitTask(refund.chooseSubmit(*tea.barcode));
-    QCOMPARE(refund.face(), QStringLiteral("noReceipt"));
+    QCOMPARE(toString(refund.face()), QStringLiteral("noReceipt"));
     QCOMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("1"));
     QCOMPARE(boxOf(refund, "tea").value("detail").toString(), QStringLiteral("Today’s price £2.50 each"));
     // The scanner's double read is dropped; a second scan a moment later counts.
@@ -312,8 +260,8 @@ class TestRefundWindow : public QObject {
     w.settings.noReceiptRefund = false;
     RefundController strict(w.services(), w.approver, std::nullopt);
     awaitTask(strict.chooseSubmit(*tea.barcode));
-    QCOMPARE(strict.face(), QStringLiteral("choose"));
-    QCOMPARE(strict.searchState(), QStringLiteral("empty"));
+    QCOMPARE(toString(strict.face()), QStringLiteral("choose"));
+    QCOMPARE(toString(strict.searchState()), QStringLiteral("empty"));
   }
 };
 

@@ -11,9 +11,9 @@
 #include "features/sale_ops/presentation/hold/basket_reason_dialog.h"
 #include "features/sale_ops/presentation/hold/till_menu_dialogs.h"
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
-#include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
 #include "features/staff_login/domain/staff_code_rules.h"
+#include "refund_fixture.h"
 #include "sale_ops_fixture.h"
 
 using namespace std::chrono_literals;
@@ -293,18 +293,9 @@ class TestSaleOpsDialogs : public QObject {
     const Product jam = priced("jam", "Jam", 400, "5000000000028");
     const SaleRecord sold = till.sell({{tea, 3}, {jam, 1}});
     const StaffMember manager = demoPerson(kManager);
-    int queued = 0;
-    auto services = [&] {
-      RefundServices services;
-      services.sales = till.world.sales;
-      services.catalogue = till.world.catalogue;
-      services.reasons = &till.refundReasons;
-      services.settings = [] { return std::optional<TillSettings>(TillSettings{}); };
-      services.openShiftId = [] { return std::optional<QString>(QStringLiteral("shift-1")); };
-      services.signedIn = [manager] { return std::optional<StaffMember>(manager); };
-      services.queued = [&queued] { ++queued; };
-      return services;
-    };
+    FakeRefundTill fake(till, manager);
+    int& queued = fake.queued;
+    auto services = [&] { return fake.services(); };
 
     // The receipt was scanned: the sale opens at once.
     const std::optional<SaleRecord> scanned =
@@ -395,27 +386,27 @@ class TestSaleOpsDialogs : public QObject {
     const Product tea = till.world.stock(priced("tea", "Tea bags", 250, "5000000000011"));
     const StaffMember cashier = demoPerson(kCashier);
     std::optional<StaffMember> approvedBy;
-    RefundServices services;
-    services.sales = till.world.sales;
-    services.catalogue = till.world.catalogue;
-    services.reasons = &till.refundReasons;
-    services.settings = [] { return std::optional<TillSettings>(TillSettings{}); };
-    services.openShiftId = [] { return std::optional<QString>(QStringLiteral("shift-1")); };
-    services.signedIn = [cashier] { return std::optional<StaffMember>(cashier); };
-    services.approve = [&](RefundApproval step, QString why,
-                           std::int64_t amount) -> QCoro::Task<std::optional<StaffMember>> {
-      [&] { QCOMPARE(step, RefundApproval::withoutReceipt); }();
-      ApprovalRequest request{.actionLabel = QStringLiteral("Refund without a receipt"),
-                              .why = why,
-                              .amountPence = amount,
-                              .asker = cashier,
-                              .mayApprove = managerOrOwner};
-      const ApprovalOutcome outcome = co_await showApprovalDialog(till.screen(), request, till.staff, QString());
-      approvedBy = outcome.approver;
-      co_return outcome.approver;
-    };
+    // Approval through the real approval dialog, over the refund window.
+    struct Approving final : FakeRefundTill {
+      using FakeRefundTill::FakeRefundTill;
+      std::optional<StaffMember>* approvedBy = nullptr;
 
-    auto refunding = showRefundDialog(till.screen(), services, cashier, std::nullopt);
+      QCoro::Task<std::optional<StaffMember>> approve(RefundApproval step, QString why, std::int64_t amount) override {
+        [&] { QCOMPARE(step, RefundApproval::withoutReceipt); }();
+        ApprovalRequest request{.actionLabel = QStringLiteral("Refund without a receipt"),
+                                .why = why,
+                                .amountPence = amount,
+                                .asker = *staff,
+                                .mayApprove = managerOrOwner};
+        const ApprovalOutcome outcome = co_await showApprovalDialog(till.screen(), request, till.staff, QString());
+        *approvedBy = outcome.approver;
+        co_return outcome.approver;
+      }
+    };
+    Approving fake(till, cashier);
+    fake.approvedBy = &approvedBy;
+
+    auto refunding = showRefundDialog(till.screen(), fake.services(), cashier, std::nullopt);
     harness.settle();
     harness.click("refund-no-receipt");
     harness.settle();

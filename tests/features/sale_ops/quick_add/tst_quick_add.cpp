@@ -5,8 +5,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
-#include "features/sale_ops/sale_ops_fixture.h"
+#include "features/sale_ops/quick_add/quick_add_fixture.h"
 
 namespace {
 
@@ -42,10 +41,11 @@ class TestQuickAdd : public QObject {
     QmlHarness& harness = till.harness;
     shopWithPlus(till);
     // Scanned with a 5-digit add-on, which is not part of the product's barcode.
+    FakeQuickAddTill quickAdd(till);
     auto adding = showQuickAddDialog(
         till.screen(),
         QuickAddRequest{.staffId = kManager, .barcode = QStringLiteral("501999900001812345"), .name = {}},
-        till.world.catalogue);
+        quickAdd.services());
     harness.settle();
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(dialog);
@@ -147,9 +147,10 @@ class TestQuickAdd : public QObject {
     QFETCH(std::int64_t, savedPence);
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
+    FakeQuickAddTill quickAdd(till);
     auto adding = showQuickAddDialog(
         till.screen(), QuickAddRequest{.staffId = kManager, .barcode = barcode, .name = QStringLiteral("Loose dates")},
-        till.world.catalogue);
+        quickAdd.services());
     harness.settle();
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(dialog);
@@ -184,9 +185,10 @@ class TestQuickAdd : public QObject {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
     shopWithPlus(till);
+    FakeQuickAddTill quickAdd(till);
     auto adding = showQuickAddDialog(
         till.screen(), QuickAddRequest{.staffId = kManager, .barcode = {}, .name = QStringLiteral("Figs")},
-        till.world.catalogue);
+        quickAdd.services());
     harness.settle();
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(dialog);
@@ -258,10 +260,11 @@ class TestQuickAdd : public QObject {
     QmlHarness& harness = till.harness;
     shopWithPlus(till);
     const ScaleLabel label{QStringLiteral("2000123004501"), QStringLiteral("00123"), grams};
+    FakeQuickAddTill quickAdd(till);
     auto adding = showQuickAddDialog(
         till.screen(),
         QuickAddRequest{.staffId = kManager, .barcode = {}, .name = QStringLiteral("Olives"), .label = label},
-        till.world.catalogue);
+        quickAdd.services());
     harness.settle();
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(dialog);
@@ -300,11 +303,12 @@ class TestQuickAdd : public QObject {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
     shopWithPlus(till);
+    FakeQuickAddTill quickAdd(till);
     auto adding = showQuickAddDialog(
         till.screen(),
         QuickAddRequest{
             .staffId = kManager, .barcode = QStringLiteral("2000123004501"), .name = QStringLiteral("Feta")},
-        till.world.catalogue);
+        quickAdd.services());
     harness.settle();
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(dialog);
@@ -331,9 +335,10 @@ class TestQuickAdd : public QObject {
   void noPluEditForAPlainBarcode() {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
+    FakeQuickAddTill quickAdd(till);
     auto adding = showQuickAddDialog(
         till.screen(), QuickAddRequest{.staffId = kManager, .barcode = QStringLiteral("5019999000018"), .name = {}},
-        till.world.catalogue);
+        quickAdd.services());
     harness.settle();
     QVERIFY(!acts(harness, "pf-plu-edit"));
     dialogController<QuickAddDialogController>(harness)->dismiss();
@@ -353,18 +358,13 @@ class TestQuickAdd : public QObject {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
     shopWithPlus(till);
-    QList<std::tuple<QString, std::int64_t, QString>> counts;
-    QStringList toasts;
-    QuickAddServices services{
-        .countFirstStock = [&](Product product, std::int64_t milli, QString staffId) -> QCoro::Task<> {
-          if (countFails) throw std::runtime_error("stock store refused");
-          counts << std::make_tuple(product.id, milli, staffId);
-          co_return;
-        },
-        .toast = [&](QString message, ToastKind) { toasts << message; }};
+    FakeQuickAddTill quickAdd(till);
+    quickAdd.countFails = countFails;
+    const QList<std::tuple<QString, std::int64_t, QString>>& counts = quickAdd.counts;
+    const QStringList& toasts = quickAdd.toasts;
     auto adding = showQuickAddDialog(
         till.screen(), QuickAddRequest{.staffId = kManager, .barcode = {}, .name = QStringLiteral("Shandy")},
-        till.world.catalogue, services);
+        quickAdd.services());
     harness.settle();
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(dialog);
@@ -429,7 +429,9 @@ class TestQuickAdd : public QObject {
   }
 
   void aStockCountOfNothingCountsNothingAndWeightsTakeThreeDecimals() {
-    QuickAddDialogController dialog(QuickAddRequest{.staffId = kManager}, nullptr);
+    SaleOpsTill till;
+    FakeQuickAddTill quickAdd(till);
+    QuickAddDialogController dialog(QuickAddRequest{.staffId = kManager}, quickAdd.services());
     dialog.setStock(QStringLiteral("0"));
     QCOMPARE(dialog.stockMilli(), std::nullopt);
     dialog.setStock(QStringLiteral("1234567"));
@@ -465,9 +467,10 @@ class TestQuickAdd : public QObject {
     crisps.name = QStringLiteral("Crisps");
     crisps.parentId = snacks.id;
     for (const Department& d : {drinks, beer, juice, snacks, crisps}) till.world.shop->departments.insert(d.id, d);
+    FakeQuickAddTill quickAdd(till);
     auto adding = showQuickAddDialog(
         till.screen(), QuickAddRequest{.staffId = kManager, .barcode = {}, .name = QStringLiteral("Pale ale")},
-        till.world.catalogue);
+        quickAdd.services());
     harness.settle();
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(shown(harness, "pf-department"));
@@ -491,9 +494,10 @@ class TestQuickAdd : public QObject {
   void typedWordsOpenWithTheName() {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
+    FakeQuickAddTill quickAdd(till);
     auto adding = showQuickAddDialog(
         till.screen(), QuickAddRequest{.staffId = kManager, .barcode = {}, .name = QStringLiteral("damson gin")},
-        till.world.catalogue);
+        quickAdd.services());
     harness.settle();
     QCOMPARE(textOf(harness, "pf-name"), QStringLiteral("damson gin"));
     QVERIFY(!harness.find("pf-name")->hasActiveFocus());

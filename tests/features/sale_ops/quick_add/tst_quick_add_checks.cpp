@@ -10,8 +10,7 @@
 
 #include "features/product_check/data/default_check.h"
 #include "features/sale/data/product_lookups.h"
-#include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
-#include "features/sale_ops/sale_ops_fixture.h"
+#include "features/sale_ops/quick_add/quick_add_fixture.h"
 #include "keelson/storage/memory_local_store.h"
 
 using namespace std::chrono_literals;
@@ -79,16 +78,17 @@ struct CheckingTill {
   QmlHarness& harness = till.harness;
   std::shared_ptr<FakeCatalogueChecks> backend = std::make_shared<FakeCatalogueChecks>();
   std::shared_ptr<DefaultCheck> defaults = std::make_shared<DefaultCheck>(std::make_shared<MemoryLocalStore>());
+  FakeQuickAddTill quickAdd{till};
   QCoro::Task<std::optional<Product>> adding;
   QuickAddDialogController* dialog = nullptr;
 
   explicit CheckingTill(std::optional<QString> barcode = kCode) {
-    QuickAddServices services;
+    QuickAddServices services = quickAdd.services();
     services.lookups =
         std::make_shared<ProductLookups>(backend, std::make_shared<OnlineChecks>(), [] { return tillNow(); });
     services.defaultCheck = defaults;
     adding = showQuickAddDialog(till.screen(), QuickAddRequest{.staffId = kManager, .barcode = barcode, .name = {}},
-                                till.world.catalogue, std::move(services));
+                                std::move(services));
     harness.settle();
     dialog = dialogController<QuickAddDialogController>(harness);
   }

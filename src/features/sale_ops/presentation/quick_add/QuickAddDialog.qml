@@ -208,10 +208,10 @@ Item {
                             objectName: "pf-department"
                             width: parent.width
                             height: 56
-                            value: root.controller.departmentId === "" ? null : root.controller.departmentId
-                            items: [{ value: "all", label: "All departments" }].concat(root.controller.departments)
+                            value: root.controller.departmentChoice
+                            items: root.controller.departmentItems
                             hint: "Select department"
-                            choose: id => root.controller.chooseDepartment(id === "all" ? "" : id)
+                            choose: id => root.controller.chooseDepartment(id)
                         }
                     }
 
@@ -242,7 +242,7 @@ Item {
                                 objectName: "pf-price"
                                 width: parent.width
                                 height: 56
-                                hint: root.controller.weighed ? "0.000 / 100g" : "0.00"
+                                hint: root.controller.priceHint
                                 inputMethodHints: Qt.ImhDigitsOnly
                                 validator: RegularExpressionValidator { regularExpression: /\d{0,8}/ }
                                 text: root.controller.price

@@ -36,12 +36,9 @@ QString digitsOf(const QString& text) {
 
 }  // namespace
 
-QuickAddDialogController::QuickAddDialogController(QuickAddRequest request,
-                                                   std::shared_ptr<CatalogueRepository> catalogue,
-                                                   QuickAddServices services, QObject* parent)
+QuickAddDialogController::QuickAddDialogController(QuickAddRequest request, QuickAddServices services, QObject* parent)
     : QObject(parent),
       _request(std::move(request)),
-      _catalogue(std::move(catalogue)),
       _services(std::move(services)),
       _barcode(_request.label ? _request.label->code : _request.barcode.value_or(QString())),
       _name(_request.name.value_or(QString())) {
@@ -50,24 +47,31 @@ QuickAddDialogController::QuickAddDialogController(QuickAddRequest request,
     if (number) _pluText = PluRules::show(QString::number(*number));
   }
   _checkButton = new CheckButton(_services.defaultCheck.get(), this);
-  connect(this, &QuickAddDialogController::changed, this, &QuickAddDialogController::syncCheckButton);
-  syncCheckButton();
-  if (_catalogue) {
-    _departmentWatch = _catalogue->watchDepartments(
-        [this](const QList<Department>& list) {
-          _departments = list;
-          emit changed();
-        },
-        [](const std::exception_ptr& error) {
-          reportError(error, currentStack(), QStringLiteral("watchDepartments"));
-        });
-    _taxRateWatch = _catalogue->watchTaxRates(
-        [this](const QList<TaxRate>& list) {
-          _taxRates = list;
-          emit changed();
-        },
-        [](const std::exception_ptr& error) { reportError(error, currentStack(), QStringLiteral("watchTaxRates")); });
+  // The check key follows the barcode, the checks running and saving.
+  for (auto cause : {&QuickAddDialogController::barcodeChanged, &QuickAddDialogController::checksChanged,
+                     &QuickAddDialogController::statusChanged}) {
+    connect(this, cause, this, &QuickAddDialogController::syncCheckButton);
   }
+  syncCheckButton();
+  _departmentWatch = _services.catalogue.watchDepartments(
+      [this](const QList<Department>& list) {
+        _departments = list;
+        emit categoryChanged();
+        edited();
+      },
+      [](const std::exception_ptr& error) { reportError(error, currentStack(), QStringLiteral("watchDepartments")); });
+  _taxRateWatch = _services.catalogue.watchTaxRates(
+      [this](const QList<TaxRate>& list) {
+        _taxRates = list;
+        emit categoryChanged();
+        edited();
+      },
+      [](const std::exception_ptr& error) { reportError(error, currentStack(), QStringLiteral("watchTaxRates")); });
+}
+
+void QuickAddDialogController::edited() {
+  emit statusChanged();
+  emit checksChanged();
 }
 
 QuickAddDialogController::~QuickAddDialogController() { *_alive = false; }
@@ -169,6 +173,18 @@ QString QuickAddDialogController::departmentId() const {
   return chosen && chosen->parentId ? *chosen->parentId : QString();
 }
 
+QVariantList QuickAddDialogController::departmentItems() const {
+  QVariantList items{QVariantMap{{QStringLiteral("value"), kAllDepartments},
+                                 {QStringLiteral("label"), QStringLiteral("All departments")}}};
+  items += departments();
+  return items;
+}
+
+QVariant QuickAddDialogController::departmentChoice() const {
+  const QString id = departmentId();
+  return id.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(id);
+}
+
 namespace {
 
 int codeOrder(const QString& code) {
@@ -236,6 +252,10 @@ QString per100g(std::int64_t perKg) {
 }
 
 }  // namespace
+
+QString QuickAddDialogController::priceHint() const {
+  return _weighed ? QStringLiteral("0.000 / 100g") : QStringLiteral("0.00");
+}
 
 QString QuickAddDialogController::priceShown() const {
   const std::int64_t value = pence().value_or(0);
@@ -318,14 +338,17 @@ void QuickAddDialogController::setBarcode(const QString& text) {
   clearError();
   // Answers about another code are no answers about this one.
   _checks.barcodeIs(code());
-  emit changed();
+  emit barcodeChanged();
+  emit pluChanged();
+  edited();
 }
 
 void QuickAddDialogController::setName(const QString& text) {
   if (text == _name) return;
   _name = text;
   clearError();
-  emit changed();
+  emit nameChanged();
+  edited();
 }
 
 void QuickAddDialogController::setPrice(const QString& text) {
@@ -333,7 +356,8 @@ void QuickAddDialogController::setPrice(const QString& text) {
   if (digits == _price) return;
   _price = digits;
   clearError();
-  emit changed();
+  emit priceChanged();
+  edited();
 }
 
 void QuickAddDialogController::pickSoldBy(bool weighed) {
@@ -341,25 +365,28 @@ void QuickAddDialogController::pickSoldBy(bool weighed) {
   _weighed = weighed;
   // A count of items is no count of kilograms.
   _stock.clear();
-  emit changed();
+  emit priceChanged();
+  edited();
 }
 
 void QuickAddDialogController::setStock(const QString& text) {
   static const QRegularExpression whole(QStringLiteral("^\\d{0,6}$"));
   static const QRegularExpression decimals(QStringLiteral("^\\d{0,6}(\\.\\d{0,3})?$"));
+  // A refused change is told too, so the box shows the count kept.
   if (text == _stock || !(_weighed ? decimals : whole).match(text).hasMatch()) {
-    emit changed();
+    emit priceChanged();
     return;
   }
   _stock = text;
-  emit changed();
+  emit priceChanged();
 }
 
 void QuickAddDialogController::chooseDepartment(const QString& departmentId) {
-  const std::optional<QString> filter = departmentId.isEmpty() ? std::nullopt : std::optional(departmentId);
+  const std::optional<QString> filter =
+      departmentId.isEmpty() || departmentId == kAllDepartments ? std::nullopt : std::optional(departmentId);
   if (filter == _departmentFilter) return;
   _departmentFilter = filter;
-  emit changed();
+  emit categoryChanged();
 }
 
 void QuickAddDialogController::chooseVat(const QString& code) {
@@ -368,7 +395,8 @@ void QuickAddDialogController::chooseVat(const QString& code) {
     if (rate.code != code) continue;
     _vatOverride = VatChoice{false, rate.rateBp / 100, rate.id};
     clearError();
-    emit changed();
+    emit categoryChanged();
+    edited();
     return;
   }
 }
@@ -376,7 +404,7 @@ void QuickAddDialogController::chooseVat(const QString& code) {
 void QuickAddDialogController::toggleAgeChips() {
   if (_saving || !category()) return;
   _ageChipsOpen = !_ageChipsOpen;
-  emit changed();
+  emit categoryChanged();
 }
 
 void QuickAddDialogController::chooseAge(const QString& kind) {
@@ -396,13 +424,14 @@ void QuickAddDialogController::chooseAge(const QString& kind) {
   }
   _ageChipsOpen = false;
   clearError();
-  emit changed();
+  emit categoryChanged();
+  edited();
 }
 
 void QuickAddDialogController::editPlu() {
   if (!pluEditable() || _pluEditing) return;
   _pluEditing = true;
-  emit changed();
+  emit pluChanged();
 }
 
 void QuickAddDialogController::setPlu(const QString& text) {
@@ -410,7 +439,8 @@ void QuickAddDialogController::setPlu(const QString& text) {
   _pluText = text;
   _pluTyped = true;
   clearError();
-  emit changed();
+  emit pluChanged();
+  edited();
 }
 
 void QuickAddDialogController::chooseCategory(const QString& departmentId) {
@@ -425,7 +455,8 @@ void QuickAddDialogController::useCategory(const QString& departmentId) {
   // VAT and the ID check follow the new category.
   _vatOverride.reset();
   _ageOverride.reset();
-  emit changed();
+  emit categoryChanged();
+  edited();
 }
 
 EditableProduct QuickAddDialogController::editing() const {
@@ -442,7 +473,8 @@ void QuickAddDialogController::keep(const ProductEdit& edit) {
     if (edit.age) _ageOverride = edit.age;
   }
   clearError();
-  emit changed();
+  emit categoryChanged();
+  edited();
 }
 
 bool QuickAddDialogController::canCheck() const { return !_request.label && barcodeShape().match(code()).hasMatch(); }
@@ -482,6 +514,7 @@ QCoro::Task<> QuickAddDialogController::runCheck(CheckSource source) {
   std::shared_ptr<ProductLookups> lookups = _services.lookups;
   QPointer<QuickAddDialogController> self(this);
   clearError();
+  emit statusChanged();
   ProductChecks::Run run;
   run.source = source;
   run.stillWanted = [self, checked] { return self && !self->_closed && self->code() == checked; };
@@ -489,7 +522,7 @@ QCoro::Task<> QuickAddDialogController::runCheck(CheckSource source) {
   run.online = [lookups](const QString& code) { return lookups->online(code); };
   run.code = checked;
   run.changed = [self] {
-    if (self) emit self->changed();
+    if (self) emit self->checksChanged();
   };
   run.onAnswer = [self](const std::optional<OnlinePrice>& answer) {
     if (self) self->fillEmpty(answer);
@@ -498,7 +531,7 @@ QCoro::Task<> QuickAddDialogController::runCheck(CheckSource source) {
   const bool answered = co_await checking;
   if (!self || _closed || answered) co_return;
   _error = kCantCheck;
-  emit changed();
+  emit statusChanged();
 }
 
 void QuickAddDialogController::fillEmpty(const std::optional<OnlinePrice>& answer) {
@@ -508,6 +541,7 @@ void QuickAddDialogController::fillEmpty(const std::optional<OnlinePrice>& answe
   if (_name.trimmed().isEmpty() && !details->name.trimmed().isEmpty()) {
     _name = details->name.trimmed();
     filled = true;
+    emit nameChanged();
   }
   if (!category()) {
     if (const std::optional<Department> found = shopCategoryFor(details, _departments)) {
@@ -515,7 +549,7 @@ void QuickAddDialogController::fillEmpty(const std::optional<OnlinePrice>& answe
       return;
     }
   }
-  if (filled) emit changed();
+  if (filled) edited();
 }
 
 std::optional<CheckBothResults> QuickAddDialogController::panel() const {
@@ -550,12 +584,14 @@ std::optional<CheckBothResults> QuickAddDialogController::panel() const {
     input.useName = [self](const QString& name) {
       self->_name = name;
       self->clearError();
-      emit self->changed();
+      emit self->nameChanged();
+      self->edited();
     };
     input.usePrice = [self](std::int64_t pence) {
       self->_price = QString::number(pence);
       self->clearError();
-      emit self->changed();
+      emit self->priceChanged();
+      self->edited();
     };
     columns << bothColumn(input);
   }
@@ -590,16 +626,19 @@ void QuickAddDialogController::takeAll(const QString& side) {
   if (!_weighed) setters.setPrice = [this](std::int64_t pence) { _price = QString::number(pence); };
   ::takeAll(*answer, _departments, _taxRates, setters);
   clearError();
-  emit changed();
+  emit nameChanged();
+  emit priceChanged();
+  emit categoryChanged();
+  edited();
 }
 
 QCoro::Task<> QuickAddDialogController::start() {
-  if (!_catalogue) co_return;
   QPointer<QuickAddDialogController> self(this);
-  std::shared_ptr<CatalogueRepository> catalogue = _catalogue;
+  CatalogueRepository& catalogue = _services.catalogue;
   QList<PluHolder> holders;
   try {
-    holders = co_await catalogue->pluHolders();
+    auto reading = catalogue.pluHolders();
+    holders = co_await reading;
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("read product codes for add product"));
     co_return;
@@ -613,7 +652,8 @@ QCoro::Task<> QuickAddDialogController::start() {
     const std::optional<QString> next = PluRules::next(inUse);
     if (next) _pluText = PluRules::show(*next);
   }
-  emit changed();
+  emit pluChanged();
+  emit statusChanged();
 }
 
 QCoro::Task<> QuickAddDialogController::add() {
@@ -621,13 +661,14 @@ QCoro::Task<> QuickAddDialogController::add() {
   const QString barcode = code();
   if (!barcode.isEmpty() && !barcodeShape().match(barcode).hasMatch()) {
     _error = kBadBarcode;
-    emit changed();
+    emit statusChanged();
     co_return;
   }
   QPointer<QuickAddDialogController> self(this);
   _saving = true;
   _error.reset();
-  emit changed();
+  emit statusChanged();
+  emit pluChanged();
 
   std::optional<Product> added;
   std::optional<QString> failure;
@@ -652,21 +693,21 @@ QCoro::Task<> QuickAddDialogController::add() {
       if (!edited.ageFollowsCategory) draft.bornBan = shown.bornBan;
       draft.saleUnit = shown.saleUnit;
       draft.unitsPerCase = 1;
-      std::shared_ptr<CatalogueRepository> catalogue = _catalogue;
+      CatalogueRepository& catalogue = _services.catalogue;
       const QString productId = draft.id;
-      auto saving = catalogue->saveProduct(draft, _request.staffId);
+      auto saving = catalogue.saveProduct(draft, _request.staffId);
       co_await saving;
-      auto reading = catalogue->productById(productId);
+      auto reading = catalogue.productById(productId);
       added = co_await reading;
       const std::optional<std::int64_t> counted = stockMilli();
-      if (self && !_closed && added && counted && _services.countFirstStock) {
+      if (self && !_closed && added && counted) {
         // The product is added whatever becomes of its count.
         try {
-          auto counting = _services.countFirstStock(*added, *counted, _request.staffId);
+          auto counting = _services.stock.countFirstStock(*added, *counted, _request.staffId);
           co_await counting;
         } catch (...) {
           reportError(std::current_exception(), currentStack(), QStringLiteral("count first stock"));
-          if (_services.toast) _services.toast(kNotCounted, ToastKind::warning);
+          _services.notices.toast(kNotCounted, ToastKind::warning);
         }
       }
     }
@@ -680,11 +721,13 @@ QCoro::Task<> QuickAddDialogController::add() {
   } else if (!added) {
     _error = kNotAdded;
   } else {
-    emit changed();
+    emit statusChanged();
+    emit pluChanged();
     finish(added);
     co_return;
   }
-  emit changed();
+  emit statusChanged();
+  emit pluChanged();
 }
 
 void QuickAddDialogController::save() { auto adding = add(); }
@@ -702,9 +745,8 @@ void QuickAddDialogController::finish(std::optional<Product> product) {
 }
 
 QCoro::Task<std::optional<Product>> showQuickAddDialog(QQuickItem* over, QuickAddRequest request,
-                                                       std::shared_ptr<CatalogueRepository> catalogue,
                                                        QuickAddServices services) {
-  auto* controller = new QuickAddDialogController(std::move(request), std::move(catalogue), std::move(services));
+  auto* controller = new QuickAddDialogController(std::move(request), std::move(services));
   QPointer<QuickAddDialogController> alive(controller);
   QPointer<QQuickItem> dialog = openDialogOver(
       over, QStringLiteral("Vantrel/SaleOps/presentation/quick_add/QuickAddDialog.qml"), controller, "add product");

@@ -13,10 +13,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,13 +47,28 @@ struct QuickAddRequest {
   std::optional<ScaleLabel> label{};
 };
 
-// What the dialog needs of the rest of the till beyond the catalogue.
+// Records the first stock count of a product just added.
+class FirstStockCount {
+ public:
+  virtual ~FirstStockCount() = default;
+  // `milli` thousandths of the product's sale unit, counted by `staffId`.
+  virtual QCoro::Task<> countFirstStock(Product product, std::int64_t milli, QString staffId) = 0;
+};
+
+// Tells staff something over the screen the dialog opened on, even once it is closed.
+class StaffNotices {
+ public:
+  virtual ~StaffNotices() = default;
+  virtual void toast(QString message, ToastKind kind) = 0;
+};
+
+// What the dialog works with, the interfaces by reference.
 struct QuickAddServices {
-  // Records the first stock count of a product just added, in thousandths of
-  // its sale unit, counted by `staffId`.
-  std::function<QCoro::Task<>(Product product, std::int64_t milli, QString staffId)> countFirstStock{};
-  std::function<void(QString message, ToastKind kind)> toast{};
-  // The online and community look-ups; without them the barcode is not checked.
+  CatalogueRepository& catalogue;
+  FirstStockCount& stock;
+  StaffNotices& notices;
+  // The online and community look-ups; none on a till that checks no
+  // barcodes, where the check key stays off.
   std::shared_ptr<ProductLookups> lookups{};
   // This PC's default check source; none offers "online".
   std::shared_ptr<DefaultCheck> defaultCheck{};
@@ -63,48 +78,53 @@ class QuickAddDialogController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showQuickAddDialog")
-  Q_PROPERTY(QString barcode READ barcode WRITE setBarcode NOTIFY changed)
-  Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
-  Q_PROPERTY(QString plu READ plu NOTIFY changed)
-  Q_PROPERTY(bool pluEditable READ pluEditable NOTIFY changed)
-  Q_PROPERTY(bool pluEditing READ pluEditing NOTIFY changed)
+  Q_PROPERTY(QString barcode READ barcode WRITE setBarcode NOTIFY barcodeChanged)
+  Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+  Q_PROPERTY(QString plu READ plu NOTIFY pluChanged)
+  Q_PROPERTY(bool pluEditable READ pluEditable NOTIFY pluChanged)
+  Q_PROPERTY(bool pluEditing READ pluEditing NOTIFY pluChanged)
   Q_PROPERTY(bool barcodeLocked READ barcodeLocked CONSTANT)
-  Q_PROPERTY(QString priceNote READ priceNote NOTIFY changed)
-  Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY changed)
-  Q_PROPERTY(bool weighed READ weighed WRITE pickSoldBy NOTIFY changed)
-  Q_PROPERTY(QString categoryId READ categoryId NOTIFY changed)
-  Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
-  Q_PROPERTY(QString priceLabel READ priceLabel NOTIFY changed)
-  Q_PROPERTY(QString priceShown READ priceShown NOTIFY changed)
-  Q_PROPERTY(QString vat READ vat NOTIFY changed)
-  Q_PROPERTY(QString idCheck READ idCheck NOTIFY changed)
-  Q_PROPERTY(QString idCheckSource READ idCheckSource NOTIFY changed)
-  Q_PROPERTY(QString hint READ hint NOTIFY changed)
-  Q_PROPERTY(QString pluWarning READ pluWarning NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
-  Q_PROPERTY(bool saving READ saving NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
-  Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
+  Q_PROPERTY(QString priceNote READ priceNote NOTIFY priceChanged)
+  Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY priceChanged)
+  // The price box's hint: its shape for the way it is sold.
+  Q_PROPERTY(QString priceHint READ priceHint NOTIFY priceChanged)
+  Q_PROPERTY(bool weighed READ weighed WRITE pickSoldBy NOTIFY priceChanged)
+  Q_PROPERTY(QString categoryId READ categoryId NOTIFY categoryChanged)
+  Q_PROPERTY(QVariantList categories READ categories NOTIFY categoryChanged)
+  Q_PROPERTY(QString priceLabel READ priceLabel NOTIFY priceChanged)
+  Q_PROPERTY(QString priceShown READ priceShown NOTIFY priceChanged)
+  Q_PROPERTY(QString vat READ vat NOTIFY categoryChanged)
+  Q_PROPERTY(QString idCheck READ idCheck NOTIFY categoryChanged)
+  Q_PROPERTY(QString idCheckSource READ idCheckSource NOTIFY categoryChanged)
+  Q_PROPERTY(QString hint READ hint NOTIFY statusChanged)
+  Q_PROPERTY(QString pluWarning READ pluWarning NOTIFY pluChanged)
+  Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+  Q_PROPERTY(bool saving READ saving NOTIFY statusChanged)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY statusChanged)
+  Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY statusChanged)
   Q_PROPERTY(bool nameFirst READ nameFirst CONSTANT)
-  Q_PROPERTY(QString stock READ stock WRITE setStock NOTIFY changed)
-  Q_PROPERTY(QString stockSuffix READ stockSuffix NOTIFY changed)
+  Q_PROPERTY(QString stock READ stock WRITE setStock NOTIFY priceChanged)
+  Q_PROPERTY(QString stockSuffix READ stockSuffix NOTIFY priceChanged)
   // The top-level departments that have categories; the picker shows only when there are some.
-  Q_PROPERTY(QVariantList departments READ departments NOTIFY changed)
-  Q_PROPERTY(QString departmentId READ departmentId NOTIFY changed)
+  Q_PROPERTY(QVariantList departments READ departments NOTIFY categoryChanged)
+  Q_PROPERTY(QString departmentId READ departmentId NOTIFY categoryChanged)
+  // The department picker: "All departments" first, and its choice (null for all).
+  Q_PROPERTY(QVariantList departmentItems READ departmentItems NOTIFY categoryChanged)
+  Q_PROPERTY(QVariant departmentChoice READ departmentChoice NOTIFY categoryChanged)
   // The shop's tax rates as the VAT menu offers them: value (code), label.
-  Q_PROPERTY(QVariantList vatChoices READ vatChoices NOTIFY changed)
-  Q_PROPERTY(bool choosing READ choosing NOTIFY changed)
-  Q_PROPERTY(bool ageChipsOpen READ ageChipsOpen NOTIFY changed)
+  Q_PROPERTY(QVariantList vatChoices READ vatChoices NOTIFY categoryChanged)
+  Q_PROPERTY(bool choosing READ choosing NOTIFY categoryChanged)
+  Q_PROPERTY(bool ageChipsOpen READ ageChipsOpen NOTIFY categoryChanged)
   // The barcode may be checked online: the check key shows.
-  Q_PROPERTY(bool canCheck READ canCheck NOTIFY changed)
+  Q_PROPERTY(bool canCheck READ canCheck NOTIFY barcodeChanged)
   // The check key (a CheckButton).
   Q_PROPERTY(QObject* checkButton READ checkButton CONSTANT)
   // The chip beside the check key: its words (none: no chip) and tone.
-  Q_PROPERTY(QString chip READ chip NOTIFY changed)
-  Q_PROPERTY(QString chipTone READ chipTone NOTIFY changed)
-  Q_PROPERTY(QString nameHint READ nameHint NOTIFY changed)
+  Q_PROPERTY(QString chip READ chip NOTIFY checksChanged)
+  Q_PROPERTY(QString chipTone READ chipTone NOTIFY checksChanged)
+  Q_PROPERTY(QString nameHint READ nameHint NOTIFY barcodeChanged)
   // The results grid as CheckResultsGrid draws it; empty before any check.
-  Q_PROPERTY(QVariantMap results READ results NOTIFY changed)
+  Q_PROPERTY(QVariantMap results READ results NOTIFY checksChanged)
 
  public:
   static inline const QString kBadBarcode =
@@ -113,8 +133,9 @@ class QuickAddDialogController : public QObject {
   static inline const QString kNotCounted = QStringLiteral("It’s added, but its stock wasn’t counted. Count it again.");
   static inline const QString kCantCheck = QStringLiteral("We can’t check right now. Try again.");
 
-  QuickAddDialogController(QuickAddRequest request, std::shared_ptr<CatalogueRepository> catalogue,
-                           QuickAddServices services = {}, QObject* parent = nullptr);
+  static inline const QString kAllDepartments = QStringLiteral("all");
+
+  QuickAddDialogController(QuickAddRequest request, QuickAddServices services, QObject* parent = nullptr);
   ~QuickAddDialogController() override;
 
   [[nodiscard]] QString barcode() const { return _barcode; }
@@ -132,6 +153,7 @@ class QuickAddDialogController : public QObject {
   // holds a valid PLU, else the label's item code; none without either.
   [[nodiscard]] std::optional<QString> savedPlu() const;
   [[nodiscard]] QString price() const { return _price; }
+  [[nodiscard]] QString priceHint() const;
   [[nodiscard]] bool weighed() const { return _weighed; }
   [[nodiscard]] QString categoryId() const { return _categoryId.value_or(QString()); }
   [[nodiscard]] QVariantList categories() const;
@@ -155,6 +177,8 @@ class QuickAddDialogController : public QObject {
   [[nodiscard]] std::optional<std::int64_t> stockMilli() const;
   [[nodiscard]] QVariantList departments() const;
   [[nodiscard]] QString departmentId() const;
+  [[nodiscard]] QVariantList departmentItems() const;
+  [[nodiscard]] QVariant departmentChoice() const;
   [[nodiscard]] QVariantList vatChoices() const;
   // No category chosen yet.
   [[nodiscard]] bool choosing() const { return category() == nullptr; }
@@ -196,7 +220,7 @@ class QuickAddDialogController : public QObject {
   Q_INVOKABLE void editPlu();
   Q_INVOKABLE void setPlu(const QString& text);
   Q_INVOKABLE void chooseCategory(const QString& departmentId);
-  // Narrows the category list to one department's categories ("" for all).
+  // Narrows the category list to one department's categories ("" or kAllDepartments for all).
   Q_INVOKABLE void chooseDepartment(const QString& departmentId);
   // A stock count as typed; a change the sale unit cannot hold is refused.
   void setStock(const QString& text);
@@ -225,7 +249,18 @@ class QuickAddDialogController : public QObject {
   [[nodiscard]] const std::optional<Product>& result() const { return _result; }
 
  signals:
-  void changed();
+  // The barcode, and whether it may be checked.
+  void barcodeChanged();
+  void nameChanged();
+  void pluChanged();
+  // The price, how the product is sold and its stock count.
+  void priceChanged();
+  // The category and what follows it: VAT and the ID check.
+  void categoryChanged();
+  // The barcode checks and their results grid.
+  void checksChanged();
+  // Whether the product can be saved, the error, and saving.
+  void statusChanged();
   void closed();
 
  private:
@@ -242,9 +277,10 @@ class QuickAddDialogController : public QObject {
   void takeAll(const QString& side);
   [[nodiscard]] std::optional<CheckBothResults> panel() const;
   void syncCheckButton();
+  // Any edit may change whether the product is ready and what the results grid offers.
+  void edited();
 
   QuickAddRequest _request;
-  std::shared_ptr<CatalogueRepository> _catalogue;
   QuickAddServices _services;
   QString _barcode;
   QString _name;
@@ -278,5 +314,4 @@ class QuickAddDialogController : public QObject {
 // Shows "Add product" over the screen `over` is in and answers the saved
 // product, or none when it was closed. A tap outside does not close it.
 QCoro::Task<std::optional<Product>> showQuickAddDialog(QQuickItem* over, QuickAddRequest request,
-                                                       std::shared_ptr<CatalogueRepository> catalogue,
-                                                       QuickAddServices services = {});
+                                                       QuickAddServices services);

@@ -11,7 +11,7 @@ Column {
 
     required property var modelData
     required property RefundController controller
-    readonly property bool open: modelData.closedText === ""
+    readonly property bool open: modelData.open
 
     spacing: 6
 
@@ -148,7 +148,7 @@ Column {
             }
 
             PosReasonChipGrid {
-                visible: box.modelData.showReason && box.controller.reasonFace === "chips"
+                visible: box.modelData.showReason && box.controller.reasonFace === RefundStates.Chips
                 width: inner.width
                 columns: 5
                 chipHeight: 52
@@ -156,12 +156,12 @@ Column {
                 fontSize: 16
                 keyPrefix: "refund-reason-" + box.modelData.lineKey
                 items: box.controller.reasonChips
-                selected: box.modelData.reasonId === "" ? null : box.modelData.reasonId
+                selected: box.modelData.selected
                 choose: value => { if (value !== null) box.controller.chooseReason(box.modelData.lineKey, value) }
             }
 
             PosTextInput {
-                visible: box.modelData.showReason && box.controller.reasonFace === "typed"
+                visible: box.modelData.showReason && box.controller.reasonFace === RefundStates.Typed
                 objectName: "refund-reason-typed-" + box.modelData.lineKey
                 width: inner.width
                 height: 52

@@ -88,7 +88,7 @@ Item {
                         objectName: "refund-no-receipt"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: root.controller.face === "choose" && root.controller.offersNoReceipt
+                        visible: root.controller.noReceiptKeyShown
                         width: visible ? implicitWidth : 0
                         height: 56
                         kind: "outline"
@@ -131,7 +131,7 @@ Item {
                 // Choosing a sale.
                 Column {
                     anchors.fill: parent
-                    visible: root.controller.face === "choose"
+                    visible: root.controller.face === RefundStates.Choose
                     spacing: 14
 
                     PosTextInput {
@@ -155,13 +155,13 @@ Item {
                     }
 
                     BusyIndicator {
-                        visible: root.controller.searchState === "running"
+                        visible: root.controller.searchState === RefundStates.Running
                         running: visible
                     }
 
                     PosNote {
                         objectName: "refund-search-error"
-                        visible: root.controller.searchState === "failed"
+                        visible: root.controller.searchState === RefundStates.Failed
                         width: parent.width
                         failure: true
                         text: root.controller.searchError
@@ -169,7 +169,7 @@ Item {
 
                     PosEmptyState {
                         objectName: "refund-no-sales"
-                        visible: root.controller.searchState === "empty"
+                        visible: root.controller.searchState === RefundStates.Empty
                         width: parent.width
                         icon: "search_off"
                         title: "No sales found"
@@ -178,7 +178,7 @@ Item {
 
                     ListView {
                         id: saleList
-                        visible: root.controller.searchState === "list"
+                        visible: root.controller.searchState === RefundStates.List
                         width: parent.width
                         height: parent.height - searchField.height - 14
                         clip: true
@@ -266,11 +266,11 @@ Item {
                 // The sale's lines, or the products without a receipt.
                 Column {
                     anchors.fill: parent
-                    visible: root.controller.face !== "choose"
+                    visible: root.controller.face !== RefundStates.Choose
                     spacing: 12
 
                     Item {
-                        visible: root.controller.face === "sale"
+                        visible: root.controller.face === RefundStates.Sale
                         width: parent.width
                         height: 36
                         Text {
@@ -293,7 +293,7 @@ Item {
                     }
 
                     PosField {
-                        visible: root.controller.face === "noReceipt"
+                        visible: root.controller.face === RefundStates.NoReceipt
                         width: Math.min(parent.width, 720)
                         label: "Search"
 
@@ -377,8 +377,7 @@ Item {
 
                     PosEmptyState {
                         objectName: "refund-nothing-yet"
-                        visible: root.controller.face === "noReceipt" && !root.controller.productListShown
-                                 && root.controller.boxes.length === 0
+                        visible: root.controller.nothingYet
                         width: parent.width
                         icon: "qr_code_scanner"
                         title: "Nothing yet"
@@ -389,7 +388,7 @@ Item {
                         id: boxList
                         visible: !root.controller.productListShown
                         width: parent.width
-                        height: parent.height - (root.controller.face === "sale" ? 48 : 110)
+                        height: parent.height - (root.controller.face === RefundStates.Sale ? 48 : 110)
                         clip: true
                         spacing: 10
                         boundsBehavior: Flickable.StopAtBounds
@@ -469,7 +468,7 @@ Item {
 
                     PosButton {
                         objectName: "confirm-refund"
-                        visible: root.controller.face !== "choose"
+                        visible: root.controller.face !== RefundStates.Choose
                         height: 72
                         width: 300
                         kind: "primary"

@@ -3,132 +3,75 @@
 // a reason per line when the shop asks for one, and shows how the money goes
 // back before it is given: to the cards that paid, as voucher, in cash. A
 // refund without a receipt takes products found by code or name at today's
-// price instead, after a manager's approval. Saving checks again what is left
-// to refund before any card is refunded, sends each card leg once, and stores
-// the refund whole.
+// price instead, after a manager's approval. This controller puts the window's
+// parts together (the sale search, the lines, the product search, the saving)
+// and decides what the window shows of them.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-#include <QHash>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QVariantList>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/hardware/scan_reader.h"
-#include "features/auth/domain/staff_member.h"
-#include "features/payment/domain/card_refunds.h"
-#include "features/payment/domain/refund_plan.h"
 #include "features/sale/domain/scan_classification.h"
-#include "features/sale_ops/domain/refund_figures.h"
-#include "keelson/cash/till_settings.h"
-#include "keelson/catalogue/product.h"
-#include "keelson/platform/clock.h"
-#include "keelson/receipt/refund_line.h"
-#include "keelson/receipt/refunded_so_far.h"
-#include "keelson/receipt/return_record.h"
-#include "keelson/receipt/sale_record.h"
-#include "keelson/receipt/till_journal_entry.h"
+#include "features/sale_ops/presentation/refund/no_receipt_search.h"
+#include "features/sale_ops/presentation/refund/refund_lines.h"
+#include "features/sale_ops/presentation/refund/refund_sale_search.h"
+#include "features/sale_ops/presentation/refund/refund_saving.h"
+#include "features/sale_ops/presentation/refund/refund_services.h"
+#include "features/sale_ops/presentation/refund/refund_states.h"
 
-class CatalogueRepository;
 class QQuickItem;
-class ReasonList;
-class SaleRepository;
-
-// The guarded steps the window asks approval for itself.
-enum class RefundApproval { afterLimit, withoutReceipt };
-
-// A card leg given back: the card's type and last digits when the card side said.
-struct CardLegDone {
-  std::optional<QString> cardType{};
-  std::optional<QString> last4{};
-};
-
-// What the window reads and calls of the rest of the till.
-struct RefundServices {
-  std::shared_ptr<SaleRepository> sales;
-  std::shared_ptr<CatalogueRepository> catalogue;
-  // The shop's refund reasons, live.
-  QPointer<ReasonList> reasons;
-  // The shop's settings, none while they load.
-  std::function<std::optional<TillSettings>()> settings;
-  std::function<std::optional<QString>()> openShiftId;
-  std::function<std::optional<StaffMember>()> signedIn;
-  // The till's approval of a guarded step: the approver, or none.
-  std::function<QCoro::Task<std::optional<StaffMember>>(RefundApproval step, QString why, std::int64_t amountPence)>
-      approve;
-  // Whether the person may refund a sale older than the shop's limit.
-  std::function<bool(const StaffMember&)> mayRefundAfterLimit;
-  // Writes an entry to the till journal without waiting.
-  std::function<void(TillJournalEntry)> journal;
-  // Gives one card leg back (through the backend or on the card machine):
-  // none when staff closed that step; CardRefundRefused when refused.
-  std::function<QCoro::Task<std::optional<CardLegDone>>(CardLeg leg, QString reason)> refundCardLeg;
-  // Asks the weight of a product sold by weight, in thousandths; none when closed.
-  std::function<QCoro::Task<std::optional<std::int64_t>>(Product product)> askWeight;
-  // A write waits to be sent up.
-  std::function<void()> queued;
-  QString voucherName = QStringLiteral("Voucher");
-};
-
-using CardLegRefunder = std::function<QCoro::Task<std::optional<CardLegDone>>(CardLeg leg, QString reason)>;
-
-// Card legs given back through the backend when the plan says so (an answer
-// that is not known yet stops the refund; trying again sends the same
-// reference, which the backend never pays twice), and on the card machine
-// through `onMachine`. Without `linked` a leg through the backend is refused.
-[[nodiscard]] CardLegRefunder cardLegsThrough(std::shared_ptr<CardRefunds> linked, CardLegRefunder onMachine);
 
 class RefundController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showRefundDialog")
-  // "choose", "sale" or "noReceipt".
-  Q_PROPERTY(QString face READ face NOTIFY changed)
-  Q_PROPERTY(QString title READ title NOTIFY changed)
-  Q_PROPERTY(QString approvedBy READ approvedBy NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool offersNoReceipt READ offersNoReceipt NOTIFY changed)
-  // Choosing: "none", "running", "failed", "empty" or "list".
-  Q_PROPERTY(QString searchState READ searchState NOTIFY changed)
-  Q_PROPERTY(QString searchError READ searchError NOTIFY changed)
-  Q_PROPERTY(QVariantList saleRows READ saleRows NOTIFY changed)
-  Q_PROPERTY(bool showMore READ showMore NOTIFY changed)
+  Q_PROPERTY(RefundStates::Face face READ face NOTIFY faceChanged)
+  Q_PROPERTY(QString title READ title NOTIFY faceChanged)
+  Q_PROPERTY(QString approvedBy READ approvedBy NOTIFY faceChanged)
+  Q_PROPERTY(QString receiptTotal READ receiptTotal NOTIFY faceChanged)
+  Q_PROPERTY(bool offersNoReceipt READ offersNoReceipt NOTIFY faceChanged)
+  // The "Without a receipt" key shows.
+  Q_PROPERTY(bool noReceiptKeyShown READ noReceiptKeyShown NOTIFY faceChanged)
+  Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY statusChanged)
+  // Choosing the sale.
+  Q_PROPERTY(RefundStates::Search searchState READ searchState NOTIFY searchChanged)
+  Q_PROPERTY(QString searchError READ searchError NOTIFY searchChanged)
+  Q_PROPERTY(QVariantList saleRows READ saleRows NOTIFY searchChanged)
+  Q_PROPERTY(bool showMore READ showMore NOTIFY searchChanged)
   // The lines of the sale, or the products without a receipt.
-  Q_PROPERTY(QString receiptTotal READ receiptTotal NOTIFY changed)
   Q_PROPERTY(QVariantList boxes READ boxes NOTIFY boxesChanged)
-  // "none", "chips" or "typed"; chips as {value, label}.
-  Q_PROPERTY(QString reasonFace READ reasonFace NOTIFY changed)
-  Q_PROPERTY(QVariantList reasonChips READ reasonChips NOTIFY changed)
+  // Chips as {value, label}.
+  Q_PROPERTY(RefundStates::Reasons reasonFace READ reasonFace NOTIFY reasonsChanged)
+  Q_PROPERTY(QVariantList reasonChips READ reasonChips NOTIFY reasonsChanged)
   // How the money goes back: {key, label, amount, large, note}.
-  Q_PROPERTY(QVariantList finishRows READ finishRows NOTIFY changed)
-  Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
-  Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
-  Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
-  // Without a receipt: the product list under the search box.
-  Q_PROPERTY(bool productListShown READ productListShown NOTIFY changed)
-  Q_PROPERTY(QVariantList productRows READ productRows NOTIFY changed)
+  Q_PROPERTY(QVariantList finishRows READ finishRows NOTIFY linesChanged)
+  Q_PROPERTY(bool blocked READ blocked NOTIFY linesChanged)
+  Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY linesChanged)
+  Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY linesChanged)
+  // Without a receipt: the product list under the search box, or the words
+  // that nothing was chosen yet.
+  Q_PROPERTY(bool productListShown READ productListShown NOTIFY productsChanged)
+  Q_PROPERTY(QVariantList productRows READ productRows NOTIFY productsChanged)
+  Q_PROPERTY(bool nothingYet READ nothingYet NOTIFY productsChanged)
   // The "How many come back?" keypad.
-  Q_PROPERTY(bool countOpen READ countOpen NOTIFY changed)
-  Q_PROPERTY(QString countName READ countName NOTIFY changed)
-  Q_PROPERTY(int countShown READ countShown NOTIFY changed)
-  Q_PROPERTY(bool countOver READ countOver NOTIFY changed)
+  Q_PROPERTY(bool countOpen READ countOpen NOTIFY countChanged)
+  Q_PROPERTY(QString countName READ countName NOTIFY countChanged)
+  Q_PROPERTY(int countShown READ countShown NOTIFY countChanged)
+  Q_PROPERTY(bool countOver READ countOver NOTIFY countChanged)
   // The refund limit question, empty when not asked.
-  Q_PROPERTY(QString limitMessage READ limitMessage NOTIFY changed)
+  Q_PROPERTY(QString limitMessage READ limitMessage NOTIFY limitChanged)
 
  public:
-  static constexpr int kPage = 20;
-  static constexpr Millis kProductSearchPause{250};
   static inline const QString kVoided = QStringLiteral("This sale was voided, so there is nothing to refund.");
   static inline const QString kOpenTillFirst = QStringLiteral("Open the till first, then refund.");
   static inline const QString kSignInFirst = QStringLiteral("Sign in first, then refund.");
@@ -139,37 +82,39 @@ class RefundController : public QObject {
                    QObject* parent = nullptr);
   ~RefundController() override;
 
-  [[nodiscard]] QString face() const;
+  [[nodiscard]] RefundStates::Face face() const;
   [[nodiscard]] QString title() const;
   [[nodiscard]] QString approvedBy() const;
+  [[nodiscard]] QString receiptTotal() const;
+  [[nodiscard]] bool offersNoReceipt() const;
+  [[nodiscard]] bool noReceiptKeyShown() const;
   [[nodiscard]] QString error() const { return _error; }
   [[nodiscard]] bool busy() const { return _busy; }
-  [[nodiscard]] bool offersNoReceipt() const;
-  [[nodiscard]] QString searchState() const { return _searchState; }
-  [[nodiscard]] QString searchError() const { return _searchError; }
+  [[nodiscard]] RefundStates::Search searchState() const { return _search.state(); }
+  [[nodiscard]] QString searchError() const { return _search.error(); }
   [[nodiscard]] QVariantList saleRows() const;
-  [[nodiscard]] bool showMore() const;
-  [[nodiscard]] QString receiptTotal() const;
+  [[nodiscard]] bool showMore() const { return _search.showMore(); }
   [[nodiscard]] QVariantList boxes() const;
-  [[nodiscard]] QString reasonFace() const;
+  [[nodiscard]] RefundStates::Reasons reasonFace() const;
   [[nodiscard]] QVariantList reasonChips() const;
   [[nodiscard]] QVariantList finishRows() const;
   [[nodiscard]] bool blocked() const;
   [[nodiscard]] QString confirmLabel() const;
   [[nodiscard]] bool canConfirm() const;
   [[nodiscard]] bool productListShown() const;
-  [[nodiscard]] QVariantList productRows() const;
-  [[nodiscard]] bool countOpen() const { return _count.has_value(); }
-  [[nodiscard]] QString countName() const { return _countName; }
-  [[nodiscard]] int countShown() const { return _count ? _count->shown() : 0; }
-  [[nodiscard]] bool countOver() const { return _count && _count->over(); }
+  [[nodiscard]] QVariantList productRows() const { return _products.rows(); }
+  [[nodiscard]] bool nothingYet() const;
+  [[nodiscard]] bool countOpen() const { return _lines.count().has_value(); }
+  [[nodiscard]] QString countName() const { return _lines.countName(); }
+  [[nodiscard]] int countShown() const { return _lines.count() ? _lines.count()->shown() : 0; }
+  [[nodiscard]] bool countOver() const { return _lines.count() && _lines.count()->over(); }
   [[nodiscard]] QString limitMessage() const { return _limitMessage; }
 
   // The money being refunded, the sale-wide discount shared out.
-  [[nodiscard]] std::int64_t totalPence() const;
+  [[nodiscard]] std::int64_t totalPence() const { return _lines.totalPence(); }
   [[nodiscard]] std::optional<RefundPlan> plan() const;
-  [[nodiscard]] QList<RefundLine> chosenLines() const;
-  [[nodiscard]] const std::optional<SaleRecord>& sale() const { return _sale; }
+  [[nodiscard]] QList<RefundLine> chosenLines() const { return _lines.chosen(); }
+  [[nodiscard]] const std::optional<SaleRecord>& sale() const { return _lines.sale(); }
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] const std::optional<ReturnRecord>& saved() const { return _saved; }
 
@@ -213,9 +158,22 @@ class RefundController : public QObject {
   Q_INVOKABLE void dismiss();
 
  signals:
-  void changed();
+  // Which face is up: the title and the sale's figures with it.
+  void faceChanged();
+  // The window's error, or whether it waits.
+  void statusChanged();
+  // The receipt search's state and its list.
+  void searchChanged();
+  // The shop's reasons, or whether a reason is asked.
+  void reasonsChanged();
+  // What comes back and how the money goes back.
+  void linesChanged();
   // The line boxes; not sent while a reason is typed, so the box keeps its focus.
   void boxesChanged();
+  // The product search and its list.
+  void productsChanged();
+  void countChanged();
+  void limitChanged();
   // The product box should be emptied (a product was added or a repeat dropped).
   void productFieldCleared();
   void limitAnswered(bool yes);
@@ -226,63 +184,30 @@ class RefundController : public QObject {
   void closed();
 
  private:
-  struct Chosen {
-    QString key;
-    RefundLine line;
-  };
-
   [[nodiscard]] TillSettings _settings() const;
   [[nodiscard]] bool _asksWhy() const;
-  [[nodiscard]] bool _everyLineHasAReason() const;
-  [[nodiscard]] const SaleLineRecord* _saleLine(const QString& id) const;
-  [[nodiscard]] int _chosenIndex(const QString& key) const;
-  void _setBack(const SaleLineRecord& line, std::int64_t milli);
-  void _setLine(const QString& key, std::optional<RefundLine> line);
-  QCoro::Task<> _find();
-  QCoro::Task<> _readTags(QList<SaleRecord> sales);
-  QCoro::Task<> _searchProducts(QString text);
   QCoro::Task<bool> _withinLimit(SaleRecord sale);
+  // Each change says which parts of the window it moves.
+  void _faceMoved();
+  void _linesMoved();
   void _fail(const QString& message);
   void _setBusy(bool busy);
+  void _close();
 
   RefundServices _services;
   StaffMember _approver;
   std::optional<SaleRecord> _given;
-  // Choosing.
-  QString _query;
-  int _limit = kPage;
-  QString _searchState = QStringLiteral("none");
-  QString _searchError;
-  QList<SaleRecord> _found;
-  QHash<QString, MilliByLine> _foundRefunded;
-  int _searchGeneration = 0;
-  // Refunding.
-  std::optional<SaleRecord> _sale;
-  MilliByLine _refundable;
-  MilliByLine _refundedMilli;
-  RefundedSoFar _soFar;
-  QList<Chosen> _chosen;
-  bool _noReceipt = false;
+  RefundSaleSearch _search;
+  RefundLines _lines;
+  NoReceiptSearch _products;
+  RefundSaving _saving;
   bool _busy = false;
   QString _error;
-  // Card legs already given back, by their reference, so a retry never sends one twice.
-  QHash<QString, PaymentRecord> _doneLegs;
-  // Without a receipt.
-  QString _productQuery;
-  QList<Product> _products;
-  bool _productsSearched = false;
-  int _productGeneration = 0;
-  Clock::TimerId _productTimer = 0;
-  Clock* _timerClock = nullptr;
   ScanKeyFilter _keys;
   // The box the keys being read were typed into.
   QString _keyBox;
   DoubleScanGuard _repeats;
   DoubleScanGuard _receiptRepeats;
-  // The count keypad.
-  std::optional<RefundCountPad> _count;
-  QString _countKey;
-  QString _countName;
   QString _limitMessage;
   bool _closed = false;
   bool _typing = false;

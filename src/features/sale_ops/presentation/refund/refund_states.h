@@ -1,0 +1,32 @@
+// The states the refund window shows, as the window's QML compares them:
+// which face is up, how the receipt search stands and how a line's reason is
+// asked. (Enumerators are capitalised because QML reaches only those.)
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+
+namespace RefundStates {
+Q_NAMESPACE
+QML_ELEMENT
+
+// Choosing the sale, refunding its lines, or refunding without a receipt.
+enum class Face { Choose, Sale, NoReceipt };
+Q_ENUM_NS(Face)
+
+// The receipt search: nothing asked, running, failed, nothing found, or a list.
+enum class Search { None, Running, Failed, Empty, List };
+Q_ENUM_NS(Search)
+
+// How a chosen line's reason is asked: not at all, by the shop's chips, or typed
+// (the shop has no reasons of its own).
+enum class Reasons { None, Chips, Typed };
+Q_ENUM_NS(Reasons)
+
+// Their names, starting lower case ("noReceipt").
+[[nodiscard]] QString toString(Face face);
+[[nodiscard]] QString toString(Search search);
+[[nodiscard]] QString toString(Reasons reasons);
+
+}  // namespace RefundStates
