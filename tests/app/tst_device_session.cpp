@@ -24,7 +24,7 @@
 #include "core/net/app_version.h"
 #include "features/hardware/presentation/display_test_window.h"
 #include "features/hardware/presentation/screen_monitors.h"
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "keelson/errors.h"

@@ -1,6 +1,6 @@
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
 
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "features/sale_screen/domain/classic/orvik_lines.h"
 #include "features/sale_screen/domain/classic/orvik_totals.h"
 #include "features/sale_screen/domain/items/offer_badges.h"

@@ -1,4 +1,4 @@
-#include "features/sale_screen/domain/actions/z_reminder_watch.h"
+#include "features/sale_screen/session/z_reminder_watch.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,4 +1,4 @@
-#include "features/sale_screen/domain/actions/screen_listeners.h"
+#include "features/sale_screen/session/screen_listeners.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,6 @@
 // The doors (bar, keys, Menu) and the open sale's own steps: hold, recall,
 // voids, no sale, refund and charging.
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 
 #include <utility>
 

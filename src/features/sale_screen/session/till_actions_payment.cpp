@@ -4,7 +4,7 @@
 // another till's Z, the cashback key, and a loyalty member's code.
 #include <QPointer>
 
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 

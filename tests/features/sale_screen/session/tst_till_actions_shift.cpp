@@ -7,7 +7,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-#include "features/sale_screen/domain/actions/z_reminder_watch.h"
+#include "features/sale_screen/session/z_reminder_watch.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "features/sale_screen/domain/actions/first_answer.h"
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 

@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/sale/session/sale_ended.h"
-#include "features/sale_screen/domain/actions/screen_listeners.h"
+#include "features/sale_screen/session/screen_listeners.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "till_actions_fixture.h"

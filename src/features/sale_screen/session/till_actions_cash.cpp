@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "features/sale_screen/domain/actions/first_answer.h"
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 

@@ -6,7 +6,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "features/customers/domain/customer_exception.h"
-#include "features/sale_screen/domain/actions/prk_scanner.h"
+#include "features/sale_screen/session/prk_scanner.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/platform/value_notifier.h"
 #include "support/fake_clock.h"

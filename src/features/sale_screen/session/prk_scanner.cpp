@@ -1,4 +1,4 @@
-#include "features/sale_screen/domain/actions/prk_scanner.h"
+#include "features/sale_screen/session/prk_scanner.h"
 
 #include <QPointer>
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/value_notifier.h"
 

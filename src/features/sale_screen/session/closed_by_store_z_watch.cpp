@@ -1,4 +1,4 @@
-#include "features/sale_screen/domain/actions/closed_by_store_z_watch.h"
+#include "features/sale_screen/session/closed_by_store_z_watch.h"
 
 ClosedByStoreZWatch::ClosedByStoreZWatch(ValueNotifierOf<std::optional<Shift>>& shift,
                                          std::shared_ptr<ShiftRepository> shifts, QObject* parent)

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "../../sale/session/open_sale_fixture.h"
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "features/shift/data/mock_shift_repository.h"
 
 struct Said {

@@ -27,7 +27,7 @@
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale/session/session_values.h"
 #include "features/sale_screen/domain/actions/menu_tiles.h"
-#include "features/sale_screen/domain/actions/prk_scanner.h"
+#include "features/sale_screen/session/prk_scanner.h"
 #include "features/sale_screen/domain/actions/till_action_answers.h"
 #include "features/sale_screen/domain/actions/till_action_rules.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
