@@ -8,7 +8,7 @@ ScreenListeners::ScreenListeners(TillActions& actions, ScreenSources sources, QO
     _zReminders = std::make_unique<ZReminderWatch>(*_s.tillClock, _actions, _s.shift, _s.zRules);
     connect(_s.tillClock, &ValueNotifier::changed, this, [this] {
       _tellCardNews();
-      QCoro::connect(_actions.warnSafeDrop(), this, [] {});
+      QCoro::connect(_actions.shift().warnSafeDrop(), this, [] {});
     });
   }
   if (_s.cardNews) {
@@ -29,7 +29,7 @@ ScreenListeners::ScreenListeners(TillActions& actions, ScreenSources sources, QO
     _saleShown = _s.saleEnded->sale().has_value();
     connect(_s.saleEnded, &SaleEndedNotifier::changed, this, [this] {
       const bool shown = _s.saleEnded->sale().has_value();
-      if (shown && !_saleShown) _actions.armSafeDrop();
+      if (shown && !_saleShown) _actions.shift().armSafeDrop();
       _saleShown = shown;
     });
   }
@@ -40,7 +40,7 @@ ScreenListeners::ScreenListeners(TillActions& actions, ScreenSources sources, QO
       if (next == _safeDrop) return;
       const SafeDropLevel previous = _safeDrop;
       _safeDrop = next;
-      _actions.safeDropChanged(previous, next);
+      _actions.shift().safeDropChanged(previous, next);
     });
   }
   if (_s.basket) {
@@ -59,9 +59,9 @@ ScreenListeners::ScreenListeners(TillActions& actions, ScreenSources sources, QO
 }
 
 void ScreenListeners::_tellCardNews() {
-  QCoro::connect(_actions.tellCardNews(), this, [] {});
+  QCoro::connect(_actions.charging().tellCardNews(), this, [] {});
 }
 
 void ScreenListeners::_closedByStoreZ() {
-  if (_s.closedByStoreZ && _s.closedByStoreZ->value()) QCoro::connect(_actions.closedByStoreZ(), this, [] {});
+  if (_s.closedByStoreZ && _s.closedByStoreZ->value()) QCoro::connect(_actions.charging().closedByStoreZ(), this, [] {});
 }

@@ -21,11 +21,11 @@ void ZReminderWatch::_look() {
   const Instant now = _tillClock.value();
   const bool everyDay = _rules.zEveryDay && _rules.zEveryDay();
   const bool overdue = everyDay && zDue(now, shift->openedAt);
-  if (overdue && !_lastOverdue) QCoro::connect(_actions.logZMissed(), this, [] {});
+  if (overdue && !_lastOverdue) QCoro::connect(_actions.shift().logZMissed(), this, [] {});
   _lastOverdue = overdue;
 
   const std::optional<int> slot =
       zReminderSlot(_rules.closeMinute ? _rules.closeMinute() : std::nullopt, everyDay, now, shift->openedAt);
-  if (slot && slot != _lastSlot) QCoro::connect(_actions.remindZ(*slot), this, [] {});
+  if (slot && slot != _lastSlot) QCoro::connect(_actions.shift().remindZ(*slot), this, [] {});
   _lastSlot = slot;
 }

@@ -1,7 +1,7 @@
 // The till actions over the demo store: the open sale, the demo shop's shift
-// records with a shift open, and every dialog and device answered by the
-// test. What the actions said (toasts), asked (approvals, reasons) and ran
-// elsewhere is kept for the test to check.
+// records with a shift open, and every collaborator answered by one fake,
+// the world itself. What the actions said (toasts), asked (approvals,
+// reasons) and ran elsewhere is kept for the test to check.
 #pragma once
 
 #include <QList>
@@ -14,14 +14,44 @@
 #include <optional>
 
 #include "../../sale/session/open_sale_fixture.h"
+#include "features/sale_screen/session/planned_steps.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "features/shift/data/mock_shift_repository.h"
+
+// The steps the actions ran elsewhere, in the order they asked for them.
+enum class OtherStep {
+  lockTill,
+  exitTill,
+  profile,
+  receiptHistory,
+  reprintLast,
+  hardwareCheck,
+  contactSupport,
+  remoteSupport,
+  gettingStarted,
+  startTraining,
+  exitTraining,
+  productCheck,
+  productCheckByScan,
+  xCount,
+  xCountResumed,
+  endShiftSignOut,
+  xCountShiftOpen,
+  closeTill,
+  closeTillResumed,
+  changeCashierCount,
+  moveLineUp,
+  moveLineDown,
+  discountLine,
+};
 
 struct Said {
   QString text;
   ToastKind kind;
   bool operator==(const Said&) const = default;
 };
+
+struct TillFake;
 
 struct TillActionsWorld {
   OpenSaleWorld world;
@@ -30,6 +60,8 @@ struct TillActionsWorld {
   ValueNotifierOf<std::optional<int>> cashLineSelected{std::nullopt};
   WastageModeHolder wastage{std::nullopt};
   std::optional<Shift> shift;
+  PrinterSwitch printer{std::nullopt, std::nullopt};
+  PlannedSteps planned;
 
   // Answers the test sets.
   std::optional<StaffMember> approver = person(QStringLiteral("mgr"), QStringLiteral("Mo Grant"), 2);
@@ -37,9 +69,12 @@ struct TillActionsWorld {
   std::optional<CashReasonAnswer> cashReason;
   bool drawerOpens = true;
   bool drawerThrows = false;
+  // Runs in place of the drawer when set.
+  std::function<QCoro::Task<bool>()> onDrawer;
   bool tendered = false;
   bool stopWastage = false;
   QString productBox;
+  // Answers the steps run elsewhere that answer (counts, profile); none: no.
   std::function<QCoro::Task<bool>(OtherStep)> other;
   std::optional<QString> menuChoice;
   QSet<QString> allowed{QStringLiteral("voidTransaction"), QStringLiteral("closeTill")};
@@ -83,156 +118,23 @@ struct TillActionsWorld {
   int cashMoved = 0;
   QList<QPair<bool, QString>> backOffices;  // master till, approved by whom
 
+  std::unique_ptr<TillFake> fake;
   std::unique_ptr<TillActions> actions;
-
-  // The asks below hand back copies: GCC 12 moves from a member named in co_return.
 
   // The demo store's records, or the given stores (a till database's).
   explicit TillActionsWorld(std::shared_ptr<SaleRepository> sales = nullptr,
-                            std::shared_ptr<ShiftRepository> shiftStore = nullptr)
-      : world(std::move(sales)),
-        shifts(shiftStore ? std::move(shiftStore) : std::make_shared<MockShiftRepository>(world.shop)) {
-    shift = awaitTask(shifts->openShift(QStringLiteral("ann"), 10000));
-    sale.context.shiftId = shift->id;
-    actions = std::make_unique<TillActions>(places(), session(), asks());
-    QObject::connect(actions.get(), &TillActions::toast, [this](const QString& text, ToastKind kind, bool) {
-      said << Said{text, kind};
-    });
-    QObject::connect(actions.get(), &TillActions::refocus, [this] { ++refocused; });
-    QObject::connect(actions.get(), &TillActions::overlayToast, [this](const QString& text, ToastKind kind) {
-      overlay << Said{text, kind};
-    });
-  }
+                            std::shared_ptr<ShiftRepository> shiftStore = nullptr);
+  ~TillActionsWorld();
+  TillActionsWorld(const TillActionsWorld&) = delete;
+  TillActionsWorld& operator=(const TillActionsWorld&) = delete;
 
-  TillActionPlaces places() {
-    return TillActionPlaces{sale.notifier, sale.cashLines, cashLineSelected, wastage, shifts, world.sales};
+  TillActionPlaces places() { return places(printer); }
+  TillActionPlaces places(PrinterSwitch& printerSwitch) {
+    return TillActionPlaces{sale.notifier, sale.cashLines, cashLineSelected, wastage, printerSwitch, shifts,
+                            world.sales};
   }
-
-  TillActionSession session() {
-    TillActionSession s;
-    s.signedIn = [this] { return sale.context.staff; };
-    s.openShift = [this] { return shift; };
-    s.tillSettings = [this] { return sale.context.settings; };
-    s.training = [] { return false; };
-    s.paymentSaving = [] { return false; };
-    s.mounted = [] { return true; };
-    s.changeQueued = [this] { sale.context.changeQueued(); };
-    s.productBox = [this] { return productBox; };
-    s.clearProductBox = [this] { productBox.clear(); };
-    s.paymentState = [this] { return payment; };
-    s.safeDropLevel = [this] { return safeDrop; };
-    s.remoteSupportRequest = [this] { return remoteRequest; };
-    s.onTop = [this] { return onTop; };
-    s.xFinishing = [this](bool on) { xFinishing << on; };
-    s.paysOnScreen = [this] { return paysOnScreen; };
-    s.cardNews = [this] { return cardNews; };
-    s.closedByStoreZ = [this] { return closedElsewhere; };
-    s.cashbackKeyOffered = [this] { return cashbackOffered; };
-    s.tendersTaken = [this] { return tendered || (payment && !payment->tenders.isEmpty() && !payment->done); };
-    return s;
-  }
-
-  TillActionAsks asks() {
-    TillActionAsks a;
-    a.mayDo = [this](QString step) { return allowed.contains(step); };
-    a.approve = [this](QString step, std::optional<std::int64_t> amount) -> QCoro::Task<std::optional<StaffMember>> {
-      approvals << qMakePair(step, amount);
-      const std::optional<StaffMember> answer = approver;
-      co_return answer;
-    };
-    a.cashMoved = [this] { ++cashMoved; };
-    a.openDrawer = [this]() -> QCoro::Task<bool> {
-      ++drawerOpened;
-      if (drawerThrows) throw std::runtime_error("drawer port gone");
-      co_return drawerOpens;
-    };
-    auto giveReason = [this]() -> QCoro::Task<std::optional<ActionReason>> {
-      ++reasonsAsked;
-      const std::optional<ActionReason> answer = reason;
-      co_return answer;
-    };
-    a.holdReason = [giveReason](BasketPtr) { return giveReason(); };
-    a.voidSaleReason = [giveReason](BasketPtr) { return giveReason(); };
-    a.noSaleReason = giveReason;
-    a.recall = [this](QString approverId) -> QCoro::Task<void> {
-      const QList<HeldSale> held = parked();
-      if (!held.isEmpty()) co_await sale.notifier.recall(held.first(), approverId);
-    };
-    a.cashReason = [this](std::int64_t, CashMovementType) -> QCoro::Task<std::optional<CashReasonAnswer>> {
-      ++reasonsAsked;
-      const std::optional<CashReasonAnswer> answer = cashReason;
-      co_return answer;
-    };
-    a.confirmStopWastage = [this]() -> QCoro::Task<bool> { co_return stopWastage; };
-    a.recordWastage = [this](std::optional<QString> approvedBy, QList<WastageLine> lines,
-                             QString staffId) -> QCoro::Task<QString> {
-      Q_UNUSED(approvedBy);
-      Q_UNUSED(staffId);
-      wastageRecorded << lines;
-      co_return QStringLiteral("waste-1");
-    };
-    a.menu = [this](QList<MenuAction> tiles, QSet<QString>) -> QCoro::Task<std::optional<QString>> {
-      menus << tiles;
-      const std::optional<QString> answer = menuChoice;
-      co_return answer;
-    };
-    a.paymentWindow = [this](bool keep) -> QCoro::Task<std::optional<CompletedSale>> {
-      paymentWindows << keep;
-      co_return std::nullopt;
-    };
-    a.finishSale = [this](CompletedSale sale) -> QCoro::Task<void> {
-      finished << sale.record.receiptNumber;
-      co_return;
-    };
-    a.resetPayment = [this] {
-      ++resets;
-      payment.reset();
-    };
-    a.resumeCardPayment = [this]() -> QCoro::Task<bool> { co_return resumeFinds; };
-    a.showCardNews = [this](AbandonedCard card) -> QCoro::Task<void> {
-      newsShown << card.reference;
-      co_return;
-    };
-    a.toldCardNews = [this](QString reference) -> QCoro::Task<void> {
-      cardNews.removeIf([&reference](const AbandonedCard& card) { return card.reference == reference; });
-      co_return;
-    };
-    a.holdOpenByHand = [this] { heldOpenByHand = true; };
-    a.clearShift = [this] { shiftCleared = true; };
-    a.cashbackDialog = [this](std::int64_t, std::int64_t) -> QCoro::Task<std::optional<std::int64_t>> {
-      const std::optional<std::int64_t> answer = cashbackAnswer;
-      co_return answer;
-    };
-    a.applyCashback = [this](std::int64_t pence) -> QCoro::Task<bool> {
-      cashbackApplied << pence;
-      co_return cashbackTaken;
-    };
-    a.productCheck = [this](OtherStep which, StaffMember approver) -> QCoro::Task<void> {
-      productChecks << qMakePair(which, approver.id);
-      co_return;
-    };
-    a.safeDropWarning = [this]() -> QCoro::Task<bool> {
-      ++safeDropWarnings;
-      if (safeDropWarningOpenFor.count() > 0) co_await sleepFor(safeDropWarningOpenFor);
-      co_return safeDropChosen;
-    };
-    a.backOffice = [this](bool master, StaffMember approver) -> QCoro::Task<bool> {
-      backOffices << qMakePair(master, approver.id);
-      co_return false;
-    };
-    a.cachedZRules = [this] { return zRules; };
-    a.readZRules = [this]() -> QCoro::Task<ZRules> {
-      if (readZRules) co_return co_await readZRules();
-      const ZRules rules = zRules;
-      co_return rules;
-    };
-    a.other = [this](OtherStep step) -> QCoro::Task<bool> {
-      others << step;
-      if (other) co_return co_await other(step);
-      co_return false;
-    };
-    return a;
-  }
+  // Every collaborator is the one fake, but for the steps still planned.
+  TillCollaborators collaborators();
 
   QList<QList<WastageLine>> wastageRecorded;
 
@@ -267,3 +169,239 @@ struct TillActionsWorld {
     return found;
   }
 };
+
+// Every collaborator of the actions in one: it answers as the world says and
+// writes down what it was asked. The answers are copies: GCC 12 moves from a
+// member named in co_return.
+struct TillFake : TillSessionView,
+                  Approvals,
+                  Drawer,
+                  SaleQuestions,
+                  RefundSteps,
+                  CashMovementSteps,
+                  WastageSteps,
+                  ZRuleSource,
+                  PaymentSteps,
+                  ShiftCounts,
+                  ShiftSteps,
+                  TillDoorSteps,
+                  ProductCheck,
+                  BackOffice,
+                  TrainingMode,
+                  ContactSupport,
+                  LineMoves,
+                  ProductBox,
+                  ActionSurroundings {
+  TillActionsWorld& t;
+  explicit TillFake(TillActionsWorld& world) : t(world) {}
+
+  // --- The session ---
+  std::optional<StaffMember> signedIn() const override { return t.sale.context.staff; }
+  std::optional<Shift> openShift() const override { return t.shift; }
+  std::optional<TillSettings> tillSettings() const override { return t.sale.context.settings; }
+  bool training() const override { return false; }
+  bool tendersTaken() const override {
+    return t.tendered || (t.payment && !t.payment->tenders.isEmpty() && !t.payment->done);
+  }
+  bool paymentSaving() const override { return false; }
+  bool mounted() const override { return true; }
+  bool zOverdue() const override { return false; }
+  std::optional<PosTemplate> layout() const override { return std::nullopt; }
+  QList<TillAction> quickKeyActions() const override { return {}; }
+  QString voucherName() const override { return QStringLiteral("Voucher"); }
+  bool voucherOpensDrawer() const override { return true; }
+  std::optional<PaymentState> paymentState() const override { return t.payment; }
+  bool paysOnScreen() const override { return t.paysOnScreen; }
+  bool cardWindowOpen() const override { return false; }
+  bool onTop() const override { return t.onTop; }
+  QList<AbandonedCard> cardNews() const override { return t.cardNews; }
+  std::optional<ClosedByStoreZ> closedByStoreZ() const override { return t.closedElsewhere; }
+  bool zLocked() const override { return false; }
+  bool leftOpen() const override { return false; }
+  SafeDropLevel safeDropLevel() const override { return t.safeDrop; }
+  std::optional<QString> remoteSupportRequest() const override { return t.remoteRequest; }
+  bool cashbackKeyOffered() const override { return t.cashbackOffered; }
+
+  // --- Approvals and the drawer ---
+  bool mayDo(const QString& step) const override { return t.allowed.contains(step); }
+  QCoro::Task<std::optional<StaffMember>> approve(QString step, std::optional<std::int64_t> amount) override {
+    t.approvals << qMakePair(step, amount);
+    const std::optional<StaffMember> answer = t.approver;
+    co_return answer;
+  }
+  QCoro::Task<bool> openDrawer() override {
+    if (t.onDrawer) co_return co_await t.onDrawer();
+    ++t.drawerOpened;
+    if (t.drawerThrows) throw std::runtime_error("drawer port gone");
+    co_return t.drawerOpens;
+  }
+
+  // --- The open sale's questions and the Menu ---
+  QCoro::Task<std::optional<ActionReason>> giveReason() {
+    ++t.reasonsAsked;
+    const std::optional<ActionReason> answer = t.reason;
+    co_return answer;
+  }
+  QCoro::Task<std::optional<ActionReason>> holdReason(BasketPtr) override { return giveReason(); }
+  QCoro::Task<bool> holdLimitReached(int) override { co_return false; }
+  QCoro::Task<void> recall(QString approverId) override {
+    const QList<HeldSale> held = t.parked();
+    if (!held.isEmpty()) co_await t.sale.notifier.recall(held.first(), approverId);
+  }
+  QCoro::Task<std::optional<ActionReason>> voidSaleReason(BasketPtr) override { return giveReason(); }
+  QCoro::Task<std::optional<ActionReason>> noSaleReason() override { return giveReason(); }
+  QCoro::Task<std::optional<QString>> menu(QList<MenuAction> tiles, QSet<QString>) override {
+    t.menus << tiles;
+    const std::optional<QString> answer = t.menuChoice;
+    co_return answer;
+  }
+
+  // --- Refunds ---
+  QCoro::Task<std::optional<ReturnRecord>> refundWindow(StaffMember, std::optional<SaleRecord>) override {
+    co_return std::nullopt;
+  }
+  void refundSlip(ReturnRecord, std::optional<QString>) override {}
+  QCoro::Task<std::optional<SaleRecord>> findReceipt() override { co_return std::nullopt; }
+
+  // --- Cash ---
+  QCoro::Task<std::optional<RecordedMovement>> movementDialog(StaffMember, CashMovementType,
+                                                              std::optional<std::int64_t>, bool) override {
+    co_return std::nullopt;
+  }
+  QCoro::Task<std::optional<CashReasonAnswer>> cashReason(std::int64_t, CashMovementType) override {
+    ++t.reasonsAsked;
+    const std::optional<CashReasonAnswer> answer = t.cashReason;
+    co_return answer;
+  }
+  void cashSlip(CashMovementType, RecordedMovement, bool) override {}
+  void cashMoved() override { ++t.cashMoved; }
+
+  // --- Wastage ---
+  QCoro::Task<bool> confirmStop() override { co_return t.stopWastage; }
+  QCoro::Task<QString> record(std::optional<QString>, QList<WastageLine> lines, QString) override {
+    t.wastageRecorded << lines;
+    co_return QStringLiteral("waste-1");
+  }
+  void slip(QString, QList<WastageLine>, QString) override {}
+
+  // --- The Z rules ---
+  ZRules cached() const override { return t.zRules; }
+  void refresh() override {}
+  QCoro::Task<ZRules> read() override {
+    if (t.readZRules) co_return co_await t.readZRules();
+    const ZRules rules = t.zRules;
+    co_return rules;
+  }
+
+  // --- Payment ---
+  QCoro::Task<std::optional<CompletedSale>> paymentWindow(bool keep) override {
+    t.paymentWindows << keep;
+    co_return std::nullopt;
+  }
+  QCoro::Task<bool> askMissingPrice() override { co_return false; }
+  QCoro::Task<void> finishSale(CompletedSale sale) override {
+    t.finished << sale.record.receiptNumber;
+    co_return;
+  }
+  void resetPayment() override {
+    ++t.resets;
+    t.payment.reset();
+  }
+  QCoro::Task<bool> resumeCardPayment() override { co_return t.resumeFinds; }
+  QCoro::Task<void> showCardNews(AbandonedCard card) override {
+    t.newsShown << card.reference;
+    co_return;
+  }
+  QCoro::Task<void> toldCardNews(QString reference) override {
+    t.cardNews.removeIf([&reference](const AbandonedCard& card) { return card.reference == reference; });
+    co_return;
+  }
+  QCoro::Task<std::optional<std::int64_t>> cashbackDialog(std::int64_t, std::int64_t) override {
+    const std::optional<std::int64_t> answer = t.cashbackAnswer;
+    co_return answer;
+  }
+  QCoro::Task<bool> applyCashback(std::int64_t pence) override {
+    t.cashbackApplied << pence;
+    co_return t.cashbackTaken;
+  }
+
+  // --- Steps run elsewhere: written down, answered by `other` ---
+  QCoro::Task<bool> ran(OtherStep step) {
+    t.others << step;
+    if (t.other) co_return co_await t.other(step);
+    co_return false;
+  }
+  QCoro::Task<bool> xCount(bool resumed) override {
+    return ran(resumed ? OtherStep::xCountResumed : OtherStep::xCount);
+  }
+  QCoro::Task<void> xCountShiftOpen() override { co_await ran(OtherStep::xCountShiftOpen); }
+  QCoro::Task<bool> zCount(bool resumed) override {
+    return ran(resumed ? OtherStep::closeTillResumed : OtherStep::closeTill);
+  }
+  QCoro::Task<bool> changeCashierCount() override { return ran(OtherStep::changeCashierCount); }
+  void endShiftSignOut() override { t.others << OtherStep::endShiftSignOut; }
+  void holdOpenByHand() override { t.heldOpenByHand = true; }
+  void clearShift() override { t.shiftCleared = true; }
+  void xFinishing(bool on) override { t.xFinishing << on; }
+  QCoro::Task<bool> safeDropWarning() override {
+    ++t.safeDropWarnings;
+    if (t.safeDropWarningOpenFor.count() > 0) co_await sleepFor(t.safeDropWarningOpenFor);
+    co_return t.safeDropChosen;
+  }
+  void lockTill() override { t.others << OtherStep::lockTill; }
+  QCoro::Task<void> exitTill() override { co_await ran(OtherStep::exitTill); }
+  QCoro::Task<bool> profile() override { return ran(OtherStep::profile); }
+  QCoro::Task<void> receiptHistory() override { co_await ran(OtherStep::receiptHistory); }
+  QCoro::Task<void> reprintLast() override { co_await ran(OtherStep::reprintLast); }
+  QCoro::Task<void> hardwareCheck() override { co_await ran(OtherStep::hardwareCheck); }
+  QCoro::Task<void> remoteSupport() override { co_await ran(OtherStep::remoteSupport); }
+  QCoro::Task<void> gettingStarted() override { co_await ran(OtherStep::gettingStarted); }
+  QCoro::Task<void> startTraining() override { co_await ran(OtherStep::startTraining); }
+  QCoro::Task<void> exitTraining() override { co_await ran(OtherStep::exitTraining); }
+  QCoro::Task<void> contactSupport() override { co_await ran(OtherStep::contactSupport); }
+  void moveLine(int step) override { t.others << (step < 0 ? OtherStep::moveLineUp : OtherStep::moveLineDown); }
+  void discountLine() override { t.others << OtherStep::discountLine; }
+  QCoro::Task<void> productCheck(ProductCheckWay way, StaffMember approver) override {
+    t.productChecks << qMakePair(way == ProductCheckWay::byScan ? OtherStep::productCheckByScan
+                                                                 : OtherStep::productCheck,
+                                 approver.id);
+    co_return;
+  }
+  QCoro::Task<bool> backOffice(bool master, StaffMember approver) override {
+    t.backOffices << qMakePair(master, approver.id);
+    co_return false;
+  }
+
+  // --- The product box and the frame ---
+  QString productBoxText() const override { return t.productBox; }
+  void clearProductBox() override { t.productBox.clear(); }
+  QCoro::Task<void> nextFrame() override { co_return; }
+  void changeQueued() override { t.sale.context.changeQueued(); }
+};
+
+inline TillActionsWorld::TillActionsWorld(std::shared_ptr<SaleRepository> sales,
+                                          std::shared_ptr<ShiftRepository> shiftStore)
+    : world(std::move(sales)),
+      shifts(shiftStore ? std::move(shiftStore) : std::make_shared<MockShiftRepository>(world.shop)),
+      fake(std::make_unique<TillFake>(*this)) {
+  shift = awaitTask(shifts->openShift(QStringLiteral("ann"), 10000));
+  sale.context.shiftId = shift->id;
+  QObject::connect(&planned, &PlannedSteps::said, [this](const QString& text, ToastKind kind) {
+    said << Said{text, kind};
+  });
+  actions = std::make_unique<TillActions>(places(), collaborators());
+  QObject::connect(actions.get(), &TillActions::toast, [this](const QString& text, ToastKind kind, bool) {
+    said << Said{text, kind};
+  });
+  QObject::connect(actions.get(), &TillActions::refocus, [this] { ++refocused; });
+  QObject::connect(actions.get(), &TillActions::overlayToast, [this](const QString& text, ToastKind kind) {
+    overlay << Said{text, kind};
+  });
+}
+
+inline TillActionsWorld::~TillActionsWorld() = default;
+
+inline TillCollaborators TillActionsWorld::collaborators() {
+  TillFake& f = *fake;
+  return TillCollaborators{f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, planned};
+}

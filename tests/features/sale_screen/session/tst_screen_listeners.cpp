@@ -173,7 +173,7 @@ class TstScreenListeners : public QObject {
     screen.closedElsewhere(2);
     QVERIFY(!t.heldOpenByHand);
 
-    t.run(t.actions->voidTransaction());
+    t.run(t.actions->sale().voidTransaction());
     QVERIFY(t.heldOpenByHand);
     QVERIFY(t.shiftCleared);
     QCOMPARE(t.overlay,
@@ -200,7 +200,7 @@ class TstScreenListeners : public QObject {
     Screen screen(t, 22 * 60);
     screen.listeners.reset();
     t.cardNews = {news(QStringLiteral("c-1"))};
-    t.actions->armSafeDrop();
+    t.actions->shift().armSafeDrop();
     t.safeDrop = SafeDropLevel::over;
     clock.advance(minutes(5));
     screen.closedElsewhere(2);

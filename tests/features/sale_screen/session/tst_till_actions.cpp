@@ -24,7 +24,7 @@ class TstTillActions : public QObject {
     t.sell("a", 250);
     t.sell("b", 120);
     t.reason = ActionReason{QStringLiteral("r-cashpoint"), QStringLiteral("Gone to the cashpoint")};
-    t.run(t.actions->park());
+    t.run(t.actions->sale().park());
 
     QVERIFY(t.sale.notifier.empty());
     QCOMPARE(t.parked().size(), 1);
@@ -36,7 +36,7 @@ class TstTillActions : public QObject {
     QCOMPARE(t.said.last(),
              (Said{QStringLiteral("Sale on hold \u00b7 any till at this shop can Recall it"), ToastKind::success}));
 
-    t.run(t.actions->recall());
+    t.run(t.actions->sale().recall());
     QCOMPARE(t.sale.basket()->liveLines().size(), 2);
     QCOMPARE(t.sale.basket()->subtotalPence(), 370);
     QVERIFY(t.parked().isEmpty());
@@ -46,7 +46,7 @@ class TstTillActions : public QObject {
     TillActionsWorld t;
     t.sell("a", 250);
     t.reason.reset();
-    t.run(t.actions->park());
+    t.run(t.actions->sale().park());
     QVERIFY(!t.sale.notifier.empty());
     QVERIFY(t.parked().isEmpty());
     QVERIFY(t.said.isEmpty());
@@ -58,10 +58,10 @@ class TstTillActions : public QObject {
     settings.holdLimit = 1;
     t.sale.context.settings = settings;
     t.sell("a", 250);
-    t.run(t.actions->park());
+    t.run(t.actions->sale().park());
     QCOMPARE(t.parked().size(), 1);
     t.sell("b", 100);
-    t.run(t.actions->park());
+    t.run(t.actions->sale().park());
     QCOMPARE(t.parked().size(), 1);  // the limit held; nothing more was parked
     QVERIFY(!t.sale.notifier.empty());
     QCOMPARE(t.reasonsAsked, 1);
@@ -83,11 +83,11 @@ class TstTillActions : public QObject {
     t.sell("a", 250);
     t.sale.notifier.select(t.sale.basket()->lines[0]->id);
     t.tendered = true;
-    if (step == u"hold") t.run(t.actions->park());
-    if (step == u"void line") t.run(t.actions->voidLine());
-    if (step == u"void sale") t.run(t.actions->voidTransaction());
-    if (step == u"recall") t.run(t.actions->recall());
-    if (step == u"hold-recall") t.run(t.actions->runAction(TillAction::holdRecall));
+    if (step == u"hold") t.run(t.actions->sale().park());
+    if (step == u"void line") t.run(t.actions->sale().voidLine());
+    if (step == u"void sale") t.run(t.actions->sale().voidTransaction());
+    if (step == u"recall") t.run(t.actions->sale().recall());
+    if (step == u"hold-recall") t.run(t.actions->doors().runAction(TillAction::holdRecall));
 
     QCOMPARE(t.said, (QList<Said>{{kTendered, ToastKind::warning}}));
     QCOMPARE(t.sale.basket()->liveLines().size(), 1);
@@ -100,13 +100,13 @@ class TstTillActions : public QObject {
 
   void voidLineVoidsTheSelectedLineAndJournalsIt() {
     TillActionsWorld t;
-    t.run(t.actions->voidLine());
+    t.run(t.actions->sale().voidLine());
     QCOMPARE(t.texts(), QStringList{QStringLiteral("Tap the item you want to remove first.")});
 
     t.sell("a", 250);
     t.sell("b", 120);
     t.sale.notifier.select(t.sale.basket()->lines[0]->id);
-    t.run(t.actions->voidLine());
+    t.run(t.actions->sale().voidLine());
     QCOMPARE(t.sale.basket()->liveLines().size(), 1);
     QCOMPARE(t.sale.basket()->subtotalPence(), 120);
     const QList<TillJournalEntry> voids = t.journalOf(TillJournalEvent::lineVoid);
@@ -120,7 +120,7 @@ class TstTillActions : public QObject {
     t.sale.cashLines.add(CashLine{.type = CashMovementType::paidOut, .amountPence = 500});
     t.sale.cashLines.add(CashLine{.type = CashMovementType::paidOut, .amountPence = 700});
     t.cashLineSelected.set(1);
-    t.run(t.actions->voidLine());
+    t.run(t.actions->sale().voidLine());
     QCOMPARE(t.sale.cashLines.lines().size(), 1);
     QCOMPARE(t.sale.cashLines.lines()[0].amountPence, 500);
     QCOMPARE(t.cashLineSelected.value(), std::nullopt);
@@ -133,7 +133,7 @@ class TstTillActions : public QObject {
     t.sell("b", 120);
     t.sale.cashLines.add(CashLine{.type = CashMovementType::paidOut, .amountPence = 300});
     t.reason = ActionReason{QStringLiteral("r-mistake"), QStringLiteral("Rung in by mistake")};
-    t.run(t.actions->voidTransaction());
+    t.run(t.actions->sale().voidTransaction());
 
     QCOMPARE(
         t.approvals,
@@ -155,7 +155,7 @@ class TstTillActions : public QObject {
     TillActionsWorld t;
     t.sell("a", 250);
     t.approver.reset();
-    t.run(t.actions->voidTransaction());
+    t.run(t.actions->sale().voidTransaction());
     QVERIFY(!t.sale.notifier.empty());
     QCOMPARE(t.reasonsAsked, 0);
     QVERIFY(t.journalOf(TillJournalEvent::transactionVoid).isEmpty());
@@ -172,7 +172,7 @@ class TstTillActions : public QObject {
     QFETCH(QStringList, said);
     TillActionsWorld t;
     if (cashLine) t.sale.cashLines.add(CashLine{.type = CashMovementType::paidIn, .amountPence = 500});
-    t.run(t.actions->voidTransaction());
+    t.run(t.actions->sale().voidTransaction());
     QCOMPARE(t.texts(), said);
     QVERIFY(t.sale.cashLines.lines().isEmpty());
     QVERIFY(t.approvals.isEmpty());
@@ -201,17 +201,16 @@ class TstTillActions : public QObject {
     t.drawerOpens = opens;
     qsizetype recordedBeforeDrawer = -1;
     t.other = nullptr;
-    TillActionAsks asks = t.asks();
-    asks.openDrawer = [&t, &recordedBeforeDrawer, opens]() -> QCoro::Task<bool> {
+    t.onDrawer = [&t, &recordedBeforeDrawer, opens]() -> QCoro::Task<bool> {
       recordedBeforeDrawer = t.movements().size();
       co_return opens;
     };
-    TillActions actions(t.places(), t.session(), asks);
+    TillActions actions(t.places(), t.collaborators());
     QList<Said> said;
     QObject::connect(&actions, &TillActions::toast, [&said](const QString& message, ToastKind kind, bool) {
       said << Said{message, kind};
     });
-    awaitTask(actions.noSale());
+    awaitTask(actions.sale().noSale());
 
     QCOMPARE(recordedBeforeDrawer, 1);
     const QList<DemoCashMovement> moves = t.movements();
@@ -235,7 +234,7 @@ class TstTillActions : public QObject {
     TillActionsWorld t;
     if (!approved) t.approver.reset();
     t.reason.reset();
-    t.run(t.actions->noSale());
+    t.run(t.actions->sale().noSale());
     QVERIFY(t.movements().isEmpty());
     QCOMPARE(t.drawerOpened, 0);
   }
@@ -245,7 +244,7 @@ class TstTillActions : public QObject {
     t.productBox = QStringLiteral("250");
     t.cashReason =
         CashReasonAnswer{QStringLiteral("cat-stock"), QStringLiteral("Milk"), QStringLiteral("r-milk"), false};
-    t.run(t.actions->runAction(TillAction::paidOut));
+    t.run(t.actions->doors().runAction(TillAction::paidOut));
 
     QCOMPARE(t.approvals.first().first, QStringLiteral("paidOut"));
     QCOMPARE(t.sale.cashLines.lines().size(), 1);
@@ -276,7 +275,7 @@ class TstTillActions : public QObject {
     settings.paidInEnabled = true;
     t.sale.context.settings = settings;
     t.productBox = typed;
-    t.run(t.actions->runAction(TillAction::paidIn, QStringLiteral("Float in")));
+    t.run(t.actions->doors().runAction(TillAction::paidIn, QStringLiteral("Float in")));
     QCOMPARE(t.texts(), QStringList{said});
     QVERIFY(t.productBox.isEmpty());
     QVERIFY(t.sale.cashLines.lines().isEmpty());
@@ -304,7 +303,7 @@ class TstTillActions : public QObject {
     t.tendered = tendered;
     t.productBox = QStringLiteral("5.00");
     t.cashReason = CashReasonAnswer{std::nullopt, QStringLiteral("Window cleaner"), QStringLiteral("r-w"), false};
-    t.run(t.actions->cashLineKey(CashMovementType(type), std::nullopt, std::nullopt));
+    t.run(t.actions->cash().cashLineKey(CashMovementType(type), std::nullopt, std::nullopt));
     QCOMPARE(t.sale.cashLines.lines().size(), lines);
     if (lines == 0)
       QCOMPARE(t.texts(), QStringList{QStringLiteral("Finish this sale first")});
@@ -325,7 +324,7 @@ class TstTillActions : public QObject {
     t.world.shop->paidOutReasons = {
         CashReason{QStringLiteral("r-milk"), QStringLiteral("Milk"), QStringLiteral("milk")}};
     t.productBox = QStringLiteral("199");
-    t.run(t.actions->cashLineKey(CashMovementType::paidOut, QStringLiteral("Milk money"), reasonKey));
+    t.run(t.actions->cash().cashLineKey(CashMovementType::paidOut, QStringLiteral("Milk money"), reasonKey));
     QCOMPARE(t.reasonsAsked, 0);  // the key's own reason, no dialog
     if (reasonId) {
       QCOMPARE(t.sale.cashLines.lines().size(), 1);
@@ -344,7 +343,7 @@ class TstTillActions : public QObject {
                                   .reasonId = QStringLiteral("r-milk"),
                                   .reason = QStringLiteral("Milk"),
                                   .approvedById = QStringLiteral("mgr")});
-    t.run(t.actions->completeCashLine());
+    t.run(t.actions->cash().completeCashLine());
     QCOMPARE(t.movements().size(), 1);
     QCOMPARE(t.movements()[0].type, CashMovementType::paidOut);
     QCOMPARE(t.movements()[0].amountPence, 250);
@@ -364,7 +363,7 @@ class TstTillActions : public QObject {
                                   .amountPence = 250,
                                   .reasonId = QStringLiteral("r-milk"),
                                   .reason = QStringLiteral("Milk")});
-    t.run(t.actions->completeCashLine());
+    t.run(t.actions->cash().completeCashLine());
     QCOMPARE(t.movements().size(), 1);
     QVERIFY(t.sale.cashLines.lines().isEmpty());
     for (const Said& s : t.said) QVERIFY2(s.kind != ToastKind::error, qPrintable(s.text));
@@ -374,7 +373,7 @@ class TstTillActions : public QObject {
     TillActionsWorld t;
     // A paid out with no reason, category or supplier is refused by the shift records.
     t.sale.cashLines.add(CashLine{.type = CashMovementType::paidOut, .amountPence = 250});
-    t.run(t.actions->completeCashLine());
+    t.run(t.actions->cash().completeCashLine());
     QVERIFY(t.movements().isEmpty());
     QCOMPARE(t.sale.cashLines.lines().size(), 1);
     QVERIFY(t.said.last().kind == ToastKind::error);
@@ -383,39 +382,39 @@ class TstTillActions : public QObject {
   void wastageModeStartsWithApprovalAndStops() {
     TillActionsWorld t;
     t.sell("a", 250);
-    t.run(t.actions->startWastage());
+    t.run(t.actions->wastage().startWastage());
     QCOMPARE(t.texts(), QStringList{QStringLiteral("Finish or hold the sale first")});
     QVERIFY(!t.wastage.value());
 
-    t.run(t.actions->voidTransaction());
+    t.run(t.actions->sale().voidTransaction());
     t.said.clear();
-    t.run(t.actions->startWastage());
+    t.run(t.actions->wastage().startWastage());
     QCOMPARE(t.approvals.last().first, QStringLiteral("wastage"));
     QCOMPARE(t.wastage.value(), std::optional<WastageMode>(WastageMode{QStringLiteral("mgr")}));
     // Only Void line and Profile stay usable on the bar meanwhile.
     QStringList usable;
-    for (const BarEntry& entry : t.actions->barEntries(false)) {
+    for (const BarEntry& entry : t.actions->doors().barEntries(false)) {
       if (entry.enabled) usable << entry.id;
     }
     QCOMPARE(usable, (QStringList{QStringLiteral("void-line"), QStringLiteral("profile")}));
 
     // Nothing listed: stops without asking.
-    t.run(t.actions->stopWastage());
+    t.run(t.actions->wastage().stopWastage());
     QVERIFY(!t.wastage.value());
   }
 
   void stoppingWastageWithLinesAsksFirst() {
     TillActionsWorld t;
-    t.run(t.actions->startWastage());
+    t.run(t.actions->wastage().startWastage());
     t.sale.context.wastage = true;
     t.sell("a", 250);
     t.stopWastage = false;
-    t.run(t.actions->stopWastage());
+    t.run(t.actions->wastage().stopWastage());
     QVERIFY(t.wastage.value().has_value());
     QVERIFY(!t.sale.notifier.empty());
 
     t.stopWastage = true;
-    t.run(t.actions->stopWastage());
+    t.run(t.actions->wastage().stopWastage());
     QVERIFY(!t.wastage.value());
     QVERIFY(t.sale.notifier.empty());
     QVERIFY(t.wastageRecorded.isEmpty());
@@ -423,15 +422,15 @@ class TstTillActions : public QObject {
 
   void recordingWastageNeedsAReasonForEveryLine() {
     TillActionsWorld t;
-    t.run(t.actions->startWastage());
+    t.run(t.actions->wastage().startWastage());
     t.sale.context.wastage = true;
     t.sell("a", 250);
-    t.run(t.actions->recordWastage());
+    t.run(t.actions->wastage().recordWastage());
     QCOMPARE(t.said.last(), (Said{QStringLiteral("Choose a reason for every item."), ToastKind::error}));
     QVERIFY(t.wastageRecorded.isEmpty());
 
     t.sale.notifier.setWaste(t.sale.basket()->lines[0]->id, 1, QStringLiteral("r-damaged"), QStringLiteral("Damaged"));
-    t.run(t.actions->recordWastage());
+    t.run(t.actions->wastage().recordWastage());
     QCOMPARE(t.wastageRecorded.size(), 1);
     QCOMPARE(t.wastageRecorded[0].size(), 1);
     QVERIFY(!t.wastage.value());
@@ -453,7 +452,7 @@ class TstTillActions : public QObject {
     t.sell("a", 250);
     t.tendered = tendered;
     QSignalSpy paying(t.actions.get(), &TillActions::payingChanged);
-    t.run(t.actions->charge());
+    t.run(t.actions->charging().charge());
     QCOMPARE(t.paymentWindows, QList<std::optional<bool>>{keep});
     QVERIFY(!t.actions->paying());
     QCOMPARE(paying.size(), 2);  // on while the window was open, then off
@@ -462,7 +461,7 @@ class TstTillActions : public QObject {
   void theMenuWaitsUntilTheSaleIsFinished() {
     TillActionsWorld t;
     t.sell("a", 250);
-    t.run(t.actions->menu());
+    t.run(t.actions->doors().menu());
     QCOMPARE(t.texts(), QStringList{QStringLiteral("Finish this sale first")});
     QVERIFY(t.menus.isEmpty());
   }
@@ -471,7 +470,7 @@ class TstTillActions : public QObject {
     TillActionsWorld t;
     t.menuChoice = QStringLiteral("no-sale");
     t.reason = ActionReason{QStringLiteral("r-change"), QStringLiteral("Change")};
-    t.run(t.actions->menu());
+    t.run(t.actions->doors().menu());
     QCOMPARE(t.menus.size(), 1);
     QStringList ids;
     for (const MenuAction& tile : t.menus[0]) ids << tile.id;
@@ -487,24 +486,22 @@ class TstTillActions : public QObject {
 
   void theBackOfficeOpensForItsApprover() {
     TillActionsWorld t;
-    t.run(t.actions->runMenuAction(QStringLiteral("reconcile")));
+    t.run(t.actions->doors().runMenuAction(QStringLiteral("reconcile")));
     QCOMPARE(t.approvals.first().first, QStringLiteral("backOffice"));
     QCOMPARE(t.backOffices.size(), 1);
     QCOMPARE(t.backOffices[0].second, QStringLiteral("mgr"));
     t.approver.reset();
-    t.run(t.actions->runMenuAction(QStringLiteral("reconcile")));
+    t.run(t.actions->doors().runMenuAction(QStringLiteral("reconcile")));
     QCOMPARE(t.backOffices.size(), 1);
   }
 
   void aPrinterKeyFlipsReceiptPrinting() {
     TillActionsWorld t;
     PrinterSwitch printer(QStringLiteral("ann"), t.shift->id);
-    TillActionPlaces places = t.places();
-    places.printer = &printer;
-    TillActions actions(places, t.session(), t.asks());
-    awaitTask(actions.runAction(TillAction::printerToggle));
+    TillActions actions(t.places(printer), t.collaborators());
+    awaitTask(actions.doors().runAction(TillAction::printerToggle));
     QVERIFY(printer.on());
-    awaitTask(actions.runAction(TillAction::printerToggle));
+    awaitTask(actions.doors().runAction(TillAction::printerToggle));
     QVERIFY(!printer.on());
   }
 
@@ -523,7 +520,7 @@ class TstTillActions : public QObject {
     QFETCH(QStringList, approvals);
     QFETCH(int, step);
     TillActionsWorld t;
-    t.run(t.actions->runMenuAction(tile));
+    t.run(t.actions->doors().runMenuAction(tile));
     QStringList asked;
     for (const auto& approval : t.approvals) asked << approval.first;
     QCOMPARE(asked, approvals);

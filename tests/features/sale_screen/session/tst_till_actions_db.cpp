@@ -43,7 +43,7 @@ class TstTillActionsDb : public QObject {
     TillActionsDb db;
     db.t.sell("a", 250);
     db.t.reason = ActionReason{QStringLiteral("r-cashpoint"), QStringLiteral("Gone to the cashpoint")};
-    db.t.run(db.t.actions->park());
+    db.t.run(db.t.actions->sale().park());
     QVERIFY(db.t.sale.notifier.empty());
     QCOMPARE(db.rows("SELECT id FROM held_sales").size(), 1);
     QList<QJsonObject> holds;
@@ -60,7 +60,7 @@ class TstTillActionsDb : public QObject {
     db.t.sell("a", 250);
     db.t.sell("b", 100);
     db.t.reason = ActionReason{std::nullopt, QStringLiteral("Customer changed their mind")};
-    db.t.run(db.t.actions->voidTransaction());
+    db.t.run(db.t.actions->sale().voidTransaction());
     QVERIFY(db.t.sale.notifier.empty());
     QList<QJsonObject> voids;
     for (const QJsonObject& row : db.queued(QStringLiteral("till_journal"))) {
@@ -75,13 +75,13 @@ class TstTillActionsDb : public QObject {
   void aNoSaleAndAPaidOutAreCashMovements() {
     TillActionsDb db;
     db.t.reason = ActionReason{std::nullopt, QStringLiteral("Change for the float")};
-    db.t.run(db.t.actions->noSale());
+    db.t.run(db.t.actions->sale().noSale());
     db.t.sale.cashLines.add(CashLine{.type = CashMovementType::paidOut,
                                      .amountPence = 250,
                                      .reasonId = QStringLiteral("r-milk"),
                                      .reason = QStringLiteral("Milk"),
                                      .approvedById = QStringLiteral("mgr")});
-    db.t.run(db.t.actions->completeCashLine());
+    db.t.run(db.t.actions->cash().completeCashLine());
     const std::vector<SqlRow> moves =
         db.rows("SELECT type, amount_pence, reason, approved_by FROM cash_movements ORDER BY occurred_at, type");
     QCOMPARE(moves.size(), 2);

@@ -38,8 +38,8 @@ class TstTillActionsPayment : public QObject {
     before.tenders << Tender::cash(250, 500);
     PaymentState after = before;
     after.done = paidSale(QStringLiteral("R-0042"));
-    t.actions->onPayment(before, after);
-    t.actions->onPayment(after, after);
+    t.actions->charging().onPayment(before, after);
+    t.actions->charging().onPayment(after, after);
     QTRY_COMPARE(t.finished, QList<QString>{QStringLiteral("R-0042")});
     QVERIFY(!t.actions->paying());
     QCOMPARE(t.resets, 1);
@@ -49,7 +49,7 @@ class TstTillActionsPayment : public QObject {
     TillActionsWorld t;
     PaymentState after;
     after.done = paidSale(QStringLiteral("R-0042"));
-    t.actions->onPayment(std::nullopt, after);
+    t.actions->charging().onPayment(std::nullopt, after);
     QCoreApplication::processEvents();
     QVERIFY(t.finished.isEmpty());
   }
@@ -68,8 +68,8 @@ class TstTillActionsPayment : public QObject {
     PaymentState first;
     first.error = QStringLiteral("Card declined");
     first.saveFailures = saveFailures;
-    t.actions->onPayment(PaymentState{}, first);
-    t.actions->onPayment(first, first);
+    t.actions->charging().onPayment(PaymentState{}, first);
+    t.actions->charging().onPayment(first, first);
     QCOMPARE(t.texts(), said);
   }
 
@@ -79,7 +79,7 @@ class TstTillActionsPayment : public QObject {
     PaymentState state;
     state.tenders << Tender::byCard(1500, CardDetails{});
     t.payment = state;
-    t.run(t.actions->resumeCard());
+    t.run(t.actions->charging().resumeCard());
     QCOMPARE(t.paymentWindows, QList<std::optional<bool>>{true});
   }
 
@@ -89,7 +89,7 @@ class TstTillActionsPayment : public QObject {
     state.tenders << Tender::byCard(1500, CardDetails{});
     state.done = paidSale(QStringLiteral("R-0007"));
     t.payment = state;
-    t.run(t.actions->resumeCard());
+    t.run(t.actions->charging().resumeCard());
     QCOMPARE(t.finished, QList<QString>{QStringLiteral("R-0007")});
     QVERIFY(t.paymentWindows.isEmpty());
     QCOMPARE(t.resets, 1);
@@ -102,11 +102,11 @@ class TstTillActionsPayment : public QObject {
     PaymentState running;
     running.cardInProgress = true;
     t.payment = running;
-    t.run(t.actions->tellCardNews());
+    t.run(t.actions->charging().tellCardNews());
     QVERIFY(t.newsShown.isEmpty());
 
     t.payment.reset();
-    t.run(t.actions->tellCardNews());
+    t.run(t.actions->charging().tellCardNews());
     QCOMPARE(t.newsShown, (QList<QString>{QStringLiteral("c-1"), QStringLiteral("c-2")}));
     QVERIFY(t.cardNews.isEmpty());
   }
@@ -117,12 +117,12 @@ class TstTillActionsPayment : public QObject {
     closed.zTillNumber = 2;
     t.closedElsewhere = closed;
     t.sell("a", 250);
-    t.run(t.actions->closedByStoreZ());
+    t.run(t.actions->charging().closedByStoreZ());
     QVERIFY(!t.heldOpenByHand);
     QVERIFY(t.overlay.isEmpty());
 
-    t.run(t.actions->voidTransaction());
-    t.run(t.actions->closedByStoreZ());
+    t.run(t.actions->sale().voidTransaction());
+    t.run(t.actions->charging().closedByStoreZ());
     QVERIFY(t.heldOpenByHand);
     QVERIFY(t.shiftCleared);
     QCOMPARE(t.overlay,
@@ -155,7 +155,7 @@ class TstTillActionsPayment : public QObject {
     if (wastage) t.wastage.set(WastageMode{QStringLiteral("mgr")});
     t.productBox = typed;
     t.cashbackAnswer = 1000;
-    t.run(t.actions->quickCashback());
+    t.run(t.actions->charging().quickCashback());
     QCOMPARE(t.cashbackApplied, applied);
     QCOMPARE(t.texts(), said);
     if (!applied.isEmpty() && !typed.isEmpty()) QVERIFY(t.productBox.isEmpty());
@@ -166,7 +166,7 @@ class TstTillActionsPayment : public QObject {
     t.sell("a", 900);
     t.cashbackTaken = false;
     t.productBox = QStringLiteral("2000");
-    t.run(t.actions->quickCashback());
+    t.run(t.actions->charging().quickCashback());
     QCOMPARE(t.texts(), QStringList{QStringLiteral("Cashback isn\u2019t ready yet. Try again in a minute.")});
   }
 };

@@ -37,7 +37,7 @@ struct Screen {
       : t(world), zDue(std::make_shared<ZDueStore>(device)) {
     TillActionPlaces places = t.places();
     places.zDue = zDue;
-    actions = std::make_unique<TillActions>(places, t.session(), t.asks());
+    actions = std::make_unique<TillActions>(places, t.collaborators());
     QObject::connect(actions.get(), &TillActions::toast, [this](const QString& text, ToastKind, bool) {
       if (text == kReminder) reminded << tillNow();
     });
@@ -129,8 +129,8 @@ class TstTillActionsShift : public QObject {
   void safeDropLimitsAreJournalledOncePerShift() {
     TillActionsWorld t;
     for (int i = 0; i < 2; ++i) {
-      t.run(t.actions->recordSafeDropLimit(TillJournalEvent::safeDropNear));
-      t.run(t.actions->recordSafeDropLimit(TillJournalEvent::safeDropOver));
+      t.run(t.actions->shift().recordSafeDropLimit(TillJournalEvent::safeDropNear));
+      t.run(t.actions->shift().recordSafeDropLimit(TillJournalEvent::safeDropOver));
     }
     QCOMPARE(t.journalOf(TillJournalEvent::safeDropNear).size(), 1);
     QCOMPARE(t.journalOf(TillJournalEvent::safeDropOver).size(), 1);
@@ -142,7 +142,7 @@ class TstTillActionsShift : public QObject {
     TillSettings settings;
     settings.shiftChangeCount = false;
     t.sale.context.settings = settings;
-    t.run(t.actions->changeCashier());
+    t.run(t.actions->shift().changeCashier());
     const QList<ShiftHandover> handovers = t.world.shop->handovers.value(t.shift->id);
     QCOMPARE(handovers.size(), 1);
     QCOMPARE(handovers[0].staffId, QStringLiteral("ann"));
@@ -166,7 +166,7 @@ class TstTillActionsShift : public QObject {
     TillActionsWorld t;
     if (!mayClose) t.allowed.remove(QStringLiteral("closeTill"));
     if (selling) t.sell("a", 100);
-    t.run(t.actions->closeTill());
+    t.run(t.actions->shift().closeTill());
     QCOMPARE(t.texts(), QStringList{said});
     QVERIFY(t.others.isEmpty());
   }
@@ -196,7 +196,7 @@ class TstTillActionsShift : public QObject {
       };
     }
     const qsizetype reportsBefore = recentErrors().size();
-    auto running = t.actions->runMenuAction(QStringLiteral("z-read"));
+    auto running = t.actions->doors().runMenuAction(QStringLiteral("z-read"));
     clock.advance(milliseconds(1500));
     awaitTask(running);
     QCOMPARE(t.texts(), said);
@@ -212,25 +212,25 @@ class TstTillActionsShift : public QObject {
   void theSafeDropWarningWaitsUntilTheTillIsFree() {
     TillActionsWorld t;
     t.safeDrop = SafeDropLevel::near;
-    t.actions->safeDropChanged(SafeDropLevel::none, SafeDropLevel::near);
-    t.actions->safeDropChanged(SafeDropLevel::near, SafeDropLevel::near);
+    t.actions->shift().safeDropChanged(SafeDropLevel::none, SafeDropLevel::near);
+    t.actions->shift().safeDropChanged(SafeDropLevel::near, SafeDropLevel::near);
     QCOMPARE(t.texts(), QStringList{QStringLiteral("Safe drop limit nearly reached")});
     QCOMPARE(t.journalOf(TillJournalEvent::safeDropNear).size(), 1);
 
     t.sell("a", 250);
     t.safeDrop = SafeDropLevel::over;
-    t.actions->safeDropChanged(SafeDropLevel::near, SafeDropLevel::over);
+    t.actions->shift().safeDropChanged(SafeDropLevel::near, SafeDropLevel::over);
     QCoreApplication::processEvents();
     QCOMPARE(t.journalOf(TillJournalEvent::safeDropOver).size(), 1);
     QCOMPARE(t.safeDropWarnings, 0);  // a sale is open
-    QVERIFY(t.actions->safeDropArmed());
+    QVERIFY(t.actions->shift().safeDropArmed());
 
-    t.run(t.actions->voidTransaction());
-    t.run(t.actions->warnSafeDrop());
+    t.run(t.actions->sale().voidTransaction());
+    t.run(t.actions->shift().warnSafeDrop());
     QCOMPARE(t.safeDropWarnings, 1);
-    QVERIFY(!t.actions->safeDropArmed());
+    QVERIFY(!t.actions->shift().safeDropArmed());
     QCOMPARE(t.approvals.last().first, QStringLiteral("safeDrop"));  // the safe drop itself
-    t.run(t.actions->warnSafeDrop());
+    t.run(t.actions->shift().warnSafeDrop());
     QCOMPARE(t.safeDropWarnings, 1);
   }
 
@@ -252,12 +252,12 @@ class TstTillActionsShift : public QObject {
       state.tendered = QStringLiteral("10.00");
       t.payment = state;
     }
-    QVERIFY(!t.actions->freeForSafeDrop());
+    QVERIFY(!t.actions->shift().freeForSafeDrop());
     t.safeDrop = SafeDropLevel::over;
-    t.actions->armSafeDrop();
-    t.run(t.actions->warnSafeDrop());
+    t.actions->shift().armSafeDrop();
+    t.run(t.actions->shift().warnSafeDrop());
     QCOMPARE(t.safeDropWarnings, 0);
-    QVERIFY(t.actions->safeDropArmed());
+    QVERIFY(t.actions->shift().safeDropArmed());
   }
 
   void anInterruptedCountIsPickedUp_data() {
@@ -280,20 +280,20 @@ class TstTillActionsShift : public QObject {
     entry.event = toText(TillJournalEvent(started));
     entry.occurredAt = tillNow();
     t.world.shop->shiftJournal << entry;
-    t.run(t.actions->resumeCount());
+    t.run(t.actions->shift().resumeCount());
     QCOMPARE(t.others, steps);
     if (!steps.isEmpty()) QCOMPARE(t.xFinishing, (QList<bool>{true, false}));
   }
 
   void theProductCheckGoesToItsApprover() {
     TillActionsWorld t;
-    t.run(t.actions->runBarEntry(QStringLiteral("price-check")));
-    t.run(t.actions->runAction(TillAction::productCheck));
+    t.run(t.actions->doors().runBarEntry(QStringLiteral("price-check")));
+    t.run(t.actions->doors().runAction(TillAction::productCheck));
     QCOMPARE(t.productChecks,
              (QList<QPair<OtherStep, QString>>{{OtherStep::productCheck, QStringLiteral("mgr")},
                                                {OtherStep::productCheckByScan, QStringLiteral("mgr")}}));
     t.approver.reset();
-    t.run(t.actions->runMenuAction(QStringLiteral("price-check")));
+    t.run(t.actions->doors().runMenuAction(QStringLiteral("price-check")));
     QCOMPARE(t.productChecks.size(), 2);
   }
 
@@ -301,14 +301,14 @@ class TstTillActionsShift : public QObject {
     TillActionsWorld t;
     t.remoteRequest = QStringLiteral("req-1");
     t.sell("a", 250);
-    t.run(t.actions->askRemoteSupport());
+    t.run(t.actions->shift().askRemoteSupport());
     QVERIFY(t.others.isEmpty());
-    t.run(t.actions->voidTransaction());
-    t.run(t.actions->askRemoteSupport());
-    t.run(t.actions->askRemoteSupport());
+    t.run(t.actions->sale().voidTransaction());
+    t.run(t.actions->shift().askRemoteSupport());
+    t.run(t.actions->shift().askRemoteSupport());
     QCOMPARE(t.others, QList<OtherStep>{OtherStep::remoteSupport});
     t.remoteRequest = QStringLiteral("req-2");
-    t.run(t.actions->askRemoteSupport());
+    t.run(t.actions->shift().askRemoteSupport());
     QCOMPARE(t.others.size(), 2);
   }
 
@@ -326,7 +326,7 @@ class TstTillActionsShift : public QObject {
     settings.xSignOut = signOut;
     t.sale.context.settings = settings;
     t.other = [](OtherStep) -> QCoro::Task<bool> { co_return true; };
-    t.run(t.actions->xReport());
+    t.run(t.actions->shift().xReport());
     QCOMPARE(t.others, steps);
   }
 };

@@ -104,8 +104,8 @@ class TstTillActionsUi : public QObject {
   void theMenuShowsWhatThePersonMayDo() {
     TillActionsWorld t;
     t.allowed = {QStringLiteral("noSale")};
-    const QList<MenuAction> tiles = t.actions->menuContents();
-    const QSet<QString> ownOff = t.actions->ownPermissionOff(tiles);
+    const QList<MenuAction> tiles = t.actions->doors().menuContents();
+    const QSet<QString> ownOff = t.actions->doors().ownPermissionOff(tiles);
     QCOMPARE(ownOff, QSet<QString>{QStringLiteral("z-read")});
 
     QmlHarness harness;
@@ -132,7 +132,7 @@ class TstTillActionsUi : public QObject {
     TillActionsWorld t;
     QmlHarness harness;
     QVERIFY2(harness.load(kScreen), qPrintable(harness.errors()));
-    auto chosen = showTillMenu(qobject_cast<QQuickItem*>(harness.root()), t.actions->menuContents(), {}, {});
+    auto chosen = showTillMenu(qobject_cast<QQuickItem*>(harness.root()), t.actions->doors().menuContents(), {}, {});
     harness.settle();
     harness.click("till-menu-close");
     QCOMPARE(awaitTask(chosen), std::nullopt);

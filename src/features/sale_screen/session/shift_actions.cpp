@@ -1,6 +1,5 @@
-// The end of a shift and the day from the sale screen: the X and Z, handing
-// the till over, and the reminders and journal entries that keep the shop's
-// routine (Z reminders, a missed Z, safe-drop limits).
+#include "features/sale_screen/session/shift_actions.h"
+
 #include <QPointer>
 
 #include "features/sale_screen/domain/actions/first_answer.h"
@@ -8,72 +7,77 @@
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 
-QCoro::Task<void> TillActions::xReport(bool resumed) {
+namespace {
+
+const QString kFinishFirst = QStringLiteral("Finish this sale first");
+
+}  // namespace
+
+void ShiftActions::_endShift() {
+  _with.shift.endShiftSignOut();
+  _with.shift.xFinishing(false);
+}
+
+QCoro::Task<void> ShiftActions::xReport(bool resumed) {
   if (!resumed && !_places.basket.empty()) {
-    emit toast(QStringLiteral("Finish this sale first"), ToastKind::warning);
-    emit refocus();
+    _refuse(kFinishFirst);
     co_return;
   }
-  if (_session.zOverdue && _session.zOverdue()) {
-    emit toast(QStringLiteral("Run the Z report first"), ToastKind::warning);
-    emit refocus();
+  if (_with.session.zOverdue()) {
+    _refuse(QStringLiteral("Run the Z report first"));
     co_return;
   }
   if (!resumed && !_settings().xSignOut) {
-    co_await _other(OtherStep::xCountShiftOpen);
-    if (_mounted()) emit refocus();
+    co_await _with.counts.xCountShiftOpen();
+    if (_mounted()) _refocus();
     co_return;
   }
-  _xFinishing(true);
+  _with.shift.xFinishing(true);
   bool finished = false;
   try {
-    const OtherStep step = resumed ? OtherStep::xCountResumed : OtherStep::xCount;
-    finished = co_await _other(step);
+    finished = co_await _with.counts.xCount(resumed);
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("X report"));
   }
   if (finished && _mounted()) {
-    co_await _other(OtherStep::endShiftSignOut);
-    _xFinishing(false);
+    _endShift();
     co_return;
   }
-  _xFinishing(false);
-  if (_mounted()) emit refocus();
+  _with.shift.xFinishing(false);
+  if (_mounted()) _refocus();
 }
 
-QCoro::Task<void> TillActions::closeTill() {
-  const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
-  if (!person) {
-    emit refocus();
+QCoro::Task<void> ShiftActions::closeTill() {
+  if (!_with.session.signedIn()) {
+    _refocus();
     co_return;
   }
-  if (!_asks.mayDo || !_asks.mayDo(QStringLiteral("closeTill"))) {
-    emit toast(QStringLiteral("You can\u2019t run the Z report"), ToastKind::warning);
+  if (!_with.approvals.mayDo(QStringLiteral("closeTill"))) {
+    _toast(QStringLiteral("You can\u2019t run the Z report"), ToastKind::warning);
     co_return;
   }
   if (!_places.basket.empty()) {
-    emit toast(QStringLiteral("Finish or hold the sale first"), ToastKind::warning);
+    _toast(QStringLiteral("Finish or hold the sale first"), ToastKind::warning);
     co_return;
   }
   const bool closed = co_await closeTillDialog(false);
   if (closed) {
-    co_await _other(OtherStep::lockTill);
+    _with.doors.lockTill();
   } else if (_mounted()) {
-    emit refocus();
+    _refocus();
   }
 }
 
-QCoro::Task<bool> TillActions::closeTillDialog(bool resumed) {
-  _xFinishing(true);
+QCoro::Task<bool> ShiftActions::closeTillDialog(bool resumed) {
+  _with.shift.xFinishing(true);
   bool closed = false;
   try {
-    const OtherStep step = resumed ? OtherStep::closeTillResumed : OtherStep::closeTill;
-    closed = co_await _other(step);
-    if (closed) _asks.clearShift();
-    const std::optional<Shift> shift = _session.openShift ? _session.openShift() : std::nullopt;
+    closed = co_await _with.counts.zCount(resumed);
+    if (closed) _with.shift.clearShift();
+    const std::optional<Shift> shift = _with.session.openShift();
     // A Z left unfinished after the X was counted still needs the float
     // counted: the shift ends here and the next person counts it.
-    const std::optional<TillSettings> settings = _session.tillSettings ? _session.tillSettings() : std::nullopt;
+    const std::optional<TillSettings> settings = _with.session.tillSettings();
     const bool floatCount = !settings || settings->xFloatCount;
     if (!closed && _mounted() && shift && floatCount) {
       auto shifts = _places.shifts;
@@ -83,22 +87,20 @@ QCoro::Task<bool> TillActions::closeTillDialog(bool resumed) {
       };
       const bool due = co_await firstAnswer<bool>(watchDue);
       if (due && _mounted()) {
-        co_await _other(OtherStep::endShiftSignOut);
-        _xFinishing(false);
+        _endShift();
         co_return false;
       }
     }
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("Z report"));
   }
-  _xFinishing(false);
+  _with.shift.xFinishing(false);
   co_return closed;
 }
 
-QCoro::Task<void> TillActions::resumeCount() {
-  const std::optional<Shift> shift = _session.openShift ? _session.openShift() : std::nullopt;
-  const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
-  if (!shift || !person) co_return;
+QCoro::Task<void> ShiftActions::resumeCount() {
+  const std::optional<Shift> shift = _with.session.openShift();
+  if (!shift || !_with.session.signedIn()) co_return;
   std::optional<TillJournalEvent> unfinished;
   try {
     unfinished = co_await _places.shifts->unfinishedCount(*shift);
@@ -110,47 +112,45 @@ QCoro::Task<void> TillActions::resumeCount() {
   if (*unfinished == TillJournalEvent::xStarted) {
     co_await xReport(true);
   } else if (*unfinished == TillJournalEvent::zStarted) {
-    if (_asks.mayDo && _asks.mayDo(QStringLiteral("closeTill"))) {
+    if (_with.approvals.mayDo(QStringLiteral("closeTill"))) {
       const bool closed = co_await closeTillDialog(true);
-      if (closed) co_await _other(OtherStep::lockTill);
+      if (closed) _with.doors.lockTill();
     } else {
-      emit refocus();
+      _refocus();
     }
   }
 }
 
-QCoro::Task<void> TillActions::changeCashier() {
-  const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
+QCoro::Task<void> ShiftActions::changeCashier() {
+  const std::optional<StaffMember> person = _with.session.signedIn();
   const QString firstName = person ? person->firstName() : QStringLiteral("the till");
   if (!_places.basket.empty()) {
-    emit toast(QStringLiteral("Finish this sale first"), ToastKind::warning);
-    emit refocus();
+    _refuse(kFinishFirst);
     co_return;
   }
   try {
     bool handedOver = false;
     if (_settings().shiftChangeCount) {
-      handedOver = co_await _other(OtherStep::changeCashierCount);
+      handedOver = co_await _with.shift.changeCashierCount();
     } else {
       handedOver = co_await handOverUncounted();
     }
     if (handedOver && _mounted()) {
       // Said after the lock too, so the next person sees who handed over.
-      co_await _other(OtherStep::lockTill);
-      emit toast(
-          QStringLiteral("Shift changed \u00b7 ") + firstName + QStringLiteral(" handed over to the next person"),
-          ToastKind::success);
+      _with.doors.lockTill();
+      _toast(QStringLiteral("Shift changed \u00b7 ") + firstName + QStringLiteral(" handed over to the next person"),
+             ToastKind::success);
       co_return;
     }
   } catch (...) {
     _failed(QStringLiteral("shift change"), QStringLiteral("Couldn\u2019t hand over the till. Try again."));
   }
-  if (_mounted()) emit refocus();
+  if (_mounted()) _refocus();
 }
 
-QCoro::Task<bool> TillActions::handOverUncounted() {
-  const std::optional<Shift> shift = _session.openShift ? _session.openShift() : std::nullopt;
-  const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
+QCoro::Task<bool> ShiftActions::handOverUncounted() {
+  const std::optional<Shift> shift = _with.session.openShift();
+  const std::optional<StaffMember> person = _with.session.signedIn();
   if (!shift || !person) co_return false;
   TotalsOptions day;
   day.day = true;
@@ -158,13 +158,13 @@ QCoro::Task<bool> TillActions::handOverUncounted() {
   const std::int64_t expected = totals.expectedCashPence();
   const HandoverOptions uncounted;
   co_await _places.shifts->recordHandover(*shift, expected, person->id, uncounted);
-  _queued();
+  _with.surroundings.changeQueued();
   co_return true;
 }
 
-QCoro::Task<void> TillActions::remindZ(int slot) {
+QCoro::Task<void> ShiftActions::remindZ(int slot) {
   try {
-    const std::optional<Shift> shift = _session.openShift ? _session.openShift() : std::nullopt;
+    const std::optional<Shift> shift = _with.session.openShift();
     if (!shift) co_return;
     const std::optional<XCount> xCount = co_await _places.shifts->usableXCount(*shift);
     if (xCount) co_return;
@@ -172,17 +172,17 @@ QCoro::Task<void> TillActions::remindZ(int slot) {
     bool first = true;
     if (_places.zDue) first = co_await _places.zDue->once(zReminderKey(slot), value);
     if (!first || !_mounted()) co_return;
-    emit toast(QStringLiteral("Run your X report and end your shift"), ToastKind::warning);
-    if (!_paying) emit zReminderSound();
+    _toast(QStringLiteral("Run your X report and end your shift"), ToastKind::warning);
+    if (!_owner.charging().paying()) emit _owner.zReminderSound();
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("Z report reminder"));
   }
 }
 
-QCoro::Task<void> TillActions::logZMissed() {
+QCoro::Task<void> ShiftActions::logZMissed() {
   try {
-    const std::optional<Shift> shift = _session.openShift ? _session.openShift() : std::nullopt;
-    const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
+    const std::optional<Shift> shift = _with.session.openShift();
+    const std::optional<QString> person = _signedInId();
     if (!shift || !person) co_return;
     if (_places.zDue) {
       const bool first = co_await _places.zDue->once(QStringLiteral("missed"), shift->id);
@@ -191,7 +191,7 @@ QCoro::Task<void> TillActions::logZMissed() {
     TillJournalEntry entry;
     entry.event = TillJournalEvent::zMissed;
     entry.shiftId = shift->id;
-    entry.staffId = person->id;
+    entry.staffId = *person;
     entry.occurredAt = tillNow();
     co_await _places.sales->logJournal(entry);
   } catch (...) {
@@ -199,10 +199,10 @@ QCoro::Task<void> TillActions::logZMissed() {
   }
 }
 
-QCoro::Task<void> TillActions::recordSafeDropLimit(TillJournalEvent event) {
+QCoro::Task<void> ShiftActions::recordSafeDropLimit(TillJournalEvent event) {
   if (event != TillJournalEvent::safeDropNear && event != TillJournalEvent::safeDropOver) co_return;
-  const std::optional<Shift> shift = _session.openShift ? _session.openShift() : std::nullopt;
-  const std::optional<StaffMember> person = _session.signedIn ? _session.signedIn() : std::nullopt;
+  const std::optional<Shift> shift = _with.session.openShift();
+  const std::optional<QString> person = _signedInId();
   if (!shift || !person) co_return;
   const QString key = shift->id + QStringLiteral(":") + toText(event);
   if (_safeDropLogged.contains(key)) co_return;
@@ -211,7 +211,7 @@ QCoro::Task<void> TillActions::recordSafeDropLimit(TillJournalEvent event) {
     TillJournalEntry entry;
     entry.event = event;
     entry.shiftId = shift->id;
-    entry.staffId = person->id;
+    entry.staffId = *person;
     entry.occurredAt = tillNow();
     co_await _places.sales->recordSafeDropLimit(entry);
   } catch (...) {
@@ -219,40 +219,42 @@ QCoro::Task<void> TillActions::recordSafeDropLimit(TillJournalEvent event) {
   }
 }
 
-void TillActions::safeDropChanged(SafeDropLevel previous, SafeDropLevel next) {
+void ShiftActions::safeDropChanged(SafeDropLevel previous, SafeDropLevel next) {
   if (previous == SafeDropLevel::none && next == SafeDropLevel::near) {
-    emit toast(QStringLiteral("Safe drop limit nearly reached"), ToastKind::warning);
+    _toast(QStringLiteral("Safe drop limit nearly reached"), ToastKind::warning);
   }
-  if (next == SafeDropLevel::near) QCoro::connect(recordSafeDropLimit(TillJournalEvent::safeDropNear), this, [] {});
+  if (next == SafeDropLevel::near) {
+    QCoro::connect(recordSafeDropLimit(TillJournalEvent::safeDropNear), &_owner, [] {});
+  }
   if (next == SafeDropLevel::over) {
-    QCoro::connect(recordSafeDropLimit(TillJournalEvent::safeDropOver), this, [] {});
+    QCoro::connect(recordSafeDropLimit(TillJournalEvent::safeDropOver), &_owner, [] {});
     // A warning already open is answer enough: arming it again would bring
     // it back the moment staff close it.
     if (!_safeDropShowing) {
       armSafeDrop();
-      QCoro::connect(warnSafeDrop(), this, [] {});
+      QCoro::connect(warnSafeDrop(), &_owner, [] {});
     }
   }
 }
 
-bool TillActions::freeForSafeDrop() const {
-  if (!_mounted() || _paying || _inPaymentDialog) return false;
-  if (_session.zLocked && _session.zLocked()) return false;
-  if (_session.onTop && !_session.onTop()) return false;
-  if (_session.leftOpen && _session.leftOpen()) return false;
+bool ShiftActions::freeForSafeDrop() const {
+  const ChargeActions& charging = _owner.charging();
+  if (!_mounted() || charging.paying() || charging.paymentWindowOpen()) return false;
+  const TillSessionView& session = _with.session;
+  if (session.zLocked() || !session.onTop() || session.leftOpen()) return false;
   if (_places.wastage.value() || !_places.basket.empty()) return false;
-  const std::optional<PaymentState> state = _session.paymentState ? _session.paymentState() : std::nullopt;
+  const std::optional<PaymentState> state = session.paymentState();
   if (state && (state->saving || state->cardInProgress || !state->tendered.isEmpty())) return false;
-  return !_session.productBox || _session.productBox().trimmed().isEmpty();
+  return _with.productBox.productBoxText().trimmed().isEmpty();
 }
 
-QCoro::Task<void> TillActions::warnSafeDrop() {
+QCoro::Task<void> ShiftActions::warnSafeDrop() {
   if (!_safeDropDue || _safeDropShowing || !_mounted()) co_return;
-  QPointer<TillActions> alive(this);
-  co_await _asks.nextFrame();
+  QPointer<TillActions> alive(&_owner);
+  co_await _with.surroundings.nextFrame();
   if (!alive || !_safeDropDue || _safeDropShowing || !freeForSafeDrop()) co_return;
   _safeDropShowing = true;
-  const SafeDropLevel level = _session.safeDropLevel ? _session.safeDropLevel() : SafeDropLevel::none;
+  const SafeDropLevel level = _with.session.safeDropLevel();
   // Still armed when the till got busy meanwhile: a later call shows it.
   if (!freeForSafeDrop()) {
     _safeDropShowing = false;
@@ -264,26 +266,25 @@ QCoro::Task<void> TillActions::warnSafeDrop() {
     co_return;
   }
   try {
-    const bool dropNow = co_await _asks.safeDropWarning();
-    if (dropNow && alive && _mounted()) co_await cash(CashMovementType::safeDrop);
+    const bool dropNow = co_await _with.shift.safeDropWarning();
+    if (dropNow && alive && _mounted()) co_await _owner.cash().cash(CashMovementType::safeDrop);
   } catch (...) {
     if (alive) {
-      _failed(QStringLiteral("safe drop warning"),
-              QStringLiteral("Couldn\u2019t open Safe drop. Open it from the Menu."));
+      _failed(QStringLiteral("safe drop warning"), QStringLiteral("Couldn\u2019t open Safe drop. Open it from the Menu."));
     }
   }
   if (!alive) co_return;
   _safeDropShowing = false;
-  if (_mounted()) emit refocus();
+  if (_mounted()) _refocus();
 }
 
-QCoro::Task<void> TillActions::askRemoteSupport() {
+QCoro::Task<void> ShiftActions::askRemoteSupport() {
   if (!_mounted()) co_return;
-  const std::optional<QString> request = _session.remoteSupportRequest ? _session.remoteSupportRequest() : std::nullopt;
+  const std::optional<QString> request = _with.session.remoteSupportRequest();
   // Each request prompts once, and never over a sale: it waits for the basket to empty.
   if (!request || request == _remoteAsked || !_places.basket.empty()) co_return;
   _remoteAsked = request;
-  QPointer<TillActions> alive(this);
-  co_await _asks.nextFrame();
-  if (alive && _mounted()) co_await _other(OtherStep::remoteSupport);
+  QPointer<TillActions> alive(&_owner);
+  co_await _with.surroundings.nextFrame();
+  if (alive && _mounted()) co_await _with.doors.remoteSupport();
 }
