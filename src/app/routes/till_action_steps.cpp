@@ -14,7 +14,7 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _wastage(_place, _planned),
       _payment(_place, _planned),
       _shift(_place),
-      _doors(_place),
+      _doors(_place, _planned),
       _lines(_place) {}
 
 TillCollaborators TillActionSteps::collaborators() {

@@ -16,6 +16,7 @@
 #include "features/hardware/presentation/hardware_check_controller.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/till_profile.h"
+#include "features/sale_screen/session/planned_steps.h"
 #include "keelson/errors.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/widgets/dialog_opening.h"
@@ -75,6 +76,10 @@ QCoro::Task<void> ScreenDoorSteps::hardwareCheck() {
 
 QCoro::Task<void> ScreenDoorSteps::remoteSupport() {
   if (!_place.over()) co_return;
+  if (!_place.container().read(remoteSupportProvider)->requestWaiting()) {
+    _planned.sayPlanned(QStringLiteral("Remote support"));
+    co_return;
+  }
   try {
     co_await acceptRemoteSupport(_place.container());
   } catch (...) {
