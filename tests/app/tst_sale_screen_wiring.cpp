@@ -9,10 +9,10 @@
 #include "app/session/device_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "features/sale/domain/cash_line.h"
-#include "features/sale_screen/session/till_actions.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "support/running_till.h"
 
 using Json = nlohmann::ordered_json;

@@ -5,8 +5,8 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "features/sale_screen/session/till_actions.h"
 #include "features/sale_screen/domain/actions/menu_tiles.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "keelson/pos_template/layout_menus.h"
 #include "keelson/widgets/planned_step.h"
 #include "support/running_till.h"
@@ -70,7 +70,8 @@ class TestTillDoorsReach : public QObject {
     QTest::addColumn<int>("items");  // products on the sale first, the middle one selected
     QTest::addColumn<QString>("reaches");
 
-    for (const auto& [id, reaches] : tiles()) QTest::addRow("tile %s", id) << "tile" << QString::fromLatin1(id) << 0 << reaches;
+    for (const auto& [id, reaches] : tiles())
+      QTest::addRow("tile %s", id) << "tile" << QString::fromLatin1(id) << 0 << reaches;
 
     const auto key = [](const char* id, int items, const QString& reaches) {
       QTest::addRow("key %s", id) << "key" << QString::fromLatin1(id) << items << reaches;

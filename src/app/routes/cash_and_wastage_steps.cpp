@@ -16,7 +16,7 @@ QCoro::Task<std::optional<RecordedMovement>> ScreenCashSteps::movementDialog(Sta
 }
 
 QCoro::Task<std::optional<CashReasonAnswer>> ScreenCashSteps::cashReason(std::int64_t amountPence,
-                                                                        CashMovementType type) {
+                                                                         CashMovementType type) {
   QQuickItem* item = _place.over();
   if (!item) co_return std::nullopt;
   auto reasons = _place.container().read(shiftReasonListsProvider);
@@ -37,7 +37,8 @@ QCoro::Task<bool> ScreenWastageSteps::confirmStop() {
 QCoro::Task<QString> ScreenWastageSteps::record(std::optional<QString> approvedBy, QList<WastageLine> lines,
                                                 QString staffId) {
   auto stock = _place.container().read(stockRepositoryProvider);
-  const WastageRecord recorded = co_await stock->recordWastage(std::move(approvedBy), std::move(lines), std::move(staffId));
+  const WastageRecord recorded =
+      co_await stock->recordWastage(std::move(approvedBy), std::move(lines), std::move(staffId));
   co_return recorded.id;
 }
 

@@ -97,7 +97,7 @@ QCoro::Task<void> ScreenPaymentSteps::toldCardNews(QString reference) {
 }
 
 QCoro::Task<std::optional<std::int64_t>> ScreenPaymentSteps::cashbackDialog(std::int64_t pendingPence,
-                                                                           std::int64_t mostPence) {
+                                                                            std::int64_t mostPence) {
   QQuickItem* item = _place.over();
   if (!item) co_return std::nullopt;
   const std::optional<qint64> answer = co_await showCashbackDialog(item, pendingPence, mostPence);

@@ -42,11 +42,7 @@
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
-#include "features/sale_screen/session/closed_by_store_z_watch.h"
-#include "features/sale_screen/session/screen_listeners.h"
 #include "features/sale_screen/domain/actions/till_action_rules.h"
-#include "features/sale_screen/session/planned_steps.h"
-#include "features/sale_screen/session/till_actions.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
@@ -64,6 +60,10 @@
 #include "features/sale_screen/presentation/items/till_status.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/sale_screen/presentation/screen/z_due_panel.h"
+#include "features/sale_screen/session/closed_by_store_z_watch.h"
+#include "features/sale_screen/session/planned_steps.h"
+#include "features/sale_screen/session/screen_listeners.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/change_cashier_controller.h"
 #include "features/shift/presentation/reason_picker.h"
@@ -189,7 +189,9 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   auto remote = container.read(remoteSupportProvider);
   auto remoteEnded = container.read(remoteSupportEndedProvider);
   _kept.insert(_kept.end(), {remote, remoteEnded});
-  const auto askRemote = [this] { runReported(this, _actions->shift().askRemoteSupport(), QStringLiteral("remote support")); };
+  const auto askRemote = [this] {
+    runReported(this, _actions->shift().askRemoteSupport(), QStringLiteral("remote support"));
+  };
   connect(remote.get(), &RemoteSupportController::stateChanged, this, askRemote);
   connect(basket.get(), &BasketNotifier::changed, this, askRemote);
   const auto tellEnded = [this, ended = remoteEnded.get()] {

@@ -16,7 +16,9 @@ std::optional<QString> ActionPart::_signedInId() const {
   return person ? std::optional<QString>(person->id) : std::nullopt;
 }
 
-void ActionPart::_toast(const QString& message, ToastKind kind, bool always) { emit _owner.toast(message, kind, always); }
+void ActionPart::_toast(const QString& message, ToastKind kind, bool always) {
+  emit _owner.toast(message, kind, always);
+}
 
 void ActionPart::_refocus() { emit _owner.refocus(); }
 

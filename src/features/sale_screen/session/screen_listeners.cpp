@@ -63,5 +63,6 @@ void ScreenListeners::_tellCardNews() {
 }
 
 void ScreenListeners::_closedByStoreZ() {
-  if (_s.closedByStoreZ && _s.closedByStoreZ->value()) QCoro::connect(_actions.charging().closedByStoreZ(), this, [] {});
+  if (_s.closedByStoreZ && _s.closedByStoreZ->value())
+    QCoro::connect(_actions.charging().closedByStoreZ(), this, [] {});
 }

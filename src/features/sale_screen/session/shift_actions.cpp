@@ -270,7 +270,8 @@ QCoro::Task<void> ShiftActions::warnSafeDrop() {
     if (dropNow && alive && _mounted()) co_await _owner.cash().cash(CashMovementType::safeDrop);
   } catch (...) {
     if (alive) {
-      _failed(QStringLiteral("safe drop warning"), QStringLiteral("Couldn\u2019t open Safe drop. Open it from the Menu."));
+      _failed(QStringLiteral("safe drop warning"),
+              QStringLiteral("Couldn\u2019t open Safe drop. Open it from the Menu."));
     }
   }
   if (!alive) co_return;

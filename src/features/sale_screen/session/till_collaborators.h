@@ -84,8 +84,7 @@ class CashMovementSteps {
   virtual QCoro::Task<std::optional<RecordedMovement>> movementDialog(StaffMember approver, CashMovementType type,
                                                                       std::optional<std::int64_t> startPence,
                                                                       bool supplier) = 0;
-  virtual QCoro::Task<std::optional<CashReasonAnswer>> cashReason(std::int64_t amountPence,
-                                                                  CashMovementType type) = 0;
+  virtual QCoro::Task<std::optional<CashReasonAnswer>> cashReason(std::int64_t amountPence, CashMovementType type) = 0;
   // Prints the slip of a movement to a supplier at once, or offers it for others.
   virtual void cashSlip(CashMovementType type, RecordedMovement movement, bool printNow) = 0;
   // The safe-drop limit should be checked again.
@@ -98,8 +97,7 @@ class WastageSteps {
   // "Stop without recording?"; true: stop.
   virtual QCoro::Task<bool> confirmStop() = 0;
   // Records the wastage lines; answers the record's id.
-  virtual QCoro::Task<QString> record(std::optional<QString> approvedBy, QList<WastageLine> lines,
-                                      QString staffId) = 0;
+  virtual QCoro::Task<QString> record(std::optional<QString> approvedBy, QList<WastageLine> lines, QString staffId) = 0;
   // The wastage slip after wastage was recorded.
   virtual void slip(QString approvedBy, QList<WastageLine> lines, QString recordId) = 0;
 };

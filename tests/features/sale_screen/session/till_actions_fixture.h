@@ -130,8 +130,8 @@ struct TillActionsWorld {
 
   TillActionPlaces places() { return places(printer); }
   TillActionPlaces places(PrinterSwitch& printerSwitch) {
-    return TillActionPlaces{sale.notifier, sale.cashLines, cashLineSelected, wastage, printerSwitch, shifts,
-                            world.sales};
+    return TillActionPlaces{sale.notifier, sale.cashLines, cashLineSelected, wastage,
+                            printerSwitch, shifts,         world.sales};
   }
   // Every collaborator is the one fake, but for the steps still planned.
   TillCollaborators collaborators();
@@ -362,9 +362,8 @@ struct TillFake : TillSessionView,
   void moveLine(int step) override { t.others << (step < 0 ? OtherStep::moveLineUp : OtherStep::moveLineDown); }
   void discountLine() override { t.others << OtherStep::discountLine; }
   QCoro::Task<void> productCheck(ProductCheckWay way, StaffMember approver) override {
-    t.productChecks << qMakePair(way == ProductCheckWay::byScan ? OtherStep::productCheckByScan
-                                                                 : OtherStep::productCheck,
-                                 approver.id);
+    t.productChecks << qMakePair(
+        way == ProductCheckWay::byScan ? OtherStep::productCheckByScan : OtherStep::productCheck, approver.id);
     co_return;
   }
   QCoro::Task<bool> backOffice(bool master, StaffMember approver) override {

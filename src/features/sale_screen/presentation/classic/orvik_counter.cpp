@@ -1,11 +1,11 @@
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
 
-#include "features/sale_screen/session/till_actions.h"
 #include "features/sale_screen/domain/classic/orvik_lines.h"
 #include "features/sale_screen/domain/classic/orvik_totals.h"
 #include "features/sale_screen/domain/items/offer_badges.h"
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
