@@ -28,28 +28,27 @@ std::optional<ActionReason> actionReasonOf(const std::optional<ReasonAnswer>& an
   return ActionReason{answer->id, answer->name};
 }
 
-}  // namespace
-
-QCoro::Task<std::optional<ActionReason>> SaleDialogs::holdReason(BasketPtr basket) {
-  QQuickItem* item = _place.over();
+// The reason dialog `show` opens over the screen for the basket, as the shop's rules ask.
+template <typename Show>
+QCoro::Task<std::optional<ActionReason>> basketReason(const ScreenPlace& place, Show show, BasketPtr basket) {
+  QQuickItem* item = place.over();
   if (!item) co_return std::nullopt;
-  ProviderContainer& c = _place.container();
+  ProviderContainer& c = place.container();
   const std::optional<TillSettings> rules = c.read(tillSettingsProvider)->value();
   auto reasons = c.read(shiftReasonListsProvider);
-  auto asking = showHoldSaleDialog(item, basket, *reasons, rules);
+  auto asking = show(item, basket, *reasons, rules);
   const std::optional<ReasonAnswer> answer = co_await std::move(asking);
   co_return actionReasonOf(answer);
 }
 
+}  // namespace
+
+QCoro::Task<std::optional<ActionReason>> SaleDialogs::holdReason(BasketPtr basket) {
+  co_return co_await basketReason(_place, showHoldSaleDialog, std::move(basket));
+}
+
 QCoro::Task<std::optional<ActionReason>> SaleDialogs::voidSaleReason(BasketPtr basket) {
-  QQuickItem* item = _place.over();
-  if (!item) co_return std::nullopt;
-  ProviderContainer& c = _place.container();
-  const std::optional<TillSettings> rules = c.read(tillSettingsProvider)->value();
-  auto reasons = c.read(shiftReasonListsProvider);
-  auto asking = showVoidTransactionDialog(item, basket, *reasons, rules);
-  const std::optional<ReasonAnswer> answer = co_await std::move(asking);
-  co_return actionReasonOf(answer);
+  co_return co_await basketReason(_place, showVoidTransactionDialog, std::move(basket));
 }
 
 QCoro::Task<std::optional<ActionReason>> SaleDialogs::noSaleReason() {
