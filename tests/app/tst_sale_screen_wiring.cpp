@@ -9,10 +9,10 @@
 #include "app/session/device_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "features/sale/domain/cash_line.h"
-#include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "support/running_till.h"
 
 using Json = nlohmann::ordered_json;
@@ -92,7 +92,7 @@ class TestSaleScreenWiring : public QObject {
     };
     // Keys reach the screen wherever the focus is; actions run as the layout's keys do.
     const auto press = [&](Qt::Key key) { till.ui->key(key); };
-    const auto run = [&](TillAction action) { awaitTask(till.parts()->actions()->runAction(action)); };
+    const auto run = [&](TillAction action) { awaitTask(till.parts()->actions()->doors().runAction(action)); };
     press(Qt::Key_Down);
     QCOMPARE(selected(), sold[2]->id);  // the voided line is passed over
     press(Qt::Key_Down);
@@ -301,7 +301,7 @@ class TestSaleScreenWiring : public QObject {
 
     // With a count wanted at a shift change, the count comes first;
     // "Not now" leaves the cashier on the till.
-    QCoro::connect(parts->actions()->runMenuAction(QStringLiteral("change-cashier")), parts, [] {});
+    QCoro::connect(parts->actions()->doors().runMenuAction(QStringLiteral("change-cashier")), parts, [] {});
     QVERIFY(till.pumpUntil([&] { return shown(till.find("handover-not-now")); }));
     till.ui->finishAnimations();
     till.ui->saveScreen(QStringLiteral("sale-change-cashier"));
@@ -309,7 +309,7 @@ class TestSaleScreenWiring : public QObject {
     QVERIFY(till.pumpUntil([&] { return !shown(till.find("handover-not-now")); }));
     QVERIFY(till.container->read(currentStaffProvider)->value());
 
-    QCoro::connect(parts->actions()->runMenuAction(QStringLiteral("getting-started")), parts, [] {});
+    QCoro::connect(parts->actions()->doors().runMenuAction(QStringLiteral("getting-started")), parts, [] {});
     QVERIFY(till.pumpUntil([&] { return till.app->location() == QStringLiteral("/getting-started"); }));
   }
 

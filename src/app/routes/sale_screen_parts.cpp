@@ -10,8 +10,8 @@
 #include "app/permissions/pos_action.h"
 #include "app/quick_keys/quick_key_items.h"
 #include "app/routes/quick_add_parts.h"
-#include "app/routes/refund_window_parts.h"
 #include "app/routes/screen_controllers.h"
+#include "app/routes/till_action_steps.h"
 #include "app/session/day_end_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/hardware_check_inputs.h"
@@ -29,7 +29,6 @@
 #include "features/payment/presentation/card_news.h"
 #include "features/payment/presentation/card_window.h"
 #include "features/payment/presentation/cashback_question.h"
-#include "features/payment/presentation/payment_dialog.h"
 #include "features/receipt/presentation/printing/slip_dialog.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/product_lookups.h"
@@ -43,10 +42,7 @@
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
-#include "features/sale_screen/domain/actions/closed_by_store_z_watch.h"
-#include "features/sale_screen/domain/actions/screen_listeners.h"
 #include "features/sale_screen/domain/actions/till_action_rules.h"
-#include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/domain/actions/wastage_mode.h"
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
@@ -64,6 +60,10 @@
 #include "features/sale_screen/presentation/items/till_status.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/sale_screen/presentation/screen/z_due_panel.h"
+#include "features/sale_screen/session/closed_by_store_z_watch.h"
+#include "features/sale_screen/session/planned_steps.h"
+#include "features/sale_screen/session/screen_listeners.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/change_cashier_controller.h"
 #include "features/shift/presentation/reason_picker.h"
@@ -129,11 +129,6 @@ std::function<QCoro::Task<std::optional<QString>>(QString)> approverIdBy(std::sh
   };
 }
 
-std::optional<ActionReason> actionReasonOf(const std::optional<ReasonAnswer>& answer) {
-  if (!answer) return std::nullopt;
-  return ActionReason{answer->id, answer->name};
-}
-
 }  // namespace
 
 SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
@@ -177,7 +172,7 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   _kept.push_back(container.read(anyOnHoldProvider));
   // The screen's Charge and the bar's entries follow the sale.
   connect(_screen, &SaleScreenController::chargeWanted, this,
-          [this] { runReported(this, _actions->charge(), QStringLiteral("charge the sale")); });
+          [this] { runReported(this, _actions->charging().charge(), QStringLiteral("charge the sale")); });
   auto basket = container.read(basketProvider);
   connect(basket.get(), &BasketNotifier::changed, _bar, &TillActionBarController::refresh);
   // An unknown code: someone entitled adds it to the shop's products, and
@@ -194,7 +189,9 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   auto remote = container.read(remoteSupportProvider);
   auto remoteEnded = container.read(remoteSupportEndedProvider);
   _kept.insert(_kept.end(), {remote, remoteEnded});
-  const auto askRemote = [this] { runReported(this, _actions->askRemoteSupport(), QStringLiteral("remote support")); };
+  const auto askRemote = [this] {
+    runReported(this, _actions->shift().askRemoteSupport(), QStringLiteral("remote support"));
+  };
   connect(remote.get(), &RemoteSupportController::stateChanged, this, askRemote);
   connect(basket.get(), &BasketNotifier::changed, this, askRemote);
   const auto tellEnded = [this, ended = remoteEnded.get()] {
@@ -379,7 +376,7 @@ void SaleScreenParts::buildLayoutBody() {
   actionKeys.run = [actions = QPointer<TillActions>(_actions)](TillAction action,
                                                                std::optional<QString> keyLabel) -> QCoro::Task<> {
     if (!actions) co_return;
-    auto run = actions->runAction(action, std::move(keyLabel));
+    auto run = actions->doors().runAction(action, std::move(keyLabel));
     co_await std::move(run);
   };
   _actionKeys = new ActionKeys(std::move(actionKeys), this);
@@ -447,7 +444,7 @@ void SaleScreenParts::buildLayoutBody() {
     const PaymentState next = payment->state();
     const std::optional<PaymentState> before = *previous;
     *previous = next;
-    _actions->onPayment(before, next);
+    _actions->charging().onPayment(before, next);
   });
 }
 
@@ -487,7 +484,7 @@ void SaleScreenParts::buildZDue() {
   _zDue->follow(_wastage.get(), SIGNAL(changed()));
   _zDue->follow(c.read(currentStaffProvider).get(), SIGNAL(changed()));
   connect(_zDue, &ZDuePanelController::runZWanted, this,
-          [this] { runReported(this, _actions->closeTill(), QStringLiteral("run the Z report")); });
+          [this] { runReported(this, _actions->shift().closeTill(), QStringLiteral("run the Z report")); });
   connect(_zDue, &ZDuePanelController::lockWanted, this, [this] { signOutIdle(sessionSignOut(_container)); });
 }
 
@@ -761,7 +758,7 @@ void SaleScreenParts::buildCustomerBar() {
   // A member code scanned into the product box, or typed into the customer
   // box, goes to the member scan.
   const auto memberScan = [this](const QString& code) {
-    runReported(this, _actions->memberScan(code), QStringLiteral("Neighbour Perks scan"));
+    runReported(this, _actions->charging().memberScan(code), QStringLiteral("Neighbour Perks scan"));
   };
   connect(_customerBar, &CustomerSearchBarController::memberCodeEntered, this, memberScan);
   connect(_screen, &SaleScreenController::memberCodeScanned, this, memberScan);
@@ -842,72 +839,23 @@ void SaleScreenParts::resumeWhenShown() {
   runReported(this, resume(_container, _item), QStringLiteral("open the sale screen"));
 }
 
-namespace {
-
-QString unbuiltStepTitle(OtherStep step) {
-  switch (step) {
-    case OtherStep::xCount:
-    case OtherStep::xCountResumed:
-    case OtherStep::xCountShiftOpen:
-      return QStringLiteral("X report");
-    case OtherStep::closeTill:
-    case OtherStep::closeTillResumed:
-      return QStringLiteral("Z report");
-    case OtherStep::contactSupport:
-      return QStringLiteral("Contact support");
-    case OtherStep::startTraining:
-    case OtherStep::exitTraining:
-      return QStringLiteral("Training mode");
-    case OtherStep::productCheck:
-    case OtherStep::productCheckByScan:
-      return QStringLiteral("Product check");
-    default:
-      return {};
-  }
-}
-
-}  // namespace
-
 void SaleScreenParts::buildActions() {
   ProviderContainer& c = _container;
   auto basket = c.read(basketProvider);
   auto cashLines = c.read(cashLinesProvider);
   auto selected = c.read(cashLineSelectedProvider);
-  auto wastage = _wastage;
-  auto shifts = c.read(shiftRepositoryProvider);
-  auto sales = c.read(saleRepositoryProvider);
-  auto staff = c.read(currentStaffProvider);
-  auto shift = c.read(currentShiftProvider);
-  auto settings = c.read(tillSettingsProvider);
-  auto layout = c.read(activeTemplateProvider);
-  auto reasons = c.read(shiftReasonListsProvider);
-  auto payment = c.read(paymentProvider);
-  auto guard = c.read(actionGuardProvider);
-  auto devices = c.read(tillDevicesProvider);
   auto printer = c.read(printerSwitchProvider);
-  auto zDue = c.read(zDueProvider);
-  auto zLock = c.read(zDueLockProvider);
-  auto xFinishing = c.read(xFinishingProvider);
-  auto leftOpen = c.read(leftOpenProvider);
-  auto abandoned = c.read(abandonedCardsProvider);
-  auto saleEnded = c.read(saleEndedProvider);
-  auto receipts = c.read(receiptPrintingProvider);
-  auto staffRepository = c.read(staffRepositoryProvider);
-  auto catalogue = c.read(catalogueRepositoryProvider);
-  auto openByHand = c.read(openByHandProvider);
-  _kept.insert(_kept.end(),
-               {basket,   cashLines, selected,  wastage,  shifts,          sales,     staff,     shift, settings,
-                layout,   reasons,   payment,   guard,    devices,         printer,   zDue,      zLock, xFinishing,
-                leftOpen, abandoned, saleEnded, receipts, staffRepository, catalogue, openByHand});
+  auto payment = c.read(paymentProvider);
+  _kept.insert(_kept.end(), {basket, cashLines, selected, printer, payment});
 
   TillActionPlaces places{.basket = *basket,
                           .cashLines = *cashLines,
                           .cashLineSelected = *selected,
-                          .wastage = *wastage,
-                          .shifts = shifts,
-                          .sales = sales,
-                          .zDue = c.read(zDueStoreProvider),
-                          .printer = printer.get()};
+                          .wastage = *_wastage,
+                          .printer = *printer,
+                          .shifts = c.read(shiftRepositoryProvider),
+                          .sales = c.read(saleRepositoryProvider),
+                          .zDue = c.read(zDueStoreProvider)};
   // A loyalty member code, scanned or typed into the customer box, puts the
   // member on the sale at once and has the scheme confirm it.
   PrkScanSale prkSale;
@@ -917,325 +865,10 @@ void SaleScreenParts::buildActions() {
   prkSale.chime = [sound = c.read(tillSoundProvider)]() -> QCoro::Task<void> { co_await sound->memberChime(); };
   places.prk = std::make_shared<PrkScanner>(c.read(prkRepositoryProvider), std::move(prkSale));
 
-  QPointer<SaleScreenParts> self(this);
-  TillActionSession session;
-  session.signedIn = [staff] { return staff->value(); };
-  session.openShift = [shift] { return shift->value(); };
-  session.tillSettings = [settings] { return settings->value(); };
-  session.training = [] { return false; };
-  session.tendersTaken = [payment] { return payment->state().tendersTaken(); };
-  session.paymentSaving = [payment] { return payment->state().saving; };
-  session.mounted = [self] { return self && self->_item; };
-  session.changeQueued = [] {};
-  session.zOverdue = [zDue] { return zDue->value(); };
-  session.layout = [layout]() -> std::optional<PosTemplate> { return layout->value(); };
-  session.quickKeyActions = [] { return QList<TillAction>{}; };
-  session.voucherName = [reasons] { return reasons->voucherTender().name; };
-  session.voucherOpensDrawer = [reasons] { return reasons->voucherTender().opensDrawer; };
-  session.paymentState = [payment]() -> std::optional<PaymentState> { return payment->state(); };
-  // A layout with pay keys takes payment on the screen itself.
-  session.paysOnScreen = [layout] { return layout->value().paysOnScreen(); };
-  session.cardWindowOpen = [payment] { return payment->cardWindowOpen(); };
-  session.onTop = [] { return true; };
-  session.cardNews = [abandoned] { return abandoned->news(); };
-  session.closedByStoreZ = [self] {
-    return self && self->_closedByZ ? self->_closedByZ->closed().value() : std::optional<ClosedByStoreZ>();
-  };
-  session.xFinishing = [xFinishing](bool on) { xFinishing->set(on); };
-  session.zLocked = [self] { return self && self->_zDue && self->_zDue->shown(); };
-  session.leftOpen = [leftOpen] { return leftOpen->value().has_value(); };
-  session.safeDropLevel = [self] {
-    if (!self || !self->_safeDropWatch || !self->_safeDropWatch->value()) return SafeDropLevel::none;
-    return *self->_safeDropWatch->value();
-  };
-  auto remote = c.read(remoteSupportProvider);
-  _kept.push_back(remote);
-  session.remoteSupportRequest = [remote]() -> std::optional<QString> {
-    const std::optional<RemoteRequest>& waiting = remote->state().request;
-    return waiting ? std::optional<QString>(waiting->id) : std::nullopt;
-  };
-  session.cashbackKeyOffered = [] { return false; };
-  session.productBox = [self] { return self ? self->_screen->searchText() : QString(); };
-  session.clearProductBox = [self] {
-    if (self) self->_screen->clearSearch();
-  };
-
-  // Each dialog opens over the screen; with the screen gone it answers as
-  // if closed.
-  const auto over = [self]() -> QQuickItem* { return self ? self->_item.data() : nullptr; };
-  TillActionAsks asks;
-  // Steps are named by their stored names; an unknown name may not be taken.
-  const auto mayTake = [guard](const QString& step) {
-    const std::optional<PosAction> action = posActionFromText(step);
-    return action && guard->mayDo(*action);
-  };
-  asks.mayDo = mayTake;
-  asks.approve = [guard](QString step, std::optional<std::int64_t>) -> QCoro::Task<std::optional<StaffMember>> {
-    const std::optional<PosAction> action = posActionFromText(step);
-    if (!action) co_return std::nullopt;
-    co_return co_await guard->approveAction(*action);
-  };
-  asks.openDrawer = [devices]() -> QCoro::Task<bool> { co_return co_await openDrawerForCash(devices->drawer()); };
-  asks.holdReason = [over, reasons, settings](BasketPtr basket) -> QCoro::Task<std::optional<ActionReason>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    const std::optional<TillSettings> rules = settings->value();
-    auto asking = showHoldSaleDialog(item, basket, *reasons, rules);
-    const std::optional<ReasonAnswer> answer = co_await std::move(asking);
-    co_return actionReasonOf(answer);
-  };
-  asks.voidSaleReason = [over, reasons, settings](BasketPtr basket) -> QCoro::Task<std::optional<ActionReason>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    const std::optional<TillSettings> rules = settings->value();
-    auto asking = showVoidTransactionDialog(item, basket, *reasons, rules);
-    const std::optional<ReasonAnswer> answer = co_await std::move(asking);
-    co_return actionReasonOf(answer);
-  };
-  asks.noSaleReason = [over, reasons, settings]() -> QCoro::Task<std::optional<ActionReason>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    auto read = [settings]() -> QCoro::Task<TillSettings> {
-      co_return settings->value().value_or(TillSettings::noSettings());
-    };
-    const std::optional<ReasonAnswer> answer = co_await showNoSaleReasonDialog(item, *reasons, read);
-    co_return actionReasonOf(answer);
-  };
-  asks.holdLimitReached = [over](int held) -> QCoro::Task<bool> {
-    QQuickItem* item = over();
-    if (!item) co_return false;
-    co_return co_await showHoldLimitDialog(item, held);
-  };
-  asks.recall = [over, sales, basket, staffRepository](QString approverId) -> QCoro::Task<void> {
-    QQuickItem* item = over();
-    if (!item) co_return;
-    // Nobody approving records no approver.
-    const std::optional<QString> approver = approverId.isEmpty() ? std::nullopt : std::optional<QString>(approverId);
-    co_await showRecallDialog(item, sales, *basket, staffRepository, approver);
-  };
-  asks.findReceipt = [over, &c]() -> QCoro::Task<std::optional<SaleRecord>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    co_return co_await findReceipt(c, item);
-  };
-  asks.refund = [over, &c, sales, catalogue](
-                    StaffMember approver, std::optional<SaleRecord> sale) -> QCoro::Task<std::optional<ReturnRecord>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    // The refund window's collaborators, kept for as long as it is open.
-    auto shifts = c.read(shiftRepositoryProvider);
-    auto refundReasons = new ReasonList(
-        [shifts](auto onList, auto onError) {
-          return shifts->watchRefundReasons(std::move(onList), std::move(onError));
-        },
-        QStringLiteral("watchRefundReasons"), item);
-    TillRefundParts till(c, item);
-    const std::unique_ptr<CardLegRefunder> cards = cardLegRefunderOf(c, item);
-    const RefundServices services{.sales = *sales,
-                                  .catalogue = *catalogue,
-                                  .reasons = *refundReasons,
-                                  .session = till,
-                                  .approvals = till,
-                                  .journal = till,
-                                  .cards = *cards,
-                                  .scale = till};
-    std::optional<ReturnRecord> refund = co_await showRefundDialog(item, services, approver, sale);
-    refundReasons->deleteLater();
-    co_return refund;
-  };
-  asks.refundSlip = [over, receipts](ReturnRecord refund, std::optional<QString> receiptNumber) {
-    QQuickItem* item = over();
-    if (!item) return;
-    QCoro::connect(showRefundSlip(item, receipts, std::move(refund), std::move(receiptNumber)), item, [] {});
-  };
-  asks.cashReason = [over, reasons](std::int64_t pence,
-                                    CashMovementType type) -> QCoro::Task<std::optional<CashReasonAnswer>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    co_return co_await showCashReasonDialog(item, *reasons, pence, type);
-  };
-  asks.confirmStopWastage = [over]() -> QCoro::Task<bool> {
-    QQuickItem* item = over();
-    if (!item) co_return false;
-    co_return co_await askStopWastage(item);
-  };
-  asks.menu = [over, mayTake](QList<MenuAction> tiles, QSet<QString> off) -> QCoro::Task<std::optional<QString>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    co_return co_await showTillMenu(item, std::move(tiles), std::move(off), mayTake);
-  };
-  asks.paymentWindow = [over, &c, payment, devices, reasons](bool keep) -> QCoro::Task<std::optional<CompletedSale>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    PaymentDialogServices services;
-    services.payment = payment.get();
-    services.cardActive = [devices] { return devices->cardActive(); };
-    services.voucherName = reasons->voucherTender().name;
-    services.voucherHidden = reasons->hiddenTenders().contains(TenderKind::voucher);
-    ProviderContainer* container = &c;
-    QPointer<QQuickItem> screen(item);
-    services.payByCard = [container, screen]() -> QCoro::Task<> {
-      if (screen) co_await payByCard(screen.data(), cardWindowServicesOf(*container));
-    };
-    co_return co_await showPaymentDialog(item, services, keep);
-  };
-  asks.finishSale = [over, saleEnded, reasons, devices, sales, receipts](CompletedSale sale) -> QCoro::Task<void> {
-    QQuickItem* item = over();
-    if (!item) co_return;
-    FinishSaleServices services;
-    services.saleEnded = saleEnded.get();
-    services.voucherTender = [reasons] { return std::optional<VoucherTender>(reasons->voucherTender()); };
-    services.openDrawer = [devices]() -> QCoro::Task<> { co_await openDrawerForCash(devices->drawer()); };
-    services.receiptPrint = [sales]() -> QCoro::Task<ReceiptPrint> { co_return co_await sales->receiptPrint(); };
-    QPointer<QQuickItem> screen(item);
-    services.printReceipt = [receipts, screen](SaleRecord record, bool automatic) -> QCoro::Task<bool> {
-      if (!screen) co_return false;
-      co_return co_await receipts->printSaleReceipt(screen.data(), std::move(record), automatic);
-    };
-    co_await finishSale(item, services, std::move(sale));
-  };
-  // No sale is paid while a line waits for its price: the first one is asked first.
-  asks.askMissingPrice = [over, &c, basket, self]() -> QCoro::Task<bool> {
-    QQuickItem* item = over();
-    if (!item) co_return false;
-    KeyedPriceServices services = keyedPriceServicesOf(c, item, [self](const QString& message) {
-      if (self) self->_screen->toast(message, ToastKind::warning);
-    });
-    AskLinePrice ask = [services](QString lineId) -> QCoro::Task<> {
-      auto asking = askLinePrice(services, std::move(lineId));
-      co_await asking;
-    };
-    auto asking = askMissingPrice(*basket, std::move(ask));
-    co_return co_await asking;
-  };
-  asks.safeDropWarning = [over]() -> QCoro::Task<bool> {
-    QQuickItem* item = over();
-    if (!item) co_return false;
-    co_return co_await showSafeDropWarning(item);
-  };
-  asks.resetPayment = [payment] { payment->reset(); };
-  asks.resumeCardPayment = [over, &c]() -> QCoro::Task<bool> {
-    QQuickItem* item = over();
-    if (!item) co_return false;
-    co_return co_await resumeWaitingCard(c, item);
-  };
-  asks.nextFrame = []() -> QCoro::Task<void> { co_return; };
-  asks.showCardNews = [over](AbandonedCard card) -> QCoro::Task<void> {
-    QQuickItem* item = over();
-    if (item) co_await showCardNewsDialog(item, std::move(card));
-  };
-  asks.toldCardNews = [abandoned](QString reference) -> QCoro::Task<void> { co_await abandoned->told(reference); };
-  asks.holdOpenByHand = [openByHand] { openByHand->hold(); };
-  asks.clearShift = [shift] { shift->set(std::nullopt); };
-  asks.cashbackDialog = [over](std::int64_t pending, std::int64_t most) -> QCoro::Task<std::optional<std::int64_t>> {
-    QQuickItem* item = over();
-    if (!item) co_return std::nullopt;
-    const std::optional<qint64> answer = co_await showCashbackDialog(item, pending, most);
-    co_return answer;
-  };
-  asks.safeDropWarning = [over]() -> QCoro::Task<bool> {
-    QQuickItem* item = over();
-    if (!item) co_return false;
-    co_return co_await showSafeDropWarning(item);
-  };
-  auto zRules = c.read(zRulesCacheProvider);
-  auto tick = c.read(safeDropTickProvider);
-  _kept.insert(_kept.end(), {zRules, tick});
-  asks.cachedZRules = [zRules] { return zRules->value(); };
-  asks.refreshZRules = [zRules] { zRules->refresh(); };
-  asks.readZRules = [load = zRulesLoadOf(c)]() -> QCoro::Task<ZRules> { return load(); };
-  // Cash moved from the screen: the drawer is weighed against the limit again.
-  asks.cashMoved = [tick] { tick->bump(); };
-  asks.other = [over, &c, self](OtherStep step) -> QCoro::Task<bool> {
-    QQuickItem* item = over();
-    if (!item) co_return false;
-    switch (step) {
-      case OtherStep::lockTill:
-        signOutIdle(sessionSignOut(c));
-        co_return true;
-      case OtherStep::receiptHistory:
-        co_await openTransactionHistory(c, item);
-        co_return true;
-      case OtherStep::reprintLast:
-        co_await reprintLastReceipt(c, item);
-        co_return true;
-      case OtherStep::remoteSupport:
-        try {
-          co_await acceptRemoteSupport(c);
-        } catch (...) {
-          const QString told = describeError(std::current_exception(), std::nullopt, QStringLiteral("remote support"),
-                                             QStringLiteral("Couldn’t start remote support. Try again."));
-          if (self) self->_screen->toast(told, ToastKind::error);
-        }
-        co_return true;
-      case OtherStep::hardwareCheck: {
-        auto* controller = new HardwareCheckController(hardwareCheckInputs(c));
-        const QPointer<HardwareCheckController> open(controller);
-        openDialogOver(item, QStringLiteral("Vantrel/Hardware/presentation/HardwareCheckDialog.qml"), controller,
-                       "the system diagnostics");
-        if (open) co_await qCoro(open.data(), &HardwareCheckController::closed);
-        co_return true;
-      }
-      case OtherStep::profile: {
-        // A profile of its own for the dialog, which takes it away when it closes.
-        auto* profile = self ? self->followedProfile(nullptr) : nullptr;
-        if (!profile) co_return false;
-        const auto lock = std::make_shared<bool>(false);
-        QObject::connect(profile, &TillProfile::lockAsked, [lock] { *lock = true; });
-        const QPointer<TillProfile> open(profile);
-        const QPointer<QQuickItem> shown = openDialogOver(
-            item, QStringLiteral("Vantrel/SaleScreen/presentation/items/ProfileDialog.qml"), profile, "the profile");
-        if (open) co_await qCoro(open.data(), &TillProfile::dialogClosed);
-        // Taken away only now: the answer reaches here after the signal.
-        if (shown) shown->deleteLater();
-        co_return *lock;
-      }
-      case OtherStep::exitTill: {
-        ExitTillSteps steps;
-        steps.shiftOpen = [&c] { return c.read(currentShiftProvider)->value().has_value(); };
-        steps.lockTill = [&c]() -> QCoro::Task<void> {
-          signOutIdle(sessionSignOut(c));
-          co_return;
-        };
-        steps.quit = [] { TillCloseGuard::instance().quit(); };
-        co_await exitTill(item, std::move(steps));
-        co_return true;
-      }
-      case OtherStep::gettingStarted:
-        // The router shows the guide while it is wanted, and comes back after.
-        c.read(gettingStartedProvider)->set(true);
-        co_return true;
-      case OtherStep::endShiftSignOut: {
-        const std::optional<Shift> shift = c.read(currentShiftProvider)->value();
-        const std::optional<StaffMember> person = c.read(currentStaffProvider)->value();
-        if (shift && person) c.read(shiftEndedByProvider)->set(ShiftEndedBy{shift->id, person->id});
-        signOutIdle(sessionSignOut(c));
-        co_return true;
-      }
-      case OtherStep::changeCashierCount: {
-        auto counting = showChangeCashierDialog(item, countScreenInputsOf(c));
-        const std::optional<bool> handedOver = co_await std::move(counting);
-        co_return handedOver.value_or(false);
-      }
-      case OtherStep::moveLineUp:
-      case OtherStep::moveLineDown:
-        if (self && self->_lines) self->_lines->moveLine(step == OtherStep::moveLineUp ? -1 : 1);
-        co_return true;
-      case OtherStep::discountLine:
-        if (self && self->_lines) self->_lines->discountLine();
-        co_return true;
-      default: {
-        // Steps whose screens this till does not have yet say so rather
-        // than doing nothing.
-        const QString title = unbuiltStepTitle(step);
-        if (!title.isEmpty() && self) {
-          self->_screen->toast(plannedStepWords(title), kPlannedStepKind);
-        }
-        co_return false;
-      }
-    }
-  };
-  _actions = new TillActions(std::move(places), std::move(session), std::move(asks), this);
+  _steps = std::make_unique<TillActionSteps>(*this);
+  connect(&_steps->planned(), &PlannedSteps::said, this,
+          [this](const QString& message, ToastKind kind) { _screen->toast(message, kind); });
+  _actions = new TillActions(std::move(places), _steps->collaborators(), this);
   // The screen knows when a payment is under way: the arrows leave the lines alone then.
   connect(_actions, &TillActions::payingChanged, this,
           [this] { _screen->setPaying(_actions->paying() || _actions->paymentWindowOpen()); });

@@ -31,6 +31,7 @@ class SaleNotSavedController;
 class ScreenListeners;
 class SaleScreenController;
 class TillActions;
+class TillActionSteps;
 class TillActionBarController;
 class TillProfile;
 class TillStatus;
@@ -99,6 +100,9 @@ class SaleScreenParts : public QObject {
   void layoutChanged();
 
  private:
+  // The till actions' collaborators read the screen's parts where they are.
+  friend class ScreenPlace;
+
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
   void buildPages();
@@ -119,6 +123,7 @@ class SaleScreenParts : public QObject {
   ProviderContainer& _container;
   QPointer<QQuickItem> _item;
   SaleScreenController* _screen = nullptr;
+  std::unique_ptr<TillActionSteps> _steps;
   TillActions* _actions = nullptr;
   TillActionBarController* _bar = nullptr;
   ProductPages* _pages = nullptr;

@@ -11,7 +11,7 @@ TillActionBarController::TillActionBarController(TillActions& actions, std::func
 
 void TillActionBarController::refresh() {
   QVariantList entries;
-  for (const BarEntry& entry : _actions.barEntries(_anyOnHold && _anyOnHold())) {
+  for (const BarEntry& entry : _actions.doors().barEntries(_anyOnHold && _anyOnHold())) {
     entries << QVariantMap{
         {QStringLiteral("id"), entry.id},           {QStringLiteral("label"), entry.label},
         {QStringLiteral("icon"), entry.icon},       {QStringLiteral("enabled"), entry.enabled},
@@ -23,5 +23,5 @@ void TillActionBarController::refresh() {
 }
 
 void TillActionBarController::run(const QString& id) {
-  QCoro::connect(_actions.runBarEntry(id), this, [] {});
+  QCoro::connect(_actions.doors().runBarEntry(id), this, [] {});
 }

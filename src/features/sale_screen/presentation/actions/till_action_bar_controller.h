@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "features/sale_screen/domain/actions/till_actions.h"
+#include "features/sale_screen/session/till_actions.h"
 
 class TillActionBarController : public QObject {
   Q_OBJECT

@@ -1,11 +1,11 @@
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
 
-#include "features/sale_screen/domain/actions/till_actions.h"
 #include "features/sale_screen/domain/classic/orvik_lines.h"
 #include "features/sale_screen/domain/classic/orvik_totals.h"
 #include "features/sale_screen/domain/items/offer_badges.h"
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
@@ -42,22 +42,22 @@ void OrvikCounter::useActions(Inputs& inputs, TillActions* actions) {
   inputs.runAction = [held](TillAction action, std::optional<QString> keyLabel,
                             std::optional<QString> reasonKey) -> QCoro::Task<> {
     if (!held) co_return;
-    auto run = held->runAction(action, std::move(keyLabel), std::move(reasonKey));
+    auto run = held->doors().runAction(action, std::move(keyLabel), std::move(reasonKey));
     co_await std::move(run);
   };
   inputs.charge = [held](bool keep) -> QCoro::Task<> {
     if (!held) co_return;
-    auto run = held->charge(keep);
+    auto run = held->charging().charge(keep);
     co_await std::move(run);
   };
   inputs.completeCashLine = [held]() -> QCoro::Task<> {
     if (!held) co_return;
-    auto run = held->completeCashLine();
+    auto run = held->cash().completeCashLine();
     co_await std::move(run);
   };
   inputs.quickCashback = [held]() -> QCoro::Task<> {
     if (!held) co_return;
-    auto run = held->quickCashback();
+    auto run = held->charging().quickCashback();
     co_await std::move(run);
   };
 }

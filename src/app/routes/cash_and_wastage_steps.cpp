@@ -1,0 +1,45 @@
+#include "app/routes/cash_and_wastage_steps.h"
+
+#include "app/session/day_end_providers.h"
+#include "app/session/shop_data_providers.h"
+#include "features/sale_screen/presentation/actions/till_menu_controller.h"
+#include "features/sale_screen/session/planned_steps.h"
+#include "features/shift/data/safe_drop_check.h"
+#include "features/shift/presentation/cash_reason_picker.h"
+#include "features/stock/data/stock_repository.h"
+#include "keelson/platform/provider_container.h"
+
+QCoro::Task<std::optional<RecordedMovement>> ScreenCashSteps::movementDialog(StaffMember, CashMovementType type,
+                                                                             std::optional<std::int64_t>, bool) {
+  _planned.cashMovement(type);
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<CashReasonAnswer>> ScreenCashSteps::cashReason(std::int64_t amountPence,
+                                                                         CashMovementType type) {
+  QQuickItem* item = _place.over();
+  if (!item) co_return std::nullopt;
+  auto reasons = _place.container().read(shiftReasonListsProvider);
+  co_return co_await showCashReasonDialog(item, *reasons, amountPence, type);
+}
+
+void ScreenCashSteps::cashSlip(CashMovementType type, RecordedMovement, bool) { _planned.cashSlip(type); }
+
+// Cash moved from the screen: the drawer is weighed against the limit again.
+void ScreenCashSteps::cashMoved() { _place.container().read(safeDropTickProvider)->bump(); }
+
+QCoro::Task<bool> ScreenWastageSteps::confirmStop() {
+  QQuickItem* item = _place.over();
+  if (!item) co_return false;
+  co_return co_await askStopWastage(item);
+}
+
+QCoro::Task<QString> ScreenWastageSteps::record(std::optional<QString> approvedBy, QList<WastageLine> lines,
+                                                QString staffId) {
+  auto stock = _place.container().read(stockRepositoryProvider);
+  const WastageRecord recorded =
+      co_await stock->recordWastage(std::move(approvedBy), std::move(lines), std::move(staffId));
+  co_return recorded.id;
+}
+
+void ScreenWastageSteps::slip(QString, QList<WastageLine>, QString) { _planned.wastageSlip(); }

@@ -1,0 +1,41 @@
+#include "app/routes/till_action_steps.h"
+
+#include "app/permissions/guard_providers.h"
+#include "app/session/device_providers.h"
+#include "keelson/platform/provider_container.h"
+
+TillActionSteps::TillActionSteps(SaleScreenParts& parts)
+    : _place(parts),
+      _session(_place),
+      _approvals(_place.container().read(actionGuardProvider)),
+      _drawer(_place.container().read(tillDevicesProvider)),
+      _dialogs(_place),
+      _cash(_place, _planned),
+      _wastage(_place, _planned),
+      _payment(_place, _planned),
+      _shift(_place),
+      _doors(_place, _planned),
+      _lines(_place) {}
+
+TillCollaborators TillActionSteps::collaborators() {
+  return TillCollaborators{.session = _session,
+                           .approvals = _approvals,
+                           .drawer = _drawer,
+                           .questions = _dialogs,
+                           .refunds = _dialogs,
+                           .cash = _cash,
+                           .wastage = _wastage,
+                           .zRules = _shift,
+                           .payment = _payment,
+                           .counts = _planned,
+                           .shift = _shift,
+                           .doors = _doors,
+                           .productCheck = _planned,
+                           .backOffice = _planned,
+                           .training = _planned,
+                           .support = _planned,
+                           .lines = _lines,
+                           .productBox = _session,
+                           .surroundings = _session,
+                           .planned = _planned};
+}

@@ -1,0 +1,101 @@
+#include "app/routes/till_door_steps.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+#include <qcoro/qcorosignal.h>
+
+#include "app/exit/exit_till.h"
+#include "app/exit/till_close_guard.h"
+#include "app/idle/idle_lock.h"
+#include "app/session/hardware_check_inputs.h"
+#include "app/session/idle_providers.h"
+#include "app/session/receipt_providers.h"
+#include "app/session/session_providers.h"
+#include "app/session/support_providers.h"
+#include "features/hardware/presentation/hardware_check_controller.h"
+#include "features/sale_screen/presentation/items/line_editor.h"
+#include "features/sale_screen/presentation/items/till_profile.h"
+#include "features/sale_screen/session/planned_steps.h"
+#include "keelson/errors.h"
+#include "keelson/platform/provider_container.h"
+#include "keelson/widgets/dialog_opening.h"
+
+void ScreenDoorSteps::lockTill() { signOutIdle(sessionSignOut(_place.container())); }
+
+QCoro::Task<void> ScreenDoorSteps::exitTill() {
+  QQuickItem* item = _place.over();
+  if (!item) co_return;
+  ProviderContainer& c = _place.container();
+  ExitTillSteps steps;
+  steps.shiftOpen = [&c] { return c.read(currentShiftProvider)->value().has_value(); };
+  steps.lockTill = [&c]() -> QCoro::Task<void> {
+    signOutIdle(sessionSignOut(c));
+    co_return;
+  };
+  steps.quit = [] { TillCloseGuard::instance().quit(); };
+  auto exiting = ::exitTill(item, std::move(steps));
+  co_await std::move(exiting);
+}
+
+QCoro::Task<bool> ScreenDoorSteps::profile() {
+  QQuickItem* item = _place.over();
+  if (!item) co_return false;
+  // A profile of its own for the dialog, which takes it away when it closes.
+  TillProfile* profile = _place.followedProfile();
+  const auto lock = std::make_shared<bool>(false);
+  QObject::connect(profile, &TillProfile::lockAsked, [lock] { *lock = true; });
+  const QPointer<TillProfile> open(profile);
+  const QPointer<QQuickItem> shown = openDialogOver(
+      item, QStringLiteral("Vantrel/SaleScreen/presentation/items/ProfileDialog.qml"), profile, "the profile");
+  if (open) co_await qCoro(open.data(), &TillProfile::dialogClosed);
+  // Taken away only now: the answer reaches here after the signal.
+  if (shown) shown->deleteLater();
+  co_return *lock;
+}
+
+QCoro::Task<void> ScreenDoorSteps::receiptHistory() {
+  QQuickItem* item = _place.over();
+  if (item) co_await openTransactionHistory(_place.container(), item);
+}
+
+QCoro::Task<void> ScreenDoorSteps::reprintLast() {
+  QQuickItem* item = _place.over();
+  if (item) co_await reprintLastReceipt(_place.container(), item);
+}
+
+QCoro::Task<void> ScreenDoorSteps::hardwareCheck() {
+  QQuickItem* item = _place.over();
+  if (!item) co_return;
+  auto* controller = new HardwareCheckController(hardwareCheckInputs(_place.container()));
+  const QPointer<HardwareCheckController> open(controller);
+  openDialogOver(item, QStringLiteral("Vantrel/Hardware/presentation/HardwareCheckDialog.qml"), controller,
+                 "the system diagnostics");
+  if (open) co_await qCoro(open.data(), &HardwareCheckController::closed);
+}
+
+QCoro::Task<void> ScreenDoorSteps::remoteSupport() {
+  if (!_place.over()) co_return;
+  if (!_place.container().read(remoteSupportProvider)->requestWaiting()) {
+    _planned.sayPlanned(QStringLiteral("Remote support"));
+    co_return;
+  }
+  try {
+    co_await acceptRemoteSupport(_place.container());
+  } catch (...) {
+    const QString told = describeError(std::current_exception(), std::nullopt, QStringLiteral("remote support"),
+                                       QStringLiteral("Couldn\u2019t start remote support. Try again."));
+    if (_place.over()) _place.toast(told, ToastKind::error);
+  }
+}
+
+QCoro::Task<void> ScreenDoorSteps::gettingStarted() {
+  // The router shows the guide while it is wanted, and comes back after.
+  if (_place.over()) _place.container().read(gettingStartedProvider)->set(true);
+  co_return;
+}
+
+// The line editor is made with the screen, before any key can be pressed.
+void LineEditorMoves::moveLine(int step) { _place.lineEditor()->moveLine(step); }
+
+void LineEditorMoves::discountLine() { _place.lineEditor()->discountLine(); }

@@ -1,0 +1,156 @@
+// Every Menu tile and every action key of the built-in layouts, pressed on
+// the running demo till by someone who may take the step, reaches something
+// staff can see: a dialog over the sale screen, another screen, a change on
+// the sale, or the words saying the step is planned. None does nothing.
+#include <QQuickItem>
+#include <QTest>
+
+#include "features/sale_screen/domain/actions/menu_tiles.h"
+#include "features/sale_screen/session/till_actions.h"
+#include "keelson/pos_template/layout_menus.h"
+#include "keelson/widgets/planned_step.h"
+#include "support/running_till.h"
+
+namespace {
+
+// The names of the visible items, outermost first.
+QStringList shownNames(QmlHarness& ui) {
+  QStringList names;
+  QList<QQuickItem*> pending{ui.window()->contentItem()};
+  while (!pending.isEmpty()) {
+    QQuickItem* item = pending.takeFirst();
+    if (!item->isVisible()) continue;
+    if (!item->objectName().isEmpty()) names << item->objectName();
+    pending += item->childItems();
+  }
+  return names;
+}
+
+QString says(const QString& words) { return QStringLiteral("says ") + words; }
+QString planned(const char* title) { return says(plannedStepWords(QString::fromUtf8(title))); }
+QString opens(const char* name) { return QStringLiteral("opens ") + QString::fromLatin1(name); }
+QString screen(const char* location) { return QStringLiteral("screen ") + QString::fromLatin1(location); }
+
+// Each tile of the default Menu and the extra tiles, and what it reaches.
+QList<QPair<const char*, QString>> tiles() {
+  return {
+      {"x-read", planned("X report")},
+      {"z-read", planned("Z report")},
+      {"reconcile", planned("Back office")},
+      {"paid-in", planned("Paid in")},
+      {"paid-out", planned("Paid out")},
+      {"safe-drop", planned("Safe drop")},
+      {"float-top-up", planned("Float top-up")},
+      {"no-sale", opens("no-sale-reason-ns-change")},
+      {"reprint", says(QStringLiteral("Nothing to print yet"))},
+      {"refund", opens("refund-search")},
+      {"price-check", planned("Product check")},
+      {"wastage", QStringLiteral("wastage mode")},
+      {"hardware", opens("hardware-row-printer")},
+      {"find-receipt", opens("find-receipt-by-number")},
+      {"receipt-history", opens("history-empty")},
+      {"lock", screen("/login")},
+      {"change-cashier", opens("handover-not-now")},
+      {"contact-support", planned("Contact support")},
+      {"remote-support", planned("Remote support")},
+      {"getting-started", screen("/getting-started")},
+      {"training-mode", planned("Training mode")},
+  };
+}
+
+}  // namespace
+
+class TestTillDoorsReach : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void eachTileAndKeyReachesSomething_data() {
+    QTest::addColumn<QString>("door");  // a tile pressed in the Menu, or an action key
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("items");  // products on the sale first, the middle one selected
+    QTest::addColumn<QString>("reaches");
+
+    for (const auto& [id, reaches] : tiles())
+      QTest::addRow("tile %s", id) << "tile" << QString::fromLatin1(id) << 0 << reaches;
+
+    const auto key = [](const char* id, int items, const QString& reaches) {
+      QTest::addRow("key %s", id) << "key" << QString::fromLatin1(id) << items << reaches;
+    };
+    key("void-transaction", 3, opens("confirm-void-transaction"));
+    key("void-line", 3, QStringLiteral("lines 2"));
+    key("park", 3, opens("hold-summary"));
+    key("line-up", 3, QStringLiteral("selection moved"));
+    key("line-down", 3, QStringLiteral("selection moved"));
+    key("line-discount", 3, opens("unit-price-dialog"));
+    key("paid-in", 0, says(QStringLiteral("Key the amount, then tap Paid in.")));
+    key("paid-out", 0, says(QStringLiteral("Key the amount, then tap Paid out.")));
+    key("price-check", 0, planned("Product check"));
+    key("product-check", 0, planned("Product check"));
+    key("lock", 0, screen("/login"));
+    key("refund", 0, opens("refund-search"));
+    key("recall", 0, opens("recall-empty"));
+    key("hold-recall", 0, opens("recall-empty"));
+    key("reprint", 0, says(QStringLiteral("Nothing to print yet")));
+    key("menu", 0, opens("till-menu-grid"));
+    key("exit", 0, opens("exit-till-body"));
+    key("printer-toggle", 0, QStringLiteral("printer switched"));
+  }
+
+  void eachTileAndKeyReachesSomething() {
+    QFETCH(QString, door);
+    QFETCH(QString, id);
+    QFETCH(int, items);
+    QFETCH(QString, reaches);
+    RunningTill till(demoStaff().at(0));
+    QVERIFY(till.show());
+    for (const char* product : {"p4", "p10", "p19"}) {
+      if (till.lineCount() < items) QVERIFY(till.basket()->add(till.shop->products.value(product)));
+    }
+    if (items > 1) till.basket()->select(till.basket()->basket()->liveLines()[1]->id);
+    till.ui->settle();
+    SaleScreenParts* parts = till.parts();
+    TillActions* actions = parts->actions();
+    const QStringList before = shownNames(*till.ui);
+    const QString selectedBefore = till.basket()->basket()->selectedLineId.value_or(QString());
+    const bool printerBefore = till.container->read(printerSwitchProvider)->on();
+
+    if (door == u"tile") {
+      // The Menu answers the tile chosen, and the doors run it.
+      QCoro::connect(actions->doors().runMenuAction(id), parts, [] {});
+    } else {
+      const std::optional<TillAction> action = tillActionFromText(id);
+      QVERIFY2(action, qPrintable(id));
+      QCoro::connect(actions->doors().runAction(*action), parts, [] {});
+    }
+    // What the press reached, in words a failure shows.
+    const auto reached = [&]() -> QString {
+      if (till.app->location() != QStringLiteral("/sale")) return QStringLiteral("screen ") + till.app->location();
+      if (QQuickItem* toast = till.find("toast-message"); shown(toast)) return says(toast->property("text").toString());
+      if (reaches.startsWith(u"opens ") && shown(till.ui->find(reaches.mid(6)))) return reaches;
+      if (parts->wastage().value()) return QStringLiteral("wastage mode");
+      if (till.container->read(printerSwitchProvider)->on() != printerBefore) return QStringLiteral("printer switched");
+      if (till.lineCount() != items) return QStringLiteral("lines ") + QString::number(till.lineCount());
+      if (till.basket()->basket()->selectedLineId.value_or(QString()) != selectedBefore)
+        return QStringLiteral("selection moved");
+      QStringList opened;
+      for (const QString& name : shownNames(*till.ui)) {
+        if (!before.contains(name)) opened << name;
+      }
+      return opened.isEmpty() ? QString() : QStringLiteral("shows ") + opened.join(QStringLiteral(", "));
+    };
+    till.pumpUntil([&] { return reached() == reaches; }, 20);
+    QCOMPARE(reached(), reaches);
+  }
+
+  // A tile added to the default Menu finds its row above missing.
+  void theTableHoldsEveryTile() {
+    QStringList table;
+    for (const auto& [id, reaches] : tiles()) table << QString::fromLatin1(id);
+    for (const MenuAction& tile : menuTiles(extraMenuTiles(false), defaultMenu(), {})) {
+      QVERIFY2(table.contains(tile.id), qPrintable(tile.id));
+    }
+  }
+};
+
+QTEST_MAIN(TestTillDoorsReach)
+#include "tst_till_doors_reach.moc"

@@ -1,0 +1,60 @@
+// The steps still planned, each saying so in its own title's words, as a
+// warning, and answering as a dialog closed at once would: a count that did
+// not finish, a back office that does not open the Menu again.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+
+#include "features/sale_screen/session/planned_steps.h"
+#include "support/task_wait.h"
+
+class TstPlannedSteps : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void eachStepSaysItIsPlanned_data() {
+    using Step = std::function<void(PlannedSteps&)>;
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<QString>("words");
+    const StaffMember approver;
+    QTest::newRow("X count") << Step([](PlannedSteps& p) { QVERIFY(!awaitTask(p.xCount(false))); })
+                             << "X report is planned \u2014 not in this build yet";
+    QTest::newRow("X count resumed") << Step([](PlannedSteps& p) { QVERIFY(!awaitTask(p.xCount(true))); })
+                                     << "X report is planned \u2014 not in this build yet";
+    QTest::newRow("X report, shift open") << Step([](PlannedSteps& p) { awaitTask(p.xCountShiftOpen()); })
+                                          << "X report is planned \u2014 not in this build yet";
+    QTest::newRow("Z count") << Step([](PlannedSteps& p) { QVERIFY(!awaitTask(p.zCount(false))); })
+                             << "Z report is planned \u2014 not in this build yet";
+    QTest::newRow("product check by scan")
+        << Step([approver](PlannedSteps& p) { awaitTask(p.productCheck(ProductCheckWay::byScan, approver)); })
+        << "Product check is planned \u2014 not in this build yet";
+    QTest::newRow("back office") << Step([approver](PlannedSteps& p) {
+      QVERIFY(!awaitTask(p.backOffice(true, approver)));
+    }) << "Back office is planned \u2014 not in this build yet";
+    QTest::newRow("training") << Step([](PlannedSteps& p) { awaitTask(p.startTraining()); })
+                              << "Training mode is planned \u2014 not in this build yet";
+    QTest::newRow("contact support") << Step([](PlannedSteps& p) { awaitTask(p.contactSupport()); })
+                                     << "Contact support is planned \u2014 not in this build yet";
+    QTest::newRow("safe drop") << Step([](PlannedSteps& p) { p.cashMovement(CashMovementType::safeDrop); })
+                               << "Safe drop is planned \u2014 not in this build yet";
+    QTest::newRow("float top-up slip") << Step([](PlannedSteps& p) { p.cashSlip(CashMovementType::floatTopUp); })
+                                       << "Float top-up slip is planned \u2014 not in this build yet";
+    QTest::newRow("cashback") << Step([](PlannedSteps& p) { p.cashback(); })
+                              << "Cashback is planned \u2014 not in this build yet";
+  }
+  void eachStepSaysItIsPlanned() {
+    using Step = std::function<void(PlannedSteps&)>;
+    QFETCH(Step, step);
+    QFETCH(QString, words);
+    PlannedSteps planned;
+    QSignalSpy said(&planned, &PlannedSteps::said);
+    step(planned);
+    QCOMPARE(said.count(), 1);
+    QCOMPARE(said.first().at(0).toString(), words);
+    QVERIFY(said.first().at(1).value<ToastKind>() == ToastKind::warning);
+  }
+};
+
+QTEST_GUILESS_MAIN(TstPlannedSteps)
+#include "tst_planned_steps.moc"
