@@ -1,10 +1,12 @@
 #include "app/routes/cash_and_wastage_steps.h"
 
 #include "app/session/day_end_providers.h"
+#include "app/session/receipt_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
 #include "features/sale_screen/session/planned_steps.h"
 #include "features/shift/data/safe_drop_check.h"
+#include "features/receipt/presentation/printing/slip_dialog.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/stock/data/stock_repository.h"
 #include "keelson/platform/provider_container.h"
@@ -23,7 +25,17 @@ QCoro::Task<std::optional<CashReasonAnswer>> ScreenCashSteps::cashReason(std::in
   co_return co_await showCashReasonDialog(item, *reasons, amountPence, type);
 }
 
-void ScreenCashSteps::cashSlip(CashMovementType type, RecordedMovement, bool) { _planned.cashSlip(type); }
+void ScreenCashSteps::cashSlip(CashMovementType type, RecordedMovement movement, bool printNow) {
+  QQuickItem* item = _place.over();
+  if (!item) return;
+  auto receipts = _place.container().read(receiptPrintingProvider);
+  // A supplier's slip prints at once; the others follow the shop's slip setting.
+  auto slip = printNow ? printCashSlip(item, receipts, movement.amountPence, movement.approvedById,
+                                       movement.slipNumber, movement.reason, movement.staffId, labelOf(type))
+                       : showCashSlip(item, receipts, movement.amountPence, movement.approvedById, movement.slipNumber,
+                                      movement.reason, movement.staffId, labelOf(type));
+  QCoro::connect(std::move(slip), item, [] {});
+}
 
 // Cash moved from the screen: the drawer is weighed against the limit again.
 void ScreenCashSteps::cashMoved() { _place.container().read(safeDropTickProvider)->bump(); }

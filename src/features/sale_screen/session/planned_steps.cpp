@@ -47,7 +47,6 @@ QCoro::Task<void> PlannedSteps::contactSupport() {
 
 void PlannedSteps::cashMovement(CashMovementType type) { sayPlanned(labelOf(type)); }
 
-void PlannedSteps::cashSlip(CashMovementType type) { sayPlanned(labelOf(type) + QStringLiteral(" slip")); }
 
 void PlannedSteps::wastageSlip() { sayPlanned(QStringLiteral("Wastage slip")); }
 

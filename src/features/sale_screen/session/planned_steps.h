@@ -32,9 +32,8 @@ class PlannedSteps : public QObject,
   QCoro::Task<void> exitTraining() override;
   QCoro::Task<void> contactSupport() override;
 
-  // The cash movement dialog and its slips, the wastage slip and taking cashback.
+  // The cash movement dialog, the wastage slip and taking cashback.
   void cashMovement(CashMovementType type);
-  void cashSlip(CashMovementType type);
   void wastageSlip();
   void cashback();
 

@@ -38,8 +38,6 @@ class TstPlannedSteps : public QObject {
                                      << "Contact support is planned \u2014 not in this build yet";
     QTest::newRow("safe drop") << Step([](PlannedSteps& p) { p.cashMovement(CashMovementType::safeDrop); })
                                << "Safe drop is planned \u2014 not in this build yet";
-    QTest::newRow("float top-up slip") << Step([](PlannedSteps& p) { p.cashSlip(CashMovementType::floatTopUp); })
-                                       << "Float top-up slip is planned \u2014 not in this build yet";
     QTest::newRow("cashback") << Step([](PlannedSteps& p) { p.cashback(); })
                               << "Cashback is planned \u2014 not in this build yet";
   }
