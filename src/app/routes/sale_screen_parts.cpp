@@ -1030,7 +1030,7 @@ void SaleScreenParts::buildActions() {
     auto shifts = c.read(shiftRepositoryProvider);
     auto refundReasons = new ReasonList(
         [shifts](auto onList, auto onError) {
-          return shifts->watchRefundReasons(std::move(onList), std::move(onError));
+          return shifts->watchReasons(ReasonKind::refund, std::move(onList), std::move(onError));
         },
         QStringLiteral("watchRefundReasons"), item);
     RefundServices services;
