@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr std::array kKinds{ReasonKind::noSale, ReasonKind::noFloat,  ReasonKind::waste,  ReasonKind::hold,
-                            ReasonKind::voidSale, ReasonKind::refund, ReasonKind::paidIn, ReasonKind::paidOut};
+constexpr std::array kKinds{ReasonKind::noSale,   ReasonKind::noFloat, ReasonKind::waste,  ReasonKind::hold,
+                            ReasonKind::voidSale, ReasonKind::refund,  ReasonKind::paidIn, ReasonKind::paidOut};
 
 }  // namespace
 
