@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/start/till_start.h"
+#include "features/staff_login/presentation/login_controller.h"
 #include "keelson/platform/app_folders.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "support/fake_backend.h"
@@ -58,7 +59,7 @@ class TestStartup : public QObject {
     QCOMPARE(start.app()->location(), QStringLiteral("/login"));
     // A PC that is no till yet starts with the owner's step of setting it up.
     QTRY_VERIFY(harness.find(QStringLiteral("login-screen")));
-    QCOMPARE(harness.find(QStringLiteral("login-screen"))->property("step").toString(), QStringLiteral("owner"));
+    QCOMPARE(harness.find(QStringLiteral("login-screen"))->property("step").toInt(), int(LoginController::Step::Owner));
     // The restart hook (a set-aside database put back) runs the whole start
     // again and replaces the running till.
     // Watched rather than compared: the new app root may take the old one's address.

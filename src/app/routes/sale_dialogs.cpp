@@ -19,6 +19,7 @@
 #include "features/sale_ops/presentation/recall/recall_dialog.h"
 #include "features/sale_ops/presentation/refund/refund_dialog.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
+#include "features/shift/domain/reason_kind.h"
 #include "features/shift/presentation/reason_picker.h"
 #include "keelson/platform/provider_container.h"
 
@@ -110,7 +111,7 @@ QCoro::Task<std::optional<ReturnRecord>> SaleDialogs::refundWindow(StaffMember a
   auto catalogue = c.read(catalogueRepositoryProvider);
   // The refund window's collaborators, kept for as long as it is open.
   auto refundReasons = new ReasonList(
-      [shifts](auto onList, auto onError) { return shifts->watchRefundReasons(std::move(onList), std::move(onError)); },
+      [shifts](auto onList, auto onError) { return shifts->watchReasons(ReasonKind::refund, std::move(onList), std::move(onError)); },
       QStringLiteral("watchRefundReasons"), item);
   TillRefundParts till(c, item);
   const std::unique_ptr<CardLegRefunder> cards = cardLegRefunderOf(c, item);

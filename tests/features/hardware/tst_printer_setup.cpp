@@ -1,9 +1,15 @@
 // The printer set-up form: a test page printed on a loopback network printer
 // with the values on screen and nothing saved, the address that must be typed
 // first, which changes clear a test's message, what a save stores and when it
-// returns to the device list, a failed search and a failed save, and the form
-// drawn for review.
+// returns to the device list, a failed search and a failed save, every
+// change announced to the screen, and the form drawn for review.
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "core/hardware/hardware_exception.h"
 #include "features/hardware/presentation/printer_setup.h"
@@ -54,6 +60,29 @@ QStringList picksOf(const QVariantList& rows) {
   QStringList list;
   for (const QVariant& row : rows) list << row.toMap().value("pick").toString();
   return list;
+}
+
+// Which of the object's properties hold another value after `act` than
+// before it without their change signal having been sent.
+QStringList unannounced(QObject& object, const std::function<void()>& act) {
+  const QMetaObject* meta = object.metaObject();
+  QVariantList before;
+  std::vector<std::unique_ptr<QSignalSpy>> spies;
+  for (int index = meta->propertyOffset(); index < meta->propertyCount(); ++index) {
+    const QMetaProperty property = meta->property(index);
+    before << property.read(&object);
+    spies.push_back(property.hasNotifySignal() ? std::make_unique<QSignalSpy>(&object, property.notifySignal())
+                                               : nullptr);
+  }
+  act();
+  QStringList silent;
+  for (int index = meta->propertyOffset(); index < meta->propertyCount(); ++index) {
+    const QMetaProperty property = meta->property(index);
+    const auto& spy = spies.at(index - meta->propertyOffset());
+    const bool announced = spy && !spy->isEmpty();
+    if (property.read(&object) != before.at(index - meta->propertyOffset()) && !announced) silent << property.name();
+  }
+  return silent;
 }
 
 const QByteArray kDialog =
@@ -187,6 +216,43 @@ class TestPrinterSetup : public QObject {
     if (change == "pick") form.setup->choose("s:COM3");
 
     QCOMPARE(form.setup->message().isEmpty(), clears);
+  }
+
+  void everyChangeReachesTheScreen_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"pick", "serial pick", "model", "baud", "dataBits", "parity", "stopBits", "flow", "host",
+                               "port", "more", "test page", "save", "look again"}) {
+      QTest::newRow(change) << QString::fromLatin1(change);
+    }
+  }
+  void everyChangeReachesTheScreen() {
+    QFETCH(QString, change);
+    Form form(HardwareConfig{});
+    form.setup->choose("network");
+    form.setup->setHost("127.0.0.1");
+    form.setup->setPort(QString::number(FakePrinter::unusedPort()));
+    awaitTask(form.setup->printTestNow());
+    PrinterSetup& setup = *form.setup;
+    const QStringList silent = unannounced(setup, [&] {
+      if (change == "pick") setup.choose("practice");
+      if (change == "serial pick") setup.choose("s:COM3");
+      if (change == "model") setup.chooseProfile("epson-tm-t88");
+      if (change == "baud") setup.chooseBaud(9600);
+      if (change == "dataBits") setup.chooseDataBits(7);
+      if (change == "parity") setup.chooseParity(int(SerialParity::odd));
+      if (change == "stopBits") setup.chooseStopBits(2);
+      if (change == "flow") setup.chooseFlow(int(SerialFlow::hardware));
+      if (change == "host") setup.setHost("");
+      if (change == "port") setup.setPort("9101");
+      if (change == "more") setup.toggleMore();
+      if (change == "test page") awaitTask(setup.printTestNow());
+      if (change == "save") awaitTask(setup.saveNow());
+      if (change == "look again") {
+        setup.lookAgain();
+        QTRY_VERIFY(!setup.searching());
+      }
+    });
+    QCOMPARE(silent, QStringList());
   }
 
   void theFormOpensOnWhatIsSaved_data() {

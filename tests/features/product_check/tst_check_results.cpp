@@ -355,6 +355,8 @@ class TestCheckResults : public QObject {
     const QVariantMap community = view[QStringLiteral("columns")].toList()[1].toMap();
     QCOMPARE(community[QStringLiteral("cells")].toList()[0].toMap()[QStringLiteral("text")].toString(),
              QStringLiteral("Checking…"));
+    QCOMPARE(community[QStringLiteral("heading")].toString(),
+             community[QStringLiteral("title")].toString() + QStringLiteral(" · checking"));
     QVERIFY(!community[QStringLiteral("useAllEnabled")].toBool());
     QVERIFY(!takeCell(checking, kCommunitySide, QStringLiteral("name")));
 

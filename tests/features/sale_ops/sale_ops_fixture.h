@@ -45,7 +45,7 @@ struct SaleOpsTill {
   MockShiftRepository shifts{world.shop};
   ShiftReasonLists lists{shifts};
   ReasonList refundReasons{[this](ShiftListener<QList<CashReason>> onList, ShiftErrorListener onError) {
-                             return shifts.watchRefundReasons(std::move(onList), std::move(onError));
+                             return shifts.watchReasons(ReasonKind::refund, std::move(onList), std::move(onError));
                            },
                            QStringLiteral("watchRefundReasons")};
   std::shared_ptr<PinLockout> lockout = std::make_shared<PinLockout>();

@@ -94,7 +94,7 @@ class TestRefundWindow : public QObject {
     Window w;
     w.till.world.shop->refundReasons.clear();
     ReasonList none{[&w](ShiftListener<QList<CashReason>> onList, ShiftErrorListener onError) {
-                      return w.till.shifts.watchRefundReasons(std::move(onList), std::move(onError));
+                      return w.till.shifts.watchReasons(ReasonKind::refund, std::move(onList), std::move(onError));
                     },
                     QStringLiteral("watchRefundReasons")};
     RefundServices services = w.fake.services(none, w.fake);

@@ -27,7 +27,7 @@ Item {
             if (form) {
                 // Set once per form, so the shown form never sees it go away under it.
                 setUpForm.shownForm = form
-                setUpForm.sourceComponent = root.controller.formKind === "printer" ? printerForm : deviceForm
+                setUpForm.sourceComponent = root.controller.formFace === HardwareCheckController.Printer ? printerForm : deviceForm
                 setUpForm.active = true
                 frame.close()
             } else {
@@ -127,7 +127,7 @@ Item {
         PrinterSetupDialog {
             form: setUpForm.shownForm
             // Escape leaves the form the way "Back" does.
-            onDismissed: if (root.controller.formKind !== "") root.controller.back()
+            onDismissed: if (root.controller.formFace !== HardwareCheckController.List) root.controller.back()
         }
     }
 
@@ -135,7 +135,7 @@ Item {
         id: deviceForm
         DeviceSetupDialog {
             form: setUpForm.shownForm
-            onDismissed: if (root.controller.formKind !== "") root.controller.back()
+            onDismissed: if (root.controller.formFace !== HardwareCheckController.List) root.controller.back()
         }
     }
 
@@ -148,7 +148,7 @@ Item {
         closeAction: () => root.controller.close()
         action: root.controller.dataTabSelected ? dataActions : null
         // Giving way to a set-up form is no closing.
-        onClosed: if (root.controller.formKind === "") root.controller.close()
+        onClosed: if (root.controller.formFace === HardwareCheckController.List) root.controller.close()
         headerAction: Component {
             Text {
                 objectName: "hardware-version"
@@ -310,7 +310,7 @@ Item {
                             }
                             PosStatusChip {
                                 id: cardChip
-                                objectName: card.model.chip && card.model.chip.text === "Active" ? "hardware-active" : ""
+                                objectName: card.model.chip ? card.model.chip.key : ""
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: !!card.model.chip
@@ -395,8 +395,8 @@ Item {
                             visible: !!card.model.result.text
                             width: parent.width
                             PosIcon {
-                                visible: card.model.result.tone !== "muted"
-                                name: card.model.result.tone === "green" ? "check_circle" : "warning"
+                                visible: !!card.model.result.icon
+                                name: card.model.result.icon || ""
                                 size: 22
                                 color: card.model.result.tone === "green" ? PosColor.good : PosColor.amberInk
                             }

@@ -101,7 +101,7 @@ Item {
                     delegate: Rectangle {
                         id: row
                         required property var modelData
-                        readonly property bool usable: modelData.blocked === ""
+                        readonly property bool usable: modelData.usable
                         objectName: "printer-row-" + modelData.pick
                         width: 420
                         height: rowText.implicitHeight + 24
@@ -114,8 +114,7 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.checked: modelData.selected
                         Accessible.checkable: true
-                        Accessible.name: modelData.title + ", " + modelData.detail
-                                         + (usable ? "" : ", " + modelData.blocked)
+                        Accessible.name: modelData.spoken
 
                         Rectangle {
                             id: mark
@@ -261,7 +260,7 @@ Item {
                             spacing: 6
                             PosIcon {
                                 anchors.verticalCenter: parent.verticalCenter
-                                name: root.form.moreOpen ? "keyboard_arrow_down" : "keyboard_arrow_right"
+                                name: root.form.moreIcon
                                 size: 22
                                 color: PosColor.ink
                             }

@@ -16,10 +16,14 @@ constexpr DeviceKind kOrder[] = {DeviceKind::printer, DeviceKind::drawer, Device
 
 const QString kFallback = QStringLiteral("That didn’t work. Use Contact support in Menu and we’ll help.");
 
+// The card's chip carries the key the active device is found by.
 QVariant chipValue(const std::optional<StatusChip>& chip) {
   if (!chip) return {};
-  return QVariantMap{
-      {QStringLiteral("text"), chip->text}, {QStringLiteral("tone"), chip->tone}, {QStringLiteral("icon"), chip->icon}};
+  const QString key = chip->text == QLatin1String("Active") ? QStringLiteral("hardware-active") : QString();
+  return QVariantMap{{QStringLiteral("text"), chip->text},
+                     {QStringLiteral("tone"), chip->tone},
+                     {QStringLiteral("icon"), chip->icon},
+                     {QStringLiteral("key"), key}};
 }
 
 QVariantList faultChoices(std::initializer_list<PracticeFault> faults) {
@@ -196,18 +200,26 @@ QVariantList HardwareCheckController::rows() const {
 
 QVariantMap HardwareCheckController::resultOf(DeviceKind kind) const {
   if (const auto found = _results.find(kind); found != _results.end()) {
-    return {{QStringLiteral("tone"), found->second.failed() ? QStringLiteral("amber") : QStringLiteral("green")},
+    const bool failed = found->second.failed();
+    return {{QStringLiteral("tone"), failed ? QStringLiteral("amber") : QStringLiteral("green")},
+            {QStringLiteral("icon"), failed ? QStringLiteral("warning") : QStringLiteral("check_circle")},
             {QStringLiteral("text"), resultText(found->second)}};
   }
   const DeviceLog& log = *_inputs.devices->log();
   if (const auto problem = log.lastProblem(sourceOf(kind))) {
     return {{QStringLiteral("tone"), QStringLiteral("muted")},
+            {QStringLiteral("icon"), QString()},
             {QStringLiteral("text"), lastProblemText(*problem, DeviceLog::now(), LogTimeZone::current())}};
   }
   return {};
 }
 
 QVariantMap HardwareCheckController::card() const { return cardOf(_selected); }
+
+HardwareCheckController::FormFace HardwareCheckController::formFace() const {
+  if (!_form) return FormFace::List;
+  return _formKind == DeviceKind::printer ? FormFace::Printer : FormFace::Device;
+}
 
 QVariantMap HardwareCheckController::cardOf(DeviceKind kind) const {
   const HardwareConfig& config = _inputs.devices->config();

@@ -55,15 +55,19 @@ class HardwareCheckController : public QObject {
   Q_PROPERTY(QString selected READ selected NOTIFY changed)
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
-  // The set-up form shown instead of the dialog, and its device's name; none and "" on the device list.
+  // The set-up form shown instead of the dialog, none on the device list.
   Q_PROPERTY(QObject* form READ form NOTIFY formChanged)
-  Q_PROPERTY(QString formKind READ formKind NOTIFY formChanged)
+  Q_PROPERTY(FormFace formFace READ formFace NOTIFY formChanged)
   // The Data tab's panel (none in a till without one), and the code dialog's entry while it is open.
   Q_PROPERTY(QObject* dataPanel READ dataPanel CONSTANT)
   Q_PROPERTY(QObject* codeEntry READ codeEntry NOTIFY codeEntryChanged)
   Q_PROPERTY(bool dataTabSelected READ dataTabSelected NOTIFY changed)
 
  public:
+  // The device list, the printer's own set-up form, or the form the other devices share.
+  enum class FormFace { List, Printer, Device };
+  Q_ENUM(FormFace)
+
   static constexpr Millis kSensorEvery{2000};
   static constexpr Millis kPinSettle{700};
 
@@ -117,7 +121,9 @@ class HardwareCheckController : public QObject {
   [[nodiscard]] QObject* dataPanel() const { return _dataPanel; }
   [[nodiscard]] QObject* codeEntry() const { return _codeEntry; }
   [[nodiscard]] bool dataTabSelected() const { return _dataShown && tab() == tabs().size() - 1; }
+  // The shown form's device, "" on the device list.
   [[nodiscard]] QString formKind() const { return _form ? kindName(_formKind) : QString(); }
+  [[nodiscard]] FormFace formFace() const;
 
   Q_INVOKABLE void selectDevice(const QString& kind);
   Q_INVOKABLE void selectTab(int index);

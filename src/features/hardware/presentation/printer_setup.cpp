@@ -15,6 +15,13 @@ QVariantMap choice(const QVariant& value, const QString& label) {
   return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
 }
 
+// "Title, detail", and why it cannot be picked when it cannot.
+QString spokenRow(const PrinterRow& row) {
+  QString spoken = row.title + QStringLiteral(", ") + row.detail;
+  if (row.blocked) spoken += QStringLiteral(", ") + *row.blocked;
+  return spoken;
+}
+
 }  // namespace
 
 PrinterSetup::PrinterSetup(Inputs inputs, QObject* parent)
@@ -39,11 +46,11 @@ PrinterSetup::~PrinterSetup() { *_alive = false; }
 QVariantList PrinterSetup::rows() const {
   QVariantList list;
   for (const PrinterRow& row : printerRows(_found, _start)) {
-    list << QVariantMap{{QStringLiteral("pick"), row.pick},
-                        {QStringLiteral("title"), row.title},
-                        {QStringLiteral("detail"), row.detail},
-                        {QStringLiteral("blocked"), row.blocked.value_or(QString())},
-                        {QStringLiteral("selected"), row.pick == _pick}};
+    list << QVariantMap{
+        {QStringLiteral("pick"), row.pick},        {QStringLiteral("title"), row.title},
+        {QStringLiteral("detail"), row.detail},    {QStringLiteral("blocked"), row.blocked.value_or(QString())},
+        {QStringLiteral("usable"), !row.blocked},  {QStringLiteral("selected"), row.pick == _pick},
+        {QStringLiteral("spoken"), spokenRow(row)}};
   }
   return list;
 }
@@ -155,7 +162,9 @@ void PrinterSetup::choose(const QString& pick) {
   _pick = pick;
   _message.clear();
   _error.clear();
-  emit changed();
+  emit pickChanged();
+  emit messageChanged();
+  emit actionsChanged();
   emit listChanged();
 }
 
@@ -164,18 +173,20 @@ void PrinterSetup::chooseProfile(const QString& id) {
   if (std::none_of(all.cbegin(), all.cend(), [&](const PrinterProfile& p) { return p.id == id; })) return;
   _profile = id;
   _message.clear();
-  emit changed();
+  emit settingsChanged();
+  emit messageChanged();
 }
 
 void PrinterSetup::chooseBaud(int baud) {
   _serial.baud = baud;
   _message.clear();
-  emit changed();
+  emit settingsChanged();
+  emit messageChanged();
 }
 
 void PrinterSetup::toggleMore() {
   _moreOpen = !_moreOpen;
-  emit changed();
+  emit moreOpenChanged();
 }
 
 // The finer line settings leave a test's message standing: they rarely decide
@@ -183,37 +194,37 @@ void PrinterSetup::toggleMore() {
 void PrinterSetup::chooseDataBits(int bits) {
   if (bits != 7 && bits != 8) return;
   _serial.dataBits = bits;
-  emit changed();
+  emit settingsChanged();
 }
 
 void PrinterSetup::chooseParity(int parity) {
   if (parity < 0 || parity > static_cast<int>(SerialParity::even)) return;
   _serial.parity = static_cast<SerialParity>(parity);
-  emit changed();
+  emit settingsChanged();
 }
 
 void PrinterSetup::chooseStopBits(int bits) {
   if (bits != 1 && bits != 2) return;
   _serial.stopBits = bits;
-  emit changed();
+  emit settingsChanged();
 }
 
 void PrinterSetup::chooseFlow(int flow) {
   if (flow < 0 || flow > static_cast<int>(SerialFlow::hardware)) return;
   _serial.flow = static_cast<SerialFlow>(flow);
-  emit changed();
+  emit settingsChanged();
 }
 
 void PrinterSetup::setHost(const QString& host) {
   if (host == _host) return;
   _host = host;
-  emit changed();
+  emit settingsChanged();
 }
 
 void PrinterSetup::setPort(const QString& port) {
   if (port == _port) return;
   _port = port;
-  emit changed();
+  emit settingsChanged();
 }
 
 void PrinterSetup::goBack() {
@@ -227,13 +238,14 @@ QCoro::Task<> PrinterSetup::saveNow() {
   const auto link = connection();
   if (escpos() && !link) {
     _error = kNoAddress;
-    emit changed();
+    emit messageChanged();
     co_return;
   }
   const std::weak_ptr<bool> alive = _alive;
   _saving = true;
   _error.clear();
-  emit changed();
+  emit actionsChanged();
+  emit messageChanged();
   const HardwareConfig settings = printerSettingsToSave(_start, _pick, _profile, link);
   QString failure;
   try {
@@ -246,7 +258,8 @@ QCoro::Task<> PrinterSetup::saveNow() {
   if (alive.expired()) co_return;
   _saving = false;
   _error = failure;
-  emit changed();
+  emit actionsChanged();
+  emit messageChanged();
   if (failure.isEmpty()) goBack();
 }
 
@@ -257,14 +270,15 @@ QCoro::Task<> PrinterSetup::printTestNow() {
   const auto link = connection();
   if (!link) {
     _error = kNoAddress;
-    emit changed();
+    emit messageChanged();
     co_return;
   }
   const std::weak_ptr<bool> alive = _alive;
   _testing = true;
   _error.clear();
   _message.clear();
-  emit changed();
+  emit actionsChanged();
+  emit messageChanged();
   Stopwatch watch;
   watch.start();
   const auto& all = PrinterProfile::builtIn();
@@ -287,5 +301,6 @@ QCoro::Task<> PrinterSetup::printTestNow() {
   _testing = false;
   _message = message;
   _messageIsSuccess = worked;
-  emit changed();
+  emit actionsChanged();
+  emit messageChanged();
 }

@@ -27,34 +27,35 @@ class PrinterSetup : public QObject {
   Q_PROPERTY(QVariantList rows READ rows NOTIFY listChanged)
   Q_PROPERTY(bool searching READ searching NOTIFY listChanged)
   Q_PROPERTY(QString searchFailure READ searchFailure NOTIFY listChanged)
-  Q_PROPERTY(QString pick READ pick NOTIFY changed)
-  Q_PROPERTY(QString note READ note NOTIFY changed)
-  Q_PROPERTY(bool escpos READ escpos NOTIFY changed)
-  Q_PROPERTY(bool serial READ serial NOTIFY changed)
-  Q_PROPERTY(bool network READ network NOTIFY changed)
+  Q_PROPERTY(QString pick READ pick NOTIFY pickChanged)
+  Q_PROPERTY(QString note READ note NOTIFY pickChanged)
+  Q_PROPERTY(bool escpos READ escpos NOTIFY pickChanged)
+  Q_PROPERTY(bool serial READ serial NOTIFY pickChanged)
+  Q_PROPERTY(bool network READ network NOTIFY pickChanged)
   Q_PROPERTY(QVariantList profiles READ profiles CONSTANT)
-  Q_PROPERTY(QString profile READ profile NOTIFY changed)
-  Q_PROPERTY(QVariantList ports READ ports NOTIFY changed)
+  Q_PROPERTY(QString profile READ profile NOTIFY settingsChanged)
+  Q_PROPERTY(QVariantList ports READ ports NOTIFY pickChanged)
   Q_PROPERTY(QVariantList bauds READ bauds CONSTANT)
   Q_PROPERTY(QVariantList dataBitChoices READ dataBitChoices CONSTANT)
   Q_PROPERTY(QVariantList parities READ parities CONSTANT)
   Q_PROPERTY(QVariantList stopBitChoices READ stopBitChoices CONSTANT)
   Q_PROPERTY(QVariantList flows READ flows CONSTANT)
-  Q_PROPERTY(int baud READ baud NOTIFY changed)
-  Q_PROPERTY(int dataBits READ dataBits NOTIFY changed)
-  Q_PROPERTY(int parity READ parity NOTIFY changed)
-  Q_PROPERTY(int stopBits READ stopBits NOTIFY changed)
-  Q_PROPERTY(int flow READ flow NOTIFY changed)
-  Q_PROPERTY(bool moreOpen READ moreOpen NOTIFY changed)
-  Q_PROPERTY(QString host READ host NOTIFY changed)
-  Q_PROPERTY(QString port READ port NOTIFY changed)
-  Q_PROPERTY(QString message READ message NOTIFY changed)
-  Q_PROPERTY(bool messageIsSuccess READ messageIsSuccess NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
-  Q_PROPERTY(QString testText READ testText NOTIFY changed)
-  Q_PROPERTY(bool canTest READ canTest NOTIFY changed)
-  Q_PROPERTY(QString saveText READ saveText NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+  Q_PROPERTY(int baud READ baud NOTIFY settingsChanged)
+  Q_PROPERTY(int dataBits READ dataBits NOTIFY settingsChanged)
+  Q_PROPERTY(int parity READ parity NOTIFY settingsChanged)
+  Q_PROPERTY(int stopBits READ stopBits NOTIFY settingsChanged)
+  Q_PROPERTY(int flow READ flow NOTIFY settingsChanged)
+  Q_PROPERTY(bool moreOpen READ moreOpen NOTIFY moreOpenChanged)
+  Q_PROPERTY(QString moreIcon READ moreIcon NOTIFY moreOpenChanged)
+  Q_PROPERTY(QString host READ host NOTIFY settingsChanged)
+  Q_PROPERTY(QString port READ port NOTIFY settingsChanged)
+  Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+  Q_PROPERTY(bool messageIsSuccess READ messageIsSuccess NOTIFY messageChanged)
+  Q_PROPERTY(QString error READ error NOTIFY messageChanged)
+  Q_PROPERTY(QString testText READ testText NOTIFY actionsChanged)
+  Q_PROPERTY(bool canTest READ canTest NOTIFY actionsChanged)
+  Q_PROPERTY(QString saveText READ saveText NOTIFY actionsChanged)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY actionsChanged)
 
  public:
   // Lists the printers and ports of this PC.
@@ -75,7 +76,8 @@ class PrinterSetup : public QObject {
   ~PrinterSetup() override;
 
   [[nodiscard]] QString title() const { return QStringLiteral("Receipt printer"); }
-  // {pick, title, detail, blocked, selected} in the order listed.
+  // {pick, title, detail, blocked, usable, selected, spoken} in the order
+  // listed; `spoken` is the row as a screen reader says it.
   [[nodiscard]] QVariantList rows() const;
   [[nodiscard]] bool searching() const { return _searching; }
   [[nodiscard]] QString searchFailure() const;
@@ -100,6 +102,10 @@ class PrinterSetup : public QObject {
   [[nodiscard]] int stopBits() const { return _serial.stopBits; }
   [[nodiscard]] int flow() const { return static_cast<int>(_serial.flow); }
   [[nodiscard]] bool moreOpen() const { return _moreOpen; }
+  // The arrow of "More settings": down while open.
+  [[nodiscard]] QString moreIcon() const {
+    return _moreOpen ? QStringLiteral("keyboard_arrow_down") : QStringLiteral("keyboard_arrow_right");
+  }
   [[nodiscard]] QString host() const { return _host; }
   [[nodiscard]] QString port() const { return _port; }
   [[nodiscard]] QString message() const { return _message; }
@@ -133,8 +139,17 @@ class PrinterSetup : public QObject {
   QCoro::Task<> printTestNow();
 
  signals:
+  // The printers found, and the search for them.
   void listChanged();
-  void changed();
+  // Which printer is picked, and so which settings apply.
+  void pickChanged();
+  // The model, line and address values on screen.
+  void settingsChanged();
+  void moreOpenChanged();
+  // A test's message and the form's error.
+  void messageChanged();
+  // Whether the test page and the save can run, and their labels.
+  void actionsChanged();
 
  private:
   Inputs _inputs;

@@ -55,7 +55,7 @@ Rectangle {
                     required property var modelData
                     objectName: "cb-" + modelData.side + "-title"
                     width: grid.cellWidth
-                    text: modelData.title + (modelData.busy ? " · checking" : "")
+                    text: modelData.heading
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -45,12 +45,14 @@ QVariantMap resultsForView(const std::optional<CheckBothResults>& results) {
                            {QStringLiteral("quiet"), quiet},
                            {QStringLiteral("tappable"), !column.busy && !quiet}};
     }
-    columns << QVariantMap{{QStringLiteral("side"), column.side},
-                           {QStringLiteral("title"), column.title},
-                           {QStringLiteral("busy"), column.busy},
-                           {QStringLiteral("useAllLabel"), useAllLabel(column.side)},
-                           {QStringLiteral("useAllEnabled"), column.takesSomething(results->rows)},
-                           {QStringLiteral("cells"), cells}};
+    columns << QVariantMap{
+        {QStringLiteral("side"), column.side},
+        {QStringLiteral("title"), column.title},
+        {QStringLiteral("heading"), column.busy ? column.title + QStringLiteral(" · checking") : column.title},
+        {QStringLiteral("busy"), column.busy},
+        {QStringLiteral("useAllLabel"), useAllLabel(column.side)},
+        {QStringLiteral("useAllEnabled"), column.takesSomething(results->rows)},
+        {QStringLiteral("cells"), cells}};
   }
   return {{QStringLiteral("rows"), rows}, {QStringLiteral("columns"), columns}};
 }

@@ -11,7 +11,8 @@
 #include "features/product_check/domain/check_results.h"
 
 // Empty when there is no grid. Otherwise "rows" (key, label) and "columns"
-// (side, title, busy, useAllLabel, useAllEnabled, and "cells" in row order:
+// (side, title, heading (the title, marked while checking), busy, useAllLabel,
+// useAllEnabled, and "cells" in row order:
 // key, text, used, quiet, tappable).
 QVariantMap resultsForView(const std::optional<CheckBothResults>& results);
 

@@ -76,9 +76,9 @@ QCoro::Task<std::optional<CashReasonAnswer>> CashActions::_keyReason(CashMovemen
                                                                      std::optional<QString> keyLabel) {
   try {
     auto shifts = _places.shifts;
-    const bool out = type == CashMovementType::paidOut;
-    auto watchReasons = [shifts, out](auto onList, auto onError) {
-      return out ? shifts->watchPaidOutReasons(onList, onError) : shifts->watchPaidInReasons(onList, onError);
+    const ReasonKind kind = type == CashMovementType::paidOut ? ReasonKind::paidOut : ReasonKind::paidIn;
+    auto watchReasons = [shifts, kind](auto onList, auto onError) {
+      return shifts->watchReasons(kind, onList, onError);
     };
     const QList<CashReason> reasons = co_await firstAnswer<QList<CashReason>>(watchReasons, Millis(2000));
     const std::optional<CashReason> found = keyReason(reasons, reasonKey, keyLabel);

@@ -372,6 +372,28 @@ QCoro::Task<void> MockShiftRepository::recordClosedByStoreZ(Shift, ClosedByStore
 
 // --- Reasons, tenders, suppliers and settings ---
 
+QList<CashReason> MockStore::*MockShiftRepository::reasonsOf(ReasonKind kind) {
+  switch (kind) {
+    case ReasonKind::noSale:
+      return &MockStore::noSaleReasons;
+    case ReasonKind::noFloat:
+      return &MockStore::noFloatReasons;
+    case ReasonKind::waste:
+      return &MockStore::wastageReasons;
+    case ReasonKind::hold:
+      return &MockStore::holdReasons;
+    case ReasonKind::voidSale:
+      return &MockStore::voidReasons;
+    case ReasonKind::refund:
+      return &MockStore::refundReasons;
+    case ReasonKind::paidIn:
+      return &MockStore::paidInReasons;
+    case ReasonKind::paidOut:
+      break;
+  }
+  return &MockStore::paidOutReasons;
+}
+
 std::unique_ptr<ShiftWatch> MockShiftRepository::watchList(QList<CashReason> MockStore::*list,
                                                            ShiftListener<QList<CashReason>> onList) {
   auto watch = std::make_unique<ShiftWatch>();
@@ -381,37 +403,9 @@ std::unique_ptr<ShiftWatch> MockShiftRepository::watchList(QList<CashReason> Moc
   return watch;
 }
 
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchNoSaleReasons(ShiftListener<QList<CashReason>> onList,
-                                                                    ShiftErrorListener) {
-  return watchList(&MockStore::noSaleReasons, std::move(onList));
-}
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchNoFloatReasons(ShiftListener<QList<CashReason>> onList,
-                                                                     ShiftErrorListener) {
-  return watchList(&MockStore::noFloatReasons, std::move(onList));
-}
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchWasteReasons(ShiftListener<QList<CashReason>> onList,
-                                                                   ShiftErrorListener) {
-  return watchList(&MockStore::wastageReasons, std::move(onList));
-}
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchHoldReasons(ShiftListener<QList<CashReason>> onList,
-                                                                  ShiftErrorListener) {
-  return watchList(&MockStore::holdReasons, std::move(onList));
-}
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchVoidReasons(ShiftListener<QList<CashReason>> onList,
-                                                                  ShiftErrorListener) {
-  return watchList(&MockStore::voidReasons, std::move(onList));
-}
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchRefundReasons(ShiftListener<QList<CashReason>> onList,
-                                                                    ShiftErrorListener) {
-  return watchList(&MockStore::refundReasons, std::move(onList));
-}
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchPaidInReasons(ShiftListener<QList<CashReason>> onList,
-                                                                    ShiftErrorListener) {
-  return watchList(&MockStore::paidInReasons, std::move(onList));
-}
-std::unique_ptr<ShiftWatch> MockShiftRepository::watchPaidOutReasons(ShiftListener<QList<CashReason>> onList,
-                                                                     ShiftErrorListener) {
-  return watchList(&MockStore::paidOutReasons, std::move(onList));
+std::unique_ptr<ShiftWatch> MockShiftRepository::watchReasons(ReasonKind kind, ShiftListener<QList<CashReason>> onList,
+                                                              ShiftErrorListener) {
+  return watchList(reasonsOf(kind), std::move(onList));
 }
 
 std::unique_ptr<ShiftWatch> MockShiftRepository::watchHiddenTenders(ShiftListener<QSet<TenderKind>> onSet,

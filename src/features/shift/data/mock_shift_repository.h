@@ -71,22 +71,8 @@ class MockShiftRepository : public ShiftRepository {
                                                                 ShiftErrorListener onError = {}) override;
   QCoro::Task<void> recordClosedByStoreZ(Shift shift, ClosedByStoreZ closed) override;
 
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchNoSaleReasons(ShiftListener<QList<CashReason>> onList,
-                                                               ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchNoFloatReasons(ShiftListener<QList<CashReason>> onList,
-                                                                ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchWasteReasons(ShiftListener<QList<CashReason>> onList,
-                                                              ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchHoldReasons(ShiftListener<QList<CashReason>> onList,
-                                                             ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchVoidReasons(ShiftListener<QList<CashReason>> onList,
-                                                             ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchRefundReasons(ShiftListener<QList<CashReason>> onList,
-                                                               ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchPaidInReasons(ShiftListener<QList<CashReason>> onList,
-                                                               ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchPaidOutReasons(ShiftListener<QList<CashReason>> onList,
-                                                                ShiftErrorListener onError = {}) override;
+  [[nodiscard]] std::unique_ptr<ShiftWatch> watchReasons(ReasonKind kind, ShiftListener<QList<CashReason>> onList,
+                                                         ShiftErrorListener onError = {}) override;
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchHiddenTenders(ShiftListener<QSet<TenderKind>> onSet,
                                                                ShiftErrorListener onError = {}) override;
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchVoucherTender(ShiftListener<VoucherTender> onTender,
@@ -104,6 +90,8 @@ class MockShiftRepository : public ShiftRepository {
   // Whether a sale, a cash movement other than a no sale or (when asked) a
   // refund happened on the shift after the time.
   [[nodiscard]] bool tradedSince(const QString& shiftId, Instant at, bool refunds) const;
+  // The demo shop's list of reasons of the kind.
+  [[nodiscard]] static QList<CashReason> MockStore::*reasonsOf(ReasonKind kind);
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchList(QList<CashReason> MockStore::*list,
                                                       ShiftListener<QList<CashReason>> onList);
 

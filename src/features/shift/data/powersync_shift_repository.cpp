@@ -878,38 +878,6 @@ std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchReasons(ReasonKind ki
                                     std::move(onList), std::move(onError));
 }
 
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchNoSaleReasons(ShiftListener<QList<CashReason>> onList,
-                                                                         ShiftErrorListener onError) {
-  return watchReasons(ReasonKind::noSale, std::move(onList), std::move(onError));
-}
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchNoFloatReasons(ShiftListener<QList<CashReason>> onList,
-                                                                          ShiftErrorListener onError) {
-  return watchReasons(ReasonKind::noFloat, std::move(onList), std::move(onError));
-}
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchWasteReasons(ShiftListener<QList<CashReason>> onList,
-                                                                        ShiftErrorListener onError) {
-  return watchReasons(ReasonKind::waste, std::move(onList), std::move(onError));
-}
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchHoldReasons(ShiftListener<QList<CashReason>> onList,
-                                                                       ShiftErrorListener onError) {
-  return watchReasons(ReasonKind::hold, std::move(onList), std::move(onError));
-}
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchVoidReasons(ShiftListener<QList<CashReason>> onList,
-                                                                       ShiftErrorListener onError) {
-  return watchReasons(ReasonKind::voidSale, std::move(onList), std::move(onError));
-}
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchRefundReasons(ShiftListener<QList<CashReason>> onList,
-                                                                         ShiftErrorListener onError) {
-  return watchReasons(ReasonKind::refund, std::move(onList), std::move(onError));
-}
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchPaidInReasons(ShiftListener<QList<CashReason>> onList,
-                                                                         ShiftErrorListener onError) {
-  return watchReasons(ReasonKind::paidIn, std::move(onList), std::move(onError));
-}
-std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchPaidOutReasons(ShiftListener<QList<CashReason>> onList,
-                                                                          ShiftErrorListener onError) {
-  return watchReasons(ReasonKind::paidOut, std::move(onList), std::move(onError));
-}
 std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchHiddenTenders(ShiftListener<QSet<TenderKind>> onSet,
                                                                          ShiftErrorListener onError) {
   return watchQueryRows<ShiftWatch>(lists().watchHiddenTenders(), std::function(&ShiftLists::hiddenTendersOf),

@@ -81,22 +81,8 @@ class PowerSyncShiftRepository final : public ShiftRepository {
                                                                 ShiftErrorListener onError = {}) override;
   QCoro::Task<void> recordClosedByStoreZ(Shift shift, ClosedByStoreZ closed) override;
 
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchNoSaleReasons(ShiftListener<QList<CashReason>> onList,
-                                                               ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchNoFloatReasons(ShiftListener<QList<CashReason>> onList,
-                                                                ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchWasteReasons(ShiftListener<QList<CashReason>> onList,
-                                                              ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchHoldReasons(ShiftListener<QList<CashReason>> onList,
-                                                             ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchVoidReasons(ShiftListener<QList<CashReason>> onList,
-                                                             ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchRefundReasons(ShiftListener<QList<CashReason>> onList,
-                                                               ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchPaidInReasons(ShiftListener<QList<CashReason>> onList,
-                                                               ShiftErrorListener onError = {}) override;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchPaidOutReasons(ShiftListener<QList<CashReason>> onList,
-                                                                ShiftErrorListener onError = {}) override;
+  [[nodiscard]] std::unique_ptr<ShiftWatch> watchReasons(ReasonKind kind, ShiftListener<QList<CashReason>> onList,
+                                                         ShiftErrorListener onError = {}) override;
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchHiddenTenders(ShiftListener<QSet<TenderKind>> onSet,
                                                                ShiftErrorListener onError = {}) override;
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchVoucherTender(ShiftListener<VoucherTender> onTender,
@@ -124,8 +110,6 @@ class PowerSyncShiftRepository final : public ShiftRepository {
   // The shop's lists over the same database and identity, telling the cloud
   // of new suppliers through the given call.
   [[nodiscard]] ShiftLists lists() const;
-  [[nodiscard]] std::unique_ptr<ShiftWatch> watchReasons(ReasonKind kind, ShiftListener<QList<CashReason>> onList,
-                                                         ShiftErrorListener onError);
   // The cloud's open shift within 3 seconds; failures are the caller's.
   QCoro::Task<std::optional<Shift>> cloudOpenShiftWithinLimit();
 

@@ -93,28 +93,6 @@ QCoro::Task<std::optional<TillSupplier>> tellNewSupplier(ApiClient* api, TillSto
 
 }  // namespace
 
-QString toText(ReasonKind kind) {
-  switch (kind) {
-    case ReasonKind::noSale:
-      return QStringLiteral("no_sale");
-    case ReasonKind::noFloat:
-      return QStringLiteral("no_float");
-    case ReasonKind::waste:
-      return QStringLiteral("waste");
-    case ReasonKind::hold:
-      return QStringLiteral("hold");
-    case ReasonKind::voidSale:
-      return QStringLiteral("void");
-    case ReasonKind::refund:
-      return QStringLiteral("refund");
-    case ReasonKind::paidIn:
-      return QStringLiteral("paid_in");
-    case ReasonKind::paidOut:
-      return QStringLiteral("paid_out");
-  }
-  return {};
-}
-
 ShiftLists::ShiftLists(std::shared_ptr<SyncDatabase> db, IdentityReader identity, NewSupplierCall newSupplier)
     : _db(std::move(db)), _identity(std::move(identity)), _newSupplier(std::move(newSupplier)) {}
 

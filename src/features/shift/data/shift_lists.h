@@ -20,6 +20,7 @@
 
 #include "core/db/sync/sql_row.h"
 #include "core/till/till_identity.h"
+#include "features/shift/domain/reason_kind.h"
 #include "keelson/cash/cash_counting.h"
 #include "keelson/cash/cash_reason.h"
 #include "keelson/cash/table_row.h"
@@ -33,10 +34,6 @@ class SqlContext;
 class SyncDatabase;
 class TillStore;
 class WatchedQuery;
-
-// What staff give a reason for; stored in the `kind` column of `reasons`.
-enum class ReasonKind { noSale, noFloat, waste, hold, voidSale, refund, paidIn, paidOut };
-[[nodiscard]] QString toText(ReasonKind kind);
 
 class ShiftLists {
  public:

@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/shift/domain/printed_shift_report.h"
+#include "features/shift/domain/reason_kind.h"
 #include "features/shift/domain/shift.h"
 #include "keelson/cash/cash_counting.h"
 #include "keelson/cash/cash_movement_type.h"
@@ -202,22 +203,10 @@ class ShiftRepository {
 
   // --- Reasons, tenders, suppliers and settings ---
 
-  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchNoSaleReasons(ShiftListener<QList<CashReason>> onList,
-                                                                       ShiftErrorListener onError = {}) = 0;
-  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchNoFloatReasons(ShiftListener<QList<CashReason>> onList,
-                                                                        ShiftErrorListener onError = {}) = 0;
-  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchWasteReasons(ShiftListener<QList<CashReason>> onList,
-                                                                      ShiftErrorListener onError = {}) = 0;
-  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchHoldReasons(ShiftListener<QList<CashReason>> onList,
-                                                                     ShiftErrorListener onError = {}) = 0;
-  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchVoidReasons(ShiftListener<QList<CashReason>> onList,
-                                                                     ShiftErrorListener onError = {}) = 0;
-  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchRefundReasons(ShiftListener<QList<CashReason>> onList,
-                                                                       ShiftErrorListener onError = {}) = 0;
-  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchPaidInReasons(ShiftListener<QList<CashReason>> onList,
-                                                                       ShiftErrorListener onError = {}) = 0;
-  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchPaidOutReasons(ShiftListener<QList<CashReason>> onList,
-                                                                        ShiftErrorListener onError = {}) = 0;
+  // The shop's active reasons of the kind, in the shop's order.
+  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchReasons(ReasonKind kind,
+                                                                 ShiftListener<QList<CashReason>> onList,
+                                                                 ShiftErrorListener onError = {}) = 0;
   // The tenders the till must not offer.
   [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchHiddenTenders(ShiftListener<QSet<TenderKind>> onSet,
                                                                        ShiftErrorListener onError = {}) = 0;

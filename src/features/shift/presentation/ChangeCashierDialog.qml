@@ -73,7 +73,7 @@ Item {
                 Item {
                     width: column.width
                     height: 160
-                    visible: root.controller.face === "loading"
+                    visible: root.controller.face === ChangeCashierController.Loading
 
                     BusyIndicator {
                         anchors.centerIn: parent
@@ -83,7 +83,7 @@ Item {
 
                 TryAgainActions {
                     width: column.width
-                    visible: root.controller.face === "failed"
+                    visible: root.controller.face === ChangeCashierController.Failed
                     keyPrefix: "handover-load"
                     message: root.controller.loadFailure
                     closeAction: () => root.controller.notNow()
@@ -92,7 +92,7 @@ Item {
 
                 DenominationFields {
                     objectName: "handover-count"
-                    visible: root.controller.face === "counting"
+                    visible: root.controller.face === ChangeCashierController.Counting
                     width: column.width
                     counter: root.controller.counter
                     footer: Component {

@@ -21,7 +21,7 @@ Item {
     PosDialogFrame {
         id: frame
         objectName: root.controller.keyPrefix + "-reason-dialog"
-        readonly property bool chips: root.controller.face === "chips"
+        readonly property bool chips: root.controller.face === ReasonPicker.Chips
         title: root.controller.title
         titleSize: chips ? 34 : 24
         maxWidth: chips ? 900 : 520
@@ -37,7 +37,7 @@ Item {
             Item {
                 width: 1
                 height: 56
-                visible: root.controller.face === "loading"
+                visible: root.controller.face === ReasonPicker.Loading
             }
 
             PosLabel {
@@ -59,7 +59,7 @@ Item {
             }
 
             PosField {
-                visible: root.controller.face === "typed"
+                visible: root.controller.face === ReasonPicker.Typed
                 width: parent.width
                 label: "Reason"
 

@@ -31,9 +31,9 @@ bool ChangeCashierController::inTraining() const {
   return till && till->training;
 }
 
-QString ChangeCashierController::face() const {
-  if (_counter) return QString::fromUtf8("counting");
-  return _loadFailure ? QString::fromUtf8("failed") : QString::fromUtf8("loading");
+ChangeCashierController::Face ChangeCashierController::face() const {
+  if (_counter) return Face::Counting;
+  return _loadFailure ? Face::Failed : Face::Loading;
 }
 
 QCoro::Task<> ChangeCashierController::loadCounting() {

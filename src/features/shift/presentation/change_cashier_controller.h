@@ -24,8 +24,7 @@ class ChangeCashierController : public QObject {
   QML_UNCREATABLE("made by showChangeCashierDialog")
   Q_PROPERTY(QString place READ place CONSTANT)
   Q_PROPERTY(bool inTraining READ inTraining CONSTANT)
-  // "loading", "failed" or "counting".
-  Q_PROPERTY(QString face READ face NOTIFY stateChanged)
+  Q_PROPERTY(Face face READ face NOTIFY stateChanged)
   Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY stateChanged)
   Q_PROPERTY(DenominationCounter* counter READ counter NOTIFY stateChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
@@ -34,11 +33,15 @@ class ChangeCashierController : public QObject {
   Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
 
  public:
+  // Reading how the shop counts cash, the read failed, or counting the drawer.
+  enum class Face { Loading, Failed, Counting };
+  Q_ENUM(Face)
+
   explicit ChangeCashierController(CountScreenInputs inputs, QObject* parent = nullptr);
 
   [[nodiscard]] QString place() const;
   [[nodiscard]] bool inTraining() const;
-  [[nodiscard]] QString face() const;
+  [[nodiscard]] Face face() const;
   [[nodiscard]] QString loadFailure() const { return _loadFailure.value_or(QString()); }
   [[nodiscard]] DenominationCounter* counter() const { return _counter; }
   [[nodiscard]] bool busy() const { return _busy; }

@@ -23,17 +23,18 @@ QVariantList ReasonList::chips() const {
 }
 
 ShiftReasonLists::ShiftReasonLists(ShiftRepository& shifts, QObject* parent) : QObject(parent) {
-  auto list = [&](auto member, const char* phrase) {
-    return new ReasonList([&shifts, member](auto onList, auto onError) { return (shifts.*member)(onList, onError); },
-                          QString::fromLatin1(phrase), this);
+  auto list = [&](ReasonKind kind) {
+    return new ReasonList(
+        [&shifts, kind](auto onList, auto onError) { return shifts.watchReasons(kind, onList, onError); },
+        QStringLiteral("watchReasons %1").arg(toText(kind)), this);
   };
-  _noFloat = list(&ShiftRepository::watchNoFloatReasons, "watchNoFloatReasons");
-  _noSale = list(&ShiftRepository::watchNoSaleReasons, "watchNoSaleReasons");
-  _void = list(&ShiftRepository::watchVoidReasons, "watchVoidReasons");
-  _hold = list(&ShiftRepository::watchHoldReasons, "watchHoldReasons");
-  _waste = list(&ShiftRepository::watchWasteReasons, "watchWasteReasons");
-  _paidIn = list(&ShiftRepository::watchPaidInReasons, "watchPaidInReasons");
-  _paidOut = list(&ShiftRepository::watchPaidOutReasons, "watchPaidOutReasons");
+  _noFloat = list(ReasonKind::noFloat);
+  _noSale = list(ReasonKind::noSale);
+  _void = list(ReasonKind::voidSale);
+  _hold = list(ReasonKind::hold);
+  _waste = list(ReasonKind::waste);
+  _paidIn = list(ReasonKind::paidIn);
+  _paidOut = list(ReasonKind::paidOut);
   _suppliersWatch = shifts.watchSuppliers(
       [this](const QList<TillSupplier>& suppliers) {
         _suppliers = suppliers;

@@ -29,9 +29,9 @@ ReasonPicker::~ReasonPicker() {
   if (_closeTimer != 0 && Clock::isAlive(_timerClock)) _timerClock->cancel(_closeTimer);
 }
 
-QString ReasonPicker::face() const {
-  if (!_list || !_list->loaded()) return QString::fromUtf8("loading");
-  return _list->reasons().isEmpty() ? QString::fromUtf8("typed") : QString::fromUtf8("chips");
+ReasonPicker::Face ReasonPicker::face() const {
+  if (!_list || !_list->loaded()) return Face::Loading;
+  return _list->reasons().isEmpty() ? Face::Typed : Face::Chips;
 }
 
 QVariantList ReasonPicker::chips() const {
@@ -68,7 +68,7 @@ void ReasonPicker::choose(const QString& id) {
 }
 
 void ReasonPicker::confirmTyped() {
-  if (_closed || face() != QLatin1String("typed") || !canConfirm()) return;
+  if (_closed || face() != Face::Typed || !canConfirm()) return;
   finish(ReasonAnswer{std::nullopt, _typed.trimmed()});
 }
 

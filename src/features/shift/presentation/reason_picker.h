@@ -48,8 +48,7 @@ class ReasonPicker : public QObject {
   Q_PROPERTY(QString actionKey READ actionKey CONSTANT)
   Q_PROPERTY(QString actionIcon READ actionIcon CONSTANT)
   Q_PROPERTY(QString typedKey READ typedKey CONSTANT)
-  // "loading", "chips" or "typed".
-  Q_PROPERTY(QString face READ face NOTIFY faceChanged)
+  Q_PROPERTY(Face face READ face NOTIFY faceChanged)
   Q_PROPERTY(QVariantList chips READ chips NOTIFY faceChanged)
   Q_PROPERTY(QVariant chosen READ chosen NOTIFY chosenChanged)
   Q_PROPERTY(QString typed READ typed WRITE setTyped NOTIFY typedChanged)
@@ -57,6 +56,11 @@ class ReasonPicker : public QObject {
   Q_PROPERTY(int typedLimit READ typedLimit CONSTANT)
 
  public:
+  // Waiting for the shop's reasons, the reasons as chips, or a box to type one
+  // in when the shop has none of the kind.
+  enum class Face { Loading, Chips, Typed };
+  Q_ENUM(Face)
+
   // The pause after a chip is tapped, so the chosen chip shows before the picker closes.
   static constexpr Millis kCloseAfterChoice{150};
 
@@ -69,7 +73,7 @@ class ReasonPicker : public QObject {
   [[nodiscard]] QString actionKey() const { return _use.actionKey; }
   [[nodiscard]] QString actionIcon() const { return _use.actionIcon; }
   [[nodiscard]] QString typedKey() const { return _use.keyPrefix + QStringLiteral("-reason-typed"); }
-  [[nodiscard]] QString face() const;
+  [[nodiscard]] Face face() const;
   [[nodiscard]] QVariantList chips() const;
   [[nodiscard]] QVariant chosen() const { return _chosen ? QVariant(_chosen->id.value_or(QString())) : QVariant(); }
   [[nodiscard]] QString typed() const { return _typed; }

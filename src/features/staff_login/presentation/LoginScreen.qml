@@ -12,8 +12,8 @@ Item {
     objectName: "login-screen"
 
     required property LoginController controller
-    readonly property string step: controller.step
-    readonly property bool staffStep: step === "staff"
+    readonly property int step: controller.step
+    readonly property bool staffStep: step === LoginController.Staff
 
     // Fills whatever shows it; laid out for 1440 × 900.
     width: parent ? parent.width : 1440
@@ -30,11 +30,11 @@ Item {
                  "Your back office on the same screen"]
         cardHeight: screen.staffStep ? 640 : 540
         keypad: screen.staffStep ? staffKeypad : null
-        form: screen.step === "code" ? codeStep
-              : screen.step === "twoStepSetup" ? twoStepSetupStep
-              : screen.step === "shop" ? shopStep
-              : screen.step === "till" ? tillStep
-              : screen.step === "ready" ? readyStep
+        form: screen.step === LoginController.Code ? codeStep
+              : screen.step === LoginController.TwoStepSetup ? twoStepSetupStep
+              : screen.step === LoginController.Shop ? shopStep
+              : screen.step === LoginController.Till ? tillStep
+              : screen.step === LoginController.Ready ? readyStep
               : screen.staffStep ? staffStep
               : ownerStep
     }

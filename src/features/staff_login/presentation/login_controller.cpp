@@ -43,14 +43,14 @@ LoginController::~LoginController() { dispose(); }
 
 // --- What the steps show ---
 
-QString LoginController::step() const {
-  if (_finished) return QStringLiteral("ready");
-  if (_twoStepNeed == TwoStepNeed::code) return QStringLiteral("code");
-  if (_twoStepNeed == TwoStepNeed::setup) return QStringLiteral("twoStepSetup");
-  if (_tillChoice) return QStringLiteral("till");
-  if (_shops) return QStringLiteral("shop");
-  if (!_session || !_session->identity()) return QStringLiteral("owner");
-  return QStringLiteral("staff");
+LoginController::Step LoginController::step() const {
+  if (_finished) return Step::Ready;
+  if (_twoStepNeed == TwoStepNeed::code) return Step::Code;
+  if (_twoStepNeed == TwoStepNeed::setup) return Step::TwoStepSetup;
+  if (_tillChoice) return Step::Till;
+  if (_shops) return Step::Shop;
+  if (!_session || !_session->identity()) return Step::Owner;
+  return Step::Staff;
 }
 
 QString LoginController::lead() const {

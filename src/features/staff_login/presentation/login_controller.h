@@ -33,8 +33,7 @@ class LoginController : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("made by the till's start-up with its services")
 
-  // "owner", "code", "twoStepSetup", "shop", "till", "ready" or "staff".
-  Q_PROPERTY(QString step READ step NOTIFY stepChanged)
+  Q_PROPERTY(Step step READ step NOTIFY stepChanged)
   // The brand panel's sentence, which depends on whether the PC is a till.
   Q_PROPERTY(QString lead READ lead NOTIFY stepChanged)
 
@@ -68,6 +67,10 @@ class LoginController : public QObject {
   Q_PROPERTY(StaffCodeEntry* entry READ entry CONSTANT)
 
  public:
+  // The owner's e-mail and password, the two-step code or the word to set it
+  // up, the shop and till lists, the till ready; then staff signing in.
+  enum class Step { Owner, Code, TwoStepSetup, Shop, Till, Ready, Staff };
+  Q_ENUM(Step)
   // Asks whether to take over a till another PC is using; yes only when the
   // owner confirmed. The screen's item is where the question opens.
   using MoveQuestion = std::function<QCoro::Task<bool>(QQuickItem* over, Instant now, TillChoice till)>;
@@ -78,7 +81,7 @@ class LoginController : public QObject {
                   QObject* parent = nullptr);
   ~LoginController() override;
 
-  [[nodiscard]] QString step() const;
+  [[nodiscard]] Step step() const;
   [[nodiscard]] QString lead() const;
   [[nodiscard]] QString email() const { return _email; }
   [[nodiscard]] QString password() const { return _password; }

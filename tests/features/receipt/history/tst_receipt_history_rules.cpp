@@ -145,6 +145,19 @@ class TestReceiptHistoryRules : public QObject {
     QCOMPARE(timeOnWheels(wheels), time);
   }
 
+  void theItemsUnderTheWheelsSpellTheTime_data() { wheelsShowATime_data(); }
+  void theItemsUnderTheWheelsSpellTheTime() {
+    QFETCH(QTime, time);
+    QFETCH(QString, hour);
+    QFETCH(int, minute);
+    QFETCH(QString, period);
+    const TimeWheels wheels = wheelsFor(time);
+    const TimeWheelItems& items = timeWheelItems();
+    QCOMPARE(items.hours.at(wheels.hour), hour);
+    QCOMPARE(items.minutes.at(wheels.minute), QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')));
+    QCOMPARE(items.periods.at(wheels.period), period);
+  }
+
   void wheelsReadTheirItemsWhereverTheyTurned() {
     // An endless wheel turned past its items reads the item it shows.
     QCOMPARE(timeOnWheels({.hour = 10 + 12 * 3, .minute = -1, .period = 1}), QTime(23, 59));

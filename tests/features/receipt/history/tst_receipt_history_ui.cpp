@@ -322,7 +322,7 @@ class TestReceiptHistoryUi : public QObject {
     screen.printing.failLoads = true;
     auto* failed = new ReceiptDialogController(
         "Receipt", [&] { return screen.printing.saleLines(sale, true); }, screen.printing);
-    QTRY_COMPARE(failed->face(), "failed");
+    QTRY_COMPARE(failed->face(), ReceiptHistory::Face::Failed);
     QVERIFY(!failed->failure().isEmpty());
     delete failed;
 
@@ -330,13 +330,13 @@ class TestReceiptHistoryUi : public QObject {
     screen.printing.failPrints = true;
     ReceiptDialogController dialog(
         "Receipt", [&] { return screen.printing.saleLines(sale, true); }, screen.printing);
-    QTRY_COMPARE(dialog.face(), "loaded");
+    QTRY_COMPARE(dialog.face(), ReceiptHistory::Face::Loaded);
     QSignalSpy toasts(&dialog, &ReceiptDialogController::toast);
     awaitTask(dialog.runPrint());
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.first().first().toString(),
              QStringLiteral("The receipt printer isn\u2019t working. Check it, then try again."));
-    QCOMPARE(dialog.printState(), "idle");  // ready to try again
+    QCOMPARE(dialog.printState(), ReceiptHistory::Print::Idle);  // ready to try again
   }
 
   void theTransactionHistorySteppingOpeningAndPrinting() {

@@ -35,7 +35,7 @@ struct Shop : SaleShop {
   }
   void now(Instant at) { clock.setPcNow(at); }
 
-  void waitForResults() const { QTRY_VERIFY(search.resultFace() != QLatin1String("loading")); }
+  void waitForResults() const { QTRY_VERIFY(search.resultFace() != ReceiptSearchController::ResultFace::Loading); }
   [[nodiscard]] QList<QString> found() const {
     QList<QString> numbers;
     for (const SaleRecord& sale : search.results()) numbers << sale.receiptNumber;
@@ -99,7 +99,7 @@ class TestReceiptSearch : public QObject {
     shop.search.setNumberText(QStringLiteral("https://receipts.example/r/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
     shop.search.search();
     shop.waitForResults();
-    QCOMPARE(shop.search.resultFace(), "empty");
+    QCOMPARE(shop.search.resultFace(), ReceiptSearchController::ResultFace::Empty);
     QCOMPARE(shop.search.emptyText(), "Try another receipt number. Older sales are in the back office.");
   }
 
@@ -144,7 +144,7 @@ class TestReceiptSearch : public QObject {
     shop.sellAt(utc(2025, 6, 15, 23, 5));   // 00:05 on the 16th
     shop.now(utc(2025, 6, 16, 8, 0));
 
-    shop.search.chooseWay(QStringLiteral("date"));
+    shop.search.chooseWay(ReceiptSearchController::Way::Date);
     QCOMPARE(shop.search.dayLabel(), "Today \u00b7 Mon 16 Jun");
     QVERIFY(!shop.search.canDayAfter());
     shop.search.dayBefore();
@@ -172,7 +172,7 @@ class TestReceiptSearch : public QObject {
     shop.sellAt(utc(2025, 6, 15, 0, 45), 250);   // 01:45
     shop.now(utc(2025, 6, 15, 12, 0));
 
-    shop.search.chooseWay(QStringLiteral("date"));
+    shop.search.chooseWay(ReceiptSearchController::Way::Date);
     shop.search.chooseDay(QDate(2025, 6, 15));
     QCOMPARE(shop.search.daysBack(), 0);
     // Around 00:30 the window keeps to the day: from midnight to 01:30.
@@ -201,7 +201,7 @@ class TestReceiptSearch : public QObject {
     shop.search.setAmountText(QStringLiteral("1.00"));
     shop.search.search();
     shop.waitForResults();
-    QCOMPARE(shop.search.resultFace(), "empty");
+    QCOMPARE(shop.search.resultFace(), ReceiptSearchController::ResultFace::Empty);
     QCOMPARE(shop.search.emptyText(), "Try another time or amount. Older sales are in the back office.");
   }
 
@@ -212,7 +212,7 @@ class TestReceiptSearch : public QObject {
     shop.search.setNumberText(QStringLiteral("3-000"));
     shop.search.search();
     shop.waitForResults();
-    QCOMPARE(shop.search.resultFace(), "failed");
+    QCOMPARE(shop.search.resultFace(), ReceiptSearchController::ResultFace::Failed);
     QCOMPARE(shop.search.failure(), "Something went wrong. Nothing was saved; please try again.");
     QVERIFY(shop.search.rows().isEmpty());
     QVERIFY(!shop.search.canShowMore());

@@ -783,8 +783,8 @@ class TestPowerSyncShiftRepository : public QObject {
     till.exec(sql, {"r-milk", "paid_out", "Milk"});
     till.exec(sql, {"r-change", "paid_in", "Change"});
     std::optional<QList<CashReason>> paidOut;
-    const std::unique_ptr<ShiftWatch> watch =
-        till.shifts.watchPaidOutReasons([&paidOut](const QList<CashReason>& reasons) { paidOut = reasons; });
+    const std::unique_ptr<ShiftWatch> watch = till.shifts.watchReasons(
+        ReasonKind::paidOut, [&paidOut](const QList<CashReason>& reasons) { paidOut = reasons; });
     QTRY_VERIFY(paidOut.has_value());
     QCOMPARE(paidOut->size(), 1);
     QCOMPARE(paidOut->first().name, QStringLiteral("Milk"));

@@ -1,7 +1,10 @@
 // What every shift store must do alike, run against the till database's and
 // the demo shop's: opening a shift, cash movements, X and Z numbers, the Z
-// close, hand-overs, and the same figures for the same day of records.
+// close, hand-overs, the same figures for the same day of records, and each
+// kind of reason watched from its own list.
 #include <QTest>
+
+#include <QHash>
 
 #include <chrono>
 #include <memory>
@@ -20,6 +23,15 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Where the demo shop keeps each kind's reasons, by the kind's stored name.
+QHash<QString, QList<CashReason> MockStore::*> demoLists() {
+  return {
+      {QStringLiteral("no_sale"), &MockStore::noSaleReasons}, {QStringLiteral("no_float"), &MockStore::noFloatReasons},
+      {QStringLiteral("waste"), &MockStore::wastageReasons},  {QStringLiteral("hold"), &MockStore::holdReasons},
+      {QStringLiteral("void"), &MockStore::voidReasons},      {QStringLiteral("refund"), &MockStore::refundReasons},
+      {QStringLiteral("paid_in"), &MockStore::paidInReasons}, {QStringLiteral("paid_out"), &MockStore::paidOutReasons}};
+}
 
 // One shift store with a way to put sales and refunds beside its records, as
 // the sale store of the same kind would.
@@ -89,6 +101,28 @@ class Subject {
   [[nodiscard]] PrintedShiftReport report(const Shift& shift, bool z, std::int64_t number) const {
     return PrintedShiftReport{
         shift.id, z, number, QStringLiteral("%1-%2").arg(z ? "Z" : "X").arg(number), now(), QStringLiteral("ann")};
+  }
+
+  // Leaves the shop with no reasons of any kind.
+  void clearReasons() const {
+    if (database()) {
+      awaitTask(_till->db->execute(QStringLiteral("DELETE FROM reasons"), {}));
+      return;
+    }
+    for (QList<CashReason> MockStore::*list : demoLists()) ((*_store).*list).clear();
+    _store->changed();
+  }
+
+  // A reason of the kind stored under `storedKind`, after the reasons it has.
+  void addReason(const QString& storedKind, const QString& id) const {
+    if (database()) {
+      const int sort = awaitTask(_till->db->getAll(QStringLiteral("SELECT id FROM reasons"), {})).size();
+      _rows->insert("reasons",
+                    {{"id", id}, {"site_id", "s1"}, {"kind", storedKind}, {"name", id}, {"active", 1}, {"sort", sort}});
+      return;
+    }
+    ((*_store).*demoLists().value(storedKind)).append(CashReason{id, id, id});
+    _store->changed();
   }
 
   [[nodiscard]] ZClose zClose(const Shift& shift, std::int64_t number) const {
@@ -193,6 +227,33 @@ class TestShiftRepositoryContract : public QObject {
     // A count of the shift that has ended changes nothing.
     QCOMPARE(awaitTask(subject.shifts->recordHandover(shift, 0, "ann", HandoverOptions{.endShift = true})), next);
     QCOMPARE(awaitTask(subject.shifts->currentShift()), next);
+  }
+
+  void eachKindOfReasonIsWatchedFromItsOwnList_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("storedKind");
+    for (const char* store : {"database", "memory"}) {
+      for (const char* storedKind : {"no_sale", "no_float", "waste", "hold", "void", "refund", "paid_in", "paid_out"}) {
+        QTest::addRow("%s %s", store, storedKind) << QString::fromLatin1(store) << QString::fromLatin1(storedKind);
+      }
+    }
+  }
+  void eachKindOfReasonIsWatchedFromItsOwnList() {
+    QFETCH(QString, kind);
+    QFETCH(QString, storedKind);
+    const std::optional<ReasonKind> reasonKind = reasonKindFromText(storedKind);
+    QVERIFY(reasonKind);
+    Subject subject(kind);
+    subject.clearReasons();
+    for (const QString& each : demoLists().keys()) subject.addReason(each, each + QStringLiteral("-1"));
+    std::optional<QList<CashReason>> answer;
+    const std::unique_ptr<ShiftWatch> watch =
+        subject.shifts->watchReasons(*reasonKind, [&answer](const QList<CashReason>& reasons) { answer = reasons; });
+    QTRY_VERIFY(answer);
+    QTRY_COMPARE(idsOf(*answer), QStringList{storedKind + QStringLiteral("-1")});
+    // The watch goes on: a reason added to the kind reaches it, after the first.
+    subject.addReason(storedKind, storedKind + QStringLiteral("-2"));
+    QTRY_COMPARE(idsOf(*answer), (QStringList{storedKind + QStringLiteral("-1"), storedKind + QStringLiteral("-2")}));
   }
 
   // The same day written through either store gives the same figures.

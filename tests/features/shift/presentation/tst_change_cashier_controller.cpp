@@ -41,7 +41,7 @@ class TestChangeCashierController : public QObject {
     demo.session.till = sampleTillIdentity();
     ChangeCashierController dialog(demo.session.inputs());
     QCOMPARE(dialog.place(), "High Street - Till 1 - Shift change - Count the till");
-    QCOMPARE(dialog.face(), "counting");
+    QCOMPARE(dialog.face(), ChangeCashierController::Face::Counting);
     keyIn(dialog.counter(), 2000, "10000");
     keyIn(dialog.counter(), 20, "140");
     QCOMPARE(dialog.counter()->totalText(), "£101.40");
@@ -107,7 +107,7 @@ class TestChangeCashierController : public QObject {
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
             .arg(clientSchema().find(u"shift_handovers")->storageTable())));
     ChangeCashierController dialog(session.inputs());
-    QTRY_COMPARE(dialog.face(), "counting");
+    QTRY_COMPARE(dialog.face(), ChangeCashierController::Face::Counting);
     keyIn(dialog.counter(), 1000, "3000");
 
     awaitTask(dialog.runHandOver());

@@ -95,7 +95,7 @@ class TestOpenTillController : public QObject {
     QTRY_VERIFY(screen.noFloatPicker());
     ReasonPicker* picker = screen.noFloatPicker();
     QCOMPARE(picker->title(), "No float");
-    QCOMPARE(picker->face(), "typed");  // the shop has no no-float reasons
+    QCOMPARE(picker->face(), ReasonPicker::Face::Typed);  // the shop has no no-float reasons
     picker->setTyped("   ");
     QVERIFY(!picker->canConfirm());
     picker->dismiss();

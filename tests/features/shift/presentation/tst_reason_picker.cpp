@@ -44,7 +44,7 @@ class TestReasonPicker : public QObject {
     demo.store->noFloatReasons = {reason("r1", "Banked"), reason("r2", "Stolen")};
     ShiftReasonLists lists(demo.shifts);
     ReasonPicker picker(ReasonPickerUse::noFloat(), lists.noFloatReasons());
-    QCOMPARE(picker.face(), "chips");
+    QCOMPARE(picker.face(), ReasonPicker::Face::Chips);
     QCOMPARE(picker.chips().at(1).toMap().value("key").toString(), "no-float-reason-r2");
 
     picker.choose("r2");
@@ -76,7 +76,7 @@ class TestReasonPicker : public QObject {
     Demo demo;
     ShiftReasonLists lists(demo.shifts);
     ReasonPicker picker(ReasonPickerUse::noSale(), lists.noSaleReasons());
-    QCOMPARE(picker.face(), "typed");
+    QCOMPARE(picker.face(), ReasonPicker::Face::Typed);
     QCOMPARE(picker.typedKey(), "no-sale-reason-typed");
     QCOMPARE(picker.actionKey(), "no-sale-open");
     picker.setTyped("   ");
@@ -100,10 +100,10 @@ class TestReasonPicker : public QObject {
     Demo demo;
     ShiftReasonLists lists(demo.shifts);
     ReasonPicker picker(ReasonPickerUse::noFloat(), lists.noFloatReasons());
-    QCOMPARE(picker.face(), "typed");
+    QCOMPARE(picker.face(), ReasonPicker::Face::Typed);
     demo.store->noFloatReasons = {reason("r1", "Banked")};
     demo.store->changed();
-    QTRY_COMPARE(picker.face(), "chips");
+    QTRY_COMPARE(picker.face(), ReasonPicker::Face::Chips);
   }
 
   void noSaleWithoutARequiredReasonAsksNothing() {

@@ -113,34 +113,32 @@ class TestLoginController : public QObject {
     screen.controller.typeEmail(email);
     screen.controller.typePassword(password);
     screen.signIn();
-    QCOMPARE(screen.controller.step(), QStringLiteral("owner"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Owner);
     QCOMPARE(screen.controller.error(), QStringLiteral("Enter your email and password."));
     QVERIFY(screen.auth->calls.isEmpty());
   }
 
   void eachAnswerOfTheServiceLeadsToItsStep_data() {
     QTest::addColumn<ScriptedAuth::Answer>("answer");
-    QTest::addColumn<QString>("step");
+    QTest::addColumn<LoginController::Step>("step");
     QTest::addColumn<QString>("error");
     auto throwing = [](auto error) { return ScriptedAuth::Answer([error]() -> TillSetup { throw error; }); };
-    QTest::newRow("code") << throwing(TwoStepException(TwoStepNeed::code)) << "code"
-                          << "";
-    QTest::newRow("not set up") << throwing(TwoStepException(TwoStepNeed::setup)) << "twoStepSetup"
+    QTest::newRow("code") << throwing(TwoStepException(TwoStepNeed::code)) << LoginController::Step::Code << "";
+    QTest::newRow("not set up") << throwing(TwoStepException(TwoStepNeed::setup)) << LoginController::Step::TwoStepSetup
                                 << "";
-    QTest::newRow("shop") << throwing(shopQuestion()) << "shop"
-                          << "";
-    QTest::newRow("till") << throwing(tillQuestion({till("1", false)})) << "till"
-                          << "";
-    QTest::newRow("refused") << throwing(AuthException(QStringLiteral("Email or password is incorrect."))) << "owner"
-                             << "Email or password is incorrect.";
-    QTest::newRow("unexpected") << throwing(std::runtime_error("answer of the wrong shape")) << "owner"
+    QTest::newRow("shop") << throwing(shopQuestion()) << LoginController::Step::Shop << "";
+    QTest::newRow("till") << throwing(tillQuestion({till("1", false)})) << LoginController::Step::Till << "";
+    QTest::newRow("refused") << throwing(AuthException(QStringLiteral("Email or password is incorrect.")))
+                             << LoginController::Step::Owner << "Email or password is incorrect.";
+    QTest::newRow("unexpected") << throwing(std::runtime_error("answer of the wrong shape"))
+                                << LoginController::Step::Owner
                                 << "Something went wrong. Nothing was saved; please try again.";
-    QTest::newRow("finished") << ScriptedAuth::Answer([] { return TillSetup{highStreetTill()}; }) << "ready"
-                              << "";
+    QTest::newRow("finished") << ScriptedAuth::Answer([] { return TillSetup{highStreetTill()}; })
+                              << LoginController::Step::Ready << "";
   }
   void eachAnswerOfTheServiceLeadsToItsStep() {
     QFETCH(ScriptedAuth::Answer, answer);
-    QFETCH(QString, step);
+    QFETCH(LoginController::Step, step);
     QFETCH(QString, error);
     Enrolling screen;
     screen.auth->delay = 300ms;
@@ -159,7 +157,7 @@ class TestLoginController : public QObject {
     QCOMPARE(screen.auth->calls.size(), 1);
     QCOMPARE(screen.auth->calls.first().email, kEmail);
     QCOMPARE(screen.auth->calls.first().password, kPassword);
-    if (step != QStringLiteral("owner")) QVERIFY(!steps.isEmpty());
+    if (step != LoginController::Step::Owner) QVERIFY(!steps.isEmpty());
   }
 
   void aSecondTapWhileBusyAsksNothing() {
@@ -172,7 +170,7 @@ class TestLoginController : public QObject {
     screen.controller.signIn();
     screen.clock.advance(500ms);
     QCOMPARE(screen.auth->calls.size(), 1);
-    QCOMPARE(screen.controller.step(), QStringLiteral("shop"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Shop);
   }
 
   void theCodeStepPassesOnlyTheCodeAndAWrongOneEmptiesTheBoxes() {
@@ -195,7 +193,7 @@ class TestLoginController : public QObject {
     QCOMPARE(screen.auth->calls.size(), 2);
     QCOMPARE(screen.auth->calls.at(1).answers.twoStepCode, QStringLiteral("123456"));
     QVERIFY(!screen.auth->calls.at(1).answers.siteId && !screen.auth->calls.at(1).answers.pick);
-    QCOMPARE(screen.controller.step(), QStringLiteral("code"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Code);
     QCOMPARE(screen.controller.error(), QStringLiteral("That code has run out"));
     QCOMPARE(screen.controller.code(), QString());
 
@@ -209,7 +207,7 @@ class TestLoginController : public QObject {
     screen.controller.typeCode(QStringLiteral("654321"));
     screen.controller.continueWithCode();
     screen.clock.runDue();
-    QCOMPARE(screen.controller.step(), QStringLiteral("shop"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Shop);
   }
 
   void shopsNameTheirWorkspaceOnlyWhenThereAreSeveral_data() {
@@ -243,14 +241,14 @@ class TestLoginController : public QObject {
 
     screen.controller.chooseShop(QStringLiteral("site-b"));
     screen.clock.runDue();
-    QCOMPARE(screen.controller.step(), QStringLiteral("till"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Till);
     QCOMPARE(screen.auth->calls.at(1).answers.siteId, QStringLiteral("site-b"));
     QVERIFY(!screen.auth->calls.at(1).answers.pick && !screen.auth->calls.at(1).answers.twoStepCode);
 
     // A refusal stays on the till step as a sentence.
     screen.controller.chooseTill(QStringLiteral("1"));
     screen.clock.runDue();
-    QCOMPARE(screen.controller.step(), QStringLiteral("till"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Till);
     QCOMPARE(screen.controller.error(), QStringLiteral("Too many tries. Wait a minute, then try again."));
     QCOMPARE(screen.auth->calls.at(2).answers.pick, (TillPick{QStringLiteral("1"), false}));
     QCOMPARE(screen.auth->calls.at(2).answers.siteId, QStringLiteral("site-b"));
@@ -259,7 +257,7 @@ class TestLoginController : public QObject {
     screen.clock.runDue();
     QCOMPARE(screen.auth->calls.at(3).answers.pick, (TillPick{std::nullopt, false}));
     QCOMPARE(screen.auth->calls.at(3).answers.siteId, QStringLiteral("site-b"));
-    QCOMPARE(screen.controller.step(), QStringLiteral("ready"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Ready);
     QCOMPARE(screen.controller.readyLine(), QStringLiteral("High Street · Back till"));
   }
 
@@ -272,11 +270,11 @@ class TestLoginController : public QObject {
       screen.controller.chooseShop(QStringLiteral("site-b"));
       screen.clock.runDue();
       screen.controller.back();
-      QCOMPARE(screen.controller.step(), QStringLiteral("shop"));
+      QCOMPARE(screen.controller.step(), LoginController::Step::Shop);
       QCOMPARE(screen.auth->cancels, 0);
       screen.controller.back();
       screen.clock.runDue();
-      QCOMPARE(screen.controller.step(), QStringLiteral("owner"));
+      QCOMPARE(screen.controller.step(), LoginController::Step::Owner);
       QCOMPARE(screen.auth->cancels, 1);
     }
     {
@@ -286,7 +284,7 @@ class TestLoginController : public QObject {
       screen.signIn();
       screen.controller.back();
       screen.clock.runDue();
-      QCOMPARE(screen.controller.step(), QStringLiteral("owner"));
+      QCOMPARE(screen.controller.step(), LoginController::Step::Owner);
       QCOMPARE(screen.auth->cancels, 1);
       QCOMPARE(screen.controller.email(), kEmail);
       QCOMPARE(screen.controller.password(), kPassword);
@@ -300,7 +298,7 @@ class TestLoginController : public QObject {
     screen.controller.typeCode(QStringLiteral("12"));
     screen.controller.back();
     screen.clock.runDue();
-    QCOMPARE(screen.controller.step(), QStringLiteral("owner"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Owner);
     QCOMPARE(screen.controller.code(), QString());
     QVERIFY(!screen.controller.hasError());
     QCOMPARE(screen.auth->cancels, 1);
@@ -354,7 +352,7 @@ class TestLoginController : public QObject {
     QCOMPARE(shopTimeZoneName(), QStringLiteral("Europe/London"));
     // Closed without an answer: nothing sent, the till step as it was.
     QCOMPARE(screen.auth->calls.size(), 1);
-    QCOMPARE(screen.controller.step(), QStringLiteral("till"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Till);
 
     answer = true;
     screen.controller.chooseTill(QStringLiteral("1"));
@@ -362,7 +360,7 @@ class TestLoginController : public QObject {
     QCOMPARE(screen.auth->calls.size(), 2);
     QCOMPARE(screen.auth->calls.at(1).answers.pick, (TillPick{QStringLiteral("1"), true}));
     QCOMPARE(screen.auth->calls.at(1).answers.siteId, QStringLiteral("site-b"));
-    QCOMPARE(screen.controller.step(), QStringLiteral("ready"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Ready);
   }
 
   void aFinishedSetUpTakesTheMovedNoteAwayAndLeadsToStaffSignIn() {
@@ -375,17 +373,17 @@ class TestLoginController : public QObject {
     screen.signIn();
     QVERIFY(!screen.controller.tillMoved());
     QCOMPARE(moved.size(), 1);
-    QCOMPARE(screen.controller.step(), QStringLiteral("ready"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Ready);
     QVERIFY(screen.session.finished.isEmpty());
 
     // Straight from ready to staff sign-in: the owner step never flashes up.
-    QStringList stepsShown;
+    QList<LoginController::Step> stepsShown;
     connect(&screen.controller, &LoginController::stepChanged, this, [&] { stepsShown << screen.controller.step(); });
     screen.controller.startSelling();
     screen.clock.runDue();
-    QVERIFY2(!stepsShown.contains(QStringLiteral("owner")), qPrintable(stepsShown.join(',')));
+    QVERIFY(!stepsShown.contains(LoginController::Step::Owner));
     QCOMPARE(screen.session.finished, (QList<TillSetup>{TillSetup{highStreetTill()}}));
-    QCOMPARE(screen.controller.step(), QStringLiteral("staff"));
+    QCOMPARE(screen.controller.step(), LoginController::Step::Staff);
     QCOMPARE(screen.controller.tillShop(), QStringLiteral("High Street"));
     QCOMPARE(screen.controller.tillBusiness(), QStringLiteral("Corner Shop Ltd · Back till"));
     QCOMPARE(screen.controller.lead(), QStringLiteral("Pick your name and enter the PIN your owner gave you."));
@@ -400,7 +398,7 @@ class TestLoginController : public QObject {
     screen->controller.signIn();
     screen->controller.dispose();
     screen->clock.advance(1s);
-    QCOMPARE(screen->controller.step(), QStringLiteral("owner"));
+    QCOMPARE(screen->controller.step(), LoginController::Step::Owner);
     QVERIFY(screen->controller.busy());
 
     // Destroyed mid-wait: the answer lands on nothing.
@@ -562,17 +560,17 @@ class TestLoginController : public QObject {
     controller.typePassword(MockAuthRepository::kDemoPassword);
     controller.signIn();
     clock.advance(MockAuthRepository::kDelay);
-    QCOMPARE(controller.step(), QStringLiteral("code"));
+    QCOMPARE(controller.step(), LoginController::Step::Code);
     controller.typeCode(MockAuthRepository::kDemoTwoStepCode);
     controller.continueWithCode();
     clock.advance(MockAuthRepository::kDelay);
-    QCOMPARE(controller.step(), QStringLiteral("shop"));
+    QCOMPARE(controller.step(), LoginController::Step::Shop);
     QCOMPARE(controller.shops().size(), 2);
     controller.chooseShop(controller.shops().value(1).toMap().value("id").toString());
     clock.advance(MockAuthRepository::kDelay);
-    QCOMPARE(controller.step(), QStringLiteral("ready"));
+    QCOMPARE(controller.step(), LoginController::Step::Ready);
     controller.startSelling();
-    QCOMPARE(controller.step(), QStringLiteral("staff"));
+    QCOMPARE(controller.step(), LoginController::Step::Staff);
   }
 };
 

@@ -102,31 +102,31 @@ class TestLoginEnrolment : public QObject {
     });
 
     _controller->signIn();
-    QTRY_COMPARE(_controller->step(), QStringLiteral("code"));
+    QTRY_COMPARE(_controller->step(), LoginController::Step::Code);
     QVERIFY(!_controller->busy());
 
     _controller->typeCode(QStringLiteral("111111"));
     _controller->continueWithCode();
     QTRY_VERIFY(!_controller->busy());
-    QCOMPARE(_controller->step(), QStringLiteral("code"));
+    QCOMPARE(_controller->step(), LoginController::Step::Code);
     QCOMPARE(_controller->error(), QStringLiteral("That code has run out"));
     QCOMPARE(_controller->code(), QString());
 
     _controller->typeCode(kCode);
     _controller->continueWithCode();
-    QTRY_COMPARE(_controller->step(), QStringLiteral("shop"));
+    QTRY_COMPARE(_controller->step(), LoginController::Step::Shop);
     QCOMPARE(_controller->shops().value(0).toMap().value("detail").toString(), QStringLiteral("Corner Shop Ltd"));
     QCOMPARE(_controller->shops().value(1).toMap().value("detail").toString(), QStringLiteral("Harbour Stores"));
 
     _controller->chooseShop(QStringLiteral("site-b"));
-    QTRY_COMPARE(_controller->step(), QStringLiteral("till"));
+    QTRY_COMPARE(_controller->step(), LoginController::Step::Till);
     QCOMPARE(_controller->tills().value(0).toMap().value("status").toString(), QStringLiteral("Already in use"));
     QVERIFY(_controller->tills().value(0).toMap().value("recent").toBool());
     QCOMPARE(_controller->tills().value(1).toMap().value("status").toString(), QStringLiteral("Waiting for a PC"));
 
     _enrol = jsonReply(200, envelopeOk(enrolled()));
     _controller->chooseTill(QStringLiteral("till-1"));
-    QTRY_COMPARE(_controller->step(), QStringLiteral("ready"));
+    QTRY_COMPARE(_controller->step(), LoginController::Step::Ready);
     QVERIFY(asked);
     QCOMPARE(_controller->readyLine(), QStringLiteral("Hillside · Front till"));
     const FakeRequest enrol = _fixture->backend.requestsTo(QStringLiteral("/tills/enrol")).last();
@@ -140,7 +140,7 @@ class TestLoginEnrolment : public QObject {
 
     _controller->startSelling();
     QCOMPARE(_session->finished.size(), 1);
-    QCOMPARE(_controller->step(), QStringLiteral("staff"));
+    QCOMPARE(_controller->step(), LoginController::Step::Staff);
   }
 
   void backFromTheTillsOfTheOnlyShopSignsTheOwnerOut() {
@@ -148,15 +148,15 @@ class TestLoginEnrolment : public QObject {
     _workspaces =
         Json::array({workspace("ws-2", "Harbour Stores", Json::array({shop("site-b", "Hillside", "3 Church Lane")}))});
     _controller->signIn();
-    QTRY_COMPARE(_controller->step(), QStringLiteral("till"));
+    QTRY_COMPARE(_controller->step(), LoginController::Step::Till);
     _controller->back();
-    QCOMPARE(_controller->step(), QStringLiteral("owner"));
+    QCOMPARE(_controller->step(), LoginController::Step::Owner);
     QTRY_COMPARE(_fixture->backend.requestsTo(QStringLiteral("/auth/sign-out")).size(), 1);
     QCOMPARE(_controller->email(), kEmail);
 
     // The next sign-in sends the password again.
     _controller->signIn();
-    QTRY_COMPARE(_controller->step(), QStringLiteral("till"));
+    QTRY_COMPARE(_controller->step(), LoginController::Step::Till);
     QCOMPARE(_fixture->backend.requestsTo(QStringLiteral("/auth/sign-in/email")).size(), 2);
   }
 

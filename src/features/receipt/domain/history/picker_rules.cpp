@@ -27,6 +27,18 @@ bool sameMonth(QDate a, QDate b) { return a.year() == b.year() && a.month() == b
 
 bool dayAllowed(QDate day, QDate first, QDate last) { return day >= first && day <= last; }
 
+const TimeWheelItems& timeWheelItems() {
+  static const TimeWheelItems items = [] {
+    TimeWheelItems made;
+    for (int hour = 1; hour <= 12; ++hour) made.hours << QString::number(hour);
+    for (int minute = 0; minute < 60; ++minute)
+      made.minutes << QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0'));
+    made.periods = {QStringLiteral("AM"), QStringLiteral("PM")};
+    return made;
+  }();
+  return items;
+}
+
 TimeWheels wheelsFor(QTime time) {
   const int ofPeriod = time.hour() % 12;
   return {ofPeriod == 0 ? 11 : ofPeriod - 1, time.minute(), time.hour() >= 12 ? 1 : 0};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <QStringList>
 #include <QTime>
 
 // --- The month calendar ---
@@ -32,6 +33,14 @@ struct TimeWheels {
 
   bool operator==(const TimeWheels&) const = default;
 };
+
+// The items the wheels show, in position order.
+struct TimeWheelItems {
+  QStringList hours;
+  QStringList minutes;
+  QStringList periods;
+};
+[[nodiscard]] const TimeWheelItems& timeWheelItems();
 
 // The wheels showing a time of day: midnight and noon show "12".
 [[nodiscard]] TimeWheels wheelsFor(QTime time);

@@ -30,7 +30,7 @@ Item {
             Item {
                 width: parent.width
                 height: 160
-                visible: root.controller.face === "loading"
+                visible: root.controller.face === ReceiptHistory.Loading
 
                 BusyIndicator {
                     anchors.centerIn: parent
@@ -41,7 +41,7 @@ Item {
             PosNote {
                 objectName: "found-receipt-failure"
                 width: parent.width
-                visible: root.controller.face === "failed"
+                visible: root.controller.face === ReceiptHistory.Failed
                 failure: true
                 text: root.controller.failure
             }
@@ -50,7 +50,7 @@ Item {
                 objectName: "receipt"
                 width: parent.width
                 height: paper.implicitHeight + 32
-                visible: root.controller.face === "loaded"
+                visible: root.controller.face === ReceiptHistory.Loaded
                 radius: 12
                 color: PosColor.white
                 border.width: 1

@@ -24,7 +24,7 @@ Item {
         title: root.controller.title
         maxWidth: 440
         closeKey: "close-receipt"
-        action: root.controller.face === "loaded" ? printButton : null
+        action: root.controller.face === ReceiptHistory.Loaded ? printButton : null
         onClosed: root.controller.dismiss()
 
         Column {
@@ -34,7 +34,7 @@ Item {
             Item {
                 width: parent.width
                 height: 160
-                visible: root.controller.face === "loading"
+                visible: root.controller.face === ReceiptHistory.Loading
 
                 BusyIndicator {
                     anchors.centerIn: parent
@@ -45,7 +45,7 @@ Item {
             PosNote {
                 objectName: "receipt-failure"
                 width: parent.width
-                visible: root.controller.face === "failed"
+                visible: root.controller.face === ReceiptHistory.Failed
                 failure: true
                 text: root.controller.failure
             }
@@ -54,7 +54,7 @@ Item {
                 objectName: "receipt"
                 width: parent.width
                 height: paper.implicitHeight + 32
-                visible: root.controller.face === "loaded"
+                visible: root.controller.face === ReceiptHistory.Loaded
                 radius: 12
                 color: PosColor.white
                 border.width: 1
@@ -78,9 +78,9 @@ Item {
             objectName: "print-receipt"
             height: 72
             kind: "primary"
-            icon: root.controller.printState === "printed" ? "check" : "print"
+            icon: root.controller.printIcon
             label: root.controller.printLabel
-            action: root.controller.printState === "idle" ? () => root.controller.print() : null
+            action: root.controller.printState === ReceiptHistory.Idle ? () => root.controller.print() : null
         }
     }
 }

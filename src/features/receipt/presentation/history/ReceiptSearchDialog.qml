@@ -116,23 +116,23 @@ Item {
                         width: 210
                         height: 52
                         label: "Receipt number"
-                        selected: root.controller.way === "number"
-                        action: () => root.controller.chooseWay("number")
+                        selected: root.controller.way === ReceiptSearchController.Number
+                        action: () => root.controller.chooseWay(ReceiptSearchController.Number)
                     }
                     PosChoiceChip {
                         objectName: "find-receipt-by-date"
                         width: 210
                         height: 52
                         label: "Date and time"
-                        selected: root.controller.way === "date"
-                        action: () => root.controller.chooseWay("date")
+                        selected: root.controller.way === ReceiptSearchController.Date
+                        action: () => root.controller.chooseWay(ReceiptSearchController.Date)
                     }
                 }
 
                 Column {
                     objectName: "find-receipt-number-form"
                     width: parent.width
-                    visible: root.controller.way === "number"
+                    visible: root.controller.way === ReceiptSearchController.Number
                     spacing: 10
 
                     Caption { text: "Receipt number" }
@@ -156,7 +156,7 @@ Item {
                 Column {
                     objectName: "find-receipt-date-form"
                     width: parent.width
-                    visible: root.controller.way === "date"
+                    visible: root.controller.way === ReceiptSearchController.Date
                     spacing: 16
 
                     Column {
@@ -286,14 +286,14 @@ Item {
 
                     BusyIndicator {
                         anchors.centerIn: parent
-                        running: root.controller.resultFace === "loading"
+                        running: root.controller.resultFace === ReceiptSearchController.Loading
                         visible: running
                     }
 
                     PosNote {
                         objectName: "find-receipt-failure"
                         width: parent.width
-                        visible: root.controller.resultFace === "failed"
+                        visible: root.controller.resultFace === ReceiptSearchController.Failed
                         failure: true
                         text: root.controller.failure
                     }
@@ -301,7 +301,7 @@ Item {
                     PosEmptyState {
                         objectName: "find-receipt-empty"
                         anchors.fill: parent
-                        visible: root.controller.resultFace === "empty"
+                        visible: root.controller.resultFace === ReceiptSearchController.Empty
                         icon: "receipt_long"
                         title: "No sales found"
                         message: root.controller.emptyText
@@ -311,7 +311,7 @@ Item {
                         id: list
                         objectName: "find-receipt-list"
                         anchors.fill: parent
-                        visible: root.controller.resultFace === "list"
+                        visible: root.controller.resultFace === ReceiptSearchController.List
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         model: root.controller.rows

@@ -77,14 +77,14 @@ Item {
                     objectName: "time-picker-hour"
                     width: parent.width / 3
                     name: "hour"
-                    model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"]
+                    model: root.controller.hourItems
                     turned: root.controller.hour
                 }
                 Wheel {
                     objectName: "time-picker-minute"
                     width: parent.width / 3
                     name: "minute"
-                    model: Array.from({ length: 60 }, (_, n) => (n < 10 ? "0" : "") + n)
+                    model: root.controller.minuteItems
                     turned: root.controller.minute
                 }
                 Wheel {
@@ -92,7 +92,7 @@ Item {
                     width: parent.width / 3
                     name: "period"
                     wrap: false
-                    model: ["AM", "PM"]
+                    model: root.controller.periodItems
                     turned: root.controller.period
                 }
             }

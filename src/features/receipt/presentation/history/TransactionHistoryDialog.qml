@@ -169,14 +169,14 @@ Item {
 
                 BusyIndicator {
                     anchors.centerIn: parent
-                    running: root.controller.face === "loading"
+                    running: root.controller.face === ReceiptHistory.Loading
                     visible: running
                 }
 
                 PosNote {
                     objectName: "history-failure"
                     width: parent.width
-                    visible: root.controller.face === "failed"
+                    visible: root.controller.face === ReceiptHistory.Failed
                     failure: true
                     text: root.controller.failure
                 }
@@ -186,7 +186,7 @@ Item {
                     width: 440
                     height: parent.height
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: root.controller.face === "loaded"
+                    visible: root.controller.face === ReceiptHistory.Loaded
                     contentWidth: width
                     contentHeight: paperCard.height
                     clip: true
@@ -248,7 +248,7 @@ Item {
             kind: "primary"
             icon: root.controller.printIcon
             label: root.controller.printLabel
-            action: root.controller.printState === "idle" ? () => root.controller.print() : null
+            action: root.controller.printState === ReceiptHistory.Idle ? () => root.controller.print() : null
         }
     }
 }

@@ -41,7 +41,7 @@ QCoro::Task<> FoundReceiptController::load() {
 }
 
 bool FoundReceiptController::refundOffered() const {
-  if (_load.state != LinesLoad::State::loaded || _sale.voided) return false;
+  if (_load.state != ReceiptHistory::Face::Loaded || _sale.voided) return false;
   return !_refundsEnabled || _refundsEnabled().value_or(true);
 }
 

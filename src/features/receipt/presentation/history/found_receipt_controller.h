@@ -25,7 +25,7 @@ class FoundReceiptController : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("made by the receipt search")
   Q_PROPERTY(QString title READ title CONSTANT)
-  Q_PROPERTY(QString face READ face NOTIFY changed)
+  Q_PROPERTY(ReceiptHistory::Face face READ face NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
   // The loaded receipt as the paper view draws it.
   Q_PROPERTY(ReceiptPaperModel* paper READ paper CONSTANT)
@@ -42,7 +42,7 @@ class FoundReceiptController : public QObject {
                          RefundsEnabled refundsEnabled, QObject* parent = nullptr);
 
   [[nodiscard]] QString title() const;
-  [[nodiscard]] QString face() const { return _load.face(); }
+  [[nodiscard]] ReceiptHistory::Face face() const { return _load.state; }
   [[nodiscard]] QString failure() const { return _load.failure; }
   [[nodiscard]] ReceiptPaperModel* paper() const { return _paper; }
   [[nodiscard]] const ReceiptLines& loadedLines() const { return _load.lines; }

@@ -2,20 +2,27 @@
 
 #include "keelson/errors.h"
 
-QString LinesLoad::face() const {
-  switch (state) {
-    case State::loading:
-      return QStringLiteral("loading");
-    case State::failed:
-      return QStringLiteral("failed");
-    case State::loaded:
-      return QStringLiteral("loaded");
-    case State::none:
-      break;
-  }
-  return {};
+void LinesLoad::fail(const std::exception_ptr& error) {
+  *this = LinesLoad{ReceiptHistory::Face::Failed, {}, describeError(error, currentStack(), QStringLiteral("receipt"))};
 }
 
-void LinesLoad::fail(const std::exception_ptr& error) {
-  *this = LinesLoad{State::failed, {}, describeError(error, currentStack(), QStringLiteral("receipt"))};
+ReceiptHistory::Print printStateOf(bool printing, bool printed) {
+  if (printing) return ReceiptHistory::Print::Printing;
+  return printed ? ReceiptHistory::Print::Printed : ReceiptHistory::Print::Idle;
+}
+
+QString printLabelOf(ReceiptHistory::Print state) {
+  switch (state) {
+    case ReceiptHistory::Print::Printing:
+      return QStringLiteral("Printing\u2026");
+    case ReceiptHistory::Print::Printed:
+      return QStringLiteral("Printed");
+    case ReceiptHistory::Print::Idle:
+      break;
+  }
+  return QStringLiteral("Print receipt");
+}
+
+QString printIconOf(ReceiptHistory::Print state) {
+  return state == ReceiptHistory::Print::Printed ? QStringLiteral("check") : QStringLiteral("print");
 }

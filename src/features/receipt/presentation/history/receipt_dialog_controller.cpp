@@ -35,20 +35,10 @@ QCoro::Task<> ReceiptDialogController::load(LoadLines load) {
   emit changed();
 }
 
-QString ReceiptDialogController::printState() const {
-  if (_printing_) return QStringLiteral("printing");
-  return _printed ? QStringLiteral("printed") : QStringLiteral("idle");
-}
-
-QString ReceiptDialogController::printLabel() const {
-  if (_printing_) return QStringLiteral("Printing\u2026");
-  return _printed ? QStringLiteral("Printed") : QStringLiteral("Print receipt");
-}
-
 void ReceiptDialogController::print() { runPrint(); }
 
 QCoro::Task<> ReceiptDialogController::runPrint() {
-  if (_printing_ || _printed || _load.state != LinesLoad::State::loaded) co_return;
+  if (_printing_ || _printed || _load.state != ReceiptHistory::Face::Loaded) co_return;
   QPointer<ReceiptDialogController> self(this);
   _printing_ = true;
   emit changed();

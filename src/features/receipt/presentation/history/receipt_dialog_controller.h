@@ -23,14 +23,13 @@ class ReceiptDialogController : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("made by showSaleReceipt")
   Q_PROPERTY(QString title READ title CONSTANT)
-  // "loading", "failed" or "loaded".
-  Q_PROPERTY(QString face READ face NOTIFY changed)
+  Q_PROPERTY(ReceiptHistory::Face face READ face NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
   // The loaded receipt as the paper view draws it.
   Q_PROPERTY(ReceiptPaperModel* paper READ paper CONSTANT)
-  // "idle", "printing" or "printed".
-  Q_PROPERTY(QString printState READ printState NOTIFY changed)
+  Q_PROPERTY(ReceiptHistory::Print printState READ printState NOTIFY changed)
   Q_PROPERTY(QString printLabel READ printLabel NOTIFY changed)
+  Q_PROPERTY(QString printIcon READ printIcon NOTIFY changed)
 
  public:
   using LoadLines = std::function<QCoro::Task<ReceiptLines>()>;
@@ -39,12 +38,13 @@ class ReceiptDialogController : public QObject {
   ReceiptDialogController(QString title, LoadLines load, HistoryPrinting& printing, QObject* parent = nullptr);
 
   [[nodiscard]] QString title() const { return _title; }
-  [[nodiscard]] QString face() const { return _load.face(); }
+  [[nodiscard]] ReceiptHistory::Face face() const { return _load.state; }
   [[nodiscard]] QString failure() const { return _load.failure; }
   [[nodiscard]] ReceiptPaperModel* paper() const { return _paper; }
   [[nodiscard]] const ReceiptLines& loadedLines() const { return _load.lines; }
-  [[nodiscard]] QString printState() const;
-  [[nodiscard]] QString printLabel() const;
+  [[nodiscard]] ReceiptHistory::Print printState() const { return printStateOf(_printing_, _printed); }
+  [[nodiscard]] QString printLabel() const { return printLabelOf(printState()); }
+  [[nodiscard]] QString printIcon() const { return printIconOf(printState()); }
   [[nodiscard]] bool isClosed() const { return _closed; }
 
   Q_INVOKABLE void print();

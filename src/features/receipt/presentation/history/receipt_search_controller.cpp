@@ -35,18 +35,18 @@ QStringList ReceiptSearchController::tags() const {
   return {};
 }
 
-QString ReceiptSearchController::resultFace() const {
+ReceiptSearchController::ResultFace ReceiptSearchController::resultFace() const {
   switch (_query) {
     case Query::running:
-      return QStringLiteral("loading");
+      return ResultFace::Loading;
     case Query::failed:
-      return QStringLiteral("failed");
+      return ResultFace::Failed;
     case Query::done:
-      return _results.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+      return _results.isEmpty() ? ResultFace::Empty : ResultFace::List;
     case Query::none:
       break;
   }
-  return {};
+  return ResultFace::None;
 }
 
 QString ReceiptSearchController::emptyText() const {
@@ -75,8 +75,8 @@ bool ReceiptSearchController::canShowMore() const {
   return _results.size() >= _limit;
 }
 
-void ReceiptSearchController::chooseWay(const QString& way) {
-  _byDate = way == QLatin1String("date");
+void ReceiptSearchController::chooseWay(Way way) {
+  _byDate = way == Way::Date;
   emit changed();
   if (!_byDate) emit focusNumber();
 }

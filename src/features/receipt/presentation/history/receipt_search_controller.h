@@ -37,8 +37,7 @@ class ReceiptSearchController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showFindReceiptDialog")
-  // "number" or "date".
-  Q_PROPERTY(QString way READ way NOTIFY changed)
+  Q_PROPERTY(Way way READ way NOTIFY changed)
   Q_PROPERTY(QString numberText READ numberText WRITE setNumberText NOTIFY changed)
   Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY changed)
   Q_PROPERTY(int daysBack READ daysBack NOTIFY changed)
@@ -48,8 +47,7 @@ class ReceiptSearchController : public QObject {
   Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
   Q_PROPERTY(bool showingResults READ showingResults NOTIFY changed)
   Q_PROPERTY(QStringList tags READ tags NOTIFY changed)
-  // "loading", "failed", "empty" or "list".
-  Q_PROPERTY(QString resultFace READ resultFace NOTIFY changed)
+  Q_PROPERTY(ResultFace resultFace READ resultFace NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
   Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
   // One map per sale: {key, id, time, receipt, till, items, voided, total}.
@@ -59,9 +57,16 @@ class ReceiptSearchController : public QObject {
   Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
 
  public:
+  // By receipt number, or by the day (and time) of the sale.
+  enum class Way { Number, Date };
+  Q_ENUM(Way)
+  // No search yet, one running, a failed one, or its results: none or a list.
+  enum class ResultFace { None, Loading, Failed, Empty, List };
+  Q_ENUM(ResultFace)
+
   explicit ReceiptSearchController(ReceiptSearchInputs inputs, QObject* parent = nullptr);
 
-  [[nodiscard]] QString way() const { return _byDate ? QStringLiteral("date") : QStringLiteral("number"); }
+  [[nodiscard]] Way way() const { return _byDate ? Way::Date : Way::Number; }
   [[nodiscard]] QString numberText() const { return _numberText; }
   void setNumberText(const QString& text);
   [[nodiscard]] QString amountText() const { return _amountText; }
@@ -74,7 +79,7 @@ class ReceiptSearchController : public QObject {
   [[nodiscard]] QString timeText() const { return _time ? clockText(*_time) : QString(); }
   [[nodiscard]] bool showingResults() const { return _number || _day; }
   [[nodiscard]] QStringList tags() const;
-  [[nodiscard]] QString resultFace() const;
+  [[nodiscard]] ResultFace resultFace() const;
   [[nodiscard]] QString failure() const { return _failure; }
   [[nodiscard]] QString emptyText() const;
   [[nodiscard]] QVariantList rows() const;
@@ -87,8 +92,7 @@ class ReceiptSearchController : public QObject {
   [[nodiscard]] const std::optional<SaleRecord>& result() const { return _result; }
   [[nodiscard]] bool isClosed() const { return _closed; }
 
-  // "number" or "date".
-  Q_INVOKABLE void chooseWay(const QString& way);
+  Q_INVOKABLE void chooseWay(ReceiptSearchController::Way way);
   Q_INVOKABLE void dayBefore();
   Q_INVOKABLE void dayAfter();
   Q_INVOKABLE void openDatePicker();

@@ -24,6 +24,10 @@ class TimePickerController : public QObject {
   Q_PROPERTY(int hour READ hour NOTIFY changed)
   Q_PROPERTY(int minute READ minute NOTIFY changed)
   Q_PROPERTY(int period READ period NOTIFY changed)
+  // The wheels' items: "1" to "12", "00" to "59", "AM" and "PM".
+  Q_PROPERTY(QStringList hourItems READ hourItems CONSTANT)
+  Q_PROPERTY(QStringList minuteItems READ minuteItems CONSTANT)
+  Q_PROPERTY(QStringList periodItems READ periodItems CONSTANT)
   // "9:05 AM": what "Choose" gives.
   Q_PROPERTY(QString valueText READ valueText NOTIFY changed)
 
@@ -33,6 +37,9 @@ class TimePickerController : public QObject {
   [[nodiscard]] int hour() const { return _wheels.hour; }
   [[nodiscard]] int minute() const { return _wheels.minute; }
   [[nodiscard]] int period() const { return _wheels.period; }
+  [[nodiscard]] QStringList hourItems() const { return timeWheelItems().hours; }
+  [[nodiscard]] QStringList minuteItems() const { return timeWheelItems().minutes; }
+  [[nodiscard]] QStringList periodItems() const { return timeWheelItems().periods; }
   [[nodiscard]] const TimeWheels& wheels() const { return _wheels; }
   [[nodiscard]] QTime value() const { return timeOnWheels(_wheels); }
   [[nodiscard]] QString valueText() const;

@@ -46,20 +46,6 @@ QString TransactionHistoryController::entryAmount() const {
 
 QString TransactionHistoryController::entryTime() const { return current() ? historyTime(*current()) : QString(); }
 
-QString TransactionHistoryController::printState() const {
-  if (_printing_) return QStringLiteral("printing");
-  return _printed ? QStringLiteral("printed") : QStringLiteral("idle");
-}
-
-QString TransactionHistoryController::printLabel() const {
-  if (_printing_) return QStringLiteral("Printing\u2026");
-  return _printed ? QStringLiteral("Printed") : QStringLiteral("Print receipt");
-}
-
-QString TransactionHistoryController::printIcon() const {
-  return _printed && !_printing_ ? QStringLiteral("check") : QStringLiteral("print");
-}
-
 void TransactionHistoryController::step(int delta) {
   if (_printing_ || _entries.isEmpty()) return;
   const int next = _at + delta;
@@ -118,7 +104,7 @@ QCoro::Task<> TransactionHistoryController::runPrint() {
     // again by the printing, which knows whether it counts as a copy.
     std::optional<ReceiptLines> lines;
     if (entry.refund && !entry.sale) {
-      if (_load.state == LinesLoad::State::loaded)
+      if (_load.state == ReceiptHistory::Face::Loaded)
         lines = _load.lines;
       else
         lines = co_await linesOf(entry);

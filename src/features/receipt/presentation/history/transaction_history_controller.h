@@ -35,12 +35,12 @@ class TransactionHistoryController : public QObject {
   // Empty for slips.
   Q_PROPERTY(QString entryAmount READ entryAmount NOTIFY changed)
   Q_PROPERTY(QString entryTime READ entryTime NOTIFY changed)
-  Q_PROPERTY(QString face READ face NOTIFY changed)
+  Q_PROPERTY(ReceiptHistory::Face face READ face NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
   // The loaded receipt as the paper view draws it.
   Q_PROPERTY(ReceiptPaperModel* paper READ paper CONSTANT)
-  // "idle", "printing" or "printed", with the main action's label and icon.
-  Q_PROPERTY(QString printState READ printState NOTIFY changed)
+  // The main action's state, label and icon.
+  Q_PROPERTY(ReceiptHistory::Print printState READ printState NOTIFY changed)
   Q_PROPERTY(QString printLabel READ printLabel NOTIFY changed)
   Q_PROPERTY(QString printIcon READ printIcon NOTIFY changed)
 
@@ -58,12 +58,12 @@ class TransactionHistoryController : public QObject {
   [[nodiscard]] QString entryNumber() const;
   [[nodiscard]] QString entryAmount() const;
   [[nodiscard]] QString entryTime() const;
-  [[nodiscard]] QString face() const { return _load.face(); }
+  [[nodiscard]] ReceiptHistory::Face face() const { return _load.state; }
   [[nodiscard]] QString failure() const { return _load.failure; }
   [[nodiscard]] ReceiptPaperModel* paper() const { return _paper; }
-  [[nodiscard]] QString printState() const;
-  [[nodiscard]] QString printLabel() const;
-  [[nodiscard]] QString printIcon() const;
+  [[nodiscard]] ReceiptHistory::Print printState() const { return printStateOf(_printing_, _printed); }
+  [[nodiscard]] QString printLabel() const { return printLabelOf(printState()); }
+  [[nodiscard]] QString printIcon() const { return printIconOf(printState()); }
   [[nodiscard]] bool isClosed() const { return _closed; }
 
   Q_INVOKABLE void step(int delta);

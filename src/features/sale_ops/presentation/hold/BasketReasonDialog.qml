@@ -21,7 +21,7 @@ Item {
     PosDialogFrame {
         id: frame
         objectName: root.controller.keyPrefix + "-dialog"
-        readonly property bool chips: root.controller.face === "chips"
+        readonly property bool chips: root.controller.face === BasketReasonController.Chips
         title: root.controller.title
         maxWidth: 620
         closeKey: root.controller.keyPrefix + "-close"
@@ -68,7 +68,7 @@ Item {
             Item {
                 width: 1
                 height: 56
-                visible: root.controller.face === "loading"
+                visible: root.controller.face === BasketReasonController.Loading
             }
 
             PosLabel {
@@ -90,7 +90,7 @@ Item {
             }
 
             PosField {
-                visible: root.controller.face === "typed"
+                visible: root.controller.face === BasketReasonController.Typed
                 width: parent.width
                 label: "Reason"
 

@@ -43,11 +43,22 @@ BasketReasonController::BasketReasonController(BasketReasonUse use, ReasonList* 
 
 QString BasketReasonController::total() const { return formatPence(_totalPence); }
 
-QString BasketReasonController::face() const { return _needsReason ? _picker->face() : QStringLiteral("none"); }
+BasketReasonController::Face BasketReasonController::face() const {
+  if (!_needsReason) return Face::None;
+  switch (_picker->face()) {
+    case ReasonPicker::Face::Loading:
+      return Face::Loading;
+    case ReasonPicker::Face::Chips:
+      return Face::Chips;
+    case ReasonPicker::Face::Typed:
+      break;
+  }
+  return Face::Typed;
+}
 
 std::optional<ReasonAnswer> BasketReasonController::current() const {
   if (!_needsReason) return ReasonAnswer{};
-  if (face() != QLatin1String("typed")) return std::nullopt;
+  if (face() != Face::Typed) return std::nullopt;
   const QString text = _picker->typed().trimmed();
   if (text.isEmpty()) return std::nullopt;
   return ReasonAnswer{std::nullopt, text};
@@ -58,7 +69,7 @@ void BasketReasonController::choose(const QString& id) {
 }
 
 void BasketReasonController::confirm() {
-  if (_closed || face() == QLatin1String("chips")) return;
+  if (_closed || face() == Face::Chips) return;
   if (!_needsReason) {
     _finish(ReasonAnswer{});
     return;

@@ -47,14 +47,17 @@ class BasketReasonController : public QObject {
   Q_PROPERTY(QString confirmKey READ confirmKey CONSTANT)
   Q_PROPERTY(QString summary READ summary CONSTANT)
   Q_PROPERTY(QString total READ total CONSTANT)
-  // "none" (no reason needed), "loading", "chips" or "typed".
-  Q_PROPERTY(QString face READ face NOTIFY faceChanged)
+  Q_PROPERTY(Face face READ face NOTIFY faceChanged)
   Q_PROPERTY(QVariantList chips READ chips NOTIFY faceChanged)
   Q_PROPERTY(QVariant chosen READ chosen NOTIFY chosenChanged)
   Q_PROPERTY(QString typed READ typed WRITE setTyped NOTIFY typedChanged)
   Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY typedChanged)
 
  public:
+  // No reason needed, or the reason picker's faces.
+  enum class Face { None, Loading, Chips, Typed };
+  Q_ENUM(Face)
+
   static constexpr Millis kCloseAfterChoice = ReasonPicker::kCloseAfterChoice;
 
   // `itemCount` counts the live lines' items; `totalPence` is the subtotal less discount.
@@ -67,7 +70,7 @@ class BasketReasonController : public QObject {
   [[nodiscard]] QString confirmKey() const { return _use.confirmKey; }
   [[nodiscard]] QString summary() const { return _summary; }
   [[nodiscard]] QString total() const;
-  [[nodiscard]] QString face() const;
+  [[nodiscard]] Face face() const;
   [[nodiscard]] QVariantList chips() const { return _picker->chips(); }
   [[nodiscard]] QVariant chosen() const { return _picker->chosen(); }
   [[nodiscard]] QString typed() const { return _picker->typed(); }

@@ -6,6 +6,7 @@
 import QtQuick
 import Vantrel
 import Vantrel.SaleOps
+import Vantrel.Shift
 
 Item {
     id: root
@@ -273,14 +274,14 @@ Item {
             Item {
                 width: 1
                 height: 56
-                visible: root.picker !== null && root.picker.face === "loading"
+                visible: root.picker !== null && root.picker.face === ReasonPicker.Loading
             }
             PosLabel {
-                visible: root.picker !== null && root.picker.face === "chips"
+                visible: root.picker !== null && root.picker.face === ReasonPicker.Chips
                 text: "Reason"
             }
             PosReasonChipGrid {
-                visible: root.picker !== null && root.picker.face === "chips"
+                visible: root.picker !== null && root.picker.face === ReasonPicker.Chips
                 width: parent.width
                 columns: 2
                 chipHeight: 64
@@ -292,7 +293,7 @@ Item {
                 choose: value => { if (value !== null && root.picker) root.picker.choose(value) }
             }
             PosField {
-                visible: root.picker !== null && root.picker.face === "typed"
+                visible: root.picker !== null && root.picker.face === ReasonPicker.Typed
                 width: parent.width
                 label: "Reason"
                 PosTextInput {
@@ -305,7 +306,7 @@ Item {
                 }
             }
             Row {
-                visible: root.picker !== null && root.picker.face === "typed"
+                visible: root.picker !== null && root.picker.face === ReasonPicker.Typed
                 anchors.right: parent.right
                 spacing: 16
                 PosButton {
