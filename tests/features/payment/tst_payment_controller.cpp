@@ -78,7 +78,7 @@ struct Till {
     return std::min<qint64>(paid, sale.basket()->totalPence());
   }
   void sell(std::int64_t pence, const QString& id = QStringLiteral("a")) {
-    QVERIFY(sale.notifier.add(world.stock(item(id, pence))));
+    QCOMPARE(sale.notifier.add(world.stock(item(id, pence))), AddOutcome::added);
   }
   void card() { awaitTask(payment->card()); }
   QStringList logOps() const {
