@@ -359,7 +359,7 @@ class TestPaymentSession : public QObject {
     limited.maxPerSale = 1;
     auto basket = container->read(basketProvider);
     QCOMPARE(basket->add(limited), AddOutcome::added);
-    QCOMPARE(basket->add(limited), AddOutcome::added);
+    QCOMPARE(basket->add(limited), wasting ? AddOutcome::added : AddOutcome::overLimit);
     int counted = 0;
     for (const BasketLinePtr& line : basket->basket()->lines) counted += line->quantity;
     QCOMPARE(counted, units);

@@ -147,7 +147,7 @@ class TestLeftOpenPanel : public QObject {
       QVERIFY(!till.panel->shown());
       QVERIFY(till.sale.basket()->isEmpty());
       QCOMPARE(till.toasts, QStringList{"Sale voided"});
-      QCOMPARE(till.queued, 1);
+      QCOMPARE(till.changesQueued, 1);
     } else {
       QVERIFY(till.panel->shown());
       QVERIFY(shown(till.harness, "left-open-panel"));

@@ -106,7 +106,7 @@ class TstOpenBasketKept : public QObject {
     QVERIFY(shown->startedAt.has_value());
     // Bob cannot sell into it, and Ann coming back takes it again.
     const BasketPtr held = first->basket();
-    QCOMPARE(first->notifier.add(item("b", 100)), AddOutcome::added);
+    QCOMPARE(first->notifier.add(item("b", 100)), AddOutcome::leftOpen);
     QCOMPARE(first->basket(), held);
     first->context.signInAs(kAnn);
     QVERIFY(!first->leftOpen.value().has_value());

@@ -18,37 +18,12 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 // The editor over an open sale, with approvals and toasts the test sees.
-struct Editing final : LineEditorSession {
+struct Editing final : LineEditingFake {
   FakeClock clock;
   OpenSaleWorld world;
   OpenSale sale{world};
-  QStringList asked;
-  std::optional<QString> approver = QStringLiteral("mgr");
-  QStringList toasts;
-  std::optional<std::int64_t> keyed;
-  bool mayKeyPrices = true;
-  QList<QPair<QString, std::int64_t>> kept;
-  int cashLines = 0;
-  std::optional<int> selectedCash;
   ScreenServicesFake steps;
   LineEditor editor{LineEditor::Services{.basket = &sale.notifier, .catalogue = world.catalogue}, *this, steps};
-
-  [[nodiscard]] std::optional<QString> staffId() const override { return QStringLiteral("ann"); }
-  [[nodiscard]] bool wastage() const override { return false; }
-  QCoro::Task<std::optional<QString>> approve(QString permission) override {
-    asked << permission;
-    co_return approver;
-  }
-  void toast(QString message, ToastKind) override { toasts << message; }
-  [[nodiscard]] std::optional<std::int64_t> keyedPrice() const override { return keyed; }
-  QCoro::Task<bool> mayEnterPrice() override { co_return mayKeyPrices; }
-  QCoro::Task<> keepPriceForToday(QString productId, std::int64_t pence) override {
-    kept << qMakePair(productId, pence);
-    co_return;
-  }
-  [[nodiscard]] int cashLineCount() const override { return cashLines; }
-  [[nodiscard]] std::optional<int> selectedCashLine() const override { return selectedCash; }
-  void selectCashLine(std::optional<int> index) override { selectedCash = index; }
 
   // A line of `quantity` at `eachPence`.
   QString sell(std::int64_t eachPence, int quantity = 1) {

@@ -100,13 +100,18 @@ class ScreenServicesFake final : public SaleScreenSession,
 };
 
 // What a line's edits ask, as a test sets it: Ann signed in, approvals
-// answered by `approver` and noted, toasts kept, no price keyed.
+// answered by `approver` and noted, toasts and prices kept for the day noted,
+// the price keyed in the box `keyed`, `cashLines` paid ins and outs below.
 class LineEditingFake : public LineEditorSession {
  public:
   bool inWastage = false;
   std::optional<QString> approver = QStringLiteral("mgr");
   QStringList asked;
   QStringList toasts;
+  std::optional<std::int64_t> keyed;
+  bool mayKeyPrices = true;
+  QList<QPair<QString, std::int64_t>> kept;
+  int cashLines = 0;
   std::optional<int> selectedCash;
 
   [[nodiscard]] std::optional<QString> staffId() const override { return QStringLiteral("ann"); }
@@ -116,10 +121,13 @@ class LineEditingFake : public LineEditorSession {
     co_return approver;
   }
   void toast(QString message, ToastKind) override { toasts << message; }
-  [[nodiscard]] std::optional<std::int64_t> keyedPrice() const override { return std::nullopt; }
-  QCoro::Task<bool> mayEnterPrice() override { co_return true; }
-  QCoro::Task<> keepPriceForToday(QString, std::int64_t) override { co_return; }
-  [[nodiscard]] int cashLineCount() const override { return 0; }
+  [[nodiscard]] std::optional<std::int64_t> keyedPrice() const override { return keyed; }
+  QCoro::Task<bool> mayEnterPrice() override { co_return mayKeyPrices; }
+  QCoro::Task<> keepPriceForToday(QString productId, std::int64_t pence) override {
+    kept << qMakePair(productId, pence);
+    co_return;
+  }
+  [[nodiscard]] int cashLineCount() const override { return cashLines; }
   [[nodiscard]] std::optional<int> selectedCashLine() const override { return selectedCash; }
   void selectCashLine(std::optional<int> index) override { selectedCash = index; }
 };

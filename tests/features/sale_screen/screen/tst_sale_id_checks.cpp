@@ -81,6 +81,7 @@ class TstSaleIdChecks : public QObject {
 
   void tobaccoRefusedOnceIsRefusedForTheRestOfTheSale() {
     Checking c;
+    QCOMPARE(c.sale.notifier.add(c.world.stock(item(QStringLiteral("bread"), 120))), AddOutcome::added);
     const Product cigarettes = c.world.stock(restricted(QStringLiteral("p15"), 18, true));
     QVERIFY(c.check(cigarettes, QStringLiteral("born-later-IdShown.passport"))->refused);
     auto again = c.checks.check(cigarettes, false);
