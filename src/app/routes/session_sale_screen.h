@@ -9,8 +9,6 @@
 #include <QQuickItem>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "app/routes/planned_screen_steps.h"
 #include "features/sale_ops/presentation/keyed_price/enter_price.h"
@@ -76,6 +74,4 @@ class SessionSaleScreen final : public QObject,
   std::function<QQuickItem*()> _over;
   QPointer<SaleScreenController> _screen;
   PlannedScreenSteps _planned;
-  // The session values read here, kept while the screen lives.
-  std::vector<std::shared_ptr<void>> _kept;
 };
