@@ -92,7 +92,7 @@ void BM_ScanToLine(benchmark::State& state) {
     for (std::size_t scan = 0; scan < scans.size(); ++scan) {
       const auto started = std::chrono::steady_clock::now();
       const Product product = s.lookUp(scans[scan]);
-      if (!notifier.add(product)) state.SkipWithError("the sale cap refused a scan");
+      if (notifier.add(product) != AddOutcome::added) state.SkipWithError("the sale cap refused a scan");
       const auto added = std::chrono::steady_clock::now();
       whole.push_back(micros(added - started));
 

@@ -385,7 +385,9 @@ class TestDeviceSession : public QObject {
     container->read(currentStaffProvider)->set(ann());
     auto basket = container->read(basketProvider);
     for (const Product& product : container->read(mockStoreProvider)->products) {
-      if (product.forSale() && product.pricePence && !product.ageRestricted && basket->add(product)) break;
+      if (product.forSale() && product.pricePence && !product.ageRestricted &&
+          basket->add(product) == AddOutcome::added)
+        break;
     }
     QVERIFY(inputs.dataTab->saleOpen());
     auto status = container->read(syncStatusProvider);

@@ -57,7 +57,7 @@ Product demoProduct(ProviderContainer& container) {
 
 // A sale of `product` paid in cash with `extra` pence handed over on top.
 CompletedSale sellForCash(BasketNotifier& basket, const Product& product, std::int64_t extra) {
-  if (!basket.add(product)) throw std::logic_error("the product was not added");
+  if (basket.add(product) != AddOutcome::added) throw std::logic_error("the product was not added");
   const std::int64_t due = basket.basket()->totalPence();
   return awaitTask(basket.complete({Tender::cash(due, due + extra)}, {}));
 }
@@ -98,7 +98,7 @@ class TestOpenSaleSession : public QObject {
     QCOMPARE(ended->sale(), std::optional(sale));
     QCOMPARE(onShow->sale(), std::optional(sale));
     QCOMPARE(sale.changePence(), 500);
-    QVERIFY(basket->add(demoProduct(*container)));
+    QCOMPARE(basket->add(demoProduct(*container)), AddOutcome::added);
     QVERIFY(!ended->sale());
     QVERIFY(!onShow->sale());
   }
@@ -134,8 +134,8 @@ class TestOpenSaleSession : public QObject {
       auto product = awaitTask(container->read(catalogueRepositoryProvider)->productById(productId));
       QVERIFY(product);
       auto basket = container->read(basketProvider);
-      QVERIFY(basket->add(*product));
-      QVERIFY(basket->add(*product));
+      QCOMPARE(basket->add(*product), AddOutcome::added);
+      QCOMPARE(basket->add(*product), AddOutcome::added);
       // The copy on the PC is written without waiting; let the store finish.
       QVERIFY(awaitTask(container->read(basketStoreProvider)->read()));
       // The till stops, its database closed, before it starts again.

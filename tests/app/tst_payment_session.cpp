@@ -164,7 +164,7 @@ class TestPaymentSession : public QObject {
     auto payment = container->read(paymentProvider);
     QCOMPARE(container->read(paymentProvider), payment);
     auto basket = container->read(basketProvider);
-    QVERIFY(basket->add(demoProduct(*container)));
+    QCOMPARE(basket->add(demoProduct(*container)), AddOutcome::added);
     const qint64 due = basket->basket()->totalPence();
     QCOMPARE(payment->left(), due);
     awaitTask(payment->cash(due + 500));
@@ -179,7 +179,7 @@ class TestPaymentSession : public QObject {
     atWork(*container);
     auto context = container->read(openSaleContextProvider);
     auto basket = container->read(basketProvider);
-    QVERIFY(basket->add(demoProduct(*container)));
+    QCOMPARE(basket->add(demoProduct(*container)), AddOutcome::added);
     // Held by the open sale before the payment is made, then handed over.
     context->setPaymentCashback(500);
     auto payment = container->read(paymentProvider);
@@ -210,7 +210,7 @@ class TestPaymentSession : public QObject {
     auto payment = container->read(paymentProvider);
     auto basket = container->read(basketProvider);
     auto lines = container->read(cashLinesProvider);
-    QVERIFY(basket->add(demoProduct(*container)));
+    QCOMPARE(basket->add(demoProduct(*container)), AddOutcome::added);
     const qint64 due = basket->basket()->totalPence();
     lines->add(CashLine{.type = CashMovementType::paidOut,
                         .amountPence = due + 100,
@@ -250,7 +250,7 @@ class TestPaymentSession : public QObject {
     shift.floatPence = floatPence;
     container->read(currentShiftProvider)->set(shift);
     auto payment = container->read(paymentProvider);
-    QVERIFY(container->read(basketProvider)->add(demoProduct(*container)));
+    QCOMPARE(container->read(basketProvider)->add(demoProduct(*container)), AddOutcome::added);
     const qint64 due = payment->left();
     awaitTask(payment->cash(due + 500));
     QCOMPARE(payment->state().shortfall.has_value(), heldBack);
@@ -270,7 +270,7 @@ class TestPaymentSession : public QObject {
     CardSession session(QStringLiteral("teya:m1"));
     session.sound->endless = endless;
     auto payment = session.container->read(paymentProvider);
-    QVERIFY(session.container->read(basketProvider)->add(demoProduct(*session.container)));
+    QCOMPARE(session.container->read(basketProvider)->add(demoProduct(*session.container)), AddOutcome::added);
     auto paying = payment->card();
     QVERIFY(session.pumpUntil([&] { return session.sound->cardPlays == 1; }, false));
     QCOMPARE(session.sound->startsBeforeSound, 0);
@@ -307,7 +307,7 @@ class TestPaymentSession : public QObject {
     CardSession session(machine);
     session.service.checks = {jsonReply(200, envelopeOk(Json{{"status", "unknown"}}))};
     auto payment = session.container->read(paymentProvider);
-    QVERIFY(session.container->read(basketProvider)->add(demoProduct(*session.container)));
+    QCOMPARE(session.container->read(basketProvider)->add(demoProduct(*session.container)), AddOutcome::added);
     auto paying = payment->card();
     QVERIFY(session.pumpUntil([&] { return paying.isReady(); }));
     QVERIFY(payment->state().tenders.isEmpty());
@@ -358,8 +358,8 @@ class TestPaymentSession : public QObject {
     Product limited = demoProduct(*container);
     limited.maxPerSale = 1;
     auto basket = container->read(basketProvider);
-    QVERIFY(basket->add(limited));
-    QVERIFY(basket->add(limited));
+    QCOMPARE(basket->add(limited), AddOutcome::added);
+    QCOMPARE(basket->add(limited), wasting ? AddOutcome::added : AddOutcome::overLimit);
     int counted = 0;
     for (const BasketLinePtr& line : basket->basket()->lines) counted += line->quantity;
     QCOMPARE(counted, units);

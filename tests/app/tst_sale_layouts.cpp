@@ -154,12 +154,12 @@ class TestSaleLayouts : public QObject {
       product.size = std::nullopt;
       product.barcode = std::nullopt;
       product.pricePence = 100 + n;
-      QVERIFY(basket->add(product));
+      QCOMPARE(basket->add(product), AddOutcome::added);
       if (n % 4 == 0) basket->setPendingQuantity(3);
       if (n == 15) {
         // Two bags of crisps on their offer, mid-sale.
-        QVERIFY(basket->add(till.shop->products.value(QStringLiteral("p10"))));
-        QVERIFY(basket->add(till.shop->products.value(QStringLiteral("p10"))));
+        QCOMPARE(basket->add(till.shop->products.value(QStringLiteral("p10"))), AddOutcome::added);
+        QCOMPARE(basket->add(till.shop->products.value(QStringLiteral("p10"))), AddOutcome::added);
       }
     }
     till.pumpUntil([] { return false; }, 2);

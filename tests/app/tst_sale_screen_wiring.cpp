@@ -13,6 +13,7 @@
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/sale_screen/session/till_actions.h"
+#include "keelson/widgets/planned_step.h"
 #include "support/running_till.h"
 
 using Json = nlohmann::ordered_json;
@@ -74,7 +75,8 @@ class TestSaleScreenWiring : public QObject {
     RunningTill till;
     QVERIFY(till.show());
     // Two lines, one voided between them, and a paid out kept with the sale.
-    for (const char* id : {"p4", "p10", "p19"}) QVERIFY(till.basket()->add(till.shop->products.value(id)));
+    for (const char* id : {"p4", "p10", "p19"})
+      QCOMPARE(till.basket()->add(till.shop->products.value(id)), AddOutcome::added);
     const std::vector<BasketLinePtr> sold = till.basket()->basket()->liveLines();
     till.basket()->select(sold[1]->id);
     awaitTask(till.basket()->voidSelected(QStringLiteral("ann")));
@@ -123,7 +125,7 @@ class TestSaleScreenWiring : public QObject {
     open.id = QStringLiteral("open-price");
     open.pricePence = std::nullopt;
     open.barcode = std::nullopt;
-    QVERIFY(till.basket()->add(open));
+    QCOMPARE(till.basket()->add(open), AddOutcome::added);
     const QString lineId = till.firstLine()->id;
     QVERIFY(till.firstLine()->priceNeeded);
 
@@ -325,6 +327,51 @@ class TestSaleScreenWiring : public QObject {
     QCOMPARE(told.count(), 1);
     QCOMPARE(told.first().first().toString(), QStringLiteral("Remote support has ended"));
     QVERIFY(!ended->value());
+  }
+
+  // A step whose screen is not in this build yet says so on the screen
+  // rather than doing nothing.
+  void eachStepStillToBuildSaysItIsPlanned_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a receipt scanned into the product box") << "receipt"
+                                                            << "Receipt scan";
+    QTest::newRow("weighed goods scanned without a label") << "weighed"
+                                                           << "Weighed goods";
+    QTest::newRow("the panel's Record wastage") << "record wastage"
+                                                << "Wastage";
+    QTest::newRow("the panel's Stop wastage") << "stop wastage"
+                                              << "Wastage";
+    QTest::newRow("the cashback quick key") << "cashback"
+                                            << "Cashback";
+    QTest::newRow("a line dialog's Check product") << "check product"
+                                                   << "Product check";
+  }
+  void eachStepStillToBuildSaysItIsPlanned() {
+    QFETCH(QString, step);
+    QFETCH(QString, title);
+    // The owner may check products without asking anyone.
+    RunningTill till(demoStaff().at(0));
+    QVERIFY(till.show());
+    SaleScreenController* screen = till.screen();
+    if (step == "receipt") {
+      till.scan(QStringLiteral("A1234T2RAB12CD"));
+    } else if (step == "weighed") {
+      till.scan(QStringLiteral("5012345000206"));
+    } else if (step == "record wastage") {
+      QVERIFY(QMetaObject::invokeMethod(screen, "recordWastageTapped"));
+    } else if (step == "stop wastage") {
+      QVERIFY(QMetaObject::invokeMethod(screen, "stopWastageTapped"));
+    } else if (step == "cashback") {
+      QVERIFY(QMetaObject::invokeMethod(till.parts()->pages(), "chooseCashback"));
+    } else if (step == "check product") {
+      till.scan(kMilk);
+      QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
+      awaitTask(till.parts()->lineEditor()->applyEdit(till.firstLine()->id,
+                                                      QuantityEdit{.quantity = 1, .checkProduct = true}));
+    }
+    QVERIFY(till.pumpUntil([&] { return screen->lastToast() == plannedStepWords(title); }));
+    QCOMPARE(till.lineCount(), step == "check product" ? 1 : 0);
   }
 };
 

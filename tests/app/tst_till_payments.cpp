@@ -174,7 +174,7 @@ class TestTillPayments : public QObject {
     stores.shop->products.insert(loose.id, loose);
     CardTill till(pc, stores);
     QVERIFY(till.show());
-    QVERIFY(till.basket()->add(loose));
+    QCOMPARE(till.basket()->add(loose), AddOutcome::added);
     QVERIFY(till.basket()->basket()->firstPriceNeeded());
 
     // The price keyed in the product box goes on the waiting line.
@@ -197,7 +197,7 @@ class TestTillPayments : public QObject {
     PcStores stores;
     CardTill till(pc, stores);
     QVERIFY(till.show());
-    QVERIFY(till.basket()->add(stores.shop->products.value(QStringLiteral("p3"))));
+    QCOMPARE(till.basket()->add(stores.shop->products.value(QStringLiteral("p3"))), AddOutcome::added);
     QVERIFY(till.basket()->basket()->firstPriceNeeded());
 
     // Charge asks the price first and takes no payment in that turn.

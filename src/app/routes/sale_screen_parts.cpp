@@ -9,8 +9,10 @@
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/quick_keys/quick_key_items.h"
+#include "app/routes/planned_screen_steps.h"
 #include "app/routes/quick_add_parts.h"
 #include "app/routes/screen_controllers.h"
+#include "app/routes/screen_parts_session.h"
 #include "app/routes/till_action_steps.h"
 #include "app/session/day_end_providers.h"
 #include "app/session/device_providers.h"
@@ -118,18 +120,65 @@ QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QPointer<OrvikCounter
   if (counter) counter->setQuickKeyPages(keys);
 }
 
-// The approval of a step named by its stored name: the approver's staff id,
-// or none when refused; an unknown name is refused.
-std::function<QCoro::Task<std::optional<QString>>(QString)> approverIdBy(std::shared_ptr<ActionGuard> guard) {
-  return [guard](QString permission) -> QCoro::Task<std::optional<QString>> {
-    const std::optional<PosAction> action = posActionFromText(permission);
-    if (!action) co_return std::nullopt;
-    const std::optional<StaffMember> approver = co_await guard->approveAction(*action);
-    co_return approver ? std::optional<QString>(approver->id) : std::nullopt;
-  };
-}
+// What the Z-due panel reads of the session.
+class SessionZDueFacts final : public ZDueFacts {
+ public:
+  // `rulesShown` holds the Z rules while the panel is on show.
+  SessionZDueFacts(ProviderContainer& container, const std::shared_ptr<ZRulesWatch>& rulesShown)
+      : _container(container), _rulesShown(rulesShown) {}
+
+  [[nodiscard]] bool zDue() const override { return _container.read(zDueProvider)->value(); }
+  [[nodiscard]] bool basketEmpty() const override { return _container.read(basketProvider)->empty(); }
+  [[nodiscard]] bool saving() const override { return _container.read(paymentProvider)->state().saving; }
+  [[nodiscard]] bool wastage() const override { return _container.read(wastageProvider)->value().has_value(); }
+  [[nodiscard]] std::optional<Shift> shift() const override { return _container.read(currentShiftProvider)->value(); }
+  [[nodiscard]] std::optional<int> tillNumber() const override {
+    const std::optional<TillIdentity>& till = _container.read(tillIdentityProvider)->value();
+    return till ? std::optional<int>(till->tillNumber) : std::nullopt;
+  }
+  // May run until the rules arrive.
+  [[nodiscard]] ZRules rules() const override {
+    if (!_rulesShown || !_rulesShown->value()) return ZRules{};
+    return *_rulesShown->value();
+  }
+  [[nodiscard]] bool mayCloseTill() const override {
+    return _container.read(actionGuardProvider)->mayDo(PosAction::closeTill);
+  }
+
+ private:
+  ProviderContainer& _container;
+  const std::shared_ptr<ZRulesWatch>& _rulesShown;
+};
 
 }  // namespace
+
+// What the layout's own pay keys and action keys read of the session, and
+// where the action keys' actions run.
+class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::Session {
+ public:
+  SessionLayoutKeys(ProviderContainer& container, TillActions* actions) : _container(container), _actions(actions) {}
+
+  [[nodiscard]] bool wastage() const override { return _container.read(wastageProvider)->value().has_value(); }
+  [[nodiscard]] bool cardPossible() const override { return _container.read(tillDevicesProvider)->cardActive(); }
+  [[nodiscard]] std::optional<QString> voucherName() const override {
+    const auto reasons = _container.read(shiftReasonListsProvider);
+    if (reasons->hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
+    return reasons->voucherTender().name;
+  }
+  // No short-change warning shows over the layout's own pay keys yet.
+  [[nodiscard]] bool shortfall() const override { return false; }
+
+  [[nodiscard]] bool anyOnHold() const override { return _container.read(anyOnHoldProvider)->value(); }
+  QCoro::Task<> run(TillAction action, std::optional<QString> keyLabel) override {
+    if (!_actions) co_return;
+    auto running = _actions->doors().runAction(action, std::move(keyLabel));
+    co_await std::move(running);
+  }
+
+ private:
+  ProviderContainer& _container;
+  QPointer<TillActions> _actions;
+};
 
 SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
     : QObject(parent), _container(container) {
@@ -151,6 +200,9 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   };
   const auto over = [self]() -> QQuickItem* { return self ? self->_item.data() : nullptr; };
   _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, resume, over));
+  _planned = std::make_unique<PlannedScreenSteps>();
+  _planned->showOn(_screen);
+  _partsSession = std::make_unique<ScreenPartsSession>(container, _screen, _item);
   // A paid sale that did not save holds the till until it saves or staff
   // close it.
   auto payment = container.read(paymentProvider);
@@ -341,13 +393,8 @@ void SaleScreenParts::buildLayoutBody() {
   OrvikCounter::useActions(in, _actions);
   _counter = new OrvikCounter(std::move(in), this);
 
-  PayKeysPanel::Inputs keys;
-  keys.payment = payment.get();
-  keys.basket = basket.get();
-  keys.wastage = [wastage = _wastage] { return wastage->value().has_value(); };
-  keys.cardPossible = cardPossible;
-  keys.voucherName = voucherName;
-  _payKeys = new PayKeysPanel(std::move(keys), this);
+  _keysSession = std::make_unique<SessionLayoutKeys>(c, _actions);
+  _payKeys = new PayKeysPanel(PayKeysPanel::Inputs{payment.get(), basket.get()}, *_keysSession, this);
   connect(_payKeys, &PayKeysPanel::cardRequested, this,
           [this, payByCardOver] { runReported(this, payByCardOver(), QStringLiteral("pay by card")); });
   connect(_payKeys, &PayKeysPanel::priceAsked, this, [this, askPrice] {
@@ -370,16 +417,7 @@ void SaleScreenParts::buildLayoutBody() {
                 QStringLiteral("show the sales not sent"));
   });
   _layoutModel = new SaleLayoutModel(this);
-  ActionKeys::Inputs actionKeys;
-  actionKeys.anyOnHold = [held] { return held->value(); };
-  actionKeys.wastage = [wastage = _wastage] { return wastage->value().has_value(); };
-  actionKeys.run = [actions = QPointer<TillActions>(_actions)](TillAction action,
-                                                               std::optional<QString> keyLabel) -> QCoro::Task<> {
-    if (!actions) co_return;
-    auto run = actions->doors().runAction(action, std::move(keyLabel));
-    co_await std::move(run);
-  };
-  _actionKeys = new ActionKeys(std::move(actionKeys), this);
+  _actionKeys = new ActionKeys(*_keysSession, this);
   connect(held.get(), &ValueNotifier::changed, _actionKeys, &ActionKeys::refresh);
   connect(_wastage.get(), &ValueNotifier::changed, _actionKeys, &ActionKeys::refresh);
 
@@ -459,23 +497,8 @@ void SaleScreenParts::buildZDue() {
   auto identity = c.read(tillIdentityProvider);
   auto guard = c.read(actionGuardProvider);
   _kept.insert(_kept.end(), {zDue, basket, payment, shift, identity, guard});
-  ZDuePanelInputs in;
-  in.zDue = [zDue] { return zDue->value(); };
-  in.basketEmpty = [basket] { return basket->empty(); };
-  in.saving = [payment] { return payment->state().saving; };
-  in.wastage = [wastage = _wastage] { return wastage->value().has_value(); };
-  in.shift = [shift] { return shift->value(); };
-  in.tillNumber = [identity]() -> std::optional<int> {
-    return identity->value() ? std::optional<int>(identity->value()->tillNumber) : std::nullopt;
-  };
-  in.mayCloseTill = [guard] { return guard->mayDo(PosAction::closeTill); };
-  // The rules read for the panel, may run until they arrive.
-  const QPointer<SaleScreenParts> self(this);
-  in.rules = [self] {
-    if (!self || !self->_zRulesShown || !self->_zRulesShown->value()) return ZRules{};
-    return *self->_zRulesShown->value();
-  };
-  _zDue = new ZDuePanelController(std::move(in), this);
+  _zDueFacts = std::make_unique<SessionZDueFacts>(c, _zRulesShown);
+  _zDue = new ZDuePanelController(*_zDueFacts, this);
   connect(_zDue, &ZDuePanelController::changed, this, &SaleScreenParts::followZDue);
   followZDue();
   _zDue->follow(zDue.get(), SIGNAL(changed()));
@@ -555,7 +578,7 @@ void SaleScreenParts::buildPages() {
   auto layout = _container.read(activeTemplateProvider);
   auto departments = _container.read(departmentsProvider);
   _kept.insert(_kept.end(), {layout, departments});
-  _pages = new ProductPages(_container.read(catalogueRepositoryProvider), this);
+  _pages = new ProductPages(_container.read(catalogueRepositoryProvider), *_planned, this);
   const auto follow = [this, layout = layout.get()] {
     const PosTemplate& shown = layout->value();
     _pages->setLayout(shown);
@@ -604,58 +627,14 @@ void SaleScreenParts::buildPages() {
 
 void SaleScreenParts::buildLineEditor() {
   auto basket = _container.read(basketProvider);
-  auto staff = _container.read(currentStaffProvider);
-  auto guard = _container.read(actionGuardProvider);
   auto reasons = _container.read(shiftReasonListsProvider);
-  _kept.insert(_kept.end(), {basket, staff, guard, reasons});
+  _kept.insert(_kept.end(), {basket, reasons});
   const QPointer<SaleScreenParts> self(this);
   LineEditor::Services services;
   services.basket = basket.get();
   services.catalogue = _container.read(catalogueRepositoryProvider);
-  services.staffId = [staff] { return staffIdOf(*staff); };
-  services.wastage = [wastage = _wastage] { return wastage->value().has_value(); };
-  services.approve = approverIdBy(guard);
-  services.toast = [self](const QString& message, ToastKind kind) {
-    if (self) self->_screen->toast(message, kind);
-  };
   services.wasteReasons = reasons->wasteReasons();
-  // The arrows move through the sale's paid ins and outs after its lines.
-  auto cashLines = _container.read(cashLinesProvider);
-  auto cashSelected = _container.read(cashLineSelectedProvider);
-  _kept.insert(_kept.end(), {cashLines, cashSelected});
-  services.cashLineCount = [cashLines] { return static_cast<int>(cashLines->lines().size()); };
-  services.selectedCashLine = [cashSelected] { return cashSelected->value(); };
-  services.selectCashLine = [cashSelected](std::optional<int> index) { cashSelected->set(index); };
-  // A line waiting for its price takes the price keyed in the product box,
-  // from someone who may key prices, and the price is kept for the day.
-  services.keyedPrice = [self]() -> std::optional<std::int64_t> {
-    if (!self) return std::nullopt;
-    const QString keyed = self->_screen->searchText().trimmed();
-    return isKeyedPrice(keyed) ? keyedPrice(keyed) : std::nullopt;
-  };
-  const auto keyedServices = [self]() -> std::optional<KeyedPriceServices> {
-    if (!self || !self->_item) return std::nullopt;
-    return keyedPriceServicesOf(self->_container, self->_item.data(), [self](const QString& message) {
-      if (self) self->_screen->toast(message, ToastKind::warning);
-    });
-  };
-  services.mayEnterPrice = [keyedServices]() -> QCoro::Task<bool> {
-    const std::optional<KeyedPriceServices> keyed = keyedServices();
-    if (!keyed) co_return false;
-    auto asking = mayEnterPrice(*keyed);
-    co_return co_await asking;
-  };
-  services.keepPriceForToday = [keyedServices, basket](QString productId, std::int64_t pence) -> QCoro::Task<> {
-    const std::optional<KeyedPriceServices> keyed = keyedServices();
-    if (!keyed) co_return;
-    for (const BasketLinePtr& line : basket->basket()->lines) {
-      if (line->product.id != productId) continue;
-      auto keeping = keepPriceForToday(*keyed, line->product, pence);
-      co_await keeping;
-      co_return;
-    }
-  };
-  _lines = new LineEditor(std::move(services), this);
+  _lines = new LineEditor(std::move(services), *_partsSession, *_planned, this);
 
   connect(_screen, &SaleScreenController::editLineWanted, _lines, &LineEditor::editLine);
   connect(_screen, &SaleScreenController::moveLineWanted, _lines, &LineEditor::moveLine);
@@ -702,28 +681,12 @@ void SaleScreenParts::buildLeftOpenPanel() {
   auto basket = _container.read(basketProvider);
   auto leftOpen = _container.read(leftOpenProvider);
   auto reasons = _container.read(shiftReasonListsProvider);
-  auto layout = _container.read(activeTemplateProvider);
-  auto identity = _container.read(tillIdentityProvider);
-  auto staff = _container.read(currentStaffProvider);
-  auto guard = _container.read(actionGuardProvider);
-  _kept.insert(_kept.end(), {basket, leftOpen, reasons, layout, identity, staff, guard});
-  const QPointer<SaleScreenParts> self(this);
+  _kept.insert(_kept.end(), {basket, leftOpen, reasons});
   LeftOpenServices services;
   services.basket = basket.get();
   services.leftOpen = leftOpen.get();
   services.voidReasons = reasons->voidReasons();
-  services.use24h = [layout] { return layout->value().clock24h; };
-  services.tillNumber = [identity]() -> std::optional<int> {
-    return identity->value() ? std::optional<int>(identity->value()->tillNumber) : std::nullopt;
-  };
-  services.signedInId = [staff] { return staffIdOf(*staff); };
-  services.approve = approverIdBy(guard);
-  // The open sale's changes are kept and sent by the basket itself.
-  services.queued = [] {};
-  services.toast = [self](const QString& message, ToastKind kind) {
-    if (self) self->_screen->toast(message, kind);
-  };
-  _leftOpen = new LeftOpenPanelController(std::move(services), this);
+  _leftOpen = new LeftOpenPanelController(std::move(services), *_partsSession, this);
 }
 
 void SaleScreenParts::buildCustomerBar() {

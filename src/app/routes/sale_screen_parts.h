@@ -22,6 +22,8 @@ class CustomerSearchBarController;
 class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
+class PlannedScreenSteps;
+class ScreenPartsSession;
 class PayKeysPanel;
 class ActionKeys;
 class ClosedByStoreZWatch;
@@ -37,6 +39,8 @@ class TillProfile;
 class TillStatus;
 class ZDuePanelController;
 class SafeDropWatch;
+class ZDueFacts;
+class SessionLayoutKeys;
 class ZRulesWatch;
 
 class SaleScreenParts : public QObject {
@@ -122,6 +126,10 @@ class SaleScreenParts : public QObject {
 
   ProviderContainer& _container;
   QPointer<QQuickItem> _item;
+  // The steps of the pages and lines whose screens are not in this build yet.
+  std::unique_ptr<PlannedScreenSteps> _planned;
+  // What the line editor and the left-open panel ask of the session.
+  std::unique_ptr<ScreenPartsSession> _partsSession;
   SaleScreenController* _screen = nullptr;
   std::unique_ptr<TillActionSteps> _steps;
   TillActions* _actions = nullptr;
@@ -133,6 +141,8 @@ class SaleScreenParts : public QObject {
   SaleNotSavedController* _notSaved = nullptr;
   SaleLayoutModel* _layoutModel = nullptr;
   OrvikCounter* _counter = nullptr;
+  // What the pay keys and action keys read of the session.
+  std::unique_ptr<SessionLayoutKeys> _keysSession;
   PayKeysPanel* _payKeys = nullptr;
   TillStatus* _status = nullptr;
   TillProfile* _profile = nullptr;
@@ -140,6 +150,7 @@ class SaleScreenParts : public QObject {
   // The Z due and the shift closed elsewhere, and what the shown screen
   // listens to (made when the screen item is attached, gone with it).
   ClosedByStoreZWatch* _closedByZ = nullptr;
+  std::unique_ptr<ZDueFacts> _zDueFacts;
   ZDuePanelController* _zDue = nullptr;
   QPointer<ScreenListeners> _listeners;
   CustomerSearchBarController* _customerBar = nullptr;

@@ -9,6 +9,7 @@
 #include "app/getting_started/getting_started_guide.h"
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
+#include "app/routes/session_sale_screen.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
@@ -161,97 +162,32 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                                   std::function<QCoro::Task<>()> resumeWaitingCard, std::function<QQuickItem*()> over) {
   auto basket = container.read(basketProvider);
   auto staff = container.read(currentStaffProvider);
-  auto settings = container.read(tillSettingsProvider);
-  auto log = container.read(deviceLogProvider);
+  auto cashLines = container.read(cashLinesProvider);
+  auto saleEnded = container.read(saleEndedProvider);
+  auto endedOnShow = container.read(saleEndedOnShowProvider);
   // The layout in force, as the session follows it.
   auto layout = container.read(activeTemplateProvider);
-
-  SaleScreenInputs inputs;
-  inputs.basket = basket.get();
-  auto cashLines = container.read(cashLinesProvider);
-  inputs.cashLines = cashLines.get();
-  inputs.signedIn = staff.get();
-  auto saleEnded = container.read(saleEndedProvider);
-  inputs.saleEnded = saleEnded.get();
-  auto endedOnShow = container.read(saleEndedOnShowProvider);
-  inputs.endedOnShow = endedOnShow.get();
-  inputs.catalogue = container.read(catalogueRepositoryProvider);
-  inputs.staffId = [staff] { return staffIdOf(*staff); };
-  inputs.ageLookMargin = [settings] { return settings->value() ? settings->value()->ageLookMargin : 7; };
-  inputs.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
-  inputs.hasSearch = [layout] { return layout->value().single(ItemKind::search).has_value(); };
-  inputs.hasProductButtons = [layout] { return layout->value().hasProductButtons(); };
-  // A layout with its own pay keys has no Charge on the sale panel.
-  inputs.hasTender = [layout] { return layout->value().paysOnScreen(); };
-  inputs.chargeStep = [layout] { return buttonHeightStep(layout->value().charge); };
-  inputs.styledLook = [layout] { return layout->value().look != LayoutLook::standard; };
-  auto clock = container.read(tillClockProvider);
-  inputs.tick = [clock] { clock->set(tillNow()); };
-  // Staff without the permission are refused here until a manager's
-  // approval can be asked for on this screen.
-  inputs.allowDepartmentSale = [staff]() -> QCoro::Task<bool> {
-    co_return staff->value() && mayDo(*staff->value(), PosAction::departmentSale);
-  };
-  inputs.log = [log](DeviceLogEntry entry) { log->add(std::move(entry)); };
-  inputs.scanStats = container.read(scanStatsProvider);
-  auto sounds = container.read(tillSoundProvider);
-  inputs.unknownBarcodeSound = [sounds] { return sounds->unknownBarcode(); };
-  // A card payment left waiting when the till stopped is resumed here, once
-  // the open sale is back.
-  inputs.resumeWaitingCard = resumeWaitingCard ? std::move(resumeWaitingCard) : []() -> QCoro::Task<> { co_return; };
-
-  // A product without a price is priced on the keypad before it is added.
-  auto shown = std::make_shared<QPointer<SaleScreenController>>();
-  if (over) {
-    inputs.askPrice = [&container, over, shown](Product product) -> QCoro::Task<std::optional<std::int64_t>> {
-      QQuickItem* item = over();
-      if (!item) co_return std::nullopt;
-      KeyedPriceServices services = keyedPriceServicesOf(container, item, [shown](const QString& message) {
-        if (*shown) (*shown)->toast(message, ToastKind::warning);
-      });
-      auto asking = askNewPrice(std::move(services), std::move(product));
-      co_return co_await asking;
-    };
-    // Who may key a price: anyone signed in, else the approval decides.
-    inputs.mayEnterPrice = [&container, over, shown]() -> QCoro::Task<bool> {
-      QQuickItem* item = over();
-      if (!item) co_return false;
-      KeyedPriceServices services = keyedPriceServicesOf(container, item, [shown](const QString& message) {
-        if (*shown) (*shown)->toast(message, ToastKind::warning);
-      });
-      co_return co_await mayEnterPrice(services);
-    };
-    // A price keyed for the line waiting for one is remembered for the rest
-    // of the shop day, so the next scan of that barcode is priced by itself.
-    inputs.priceLine = [&container, over, basket, shown](QString lineId, std::int64_t pence) {
-      const BasketLinePtr line = basket->basket()->lineById(lineId);
-      if (!line || !*shown) return;
-      const Product product = line->product;
-      const auto warn = [shown](const QString& message) {
-        if (*shown) (*shown)->toast(message, ToastKind::warning);
-      };
-      if (!basket->setLinePrice(lineId, pence)) {
-        warn(kSaleTooBig);
-        return;
-      }
-      QCoro::connect(keepPriceForToday(keyedPriceServicesOf(container, over(), warn), product, pence), shown->data(),
-                     [] {});
-    };
-  }
-
-  // A sale left open by someone else or a sale that did not save covers the
-  // screen: the arrow keys leave the lines alone under it.
-  auto leftOpen = container.read(leftOpenProvider);
-  auto payment = container.read(paymentProvider);
-  inputs.screenCovered = [leftOpen, payment] {
-    const PaymentState& now = payment->state();
-    return leftOpen->value().has_value() || (now.saveFailures > 0 && !now.done);
-  };
-  // The product keys' look is read afresh each time the screen opens.
-  inputs.dropButtonLook = [look = container.read(buttonLookProvider)] { look->drop(); };
-
+  auto* services = new SessionSaleScreen(container, std::move(resumeWaitingCard), std::move(over));
+  PlannedScreenSteps& planned = services->planned();
+  SaleScreenInputs inputs{.basket = basket.get(),
+                          .endedOnShow = endedOnShow.get(),
+                          .catalogue = container.read(catalogueRepositoryProvider),
+                          .cashLines = cashLines.get(),
+                          .signedIn = staff.get(),
+                          .saleEnded = saleEnded.get(),
+                          .scanStats = container.read(scanStatsProvider),
+                          .session = *services,
+                          .layout = *services,
+                          .opening = *services,
+                          .records = *services,
+                          .questions = *services,
+                          .weighed = planned,
+                          .receipts = planned,
+                          .wastageKeys = planned};
   auto* controller = new SaleScreenController(std::move(inputs), parent);
-  *shown = controller;
+  // The services go with the controller, after its own clean-up.
+  services->setParent(controller);
+  services->showOn(controller);
   // The scan pipeline's breadcrumbs and reports go to crash reporting.
   QObject::connect(controller, &SaleScreenController::scanStepped, controller,
                    [](const QString& step) { CrashReporting::instance().scanStepBreadcrumb(step); });
@@ -274,10 +210,9 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                    });
   QObject::connect(layout.get(), &ValueNotifier::changed, controller, &SaleScreenController::layoutChanged);
   // The inputs point into these session values: the controller keeps them.
-  auto keep =
-      std::make_shared<std::tuple<decltype(basket), decltype(staff), decltype(settings), decltype(log),
-                                  decltype(layout), decltype(cashLines), decltype(saleEnded), decltype(endedOnShow)>>(
-          basket, staff, settings, log, layout, cashLines, saleEnded, endedOnShow);
+  auto keep = std::make_shared<std::tuple<decltype(basket), decltype(staff), decltype(layout), decltype(cashLines),
+                                          decltype(saleEnded), decltype(endedOnShow)>>(basket, staff, layout, cashLines,
+                                                                                       saleEnded, endedOnShow);
   QObject::connect(controller, &QObject::destroyed, [keep] {});
   return controller;
 }

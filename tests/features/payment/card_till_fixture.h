@@ -67,7 +67,7 @@ struct CardTill {
 
   std::shared_ptr<CardTerminal> terminal() const { return isLinked ? linked : unlinked; }
   void sell(qint64 pence, const QString& id = QStringLiteral("a")) {
-    QVERIFY(sale.notifier.add(world.stock(item(id, pence))));
+    QCOMPARE(sale.notifier.add(world.stock(item(id, pence))), AddOutcome::added);
   }
   // The machine's answers to the payment's checks, in turn; the last repeats.
   void machineSays(const QList<nlohmann::ordered_json>& answers) {

@@ -16,10 +16,10 @@ const StaffMember kBob = person(QStringLiteral("bob"), QStringLiteral("Bob Jones
 
 // Ann's sale of two lines left open when Bob signs in, with the panel over a
 // screen; approvals answer `approver` and are counted.
-struct LeftOpenTill : SaleOpsTill {
+struct LeftOpenTill final : SaleOpsTill, LeftOpenSession {
   std::optional<QString> approver = QStringLiteral("bob");
   int approvals = 0;
-  int queued = 0;
+  int changesQueued = 0;
   QStringList toasts;
   std::unique_ptr<LeftOpenPanelController> panel;
 
@@ -30,19 +30,11 @@ struct LeftOpenTill : SaleOpsTill {
     awaitTask(sale.notifier.setQuantity(sale.basket()->lines.back()->id, 2));
     sale.context.signInAs(std::nullopt);
     sale.context.signInAs(kBob);
-    panel = std::make_unique<LeftOpenPanelController>(LeftOpenServices{
-        .basket = &sale.notifier,
-        .leftOpen = &sale.leftOpen,
-        .voidReasons = withReasons ? lists.voidReasons() : noReasons.get(),
-        .use24h = [] { return false; },
-        .tillNumber = [] { return std::optional<int>(2); },
-        .signedInId = [this] { return sale.context.staff ? std::optional(sale.context.staff->id) : std::nullopt; },
-        .approve = [this](QString) -> QCoro::Task<std::optional<QString>> {
-          ++approvals;
-          co_return approver;
-        },
-        .queued = [this] { ++queued; },
-        .toast = [this](QString message, ToastKind) { toasts << message; }});
+    panel = std::make_unique<LeftOpenPanelController>(
+        LeftOpenServices{.basket = &sale.notifier,
+                         .leftOpen = &sale.leftOpen,
+                         .voidReasons = withReasons ? lists.voidReasons() : noReasons.get()},
+        *this);
     const QByteArray qml =
         "import QtQuick\nimport Vantrel\nimport Vantrel.SaleOps\n"
         "Rectangle { width: 1440; height: 900; color: PosColor.canvas; property var panel\n"
@@ -57,6 +49,18 @@ struct LeftOpenTill : SaleOpsTill {
         return std::unique_ptr<ShiftWatch>();
       },
       QStringLiteral("no void reasons"));
+
+  [[nodiscard]] bool use24h() const override { return false; }
+  [[nodiscard]] std::optional<int> tillNumber() const override { return 2; }
+  [[nodiscard]] std::optional<QString> signedInId() const override {
+    return sale.context.staff ? std::optional(sale.context.staff->id) : std::nullopt;
+  }
+  QCoro::Task<std::optional<QString>> approve(QString) override {
+    ++approvals;
+    co_return approver;
+  }
+  void queued() override { ++changesQueued; }
+  void toast(QString message, ToastKind) override { toasts << message; }
 };
 
 bool inside(QQuickItem* item) {
@@ -105,7 +109,7 @@ class TestLeftOpenPanel : public QObject {
     QTRY_COMPARE(till.approvals, 1);
     QCOMPARE(till.panel->shown(), !takenOver);
     QCOMPARE(done.count(), takenOver ? 1 : 0);
-    QCOMPARE(till.queued, takenOver ? 1 : 0);
+    QCOMPARE(till.changesQueued, takenOver ? 1 : 0);
     if (takenOver) {
       QCOMPARE(till.sale.journal().size(), journalled + 1);
       QCOMPARE(till.sale.journal().last().approvedBy, recorded);
@@ -143,7 +147,7 @@ class TestLeftOpenPanel : public QObject {
       QVERIFY(!till.panel->shown());
       QVERIFY(till.sale.basket()->isEmpty());
       QCOMPARE(till.toasts, QStringList{"Sale voided"});
-      QCOMPARE(till.queued, 1);
+      QCOMPARE(till.changesQueued, 1);
     } else {
       QVERIFY(till.panel->shown());
       QVERIFY(shown(till.harness, "left-open-panel"));

@@ -121,14 +121,14 @@ void BasketNotifier::_onPromotionsChanged() {
 
 // --- Adding ---
 
-bool BasketNotifier::add(const Product& product) { return add(product, AddOptions{}); }
+AddOutcome BasketNotifier::add(const Product& product) { return add(product, AddOptions{}); }
 
-bool BasketNotifier::add(const Product& product, const AddOptions& options) {
+AddOutcome BasketNotifier::add(const Product& product, const AddOptions& options) {
   _refuseWhileBusy();
-  if (_leftOpenShown()) return true;
-  if (cashbackOnItsOwn()) return false;
+  if (_leftOpenShown()) return AddOutcome::leftOpen;
+  if (cashbackOnItsOwn()) return AddOutcome::cashbackOnItsOwn;
   _startAgainIfAllVoided();
-  if (refuseOverLimit(product)) return true;
+  if (refuseOverLimit(product)) return AddOutcome::overLimit;
   BasketPtr start = _basket;
   if (start->isEmpty()) start = start->copyWith({.clearAgeChecked = true});
   start = _repricedNow(start);
@@ -153,9 +153,9 @@ bool BasketNotifier::add(const Product& product, const AddOptions& options) {
     ageChanged = true;
   }
   if (ageChanged) next = next->copyWith(age);
-  if (next->totalPence() > kSaleCapPence) return false;
+  if (next->totalPence() > kSaleCapPence) return AddOutcome::tooBig;
   _replace(_withId(next));
-  return true;
+  return AddOutcome::added;
 }
 
 bool BasketNotifier::addAgain(const QString& lineId, std::optional<std::int64_t> unitPricePence, int count) {
@@ -166,7 +166,9 @@ bool BasketNotifier::addAgain(const QString& lineId, std::optional<std::int64_t>
   setPendingQuantity(count);
   std::optional<std::int64_t> price = unitPricePence;
   if (!price && !(line->product.pricePence.value_or(0) > 0 || line->priceNeeded)) price = line->unitPricePence;
-  const bool added = add(line->product, {.unitPricePence = price});
+  const AddOutcome outcome = add(line->product, {.unitPricePence = price});
+  // A refusal already shown leaves the pending quantity as it was set.
+  const bool added = outcome != AddOutcome::cashbackOnItsOwn && outcome != AddOutcome::tooBig;
   if (!added) _replace(kept);
   return added;
 }
@@ -462,7 +464,6 @@ QCoro::Task<> BasketNotifier::logPriceCheck(Product product, std::optional<QStri
   const auto [person, shiftId] = _staffAndShift("Nobody signed in");
   const std::int64_t price = product.pricePence.value_or(0);
   const std::optional<std::int64_t> shownPrice = price == 0 ? std::nullopt : std::optional<std::int64_t>(price);
-  co_await _services.sales->logJournal(TillJournalEntry::priceCheck(product.id, product.displayName(), shownPrice,
-                                                                    approvedBy, tillNow(), _basket->id, shiftId,
-                                                                    person.id));
+  co_await _services.sales->logJournal(TillJournalEntry::priceCheck(
+      product.id, product.displayName(), shownPrice, approvedBy, tillNow(), _basket->id, shiftId, person.id));
 }

@@ -45,6 +45,21 @@ class CashbackFirstException : public SaleException {
 
 using LeftOpenHolder = ValueNotifierOf<std::optional<LeftOpenSale>>;
 
+// What became of a product offered to the sale. Only `added` changed the
+// basket; each refusal has already been shown (the left-open panel, the limit
+// warning) or is the caller's to say (cashback alone, the sale cap).
+enum class AddOutcome {
+  added,
+  // The sale was left open by someone else: its panel covers the screen.
+  leftOpen,
+  // A per-sale limit refused it, and the basket says so.
+  overLimit,
+  // Cashback stands alone on the sale: it is finished or taken off first.
+  cashbackOnItsOwn,
+  // The sale would pass the sale cap.
+  tooBig,
+};
+
 class BasketNotifier : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -77,7 +92,8 @@ class BasketNotifier : public QObject {
   [[nodiscard]] std::optional<Instant> lastItemAt() const { return _lastItemAt; }
   [[nodiscard]] std::optional<std::pair<Instant, LeftHow>> left() const { return _left; }
 
-  // --- Editing the sale. False means the change would pass the sale cap. ---
+  // --- Editing the sale. Where a bool answers, false means the change would
+  // pass the sale cap (or, adding again, that cashback stands alone). ---
 
   struct AddOptions {
     std::optional<std::int64_t> unitPricePence{};
@@ -88,8 +104,8 @@ class BasketNotifier : public QObject {
     std::optional<int> lookedAge{};
     bool bornBanChecked = false;
   };
-  bool add(const Product& product, const AddOptions& options);
-  bool add(const Product& product);
+  AddOutcome add(const Product& product, const AddOptions& options);
+  AddOutcome add(const Product& product);
   bool addAgain(const QString& lineId, std::optional<std::int64_t> unitPricePence, int count);
   // True when the quantity would break a per-sale limit; the basket is then marked refused.
   bool refuseOverLimit(const Product& product, std::optional<int> quantity = std::nullopt);

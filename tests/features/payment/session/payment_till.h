@@ -53,7 +53,7 @@ struct Till {
 
   const PaymentState& state() const { return payment->state(); }
   void sell(std::int64_t pence, const QString& id = QStringLiteral("a")) {
-    QVERIFY(sale.notifier.add(world.stock(item(id, pence))));
+    QCOMPARE(sale.notifier.add(world.stock(item(id, pence))), AddOutcome::added);
   }
   void card() { awaitTask(payment->card()); }
   QStringList logOps() const {

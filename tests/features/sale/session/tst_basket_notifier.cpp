@@ -34,9 +34,9 @@ class TstBasketNotifier : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
-    QVERIFY(!sale.notifier.add(item("big", 10'000'000)));
-    QVERIFY(sale.notifier.add(item("b", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
+    QCOMPARE(sale.notifier.add(item("big", 10'000'000)), AddOutcome::tooBig);
+    QCOMPARE(sale.notifier.add(item("b", 100)), AddOutcome::added);
     QCOMPARE(sale.basket()->lines.size(), 2u);
     QCOMPARE(sale.basket()->lines[0]->id, QStringLiteral("line-0"));
     QCOMPARE(sale.basket()->lines[1]->id, QStringLiteral("line-2"));
@@ -65,15 +65,16 @@ class TstBasketNotifier : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    if (startPence > 0) QVERIFY(sale.notifier.add(item("start", 1), {.unitPricePence = startPence}));
+    if (startPence > 0)
+      QCOMPARE(sale.notifier.add(item("start", 1), {.unitPricePence = startPence}), AddOutcome::added);
     const BasketPtr before = sale.basket();
     bool result = false;
     if (operation == "add") {
-      result = sale.notifier.add(item("next", pricePence));
+      result = sale.notifier.add(item("next", pricePence)) == AddOutcome::added;
     } else if (operation == "price") {
       Product open = item("open", 0);
       open.pricePence.reset();
-      QVERIFY(sale.notifier.add(open));
+      QCOMPARE(sale.notifier.add(open), AddOutcome::added);
       const BasketPtr waiting = sale.basket();
       QVERIFY(waiting->lines.back()->priceNeeded);
       result = sale.notifier.setLinePrice(waiting->lines.back()->id, pricePence);
@@ -91,7 +92,7 @@ class TstBasketNotifier : public QObject {
     OpenSaleWorld world;
     OpenSale sale(world);
     sale.notifier.setPendingQuantity(3);
-    QVERIFY(sale.notifier.add(item("a", 150)));
+    QCOMPARE(sale.notifier.add(item("a", 150)), AddOutcome::added);
     sale.notifier.select(sale.basket()->lines[0]->id);
     awaitTask(sale.notifier.voidSelected(QStringLiteral("boss")));
     QCOMPARE(sale.basket()->lines[0]->quantity, 2);
@@ -109,8 +110,8 @@ class TstBasketNotifier : public QObject {
     OpenSaleWorld world;
     OpenSale sale(world);
     sale.notifier.setPendingQuantity(2);
-    QVERIFY(sale.notifier.add(item("a", 100)));
-    QVERIFY(sale.notifier.add(item("b", 40)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
+    QCOMPARE(sale.notifier.add(item("b", 40)), AddOutcome::added);
     const QString saleId = *sale.basket()->id;
     awaitTask(sale.notifier.voidProduct(QStringLiteral("a"), std::nullopt));
     awaitTask(sale.notifier.voidProduct(QStringLiteral("b"), std::nullopt));
@@ -125,7 +126,7 @@ class TstBasketNotifier : public QObject {
     QCOMPARE(journal.last().saleId, saleId);
     QCOMPARE(journal.last().reason, QStringLiteral("Every item voided"));
 
-    QVERIFY(sale.notifier.add(item("c", 10)));
+    QCOMPARE(sale.notifier.add(item("c", 10)), AddOutcome::added);
     QCOMPARE(sale.basket()->lines.size(), 1u);
     QVERIFY(sale.basket()->id.has_value());
     QVERIFY(*sale.basket()->id != saleId);
@@ -142,7 +143,7 @@ class TstBasketNotifier : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     sale.notifier.select(sale.basket()->lines[0]->id);
     if (signedIn) {
       world.sales->failing << QStringLiteral("logJournal");
@@ -159,14 +160,14 @@ class TstBasketNotifier : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     const BasketPtr before = sale.basket();
     // Selling again a line that is not voided changes nothing.
     QVERIFY(sale.notifier.addAgain(before->lines[0]->id, std::nullopt, 2));
     QCOMPARE(sale.basket(), before);
     // A sale left open by someone else takes no items until taken over.
     sale.leftOpen.set(LeftOpenSale{.owner = {QStringLiteral("bob"), QStringLiteral("Bob"), 0}});
-    QVERIFY(sale.notifier.add(item("b", 100)));
+    QCOMPARE(sale.notifier.add(item("b", 100)), AddOutcome::leftOpen);
     QCOMPARE(sale.basket(), before);
   }
 
@@ -174,8 +175,8 @@ class TstBasketNotifier : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
-    QVERIFY(sale.notifier.add(item("b", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
+    QCOMPARE(sale.notifier.add(item("b", 100)), AddOutcome::added);
     const QString voided = sale.basket()->lines[0]->id;
     awaitTask(sale.notifier.voidProduct(QStringLiteral("a"), std::nullopt));
     QVERIFY(sale.notifier.addAgain(voided, std::nullopt, 3));
@@ -205,7 +206,7 @@ class TstBasketNotifier : public QObject {
       QCOMPARE(sale.notifier.setPendingQuantity(asked)->pendingQuantity, kept);
       return;
     }
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     const QString lineId = sale.basket()->lines[0]->id;
     sale.notifier.setWaste(lineId, 1, QStringLiteral("r1"), QStringLiteral("Damaged"));
     QCOMPARE(sale.notifier.setWasteQuantity(lineId, asked)->lines[0]->quantity, kept);
@@ -233,7 +234,7 @@ class TstBasketNotifier : public QObject {
     OpenSaleWorld world;
     OpenSale sale(world);
     sale.context.setPromotions(std::nullopt);  // still loading
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     Promotion first;
     first.id = QStringLiteral("p1");
     sale.context.setPromotions(QList<Promotion>{first});
@@ -242,7 +243,7 @@ class TstBasketNotifier : public QObject {
     second.id = QStringLiteral("p2");
     sale.context.setPromotions(QList<Promotion>{first, second});
     QCOMPARE(sale.basket()->promotions.size(), 1);  // later lists wait for the next item
-    QVERIFY(sale.notifier.add(item("b", 100)));
+    QCOMPARE(sale.notifier.add(item("b", 100)), AddOutcome::added);
     QCOMPARE(sale.basket()->promotions.size(), 2);
   }
 
@@ -279,7 +280,7 @@ class TstBasketNotifier : public QObject {
     QCOMPARE(line.productId, QStringLiteral("wine"));
     QCOMPARE(line.saleId, refused);
 
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     QCOMPARE(sale.notifier.saleForRefusal(item("wine", 700)), sale.basket()->id);
     QCOMPARE(sale.journal().size(), 2);
   }
@@ -288,7 +289,7 @@ class TstBasketNotifier : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     sale.notifier.logAgeCheck(item("wine", 700), 18, AgeCheckAnswer{.passed = true});
     sale.notifier.logAgeCheck(item("wine", 700), 18, AgeCheckAnswer{.passed = true}, true);
     sale.context.staff.reset();
@@ -311,7 +312,7 @@ class TstBasketNotifier : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     world.sales->held << operation;
     QSignalSpy busy(&sale.notifier, &BasketNotifier::busyChanged);
     QCoro::Task<> ending = endSale(sale.notifier, operation);
@@ -329,7 +330,7 @@ class TstBasketNotifier : public QObject {
     QCOMPARE(busy.size(), 2);
     // Every way leaves no line to sell; a voided line stays on screen until the next item.
     QVERIFY(sale.basket()->isEmpty());
-    QVERIFY(sale.notifier.add(item("b", 100)));
+    QCOMPARE(sale.notifier.add(item("b", 100)), AddOutcome::added);
     QCOMPARE(sale.basket()->totalPence(), 100);
   }
 };

@@ -25,20 +25,20 @@ class TstOpenBasketKept : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     auto saved = world.saved();
     QVERIFY(saved.has_value());
     QCOMPARE(saved->shiftId, QStringLiteral("shift-1"));
     QCOMPARE(saved->owner, (SaleOwner{QStringLiteral("ann"), QStringLiteral("Ann Smith"), 11}));
     QCOMPARE(saved->basket["id"].get<std::string>(), sale.basket()->id->toStdString());
-    QVERIFY(sale.notifier.add(item("b", 100)));
+    QCOMPARE(sale.notifier.add(item("b", 100)), AddOutcome::added);
     QCOMPARE(world.saved()->basket["lines"].size(), 2u);
     awaitTask(sale.notifier.complete({Tender::cash(200, 200)}, {}));
     QVERIFY(!world.saved().has_value());
 
     // Without an open shift nothing is kept.
     sale.context.shiftId.reset();
-    QVERIFY(sale.notifier.add(item("c", 100)));
+    QCOMPARE(sale.notifier.add(item("c", 100)), AddOutcome::added);
     QVERIFY(!world.saved().has_value());
   }
 
@@ -49,8 +49,8 @@ class TstOpenBasketKept : public QObject {
     {
       OpenSale before(world);
       before.notifier.setPendingQuantity(2);
-      QVERIFY(before.notifier.add(world.stock(item("a", 100))));
-      QVERIFY(before.notifier.add(world.stock(item("b", 40))));
+      QCOMPARE(before.notifier.add(world.stock(item("a", 100))), AddOutcome::added);
+      QCOMPARE(before.notifier.add(world.stock(item("b", 40))), AddOutcome::added);
       saleId = *before.basket()->id;
     }
     clock.advance(5min);
@@ -77,7 +77,7 @@ class TstOpenBasketKept : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     std::optional<OpenSale> first(std::in_place, world);
-    QVERIFY(first->notifier.add(world.stock(item("a", 100))));
+    QCOMPARE(first->notifier.add(world.stock(item("a", 100))), AddOutcome::added);
     const Instant lastItem = tillNow();
     clock.advance(1min);
     Instant leftAt = tillNow();
@@ -106,7 +106,7 @@ class TstOpenBasketKept : public QObject {
     QVERIFY(shown->startedAt.has_value());
     // Bob cannot sell into it, and Ann coming back takes it again.
     const BasketPtr held = first->basket();
-    QVERIFY(first->notifier.add(item("b", 100)));
+    QCOMPARE(first->notifier.add(item("b", 100)), AddOutcome::leftOpen);
     QCOMPARE(first->basket(), held);
     first->context.signInAs(kAnn);
     QVERIFY(!first->leftOpen.value().has_value());
@@ -117,7 +117,7 @@ class TstOpenBasketKept : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(world.stock(item("a", 100)), {.ageChecked = 25}));
+    QCOMPARE(sale.notifier.add(world.stock(item("a", 100)), {.ageChecked = 25}), AddOutcome::added);
     sale.context.signInAs(std::nullopt);
     sale.context.signInAs(kBob);
     QVERIFY(sale.leftOpen.value().has_value());
@@ -133,7 +133,7 @@ class TstOpenBasketKept : public QObject {
     const auto saved = world.saved();
     QCOMPARE(saved->owner->id, QStringLiteral("bob"));
     QVERIFY(!saved->leftAt.has_value());
-    QVERIFY(sale.notifier.add(item("b", 100)));
+    QCOMPARE(sale.notifier.add(item("b", 100)), AddOutcome::added);
     QCOMPARE(sale.basket()->itemCount(), 2);
   }
 
@@ -141,7 +141,7 @@ class TstOpenBasketKept : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     sale.context.signInAs(kBob);
     world.sales->failing << QStringLiteral("logJournal");
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(sale.notifier.takeOverLeftOpen(std::nullopt)));
@@ -153,7 +153,7 @@ class TstOpenBasketKept : public QObject {
     FakeClock clock;
     OpenSaleWorld world;
     OpenSale sale(world);
-    QVERIFY(sale.notifier.add(item("a", 100)));
+    QCOMPARE(sale.notifier.add(item("a", 100)), AddOutcome::added);
     sale.context.signInAs(kBob);
     awaitTask(sale.notifier.voidLeftOpen(QStringLiteral("boss"), QStringLiteral("Left open"), std::nullopt));
     QVERIFY(sale.basket()->lines.empty());
@@ -180,7 +180,7 @@ class TstOpenBasketKept : public QObject {
     BasketPtr open;
     {
       OpenSale before(world);
-      QVERIFY(before.notifier.add(world.stock(item("a", 100))));
+      QCOMPARE(before.notifier.add(world.stock(item("a", 100))), AddOutcome::added);
       open = before.basket();
     }
     OpenSale after(world);
@@ -193,7 +193,7 @@ class TstOpenBasketKept : public QObject {
     if (case_ == "added") world.sales->held << QStringLiteral("saleById");
     QCoro::Task<QList<QString>> restoring = after.notifier.restore();
     if (case_ == "added") {
-      QVERIFY(after.notifier.add(item("b", 7)));
+      QCOMPARE(after.notifier.add(item("b", 7)), AddOutcome::added);
       world.sales->release(QStringLiteral("saleById"));
     }
     awaitTask(restoring);
@@ -211,7 +211,7 @@ class TstOpenBasketKept : public QObject {
     BasketPtr open;
     {
       OpenSale before(world);
-      QVERIFY(before.notifier.add(world.stock(item("a", 100))));
+      QCOMPARE(before.notifier.add(world.stock(item("a", 100))), AddOutcome::added);
       open = before.basket();
     }
     const Instant savedAt = tillNow();
@@ -233,8 +233,8 @@ class TstOpenBasketKept : public QObject {
     OpenSaleWorld world;
     {
       OpenSale before(world);
-      QVERIFY(before.notifier.add(world.stock(item("a", 100))));
-      QVERIFY(before.notifier.add(world.stock(item("b", 100))));
+      QCOMPARE(before.notifier.add(world.stock(item("a", 100))), AddOutcome::added);
+      QCOMPARE(before.notifier.add(world.stock(item("b", 100))), AddOutcome::added);
     }
     Product off = item("b", 100);
     off.active = false;

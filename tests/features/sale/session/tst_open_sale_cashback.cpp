@@ -63,7 +63,7 @@ class TstOpenSaleCashback : public QObject {
     QFETCH(int, lines);
     Cashback c(charge, department);
     c.sale.context.withSale = withSale;
-    if (shopping) QVERIFY(c.sale.notifier.add(item("a", 250)));
+    if (shopping) QCOMPARE(c.sale.notifier.add(item("a", 250)), AddOutcome::added);
     QCOMPARE(awaitTask(c.sale.notifier.setCashbackCharge(true)), answer);
     QCOMPARE(c.chargeLines(), lines);
     // Asking again adds nothing more.
@@ -79,7 +79,7 @@ class TstOpenSaleCashback : public QObject {
 
   void overlappingAsksAddOneLine() {
     Cashback c;
-    QVERIFY(c.sale.notifier.add(item("a", 250)));
+    QCOMPARE(c.sale.notifier.add(item("a", 250)), AddOutcome::added);
     auto first = c.sale.notifier.setCashbackCharge(true);
     auto second = c.sale.notifier.setCashbackCharge(true);
     QVERIFY(awaitTask(first));
@@ -93,7 +93,7 @@ class TstOpenSaleCashback : public QObject {
     QVERIFY(awaitTask(c.sale.notifier.setCashbackCharge(true)));
     QVERIFY(c.sale.notifier.cashbackOnItsOwn());
     const BasketPtr before = c.sale.basket();
-    QVERIFY(!c.sale.notifier.add(item("a", 250)));
+    QCOMPARE(c.sale.notifier.add(item("a", 250)), AddOutcome::cashbackOnItsOwn);
     QCOMPARE(c.sale.basket(), before);
     QVERIFY_THROWS_EXCEPTION(CashbackFirstException, awaitTask(c.sale.notifier.park(std::nullopt)));
   }
@@ -107,7 +107,7 @@ class TstOpenSaleCashback : public QObject {
   void cashbackGoesWithTheLastShopping() {
     QFETCH(QString, how);
     Cashback c;
-    QVERIFY(c.sale.notifier.add(item("a", 250)));
+    QCOMPARE(c.sale.notifier.add(item("a", 250)), AddOutcome::added);
     QVERIFY(awaitTask(c.sale.notifier.setCashbackCharge(true)));
     c.sale.context.cashback = 2000;
     if (how == "void") {
@@ -120,7 +120,7 @@ class TstOpenSaleCashback : public QObject {
     // The check runs once the operation is over.
     QTRY_COMPARE(c.sale.context.cashback, 0);
     QCOMPARE(c.chargeLines(), 0);
-    QVERIFY(c.sale.notifier.add(item("b", 100)));
+    QCOMPARE(c.sale.notifier.add(item("b", 100)), AddOutcome::added);
     QCOMPARE(c.sale.basket()->totalPence(), 100);
   }
 
@@ -137,7 +137,7 @@ class TstOpenSaleCashback : public QObject {
   void aMissingTaxRateIsReportedAndTheLineStillGoesOn() {
     Cashback c(50, true, QStringLiteral("nonesuch"));
     ReportedErrors reported;
-    QVERIFY(c.sale.notifier.add(item("a", 250)));
+    QCOMPARE(c.sale.notifier.add(item("a", 250)), AddOutcome::added);
     QVERIFY(awaitTask(c.sale.notifier.setCashbackCharge(true)));
     QCOMPARE(c.chargeLines(), 1);
     QCOMPARE(reported.wheres, QStringList{QStringLiteral("cashback charge VAT code")});

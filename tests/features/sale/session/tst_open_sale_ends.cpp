@@ -58,7 +58,7 @@ class TstOpenSaleEnds : public QObject {
   void completingStoresTheBasketUnderItsId() {
     TillSale t;
     t.world.stock(item("a", 250));
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
     const QString saleId = *t.sale.basket()->id;
     const CompletedSale done = awaitTask(t.sale.notifier.complete({Tender::cash(250, 500)}, {}));
     QCOMPARE(done.record.id, saleId);
@@ -80,7 +80,7 @@ class TstOpenSaleEnds : public QObject {
     QFETCH(bool, shift);
     QFETCH(bool, staff);
     TillSale t;
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
     if (!shift) t.sale.context.shiftId.reset();
     if (!staff) t.sale.context.staff.reset();
     try {
@@ -95,9 +95,9 @@ class TstOpenSaleEnds : public QObject {
 
   void aFailedSaveLeavesTheSaleWholeToCompleteAgain() {
     TillSale t;
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
     t.sale.notifier.setPendingQuantity(2);
-    QVERIFY(t.sale.notifier.add(item("b", 100)));
+    QCOMPARE(t.sale.notifier.add(item("b", 100)), AddOutcome::added);
     const BasketPtr before = t.sale.basket();
     const auto keptBefore = t.world.saved();
     QVERIFY(keptBefore.has_value());
@@ -122,8 +122,8 @@ class TstOpenSaleEnds : public QObject {
     TillSale t;
     t.world.stock(item("a", 250));
     t.world.stock(item("b", 100));
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
-    QVERIFY(t.sale.notifier.add(item("b", 100)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
+    QCOMPARE(t.sale.notifier.add(item("b", 100)), AddOutcome::added);
     const QString parkedId = *t.sale.basket()->id;
     t.sale.cashLines.add(paidOut(300));
     awaitTask(t.sale.notifier.park(QStringLiteral("ann"), QStringLiteral("Forgot wallet")));
@@ -149,13 +149,13 @@ class TstOpenSaleEnds : public QObject {
     TillSale t;
     t.world.stock(item("a", 250));
     Product gone = t.world.stock(item("gone", 100));
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
-    QVERIFY(t.sale.notifier.add(gone));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
+    QCOMPARE(t.sale.notifier.add(gone), AddOutcome::added);
     awaitTask(t.sale.notifier.park(std::nullopt));
     const HeldSale held = t.parked().at(0);
     gone.deleted = true;
     t.world.stock(gone);
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
     const QList<QString> missing = awaitTask(t.sale.notifier.recall(held, std::nullopt));
     QCOMPARE(missing, QList<QString>{QStringLiteral("Item gone")});
     QCOMPARE(t.sale.basket()->itemCount(), 1);
@@ -174,7 +174,7 @@ class TstOpenSaleEnds : public QObject {
     fees.name = QStringLiteral("Fees");
     fees.active = true;
     t.world.shop->departments.insert(fees.id, fees);
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
     QVERIFY(awaitTask(t.sale.notifier.setCashbackCharge(true)));
     QCOMPARE(t.sale.basket()->totalPence(), 300);
     awaitTask(t.sale.notifier.park(std::nullopt));
@@ -184,8 +184,8 @@ class TstOpenSaleEnds : public QObject {
   void voidingTheSaleJournalsEachLine() {
     TillSale t;
     t.sale.notifier.setPendingQuantity(2);
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
-    QVERIFY(t.sale.notifier.add(item("b", 100)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
+    QCOMPARE(t.sale.notifier.add(item("b", 100)), AddOutcome::added);
     const QString saleId = *t.sale.basket()->id;
     awaitTask(
         t.sale.notifier.voidTransaction(QStringLiteral("boss"), QStringLiteral("Changed mind"), QStringLiteral("r1")));
@@ -206,14 +206,14 @@ class TstOpenSaleEnds : public QObject {
     Product loose = t.world.stock(item("loose", 333));
     loose.saleUnit = SaleUnit::kg;
     t.world.stock(loose);
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
-    QVERIFY(t.sale.notifier.add(loose, {.quantityMilli = 1500}));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
+    QCOMPARE(t.sale.notifier.add(loose, {.quantityMilli = 1500}), AddOutcome::added);
     const BasketPtr open = t.sale.basket();
     awaitTask(t.sale.notifier.park(std::nullopt));
     const HeldSale held = t.parked().at(0);
     loose.active = false;
     t.world.stock(loose);
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
     const BasketPtr untouched = t.sale.basket();
     awaitTask(t.sale.notifier.voidHeldSale(held, std::nullopt, QStringLiteral("Walked off"), std::nullopt));
     QCOMPARE(t.sale.basket(), untouched);
@@ -232,7 +232,7 @@ class TstOpenSaleEnds : public QObject {
     TillSale t;
     t.sale.context.shiftId.reset();
     t.sale.context.wastage = true;
-    QVERIFY(t.sale.notifier.add(item("a", 250)));
+    QCOMPARE(t.sale.notifier.add(item("a", 250)), AddOutcome::added);
     int recorded = 0;
     auto record = [&recorded](std::optional<QString>, QList<WastageLine> lines, QString) -> QCoro::Task<int> {
       recorded += int(lines.size());

@@ -100,7 +100,7 @@ class TstSaleEnded : public QObject {
   void theNextItemEndsTheFinishedSale() {
     Ended e;
     e.ended.set(paidWith({cash(980, 1000)}, 980));
-    QVERIFY(e.sale.notifier.add(item("a", 100)));
+    QCOMPARE(e.sale.notifier.add(item("a", 100)), AddOutcome::added);
     QVERIFY(!e.ended.sale().has_value());
     QVERIFY(!e.shown.sale().has_value());
     QCOMPARE(e.clock.pendingTimers(), 0u);

@@ -58,7 +58,7 @@ class TestKeyedPrice : public QObject {
     QmlHarness& harness = till.harness;
     Asked asked;
     const Product jam = till.world.stock(unpriced());
-    QVERIFY(till.sale.notifier.add(jam));
+    QCOMPARE(till.sale.notifier.add(jam), AddOutcome::added);
     const QString lineId = waitingLineId(till);
     QVERIFY(!lineId.isEmpty());
 
@@ -85,7 +85,7 @@ class TestKeyedPrice : public QObject {
     const std::optional<Product> again = awaitTask(till.world.catalogue->findByCode(kBarcode));
     QVERIFY(again);
     QCOMPARE(again->pricePence, std::optional<std::int64_t>(125));
-    QVERIFY(till.sale.notifier.add(*again));
+    QCOMPARE(till.sale.notifier.add(*again), AddOutcome::added);
     QVERIFY(!till.sale.basket()->firstPriceNeeded());
     QCOMPARE(till.sale.basket()->totalPence(), 250);
   }
@@ -113,7 +113,7 @@ class TestKeyedPrice : public QObject {
     Asked asked;
     asked.approve = approve;
     const Product jam = till.world.stock(unpriced());
-    QVERIFY(till.sale.notifier.add(jam));
+    QCOMPARE(till.sale.notifier.add(jam), AddOutcome::added);
     if (!signedIn) till.sale.context.staff.reset();
     const QString lineId = waitingLineId(till);
 
@@ -141,9 +141,9 @@ class TestKeyedPrice : public QObject {
     QmlHarness& harness = till.harness;
     Asked asked;
     Product big = item(QStringLiteral("big"), 9'500'000);
-    QVERIFY(till.sale.notifier.add(till.world.stock(big)));
+    QCOMPARE(till.sale.notifier.add(till.world.stock(big)), AddOutcome::added);
     const Product jam = till.world.stock(unpriced());
-    QVERIFY(till.sale.notifier.add(jam));
+    QCOMPARE(till.sale.notifier.add(jam), AddOutcome::added);
     const QString lineId = waitingLineId(till);
 
     auto asking = askLinePrice(servicesOf(till, asked), lineId);

@@ -99,7 +99,7 @@ class TestQuickAdd : public QObject {
     // Scanned again, it sells.
     const std::optional<Product> scanned = awaitTask(till.world.catalogue->findByCode(QStringLiteral("5019999000018")));
     QVERIFY(scanned);
-    QVERIFY(till.sale.notifier.add(*scanned));
+    QCOMPARE(till.sale.notifier.add(*scanned), AddOutcome::added);
     QCOMPARE(till.sale.basket()->totalPence(), 1899);
     const SaleRecord sale = awaitTask(till.sale.notifier.complete({Tender::cash(1899, 2000)}, {})).record;
     QCOMPARE(sale.totalPence, 1899);

@@ -25,6 +25,7 @@
 #include "features/sale_screen/presentation/items/sale_layout_model.h"
 #include "features/sale_screen/presentation/items/till_status.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/screen/screen_services_fake.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/pos_template/built_in_layouts.h"
@@ -75,11 +76,10 @@ struct DemoTill {
   StatusLights lights{devices, std::make_shared<PrinterStatusWatch>(devices)};
   TillStatus status{&lights};
 
-  bool wastage = false;
+  ScreenServicesFake services;
   Instant shiftStart = tillNow();
-  SaleScreenController screen{SaleScreenInputs{
-      .basket = &notifier, .catalogue = catalogue, .wastage = [this] { return wastage; }, .cashLines = &cashLines}};
-  ProductPages pages{catalogue};
+  SaleScreenController screen{services.inputs(&notifier, catalogue, &cashLines)};
+  ProductPages pages{catalogue, services};
   SaleLayoutModel layout;
   // Payment windows asked for, with whether they keep the tenders taken.
   QList<bool> windows;
@@ -443,7 +443,7 @@ class TestClassicLookUi : public QObject {
 
   void wastageModeAsksEachLineForItsReason() {
     DemoTill till;
-    till.wastage = true;
+    till.services.inWastage = true;
     const PosTemplate chosen = demoOrvik(QStringLiteral("orvik-classic"));
     till.use(chosen);
     till.layout.setWastage(true);
@@ -469,9 +469,8 @@ class TestClassicLookUi : public QObject {
     QVERIFY(!findItem(harness.find("quick-keys-quick-keys"), acts));
     QVERIFY(findItem(harness.find("key-void-line"), acts));
     QVERIFY(!findItem(harness.find("key-refund"), acts));
-    QSignalSpy recorded(&till.screen, &SaleScreenController::recordWastageWanted);
     harness.click(record);
-    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(till.services.steps.count(QStringLiteral("record wastage")), 1);
     harness.saveScreen("classic-look-wastage");
   }
   void payKeysAskAMissingPriceFirst_data() {

@@ -11,6 +11,7 @@
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/session/open_sale_fixture.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
+#include "features/sale_screen/screen/screen_services_fake.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "keelson/format/money.h"
 #include "keelson/widgets/keyboard_inset.h"
@@ -23,7 +24,7 @@ namespace {
 
 // An open sale over the demo shop, with the line editor and the shop's
 // wastage reasons; approvals answer `approver` and are noted.
-struct DemoLines {
+struct DemoLines final : LineEditingFake {
   FakeClock clock;
   std::shared_ptr<MockStore> shop = std::make_shared<MockStore>();
   std::shared_ptr<MockCatalogueRepository> catalogue = std::make_shared<MockCatalogueRepository>(shop);
@@ -34,18 +35,10 @@ struct DemoLines {
   CashLines cashLines;
   LeftOpenHolder leftOpen{std::nullopt};
   BasketNotifier notifier{context, {sales, catalogue, nullptr}, cashLines, leftOpen};
-  bool wastage = false;
-  std::optional<QString> approver = QStringLiteral("mgr");
-  QStringList asked;
-  LineEditor editor{LineEditor::Services{.basket = &notifier,
-                                         .catalogue = catalogue,
-                                         .staffId = [] { return std::optional<QString>(QStringLiteral("ann")); },
-                                         .wastage = [this] { return wastage; },
-                                         .approve = [this](QString permission) -> QCoro::Task<std::optional<QString>> {
-                                           asked << permission;
-                                           co_return approver;
-                                         },
-                                         .wasteReasons = reasons.wasteReasons()}};
+  ScreenServicesFake steps;
+  LineEditor editor{
+      LineEditor::Services{.basket = &notifier, .catalogue = catalogue, .wasteReasons = reasons.wasteReasons()}, *this,
+      steps};
 
   DemoLines() { context.promotionList = shop->promotions; }
 
@@ -291,7 +284,7 @@ class TestLineDialogsUi : public QObject {
   void aWastageLineFollowsThePadAndTakesATappedReason() {
     DemoLines till;
     const QString lineId = till.sell(QStringLiteral("p2"), 5);
-    till.wastage = true;
+    till.inWastage = true;
     QSignalSpy opened(&till.editor, &LineEditor::wasteLineDialogOpened);
     till.editor.editLine(lineId);
     QCOMPARE(opened.count(), 1);
@@ -300,7 +293,7 @@ class TestLineDialogsUi : public QObject {
     QmlHarness harness;
     QVERIFY2(harness.load(dialogOver("WasteLineDialog"), {{"dialog", QVariant::fromValue(dialog)}}),
              qPrintable(harness.errors()));
-    QTRY_COMPARE(dialog->face(), "chips");
+    QTRY_COMPARE(dialog->face(), WasteLineDialogController::Face::chips);
     harness.settle();
     QCOMPARE(textOf(harness.find("waste-qty-field")), "5");
     dialog->key("7");
@@ -332,7 +325,7 @@ class TestLineDialogsUi : public QObject {
     QmlHarness harness;
     QVERIFY2(harness.load(dialogOver("WasteLineDialog"), {{"dialog", QVariant::fromValue(dialog)}}),
              qPrintable(harness.errors()));
-    QTRY_COMPARE(dialog->face(), "typed");
+    QTRY_COMPARE(dialog->face(), WasteLineDialogController::Face::typed);
     harness.settle();
     QCOMPARE(textOf(harness.find("waste-reason-typed")), "Dropped");
     dialog->setTyped(QStringLiteral("   "));

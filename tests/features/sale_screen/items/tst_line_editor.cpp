@@ -8,6 +8,7 @@
 #include "features/sale/session/open_sale_fixture.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/quantity_dialog_controller.h"
+#include "features/sale_screen/screen/screen_services_fake.h"
 #include "keelson/format/money.h"
 #include "support/fake_clock.h"
 
@@ -17,37 +18,12 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 // The editor over an open sale, with approvals and toasts the test sees.
-struct Editing {
+struct Editing final : LineEditingFake {
   FakeClock clock;
   OpenSaleWorld world;
   OpenSale sale{world};
-  QStringList asked;
-  std::optional<QString> approver = QStringLiteral("mgr");
-  QStringList toasts;
-  std::optional<std::int64_t> keyed;
-  bool mayKeyPrices = true;
-  QList<QPair<QString, std::int64_t>> kept;
-  int cashLines = 0;
-  std::optional<int> selectedCash;
-  LineEditor editor{
-      LineEditor::Services{.basket = &sale.notifier,
-                           .catalogue = world.catalogue,
-                           .staffId = [] { return std::optional<QString>(QStringLiteral("ann")); },
-                           .wastage = [] { return false; },
-                           .approve = [this](QString permission) -> QCoro::Task<std::optional<QString>> {
-                             asked << permission;
-                             co_return approver;
-                           },
-                           .toast = [this](QString message, ToastKind) { toasts << message; },
-                           .keyedPrice = [this] { return keyed; },
-                           .mayEnterPrice = [this]() -> QCoro::Task<bool> { co_return mayKeyPrices; },
-                           .keepPriceForToday = [this](QString productId, std::int64_t pence) -> QCoro::Task<> {
-                             kept << qMakePair(productId, pence);
-                             co_return;
-                           },
-                           .cashLineCount = [this] { return cashLines; },
-                           .selectedCashLine = [this] { return selectedCash; },
-                           .selectCashLine = [this](std::optional<int> index) { selectedCash = index; }}};
+  ScreenServicesFake steps;
+  LineEditor editor{LineEditor::Services{.basket = &sale.notifier, .catalogue = world.catalogue}, *this, steps};
 
   // A line of `quantity` at `eachPence`.
   QString sell(std::int64_t eachPence, int quantity = 1) {
@@ -147,12 +123,12 @@ class TestLineEditor : public QObject {
   void aProductCheckNeedsItsApproval() {
     Editing e;
     const QString id = e.sell(200);
-    QSignalSpy checks(&e.editor, &LineEditor::productCheckAsked);
+    const QList<QStringList>& checks = e.steps.checks;
     awaitTask(e.editor.applyEdit(id, QuantityEdit{1, std::nullopt, false, true}));
     QCOMPARE(e.asked, QStringList{"priceCheck"});
     QCOMPARE(checks.count(), 1);
-    QCOMPARE(checks[0][0].toString(), "mgr");
-    QCOMPARE(checks[0][1].toString(), e.line(id)->product.id);
+    QCOMPARE(checks[0][0], "mgr");
+    QCOMPARE(checks[0][1], e.line(id)->product.id);
     QCOMPARE(e.line(id)->quantity, 1);
   }
 

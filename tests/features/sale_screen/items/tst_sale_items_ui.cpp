@@ -26,6 +26,7 @@
 #include "features/sale_screen/presentation/items/sale_layout_model.h"
 #include "features/sale_screen/presentation/items/till_profile.h"
 #include "features/sale_screen/presentation/items/till_status.h"
+#include "features/sale_screen/screen/screen_services_fake.h"
 #include "keelson/format/money.h"
 #include "keelson/pos_template/built_in_layouts.h"
 #include "keelson/storage/memory_local_store.h"
@@ -66,9 +67,10 @@ struct DemoTill {
   std::shared_ptr<TillDevices> devices = std::make_shared<TillDevices>(config, log, faults, TillDevices::Services{});
   StatusLights lights{devices, std::make_shared<PrinterStatusWatch>(devices)};
 
-  ProductPages pages{catalogue};
-  PayKeysPanel payKeys{PayKeysPanel::Inputs{&payment, &notifier, [] { return false; }, [] { return true; },
-                                            [] { return std::optional<QString>(); }, [] { return false; }}};
+  ScreenServicesFake steps;
+  ProductPages pages{catalogue, steps};
+  PayKeysFacts payFacts;
+  PayKeysPanel payKeys{PayKeysPanel::Inputs{&payment, &notifier}, payFacts};
   TillStatus status{&lights};
   SaleLayoutModel layout;
 
@@ -296,8 +298,8 @@ class TestSaleItemsUi : public QObject {
     QCOMPARE(keyIn("note-500")->opacity(), 0.45);
     harness.saveScreen("sale-items-pay-empty");
 
-    QVERIFY(till.notifier.add(till.product("p10")));
-    QVERIFY(till.notifier.add(till.product("p8")));
+    QCOMPARE(till.notifier.add(till.product("p10")), AddOutcome::added);
+    QCOMPARE(till.notifier.add(till.product("p8")), AddOutcome::added);
     harness.settle();
     const std::int64_t total = till.notifier.basket()->totalPence();
     QCOMPARE(textOf(harness.find("payment-left")), formatPence(total));
@@ -363,14 +365,11 @@ class TestSaleItemsUi : public QObject {
 
   void aQuantityChangeGoesThroughTheDialogAsOneBasketChange() {
     DemoTill till;
-    QVERIFY(till.notifier.add(till.product("p10")));
+    QCOMPARE(till.notifier.add(till.product("p10")), AddOutcome::added);
     const QString lineId = till.notifier.basket()->lines.back()->id;
-    LineEditor editor(LineEditor::Services{&till.notifier,
-                                           till.catalogue,
-                                           [] { return std::optional<QString>(QStringLiteral("ann")); },
-                                           [] { return false; },
-                                           [](QString) -> QCoro::Task<std::optional<QString>> { co_return "ann"; },
-                                           {}});
+    LineEditingFake editing;
+    editing.approver = QStringLiteral("ann");
+    LineEditor editor(LineEditor::Services{&till.notifier, till.catalogue}, editing, till.steps);
     QSignalSpy opened(&editor, &LineEditor::quantityDialogOpened);
     editor.showQuantityDialog(lineId);
     QCOMPARE(opened.count(), 1);
@@ -402,14 +401,15 @@ class TestSaleItemsUi : public QObject {
 
   void aMultibuyLineCarriesItsBadgeAndSaving() {
     DemoTill till;
-    QVERIFY(till.notifier.add(till.product("p10")));
+    QCOMPARE(till.notifier.add(till.product("p10")), AddOutcome::added);
     const QString lineId = till.notifier.basket()->lines.back()->id;
     awaitTask(till.notifier.setQuantity(lineId, 2));
     const BasketLinePtr line = till.notifier.basket()->lineById(lineId);
     QVERIFY(line->promotion);
     QCOMPARE(line->promotion->savingPence, 2 * till.product("p10").pricePence.value() - 150);
 
-    LineEditor editor(LineEditor::Services{.basket = &till.notifier, .catalogue = till.catalogue});
+    LineEditingFake editing;
+    LineEditor editor(LineEditor::Services{.basket = &till.notifier, .catalogue = till.catalogue}, editing, till.steps);
     QSignalSpy opened(&editor, &LineEditor::quantityDialogOpened);
     editor.showQuantityDialog(lineId);
     auto* dialog = opened[0][0].value<QuantityDialogController*>();
@@ -476,11 +476,10 @@ class TestSaleItemsUi : public QObject {
     till.shop->products.insert(apples.id, apples);
     BasketNotifier::AddOptions weighed;
     weighed.quantityMilli = 750;
-    QVERIFY(till.notifier.add(apples, weighed));
+    QCOMPARE(till.notifier.add(apples, weighed), AddOutcome::added);
     const QString lineId = till.notifier.basket()->lines.back()->id;
-    LineEditor editor(LineEditor::Services{.basket = &till.notifier, .catalogue = till.catalogue, .staffId = [] {
-                                             return std::optional<QString>(QStringLiteral("ann"));
-                                           }});
+    LineEditingFake editing;
+    LineEditor editor(LineEditor::Services{.basket = &till.notifier, .catalogue = till.catalogue}, editing, till.steps);
     QSignalSpy opened(&editor, &LineEditor::quantityDialogOpened);
     editor.editLine(lineId);
     QCOMPARE(opened.count(), 1);

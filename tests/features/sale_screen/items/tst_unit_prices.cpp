@@ -143,7 +143,7 @@ class TestUnitPrices : public QObject {
     QCOMPARE(dialog.quantity(), quantity);
     QCOMPARE(seen, sent);
     // Without a reason list the dialog waits and only closes.
-    QCOMPARE(dialog.face(), "loading");
+    QCOMPARE(dialog.face(), WasteLineDialogController::Face::loading);
     dialog.apply();
     QVERIFY(!answer);
     dialog.close();

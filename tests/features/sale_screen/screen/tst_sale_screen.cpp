@@ -21,6 +21,7 @@
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/screen/screen_services_fake.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "support/qml_harness.h"
@@ -907,25 +908,20 @@ class TestSaleScreen : public QObject {
     desk.store->products.insert(open.id, open);
 
     // The screen's own state over the open sale, its dialogs answering as staff would.
-    int asked = 0;
-    SaleScreenInputs inputs;
-    inputs.basket = desk.basket.get();
-    inputs.catalogue = desk.container->read(catalogueRepositoryProvider);
-    inputs.askAddAgain = [&](BasketLine) -> QCoro::Task<std::optional<int>> { co_return count; };
-    inputs.askPrice = [&](Product) -> QCoro::Task<std::optional<std::int64_t>> {
-      ++asked;
-      co_return price;
-    };
-    SaleScreenController screen(inputs);
+    ScreenServicesFake services;
+    services.addAgainCount = count;
+    services.pricing = true;
+    services.price = price;
+    SaleScreenController screen(services.inputs(desk.basket.get(), desk.container->read(catalogueRepositoryProvider)));
 
-    QVERIFY(desk.basket->add(desk.store->products.value(product)));
+    QCOMPARE(desk.basket->add(desk.store->products.value(product)), AddOutcome::added);
     const QString lineId = desk.basket->basket()->liveLines().front()->id;
     awaitTask(desk.basket->voidProduct(product, QStringLiteral("ann")));
     QVERIFY(desk.basket->empty());
 
     awaitTask(screen.sellAgain(lineId));
     QCOMPARE(desk.linesInBasket(), lines);
-    QCOMPARE(asked, product == QStringLiteral("open") && count ? 1 : 0);
+    QCOMPARE(services.pricesAsked, product == QStringLiteral("open") && count ? 1 : 0);
   }
 
   void aLongSaleKeepsItsPlaceAsLinesComeChangeAndGo() {
@@ -938,7 +934,7 @@ class TestSaleScreen : public QObject {
       product.name = QStringLiteral("Item %1").arg(n);
       product.size = std::nullopt;
       product.barcode = std::nullopt;
-      QVERIFY(desk.basket->add(product));
+      QCOMPARE(desk.basket->add(product), AddOutcome::added);
     }
     desk.harness.settle();
     desk.harness.finishAnimations();
@@ -1062,12 +1058,12 @@ class TestSaleScreen : public QObject {
       product.size = std::nullopt;
       product.barcode = std::nullopt;
       product.pricePence = 100 + n;
-      QVERIFY(desk.basket->add(product));
+      QCOMPARE(desk.basket->add(product), AddOutcome::added);
       if (n % 4 == 0) desk.basket->setPendingQuantity(3);
       // Two bags of crisps on their 2 for £1.50 offer, mid-sale.
       if (n == 15) {
-        QVERIFY(desk.basket->add(desk.store->products.value(QStringLiteral("p10"))));
-        QVERIFY(desk.basket->add(desk.store->products.value(QStringLiteral("p10"))));
+        QCOMPARE(desk.basket->add(desk.store->products.value(QStringLiteral("p10"))), AddOutcome::added);
+        QCOMPARE(desk.basket->add(desk.store->products.value(QStringLiteral("p10"))), AddOutcome::added);
       }
     }
     desk.harness.settle();

@@ -11,6 +11,27 @@ Q_DECLARE_METATYPE(ZRules)
 
 using namespace std::chrono;
 
+// The session as a test sets it: no Z due, an empty basket, the Z theirs to run.
+struct Facts final : ZDueFacts {
+  bool due = false;
+  bool empty = true;
+  bool savingSale = false;
+  bool inWastage = false;
+  std::optional<Shift> open;
+  std::optional<int> till;
+  ZRules zRules{};
+  bool mayClose = false;
+
+  [[nodiscard]] bool zDue() const override { return due; }
+  [[nodiscard]] bool basketEmpty() const override { return empty; }
+  [[nodiscard]] bool saving() const override { return savingSale; }
+  [[nodiscard]] bool wastage() const override { return inWastage; }
+  [[nodiscard]] std::optional<Shift> shift() const override { return open; }
+  [[nodiscard]] std::optional<int> tillNumber() const override { return till; }
+  [[nodiscard]] ZRules rules() const override { return zRules; }
+  [[nodiscard]] bool mayCloseTill() const override { return mayClose; }
+};
+
 class TstZDuePanel : public QObject {
   Q_OBJECT
 
@@ -39,11 +60,11 @@ class TstZDuePanel : public QObject {
     QFETCH(bool, saving);
     QFETCH(bool, wastage);
     QFETCH(bool, shown);
-    ZDuePanelInputs in;
-    in.zDue = [due] { return due; };
-    in.basketEmpty = [empty] { return empty; };
-    in.saving = [saving] { return saving; };
-    in.wastage = [wastage] { return wastage; };
+    Facts in;
+    in.due = due;
+    in.empty = empty;
+    in.savingSale = saving;
+    in.inWastage = wastage;
     ZDuePanelController panel(in);
     QCOMPARE(panel.shown(), shown);
   }
@@ -53,9 +74,10 @@ class TstZDuePanel : public QObject {
   void aZDueMidSaleLocksOnceTheBasketEmpties() {
     ValueNotifierOf<bool> due{false};
     ValueNotifierOf<bool> empty{false};
-    ZDuePanelInputs in;
-    in.zDue = [&due] { return due.value(); };
-    in.basketEmpty = [&empty] { return empty.value(); };
+    Facts in;
+    in.empty = false;
+    QObject::connect(&due, &ValueNotifier::changed, [&] { in.due = due.value(); });
+    QObject::connect(&empty, &ValueNotifier::changed, [&] { in.empty = empty.value(); });
     ZDuePanelController panel(in);
     panel.follow(&due, SIGNAL(changed()));
     panel.follow(&empty, SIGNAL(changed()));
@@ -83,10 +105,10 @@ class TstZDuePanel : public QObject {
     QFETCH(bool, runShown);
     QFETCH(bool, runEnabled);
     QFETCH(QString, note);
-    ZDuePanelInputs in;
-    in.zDue = [] { return true; };
-    in.rules = [rules] { return rules; };
-    in.mayCloseTill = [mayClose] { return mayClose; };
+    Facts in;
+    in.due = true;
+    in.zRules = rules;
+    in.mayClose = mayClose;
     ZDuePanelController panel(in);
     QCOMPARE(panel.runShown(), runShown);
     QCOMPARE(panel.runEnabled(), runEnabled);
@@ -105,15 +127,15 @@ class TstZDuePanel : public QObject {
     shift.openedAt = shopInstant(local_days(year(2025) / 1 / 14) + hours(8) + minutes(5));
     std::optional<Shift> open = shift;
     std::optional<int> till = 3;
-    ZDuePanelInputs in;
-    in.zDue = [] { return true; };
-    in.shift = [&open] { return open; };
-    in.tillNumber = [&till] { return till; };
+    Facts in;
+    in.due = true;
     ZDuePanelController panel(in);
+    in.open = open;
+    in.till = till;
     QCOMPARE(panel.openedAt(), QStringLiteral("Tue 14 Jan, 8:05 AM"));
     QCOMPARE(panel.till(), QStringLiteral("Till 3"));
-    open.reset();
-    till.reset();
+    in.open.reset();
+    in.till.reset();
     QCOMPARE(panel.openedAt(), QString());
     QCOMPARE(panel.till(), QString());
   }

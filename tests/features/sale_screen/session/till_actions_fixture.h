@@ -152,7 +152,7 @@ struct TillActionsWorld {
   // Puts a product of the shop on the sale and selects its line.
   void sell(const QString& id, std::int64_t pence) {
     const Product product = world.stock(item(id, pence));
-    QVERIFY(sale.notifier.add(product));
+    QCOMPARE(sale.notifier.add(product), AddOutcome::added);
   }
   void run(QCoro::Task<void> task) { awaitTask(task); }
   [[nodiscard]] QStringList texts() const {

@@ -41,8 +41,8 @@ QString leftOpenDay(Instant at, bool use24h) {
   return local.toString(QStringLiteral("ddd d MMM yyyy")) + QStringLiteral(", ") + leftOpenTime(at, use24h);
 }
 
-LeftOpenPanelController::LeftOpenPanelController(LeftOpenServices services, QObject* parent)
-    : QObject(parent), _s(std::move(services)) {
+LeftOpenPanelController::LeftOpenPanelController(LeftOpenServices services, LeftOpenSession& session, QObject* parent)
+    : QObject(parent), _s(std::move(services)), _session(session) {
   if (_s.leftOpen) connect(_s.leftOpen, &ValueNotifier::changed, this, &LeftOpenPanelController::reset);
   if (_s.basket) connect(_s.basket, &BasketNotifier::changed, this, &LeftOpenPanelController::changed);
 }
@@ -69,14 +69,14 @@ void LeftOpenPanelController::closePicker() {
 QString LeftOpenPanelController::startedLine() const {
   const std::optional<LeftOpenSale>& sale = _s.leftOpen->value();
   QString line = sale->owner.name;
-  if (sale->startedAt) line += QStringLiteral(" · ") + leftOpenTime(*sale->startedAt, _s.use24h && _s.use24h());
+  if (sale->startedAt) line += QStringLiteral(" · ") + leftOpenTime(*sale->startedAt, _session.use24h());
   return line;
 }
 
 QVariantList LeftOpenPanelController::facts() const {
   if (!shown()) return {};
   const LeftOpenSale& sale = *_s.leftOpen->value();
-  const bool h24 = _s.use24h && _s.use24h();
+  const bool h24 = _session.use24h();
   QVariantList facts;
   QString by = sale.owner.name;
   if (sale.owner.number > 0) by += QStringLiteral(" · Staff ID ") + QString::number(sale.owner.number);
@@ -91,7 +91,7 @@ QVariantList LeftOpenPanelController::facts() const {
   QString left = sale.leftAt ? leftOpenTime(*sale.leftAt, h24) : QString();
   if (sale.leftHow) left += (left.isEmpty() ? QString() : QStringLiteral(" · ")) + howText(*sale.leftHow);
   facts << fact(QStringLiteral("Left"), left, QStringLiteral("left-open-left"));
-  if (const std::optional<int> till = _s.tillNumber ? _s.tillNumber() : std::nullopt) {
+  if (const std::optional<int> till = _session.tillNumber()) {
     facts << fact(QStringLiteral("Till"), QStringLiteral("Till No ") + QString::number(*till),
                   QStringLiteral("left-open-till"));
   }
@@ -141,7 +141,7 @@ QVariant LeftOpenPanelController::picker() const {
 
 std::optional<QString> LeftOpenPanelController::approverToRecord(const QString& approver) const {
   // Someone allowed to act on the sale themselves needed no approver.
-  const std::optional<QString> me = _s.signedInId ? _s.signedInId() : std::nullopt;
+  const std::optional<QString> me = _session.signedInId();
   if (me && *me == approver) return std::nullopt;
   return approver;
 }
@@ -152,14 +152,14 @@ QCoro::Task<> LeftOpenPanelController::takeOver() {
   emit changed();
   QPointer<LeftOpenPanelController> self(this);
   const int generation = _generation;
-  const std::optional<QString> approver = co_await _s.approve(QStringLiteral("saleLeftOpen"));
+  const std::optional<QString> approver = co_await _session.approve(QStringLiteral("saleLeftOpen"));
   if (!self || generation != _generation || !shown() || !approver) co_return;
   _busy = true;
   emit changed();
   try {
     co_await _s.basket->takeOverLeftOpen(approverToRecord(*approver));
     if (!self) co_return;
-    if (_s.queued) _s.queued();
+    _session.queued();
     emit done();
   } catch (...) {
     if (!self) co_return;
@@ -204,7 +204,7 @@ QCoro::Task<> LeftOpenPanelController::voidSale(ReasonAnswer reason) {
   emit changed();
   QPointer<LeftOpenPanelController> self(this);
   const int generation = _generation;
-  const std::optional<QString> approver = co_await _s.approve(QStringLiteral("saleLeftOpen"));
+  const std::optional<QString> approver = co_await _session.approve(QStringLiteral("saleLeftOpen"));
   if (!self || generation != _generation) co_return;
   _voidApproving = false;
   if (!approver) {
@@ -218,8 +218,8 @@ QCoro::Task<> LeftOpenPanelController::voidSale(ReasonAnswer reason) {
   try {
     co_await _s.basket->voidLeftOpen(approverToRecord(*approver), reason.name, reason.id);
     if (!self) co_return;
-    if (_s.queued) _s.queued();
-    if (_s.toast) _s.toast(QStringLiteral("Sale voided"), ToastKind::success);
+    _session.queued();
+    _session.toast(QStringLiteral("Sale voided"), ToastKind::success);
     emit done();
   } catch (...) {
     if (!self) co_return;

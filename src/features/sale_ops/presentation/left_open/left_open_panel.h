@@ -11,7 +11,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -32,15 +31,21 @@ struct LeftOpenServices {
   LeftOpenHolder* leftOpen = nullptr;
   // The shop's void reasons, live.
   QPointer<ReasonList> voidReasons{};
-  std::function<bool()> use24h{};
+};
+
+// What the panel asks of the session around it.
+class LeftOpenSession {
+ public:
+  virtual ~LeftOpenSession() = default;
+  [[nodiscard]] virtual bool use24h() const = 0;
   // The till's number, none while the till's identity is unknown.
-  std::function<std::optional<int>()> tillNumber{};
-  std::function<std::optional<QString>()> signedInId{};
+  [[nodiscard]] virtual std::optional<int> tillNumber() const = 0;
+  [[nodiscard]] virtual std::optional<QString> signedInId() const = 0;
   // The approval of a guarded step: the approver's staff id, or none when refused.
-  std::function<QCoro::Task<std::optional<QString>>(QString permission)> approve{};
-  // A change waits to be sent.
-  std::function<void()> queued{};
-  std::function<void(QString message, ToastKind kind)> toast{};
+  virtual QCoro::Task<std::optional<QString>> approve(QString permission) = 0;
+  // A change of the sale waits to be sent.
+  virtual void queued() = 0;
+  virtual void toast(QString message, ToastKind kind) = 0;
 };
 
 class LeftOpenPanelController : public QObject {
@@ -63,7 +68,8 @@ class LeftOpenPanelController : public QObject {
   Q_PROPERTY(QVariant picker READ picker NOTIFY changed)
 
  public:
-  explicit LeftOpenPanelController(LeftOpenServices services, QObject* parent = nullptr);
+  // `session` must outlive the panel.
+  LeftOpenPanelController(LeftOpenServices services, LeftOpenSession& session, QObject* parent = nullptr);
 
   [[nodiscard]] bool shown() const { return _s.leftOpen && _s.leftOpen->value().has_value(); }
   [[nodiscard]] QVariantList facts() const;
@@ -98,6 +104,7 @@ class LeftOpenPanelController : public QObject {
   [[nodiscard]] QString startedLine() const;
 
   LeftOpenServices _s;
+  LeftOpenSession& _session;
   bool _busy = false;
   QString _error;
   bool _voidShown = false;

@@ -396,7 +396,7 @@ Item {
                                 }
                                 Rectangle {
                                     objectName: "unit-tag-" + unitRow.index
-                                    property string text: unitRow.unit.changed ? "Price changed" : "Standard price"
+                                    property string text: unitRow.unit.tag
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: tagText.implicitWidth + 20
                                     height: 26

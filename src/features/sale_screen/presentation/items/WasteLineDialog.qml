@@ -123,14 +123,14 @@ Item {
                         Item {
                             width: 1
                             height: 56
-                            visible: root.controller.face === "loading"
+                            visible: root.controller.face === WasteLineDialogController.Face.loading
                         }
                         PosLabel {
-                            visible: root.controller.face === "chips"
+                            visible: root.controller.face === WasteLineDialogController.Face.chips
                             text: "Reason"
                         }
                         PosReasonChipGrid {
-                            visible: root.controller.face === "chips"
+                            visible: root.controller.face === WasteLineDialogController.Face.chips
                             width: parent.width
                             columns: root.controller.weighed ? 3 : 2
                             chipHeight: 64
@@ -142,7 +142,7 @@ Item {
                             choose: value => root.controller.choose(value === null ? root.controller.marked : value)
                         }
                         PosField {
-                            visible: root.controller.face === "typed"
+                            visible: root.controller.face === WasteLineDialogController.Face.typed
                             width: parent.width
                             label: "Reason"
                             PosTextInput {
@@ -180,7 +180,7 @@ Item {
                     }
                     PosButton {
                         objectName: "waste-apply"
-                        visible: root.controller.face === "typed"
+                        visible: root.controller.face === WasteLineDialogController.Face.typed
                         width: 396
                         height: 77
                         label: "Apply"

@@ -4,13 +4,7 @@
 #include "keelson/errors.h"
 #include "keelson/theme/key_colours.h"
 
-namespace {
-
-bool said(const std::function<bool()>& hook) { return hook && hook(); }
-
-}  // namespace
-
-ActionKeys::ActionKeys(Inputs inputs, QObject* parent) : QObject(parent), _in(std::move(inputs)) {}
+ActionKeys::ActionKeys(Session& session, QObject* parent) : QObject(parent), _in(session) {}
 
 void ActionKeys::setLayout(const PosTemplate& layout) {
   _layout = layout;
@@ -32,7 +26,7 @@ std::optional<LayoutItem> ActionKeys::itemOf(const QString& itemId) const {
 QVariantMap ActionKeys::key(const QString& itemId, int) const {
   const std::optional<LayoutItem> item = itemOf(itemId);
   if (!item) return {};
-  const ActionKeyFace face = actionKeyFace(*item->action, item->label, said(_in.anyOnHold), said(_in.wastage));
+  const ActionKeyFace face = actionKeyFace(*item->action, item->label, _in.anyOnHold(), _in.wastage());
   const KeyColours colours = face.held ? heldKeyColours() : buttonColours(*item);
   return {{QStringLiteral("words"), face.words},
           {QStringLiteral("colours"), QVariant::fromValue(colours)},
@@ -42,8 +36,8 @@ QVariantMap ActionKeys::key(const QString& itemId, int) const {
 
 void ActionKeys::tap(const QString& itemId) {
   const std::optional<LayoutItem> item = itemOf(itemId);
-  if (!item || !_in.run) return;
-  if (!actionKeyFace(*item->action, item->label, said(_in.anyOnHold), said(_in.wastage)).enabled) return;
+  if (!item) return;
+  if (!actionKeyFace(*item->action, item->label, _in.anyOnHold(), _in.wastage()).enabled) return;
   auto run = [](QCoro::Task<> task) -> QCoro::Task<> {
     try {
       co_await std::move(task);

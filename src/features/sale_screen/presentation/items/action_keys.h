@@ -24,14 +24,18 @@ class ActionKeys : public QObject {
   Q_PROPERTY(int revision READ revision NOTIFY changed)
 
  public:
-  struct Inputs {
-    std::function<bool()> anyOnHold{};
-    std::function<bool()> wastage{};
+  // What the keys read of the session, and who runs their actions.
+  class Session {
+   public:
+    virtual ~Session() = default;
+    [[nodiscard]] virtual bool anyOnHold() const = 0;
+    [[nodiscard]] virtual bool wastage() const = 0;
     // Runs the action of a key with the key's own words.
-    std::function<QCoro::Task<>(TillAction action, std::optional<QString> keyLabel)> run{};
+    virtual QCoro::Task<> run(TillAction action, std::optional<QString> keyLabel) = 0;
   };
 
-  explicit ActionKeys(Inputs inputs, QObject* parent = nullptr);
+  // `session` must outlive the keys.
+  explicit ActionKeys(Session& session, QObject* parent = nullptr);
 
   void setLayout(const PosTemplate& layout);
   [[nodiscard]] int revision() const { return _revision; }
@@ -49,7 +53,7 @@ class ActionKeys : public QObject {
  private:
   [[nodiscard]] std::optional<LayoutItem> itemOf(const QString& itemId) const;
 
-  Inputs _in;
+  Session& _in;
   PosTemplate _layout;
   int _revision = 0;
 };

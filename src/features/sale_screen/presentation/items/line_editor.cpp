@@ -29,11 +29,10 @@ bool productCheckable(const Product& product) {
   return product.pricePence.has_value() && *product.pricePence > 0;
 }
 
-LineEditor::LineEditor(Services services, QObject* parent) : QObject(parent), _s(std::move(services)) {}
+LineEditor::LineEditor(Services services, LineEditorSession& session, ProductCheckStep& productCheck, QObject* parent)
+    : QObject(parent), _s(std::move(services)), _session(session), _productCheck(productCheck) {}
 
-void LineEditor::toast(const QString& message, ToastKind kind) const {
-  if (_s.toast) _s.toast(message, kind);
-}
+void LineEditor::toast(const QString& message, ToastKind kind) const { _session.toast(message, kind); }
 
 bool LineEditor::memberForm() const {
   const BasketPtr& basket = _s.basket->basket();
@@ -44,7 +43,7 @@ void LineEditor::editLine(const QString& lineId) {
   const BasketPtr basket = _s.basket->basket();
   const BasketLinePtr line = basket->lineById(lineId);
   if (!line) return;
-  if (_s.wastage && _s.wastage()) {
+  if (_session.wastage()) {
     showWasteLineDialog(lineId);
     return;
   }
@@ -58,7 +57,7 @@ void LineEditor::editLine(const QString& lineId) {
     return;
   }
   if (line->priceNeeded) {
-    if (const auto keyed = _s.keyedPrice ? _s.keyedPrice() : std::nullopt) {
+    if (const auto keyed = _session.keyedPrice()) {
       priceLine(lineId, *keyed);
       return;
     }
@@ -180,7 +179,7 @@ QCoro::Task<bool> LineEditor::reducedLeftFor(BasketLinePtr line, std::int64_t mo
 
 QCoro::Task<> LineEditor::applyEdit(QString lineId, QuantityEdit edit) {
   QPointer<LineEditor> self(this);
-  const std::optional<QString> staff = _s.staffId ? _s.staffId() : std::nullopt;
+  const std::optional<QString> staff = _session.staffId();
   try {
     const BasketLinePtr line = _s.basket->basket()->lineById(lineId);
     if (!line) {
@@ -188,11 +187,11 @@ QCoro::Task<> LineEditor::applyEdit(QString lineId, QuantityEdit edit) {
       co_return;
     }
     if (edit.checkProduct) {
-      const auto approver = co_await _s.approve(QStringLiteral("priceCheck"));
+      const auto approver = co_await _session.approve(QStringLiteral("priceCheck"));
       if (!self) co_return;
       if (approver) {
-        emit productCheckAsked(*approver, line->product.id, line->scannedCode.value_or(QString()),
-                               saleNoteOf(*line).value_or(QString()));
+        _productCheck.checkProduct(*approver, line->product.id, line->scannedCode.value_or(QString()),
+                                   saleNoteOf(*line).value_or(QString()));
       }
       emit refocus();
       co_return;
@@ -206,7 +205,7 @@ QCoro::Task<> LineEditor::applyEdit(QString lineId, QuantityEdit edit) {
       std::optional<QString> approver;
       if (edit.totalPence) {
         if (const auto permission = priceApprovalFor(*line, edit.quantity, *edit.totalPence)) {
-          approver = co_await _s.approve(*permission);
+          approver = co_await _session.approve(*permission);
           if (!self) co_return;
           if (!approver) {
             emit refocus();
@@ -271,7 +270,7 @@ QCoro::Task<> LineEditor::step(QString lineId, int step) {
       }
     }
     _s.basket->select(lineId);
-    const std::optional<QString> approver = _s.staffId ? _s.staffId() : std::nullopt;
+    const std::optional<QString> approver = _session.staffId();
     const bool changed = co_await _s.basket->setQuantity(lineId, next, approver);
     if (!self) co_return;
     if (!changed) toast(tooBig(), ToastKind::warning);
@@ -292,7 +291,7 @@ void LineEditor::discountLine() {
     emit refocus();
     return;
   }
-  if (!(_s.wastage && _s.wastage()) && !line->voided && !line->priceNeeded && line->reductionId) {
+  if (!_session.wastage() && !line->voided && !line->priceNeeded && line->reductionId) {
     toast(QStringLiteral("This item is already reduced."), ToastKind::warning);
     emit refocus();
     return;
@@ -304,14 +303,14 @@ void LineEditor::moveLine(int step) {
   const BasketPtr basket = _s.basket->basket();
   QList<QString> live;
   for (const BasketLinePtr& line : basket->liveLines()) live << line->id;
-  const int cash = _s.cashLineCount ? _s.cashLineCount() : 0;
-  const std::optional<int> selectedCash = _s.selectedCashLine ? _s.selectedCashLine() : std::nullopt;
+  const int cash = _session.cashLineCount();
+  const std::optional<int> selectedCash = _session.selectedCashLine();
   if (const auto row = movedRow(live, basket->selectedLineId, cash, selectedCash, step)) {
     if (row->lineId) {
-      if (_s.selectCashLine) _s.selectCashLine(std::nullopt);
+      _session.selectCashLine(std::nullopt);
       _s.basket->select(*row->lineId);
-    } else if (_s.selectCashLine) {
-      _s.selectCashLine(row->cashIndex);
+    } else {
+      _session.selectCashLine(row->cashIndex);
     }
   }
   emit refocus();
@@ -320,8 +319,8 @@ void LineEditor::moveLine(int step) {
 QCoro::Task<> LineEditor::keyPrice(QString lineId, std::int64_t pence) {
   QPointer<LineEditor> self(this);
   emit searchCleared();
-  if (pence > 0 && _s.mayEnterPrice) {
-    const bool allowed = co_await _s.mayEnterPrice();
+  if (pence > 0) {
+    const bool allowed = co_await _session.mayEnterPrice();
     if (!self) co_return;
     if (!allowed) {
       emit refocus();
@@ -333,9 +332,9 @@ QCoro::Task<> LineEditor::keyPrice(QString lineId, std::int64_t pence) {
   } else if (pence < BasketNotifier::kKeyedPriceCapPence) {
     if (_s.basket->setLinePrice(lineId, pence)) {
       const BasketLinePtr line = _s.basket->basket()->lineById(lineId);
-      if (line && _s.keepPriceForToday) {
+      if (line) {
         try {
-          co_await _s.keepPriceForToday(line->product.id, pence);
+          co_await _session.keepPriceForToday(line->product.id, pence);
         } catch (...) {
           reportError(std::current_exception(), std::nullopt, QStringLiteral("keep price for today"));
         }
@@ -354,7 +353,7 @@ QCoro::Task<> LineEditor::keyPrice(QString lineId, std::int64_t pence) {
 
 QCoro::Task<bool> LineEditor::approved(QString permission, std::optional<QString>& approver) {
   QPointer<LineEditor> self(this);
-  approver = co_await _s.approve(permission);
+  approver = co_await _session.approve(permission);
   if (!self) co_return false;
   if (!approver) emit refocus();
   co_return approver.has_value();
@@ -372,7 +371,7 @@ QCoro::Task<> LineEditor::applyUnitPrices(QString lineId, std::optional<QList<st
     if (checkProduct) {
       std::optional<QString> approver;
       if (co_await approved(QStringLiteral("priceCheck"), approver)) {
-        emit productCheckAsked(*approver, line->product.id, line->scannedCode.value_or(QString()), QString());
+        _productCheck.checkProduct(*approver, line->product.id, line->scannedCode.value_or(QString()), QString());
         emit refocus();
       }
       co_return;

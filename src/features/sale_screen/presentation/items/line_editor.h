@@ -1,8 +1,8 @@
 // What a tap on a line of the sale does, and its plus and minus buttons: it
 // picks the editor the line needs, opens the quantity and price dialog, asks
 // for the approval a price change needs, checks the stock of reduced-price
-// labels, and makes the change with one basket operation. The dialogs and
-// checks of other parts of the screen are handed on as signals.
+// labels, and makes the change with one basket operation. The dialogs of
+// other parts of the screen are handed on as signals, a product check to its step.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +21,7 @@
 #include "features/sale_screen/presentation/items/quantity_dialog_controller.h"
 #include "features/sale_screen/presentation/items/unit_price_dialog_controller.h"
 #include "features/sale_screen/presentation/items/waste_line_dialog_controller.h"
+#include "features/sale_screen/presentation/screen/sale_screen_services.h"
 #include "keelson/widgets/toasts.h"
 
 // The approval a new total of a line asks for, by its permission name:
@@ -30,6 +30,27 @@
 [[nodiscard]] std::optional<QString> priceApprovalFor(const BasketLine& line, int quantity, std::int64_t totalPence);
 // Whether the line dialogs may offer to check the product.
 [[nodiscard]] bool productCheckable(const Product& product);
+
+// What a line's edits ask of the session around the screen.
+class LineEditorSession {
+ public:
+  virtual ~LineEditorSession() = default;
+  [[nodiscard]] virtual std::optional<QString> staffId() const = 0;
+  [[nodiscard]] virtual bool wastage() const = 0;
+  // The approver's staff id for a permission, or none when refused.
+  virtual QCoro::Task<std::optional<QString>> approve(QString permission) = 0;
+  virtual void toast(QString message, ToastKind kind) = 0;
+  // A price keyed in the product box, when there is one.
+  [[nodiscard]] virtual std::optional<std::int64_t> keyedPrice() const = 0;
+  // The signed-in person may key a price (or another person allowed it).
+  virtual QCoro::Task<bool> mayEnterPrice() = 0;
+  // Remembers a keyed price of the product for the rest of the day.
+  virtual QCoro::Task<> keepPriceForToday(QString productId, std::int64_t pence) = 0;
+  // The paid in and out lines below the basket lines, and which is selected.
+  [[nodiscard]] virtual int cashLineCount() const = 0;
+  [[nodiscard]] virtual std::optional<int> selectedCashLine() const = 0;
+  virtual void selectCashLine(std::optional<int> index) = 0;
+};
 
 class LineEditor : public QObject {
   Q_OBJECT
@@ -41,26 +62,12 @@ class LineEditor : public QObject {
     // Must outlive the editor.
     BasketNotifier* basket = nullptr;
     std::shared_ptr<CatalogueRepository> catalogue{};
-    std::function<std::optional<QString>()> staffId{};
-    std::function<bool()> wastage{};
-    // The approver's staff id for a permission, or none when refused.
-    std::function<QCoro::Task<std::optional<QString>>(QString permission)> approve{};
-    std::function<void(QString message, ToastKind kind)> toast{};
-    // A price keyed in the product box, when there is one.
-    std::function<std::optional<std::int64_t>()> keyedPrice{};
-    // The signed-in person may key a price (or another person allowed it).
-    std::function<QCoro::Task<bool>()> mayEnterPrice{};
-    // Remembers a keyed price of the product for the rest of the day.
-    std::function<QCoro::Task<>(QString productId, std::int64_t pence)> keepPriceForToday{};
-    // The paid in and out lines below the basket lines, and which is selected.
-    std::function<int()> cashLineCount{};
-    std::function<std::optional<int>()> selectedCashLine{};
-    std::function<void(std::optional<int>)> selectCashLine{};
     // The shop's wastage reasons; the wastage dialog waits while there are none.
     QPointer<ReasonList> wasteReasons{};
   };
 
-  explicit LineEditor(Services services, QObject* parent = nullptr);
+  // `session` and `productCheck` must outlive the editor.
+  LineEditor(Services services, LineEditorSession& session, ProductCheckStep& productCheck, QObject* parent = nullptr);
 
   Q_INVOKABLE void editLine(const QString& lineId);
   Q_INVOKABLE void stepLine(const QString& lineId, int step);
@@ -100,10 +107,6 @@ class LineEditor : public QObject {
   void sellAgainAsked(const QString& lineId, int count);
   // Cases the screen's other editors take over.
   void linePriceAsked(const QString& lineId);
-  // The product check of a line's product, with the line's scanned code and,
-  // for a weighed line, its pack note (both empty when there is none).
-  void productCheckAsked(const QString& approverId, const QString& productId, const QString& scannedCode,
-                         const QString& packNote);
   // The keyboard focus goes back to the product box.
   void refocus();
   // The product box is to be emptied.
@@ -119,4 +122,8 @@ class LineEditor : public QObject {
   QCoro::Task<bool> approved(QString permission, std::optional<QString>& approver);
 
   Services _s;
+  LineEditorSession& _session;
+  // The product check of a line's product, with the line's scanned code and,
+  // for a weighed line, its pack note (both empty when there is none).
+  ProductCheckStep& _productCheck;
 };

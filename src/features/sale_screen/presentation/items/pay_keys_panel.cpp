@@ -10,7 +10,8 @@ TenderKind tenderOf(const QString& text) { return tenderKindFromText(text).value
 
 }  // namespace
 
-PayKeysPanel::PayKeysPanel(Inputs inputs, QObject* parent) : QObject(parent), _in(std::move(inputs)) {
+PayKeysPanel::PayKeysPanel(Inputs inputs, const Facts& facts, QObject* parent)
+    : QObject(parent), _in(std::move(inputs)), _facts(facts) {
   connect(_in.payment, &PaymentController::changed, this, &PayKeysPanel::changed);
   connect(_in.basket, &BasketNotifier::changed, this, &PayKeysPanel::changed);
 }
@@ -20,10 +21,10 @@ PayKeysInputs PayKeysPanel::snapshot() const {
   in.state = _in.payment->state();
   in.leftPence = _in.payment->left();
   in.basketEmpty = _in.basket->empty();
-  in.wastage = _in.wastage && _in.wastage();
-  in.cardPossible = _in.cardPossible && _in.cardPossible();
-  in.voucherName = _in.voucherName ? _in.voucherName() : std::nullopt;
-  in.shortfall = _in.shortfall && _in.shortfall();
+  in.wastage = _facts.wastage();
+  in.cardPossible = _facts.cardPossible();
+  in.voucherName = _facts.voucherName();
+  in.shortfall = _facts.shortfall();
   return in;
 }
 

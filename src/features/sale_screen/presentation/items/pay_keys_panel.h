@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <optional>
 
 #include "features/payment/session/payment_controller.h"
@@ -30,17 +29,27 @@ class PayKeysPanel : public QObject {
   Q_PROPERTY(QString wastageText READ wastageText NOTIFY changed)
 
  public:
+  // What the keys read of the session beside the payment and the basket.
+  class Facts {
+   public:
+    virtual ~Facts() = default;
+    [[nodiscard]] virtual bool wastage() const = 0;
+    // A card may be taken here.
+    [[nodiscard]] virtual bool cardPossible() const = 0;
+    // The shop's name for its voucher tender; none while unknown or hidden here.
+    [[nodiscard]] virtual std::optional<QString> voucherName() const = 0;
+    // The short-change warning is showing.
+    [[nodiscard]] virtual bool shortfall() const = 0;
+  };
+
   struct Inputs {
     // Both must outlive the panel.
     PaymentController* payment = nullptr;
     BasketNotifier* basket = nullptr;
-    std::function<bool()> wastage{};
-    std::function<bool()> cardPossible{};
-    std::function<std::optional<QString>()> voucherName{};
-    std::function<bool()> shortfall{};
   };
 
-  explicit PayKeysPanel(Inputs inputs, QObject* parent = nullptr);
+  // `facts` must outlive the panel.
+  PayKeysPanel(Inputs inputs, const Facts& facts, QObject* parent = nullptr);
 
   [[nodiscard]] PayKeysInputs snapshot() const;
   [[nodiscard]] QString leftLabel() const { return paymentDetailsOf(snapshot()).leftLabel; }
@@ -79,4 +88,5 @@ class PayKeysPanel : public QObject {
   bool priced();
 
   Inputs _in;
+  const Facts& _facts;
 };

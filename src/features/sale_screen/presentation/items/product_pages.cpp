@@ -19,8 +19,11 @@ QVariantMap keyMap(const PageKey& key) {
 
 }  // namespace
 
-ProductPages::ProductPages(std::shared_ptr<CatalogueRepository> catalogue, QObject* parent)
-    : QObject(parent), _catalogue(std::move(catalogue)), _pageId(QString::fromLatin1(kFavouritesPage)) {
+ProductPages::ProductPages(std::shared_ptr<CatalogueRepository> catalogue, CashbackKey& cashback, QObject* parent)
+    : QObject(parent),
+      _catalogue(std::move(catalogue)),
+      _cashback(cashback),
+      _pageId(QString::fromLatin1(kFavouritesPage)) {
   _pager = new PagedProducts(_catalogue, productQuery(), this);
   connect(_pager, &PagedProducts::changed, this, [this] {
     ++_revision;

@@ -19,6 +19,7 @@
 #include "features/sale/domain/product_query.h"
 #include "features/sale_screen/domain/items/product_grids.h"
 #include "features/sale_screen/presentation/items/paged_products.h"
+#include "features/sale_screen/presentation/screen/sale_screen_services.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/pos_template/pos_template.h"
 
@@ -41,7 +42,8 @@ class ProductPages : public QObject {
   Q_PROPERTY(bool colourLook READ colourLook WRITE setColourLook NOTIFY layoutChanged)
 
  public:
-  ProductPages(std::shared_ptr<CatalogueRepository> catalogue, QObject* parent = nullptr);
+  // `cashback` takes the cashback key of the quick keys; it must outlive the pages.
+  ProductPages(std::shared_ptr<CatalogueRepository> catalogue, CashbackKey& cashback, QObject* parent = nullptr);
   ~ProductPages() override;
 
   void setLayout(const PosTemplate& layout);
@@ -85,7 +87,7 @@ class ProductPages : public QObject {
   Q_INVOKABLE void pickPage(const QString& pageId);
   Q_INVOKABLE void chooseProduct(const QString& productId);
   Q_INVOKABLE void chooseDepartment(const QString& departmentId);
-  Q_INVOKABLE void chooseCashback() { emit cashbackChosen(); }
+  Q_INVOKABLE void chooseCashback() { _cashback.quickCashback(); }
 
  signals:
   void pageChanged();
@@ -95,7 +97,6 @@ class ProductPages : public QObject {
   void queryCleared();
   void productChosen(const QString& productId);
   void departmentChosen(const QString& departmentId);
-  void cashbackChosen();
   // A page was picked: the screen gives the focus back to the product box.
   void pagePicked();
 
@@ -109,6 +110,7 @@ class ProductPages : public QObject {
   QCoro::Task<> loadKeyProducts();
 
   std::shared_ptr<CatalogueRepository> _catalogue;
+  CashbackKey& _cashback;
   PosTemplate _layout;
   QList<Department> _departments;
   QHash<QString, Department> _departmentById;

@@ -28,9 +28,12 @@ QString UnitPriceDialogController::symbol() const { return currencySymbol(); }
 QVariantList UnitPriceDialogController::units() const {
   QVariantList units;
   for (int i = 0; i < _editor.count(); ++i) {
-    units << QVariantMap{{QStringLiteral("ticked"), _editor.ticked(i)},
-                         {QStringLiteral("changed"), _editor.prices()[i] != _editor.normalPence()},
-                         {QStringLiteral("text"), _texts.value(i)}};
+    units << QVariantMap{
+        {QStringLiteral("ticked"), _editor.ticked(i)},
+        {QStringLiteral("changed"), _editor.prices()[i] != _editor.normalPence()},
+        {QStringLiteral("tag"), _editor.prices()[i] != _editor.normalPence() ? QStringLiteral("Price changed")
+                                                                             : QStringLiteral("Standard price")},
+        {QStringLiteral("text"), _texts.value(i)}};
   }
   return units;
 }

@@ -32,9 +32,9 @@ QString WasteLineDialogController::weightText() const {
   return _line.quantityMilli ? formatQuantity(_line.product.saleUnit, *_line.quantityMilli) : QString();
 }
 
-QString WasteLineDialogController::face() const {
-  if (!_reasons || !_reasons->loaded()) return QStringLiteral("loading");
-  return _reasons->reasons().isEmpty() ? QStringLiteral("typed") : QStringLiteral("chips");
+WasteLineDialogController::Face WasteLineDialogController::face() const {
+  if (!_reasons || !_reasons->loaded()) return Face::loading;
+  return _reasons->reasons().isEmpty() ? Face::typed : Face::chips;
 }
 
 QVariantList WasteLineDialogController::chips() const { return _reasons ? _reasons->chips() : QVariantList(); }
@@ -106,7 +106,7 @@ void WasteLineDialogController::choose(const QString& reasonId) {
 }
 
 void WasteLineDialogController::apply() {
-  if (_answered || face() != QLatin1String("typed") || !canApply()) return;
+  if (_answered || face() != Face::typed || !canApply()) return;
   answer(WasteLineAnswer{weighed() ? _line.quantity : _quantity, _typed.trimmed(), std::nullopt});
 }
 

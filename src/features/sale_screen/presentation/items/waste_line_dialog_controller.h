@@ -35,14 +35,18 @@ class WasteLineDialogController : public QObject {
   Q_PROPERTY(bool weighed READ weighed CONSTANT)
   Q_PROPERTY(QString weightText READ weightText CONSTANT)
   Q_PROPERTY(QString quantityText READ quantityText NOTIFY changed)
-  // "loading", "chips" or "typed".
-  Q_PROPERTY(QString face READ face NOTIFY changed)
+  Q_PROPERTY(Face face READ face NOTIFY changed)
   Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
   Q_PROPERTY(QVariant marked READ marked CONSTANT)
   Q_PROPERTY(QString typed READ typed WRITE setTyped NOTIFY changed)
   Q_PROPERTY(bool canApply READ canApply NOTIFY changed)
 
  public:
+  // How the dialog asks for the reason: while the shop's reasons are read,
+  // one chip per reason, or a box to type one where the shop has none.
+  enum class Face { loading, chips, typed };
+  Q_ENUM(Face)
+
   static constexpr int kLeast = 1;
   static constexpr int kMost = 999;
   static constexpr int kTypedLimit = 200;
@@ -59,7 +63,7 @@ class WasteLineDialogController : public QObject {
   [[nodiscard]] QString weightText() const;
   [[nodiscard]] int quantity() const { return _quantity; }
   [[nodiscard]] QString quantityText() const { return QString::number(_quantity); }
-  [[nodiscard]] QString face() const;
+  [[nodiscard]] Face face() const;
   [[nodiscard]] QVariantList chips() const;
   [[nodiscard]] QVariant marked() const;
   [[nodiscard]] QString typed() const { return _typed; }

@@ -41,6 +41,7 @@ Item {
         property string name
         property bool tobacco: false
         property bool cleared: false
+        property string status
         property string tagKey: ""
         property string nameKey: ""
         height: 40
@@ -83,7 +84,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: pill.cleared ? "Cleared" : "ID needed"
+                text: pill.status
                 textFormat: Text.PlainText
                 color: pill.cleared ? PosColor.good : PosColor.inkSoft
                 font.family: PosText.body.family
@@ -221,6 +222,7 @@ Item {
                     tag: dialog.prompt.tag
                     name: dialog.prompt.productName
                     tobacco: dialog.prompt.tagIsTobacco
+                    status: dialog.prompt.status
                     tagKey: "age-pill-tag"
                     nameKey: "age-pill-name"
                 }
@@ -231,6 +233,7 @@ Item {
                         tag: modelData.tag
                         name: modelData.name
                         tobacco: modelData.tobacco
+                        status: modelData.status
                         cleared: true
                     }
                 }

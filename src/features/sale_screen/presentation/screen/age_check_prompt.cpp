@@ -61,7 +61,8 @@ QVariantList AgeCheckPrompt::others() const {
     const QString tag = item.tag.toUpper();
     out << QVariantMap{{QStringLiteral("tag"), tag},
                        {QStringLiteral("name"), item.name},
-                       {QStringLiteral("tobacco"), tag.startsWith(QStringLiteral("TOBACCO"))}};
+                       {QStringLiteral("tobacco"), tag.startsWith(QStringLiteral("TOBACCO"))},
+                       {QStringLiteral("status"), QStringLiteral("Cleared")}};
   }
   return out;
 }

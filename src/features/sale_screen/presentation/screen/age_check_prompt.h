@@ -23,6 +23,8 @@ class AgeCheckPrompt : public QObject {
   Q_PROPERTY(QString productName READ productName NOTIFY changed)
   Q_PROPERTY(QString tag READ tag NOTIFY changed)
   Q_PROPERTY(bool tagIsTobacco READ tagIsTobacco NOTIFY changed)
+  // The words beside the product being checked; each of `others` has its own.
+  Q_PROPERTY(QString status READ status CONSTANT)
   Q_PROPERTY(QVariantList others READ others NOTIFY changed)
   Q_PROPERTY(QString heading READ heading NOTIFY changed)
   Q_PROPERTY(QString bornNote READ bornNote NOTIFY changed)
@@ -45,7 +47,8 @@ class AgeCheckPrompt : public QObject {
   [[nodiscard]] QString productName() const { return _plan.productName; }
   [[nodiscard]] QString tag() const { return _plan.tag.toUpper(); }
   [[nodiscard]] bool tagIsTobacco() const { return tag().startsWith(QStringLiteral("TOBACCO")); }
-  // The first three other items: {tag, name, tobacco}.
+  [[nodiscard]] QString status() const { return QStringLiteral("ID needed"); }
+  // The first three other items: {tag, name, tobacco, status}.
   [[nodiscard]] QVariantList others() const;
   [[nodiscard]] QString heading() const;
   [[nodiscard]] QString bornNote() const;

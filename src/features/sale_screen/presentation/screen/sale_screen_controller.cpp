@@ -27,25 +27,13 @@ bool onlyDigits(const QString& text) {
 
 bool hasOwnPrice(const Product& product) { return product.pricePence && *product.pricePence > 0; }
 
-// Waits for the age check's one answer.
-struct AnswerState {
-  std::optional<AgeCheckAnswer> answer;
-  std::coroutine_handle<> waiter;
-};
-
-struct AnswerWait {
-  std::shared_ptr<AnswerState> state;
-  bool await_ready() const noexcept { return state->answer.has_value(); }
-  void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
-  AgeCheckAnswer await_resume() const { return *state->answer; }
-};
-
 }  // namespace
 
 SaleScreenController::SaleScreenController(SaleScreenInputs inputs, QObject* parent)
     : QObject(parent),
       _inputs(std::move(inputs)),
-      _ageCheck(new AgeCheckPrompt(this)),
+      _idChecks(_inputs.basket ? new SaleIdChecks(*_inputs.basket, _inputs.session, this) : nullptr),
+      _ageCheck(_idChecks ? _idChecks->prompt() : new AgeCheckPrompt(this)),
       _lines(new SaleLinesModel(this)) {
   _queryTimer.setSingleShot(true);
   connect(&_queryTimer, &SeamTimer::timeout, this, [this] {
@@ -56,7 +44,7 @@ SaleScreenController::SaleScreenController(SaleScreenInputs inputs, QObject* par
   connect(this, &SaleScreenController::debouncedQueryChanged, this, &SaleScreenController::_searchNow);
   connect(this, &SaleScreenController::layoutChanged, this, &SaleScreenController::_searchNow);
   connect(&_clockTimer, &SeamTimer::timeout, this, [this] {
-    if (_shown && _inputs.tick) _inputs.tick();
+    if (_shown) _inputs.opening.tick();
   });
   _scanWatchdog.setSingleShot(true);
   _scanWatchdog.setInterval(kStuckScan);
@@ -99,12 +87,9 @@ SaleScreenController::SaleScreenController(SaleScreenInputs inputs, QObject* par
 
 SaleScreenController::~SaleScreenController() { stop(); }
 
-bool SaleScreenController::hasSearch() const { return !_inputs.hasSearch || _inputs.hasSearch(); }
+bool SaleScreenController::hasSearch() const { return _inputs.layout.hasSearch(); }
 
-QString SaleScreenController::_staffId() const {
-  if (!_inputs.staffId) return {};
-  return _inputs.staffId().value_or(QString());
-}
+QString SaleScreenController::_staffId() const { return _inputs.session.staffId().value_or(QString()); }
 
 // --- Shared operations ---
 
@@ -129,7 +114,7 @@ bool SaleScreenController::paidOutBeside(CashMovementType type) const {
   if (type != CashMovementType::paidOut || !_inputs.basket || _inputs.basket->empty() || wastage() || _paying)
     return false;
   if (_cashLineKeyed()) return false;
-  return !_inputs.paymentIdle || _inputs.paymentIdle();
+  return _inputs.session.paymentIdle();
 }
 
 QList<TillAction> SaleScreenController::quickKeyActionsOnScreen(const PosTemplate& layout) {
@@ -141,7 +126,7 @@ QList<TillAction> SaleScreenController::quickKeyActionsOnScreen(const PosTemplat
 }
 
 bool SaleScreenController::refundShownOff(TillAction action) const {
-  return action == TillAction::refund && _inputs.refundsOn && !_inputs.refundsOn();
+  return action == TillAction::refund && !_inputs.session.refundsOn();
 }
 
 void SaleScreenController::setPaying(bool paying) {
@@ -178,34 +163,25 @@ void SaleScreenController::_detach(QCoro::Task<> task, const QString& phrase) {
 void SaleScreenController::start() {
   if (_started || !_inputs.basket) return;
   _started = true;
-  if (_inputs.dropButtonLook) _inputs.dropButtonLook();
-  if (_inputs.tick) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (_shown) _inputs.tick();
-        },
-        Qt::QueuedConnection);
-    _clockTimer.start(kClockTick);
-  }
+  _inputs.opening.dropButtonLook();
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (_shown) _inputs.opening.tick();
+      },
+      Qt::QueuedConnection);
+  _clockTimer.start(kClockTick);
   auto open = [](QPointer<SaleScreenController> self) -> QCoro::Task<> {
     try {
-      if (self->_inputs.restoreBasket) {
-        auto restore = self->_inputs.restoreBasket();
-        co_await std::move(restore);
-      } else {
-        auto restore = self->_inputs.basket->restore();
-        co_await std::move(restore);
-      }
+      auto restore = self->_inputs.opening.restoreBasket();
+      co_await std::move(restore);
     } catch (...) {
       reportError(std::current_exception(), std::nullopt, QStringLiteral("restore the basket"));
     }
     if (!self || !self->_shown) co_return;
     // A card payment left waiting when the till stopped is taken up once the sale is back.
-    if (self->_inputs.resumeWaitingCard) {
-      auto resume = self->_inputs.resumeWaitingCard();
-      co_await std::move(resume);
-    }
+    auto resume = self->_inputs.opening.resumeWaitingCard();
+    co_await std::move(resume);
     if (self) self->refocus();
   };
   _detach(open(QPointer(this)), QStringLiteral("open the sale screen"));
@@ -218,7 +194,10 @@ void SaleScreenController::stop() {
   _scanWatchdog.stop();
   _clockTimer.stop();
   _queue.clear();
-  _ageCheck->dismiss();
+  if (_idChecks)
+    _idChecks->stop();
+  else
+    _ageCheck->dismiss();
   emit layoutChanged();
 }
 
@@ -319,7 +298,7 @@ void SaleScreenController::keyWentNowhere(const QString& text) {
 
 bool SaleScreenController::arrowKey(int step) {
   if (!_shown || _ageCheck->shown() || _paying) return false;
-  if (_inputs.screenCovered && _inputs.screenCovered()) return false;
+  if (_inputs.session.screenCovered()) return false;
   emit moveLineWanted(step);
   return true;
 }
@@ -370,9 +349,9 @@ void SaleScreenController::_searchNow() {
   for (const QChar c : query)
     if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
       hasLetter = true;
-  const bool styled = _inputs.styledLook && _inputs.styledLook();
-  const bool shown = _shown && _inputs.catalogue && !(_inputs.hasProductButtons && _inputs.hasProductButtons()) &&
-                     !query.isEmpty() && !isTooShortToSearch(query) && (!styled || hasLetter);
+  const bool styled = _inputs.layout.styledLook();
+  const bool shown = _shown && _inputs.catalogue && !_inputs.layout.hasProductButtons() && !query.isEmpty() &&
+                     !isTooShortToSearch(query) && (!styled || hasLetter);
   const int asked = ++_searchesAsked;
   if (!shown) {
     if (_dropdownShown || !_results.isEmpty()) {
@@ -465,14 +444,12 @@ QCoro::Task<> SaleScreenController::sellDepartment(QString departmentId, bool ne
       refocus();
       co_return;
     }
-    if (_inputs.allowDepartmentSale) {
-      auto allow = _inputs.allowDepartmentSale();
-      const bool allowed = co_await std::move(allow);
-      if (!self || !_shown) co_return;
-      if (!allowed) {
-        refocus();
-        co_return;
-      }
+    auto allow = _inputs.questions.allowDepartmentSale();
+    const bool allowed = co_await std::move(allow);
+    if (!self || !_shown) co_return;
+    if (!allowed) {
+      refocus();
+      co_return;
     }
     if (price && *price > kMostKeyedPence) {
       toast(QStringLiteral("The most you can key is ") + formatPence(kMostKeyedPence) + QLatin1Char('.'),
@@ -572,11 +549,7 @@ QCoro::Task<> SaleScreenController::onSubmitted(QString text, ScanVia via, bool 
   if (_inputs.basket && via != ScanVia::scannerKeys && via != ScanVia::pasted && isKeyedPrice(code)) {
     if (const BasketLinePtr waiting = _inputs.basket->basket()->firstPriceNeeded()) {
       const std::int64_t pence = penceKeyed(code).value_or(0);
-      if (_inputs.priceLine) {
-        _inputs.priceLine(waiting->id, pence);
-      } else if (!_inputs.basket->setLinePrice(waiting->id, pence)) {
-        toast(QStringLiteral("That sale is too big. Take something off, or sell it in two."), ToastKind::warning);
-      }
+      _inputs.questions.priceLine(waiting->id, pence);
       _clearBox();
       if (queued) _runNext();
       co_return;
@@ -642,27 +615,24 @@ void SaleScreenController::_watchScan() {
 void SaleScreenController::_logScan(const QString& code, ScanVia via, const std::optional<QString>& outcome,
                                     Millis took) {
   emit scanLogged(static_cast<int>(code.size()), took.count(), outcome.value_or(QString()), toText(via));
-  if (!_inputs.log) return;
   DeviceLogEntry entry = DeviceLog::newEntry(LogSource::scanner, QStringLiteral("scan"), !outcome.has_value());
   entry.ms = took.count();
   entry.device = toText(via);
   entry.code = outcome;
   entry.detail = redact(code);
-  _inputs.log(std::move(entry));
+  _inputs.records.log(std::move(entry));
 }
 
 void SaleScreenController::_logDoubleScan(const QString& code) {
-  if (!_inputs.log) return;
   DeviceLogEntry entry = DeviceLog::newEntry(LogSource::scanner, QStringLiteral("scan"), true);
   entry.device = toText(ScanVia::scannerKeys);
   entry.code = QStringLiteral("double_scan_ignored");
   entry.detail = redact(code);
-  _inputs.log(std::move(entry));
+  _inputs.records.log(std::move(entry));
 }
 
 void SaleScreenController::_soundUnknownBarcode() {
-  if (_inputs.unknownBarcodeSound)
-    _detach(_inputs.unknownBarcodeSound(), QStringLiteral("play the unknown barcode sound"));
+  _detach(_inputs.records.unknownBarcodeSound(), QStringLiteral("play the unknown barcode sound"));
 }
 
 QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
@@ -671,7 +641,7 @@ QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
   const auto started = clockSeam().steadyNow();
   const bool inWastage = wastage();
   LookUpContext context;
-  context.refundsOn = !_inputs.refundsOn || _inputs.refundsOn();
+  context.refundsOn = _inputs.session.refundsOn();
   context.wastage = inWastage;
   context.cashbackOnItsOwn = _inputs.basket && _inputs.basket->cashbackOnItsOwn();
   context.step = [self](const QString& name) {
@@ -718,7 +688,7 @@ QCoro::Task<> SaleScreenController::_lookUp(QString code, ScanVia via) {
       break;
     case Kind::receipt:
       _clearBox();
-      emit receiptScanned(code);
+      _inputs.receipts.receiptScanned(code);
       break;
     case Kind::cashbackOnItsOwn:
       refuseForCashbackSale();
@@ -808,8 +778,8 @@ QCoro::Task<bool> SaleScreenController::addProduct(Product product, AddRequest r
     refocus();
     co_return false;
   }
-  auto idCheck = _idCheck(product, inWastage);
-  const std::optional<IdCheckResult> check = co_await std::move(idCheck);
+  auto idCheck = _idChecks->check(product, inWastage);
+  const std::optional<SaleIdChecks::Result> check = co_await std::move(idCheck);
   if (!self || !check) co_return false;
   if (check->refused) {
     QString why = QStringLiteral("This item wasn’t added.");
@@ -830,8 +800,8 @@ QCoro::Task<bool> SaleScreenController::addProduct(Product product, AddRequest r
   co_return added;
 }
 
-QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest request, const IdCheckResult& check,
-                                                    bool wastage) {
+QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest request,
+                                                    const SaleIdChecks::Result& check, bool wastage) {
   QPointer self(this);
   if (!_shown) co_return false;
   const std::optional<ScaleSale> sale = request.label ? request.label->saleOf(product) : std::nullopt;
@@ -841,9 +811,9 @@ QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest 
   const bool weighed = product.saleUnit != SaleUnit::each;
 
   bool askedPrice = false;
-  if (!hasOwnPrice(product) && !unitPrice && (weighed || _inputs.askPrice)) {
-    if (!_inputs.askPrice) co_return false;
-    auto ask = _inputs.askPrice(product);
+  if (!hasOwnPrice(product) && !unitPrice && (weighed || _inputs.questions.asksPrices())) {
+    if (!_inputs.questions.asksPrices()) co_return false;
+    auto ask = _inputs.questions.askPrice(product);
     unitPrice = co_await std::move(ask);
     if (!self || !_shown || !unitPrice) co_return false;
     askedPrice = true;
@@ -851,8 +821,7 @@ QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest 
   std::optional<std::int64_t> quantity;
   if (sale && sale->milli) quantity = sale->milli;
   if (weighed && !quantity) {
-    if (!_inputs.askWeight) co_return false;
-    auto ask = _inputs.askWeight(product, unitPrice);
+    auto ask = _inputs.weighed.askWeight(product, unitPrice);
     quantity = co_await std::move(ask);
     if (!self || !_shown || !quantity) co_return false;
   }
@@ -875,7 +844,8 @@ QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest 
     options.lookedAge = check.answer->lookedAge;
   }
   options.bornBanChecked = check.plan.askBan;
-  if (basket.add(product, options)) {
+  const AddOutcome outcome = basket.add(product, options);
+  if (outcome == AddOutcome::added) {
     // A price asked for, or keyed before a quick key, holds for the rest of the day.
     if (!wastage && unitPrice && (askedPrice || request.keyedOnPad) && _inputs.catalogue) {
       auto keep = [](std::shared_ptr<CatalogueRepository> catalogue, QString productId, std::int64_t price,
@@ -886,14 +856,24 @@ QCoro::Task<bool> SaleScreenController::_addChecked(Product product, AddRequest 
     }
     co_return true;
   }
-  toast(_whyNotAdded(), ToastKind::warning);
+  _tellNotAdded(outcome);
   co_return false;
 }
 
-QString SaleScreenController::_whyNotAdded() const {
-  return _inputs.basket && _inputs.basket->cashbackOnItsOwn()
-             ? QStringLiteral("Finish the cashback, or take it off, first.")
-             : QStringLiteral("That sale is too big. Take something off, or sell it in two.");
+void SaleScreenController::_tellNotAdded(AddOutcome outcome) {
+  switch (outcome) {
+    case AddOutcome::cashbackOnItsOwn:
+      toast(QStringLiteral("Finish the cashback, or take it off, first."), ToastKind::warning);
+      break;
+    case AddOutcome::tooBig:
+      toast(QStringLiteral("That sale is too big. Take something off, or sell it in two."), ToastKind::warning);
+      break;
+    // The left-open panel and the limit warning already say why.
+    case AddOutcome::added:
+    case AddOutcome::leftOpen:
+    case AddOutcome::overLimit:
+      break;
+  }
 }
 
 // --- Quick products and selling again ---
@@ -931,11 +911,8 @@ QCoro::Task<> SaleScreenController::sellQuickProduct(Product product) {
       refocus();
       co_return;
     }
-    bool allowed = true;
-    if (_inputs.mayEnterPrice) {
-      auto ask = _inputs.mayEnterPrice();
-      allowed = co_await std::move(ask);
-    }
+    auto ask = _inputs.questions.mayEnterPrice();
+    const bool allowed = co_await std::move(ask);
     if (!self || !_shown) co_return;
     if (!allowed) {
       refocus();
@@ -961,26 +938,27 @@ QCoro::Task<> SaleScreenController::sellAgain(QString lineId) {
   QPointer self(this);
   if (!_inputs.basket || refuseForCashbackSale()) co_return;
   const BasketLinePtr line = _inputs.basket->basket()->lineById(lineId);
-  if (!line || !line->voided || !_inputs.askAddAgain) {
+  if (!line || !line->voided) {
     refocus();
     co_return;
   }
   try {
-    auto ask = _inputs.askAddAgain(*line);
+    auto ask = _inputs.questions.askAddAgain(*line);
     const std::optional<int> count = co_await std::move(ask);
     if (!self || !_shown) co_return;
     std::optional<std::int64_t> price;
     bool sell = count.has_value() && *count > 0;
     if (sell && line->priceNeeded && !line->weighed() && !hasOwnPrice(line->product)) {
       sell = false;
-      if (_inputs.askPrice) {
-        auto askPrice = _inputs.askPrice(line->product);
+      if (_inputs.questions.asksPrices()) {
+        auto askPrice = _inputs.questions.askPrice(line->product);
         price = co_await std::move(askPrice);
         if (!self || !_shown) co_return;
         sell = price.has_value();
       }
     }
-    if (sell && !_inputs.basket->addAgain(lineId, price, *count)) toast(_whyNotAdded(), ToastKind::warning);
+    if (sell && !_inputs.basket->addAgain(lineId, price, *count))
+      _tellNotAdded(_inputs.basket->cashbackOnItsOwn() ? AddOutcome::cashbackOnItsOwn : AddOutcome::tooBig);
   } catch (...) {
     if (!self || !_shown) co_return;
     toast(describeError(std::current_exception(), std::nullopt, QStringLiteral("selling a voided item again")),
@@ -990,49 +968,6 @@ QCoro::Task<> SaleScreenController::sellAgain(QString lineId) {
 }
 
 // --- ID checks ---
-
-QCoro::Task<AgeCheckAnswer> SaleScreenController::_askAgeCheck(IdCheckPlan plan) {
-  auto state = std::make_shared<AnswerState>();
-  _ageCheck->open(plan, [state](const AgeCheckAnswer& answer) {
-    state->answer = answer;
-    if (auto waiter = std::exchange(state->waiter, {})) waiter.resume();
-  });
-  AnswerWait wait{state};
-  co_return co_await wait;
-}
-
-QCoro::Task<std::optional<SaleScreenController::IdCheckResult>> SaleScreenController::_idCheck(Product product,
-                                                                                               bool wastage) {
-  QPointer self(this);
-  BasketNotifier& basket = *_inputs.basket;
-  const int margin = _inputs.ageLookMargin ? _inputs.ageLookMargin() : 7;
-  IdCheckResult result;
-  result.plan = planIdCheck(product, *basket.basket(), wastage, shopTime(tillNow()).date(), margin);
-  if (result.plan.refusedAtOnce) {
-    result.refused = true;
-    co_return result;
-  }
-  if (!result.plan.needsDialog) co_return result;
-
-  auto ask = _askAgeCheck(result.plan);
-  const AgeCheckAnswer answer = co_await std::move(ask);
-  if (!self || !_shown) co_return std::nullopt;
-  result.answer = answer;
-  const int age = *result.plan.age;
-  if (!answer.passed) {
-    const std::optional<QString> saleId = basket.saleForRefusal(product);
-    basket.logAgeCheck(product, age, answer, false, saleId);
-    if (answer.tobaccoOnly) {
-      const AgeCheckAnswer proved{.passed = true, .idShown = answer.idShown};
-      basket.logAgeCheck(product, age, proved, false, saleId);
-    }
-    if (result.plan.ban) basket.rememberTobaccoRefused(answer.tobaccoOnly);
-    result.refused = true;
-  } else if (result.plan.ban) {
-    basket.forgetTobaccoRefused();
-  }
-  co_return result;
-}
 
 QCoro::Task<> SaleScreenController::productCheckOnSale(std::function<QCoro::Task<>()> showCheck) {
   QPointer self(this);
@@ -1068,8 +1003,8 @@ QCoro::Task<> SaleScreenController::productCheckOnSale(std::function<QCoro::Task
       if (!now) continue;
       const Product product = now->product;
       if (ageOf(product) <= before.age && (before.bornBan || !product.bornBan)) continue;
-      auto idCheck = _idCheck(product, false);
-      const std::optional<IdCheckResult> check = co_await std::move(idCheck);
+      auto idCheck = _idChecks->check(product, false);
+      const std::optional<SaleIdChecks::Result> check = co_await std::move(idCheck);
       if (!self || !check) co_return;
       if (check->refused) {
         std::optional<QString> staffId;

@@ -1,9 +1,9 @@
-// The sale screen's one state object: the product box and its search text,
-// the scan pipeline (codes handed on one at a time in the order they came,
-// the rest waiting in the scan queue), adding products to the sale with their
-// ID checks, and the sale panel's lines and amounts. It changes the sale only
-// through the basket notifier; the dialogs other parts of the screen own are
-// asked for through signals and the hooks in SaleScreenInputs.
+// The sale screen's state: the product box and its search text, the scan
+// pipeline (codes handed on one at a time in the order they came, the rest
+// waiting in the scan queue), adding products to the sale with their ID checks
+// (asked by SaleIdChecks), and the sale panel's lines and amounts. It changes
+// the sale only through the basket notifier; the dialogs other parts of the
+// screen own are asked for through signals and the services in SaleScreenInputs.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -32,8 +32,10 @@
 #include "features/sale_screen/domain/scan/id_check.h"
 #include "features/sale_screen/domain/scan/scan_queue.h"
 #include "features/sale_screen/presentation/screen/age_check_prompt.h"
+#include "features/sale_screen/presentation/screen/sale_id_checks.h"
 #include "features/sale_screen/presentation/screen/sale_lines_model.h"
 #include "features/sale_screen/presentation/screen/sale_panel_texts.h"
+#include "features/sale_screen/presentation/screen/sale_screen_services.h"
 #include "keelson/cash/cash_movement_type.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/value_notifier.h"
@@ -41,77 +43,32 @@
 #include "keelson/pos_template/till_action.h"
 #include "keelson/widgets/toasts.h"
 
-// What the screen reads from the session and the hooks it calls. Every hook
-// may be left empty: the screen then does the plain thing named beside it.
+// What the screen reads from the session and who it asks. The notifiers may
+// be left out where a screen has none (a test's); every service is given.
 struct SaleScreenInputs {
   BasketNotifier* basket = nullptr;  // must outlive the controller
   // The last sale while its figures are on show; none where they never are.
   SaleEndedOnShowNotifier* endedOnShow = nullptr;
   std::shared_ptr<CatalogueRepository> catalogue;
-  // The signed-in person's staff id; none when nobody is signed in.
-  std::function<std::optional<QString>()> staffId{};
-  // The shop's years added to an age to give the age a person must look (7 when empty).
-  std::function<int()> ageLookMargin{};
-  // Whether the layout in force has a product box (yes when empty).
-  std::function<bool()> hasSearch{};
-  std::function<bool()> refundsOn{};
-  std::function<bool()> wastage{};
-  // The device log's "scan" entries (nothing is logged when empty).
-  std::function<void(DeviceLogEntry)> log{};
-  // Today's scan counts: a counted scan the shop's own catalogue answered is
-  // counted with the catalogue's time (nothing is counted when empty).
-  std::shared_ptr<ScanStats> scanStats{};
-  // The unknown-barcode warning, played as an unknown barcode or scale label
-  // is met (silent when empty).
-  std::function<QCoro::Task<>()> unknownBarcodeSound{};
-  // Brings the open sale back when the screen opens (the notifier's restore when empty).
-  std::function<QCoro::Task<QList<QString>>()> restoreBasket{};
-  // After the sale is back: resumes a card payment left waiting when the till stopped.
-  std::function<QCoro::Task<>()> resumeWaitingCard{};
   // The paid ins and paid outs keyed on the sale: products wait while one
   // other than a paid out is there, and they go when the person changes.
   CashLines* cashLines = nullptr;
-  // Told whenever the signed-in person may have changed (staffId then says who).
+  // Told whenever the signed-in person may have changed (the session then says who).
   ValueNotifier* signedIn = nullptr;
   // Told when a sale ends: the product box is emptied for the next customer.
   SaleEndedNotifier* saleEnded = nullptr;
-  // The price of an open-price product sold each; none adds nothing. When empty,
-  // the line is added waiting for its price.
-  std::function<QCoro::Task<std::optional<std::int64_t>>(Product)> askPrice{};
-  // The weight of a weighed product in thousandths of its unit; none adds nothing.
-  std::function<QCoro::Task<std::optional<std::int64_t>>(Product, std::optional<std::int64_t>)> askWeight{};
-  // Whether the layout has product grids (then search results show there, not
-  // in the dropdown) and whether it is drawn in one of the older looks.
-  std::function<bool()> hasProductButtons{};
-  std::function<bool()> styledLook{};
-  // Whether the layout has its own pay keys (then the sale panel has no
-  // Charge button), and the pixels its charge height adds to that button.
-  std::function<bool()> hasTender{};
-  std::function<int()> chargeStep{};
-  // Whether a customer display is present.
-  std::function<bool()> customerDisplay{};
-  // The payment has no tenders and is not busy saving or taking a card.
-  std::function<bool()> paymentIdle{};
-  // The till clock's tick, every 15 s and once when the screen opens.
-  std::function<void()> tick{};
-  // Asks whether the signed-in person may sell on a department key (a
-  // manager's approval when they may not); yes when empty.
-  std::function<QCoro::Task<bool>()> allowDepartmentSale{};
-  // Asks whether the signed-in person may key a price (a manager's approval
-  // when they may not); yes when empty.
-  std::function<QCoro::Task<bool>()> mayEnterPrice{};
-  // How many of a voided line to sell again; none sells nothing (and nothing
-  // is sold again when empty).
-  std::function<QCoro::Task<std::optional<int>>(BasketLine)> askAddAgain{};
-  // Prices a line that waits for its price with a keyed amount (the basket's
-  // own pricing when empty).
-  std::function<void(QString lineId, std::int64_t pence)> priceLine{};
-  // Something covers the whole screen (a sale left open by someone else, the
-  // sale-not-saved gate, the Z-due lock): the arrow keys move no line then.
-  std::function<bool()> screenCovered{};
-  // Forgets the kept look of the product keys, so it is read again as the
-  // screen opens (nothing is forgotten when empty).
-  std::function<void()> dropButtonLook{};
+  // Today's scan counts: a counted scan the shop's own catalogue answered is
+  // counted with the catalogue's time (nothing is counted without one).
+  std::shared_ptr<ScanStats> scanStats{};
+  // The services, each outliving the controller.
+  SaleScreenSession& session;
+  SaleScreenLayout& layout;
+  SaleScreenOpening& opening;
+  ScanRecords& records;
+  AddQuestions& questions;
+  WeighedGoods& weighed;
+  ReceiptScans& receipts;
+  WastageKeys& wastageKeys;
 };
 
 class SaleScreenController : public QObject {
@@ -185,8 +142,8 @@ class SaleScreenController : public QObject {
   [[nodiscard]] QString query() const { return _query; }
   [[nodiscard]] QString debouncedQuery() const { return _debouncedQuery; }
   [[nodiscard]] bool hasSearch() const;
-  [[nodiscard]] bool showCharge() const { return !_inputs.hasTender || !_inputs.hasTender(); }
-  [[nodiscard]] int chargeHeight() const { return 72 + (_inputs.chargeStep ? _inputs.chargeStep() : 0); }
+  [[nodiscard]] bool showCharge() const { return !_inputs.layout.hasTender(); }
+  [[nodiscard]] int chargeHeight() const { return 72 + _inputs.layout.chargeStep(); }
 
   // The search dropdown: shown without product grids once the typed text is
   // worth searching; its results as {id, name, price}.
@@ -210,7 +167,7 @@ class SaleScreenController : public QObject {
   [[nodiscard]] bool chargeEnabled() const { return _panel.chargeEnabled; }
   [[nodiscard]] QString emptyTitle() const { return _panel.emptyTitle; }
   [[nodiscard]] QString emptyMessage() const { return _panel.emptyMessage; }
-  [[nodiscard]] bool wastage() const { return _inputs.wastage && _inputs.wastage(); }
+  [[nodiscard]] bool wastage() const { return _inputs.session.wastage(); }
   [[nodiscard]] bool wasteReady() const { return _panel.wasteReady; }
   [[nodiscard]] bool offerShown() const { return _panel.offerShown; }
   [[nodiscard]] QString offerDeal() const { return _panel.offerDeal; }
@@ -243,7 +200,6 @@ class SaleScreenController : public QObject {
   void step(const QString& name);
   // --- Queries the rest of the screen asks ---
 
-  [[nodiscard]] bool hasDisplay() const { return _inputs.customerDisplay && _inputs.customerDisplay(); }
   // Whether an action stays usable in wastage mode: only voiding a line and the profile.
   [[nodiscard]] static bool inWastage(const QString& actionId);
   // Whether a cash movement may be keyed beside the open sale: only a paid
@@ -335,8 +291,8 @@ class SaleScreenController : public QObject {
   Q_INVOKABLE void tapLine(const QString& lineId);
   Q_INVOKABLE void stepLine(const QString& lineId, int delta);
   Q_INVOKABLE void chargeTapped();
-  Q_INVOKABLE void recordWastageTapped() { emit recordWastageWanted(); }
-  Q_INVOKABLE void stopWastageTapped() { emit stopWastageWanted(); }
+  Q_INVOKABLE void recordWastageTapped() { _inputs.wastageKeys.recordWastage(); }
+  Q_INVOKABLE void stopWastageTapped() { _inputs.wastageKeys.stopWastage(); }
 
  signals:
   void searchChanged();
@@ -357,11 +313,8 @@ class SaleScreenController : public QObject {
   void quickAddWanted(const QString& code, bool asBarcode);
   void scaleLabelQuickAddWanted(const QString& code);
   void memberCodeScanned(const QString& code);
-  void receiptScanned(const QString& code);
   void editLineWanted(const QString& lineId);
   void chargeWanted();
-  void recordWastageWanted();
-  void stopWastageWanted();
   // For crash reporting: each step a look-up passes, each look-up logged
   // (`problem` empty when it sold), a full queue and a stuck scan.
   void scanStepped(const QString& step);
@@ -374,12 +327,6 @@ class SaleScreenController : public QObject {
   void scanStuck(const QString& focus, int waiting, int seconds, const QString& step, const QString& via);
 
  private:
-  struct IdCheckResult {
-    IdCheckPlan plan;
-    std::optional<AgeCheckAnswer> answer;
-    bool refused = false;
-  };
-
   void _searchNow();
   void _setSearch(const QString& text);
   void _setQuery(const QString& text);
@@ -394,16 +341,16 @@ class SaleScreenController : public QObject {
   void _soundUnknownBarcode();
   void _detach(QCoro::Task<> task, const QString& phrase);
   QCoro::Task<> _lookUp(QString code, ScanVia via);
-  QCoro::Task<std::optional<IdCheckResult>> _idCheck(Product product, bool wastage);
-  QCoro::Task<AgeCheckAnswer> _askAgeCheck(IdCheckPlan plan);
-  QCoro::Task<bool> _addChecked(Product product, AddRequest request, const IdCheckResult& check, bool wastage);
+  QCoro::Task<bool> _addChecked(Product product, AddRequest request, const SaleIdChecks::Result& check, bool wastage);
   [[nodiscard]] QString _staffId() const;
-  // Why the basket refused a line.
-  [[nodiscard]] QString _whyNotAdded() const;
+  // Says why the basket refused a line, where the basket has not said so itself.
+  void _tellNotAdded(AddOutcome outcome);
   // The label of a cash movement other than a paid out on the sale, or none.
   [[nodiscard]] std::optional<QString> _cashLineKeyed() const;
 
   SaleScreenInputs _inputs;
+  // None without a basket to sell to.
+  SaleIdChecks* _idChecks;
   AgeCheckPrompt* _ageCheck;
   bool _shown = true;
   bool _started = false;

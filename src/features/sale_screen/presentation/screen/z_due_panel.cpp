@@ -4,14 +4,7 @@
 
 #include "keelson/format/shop_time.h"
 
-namespace {
-
-bool said(const std::function<bool()>& hook, bool otherwise) { return hook ? hook() : otherwise; }
-
-}  // namespace
-
-ZDuePanelController::ZDuePanelController(ZDuePanelInputs inputs, QObject* parent)
-    : QObject(parent), _in(std::move(inputs)) {
+ZDuePanelController::ZDuePanelController(const ZDueFacts& facts, QObject* parent) : QObject(parent), _in(facts) {
   refresh();
 }
 
@@ -21,26 +14,25 @@ void ZDuePanelController::follow(QObject* source, const char* changedSignal) {
 
 void ZDuePanelController::refresh() {
   // A Z that falls due during a sale waits for the sale to end.
-  _shown =
-      said(_in.zDue, false) && said(_in.basketEmpty, true) && !said(_in.saving, false) && !said(_in.wastage, false);
+  _shown = _in.zDue() && _in.basketEmpty() && !_in.saving() && !_in.wastage();
   emit changed();
 }
 
 QString ZDuePanelController::openedAt() const {
-  const std::optional<Shift> shift = _in.shift ? _in.shift() : std::nullopt;
+  const std::optional<Shift> shift = _in.shift();
   if (!shift) return {};
   const QLocale english(QLocale::English, QLocale::UnitedKingdom);
   return english.toString(shopTime(shift->openedAt).toQDateTime(), QStringLiteral("ddd d MMM, h:mm AP"));
 }
 
 QString ZDuePanelController::till() const {
-  const std::optional<int> number = _in.tillNumber ? _in.tillNumber() : std::nullopt;
+  const std::optional<int> number = _in.tillNumber();
   return number ? QStringLiteral("Till ") + QString::number(*number) : QString();
 }
 
-bool ZDuePanelController::runShown() const { return !_in.rules || _in.rules().offered(); }
+bool ZDuePanelController::runShown() const { return _in.rules().offered(); }
 
-bool ZDuePanelController::runEnabled() const { return runShown() && said(_in.mayCloseTill, false); }
+bool ZDuePanelController::runEnabled() const { return runShown() && _in.mayCloseTill(); }
 
 QString ZDuePanelController::note() const {
   if (runShown()) return {};

@@ -10,31 +10,29 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 #include "features/sale_screen/domain/actions/till_action_answers.h"
 #include "features/shift/domain/shift.h"
 #include "keelson/platform/value_notifier.h"
 
-// What the panel reads of the session. Each hook may be left empty: the
-// plain answer beside it is used.
-struct ZDuePanelInputs {
-  // A Z is due for the open shift (no).
-  std::function<bool()> zDue{};
-  // The basket has no lines (yes).
-  std::function<bool()> basketEmpty{};
-  // A paid sale is being saved (no).
-  std::function<bool()> saving{};
-  // The till is in wastage mode (no).
-  std::function<bool()> wastage{};
-  std::function<std::optional<Shift>()> shift{};
+// What the panel reads of the session.
+class ZDueFacts {
+ public:
+  virtual ~ZDueFacts() = default;
+  // A Z is due for the open shift.
+  [[nodiscard]] virtual bool zDue() const = 0;
+  [[nodiscard]] virtual bool basketEmpty() const = 0;
+  // A paid sale is being saved.
+  [[nodiscard]] virtual bool saving() const = 0;
+  [[nodiscard]] virtual bool wastage() const = 0;
+  [[nodiscard]] virtual std::optional<Shift> shift() const = 0;
   // This till's number while the till identity is known.
-  std::function<std::optional<int>()> tillNumber{};
-  // Who may run the Z here (may run).
-  std::function<ZRules()> rules{};
-  // The signed-in person may close the till (no).
-  std::function<bool()> mayCloseTill{};
+  [[nodiscard]] virtual std::optional<int> tillNumber() const = 0;
+  // Who may run the Z here.
+  [[nodiscard]] virtual ZRules rules() const = 0;
+  // The signed-in person may close the till.
+  [[nodiscard]] virtual bool mayCloseTill() const = 0;
 };
 
 class ZDuePanelController : public QObject {
@@ -50,7 +48,8 @@ class ZDuePanelController : public QObject {
   Q_PROPERTY(QString note READ note NOTIFY changed)
 
  public:
-  explicit ZDuePanelController(ZDuePanelInputs inputs, QObject* parent = nullptr);
+  // `facts` must outlive the panel.
+  explicit ZDuePanelController(const ZDueFacts& facts, QObject* parent = nullptr);
 
   // The session values to follow; each change looks at the lock again.
   void follow(QObject* source, const char* changedSignal);
@@ -76,6 +75,6 @@ class ZDuePanelController : public QObject {
   void lockWanted();
 
  private:
-  ZDuePanelInputs _in;
+  const ZDueFacts& _in;
   bool _shown = false;
 };

@@ -1,0 +1,153 @@
+#include "app/routes/session_sale_screen.h"
+
+#include "app/permissions/guard_providers.h"
+#include "app/permissions/pos_action.h"
+#include "app/routes/screen_controllers.h"
+#include "app/session/device_providers.h"
+#include "app/session/open_sale_providers.h"
+#include "app/session/payment_providers.h"
+#include "app/session/session_providers.h"
+#include "app/session/shop_data_providers.h"
+#include "features/sale_ops/presentation/keyed_price/enter_price.h"
+#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "keelson/format/shop_time.h"
+
+SessionSaleScreen::SessionSaleScreen(ProviderContainer& container, std::function<QCoro::Task<>()> resumeCard,
+                                     std::function<QQuickItem*()> over)
+    : _container(container), _resumeCard(std::move(resumeCard)), _over(std::move(over)) {}
+
+void SessionSaleScreen::showOn(SaleScreenController* screen) {
+  _screen = screen;
+  _planned.showOn(screen);
+}
+
+void SessionSaleScreen::_warn(const QString& message) {
+  if (_screen) _screen->toast(message, ToastKind::warning);
+}
+
+KeyedPriceServices SessionSaleScreen::_keyed(QQuickItem* over) {
+  const QPointer<SessionSaleScreen> self(this);
+  return keyedPriceServicesOf(_container, over, [self](const QString& message) {
+    if (self) self->_warn(message);
+  });
+}
+
+// --- The session ---
+
+std::optional<QString> SessionSaleScreen::staffId() const { return staffIdOf(*_container.read(currentStaffProvider)); }
+
+int SessionSaleScreen::ageLookMargin() const {
+  const std::optional<TillSettings>& settings = _container.read(tillSettingsProvider)->value();
+  return settings ? settings->ageLookMargin : 7;
+}
+
+bool SessionSaleScreen::refundsOn() const {
+  const std::optional<TillSettings>& settings = _container.read(tillSettingsProvider)->value();
+  return !settings || settings->refundsEnabled;
+}
+
+// The standard look's sale panel does not take wastage mode yet: its lines
+// and totals stay those of a sale while goods are written off.
+bool SessionSaleScreen::wastage() const { return false; }
+
+bool SessionSaleScreen::paymentIdle() const {
+  const PaymentState& now = _container.read(paymentProvider)->state();
+  return !now.tendersTaken() && !now.saving;
+}
+
+bool SessionSaleScreen::screenCovered() const {
+  // A sale left open by someone else or a sale that did not save covers the
+  // screen: the arrow keys leave the lines alone under it.
+  const PaymentState& now = _container.read(paymentProvider)->state();
+  return _container.read(leftOpenProvider)->value().has_value() || (now.saveFailures > 0 && !now.done);
+}
+
+// --- The layout in force ---
+
+bool SessionSaleScreen::hasSearch() const {
+  return _container.read(activeTemplateProvider)->value().single(ItemKind::search).has_value();
+}
+
+bool SessionSaleScreen::hasProductButtons() const {
+  return _container.read(activeTemplateProvider)->value().hasProductButtons();
+}
+
+bool SessionSaleScreen::styledLook() const {
+  return _container.read(activeTemplateProvider)->value().look != LayoutLook::standard;
+}
+
+bool SessionSaleScreen::hasTender() const { return _container.read(activeTemplateProvider)->value().paysOnScreen(); }
+
+int SessionSaleScreen::chargeStep() const {
+  return buttonHeightStep(_container.read(activeTemplateProvider)->value().charge);
+}
+
+// --- Opening the screen ---
+
+QCoro::Task<> SessionSaleScreen::restoreBasket() {
+  auto basket = _container.read(basketProvider);
+  auto restore = basket->restore();
+  co_await std::move(restore);
+}
+
+QCoro::Task<> SessionSaleScreen::resumeWaitingCard() {
+  if (_resumeCard) co_await _resumeCard();
+}
+
+void SessionSaleScreen::tick() { _container.read(tillClockProvider)->set(tillNow()); }
+
+void SessionSaleScreen::dropButtonLook() { _container.read(buttonLookProvider)->drop(); }
+
+// --- Scans ---
+
+void SessionSaleScreen::log(DeviceLogEntry entry) { _container.read(deviceLogProvider)->add(std::move(entry)); }
+
+QCoro::Task<> SessionSaleScreen::unknownBarcodeSound() {
+  auto sounds = _container.read(tillSoundProvider);
+  co_await sounds->unknownBarcode();
+}
+
+// --- Adding a product ---
+
+QCoro::Task<std::optional<std::int64_t>> SessionSaleScreen::askPrice(Product product) {
+  QQuickItem* item = _over ? _over() : nullptr;
+  if (!item) co_return std::nullopt;
+  KeyedPriceServices services = _keyed(item);
+  auto asking = askNewPrice(std::move(services), std::move(product));
+  co_return co_await asking;
+}
+
+QCoro::Task<bool> SessionSaleScreen::mayEnterPrice() {
+  // Without a screen to ask over, nobody is asked.
+  if (!_over) co_return true;
+  QQuickItem* item = _over();
+  if (!item) co_return false;
+  KeyedPriceServices services = _keyed(item);
+  co_return co_await ::mayEnterPrice(services);
+}
+
+QCoro::Task<bool> SessionSaleScreen::allowDepartmentSale() {
+  // Staff without the permission are refused here until a manager's
+  // approval can be asked for on this screen.
+  auto staff = _container.read(currentStaffProvider);
+  co_return staff->value() && mayDo(*staff->value(), PosAction::departmentSale);
+}
+
+QCoro::Task<std::optional<int>> SessionSaleScreen::askAddAgain(BasketLine line) {
+  return _planned.sellAgainCount(std::move(line));
+}
+
+void SessionSaleScreen::priceLine(QString lineId, std::int64_t pence) {
+  auto basket = _container.read(basketProvider);
+  const BasketLinePtr line = basket->basket()->lineById(lineId);
+  if (!line) return;
+  const Product product = line->product;
+  if (!basket->setLinePrice(lineId, pence)) {
+    _warn(kSaleTooBig);
+    return;
+  }
+  // A price keyed for the line waiting for one is remembered for the rest
+  // of the shop day, so the next scan of that barcode is priced by itself.
+  if (!_over || !_screen) return;
+  QCoro::connect(keepPriceForToday(_keyed(_over()), product, pence), _screen.data(), [] {});
+}

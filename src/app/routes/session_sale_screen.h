@@ -1,0 +1,77 @@
+// The sale screen's services over the session: what it reads of the signed-in
+// person, the settings, the layout and the payment, what opening it sets
+// going, where its scans are logged and how adding a product asks staff. Made
+// with the screen's controller and handed to it as its services.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <functional>
+
+#include "app/routes/planned_screen_steps.h"
+#include "features/sale_ops/presentation/keyed_price/enter_price.h"
+#include "features/sale_screen/presentation/screen/sale_screen_services.h"
+#include "keelson/platform/provider_container.h"
+
+class SaleScreenController;
+
+class SessionSaleScreen final : public QObject,
+                                public SaleScreenSession,
+                                public SaleScreenLayout,
+                                public SaleScreenOpening,
+                                public ScanRecords,
+                                public AddQuestions {
+  Q_OBJECT
+
+ public:
+  // `resumeCard` finishes a card payment the till stopped in the middle of;
+  // `over` is the item the price keypad opens over. Without `over`, a product
+  // without a price is added waiting for its price.
+  SessionSaleScreen(ProviderContainer& container, std::function<QCoro::Task<>()> resumeCard,
+                    std::function<QQuickItem*()> over);
+
+  // The screen its warnings and planned steps show on.
+  void showOn(SaleScreenController* screen);
+  [[nodiscard]] PlannedScreenSteps& planned() { return _planned; }
+
+  [[nodiscard]] std::optional<QString> staffId() const override;
+  [[nodiscard]] int ageLookMargin() const override;
+  [[nodiscard]] bool refundsOn() const override;
+  [[nodiscard]] bool wastage() const override;
+  [[nodiscard]] bool paymentIdle() const override;
+  [[nodiscard]] bool screenCovered() const override;
+
+  [[nodiscard]] bool hasSearch() const override;
+  [[nodiscard]] bool hasProductButtons() const override;
+  [[nodiscard]] bool styledLook() const override;
+  [[nodiscard]] bool hasTender() const override;
+  [[nodiscard]] int chargeStep() const override;
+
+  QCoro::Task<> restoreBasket() override;
+  QCoro::Task<> resumeWaitingCard() override;
+  void tick() override;
+  void dropButtonLook() override;
+
+  void log(DeviceLogEntry entry) override;
+  QCoro::Task<> unknownBarcodeSound() override;
+
+  [[nodiscard]] bool asksPrices() const override { return static_cast<bool>(_over); }
+  QCoro::Task<std::optional<std::int64_t>> askPrice(Product product) override;
+  QCoro::Task<bool> mayEnterPrice() override;
+  QCoro::Task<bool> allowDepartmentSale() override;
+  QCoro::Task<std::optional<int>> askAddAgain(BasketLine line) override;
+  void priceLine(QString lineId, std::int64_t pence) override;
+
+ private:
+  void _warn(const QString& message);
+  // The keyed-price questions over `over`, warning on the screen.
+  KeyedPriceServices _keyed(QQuickItem* over);
+
+  ProviderContainer& _container;
+  std::function<QCoro::Task<>()> _resumeCard;
+  std::function<QQuickItem*()> _over;
+  QPointer<SaleScreenController> _screen;
+  PlannedScreenSteps _planned;
+};
