@@ -104,7 +104,7 @@ class TestTillDoorsReach : public QObject {
     RunningTill till(demoStaff().at(0));
     QVERIFY(till.show());
     for (const char* product : {"p4", "p10", "p19"}) {
-      if (till.lineCount() < items) QVERIFY(till.basket()->add(till.shop->products.value(product)));
+      if (till.lineCount() < items) QCOMPARE(till.basket()->add(till.shop->products.value(product)), AddOutcome::added);
     }
     if (items > 1) till.basket()->select(till.basket()->basket()->liveLines()[1]->id);
     till.ui->settle();
