@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/routes/screen_controllers.h"
+#include "app/routes/session_sale_screen.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
 #include "app/start/composition_root.h"
@@ -145,7 +146,9 @@ struct ScreenDesk {
     container->read(currentShiftProvider)->set(openShift());
     container->read(currentStaffProvider)->set(ann());
     basket = container->read(basketProvider);
-    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr));
+    // The bench's screen is in no till window; the host holds nothing.
+    static WindowlessSaleScreen windowless;
+    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless));
   }
 
   ~ScreenDesk() {

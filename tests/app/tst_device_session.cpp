@@ -11,6 +11,7 @@
 
 #include "app/routes/sale_screen_parts.h"
 #include "app/routes/screen_controllers.h"
+#include "app/routes/session_sale_screen.h"
 #include "app/session/device_providers.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/open_sale_providers.h"
@@ -446,7 +447,8 @@ class TestDeviceSession : public QObject {
     auto container = demo.makeContainer();
     container->read(currentShiftProvider)->set(openShift());
     container->read(currentStaffProvider)->set(ann());
-    auto* controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr));
+    WindowlessSaleScreen windowless;
+    auto* controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless));
     QmlHarness harness;
     QVERIFY2(harness.load("import QtQuick\nimport Vantrel.SaleScreen\n"
                           "Item { id: root; width: 1440; height: 900; required property var controller\n"

@@ -46,6 +46,6 @@ bool TillRefundParts::mayRefundAfterLimit(const StaffMember& person) const {
 void TillRefundParts::write(TillJournalEntry entry) { logTillJournal(_sales, entry); }
 
 QCoro::Task<std::optional<std::int64_t>> TillRefundParts::askWeight(Product) {
-  showToast(_screen.data(), plannedStepWords(QStringLiteral("Weighing")), kPlannedStepKind);
+  showToast(_screen.data(), plannedStepWords(QStringLiteral("Weighed goods")), kPlannedStepKind);
   co_return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "app/routes/quick_add_parts.h"
 #include "app/routes/screen_controllers.h"
 #include "app/routes/screen_parts_session.h"
+#include "app/routes/session_sale_screen.h"
 #include "app/routes/till_action_steps.h"
 #include "app/session/day_end_providers.h"
 #include "app/session/device_providers.h"
@@ -180,26 +181,36 @@ class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::S
   QPointer<TillActions> _actions;
 };
 
+// The sale screen as the session shows it: dialogs open over the attached
+// screen item, and a card payment the till stopped in the middle of is
+// finished once the open sale is back, in the card window over the screen.
+class PartsScreenHost final : public SaleScreenHost {
+ public:
+  explicit PartsScreenHost(SaleScreenParts& parts) : _parts(parts) {}
+
+  [[nodiscard]] bool asksOverScreen() const override { return true; }
+  [[nodiscard]] QQuickItem* over() const override { return _parts._item.data(); }
+  QCoro::Task<> resumeWaitingCard() override {
+    // The open sale can be back before the screen item is attached; the card
+    // window then waits for it.
+    if (!_parts._item || !_parts._item->window()) {
+      _parts._resumeOnAttach = true;
+      if (_parts._item) _parts.resumeWhenShown();
+      co_return;
+    }
+    co_await ::resumeWaitingCard(_parts._container, _parts._item.data());
+  }
+
+ private:
+  SaleScreenParts& _parts;
+};
+
 SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
     : QObject(parent), _container(container) {
   // Wastage mode is the session's, so the open sale knows goods are written off.
   _wastage = container.read(wastageProvider);
-  // A card payment the till stopped in the middle of is finished once the
-  // open sale is back, in the card window over the screen.
-  const QPointer<SaleScreenParts> self(this);
-  // The open sale can be back before the screen item is attached; the card
-  // window then waits for it.
-  auto resume = [self, &container]() -> QCoro::Task<> {
-    if (!self) co_return;
-    if (!self->_item || !self->_item->window()) {
-      self->_resumeOnAttach = true;
-      if (self->_item) self->resumeWhenShown();
-      co_return;
-    }
-    co_await resumeWaitingCard(container, self->_item.data());
-  };
-  const auto over = [self]() -> QQuickItem* { return self ? self->_item.data() : nullptr; };
-  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, resume, over));
+  _host = std::make_unique<PartsScreenHost>(*this);
+  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, *_host));
   _planned = std::make_unique<PlannedScreenSteps>();
   _planned->showOn(_screen);
   _partsSession = std::make_unique<ScreenPartsSession>(container, _screen, _item);

@@ -22,6 +22,7 @@ class CustomerSearchBarController;
 class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
+class PartsScreenHost;
 class PlannedScreenSteps;
 class ScreenPartsSession;
 class PayKeysPanel;
@@ -106,6 +107,7 @@ class SaleScreenParts : public QObject {
  private:
   // The till actions' collaborators read the screen's parts where they are.
   friend class ScreenPlace;
+  friend class PartsScreenHost;
 
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
@@ -126,6 +128,8 @@ class SaleScreenParts : public QObject {
 
   ProviderContainer& _container;
   QPointer<QQuickItem> _item;
+  // Where the screen's controller asks over the screen.
+  std::unique_ptr<PartsScreenHost> _host;
   // The steps of the pages and lines whose screens are not in this build yet.
   std::unique_ptr<PlannedScreenSteps> _planned;
   // What the line editor and the left-open panel ask of the session.

@@ -158,8 +158,7 @@ KeyedPriceServices keyedPriceServicesOf(ProviderContainer& container, QQuickItem
   return services;
 }
 
-QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
-                                  std::function<QCoro::Task<>()> resumeWaitingCard, std::function<QQuickItem*()> over) {
+QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent, SaleScreenHost& host) {
   auto basket = container.read(basketProvider);
   auto staff = container.read(currentStaffProvider);
   auto cashLines = container.read(cashLinesProvider);
@@ -167,7 +166,7 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   auto endedOnShow = container.read(saleEndedOnShowProvider);
   // The layout in force, as the session follows it.
   auto layout = container.read(activeTemplateProvider);
-  auto* services = new SessionSaleScreen(container, std::move(resumeWaitingCard), std::move(over));
+  auto* services = new SessionSaleScreen(container, host);
   PlannedScreenSteps& planned = services->planned();
   SaleScreenInputs inputs{.basket = basket.get(),
                           .endedOnShow = endedOnShow.get(),

@@ -13,6 +13,7 @@
 
 class ProviderContainer;
 class QQuickItem;
+class SaleScreenHost;
 
 // The keyed-price questions over `over` with the session's open sale,
 // catalogue, signed-in person and approvals; `warn` is the screen's warning toast.
@@ -26,10 +27,6 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent);
 // the open shift, the signed-in person, the till, the reasons, the journal.
 // The session's values live as long as `container`.
 CountScreenInputs countScreenInputsOf(ProviderContainer& container);
-// `resumeWaitingCard` finishes a card payment the till stopped in the middle
-// of, once the open sale is back; none does nothing. `over` is the item the
-// price keypad opens over for a product without a price; without it such a
-// product is added waiting for its price.
-QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
-                                  std::function<QCoro::Task<>()> resumeWaitingCard = {},
-                                  std::function<QQuickItem*()> over = {});
+// The sale screen's controller over the session, shown where `host` says;
+// `host` outlives the controller.
+QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent, SaleScreenHost& host);

@@ -12,9 +12,8 @@
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/format/shop_time.h"
 
-SessionSaleScreen::SessionSaleScreen(ProviderContainer& container, std::function<QCoro::Task<>()> resumeCard,
-                                     std::function<QQuickItem*()> over)
-    : _container(container), _resumeCard(std::move(resumeCard)), _over(std::move(over)) {}
+SessionSaleScreen::SessionSaleScreen(ProviderContainer& container, SaleScreenHost& host)
+    : _container(container), _host(host) {}
 
 void SessionSaleScreen::showOn(SaleScreenController* screen) {
   _screen = screen;
@@ -90,9 +89,7 @@ QCoro::Task<> SessionSaleScreen::restoreBasket() {
   co_await std::move(restore);
 }
 
-QCoro::Task<> SessionSaleScreen::resumeWaitingCard() {
-  if (_resumeCard) co_await _resumeCard();
-}
+QCoro::Task<> SessionSaleScreen::resumeWaitingCard() { return _host.resumeWaitingCard(); }
 
 void SessionSaleScreen::tick() { _container.read(tillClockProvider)->set(tillNow()); }
 
@@ -110,7 +107,7 @@ QCoro::Task<> SessionSaleScreen::unknownBarcodeSound() {
 // --- Adding a product ---
 
 QCoro::Task<std::optional<std::int64_t>> SessionSaleScreen::askPrice(Product product) {
-  QQuickItem* item = _over ? _over() : nullptr;
+  QQuickItem* item = _host.over();
   if (!item) co_return std::nullopt;
   KeyedPriceServices services = _keyed(item);
   auto asking = askNewPrice(std::move(services), std::move(product));
@@ -119,8 +116,8 @@ QCoro::Task<std::optional<std::int64_t>> SessionSaleScreen::askPrice(Product pro
 
 QCoro::Task<bool> SessionSaleScreen::mayEnterPrice() {
   // Without a screen to ask over, nobody is asked.
-  if (!_over) co_return true;
-  QQuickItem* item = _over();
+  if (!_host.asksOverScreen()) co_return true;
+  QQuickItem* item = _host.over();
   if (!item) co_return false;
   KeyedPriceServices services = _keyed(item);
   co_return co_await ::mayEnterPrice(services);
@@ -148,6 +145,6 @@ void SessionSaleScreen::priceLine(QString lineId, std::int64_t pence) {
   }
   // A price keyed for the line waiting for one is remembered for the rest
   // of the shop day, so the next scan of that barcode is priced by itself.
-  if (!_over || !_screen) return;
-  QCoro::connect(keepPriceForToday(_keyed(_over()), product, pence), _screen.data(), [] {});
+  if (!_host.asksOverScreen() || !_screen) return;
+  QCoro::connect(keepPriceForToday(_keyed(_host.over()), product, pence), _screen.data(), [] {});
 }

@@ -8,14 +8,36 @@
 #include <QPointer>
 #include <QQuickItem>
 
-#include <functional>
-
 #include "app/routes/planned_screen_steps.h"
 #include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_screen/presentation/screen/sale_screen_services.h"
 #include "keelson/platform/provider_container.h"
 
 class SaleScreenController;
+
+// Where the sale screen is shown, for what it asks over the screen.
+class SaleScreenHost {
+ public:
+  virtual ~SaleScreenHost() = default;
+  // Whether questions are asked over a screen at all; when not, a product
+  // without a price is added waiting for its price and a keyed price needs
+  // nobody's approval.
+  [[nodiscard]] virtual bool asksOverScreen() const = 0;
+  // The item the price keypad opens over; none while the screen is not shown.
+  [[nodiscard]] virtual QQuickItem* over() const = 0;
+  // Once the open sale is back: finishes a card payment the till stopped in
+  // the middle of.
+  virtual QCoro::Task<> resumeWaitingCard() = 0;
+};
+
+// A sale screen in no window, such as a test's desk: nothing is asked over
+// it, and no card payment is resumed there.
+class WindowlessSaleScreen final : public SaleScreenHost {
+ public:
+  [[nodiscard]] bool asksOverScreen() const override { return false; }
+  [[nodiscard]] QQuickItem* over() const override { return nullptr; }
+  QCoro::Task<> resumeWaitingCard() override { co_return; }
+};
 
 class SessionSaleScreen final : public QObject,
                                 public SaleScreenSession,
@@ -26,11 +48,8 @@ class SessionSaleScreen final : public QObject,
   Q_OBJECT
 
  public:
-  // `resumeCard` finishes a card payment the till stopped in the middle of;
-  // `over` is the item the price keypad opens over. Without `over`, a product
-  // without a price is added waiting for its price.
-  SessionSaleScreen(ProviderContainer& container, std::function<QCoro::Task<>()> resumeCard,
-                    std::function<QQuickItem*()> over);
+  // `host` is where the screen is shown; it outlives the screen.
+  SessionSaleScreen(ProviderContainer& container, SaleScreenHost& host);
 
   // The screen its warnings and planned steps show on.
   void showOn(SaleScreenController* screen);
@@ -57,7 +76,7 @@ class SessionSaleScreen final : public QObject,
   void log(DeviceLogEntry entry) override;
   QCoro::Task<> unknownBarcodeSound() override;
 
-  [[nodiscard]] bool asksPrices() const override { return static_cast<bool>(_over); }
+  [[nodiscard]] bool asksPrices() const override { return _host.asksOverScreen(); }
   QCoro::Task<std::optional<std::int64_t>> askPrice(Product product) override;
   QCoro::Task<bool> mayEnterPrice() override;
   QCoro::Task<bool> allowDepartmentSale() override;
@@ -70,8 +89,7 @@ class SessionSaleScreen final : public QObject,
   KeyedPriceServices _keyed(QQuickItem* over);
 
   ProviderContainer& _container;
-  std::function<QCoro::Task<>()> _resumeCard;
-  std::function<QQuickItem*()> _over;
+  SaleScreenHost& _host;
   QPointer<SaleScreenController> _screen;
   PlannedScreenSteps _planned;
 };

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/routes/screen_controllers.h"
+#include "app/routes/session_sale_screen.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
@@ -175,7 +176,9 @@ struct SaleDesk {
     container->read(currentShiftProvider)->set(openShift());
     container->read(currentStaffProvider)->set(ann());
     basket = container->read(basketProvider);
-    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr));
+    // A desk shows the screen in no till window; it holds nothing, so one serves every desk.
+    static WindowlessSaleScreen windowless;
+    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless));
   }
 
   ~SaleDesk() {
