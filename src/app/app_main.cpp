@@ -48,14 +48,7 @@ StartOptions startOptions(const AppOptions& app) {
 void exitFromScreen(TillStart& start, QQuickItem* screen) {
   ProviderContainer* container = start.container();
   if (!container) return;
-  ExitTillSteps steps;
-  steps.shiftOpen = [container] { return container->read(currentShiftProvider)->value().has_value(); };
-  steps.lockTill = [container]() -> QCoro::Task<void> {
-    signOutIdle(sessionSignOut(*container));
-    co_return;
-  };
-  steps.quit = [] { TillCloseGuard::instance().quit(); };
-  QCoro::connect(exitTill(screen, std::move(steps)), screen, [] {});
+  QCoro::connect(exitRunningTill(screen, *container), screen, [] {});
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "app/exit/till_close_guard.h"
+#include "app/session/idle_providers.h"
+#include "app/session/session_providers.h"
 #include "keelson/errors.h"
+#include "keelson/platform/provider_container.h"
 #include "keelson/widgets/dialog_opening.h"
 #include "keelson/widgets/toasts.h"
 
@@ -20,7 +24,7 @@ QCoro::Task<bool> askToExitTill(QQuickItem* over, bool shiftOpen) {
   co_return confirmed;
 }
 
-QCoro::Task<void> exitTill(QQuickItem* over, ExitTillSteps steps) {
+QCoro::Task<void> exitTill(QQuickItem* over, ExitTillSteps& steps) {
   QPointer<QQuickItem> screen(over);
   const bool yes = co_await askToExitTill(over, steps.shiftOpen());
   if (!yes || !screen || !screen->window()) co_return;
@@ -32,4 +36,28 @@ QCoro::Task<void> exitTill(QQuickItem* over, ExitTillSteps steps) {
                                           QStringLiteral("Couldn\u2019t close the till. Try again."));
     if (screen && screen->window()) showToast(screen, message, ToastKind::error);
   }
+}
+
+namespace {
+
+class SessionExitSteps final : public ExitTillSteps {
+ public:
+  explicit SessionExitSteps(ProviderContainer& container) : _container(container) {}
+
+  [[nodiscard]] bool shiftOpen() const override { return _container.read(currentShiftProvider)->value().has_value(); }
+  QCoro::Task<void> lockTill() override {
+    signOutIdle(sessionSignOut(_container));
+    co_return;
+  }
+  void quit() override { TillCloseGuard::instance().quit(); }
+
+ private:
+  ProviderContainer& _container;
+};
+
+}  // namespace
+
+QCoro::Task<void> exitRunningTill(QQuickItem* over, ProviderContainer& container) {
+  SessionExitSteps steps(container);
+  co_await exitTill(over, steps);
 }

@@ -8,9 +8,9 @@
 #include <QQuickItem>
 #include <QString>
 
-#include <functional>
-
 #include <qcoro/qcorotask.h>
+
+class ProviderContainer;
 
 class ExitTillController : public QObject {
   Q_OBJECT
@@ -43,14 +43,22 @@ class ExitTillController : public QObject {
 // The question over the screen; yes only from "Exit".
 QCoro::Task<bool> askToExitTill(QQuickItem* over, bool shiftOpen);
 
-struct ExitTillSteps {
-  std::function<bool()> shiftOpen;
+// What leaving the till reads and does once the question is answered.
+class ExitTillSteps {
+ public:
+  virtual ~ExitTillSteps() = default;
+  [[nodiscard]] virtual bool shiftOpen() const = 0;
   // Signs the person out: a sign-out journal entry, then nobody signed in.
-  std::function<QCoro::Task<void>()> lockTill;
+  virtual QCoro::Task<void> lockTill() = 0;
   // Lets the window close and ends the program (the close guard's quit).
-  std::function<void()> quit;
+  virtual void quit() = 0;
 };
 
 // Asks, and when confirmed while the screen is still shown signs out and
 // quits; a failure there shows an error toast and leaves the till as it is.
-QCoro::Task<void> exitTill(QQuickItem* over, ExitTillSteps steps);
+// `steps` must outlive the task.
+QCoro::Task<void> exitTill(QQuickItem* over, ExitTillSteps& steps);
+
+// Leaving the running till: its shift, its sign-out and the close guard's
+// quit. `container` must outlive the task.
+QCoro::Task<void> exitRunningTill(QQuickItem* over, ProviderContainer& container);

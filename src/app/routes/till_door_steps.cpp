@@ -6,7 +6,6 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/exit/exit_till.h"
-#include "app/exit/till_close_guard.h"
 #include "app/idle/idle_lock.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
@@ -26,15 +25,7 @@ void ScreenDoorSteps::lockTill() { signOutIdle(sessionSignOut(_place.container()
 QCoro::Task<void> ScreenDoorSteps::exitTill() {
   QQuickItem* item = _place.over();
   if (!item) co_return;
-  ProviderContainer& c = _place.container();
-  ExitTillSteps steps;
-  steps.shiftOpen = [&c] { return c.read(currentShiftProvider)->value().has_value(); };
-  steps.lockTill = [&c]() -> QCoro::Task<void> {
-    signOutIdle(sessionSignOut(c));
-    co_return;
-  };
-  steps.quit = [] { TillCloseGuard::instance().quit(); };
-  auto exiting = ::exitTill(item, std::move(steps));
+  auto exiting = exitRunningTill(item, _place.container());
   co_await std::move(exiting);
 }
 

@@ -58,6 +58,25 @@ QString toastText() {
 
 }  // namespace
 
+// Leaving the till with what each step did written down by the test.
+class ExitSteps final : public ExitTillSteps {
+ public:
+  ExitSteps(bool shiftOpen, std::function<void()> signOut, std::function<void()> quit)
+      : _shiftOpen(shiftOpen), _signOut(std::move(signOut)), _quit(std::move(quit)) {}
+
+  [[nodiscard]] bool shiftOpen() const override { return _shiftOpen; }
+  QCoro::Task<void> lockTill() override {
+    _signOut();
+    co_return;
+  }
+  void quit() override { _quit(); }
+
+ private:
+  bool _shiftOpen;
+  std::function<void()> _signOut;
+  std::function<void()> _quit;
+};
+
 class TestExitTill : public QObject {
   Q_OBJECT
 
@@ -159,12 +178,9 @@ class TestExitTill : public QObject {
     QmlHarness harness;
     QVERIFY2(harness.load(kScreen), qPrintable(harness.errors()));
     QStringList happened;
-    auto exiting = exitTill(qobject_cast<QQuickItem*>(harness.root()), {[] { return true; },
-                                                                        [&]() -> QCoro::Task<void> {
-                                                                          happened << "signed out";
-                                                                          co_return;
-                                                                        },
-                                                                        [&] { happened << "quit"; }});
+    ExitSteps steps(
+        true, [&] { happened << "signed out"; }, [&] { happened << "quit"; });
+    auto exiting = exitTill(qobject_cast<QQuickItem*>(harness.root()), steps);
     harness.settle();
     harness.click(confirm ? "exit-till-exit" : "exit-till-close");
     awaitTask(exiting);
@@ -178,12 +194,9 @@ class TestExitTill : public QObject {
     window->failToDestroy = true;
     TillCloseGuard::instance().start(window);
     bool signedOut = false;
-    auto exiting = exitTill(qobject_cast<QQuickItem*>(harness.root()), {[] { return false; },
-                                                                        [&]() -> QCoro::Task<void> {
-                                                                          signedOut = true;
-                                                                          co_return;
-                                                                        },
-                                                                        [] { TillCloseGuard::instance().quit(); }});
+    ExitSteps steps(
+        false, [&] { signedOut = true; }, [] { TillCloseGuard::instance().quit(); });
+    auto exiting = exitTill(qobject_cast<QQuickItem*>(harness.root()), steps);
     harness.settle();
     harness.click("exit-till-exit");
     awaitTask(exiting);
