@@ -3,13 +3,10 @@
 
 #include "keelson/format/shop_time.h"
 
-ActionGuard::ActionGuard(ActionGuardSession session, ApprovalAsker& asker, JournalWriter journal)
-    : _session(std::move(session)), _asker(asker), _journal(std::move(journal)) {}
+ActionGuard::ActionGuard(const ActionGuardSession& session, ApprovalAsker& asker, JournalWriter journal)
+    : _session(session), _asker(asker), _journal(std::move(journal)) {}
 
-TillSettings ActionGuard::settings() const {
-  std::optional<TillSettings> current = _session.tillSettings ? _session.tillSettings() : std::nullopt;
-  return current.value_or(TillSettings{});
-}
+TillSettings ActionGuard::settings() const { return _session.tillSettings().value_or(TillSettings{}); }
 
 bool ActionGuard::mayDo(PosAction action) const {
   if (!shopAllows(action, settings())) return false;

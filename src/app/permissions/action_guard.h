@@ -33,16 +33,19 @@ class ApprovalAsker {
 };
 
 // The session as the gate reads it at the moment of asking.
-struct ActionGuardSession {
-  std::function<std::optional<StaffMember>()> signedIn;
-  std::function<std::optional<QString>()> openShiftId;
+class ActionGuardSession {
+ public:
+  virtual ~ActionGuardSession() = default;
+  [[nodiscard]] virtual std::optional<StaffMember> signedIn() const = 0;
+  [[nodiscard]] virtual std::optional<QString> openShiftId() const = 0;
   // None while the shop's settings have not arrived: the defaults apply then.
-  std::function<std::optional<TillSettings>()> tillSettings;
+  [[nodiscard]] virtual std::optional<TillSettings> tillSettings() const = 0;
 };
 
 class ActionGuard {
  public:
-  ActionGuard(ActionGuardSession session, ApprovalAsker& asker, JournalWriter journal);
+  // `session` and `asker` must outlive the gate.
+  ActionGuard(const ActionGuardSession& session, ApprovalAsker& asker, JournalWriter journal);
 
   // Whether the signed-in person may take the step here: no with nobody signed
   // in or when the shop does not allow the step.
@@ -58,7 +61,7 @@ class ActionGuard {
  private:
   [[nodiscard]] TillSettings settings() const;
 
-  ActionGuardSession _session;
+  const ActionGuardSession& _session;
   ApprovalAsker& _asker;
   JournalWriter _journal;
 };

@@ -30,20 +30,36 @@ const Provider<ApprovalAsker> approvalAskerProvider{"approvalAskerProvider",
                                                       return std::make_shared<DialogApprovalAsker>(container);
                                                     }};
 
+namespace {
+
+// The gate's view of the running session: who is signed in, the open shift
+// and the shop's settings, read at the moment of asking.
+class ContainerGuardSession final : public ActionGuardSession {
+ public:
+  explicit ContainerGuardSession(ProviderContainer& container)
+      : _staff(container.read(currentStaffProvider)),
+        _shift(container.read(currentShiftProvider)),
+        _settings(container.read(tillSettingsProvider)) {}
+
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return _staff->value(); }
+  [[nodiscard]] std::optional<QString> openShiftId() const override { return shiftIdOf(*_shift); }
+  [[nodiscard]] std::optional<TillSettings> tillSettings() const override { return _settings->value(); }
+
+ private:
+  std::shared_ptr<StaffHolder> _staff;
+  std::shared_ptr<ShiftHolder> _shift;
+  std::shared_ptr<TillSettingsHolder> _settings;
+};
+
+}  // namespace
+
 const Provider<ActionGuard> actionGuardProvider{
     "actionGuardProvider", [](ProviderContainer& container) {
       auto asker = container.read(approvalAskerProvider);
-      auto staff = container.read(currentStaffProvider);
-      auto shift = container.read(currentShiftProvider);
-      auto settings = container.read(tillSettingsProvider);
       auto sales = container.read(saleRepositoryProvider);
-      ActionGuardSession session{
-          .signedIn = [staff] { return staff->value(); },
-          .openShiftId = [shift] { return shiftIdOf(*shift); },
-          .tillSettings = [settings] { return settings->value(); },
-      };
+      auto session = std::make_shared<ContainerGuardSession>(container);
       JournalWriter journal = [sales](TillJournalEntry entry) { return sales->logJournal(std::move(entry)); };
-      // The gate holds the asker by reference: its deleter keeps the asker.
-      return std::shared_ptr<ActionGuard>(new ActionGuard(std::move(session), *asker, std::move(journal)),
-                                          [asker](ActionGuard* guard) { delete guard; });
+      // The gate holds the session and the asker by reference: its deleter keeps them.
+      return std::shared_ptr<ActionGuard>(new ActionGuard(*session, *asker, std::move(journal)),
+                                          [asker, session](ActionGuard* guard) { delete guard; });
     }};

@@ -32,19 +32,21 @@ class FakeApprover final : public ApprovalAsker {
   QList<std::optional<QString>> whys;
 };
 
-struct Session {
-  std::optional<StaffMember> signedIn;
+struct Session final : ActionGuardSession {
+  std::optional<StaffMember> signedInMember;
   std::optional<TillSettings> settings;
   QList<TillJournalEntry> journal;
   FakeApprover approver;
 
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return signedInMember; }
+  [[nodiscard]] std::optional<QString> openShiftId() const override { return QString("shift-1"); }
+  [[nodiscard]] std::optional<TillSettings> tillSettings() const override { return settings; }
+
   ActionGuard guard() {
-    return ActionGuard(
-        {[this] { return signedIn; }, [] { return std::optional<QString>("shift-1"); }, [this] { return settings; }},
-        approver, [this](TillJournalEntry entry) -> QCoro::Task<void> {
-          journal.append(std::move(entry));
-          co_return;
-        });
+    return ActionGuard(*this, approver, [this](TillJournalEntry entry) -> QCoro::Task<void> {
+      journal.append(std::move(entry));
+      co_return;
+    });
   }
 };
 
@@ -151,7 +153,7 @@ class TestPosAction : public QObject {
 
   void signedInPersonWhoMayPassesWithoutADialogOrJournal() {
     Session session;
-    session.signedIn = person(StaffRole::cashier, QStringList{"noSale"});
+    session.signedInMember = person(StaffRole::cashier, QStringList{"noSale"});
     ActionGuard guard = session.guard();
     QVERIFY(guard.mayDo(PosAction::noSale));
     QVERIFY(awaitTask(guard.allowAction(PosAction::noSale)));
@@ -161,7 +163,7 @@ class TestPosAction : public QObject {
 
   void approvalByAnotherPersonIsJournalled() {
     Session session;
-    session.signedIn = person(StaffRole::cashier, QStringList{});
+    session.signedInMember = person(StaffRole::cashier, QStringList{});
     session.approver.answer = {person(StaffRole::manager, std::nullopt, "m1"), 1};
     ActionGuard guard = session.guard();
     const auto approver = awaitTask(guard.approveAction(PosAction::reopenTill, QString("sale-9")));
@@ -192,7 +194,7 @@ class TestPosAction : public QObject {
 
   void aCancelledApprovalRefusesAndIsJournalled() {
     Session session;
-    session.signedIn = person(StaffRole::cashier, QStringList{});
+    session.signedInMember = person(StaffRole::cashier, QStringList{});
     ActionGuard guard = session.guard();
     QVERIFY(!awaitTask(guard.allowAction(PosAction::saleLeftOpen)));
     QCOMPARE(session.journal.size(), 1);
@@ -202,7 +204,7 @@ class TestPosAction : public QObject {
 
   void anApproverWithoutThePermissionDoesNotCount() {
     Session session;
-    session.signedIn = person(StaffRole::cashier, QStringList{});
+    session.signedInMember = person(StaffRole::cashier, QStringList{});
     session.approver.answer = {person(StaffRole::cashier, QStringList{"noSale"}, "c3"), 0};
     ActionGuard guard = session.guard();
     QVERIFY(!awaitTask(guard.allowAction(PosAction::remoteSupport)));
@@ -211,7 +213,7 @@ class TestPosAction : public QObject {
 
   void transactionVoidsSwitchedOffAreRefusedEvenToAnOwner() {
     Session session;
-    session.signedIn = person(StaffRole::owner);
+    session.signedInMember = person(StaffRole::owner);
     TillSettings settings;
     settings.transactionVoidEnabled = false;
     session.settings = settings;
