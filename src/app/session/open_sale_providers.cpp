@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/session/device_providers.h"
+#include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/sale/data/catalogue_repository.h"
@@ -66,7 +67,7 @@ class SessionOpenSaleContext final : public OpenSaleContext {
     std::shared_ptr<SyncStatusNotifier> syncStatus;
     std::shared_ptr<ValueNotifierOf<std::optional<SaleRecord>>> lastSale;
     std::shared_ptr<NextReceiptNumber> nextReceipt;
-    std::shared_ptr<OpenSalePaymentHooks> payment;
+    std::shared_ptr<OpenSalePaymentLink> payment;
     std::shared_ptr<WastageModeHolder> wastage;
     bool cashbackWithSale = true;
     bool cashbackCharge = true;
@@ -93,16 +94,15 @@ class SessionOpenSaleContext final : public OpenSaleContext {
 
   // The payment in progress, through the session's payment controller once
   // it is made; before that the open sale's own cashback is held here.
-  [[nodiscard]] bool tendersTaken() const override { return _s.payment->tendersTaken && _s.payment->tendersTaken(); }
+  [[nodiscard]] bool tendersTaken() const override { return _s.payment->tendersTaken(); }
   [[nodiscard]] std::int64_t paymentCashbackPence() const override {
-    return _s.payment->cashbackPence ? _s.payment->cashbackPence() : _cashbackPence;
+    return _s.payment->cashbackPence().value_or(_cashbackPence);
   }
   void setPaymentCashback(std::int64_t pence) override {
     _cashbackPence = pence;
-    if (_s.payment->setCashback) _s.payment->setCashback(pence);
+    _s.payment->setCashback(pence);
   }
   QCoro::Task<std::int64_t> cashbackOnTheMachine(QString shiftId) override {
-    if (!_s.payment->cashbackOnTheMachine) co_return 0;
     // Held by the task, so a container that goes meanwhile leaves the read whole.
     auto payment = _s.payment;
     auto reading = payment->cashbackOnTheMachine(std::move(shiftId));
@@ -167,8 +167,38 @@ const Provider<NextReceiptNumber> nextReceiptProvider{
       return std::make_shared<NextReceiptNumber>(container.read(saleRepositoryProvider));
     }};
 
-const Provider<OpenSalePaymentHooks> openSalePaymentHooksProvider{
-    "openSalePaymentHooksProvider", [](ProviderContainer&) { return std::make_shared<OpenSalePaymentHooks>(); }};
+void OpenSalePaymentLink::attach(std::weak_ptr<PaymentController> payment, std::shared_ptr<PendingCardStore> pending) {
+  _attached = true;
+  _payment = std::move(payment);
+  _pending = std::move(pending);
+}
+
+bool OpenSalePaymentLink::tendersTaken() const {
+  auto living = _payment.lock();
+  return living && !living->state().tenders.isEmpty();
+}
+
+std::optional<std::int64_t> OpenSalePaymentLink::cashbackPence() const {
+  if (!_attached) return std::nullopt;
+  auto living = _payment.lock();
+  return living ? living->state().cashbackPence : 0;
+}
+
+void OpenSalePaymentLink::setCashback(std::int64_t pence) {
+  if (auto living = _payment.lock()) living->setCashback(pence);
+}
+
+QCoro::Task<std::int64_t> OpenSalePaymentLink::cashbackOnTheMachine(QString shiftId) {
+  if (!_pending) co_return 0;
+  auto pending = _pending;
+  auto reading = pending->read();
+  const std::optional<PendingCard> card = co_await reading;
+  if (!card || card->kind != CardKind::sale || card->shiftId != shiftId) co_return 0;
+  co_return card->cashbackPence;
+}
+
+const Provider<OpenSalePaymentLink> openSalePaymentProvider{
+    "openSalePaymentProvider", [](ProviderContainer&) { return std::make_shared<OpenSalePaymentLink>(); }};
 
 const Provider<OpenSaleContext> openSaleContextProvider{
     "openSaleContextProvider", [](ProviderContainer& container) -> std::shared_ptr<OpenSaleContext> {
@@ -182,7 +212,7 @@ const Provider<OpenSaleContext> openSaleContextProvider{
           .syncStatus = container.read(syncStatusProvider),
           .lastSale = container.read(lastSaleProvider),
           .nextReceipt = container.read(nextReceiptProvider),
-          .payment = container.read(openSalePaymentHooksProvider),
+          .payment = container.read(openSalePaymentProvider),
           .wastage = container.read(wastageProvider),
           .cashbackWithSale = *container.read(cashbackWithSaleProvider),
           .cashbackCharge = *container.read(cashbackChargeProvider),

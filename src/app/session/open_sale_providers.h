@@ -46,18 +46,30 @@ class NextReceiptNumber : public QObject {
   int _asked = 0;
 };
 
-// The open sale's ways to the payment in progress, filled in once the
-// session's payment controller is made (it is made over the open sale, so it
-// cannot be read while the sale is being made). Until then the open sale
-// holds its cashback itself and no tender counts as taken.
-struct OpenSalePaymentHooks {
-  std::function<bool()> tendersTaken{};
-  std::function<std::int64_t()> cashbackPence{};
-  std::function<void(std::int64_t)> setCashback{};
+// The open sale's way to the payment in progress. The session's payment
+// controller is made over the open sale, so it cannot be read while the sale
+// is being made: it is attached once made. Until then no tender counts as
+// taken, the open sale holds its cashback itself and the card machine holds none.
+class PaymentController;
+class PendingCardStore;
+
+class OpenSalePaymentLink {
+ public:
+  void attach(std::weak_ptr<PaymentController> payment, std::shared_ptr<PendingCardStore> pending);
+
+  [[nodiscard]] bool tendersTaken() const;
+  // The payment's cashback; none while no payment is attached.
+  [[nodiscard]] std::optional<std::int64_t> cashbackPence() const;
+  void setCashback(std::int64_t pence);
   // The cashback of a sale's card payment still waiting for the shift.
-  std::function<QCoro::Task<std::int64_t>(QString shiftId)> cashbackOnTheMachine{};
+  QCoro::Task<std::int64_t> cashbackOnTheMachine(QString shiftId);
+
+ private:
+  bool _attached = false;
+  std::weak_ptr<PaymentController> _payment;
+  std::shared_ptr<PendingCardStore> _pending;
 };
-extern const Provider<OpenSalePaymentHooks> openSalePaymentHooksProvider;
+extern const Provider<OpenSalePaymentLink> openSalePaymentProvider;
 
 // What the open sale reads from the session and tells it.
 extern const Provider<OpenSaleContext> openSaleContextProvider;

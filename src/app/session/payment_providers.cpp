@@ -196,26 +196,7 @@ const Provider<PaymentController> paymentProvider{
       // The open sale asks the payment about tenders and cashback from now on;
       // a cashback it held until now (brought back with a saved sale) moves over.
       const std::int64_t heldCashback = ref.read(openSaleContextProvider)->paymentCashbackPence();
-      auto hooks = ref.read(openSalePaymentHooksProvider);
-      std::weak_ptr<PaymentController> weakPayment = payment;
-      auto pending = ref.read(pendingCardStoreProvider);
-      hooks->tendersTaken = [weakPayment] {
-        auto living = weakPayment.lock();
-        return living && !living->state().tenders.isEmpty();
-      };
-      hooks->cashbackPence = [weakPayment]() -> std::int64_t {
-        auto living = weakPayment.lock();
-        return living ? living->state().cashbackPence : 0;
-      };
-      hooks->setCashback = [weakPayment](std::int64_t pence) {
-        if (auto living = weakPayment.lock()) living->setCashback(pence);
-      };
-      hooks->cashbackOnTheMachine = [pending](QString shiftId) -> QCoro::Task<std::int64_t> {
-        auto reading = pending->read();
-        const std::optional<PendingCard> card = co_await reading;
-        if (!card || card->kind != CardKind::sale || card->shiftId != shiftId) co_return 0;
-        co_return card->cashbackPence;
-      };
+      ref.read(openSalePaymentProvider)->attach(payment, ref.read(pendingCardStoreProvider));
       if (heldCashback > 0) payment->setCashback(heldCashback);
       return payment;
     }};
