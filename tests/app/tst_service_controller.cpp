@@ -11,22 +11,36 @@ namespace {
 struct Recorder {
   QStringList calls;
 
-  BackgroundServices services() {
-    BackgroundServices services;
-    services.follow = [this](const TillIdentity& identity) { calls << QStringLiteral("follow ") + identity.tillId; };
-    services.start = {{QStringLiteral("fall-back"), [this] { calls << QStringLiteral("start fall-back"); }},
-                      {QStringLiteral("failing"), [] { throw std::runtime_error("no"); }},
-                      {QStringLiteral("heartbeat"), [this] { calls << QStringLiteral("start heartbeat"); }}};
-    services.stop = {{QStringLiteral("fall-back"), [this] { calls << QStringLiteral("stop fall-back"); }},
-                     {QStringLiteral("heartbeat"), [this] { calls << QStringLiteral("stop heartbeat"); }}};
-    services.dispose = [this] { calls << QStringLiteral("dispose"); };
-    services.staffChanged = [this](const std::optional<StaffMember>& member,
-                                   const std::optional<TillIdentity>& identity) {
-      calls << (member && identity ? QStringLiteral("save ") + member->id : QStringLiteral("clear"));
-    };
-    return services;
-  }
+  std::unique_ptr<BackgroundServices> services();
 };
+
+// Background services that write down what the controller asked of them.
+class RecordedServices final : public BackgroundServices {
+ public:
+  explicit RecordedServices(QStringList& calls) : _calls(calls) {}
+
+  void follow(const TillIdentity& identity) override { _calls << QStringLiteral("follow ") + identity.tillId; }
+  [[nodiscard]] std::vector<ServiceStep> startSteps() const override {
+    QStringList& calls = _calls;
+    return {{QStringLiteral("fall-back"), [&calls] { calls << QStringLiteral("start fall-back"); }},
+            {QStringLiteral("failing"), [] { throw std::runtime_error("no"); }},
+            {QStringLiteral("heartbeat"), [&calls] { calls << QStringLiteral("start heartbeat"); }}};
+  }
+  [[nodiscard]] std::vector<ServiceStep> stopSteps() const override {
+    QStringList& calls = _calls;
+    return {{QStringLiteral("fall-back"), [&calls] { calls << QStringLiteral("stop fall-back"); }},
+            {QStringLiteral("heartbeat"), [&calls] { calls << QStringLiteral("stop heartbeat"); }}};
+  }
+  void dispose() override { _calls << QStringLiteral("dispose"); }
+  void staffChanged(const std::optional<StaffMember>& member, const std::optional<TillIdentity>& identity) override {
+    _calls << (member && identity ? QStringLiteral("save ") + member->id : QStringLiteral("clear"));
+  }
+
+ private:
+  QStringList& _calls;
+};
+
+std::unique_ptr<BackgroundServices> Recorder::services() { return std::make_unique<RecordedServices>(calls); }
 
 TillIdentity otherTill() {
   TillIdentity till = sampleTillIdentity();

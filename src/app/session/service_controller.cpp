@@ -2,20 +2,19 @@
 
 #include "keelson/errors.h"
 
-ServiceController::ServiceController(ProviderContainer& container, BackgroundServices services, QObject* parent)
+ServiceController::ServiceController(ProviderContainer& container, std::unique_ptr<BackgroundServices> services,
+                                     QObject* parent)
     : QObject(parent), _container(container), _services(std::move(services)) {
   auto identity = _container.read(tillIdentityProvider);
   auto staff = _container.read(currentStaffProvider);
   connect(identity.get(), &ValueNotifier::changed, this, &ServiceController::identityChanged);
   connect(staff.get(), &ValueNotifier::changed, this, [this, staff = staff.get(), identity = identity.get()] {
-    if (_services.staffChanged) _services.staffChanged(staff->value(), identity->value());
+    _services->staffChanged(staff->value(), identity->value());
   });
   identityChanged();
 }
 
-ServiceController::~ServiceController() {
-  if (_services.dispose) _services.dispose();
-}
+ServiceController::~ServiceController() { _services->dispose(); }
 
 void ServiceController::identityChanged() {
   const std::optional<TillIdentity> next = _container.read(tillIdentityProvider)->value();
@@ -24,14 +23,14 @@ void ServiceController::identityChanged() {
     // The same till set again (raised counters, a new name) starts nothing.
     if (previous && previous->tillId == next->tillId) return;
     try {
-      if (_services.follow) _services.follow(*next);
+      _services->follow(*next);
     } catch (...) {
       reportError(std::current_exception(), std::nullopt, QStringLiteral("follow the till"));
     }
-    run(_services.start);
+    run(_services->startSteps());
     _running = true;
   } else if (previous || _running) {
-    run(_services.stop);
+    run(_services->stopSteps());
     _running = false;
   }
 }

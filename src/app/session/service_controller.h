@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,18 +19,21 @@ struct ServiceStep {
   std::function<void()> run;
 };
 
-struct BackgroundServices {
+// What the session runs in the background, and when.
+class BackgroundServices {
+ public:
+  virtual ~BackgroundServices() = default;
   // When the till gets an identity, or becomes another till: follow its
   // currency and time zone and connect the sync service.
-  std::function<void(const TillIdentity&)> follow{};
+  virtual void follow(const TillIdentity& identity) = 0;
   // Run in this order when the till gets an identity or becomes another till.
-  std::vector<ServiceStep> start{};
+  [[nodiscard]] virtual std::vector<ServiceStep> startSteps() const = 0;
   // Run in this order when the till loses its identity.
-  std::vector<ServiceStep> stop{};
+  [[nodiscard]] virtual std::vector<ServiceStep> stopSteps() const = 0;
   // When the session ends: stop everything and let the database go.
-  std::function<void()> dispose{};
+  virtual void dispose() = 0;
   // Who is signed in changed (the member or none, and the till's identity).
-  std::function<void(const std::optional<StaffMember>&, const std::optional<TillIdentity>&)> staffChanged{};
+  virtual void staffChanged(const std::optional<StaffMember>& member, const std::optional<TillIdentity>& identity) = 0;
 };
 
 class ServiceController : public QObject {
@@ -37,7 +41,8 @@ class ServiceController : public QObject {
  public:
   // Reads the identity and the signed-in member from `container`, which must
   // outlive the controller; looks at the identity at once.
-  ServiceController(ProviderContainer& container, BackgroundServices services, QObject* parent = nullptr);
+  ServiceController(ProviderContainer& container, std::unique_ptr<BackgroundServices> services,
+                    QObject* parent = nullptr);
   ~ServiceController() override;
 
   // Names of the steps run so far, for the support snapshot and tests.
@@ -49,7 +54,7 @@ class ServiceController : public QObject {
   void run(const std::vector<ServiceStep>& steps);
 
   ProviderContainer& _container;
-  BackgroundServices _services;
+  std::unique_ptr<BackgroundServices> _services;
   std::optional<TillIdentity> _previous;
   bool _running = false;
   QStringList _ran;

@@ -210,54 +210,69 @@ void runKeeping(const std::shared_ptr<Owner>& owner, QCoro::Task<> task, const Q
   startDetached(guardedKeeping(owner, std::move(task), phrase));
 }
 
-BackgroundServices backgroundServices(const Context& context) {
-  StartContext& c = *context;
-  BackgroundServices services;
-  services.follow = [&c](const TillIdentity& identity) {
+// The till's background services over the start context.
+class StartedServices final : public BackgroundServices {
+ public:
+  explicit StartedServices(Context context) : _context(std::move(context)) {}
+
+  void follow(const TillIdentity& identity) override {
+    StartContext& c = *_context;
     useCurrency(identity.locale.currency);
     runKeeping(c.database.db, useShopZone(*c.database.db, identity), QStringLiteral("follow the shop's time zone"));
     c.sync->connectWith(c.connector);
-  };
-  services.start = {
-      {QStringLiteral("rest fall-back"), [&c] { c.fallback->start(); }},
-      {QStringLiteral("device-log uploader"), [&c] { c.uploader->start(); }},
-      {QStringLiteral("support outbox"), [&c] { c.support->start(); }},
-      {QStringLiteral("drawer watch"), [&c] { c.container->read(drawerWatchProvider)->start(); }},
-      {QStringLiteral("logo sync"), [&c] { c.container->read(receiptLogoSyncProvider)->start(); }},
-      {QStringLiteral("heartbeat"), [&c] { c.heartbeat->start(); }},
-      {QStringLiteral("local clean-up"), [&c] { c.cleanup->start(); }},
-  };
-  services.stop = {
-      {QStringLiteral("rest fall-back"), [&c] { c.fallback->stop(); }},
-      {QStringLiteral("heartbeat"), [&c] { c.heartbeat->stop(); }},
-      {QStringLiteral("local clean-up"), [&c] { c.cleanup->stop(); }},
-      {QStringLiteral("device-log uploader"), [&c] { c.uploader->stop(); }},
-      {QStringLiteral("support outbox"), [&c] { c.support->stop(); }},
-      {QStringLiteral("drawer watch"), [&c] { c.container->read(drawerWatchProvider)->stop(); }},
-      {QStringLiteral("logo sync"), [&c] { c.container->read(receiptLogoSyncProvider)->stop(); }},
-  };
-  services.dispose = [context] {
-    context->heartbeat->stop();
-    context->cleanup->stop();
-    context->uploader->stop();
-    context->support->stop();
-    context->fallback->stop();
-    if (ProviderContainer* container = context->container) {
+  }
+
+  [[nodiscard]] std::vector<ServiceStep> startSteps() const override {
+    StartContext& c = *_context;
+    return {
+        {QStringLiteral("rest fall-back"), [&c] { c.fallback->start(); }},
+        {QStringLiteral("device-log uploader"), [&c] { c.uploader->start(); }},
+        {QStringLiteral("support outbox"), [&c] { c.support->start(); }},
+        {QStringLiteral("drawer watch"), [&c] { c.container->read(drawerWatchProvider)->start(); }},
+        {QStringLiteral("logo sync"), [&c] { c.container->read(receiptLogoSyncProvider)->start(); }},
+        {QStringLiteral("heartbeat"), [&c] { c.heartbeat->start(); }},
+        {QStringLiteral("local clean-up"), [&c] { c.cleanup->start(); }},
+    };
+  }
+
+  [[nodiscard]] std::vector<ServiceStep> stopSteps() const override {
+    StartContext& c = *_context;
+    return {
+        {QStringLiteral("rest fall-back"), [&c] { c.fallback->stop(); }},
+        {QStringLiteral("heartbeat"), [&c] { c.heartbeat->stop(); }},
+        {QStringLiteral("local clean-up"), [&c] { c.cleanup->stop(); }},
+        {QStringLiteral("device-log uploader"), [&c] { c.uploader->stop(); }},
+        {QStringLiteral("support outbox"), [&c] { c.support->stop(); }},
+        {QStringLiteral("drawer watch"), [&c] { c.container->read(drawerWatchProvider)->stop(); }},
+        {QStringLiteral("logo sync"), [&c] { c.container->read(receiptLogoSyncProvider)->stop(); }},
+    };
+  }
+
+  void dispose() override {
+    _context->heartbeat->stop();
+    _context->cleanup->stop();
+    _context->uploader->stop();
+    _context->support->stop();
+    _context->fallback->stop();
+    if (ProviderContainer* container = _context->container) {
       if (container->has(drawerWatchProvider)) container->read(drawerWatchProvider)->stop();
       if (container->has(receiptLogoSyncProvider)) container->read(receiptLogoSyncProvider)->stop();
     }
-    context->container = nullptr;
-    context->identityGetter = nullptr;
-  };
-  services.staffChanged = [&c](const std::optional<StaffMember>& member, const std::optional<TillIdentity>& identity) {
+    _context->container = nullptr;
+    _context->identityGetter = nullptr;
+  }
+
+  void staffChanged(const std::optional<StaffMember>& member, const std::optional<TillIdentity>& identity) override {
     if (member && identity) {
-      runGuarded(c.staffSession->save(*member, identity->site.id), QStringLiteral("staff session"));
+      runGuarded(_context->staffSession->save(*member, identity->site.id), QStringLiteral("staff session"));
     } else {
-      runGuarded(c.staffSession->clear(), QStringLiteral("staff session"));
+      runGuarded(_context->staffSession->clear(), QStringLiteral("staff session"));
     }
-  };
-  return services;
-}
+  }
+
+ private:
+  Context _context;
+};
 
 // The key backup as one of the heartbeat's readers.
 class KeyBackupReader final : public HeartbeatAnswerReader {
@@ -833,7 +848,7 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   bindMade(list, syncControllerProvider, context, [context](ProviderContainer& ref, StartContext& s) {
     s.container = &ref;
     s.identityGetter = identityOf(ref);
-    return std::make_shared<ServiceController>(ref, backgroundServices(context));
+    return std::make_shared<ServiceController>(ref, std::make_unique<StartedServices>(context));
   });
   co_return bindings;
 }
