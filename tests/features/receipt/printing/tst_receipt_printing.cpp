@@ -397,8 +397,8 @@ class TestReceiptPrinting : public QObject {
       ++linesAsked;
       co_return ReceiptLines{ReceiptLine("REFUND")};
     };
-    job.afterPrint = [&afterPrint] { ++afterPrint; };
     ReceiptPrintAction button(till.printing, job);
+    QObject::connect(&button, &ReceiptPrintAction::printSucceeded, [&afterPrint] { ++afterPrint; });
     QCOMPARE(button.label(), "Print receipt");
     QVERIFY(button.enabled());
 

@@ -43,5 +43,5 @@ QCoro::Task<> ReceiptPrintAction::run(QQuickItem* context) {
   _busy = false;
   _printed = done;
   emit stateChanged();
-  if (done && job.afterPrint) job.afterPrint();
+  if (done) emit printSucceeded();
 }

@@ -37,8 +37,6 @@ class ReceiptPrintAction : public QObject {
     Lines lines;
     std::optional<QString> printKey{};
     QString printLabel = QStringLiteral("Print receipt");
-    // Runs after a successful print while the dialog is still there.
-    std::function<void()> afterPrint{};
   };
 
   ReceiptPrintAction(std::shared_ptr<ReceiptPrinting> printing, Job job, QObject* parent = nullptr);
@@ -57,6 +55,8 @@ class ReceiptPrintAction : public QObject {
 
  signals:
   void stateChanged();
+  // A print went through while the dialog is still there.
+  void printSucceeded();
 
  private:
   std::shared_ptr<ReceiptPrinting> _printing;

@@ -29,13 +29,8 @@ SlipDialogController::SlipDialogController(QString title, QList<SlipFigure> figu
                                            std::shared_ptr<ReceiptPrinting> printing, ReceiptPrintAction::Job job,
                                            bool closeAfterPrint, QObject* parent)
     : QObject(parent), _title(std::move(title)), _figures(std::move(figures)) {
-  if (closeAfterPrint) {
-    QPointer<SlipDialogController> self(this);
-    job.afterPrint = [self] {
-      if (self) self->close();
-    };
-  }
   _printAction = new ReceiptPrintAction(std::move(printing), std::move(job), this);
+  if (closeAfterPrint) connect(_printAction, &ReceiptPrintAction::printSucceeded, this, &SlipDialogController::close);
 }
 
 QVariantList SlipDialogController::figures() const {
