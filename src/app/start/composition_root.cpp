@@ -359,6 +359,28 @@ QCoro::Task<> recoverDatabase(std::shared_ptr<StartContext> context, QString til
   });
 }
 
+// Set-up's steps over the start: the drain of a previous till's changes and
+// the database set aside on this PC.
+class StartSetUpSteps final : public TillSetUpSteps {
+ public:
+  StartSetUpSteps(std::weak_ptr<StartContext> context, TillDrain& drain, QString databasePath)
+      : _context(std::move(context)), _drain(drain), _databasePath(std::move(databasePath)) {}
+
+  QCoro::Task<> beforeSetUp() override { return _drain.beforeSetUp(); }
+  QCoro::Task<> afterSetUp(QString tillId, QString organisationId) override {
+    return _drain.afterSetUp(std::move(tillId), std::move(organisationId));
+  }
+  QCoro::Task<std::optional<QString>> lockedDatabaseTill() override { return ::lockedDatabaseTill(_databasePath); }
+  QCoro::Task<> recoverDatabase(QString tillId, QString organisationId, QString databaseKey) override {
+    if (auto living = _context.lock()) co_await ::recoverDatabase(living, tillId, organisationId, databaseKey);
+  }
+
+ private:
+  std::weak_ptr<StartContext> _context;
+  TillDrain& _drain;
+  QString _databasePath;
+};
+
 QCoro::Task<> setAsideAgainWhenUnnoted(StartContext& c) {
   // A database set aside without its note (the note could not be written)
   // must not be followed by a start as the old till over an empty database:
@@ -752,16 +774,10 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
            [](ProviderContainer&, StartContext& s) { return std::make_shared<ZDueStore>(*s.store); });
   bindMade(list, authRepositoryProvider, context,
            [weak](ProviderContainer&, StartContext& s) -> std::shared_ptr<AuthRepository> {
-             TillSetUpSteps steps;
-             steps.beforeSetUp = [drain = s.drain.get()]() { return drain->beforeSetUp(); };
-             steps.afterSetUp = [drain = s.drain.get()](QString tillId, QString organisationId) {
-               return drain->afterSetUp(std::move(tillId), std::move(organisationId));
-             };
-             steps.lockedDatabaseTill = [path = s.database.path] { return lockedDatabaseTill(path); };
-             steps.recoverDatabase = [weak](QString tillId, QString organisationId, QString key) -> QCoro::Task<> {
-               if (auto living = weak.lock()) co_await recoverDatabase(living, tillId, organisationId, key);
-             };
-             return std::make_shared<ApiAuthRepository>(*s.api, *s.tillStore, steps);
+             auto steps = std::make_shared<StartSetUpSteps>(weak, *s.drain, s.database.path);
+             // The repository holds the steps by reference: its deleter keeps them.
+             return std::shared_ptr<AuthRepository>(new ApiAuthRepository(*s.api, *s.tillStore, *steps),
+                                                    [steps](AuthRepository* repository) { delete repository; });
            });
   bindMade(list, staffRepositoryProvider, context,
            [weak](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<StaffRepository> {

@@ -195,8 +195,8 @@ bool keepsSignIn(const std::exception_ptr& failure) {
 
 }  // namespace
 
-ApiAuthRepository::ApiAuthRepository(ApiClient& client, TillStore& tillStore, TillSetUpSteps steps)
-    : _client(client), _tillStore(tillStore), _steps(std::move(steps)) {}
+ApiAuthRepository::ApiAuthRepository(ApiClient& client, TillStore& tillStore, TillSetUpSteps& steps)
+    : _client(client), _tillStore(tillStore), _steps(steps) {}
 
 ApiAuthRepository::~ApiAuthRepository() = default;
 
@@ -205,10 +205,8 @@ QCoro::Task<TillSetup> ApiAuthRepository::setUpTill(QString email, QString passw
   if (!_held || _held->email != normalised) {
     auto cancelling = cancelSetUp();
     co_await cancelling;
-    if (_steps.beforeSetUp) {
-      auto draining = _steps.beforeSetUp();
-      co_await draining;
-    }
+    auto draining = _steps.beforeSetUp();
+    co_await draining;
     auto signingIn = _signIn(normalised, std::move(password));
     co_await signingIn;
   }
@@ -317,11 +315,8 @@ QCoro::Task<TillSetup> ApiAuthRepository::_approve(TillSetUpAnswers answers) {
                                    {.authorization = bearer, .body = std::nullopt}));
   co_await member;
 
-  std::optional<QString> lockedTill;
-  if (_steps.lockedDatabaseTill) {
-    auto reading = _steps.lockedDatabaseTill();
-    lockedTill = co_await reading;
-  }
+  auto reading = _steps.lockedDatabaseTill();
+  const std::optional<QString> lockedTill = co_await reading;
 
   auto enrolling = mapped(_client.post(QStringLiteral("/tills/enrol"), bearer,
                                        {.body = enrolBody(chosen->shop.id, answers.pick, lockedTill.has_value())}),
@@ -334,15 +329,13 @@ QCoro::Task<TillSetup> ApiAuthRepository::_approve(TillSetUpAnswers answers) {
   const QString credential = requiredText(data, "credential");
   if (credential.isEmpty()) throw JsonTypeError("\"credential\" is empty");
 
-  if (_steps.afterSetUp) {
-    auto settling = _steps.afterSetUp(identity.tillId, chosen->workspaceId);
-    co_await settling;
-  }
+  auto settling = _steps.afterSetUp(identity.tillId, chosen->workspaceId);
+  co_await settling;
   auto saving = _tillStore.save(identity, credential);
   co_await saving;
 
   const std::optional<QString> databaseKey = textAt(data, "databaseKey");
-  if (databaseKey && lockedTill == identity.tillId && _steps.recoverDatabase) {
+  if (databaseKey && lockedTill == identity.tillId) {
     auto recovering = _steps.recoverDatabase(identity.tillId, chosen->workspaceId, *databaseKey);
     co_await recovering;
   }

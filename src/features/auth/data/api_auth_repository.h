@@ -18,26 +18,27 @@
 class ApiClient;
 class TillStore;
 
-// What set-up asks of the rest of the till, given at construction. An
-// operation left empty does nothing (the reader then finds no till).
-struct TillSetUpSteps {
+// What set-up asks of the rest of the till, given at construction.
+class TillSetUpSteps {
+ public:
+  virtual ~TillSetUpSteps() = default;
   // Before sign-in: sends a previous till's unsent changes, or fails when it
   // cannot.
-  std::function<QCoro::Task<>()> beforeSetUp{};
+  virtual QCoro::Task<> beforeSetUp() = 0;
   // After enrolment (new till id, organisation id): clears another till's
   // data, ends a drain and records the database as this till's.
-  std::function<QCoro::Task<>(QString, QString)> afterSetUp{};
+  virtual QCoro::Task<> afterSetUp(QString tillId, QString organisationId) = 0;
   // The till of a local database that was set aside because this PC could
   // not open it.
-  std::function<QCoro::Task<std::optional<QString>>()> lockedDatabaseTill{};
-  // (till id, organisation id, database key): puts that database back.
-  std::function<QCoro::Task<>(QString, QString, QString)> recoverDatabase{};
+  virtual QCoro::Task<std::optional<QString>> lockedDatabaseTill() = 0;
+  // Puts that database back with the key the cloud gave back.
+  virtual QCoro::Task<> recoverDatabase(QString tillId, QString organisationId, QString databaseKey) = 0;
 };
 
 class ApiAuthRepository final : public AuthRepository {
  public:
-  // The client and the till store must outlive the repository and its calls.
-  ApiAuthRepository(ApiClient& client, TillStore& tillStore, TillSetUpSteps steps = {});
+  // The client, the till store and the steps must outlive the repository and its calls.
+  ApiAuthRepository(ApiClient& client, TillStore& tillStore, TillSetUpSteps& steps);
   ~ApiAuthRepository() override;
 
   QCoro::Task<TillSetup> setUpTill(QString email, QString password, TillSetUpAnswers answers) override;
@@ -56,6 +57,6 @@ class ApiAuthRepository final : public AuthRepository {
 
   ApiClient& _client;
   TillStore& _tillStore;
-  TillSetUpSteps _steps;
+  TillSetUpSteps& _steps;
   std::optional<Held> _held;
 };

@@ -592,19 +592,27 @@ class TestApiAuthRepository : public QObject {
   }
 
  private:
+  // Set-up's steps, answered and written down by the test.
+  class RecordedSteps final : public TillSetUpSteps {
+   public:
+    explicit RecordedSteps(TestApiAuthRepository& test) : _test(test) {}
+    QCoro::Task<> beforeSetUp() override { return _test.beforeStep(); }
+    QCoro::Task<> afterSetUp(QString tillId, QString organisationId) override {
+      _test._after.append(QStringList{tillId, organisationId});
+      return noStep();
+    }
+    QCoro::Task<std::optional<QString>> lockedDatabaseTill() override { return _test.lockedStep(); }
+    QCoro::Task<> recoverDatabase(QString tillId, QString organisationId, QString key) override {
+      _test._recovered.append(QStringList{tillId, organisationId, key});
+      return noStep();
+    }
+
+   private:
+    TestApiAuthRepository& _test;
+  };
+
   std::unique_ptr<ApiAuthRepository> makeRepository(ApiClient& client) {
-    TillSetUpSteps steps;
-    steps.beforeSetUp = [this] { return beforeStep(); };
-    steps.afterSetUp = [this](QString tillId, QString organisationId) {
-      _after.append(QStringList{tillId, organisationId});
-      return noStep();
-    };
-    steps.lockedDatabaseTill = [this] { return lockedStep(); };
-    steps.recoverDatabase = [this](QString tillId, QString organisationId, QString key) {
-      _recovered.append(QStringList{tillId, organisationId, key});
-      return noStep();
-    };
-    return std::make_unique<ApiAuthRepository>(client, _fixture->till, std::move(steps));
+    return std::make_unique<ApiAuthRepository>(client, _fixture->till, _steps);
   }
 
   QCoro::Task<> beforeStep() {
@@ -705,6 +713,7 @@ class TestApiAuthRepository : public QObject {
   }
 
   std::unique_ptr<TillFixture> _fixture;
+  RecordedSteps _steps{*this};
   std::unique_ptr<ApiAuthRepository> _repository;
   QString _twoStepState;
   Json _workspaces;

@@ -66,6 +66,15 @@ Json enrolled() {
               {"credential", "till-cred-5d41402abc4b"}};
 }
 
+// A fresh PC: no previous till's changes to send, no database set aside.
+class FreshPcSteps final : public TillSetUpSteps {
+ public:
+  QCoro::Task<> beforeSetUp() override { co_return; }
+  QCoro::Task<> afterSetUp(QString, QString) override { co_return; }
+  QCoro::Task<std::optional<QString>> lockedDatabaseTill() override { co_return std::nullopt; }
+  QCoro::Task<> recoverDatabase(QString, QString, QString) override { co_return; }
+};
+
 }  // namespace
 
 class TestLoginEnrolment : public QObject {
@@ -80,7 +89,7 @@ class TestLoginEnrolment : public QObject {
         {workspace("ws-1", "Corner Shop Ltd", Json::array({shop("site-a", "High Street", "1 High Street")})),
          workspace("ws-2", "Harbour Stores", Json::array({shop("site-b", "Hillside", "3 Church Lane")}))});
     serveOwner();
-    _auth = std::make_shared<ApiAuthRepository>(_fixture->api, _fixture->till);
+    _auth = std::make_shared<ApiAuthRepository>(_fixture->api, _fixture->till, _setUpSteps);
     _session = std::make_unique<FakeLoginSession>();
     _controller = std::make_unique<LoginController>(_auth, highStreetStaff(), *_session);
     _controller->typeEmail(kEmail);
@@ -190,6 +199,7 @@ class TestLoginEnrolment : public QObject {
   }
 
   std::unique_ptr<TillFixture> _fixture;
+  FreshPcSteps _setUpSteps;
   std::shared_ptr<ApiAuthRepository> _auth;
   std::unique_ptr<FakeLoginSession> _session;
   std::unique_ptr<LoginController> _controller;
