@@ -244,9 +244,9 @@ struct TillFake : TillSessionView,
   }
   QCoro::Task<std::optional<ActionReason>> holdReason(BasketPtr) override { return giveReason(); }
   QCoro::Task<bool> holdLimitReached(int) override { co_return false; }
-  QCoro::Task<void> recall(QString approverId) override {
+  QCoro::Task<void> recall() override {
     const QList<HeldSale> held = t.parked();
-    if (!held.isEmpty()) co_await t.sale.notifier.recall(held.first(), approverId);
+    if (!held.isEmpty()) co_await t.sale.notifier.recall(held.first(), std::nullopt);
   }
   QCoro::Task<std::optional<ActionReason>> voidSaleReason(BasketPtr) override { return giveReason(); }
   QCoro::Task<std::optional<ActionReason>> noSaleReason() override { return giveReason(); }
