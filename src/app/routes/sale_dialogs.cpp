@@ -72,14 +72,12 @@ QCoro::Task<bool> SaleDialogs::holdLimitReached(int heldCount) {
   co_return co_await showHoldLimitDialog(item, heldCount);
 }
 
-QCoro::Task<void> SaleDialogs::recall(QString approverId) {
+QCoro::Task<void> SaleDialogs::recall() {
   QQuickItem* item = _place.over();
   if (!item) co_return;
   ProviderContainer& c = _place.container();
-  // Nobody approving records no approver.
-  const std::optional<QString> approver = approverId.isEmpty() ? std::nullopt : std::optional<QString>(approverId);
   auto recalling = showRecallDialog(item, c.read(saleRepositoryProvider), *c.read(basketProvider),
-                                    c.read(staffRepositoryProvider), approver);
+                                    c.read(staffRepositoryProvider), std::nullopt);
   co_await std::move(recalling);
 }
 
@@ -111,7 +109,9 @@ QCoro::Task<std::optional<ReturnRecord>> SaleDialogs::refundWindow(StaffMember a
   auto catalogue = c.read(catalogueRepositoryProvider);
   // The refund window's collaborators, kept for as long as it is open.
   auto refundReasons = new ReasonList(
-      [shifts](auto onList, auto onError) { return shifts->watchReasons(ReasonKind::refund, std::move(onList), std::move(onError)); },
+      [shifts](auto onList, auto onError) {
+        return shifts->watchReasons(ReasonKind::refund, std::move(onList), std::move(onError));
+      },
       QStringLiteral("watchRefundReasons"), item);
   TillRefundParts till(c, item);
   const std::unique_ptr<CardLegRefunder> cards = cardLegRefunderOf(c, item);

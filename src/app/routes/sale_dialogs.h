@@ -14,7 +14,7 @@ class SaleDialogs : public SaleQuestions, public RefundSteps {
 
   QCoro::Task<std::optional<ActionReason>> holdReason(BasketPtr basket) override;
   QCoro::Task<bool> holdLimitReached(int heldCount) override;
-  QCoro::Task<void> recall(QString approverId) override;
+  QCoro::Task<void> recall() override;
   QCoro::Task<std::optional<ActionReason>> voidSaleReason(BasketPtr basket) override;
   QCoro::Task<std::optional<ActionReason>> noSaleReason() override;
   QCoro::Task<std::optional<QString>> menu(QList<MenuAction> tiles, QSet<QString> ownPermissionOff) override;

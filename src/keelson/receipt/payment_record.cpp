@@ -12,6 +12,19 @@ QString toText(PaymentMethod method) {
   return QStringLiteral("cash");
 }
 
+QString paymentMethodName(const PaymentRecord& payment, const QString& voucherName) {
+  if (payment.unknownMethod) return *payment.unknownMethod;
+  switch (payment.method) {
+    case PaymentMethod::card:
+      return QStringLiteral("Card");
+    case PaymentMethod::voucher:
+      return voucherName;
+    case PaymentMethod::cash:
+      break;
+  }
+  return QStringLiteral("Cash");
+}
+
 std::optional<PaymentMethod> paymentMethodFromText(const QString& name) {
   for (const PaymentMethod method : {PaymentMethod::cash, PaymentMethod::card, PaymentMethod::voucher})
     if (toText(method) == name) return method;

@@ -40,5 +40,16 @@ struct PaymentRecord {
   // and prints whole; `method` then tells nothing about the payment.
   std::optional<QString> unknownMethod{};
 
+  // The method when this till knows it; none for a payment of a method it
+  // does not, which is then neither cash nor card to any total.
+  [[nodiscard]] std::optional<PaymentMethod> knownMethod() const {
+    if (unknownMethod) return std::nullopt;
+    return method;
+  }
+
   bool operator==(const PaymentRecord&) const = default;
 };
+
+// How staff and receipts name a payment's method: "Cash", "Card", the shop's
+// voucher name, or the stored name of a method this till does not know.
+[[nodiscard]] QString paymentMethodName(const PaymentRecord& payment, const QString& voucherName);

@@ -23,26 +23,13 @@ constexpr std::array<const char*, 4> kReceiptPrintNames{"always", "ask", "never"
 constexpr std::array<const char*, 7> kDayKeys{"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
 constexpr std::array<const char*, 7> kDayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-QString methodLabel(PaymentMethod method) {
-  switch (method) {
-    case PaymentMethod::card:
-      return QStringLiteral("Card");
-    case PaymentMethod::voucher:
-      return QStringLiteral("Voucher");
-    case PaymentMethod::cash:
-      break;
-  }
-  return QStringLiteral("Cash");
-}
-
 // "Visa ••1234" for a card the machine named; else what was used.
 QString paidBy(const PaymentRecord& payment, const QString& voucherName) {
   if (payment.card && payment.card->cardType) {
     const QString type = *payment.card->cardType;
     return payment.card->last4 ? type + QStringLiteral(" \u2022\u2022") + *payment.card->last4 : type;
   }
-  if (payment.method == PaymentMethod::voucher) return voucherName;
-  return methodLabel(payment.method);
+  return paymentMethodName(payment, voucherName);
 }
 
 // A weighed or measured line's quantity and unit price: "0.500 kg @ £2.00/kg".
@@ -178,7 +165,7 @@ ReceiptDoc saleDoc(const SaleRecord& sale, int tillNumber, const SaleDocOptions&
   if (sale.paidOutPence() >= 1 && credited >= 1) {
     for (qsizetype i = 0; i < sale.payments.size(); ++i) {
       const PaymentRecord& payment = sale.payments.at(i);
-      if (payment.method == PaymentMethod::cash && payment.amountPence == credited &&
+      if (payment.knownMethod() == PaymentMethod::cash && payment.amountPence == credited &&
           payment.changePence.value_or(0) == 0) {
         winnings = i;
         break;
@@ -193,7 +180,7 @@ ReceiptDoc saleDoc(const SaleRecord& sale, int tillNumber, const SaleDocOptions&
                        .amountPence = payment.tenderedPence.value_or(payment.amountPence) + payment.cashbackPence,
                        .cashbackPence = payment.cashbackPence,
                        .changePence = payment.changePence.value_or(0),
-                       .mergeable = payment.method != PaymentMethod::card});
+                       .mergeable = payment.knownMethod() != PaymentMethod::card});
   }
   doc.payments = mergePayments(payments);
 
@@ -252,16 +239,16 @@ ReceiptDoc refundDoc(const ReturnRecord& refund, int tillNumber, const RefundDoc
   QList<ReceiptPayment> payments;
   for (const PaymentRecord& payment : refund.payments) {
     QString to;
-    if (payment.card) {
+    if (payment.card || payment.unknownMethod) {
       to = paidBy(payment, options.voucherName);
     } else if (payment.method == PaymentMethod::voucher) {
       to = options.voucherName;
     } else {
-      to = methodLabel(payment.method).toLower();
+      to = paymentMethodName(payment, options.voucherName).toLower();
     }
     payments.append(ReceiptPayment{.label = QStringLiteral("To ") + to,
                                    .amountPence = payment.amountPence,
-                                   .mergeable = payment.method != PaymentMethod::card});
+                                   .mergeable = payment.knownMethod() != PaymentMethod::card});
   }
   doc.payments = mergePayments(payments);
   doc.vat = vatRows(entries, refund.totalPence, refund.subtotalPence);

@@ -157,6 +157,31 @@ class TestLeftOpenPanel : public QObject {
     }
   }
 
+  // A payment already taken towards the sale would go on to pay the next
+  // customer's sale: the void is refused before anyone is asked to approve it.
+  void aSaleWithAPaymentTakenIsNotVoided() {
+    LeftOpenTill till;
+    till.sale.context.tenders = true;
+    const int journalled = till.world.shop->journal.size();
+    till.harness.click("left-open-void");
+    QTRY_VERIFY(shown(till.harness, "left-open-void-reason-vr-changed"));
+    till.harness.click("left-open-void-reason-vr-changed");
+    till.clock.advance(150ms);
+    QTRY_VERIFY(shown(till.harness, "left-open-error"));
+    QCOMPARE(textOf(till.harness, "left-open-error"),
+             QStringLiteral("A payment has been taken, so this sale can\u2019t be changed now."));
+    QCOMPARE(till.approvals, 0);
+    QVERIFY(till.panel->shown());
+    QCOMPARE(till.sale.basket()->liveLines().size(), size_t(2));
+    QCOMPARE(till.world.shop->journal.size(), journalled);
+    till.harness.saveScreen("left-open-void-tendered");
+
+    // The open sale itself refuses too, whoever asks.
+    QVERIFY_THROWS_EXCEPTION(TenderTakenException,
+                             awaitTask(till.sale.notifier.voidLeftOpen(QStringLiteral("bob"), "Changed mind", {})));
+    QCOMPARE(till.sale.basket()->liveLines().size(), size_t(2));
+  }
+
   void withoutReasonsAVoidReasonIsTypedAndCloseGoesBack() {
     LeftOpenTill till(false);
     till.harness.click("left-open-void");

@@ -73,6 +73,14 @@ class TestRefundFigures : public QObject {
     QCOMPARE(paidWith(SaleRecord{}, QStringLiteral("Voucher")), QString());
   }
 
+  void aMethodThisTillDoesNotKnowIsShownByItsStoredName() {
+    SaleRecord sale;
+    PaymentRecord newer = paid(PaymentMethod::cash);
+    newer.unknownMethod = QStringLiteral("mobile_wallet");
+    sale.payments = {newer, paid(PaymentMethod::cash)};
+    QCOMPARE(paidWith(sale, QStringLiteral("Voucher")), QStringLiteral("mobile_wallet + Cash"));
+  }
+
   void theCountKeypad_data() {
     QTest::addColumn<int>("current");
     QTest::addColumn<int>("most");

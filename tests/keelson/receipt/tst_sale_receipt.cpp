@@ -334,6 +334,15 @@ class TestSaleReceipt : public QObject {
     QTest::newRow("card without details and a voucher")
         << saleOf("T1-1", at(2026, 12, 1, 9, 0), {item}, {bareCard, voucher})
         << Payments{{"Card", 500, 0, 0, false}, {"Gift Card", 200, 0, 0, true}};
+    // A payment written by a newer till keeps its stored name and is never
+    // counted as cash, nor taken for the winnings it happens to equal.
+    PaymentRecord newer{.amountPence = 300, .unknownMethod = QStringLiteral("mobile_wallet")};
+    SaleRecord unknown = saleOf("T1-1", at(2026, 12, 1, 9, 0), {item}, {newer, cash(200)});
+    unknown.paidOuts = {PaidOutRecord{300, "Scratchcard win"}};
+    QTest::newRow("a method this till does not know")
+        << unknown
+        << Payments{
+               {"Scratchcard win", 300, 0, 0, false}, {"mobile_wallet", 300, 0, 0, true}, {"Cash", 200, 0, 0, true}};
   }
   void paymentLines() {
     QFETCH(SaleRecord, sale);
@@ -352,6 +361,13 @@ class TestSaleReceipt : public QObject {
     QVERIFY(doc.refund);
     QCOMPARE(doc.savingsPence, 0);
     QCOMPARE(doc.items.at(0).reason, QStringLiteral("Lid will not close"));
+  }
+
+  void aRefundToAMethodThisTillDoesNotKnowKeepsItsName() {
+    ReturnRecord refund = kettleRefund();
+    refund.payments = {PaymentRecord{.amountPence = 100, .unknownMethod = QStringLiteral("mobile_wallet")}, cash(50)};
+    const ReceiptDoc doc = refundDoc(refund, 1, {});
+    QCOMPARE(doc.payments, QList<ReceiptPayment>({{"To mobile_wallet", 100, 0, 0, true}, {"To cash", 50, 0, 0, true}}));
   }
 
   void refundedKitPartsGoUnderTheirKit() {

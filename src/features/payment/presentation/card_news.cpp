@@ -20,7 +20,12 @@ std::optional<QString> cardWords(const AbandonedCard& card) {
 
 bool CardNews::failure() const { return _card.news != QStringLiteral("sent_back"); }
 
+// The card service never said what became of the payment: nobody knows
+// whether money moved, so the words say only that.
+bool CardNews::unanswered() const { return _card.news == QStringLiteral("no_answer"); }
+
 QString CardNews::title() const {
+  if (unanswered()) return QStringLiteral("Cancelled payment not settled");
   return failure() ? QStringLiteral("Cancelled payment still charged") : QStringLiteral("Cancelled payment sent back");
 }
 
@@ -29,6 +34,13 @@ QString CardNews::text() const {
   if (!failure()) {
     return amount + QStringLiteral(" was charged after it was cancelled. It’s been sent back to ") +
            cardWords(_card).value_or(QStringLiteral("the card that paid")) + QLatin1Char('.');
+  }
+  if (unanswered()) {
+    return QStringLiteral("We don’t know whether ") + amount + QStringLiteral(" was taken from ") +
+           cardWords(_card).value_or(QStringLiteral("the customer’s card")) +
+           QStringLiteral(
+               ": the card service gave no final answer in 24 hours. That payment was cancelled, so it isn’t on "
+               "any sale. Tell your manager.");
   }
   return amount + QStringLiteral(" was taken from ") +
          cardWords(_card).value_or(QStringLiteral("the customer’s card")) +

@@ -27,6 +27,8 @@ class CardNews : public QObject {
   [[nodiscard]] QString title() const;
   [[nodiscard]] QString text() const;
   [[nodiscard]] bool failure() const;
+  // No final answer came: whether the card was charged is not known.
+  [[nodiscard]] bool unanswered() const;
   Q_INVOKABLE void dismiss();
 
  signals:

@@ -43,6 +43,14 @@ class CashbackFirstException : public SaleException {
   CashbackFirstException() : SaleException(QStringLiteral("Finish the cashback, or take it off, first.")) {}
 };
 
+// A payment was taken towards the sale: voiding it would leave that payment
+// to pay the next customer's sale.
+class TenderTakenException : public SaleException {
+ public:
+  TenderTakenException()
+      : SaleException(QStringLiteral("A payment has been taken, so this sale can\u2019t be changed now.")) {}
+};
+
 using LeftOpenHolder = ValueNotifierOf<std::optional<LeftOpenSale>>;
 
 // What became of a product offered to the sale. Only `added` changed the
@@ -172,7 +180,10 @@ class BasketNotifier : public QObject {
   QCoro::Task<QList<QString>> restore();
   void noteIdle() { _leftHow = LeftHow::idle; }
   QCoro::Task<> takeOverLeftOpen(std::optional<QString> approvedBy);
+  // Refused with TenderTakenException while a payment is taken towards the sale.
   QCoro::Task<> voidLeftOpen(std::optional<QString> approvedBy, QString reason, std::optional<QString> reasonId);
+  // A payment (a tender, or a card in progress) is taken towards the open sale.
+  [[nodiscard]] bool tendersTaken() const;
 
  signals:
   void changed();

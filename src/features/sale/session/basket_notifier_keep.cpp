@@ -276,9 +276,12 @@ QCoro::Task<> BasketNotifier::takeOverLeftOpen(std::optional<QString> approvedBy
   _replace(_repricedNow(_basket->copyWith({.clearAgeChecked = true})));
 }
 
+bool BasketNotifier::tendersTaken() const { return _context.tendersTaken(); }
+
 QCoro::Task<> BasketNotifier::voidLeftOpen(std::optional<QString> approvedBy, QString reason,
                                            std::optional<QString> reasonId) {
   if (!_leftOpen.value()) co_return;
+  if (tendersTaken()) throw TenderTakenException();
   const std::optional<QString> leftBy = _owner ? std::optional(_owner->id) : std::nullopt;
   co_await voidTransaction(approvedBy, reason, reasonId, leftBy);
 }

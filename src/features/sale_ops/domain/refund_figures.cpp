@@ -32,18 +32,7 @@ QString refundSaleCaption(Instant soldAt, bool voided) {
 QString paidWith(const SaleRecord& sale, const QString& voucherName) {
   QStringList names;
   for (const PaymentRecord& payment : sale.payments) {
-    QString name;
-    switch (payment.method) {
-      case PaymentMethod::cash:
-        name = QStringLiteral("Cash");
-        break;
-      case PaymentMethod::card:
-        name = QStringLiteral("Card");
-        break;
-      case PaymentMethod::voucher:
-        name = voucherName;
-        break;
-    }
+    const QString name = paymentMethodName(payment, voucherName);
     if (!names.contains(name)) names << name;
   }
   return names.join(QStringLiteral(" + "));

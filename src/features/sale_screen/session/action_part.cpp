@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kTendered = QStringLiteral("A payment has been taken, so this sale can\u2019t be changed now.");
+const QString kTendered = TenderTakenException().message();
 
 }  // namespace
 

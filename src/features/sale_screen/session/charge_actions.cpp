@@ -34,6 +34,8 @@ QCoro::Task<void> ChargeActions::charge(bool keep) {
   }
   _setPaying(false, false);
   _refocus();
+  // A close from another till that came during the sale waited for it to end.
+  if (_mounted()) co_await closedByStoreZ();
 }
 
 QCoro::Task<void> ChargeActions::_finishPaidOnScreen(CompletedSale sale) {
@@ -90,7 +92,9 @@ QCoro::Task<void> ChargeActions::resumeCard() {
     _failed(QStringLiteral("finish card payment"),
             QStringLiteral("Couldn\u2019t check the last card payment. Look at the card machine."));
   }
-  if (_mounted()) _refocus();
+  if (!_mounted()) co_return;
+  _refocus();
+  co_await closedByStoreZ();
 }
 
 QCoro::Task<void> ChargeActions::tellCardNews() {

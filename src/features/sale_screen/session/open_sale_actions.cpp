@@ -72,10 +72,7 @@ QCoro::Task<void> OpenSaleActions::recall() {
   }
   // Recalling into an open sale holds that sale first, which a tender forbids.
   if (!_places.basket.empty() && _refuseWhileTendered()) co_return;
-  // Built before the await: GCC 12 destroys temporaries of a co_await
-  // expression twice.
-  const QString asker = _signedInId().value_or(QString());
-  auto recalling = _with.questions.recall(asker);
+  auto recalling = _with.questions.recall();
   co_await std::move(recalling);
   if (_mounted()) _refocus();
 }

@@ -56,8 +56,9 @@ class SaleQuestions {
   virtual QCoro::Task<std::optional<ActionReason>> holdReason(BasketPtr basket) = 0;
   // The hold limit is reached; true: recall instead.
   virtual QCoro::Task<bool> holdLimitReached(int heldCount) = 0;
-  // The recall list, approved by the person given (empty: nobody); it recalls by itself.
-  virtual QCoro::Task<void> recall(QString approverId) = 0;
+  // The recall list; it recalls by itself. Taking a sale back off hold needs
+  // nobody's approval, so none is recorded.
+  virtual QCoro::Task<void> recall() = 0;
   virtual QCoro::Task<std::optional<ActionReason>> voidSaleReason(BasketPtr basket) = 0;
   virtual QCoro::Task<std::optional<ActionReason>> noSaleReason() = 0;
   // The Menu with its tiles; the chosen tile's id, or none.

@@ -460,6 +460,10 @@ class TestCardWindowsUi : public QObject {
         << "charged" << std::optional<QString>() << "Cancelled payment still charged"
         << "£12.00 was taken from the customer’s card, but that payment was cancelled, so it isn’t on any sale. We "
            "couldn’t send it back. Tell your manager.";
+    QTest::newRow("no final answer")
+        << "no_answer" << std::optional<QString>(QStringLiteral("4242")) << "Cancelled payment not settled"
+        << "We don’t know whether £12.00 was taken from the card ending 4242: the card service gave no final answer "
+           "in 24 hours. That payment was cancelled, so it isn’t on any sale. Tell your manager.";
   }
   void cardNews() {
     QFETCH(QString, news);

@@ -336,6 +336,11 @@ class TestReceiptHistoryRules : public QObject {
                                        << "£3.60";
     QTest::newRow("refund in cash") << refundEntry({paid(PaymentMethod::cash, 250)}) << "Refund \u00b7 Cash"
                                     << "\u2212£2.50";
+    PaymentRecord newer = paid(PaymentMethod::cash, 160);
+    newer.unknownMethod = QStringLiteral("mobile_wallet");
+    QTest::newRow("a method this till does not know")
+        << saleEntry({paid(PaymentMethod::cash, 200), newer}, {saleLine("Tea", 3, 120)}) << "Cash + mobile_wallet"
+        << "£3.60";
   }
   void listRowsSayHowItWasPaid() {
     QFETCH(HistoryReceipt, entry);

@@ -3,6 +3,7 @@
 // reaches the open sale as the one change it stands for, and nothing when it
 // is refused or closed. Each case saves a picture for review.
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "features/sale_screen/screen/screen_services_fake.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "keelson/format/money.h"
+#include "keelson/widgets/dialog_opening.h"
 #include "keelson/widgets/keyboard_inset.h"
 #include "keelson/widgets/touch/touch_input_controller.h"
 #include "support/fake_clock.h"
@@ -279,6 +281,46 @@ class TestLineDialogsUi : public QObject {
     QCOMPARE(textOf(harness.find("unit-price-0-input")), "2.50");
     QCOMPARE(textOf(harness.find("unit-price-1-input")), "3.29");
     QCOMPARE(textOf(harness.find("unit-price-2-input")), "2.50");
+  }
+
+  // A line dialog opened over the running screen is taken away by its
+  // opener once answered: closing it must not try to destroy an item the
+  // opener owns.
+  void closingALineDialogLeavesItToItsOpener_data() {
+    QTest::addColumn<bool>("wastage");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("close");
+    QTest::newRow("unit price") << false << "UnitPriceDialog.qml"
+                                << "unit-price-x";
+    QTest::newRow("wastage line") << true << "WasteLineDialog.qml"
+                                  << "waste-close";
+  }
+  void closingALineDialogLeavesItToItsOpener() {
+    QFETCH(bool, wastage);
+    QFETCH(QString, file);
+    QFETCH(QString, close);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("destroy")));
+    DemoLines till;
+    const QString lineId = till.sell(wastage ? QStringLiteral("p2") : QStringLiteral("p19"), 3);
+    till.inWastage = wastage;
+    QObject* dialog = nullptr;
+    connect(&till.editor, &LineEditor::unitPriceDialogOpened, this, [&](QObject* d) { dialog = d; });
+    connect(&till.editor, &LineEditor::wasteLineDialogOpened, this, [&](QObject* d) { dialog = d; });
+    till.editor.editLine(lineId);
+    QVERIFY(dialog);
+    QSignalSpy finished(dialog, SIGNAL(finished()));
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nRectangle { width: 1440; height: 900 }\n"), qPrintable(harness.errors()));
+    const QPointer<QQuickItem> shown =
+        openDialogOver(qobject_cast<QQuickItem*>(harness.root()),
+                       QStringLiteral("Vantrel/SaleScreen/presentation/items/") + file, dialog, "the line dialog");
+    QVERIFY(shown);
+    connect(dialog, SIGNAL(finished()), shown.data(), SLOT(deleteLater()));
+    harness.settle();
+    harness.click(close);
+    harness.settle();
+    QCOMPARE(finished.count(), 1);
+    QTRY_VERIFY(!shown);
   }
 
   void aWastageLineFollowsThePadAndTakesATappedReason() {

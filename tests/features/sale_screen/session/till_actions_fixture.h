@@ -100,6 +100,7 @@ struct TillActionsWorld {
   int drawerOpened = 0;
   int refocused = 0;
   QList<std::optional<bool>> paymentWindows;  // keep, for each window opened
+  bool windowTakesCash = false;               // the payment window is paid in cash and the sale saved
   QList<QList<MenuAction>> menus;
   QList<OtherStep> others;
   QList<QString> finished;  // receipt numbers of sales finished
@@ -244,9 +245,9 @@ struct TillFake : TillSessionView,
   }
   QCoro::Task<std::optional<ActionReason>> holdReason(BasketPtr) override { return giveReason(); }
   QCoro::Task<bool> holdLimitReached(int) override { co_return false; }
-  QCoro::Task<void> recall(QString approverId) override {
+  QCoro::Task<void> recall() override {
     const QList<HeldSale> held = t.parked();
-    if (!held.isEmpty()) co_await t.sale.notifier.recall(held.first(), approverId);
+    if (!held.isEmpty()) co_await t.sale.notifier.recall(held.first(), std::nullopt);
   }
   QCoro::Task<std::optional<ActionReason>> voidSaleReason(BasketPtr) override { return giveReason(); }
   QCoro::Task<std::optional<ActionReason>> noSaleReason() override { return giveReason(); }
@@ -296,7 +297,10 @@ struct TillFake : TillSessionView,
   // --- Payment ---
   QCoro::Task<std::optional<CompletedSale>> paymentWindow(bool keep) override {
     t.paymentWindows << keep;
-    co_return std::nullopt;
+    if (!t.windowTakesCash) co_return std::nullopt;
+    const std::int64_t due = t.sale.basket()->totalPence();
+    QList<Tender> tenders{Tender::cash(due, due)};
+    co_return co_await t.sale.notifier.complete(std::move(tenders), {});
   }
   QCoro::Task<bool> askMissingPrice() override { co_return false; }
   QCoro::Task<void> finishSale(CompletedSale sale) override {

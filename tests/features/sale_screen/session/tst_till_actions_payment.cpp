@@ -129,6 +129,24 @@ class TstTillActionsPayment : public QObject {
              (QList<Said>{{QStringLiteral("Till 2 ran the Z report, so this till is closed"), ToastKind::info}}));
   }
 
+  // A close from another till during a sale applies once the sale is paid
+  // through the payment window, not only when a void or a hold empties it.
+  void aShiftClosedElsewhereAppliesOnceTheSaleIsPaid() {
+    TillActionsWorld t;
+    ClosedByStoreZ closed;
+    closed.zTillNumber = 2;
+    t.closedElsewhere = closed;
+    t.sell("a", 250);
+    t.windowTakesCash = true;
+    t.run(t.actions->charging().charge(false));
+    QVERIFY(t.sale.notifier.empty());
+    QCOMPARE(t.finished.size(), 1);
+    QVERIFY(t.heldOpenByHand);
+    QVERIFY(t.shiftCleared);
+    QCOMPARE(t.overlay,
+             (QList<Said>{{QStringLiteral("Till 2 ran the Z report, so this till is closed"), ToastKind::info}}));
+  }
+
   void theCashbackKey_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("shopping");

@@ -18,18 +18,6 @@ QString shopText(Instant at, const QString& pattern) {
   return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(shopTime(at).toQDateTime(), pattern);
 }
 
-QString methodLabel(const PaymentRecord& payment, const QString& voucherName) {
-  switch (payment.method) {
-    case PaymentMethod::card:
-      return QStringLiteral("Card");
-    case PaymentMethod::voucher:
-      return voucherName;
-    case PaymentMethod::cash:
-      break;
-  }
-  return QStringLiteral("Cash");
-}
-
 // The label a card payment carries on the receipt: "Visa ••1234".
 std::optional<QString> cardLabel(const PaymentRecord& payment) {
   if (!payment.card || !payment.card->cardType) return std::nullopt;
@@ -41,11 +29,11 @@ QList<PreviewRow> salePayments(const SaleRecord& sale, const ReceiptDoc& doc) {
   QSet<QString> cardLabels;
   bool allCash = !sale.payments.isEmpty();
   for (const PaymentRecord& payment : sale.payments) {
-    if (payment.method == PaymentMethod::card) {
+    if (payment.knownMethod() == PaymentMethod::card) {
       cardLabels << QStringLiteral("Card");
       if (const auto label = cardLabel(payment)) cardLabels << *label;
     }
-    if (payment.method != PaymentMethod::cash) allCash = false;
+    if (payment.knownMethod() != PaymentMethod::cash) allCash = false;
   }
   QList<PreviewRow> rows;
   std::int64_t cashback = 0;
@@ -67,7 +55,7 @@ QList<PreviewRow> refundPayments(const ReturnRecord& refund, const QString& vouc
   QList<ReceiptPayment> payments;
   for (const PaymentRecord& payment : refund.payments) {
     ReceiptPayment shown;
-    shown.label = methodLabel(payment, voucherName);
+    shown.label = paymentMethodName(payment, voucherName);
     shown.amountPence = payment.amountPence;
     payments << shown;
   }
@@ -111,7 +99,7 @@ QString listPaidBy(const HistoryReceipt& entry, const QString& voucherName) {
                                                        : QList<PaymentRecord>{};
   QStringList labels;
   for (const PaymentRecord& payment : payments) {
-    const QString label = methodLabel(payment, voucherName);
+    const QString label = paymentMethodName(payment, voucherName);
     if (!labels.contains(label)) labels << label;
   }
   const QString text = labels.join(QStringLiteral(" + "));

@@ -200,6 +200,14 @@ void LeftOpenPanelController::back() {
 QCoro::Task<> LeftOpenPanelController::voidSale(ReasonAnswer reason) {
   if (_busy || _voidApproving) co_return;
   _error.clear();
+  // Said before anyone is asked to approve a void that cannot go ahead.
+  if (_s.basket->tendersTaken()) {
+    _error = TenderTakenException().message();
+    _voidShown = false;
+    closePicker();
+    emit changed();
+    co_return;
+  }
   _voidApproving = true;
   emit changed();
   QPointer<LeftOpenPanelController> self(this);

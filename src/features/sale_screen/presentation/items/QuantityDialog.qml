@@ -17,7 +17,6 @@ Item {
 
     Connections {
         target: root.controller
-        function onFinished() { root.destroy() }
     }
 
     Rectangle {

@@ -33,7 +33,6 @@ Item {
 
     Connections {
         target: root.controller
-        function onFinished() { root.destroy() }
         function onFocusAsked(index) {
             if (index >= 0) units.positionViewAtIndex(index, ListView.Contain)
             const input = root.box(index)
