@@ -68,10 +68,10 @@ struct SaleScreenInputs {
   SaleScreenLayout& layout;
   SaleScreenOpening& opening;
   ScanRecords& records;
-  AddQuestions& questions;
   PriceEntryApproval& priceEntry;
   DepartmentSaleApproval& departmentSales;
   WaitingPrices& waitingPrices;
+  AddQuestions& questions;
   WeighedGoods& weighed;
   ReceiptScans& receipts;
   WastageKeys& wastageKeys;
