@@ -24,12 +24,18 @@ class SaleSeller {
   [[nodiscard]] virtual bool wastage() const = 0;
 };
 
+// What a scan's look-up reads of the session besides the seller: a receipt's
+// code is taken for one only where refunds are on.
+class ScanSession : public SaleSeller {
+ public:
+  [[nodiscard]] virtual bool refundsOn() const = 0;
+};
+
 // The session's facts the screen reads as it decides.
-class SaleScreenSession : public SaleSeller {
+class SaleScreenSession : public ScanSession {
  public:
   // The shop's years added to an age to give the age a person must look.
   [[nodiscard]] virtual int ageLookMargin() const = 0;
-  [[nodiscard]] virtual bool refundsOn() const = 0;
   // The payment has no tenders and is not busy saving or taking a card.
   [[nodiscard]] virtual bool paymentIdle() const = 0;
   // Something covers the whole screen (a sale left open by someone else, the

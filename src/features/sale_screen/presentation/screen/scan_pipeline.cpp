@@ -14,8 +14,8 @@
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 
-ScanPipeline::ScanPipeline(Places places, const SaleScreenSession& session, ScanRecords& records,
-                           ReceiptScans& receipts, WaitingPrices& prices, ProductBoxText& box, ProductAdder& adder,
+ScanPipeline::ScanPipeline(Places places, const ScanSession& session, ScanRecords& records, ReceiptScans& receipts,
+                           WaitingPrices& prices, ProductBoxText& box, ProductAdder& adder,
                            const AgeCheckPrompt& ageCheck, ScreenFeedback& screen, QObject* parent)
     : QObject(parent),
       _places(std::move(places)),

@@ -41,7 +41,7 @@ class ScanPipeline : public QObject {
   };
 
   // Each reference outlives the pipeline.
-  ScanPipeline(Places places, const SaleScreenSession& session, ScanRecords& records, ReceiptScans& receipts,
+  ScanPipeline(Places places, const ScanSession& session, ScanRecords& records, ReceiptScans& receipts,
                WaitingPrices& prices, ProductBoxText& box, ProductAdder& adder, const AgeCheckPrompt& ageCheck,
                ScreenFeedback& screen, QObject* parent = nullptr);
 
@@ -82,7 +82,7 @@ class ScanPipeline : public QObject {
   QCoro::Task<> _lookUp(QString code, ScanVia via);
 
   Places _places;
-  const SaleScreenSession& _session;
+  const ScanSession& _session;
   ScanRecords& _records;
   ReceiptScans& _receipts;
   WaitingPrices& _prices;
