@@ -44,7 +44,10 @@ class SessionSaleScreen final : public QObject,
                                 public SaleScreenLayout,
                                 public SaleScreenOpening,
                                 public ScanRecords,
-                                public AddQuestions {
+                                public AddQuestions,
+                                public PriceEntryApproval,
+                                public DepartmentSaleApproval,
+                                public WaitingPrices {
   Q_OBJECT
 
  public:

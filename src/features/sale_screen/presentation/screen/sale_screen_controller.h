@@ -1,14 +1,14 @@
-// The sale screen's state: the product box and its search text, the scan
-// pipeline (codes handed on one at a time in the order they came, the rest
-// waiting in the scan queue), adding products to the sale with their ID checks
-// (asked by SaleIdChecks), and the sale panel's lines and amounts. It changes
-// the sale only through the basket notifier; the dialogs other parts of the
-// screen own are asked for through signals and the services in SaleScreenInputs.
+// The sale screen's controller, the one object its QML binds to: it puts the
+// screen's parts together (the product box and its keys, the search dropdown,
+// the scan pipeline, adding products, the department and product keys, the
+// sale panel and the ID checks) and answers for what they share: whether the
+// screen is on show, its toasts and the keyboard focus. It changes the sale
+// only through the basket notifier; the dialogs other parts of the screen own
+// are asked for through signals and the services in SaleScreenInputs.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -21,21 +21,24 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/local/scan_stats.h"
-#include "core/hardware/device_log_entry.h"
-#include "core/hardware/scan_reader.h"
 #include "features/sale/data/catalogue_repository.h"
-#include "features/sale/domain/scan_classification.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale/session/sale_ended.h"
 #include "features/sale/session/session_values.h"
-#include "features/sale_screen/domain/scan/code_look_up.h"
-#include "features/sale_screen/domain/scan/id_check.h"
 #include "features/sale_screen/domain/scan/scan_queue.h"
 #include "features/sale_screen/presentation/screen/age_check_prompt.h"
+#include "features/sale_screen/presentation/screen/department_keys.h"
+#include "features/sale_screen/presentation/screen/product_adder.h"
+#include "features/sale_screen/presentation/screen/product_box_keys.h"
+#include "features/sale_screen/presentation/screen/product_box_text.h"
+#include "features/sale_screen/presentation/screen/product_keys.h"
+#include "features/sale_screen/presentation/screen/product_search.h"
 #include "features/sale_screen/presentation/screen/sale_id_checks.h"
 #include "features/sale_screen/presentation/screen/sale_lines_model.h"
-#include "features/sale_screen/presentation/screen/sale_panel_texts.h"
+#include "features/sale_screen/presentation/screen/sale_panel_state.h"
 #include "features/sale_screen/presentation/screen/sale_screen_services.h"
+#include "features/sale_screen/presentation/screen/scan_pipeline.h"
+#include "features/sale_screen/presentation/screen/screen_feedback.h"
 #include "keelson/cash/cash_movement_type.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/value_notifier.h"
@@ -65,13 +68,16 @@ struct SaleScreenInputs {
   SaleScreenLayout& layout;
   SaleScreenOpening& opening;
   ScanRecords& records;
+  PriceEntryApproval& priceEntry;
+  DepartmentSaleApproval& departmentSales;
+  WaitingPrices& waitingPrices;
   AddQuestions& questions;
   WeighedGoods& weighed;
   ReceiptScans& receipts;
   WastageKeys& wastageKeys;
 };
 
-class SaleScreenController : public QObject {
+class SaleScreenController : public QObject, public ScreenFeedback {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The shell makes the sale screen's controller")
@@ -125,79 +131,71 @@ class SaleScreenController : public QObject {
   Q_PROPERTY(bool shown READ shown NOTIFY layoutChanged)
 
  public:
-  static constexpr Millis kQueryDelay{250};
-  static constexpr Millis kStuckScan{8000};
-  static constexpr Millis kSwipePause{1000};
+  using AddRequest = ProductAdder::Request;
   static constexpr Millis kClockTick{15000};
-  static constexpr int kSearchResults = 24;
-  // Keys closer than this, reaching no product box, look like a scanner's.
-  static constexpr Millis kLostKeyGap{60};
-  static constexpr int kLostKeysReported = 6;
 
   explicit SaleScreenController(SaleScreenInputs inputs, QObject* parent = nullptr);
   ~SaleScreenController() override;
 
   // --- Product box ---
-  [[nodiscard]] QString searchText() const { return _searchText; }
-  [[nodiscard]] QString query() const { return _query; }
-  [[nodiscard]] QString debouncedQuery() const { return _debouncedQuery; }
+  [[nodiscard]] QString searchText() const { return _box.text(); }
+  [[nodiscard]] QString query() const { return _box.query(); }
+  [[nodiscard]] QString debouncedQuery() const { return _box.debouncedQuery(); }
   [[nodiscard]] bool hasSearch() const;
   [[nodiscard]] bool showCharge() const { return !_inputs.layout.hasTender(); }
   [[nodiscard]] int chargeHeight() const { return 72 + _inputs.layout.chargeStep(); }
 
   // The search dropdown: shown without product grids once the typed text is
   // worth searching; its results as {id, name, price}.
-  [[nodiscard]] bool dropdownShown() const { return _dropdownShown; }
-  [[nodiscard]] QVariantList searchResults() const { return _resultRows; }
+  [[nodiscard]] bool dropdownShown() const { return _search.dropdownShown(); }
+  [[nodiscard]] QVariantList searchResults() const { return _search.results(); }
 
   // --- Sale panel ---
-  // The live lines' rows, kept in step with the basket row by row.
-  [[nodiscard]] SaleLinesModel* lines() const { return _lines; }
-  [[nodiscard]] int lineCount() const { return _lines->count(); }
-  [[nodiscard]] QString title() const { return _panel.title; }
-  [[nodiscard]] QString itemCount() const { return _panel.itemCount; }
-  [[nodiscard]] QString pendingNote() const { return _panel.pendingNote; }
-  [[nodiscard]] QString subtotal() const { return _panel.subtotal; }
-  [[nodiscard]] QString savings() const { return _panel.savings; }
-  [[nodiscard]] QString discountLabel() const { return _panel.discountLabel; }
-  [[nodiscard]] QString discount() const { return _panel.discount; }
-  [[nodiscard]] QString vat() const { return _panel.vat; }
-  [[nodiscard]] QString total() const { return _panel.total; }
-  [[nodiscard]] QString charge() const { return _panel.charge; }
-  [[nodiscard]] bool chargeEnabled() const { return _panel.chargeEnabled; }
-  [[nodiscard]] QString emptyTitle() const { return _panel.emptyTitle; }
-  [[nodiscard]] QString emptyMessage() const { return _panel.emptyMessage; }
+  [[nodiscard]] SaleLinesModel* lines() const { return _panel.lines(); }
+  [[nodiscard]] int lineCount() const { return _panel.lines()->count(); }
+  [[nodiscard]] QString title() const { return _panel.texts().title; }
+  [[nodiscard]] QString itemCount() const { return _panel.texts().itemCount; }
+  [[nodiscard]] QString pendingNote() const { return _panel.texts().pendingNote; }
+  [[nodiscard]] QString subtotal() const { return _panel.texts().subtotal; }
+  [[nodiscard]] QString savings() const { return _panel.texts().savings; }
+  [[nodiscard]] QString discountLabel() const { return _panel.texts().discountLabel; }
+  [[nodiscard]] QString discount() const { return _panel.texts().discount; }
+  [[nodiscard]] QString vat() const { return _panel.texts().vat; }
+  [[nodiscard]] QString total() const { return _panel.texts().total; }
+  [[nodiscard]] QString charge() const { return _panel.texts().charge; }
+  [[nodiscard]] bool chargeEnabled() const { return _panel.texts().chargeEnabled; }
+  [[nodiscard]] QString emptyTitle() const { return _panel.texts().emptyTitle; }
+  [[nodiscard]] QString emptyMessage() const { return _panel.texts().emptyMessage; }
   [[nodiscard]] bool wastage() const { return _inputs.session.wastage(); }
-  [[nodiscard]] bool wasteReady() const { return _panel.wasteReady; }
-  [[nodiscard]] bool offerShown() const { return _panel.offerShown; }
-  [[nodiscard]] QString offerDeal() const { return _panel.offerDeal; }
-  [[nodiscard]] QString offerDetail() const { return _panel.offerDetail; }
-  [[nodiscard]] QString offerStep() const { return _panel.offerStep; }
-  [[nodiscard]] QString offerDone() const { return _panel.offerDone; }
-  [[nodiscard]] bool limitShown() const { return _panel.limitShown; }
-  [[nodiscard]] QString limitName() const { return _panel.limitName; }
-  [[nodiscard]] int limitMax() const { return _panel.limitMax; }
-  [[nodiscard]] bool endedShown() const { return _panel.endedShown; }
-  [[nodiscard]] QString endedTotalLabel() const { return _panel.endedTotalLabel; }
-  [[nodiscard]] QString endedTotal() const { return _panel.endedTotal; }
-  [[nodiscard]] QString endedTendered() const { return _panel.endedTendered; }
-  [[nodiscard]] QString changeLabel() const { return _panel.changeLabel; }
-  [[nodiscard]] QString change() const { return _panel.change; }
+  [[nodiscard]] bool wasteReady() const { return _panel.texts().wasteReady; }
+  [[nodiscard]] bool offerShown() const { return _panel.texts().offerShown; }
+  [[nodiscard]] QString offerDeal() const { return _panel.texts().offerDeal; }
+  [[nodiscard]] QString offerDetail() const { return _panel.texts().offerDetail; }
+  [[nodiscard]] QString offerStep() const { return _panel.texts().offerStep; }
+  [[nodiscard]] QString offerDone() const { return _panel.texts().offerDone; }
+  [[nodiscard]] bool limitShown() const { return _panel.texts().limitShown; }
+  [[nodiscard]] QString limitName() const { return _panel.texts().limitName; }
+  [[nodiscard]] int limitMax() const { return _panel.texts().limitMax; }
+  [[nodiscard]] bool endedShown() const { return _panel.texts().endedShown; }
+  [[nodiscard]] QString endedTotalLabel() const { return _panel.texts().endedTotalLabel; }
+  [[nodiscard]] QString endedTotal() const { return _panel.texts().endedTotal; }
+  [[nodiscard]] QString endedTendered() const { return _panel.texts().endedTendered; }
+  [[nodiscard]] QString changeLabel() const { return _panel.texts().changeLabel; }
+  [[nodiscard]] QString change() const { return _panel.texts().change; }
 
   // --- Scan pipeline ---
-  [[nodiscard]] bool lookingUp() const { return _queue.busy(); }
-  [[nodiscard]] QString scanStep() const { return _scanStep; }
-  [[nodiscard]] int waitingScans() const { return _queue.waiting(); }
+  [[nodiscard]] bool lookingUp() const { return _pipeline.lookingUp(); }
+  [[nodiscard]] QString scanStep() const { return _pipeline.scanStep(); }
+  [[nodiscard]] int waitingScans() const { return _pipeline.waitingScans(); }
   [[nodiscard]] AgeCheckPrompt* ageCheck() const { return _ageCheck; }
   [[nodiscard]] QString lastToast() const { return _lastToast; }
-  [[nodiscard]] bool shown() const { return _shown; }
+  [[nodiscard]] bool shown() const override { return _shown; }
 
   // --- Shared operations the rest of the screen calls ---
 
-  // Shows a toast over the screen (also when toasts of the kind are silenced, with `always`).
-  void toast(const QString& message, ToastKind kind = ToastKind::info, bool always = false);
+  void toast(const QString& message, ToastKind kind = ToastKind::info, bool always = false) override;
   // Names the scan step in progress ("idle" when none).
-  void step(const QString& name);
+  void step(const QString& name) { _pipeline.step(name); }
   // --- Queries the rest of the screen asks ---
 
   // Whether an action stays usable in wastage mode: only voiding a line and the profile.
@@ -208,7 +206,9 @@ class SaleScreenController : public QObject {
   [[nodiscard]] bool paidOutBeside(CashMovementType type) const;
   // The till actions the layout already offers as quick keys (its first
   // quick-key page's action keys); none without a quick-keys item.
-  [[nodiscard]] static QList<TillAction> quickKeyActionsOnScreen(const PosTemplate& layout);
+  [[nodiscard]] static QList<TillAction> quickKeyActionsOnScreen(const PosTemplate& layout) {
+    return ProductKeys::quickKeyActionsOnScreen(layout);
+  }
   // Whether the action is refund while this till has refunds switched off.
   [[nodiscard]] bool refundShownOff(TillAction action) const;
   // A payment window is open or a paid sale is being finished.
@@ -217,37 +217,39 @@ class SaleScreenController : public QObject {
 
   // Words for what holds the keyboard focus, for reports of stuck scans:
   // "nothing", "product box", "customer box", else the focused control's type.
-  [[nodiscard]] QString focusDescription() const;
+  [[nodiscard]] QString focusDescription() const { return ::focusDescription(); }
   // Every code handed on ends here, whatever its source. Never throws for
   // the caller's sake: errors of a look-up are reported.
-  QCoro::Task<> onSubmitted(QString text, ScanVia via = ScanVia::searchBox, bool queued = false);
+  QCoro::Task<> onSubmitted(QString text, ScanVia via = ScanVia::searchBox, bool queued = false) {
+    return _pipeline.onSubmitted(std::move(text), via, queued);
+  }
   // Applies the refusals, limits and ID check, then asks the basket to add
   // the line; true when it was added.
-  struct AddRequest {
-    std::optional<ScaleLabel> label{};
-    std::optional<std::int64_t> price{};
-    std::optional<ReducedLabel> reduction{};
-    bool keyedOnPad = false;
-  };
-  QCoro::Task<bool> addProduct(Product product, AddRequest request);
+  QCoro::Task<bool> addProduct(Product product, AddRequest request) {
+    return _adder.addProduct(std::move(product), std::move(request));
+  }
   // Refuses selling while cashback stands alone on the sale, after saying why.
-  bool refuseForCashbackSale();
+  bool refuseForCashbackSale() { return _adder.refuseForCashbackSale(); }
   // Refuses selling while a paid in is being keyed on the sale, after saying why.
-  bool refuseForCashLine();
+  bool refuseForCashLine() { return _adder.refuseForCashLine(); }
   // Runs a product check (`showCheck`, which may edit products on the sale)
   // and then checks ages again for products whose age rules were raised;
   // a refusal takes every line of that product off the sale.
-  QCoro::Task<> productCheckOnSale(std::function<QCoro::Task<>()> showCheck);
+  QCoro::Task<> productCheckOnSale(std::function<QCoro::Task<>()> showCheck) {
+    return _adder.productCheckOnSale(std::move(showCheck));
+  }
   // A department key: sells the department's own open-price product, at
   // `price` when one was keyed (then `needPrice` asks for one first).
   QCoro::Task<> sellDepartment(QString departmentId, bool needPrice = false,
-                               std::optional<std::int64_t> price = std::nullopt);
+                               std::optional<std::int64_t> price = std::nullopt) {
+    return _departments.sellDepartment(std::move(departmentId), needPrice, price);
+  }
   // A quick product key of the older looks: an open-price product sells at the
   // price keyed in the product box first; a priced one refuses a keyed price.
-  QCoro::Task<> sellQuickProduct(Product product);
+  QCoro::Task<> sellQuickProduct(Product product) { return _productKeys.sellQuickProduct(std::move(product)); }
   // Sells a voided line again: as many as staff ask, at a price asked anew
   // when the voided line was still waiting for one.
-  QCoro::Task<> sellAgain(QString lineId);
+  QCoro::Task<> sellAgain(QString lineId) { return _adder.sellAgain(std::move(lineId)); }
 
   // --- From the screen ---
 
@@ -256,43 +258,43 @@ class SaleScreenController : public QObject {
   // The screen went away: nothing that was waiting runs.
   Q_INVOKABLE void stop();
   // Asks for the keyboard focus to go back to the product box after this frame.
-  Q_INVOKABLE void refocus();
+  Q_INVOKABLE void refocus() override;
   // A key pressed in the product box; true when it is taken (a scanner's burst).
-  Q_INVOKABLE bool keyDown(const QString& text, bool enter);
+  Q_INVOKABLE bool keyDown(const QString& text, bool enter) { return _keys.keyDown(text, enter); }
   // A key pressed where no product box takes it: with no box on the layout,
   // or while the age check covers the screen. Characters are collected and
   // Enter hands them on as a scan, so codes scanned meanwhile wait their turn.
-  Q_INVOKABLE bool wedgeKeyDown(const QString& text, bool enter);
+  Q_INVOKABLE bool wedgeKeyDown(const QString& text, bool enter) { return _keys.wedgeKeyDown(text, enter); }
   // A printable key that reached the screen while no text field had the
   // focus: six in a quick run are reported once, as a scan gone nowhere.
-  Q_INVOKABLE void keyWentNowhere(const QString& text);
+  Q_INVOKABLE void keyWentNowhere(const QString& text) { _keys.keyWentNowhere(text); }
   // Up or Down: the line selection moves (-1 or +1), wherever the focus is;
   // false when the key is left alone (while paying or the screen is covered).
   Q_INVOKABLE bool arrowKey(int step);
   // The product box's text as edited by staff (typing, deleting, pasting).
-  Q_INVOKABLE void textEdited(const QString& text);
+  Q_INVOKABLE void textEdited(const QString& text) { _keys.textEdited(text); }
   // The product box's own Enter.
-  Q_INVOKABLE void submitSearch();
+  Q_INVOKABLE void submitSearch() { _keys.submitSearch(); }
   // The clear button of the product box.
-  Q_INVOKABLE void clearSearch();
+  Q_INVOKABLE void clearSearch() { _keys.clearSearch(); }
   // One key of the number pad ("0" to "9", "00", ".", "back", "clear", "enter", "times").
-  Q_INVOKABLE void keypadKey(const QString& key);
+  Q_INVOKABLE void keypadKey(const QString& key) { _keys.keypadKey(key); }
   // A code handed on from elsewhere on the screen, with its source's words.
   Q_INVOKABLE void submit(const QString& text, const QString& via);
   // A product tapped in the search results: sold, and the box emptied.
-  Q_INVOKABLE void sellResult(const QString& productId);
+  Q_INVOKABLE void sellResult(const QString& productId) { _search.sellResult(productId); }
   // A product key or tile of the layout: the product as the catalogue has it now.
-  Q_INVOKABLE void sellProduct(const QString& productId);
-  Q_INVOKABLE void departmentKey(const QString& departmentId);
+  Q_INVOKABLE void sellProduct(const QString& productId) { _productKeys.sellProduct(productId); }
+  Q_INVOKABLE void departmentKey(const QString& departmentId) { _departments.departmentKey(departmentId); }
   // A quick product key of the older looks, by product id.
-  Q_INVOKABLE void quickProduct(const QString& productId);
+  Q_INVOKABLE void quickProduct(const QString& productId) { _productKeys.quickProduct(productId); }
   // A voided line tapped to be sold again.
   Q_INVOKABLE void sellLineAgain(const QString& lineId);
-  Q_INVOKABLE void tapLine(const QString& lineId);
-  Q_INVOKABLE void stepLine(const QString& lineId, int delta);
-  Q_INVOKABLE void chargeTapped();
-  Q_INVOKABLE void recordWastageTapped() { _inputs.wastageKeys.recordWastage(); }
-  Q_INVOKABLE void stopWastageTapped() { _inputs.wastageKeys.stopWastage(); }
+  Q_INVOKABLE void tapLine(const QString& lineId) { _panel.tapLine(lineId); }
+  Q_INVOKABLE void stepLine(const QString& lineId, int delta) { _panel.stepLine(lineId, delta); }
+  Q_INVOKABLE void chargeTapped() { _panel.chargeTapped(); }
+  Q_INVOKABLE void recordWastageTapped() { _panel.recordWastage(); }
+  Q_INVOKABLE void stopWastageTapped() { _panel.stopWastage(); }
 
  signals:
   void searchChanged();
@@ -327,26 +329,9 @@ class SaleScreenController : public QObject {
   void scanStuck(const QString& focus, int waiting, int seconds, const QString& step, const QString& via);
 
  private:
-  void _searchNow();
-  void _setSearch(const QString& text);
-  void _setQuery(const QString& text);
-  void _typeIntoSearch(const QString& text);
-  void _clearBox();
-  void _clearBoxIfDigits(const QString& code);
-  void _basketChanged();
-  void _runNext();
-  void _watchScan();
-  void _logScan(const QString& code, ScanVia via, const std::optional<QString>& outcome, Millis took);
-  void _logDoubleScan(const QString& code);
-  void _soundUnknownBarcode();
-  void _detach(QCoro::Task<> task, const QString& phrase);
-  QCoro::Task<> _lookUp(QString code, ScanVia via);
-  QCoro::Task<bool> _addChecked(Product product, AddRequest request, const SaleIdChecks::Result& check, bool wastage);
   [[nodiscard]] QString _staffId() const;
-  // Says why the basket refused a line, where the basket has not said so itself.
-  void _tellNotAdded(AddOutcome outcome);
-  // The label of a cash movement other than a paid out on the sale, or none.
-  [[nodiscard]] std::optional<QString> _cashLineKeyed() const;
+  // Passes the parts' signals on as the screen's own, which QML and the shell bind to.
+  void _passOnSignals();
 
   SaleScreenInputs _inputs;
   // None without a basket to sell to.
@@ -355,39 +340,17 @@ class SaleScreenController : public QObject {
   bool _shown = true;
   bool _started = false;
   bool _paying = false;
-
-  QString _searchText;
-  QString _query;
-  QString _debouncedQuery;
-  SeamTimer _queryTimer;
-  ScanKeyFilter _scanKeys;
-  WedgeBuffer _wedge;
-
-  ScanQueue _queue;
-  DoubleScanGuard _doubleScanGuard;
-  QString _scanStep = QStringLiteral("idle");
-  ScanVia _scanVia = ScanVia::searchBox;
-  std::optional<Instant> _scanStartedAt;
-  SeamTimer _scanWatchdog;
-  bool _typedWhileLooking = false;
-  // The rest of a swiped card's track is swallowed, up to its Enter or a pause.
-  bool _swallowingSwipe = false;
-  Instant _lastKeyAt{};
-  int _fastKeys = 0;
   QString _lastStaffId;
-  Instant _lastLostKeyAt{};
-
-  bool _dropdownShown = false;
-  QList<Product> _results;
-  QVariantList _resultRows;
-  int _searchesAsked = 0;
   SeamTimer _clockTimer;
-
-  SaleLinesModel* _lines;
-  // The sale the lines belong to: another sale replaces them all at once.
-  std::optional<QString> _saleId;
-  SalePanelTexts _panel;
-  int _liveLines = 0;
-  QString _selectedLine;
   QString _lastToast;
+
+  // The parts, each built on those above it.
+  ProductBoxText _box;
+  ProductAdder _adder;
+  ProductSearch _search;
+  ScanPipeline _pipeline;
+  ProductBoxKeys _keys;
+  DepartmentKeys _departments;
+  ProductKeys _productKeys;
+  SalePanelState _panel;
 };

@@ -14,16 +14,28 @@
 #include "core/hardware/device_log_entry.h"
 #include "features/sale/domain/basket_line.h"
 
-// The session's facts the screen reads as it decides.
-class SaleScreenSession {
+// Who is selling and whether the sale is wastage: all that most of the
+// screen's parts read of the session.
+class SaleSeller {
  public:
-  virtual ~SaleScreenSession() = default;
+  virtual ~SaleSeller() = default;
   // The signed-in person's staff id; none when nobody is signed in.
   [[nodiscard]] virtual std::optional<QString> staffId() const = 0;
+  [[nodiscard]] virtual bool wastage() const = 0;
+};
+
+// What a scan's look-up reads of the session besides the seller: a receipt's
+// code is taken for one only where refunds are on.
+class ScanSession : public SaleSeller {
+ public:
+  [[nodiscard]] virtual bool refundsOn() const = 0;
+};
+
+// The session's facts the screen reads as it decides.
+class SaleScreenSession : public ScanSession {
+ public:
   // The shop's years added to an age to give the age a person must look.
   [[nodiscard]] virtual int ageLookMargin() const = 0;
-  [[nodiscard]] virtual bool refundsOn() const = 0;
-  [[nodiscard]] virtual bool wastage() const = 0;
   // The payment has no tenders and is not busy saving or taking a card.
   [[nodiscard]] virtual bool paymentIdle() const = 0;
   // Something covers the whole screen (a sale left open by someone else, the
@@ -31,15 +43,26 @@ class SaleScreenSession {
   [[nodiscard]] virtual bool screenCovered() const = 0;
 };
 
-// The layout in force, as far as the screen's own parts follow it.
-class SaleScreenLayout {
+// What of the layout decides where search results show.
+class SearchLayout {
  public:
-  virtual ~SaleScreenLayout() = default;
-  [[nodiscard]] virtual bool hasSearch() const = 0;
+  virtual ~SearchLayout() = default;
   // With product grids, search results show there rather than in the dropdown.
   [[nodiscard]] virtual bool hasProductButtons() const = 0;
   // Drawn in one of the older looks.
   [[nodiscard]] virtual bool styledLook() const = 0;
+};
+
+// Whether the layout has a product box at all.
+class ProductBoxLayout {
+ public:
+  virtual ~ProductBoxLayout() = default;
+  [[nodiscard]] virtual bool hasSearch() const = 0;
+};
+
+// The layout in force, as far as the screen's own parts follow it.
+class SaleScreenLayout : public SearchLayout, public ProductBoxLayout {
+ public:
   // The layout has its own pay keys: the sale panel then has no Charge.
   [[nodiscard]] virtual bool hasTender() const = 0;
   // The pixels the layout's charge height adds to the Charge button.
@@ -79,12 +102,30 @@ class AddQuestions {
   [[nodiscard]] virtual bool asksPrices() const = 0;
   // The price of an open-price product sold each; none adds nothing.
   virtual QCoro::Task<std::optional<std::int64_t>> askPrice(Product product) = 0;
-  // Whether the signed-in person may key a price (a manager's approval when they may not).
-  virtual QCoro::Task<bool> mayEnterPrice() = 0;
-  // Whether the signed-in person may sell on a department key.
-  virtual QCoro::Task<bool> allowDepartmentSale() = 0;
   // How many of a voided line to sell again; none sells nothing.
   virtual QCoro::Task<std::optional<int>> askAddAgain(BasketLine line) = 0;
+};
+
+// Asked before a price keyed in the product box sells a quick product.
+class PriceEntryApproval {
+ public:
+  virtual ~PriceEntryApproval() = default;
+  // Whether the signed-in person may key a price (a manager's approval when they may not).
+  virtual QCoro::Task<bool> mayEnterPrice() = 0;
+};
+
+// Asked before a department key sells.
+class DepartmentSaleApproval {
+ public:
+  virtual ~DepartmentSaleApproval() = default;
+  // Whether the signed-in person may sell on a department key.
+  virtual QCoro::Task<bool> allowDepartmentSale() = 0;
+};
+
+// A price keyed in the product box while a line waits for its price.
+class WaitingPrices {
+ public:
+  virtual ~WaitingPrices() = default;
   // Prices a line that waits for its price with a keyed amount.
   virtual void priceLine(QString lineId, std::int64_t pence) = 0;
 };
