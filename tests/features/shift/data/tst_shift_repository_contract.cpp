@@ -1,8 +1,9 @@
 // What every shift store must do alike, run against the till database's and
 // the demo shop's: opening a shift and watching the open one, cash movements,
-// X and Z numbers, the Z close and the shift it lets staff reopen that day,
-// hand-overs, the same figures for the same day of records, each kind of
-// reason watched from its own list, and suppliers added once by name.
+// X and Z numbers, an X count that stands until the next sale, the Z close
+// and the shift it lets staff reopen that day, hand-overs, the same figures
+// for the same day of records, each kind of reason watched from its own
+// list, and suppliers added once by name.
 #include <QTest>
 
 #include <QHash>
@@ -311,6 +312,29 @@ class TestShiftRepositoryContract : public QObject {
     QCOMPARE(memory.handovers, database.handovers);
     QCOMPARE(memory.expectedCashPence(), database.expectedCashPence());
     QVERIFY(memory == database);
+  }
+
+  // An X read that ended the shift, and its count, stand until the next sale.
+  void anXCountIsUsedUntilTheNextSale_data() { addStoreKinds(); }
+  void anXCountIsUsedUntilTheNextSale() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    subject.sale("s1", shift, "ann", 1'200, PaymentMethod::cash);
+    subject.advance(5min);
+    awaitTask(subject.shifts->recordXRead(subject.report(shift, false, 1), false));
+    awaitTask(subject.shifts->recordHandover(
+        shift, 11'200, "ann",
+        HandoverOptions{.countedPence = 11'200, .endShift = false, .floatLeftPence = 9'000, .kind = HandoverKind::x}));
+    QVERIFY(awaitTask(subject.shifts->xDoneSince(shift)));
+    const std::optional<XCount> count = awaitTask(subject.shifts->usableXCount(shift));
+    QVERIFY(count);
+    QCOMPARE(count->countedPence, 9'000);
+
+    subject.advance(5min);
+    subject.sale("s2", shift, "ann", 300, PaymentMethod::cash);
+    QVERIFY(!awaitTask(subject.shifts->xDoneSince(shift)));
+    QCOMPARE(awaitTask(subject.shifts->usableXCount(shift)), std::nullopt);
   }
 
   void onlyAShiftTheZClosedTodayMayBeReopened_data() { addStoreKinds(); }
