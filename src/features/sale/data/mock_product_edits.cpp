@@ -12,10 +12,15 @@
 
 namespace {
 
+// Who changed a price, as the staff list names them: the display name when
+// they have one. Edits by someone the demo does not know name its first
+// member of staff, so that a demo edit is never anonymous.
 QString demoStaffName(const QString& actorId) {
   const QList<StaffMember>& staff = demoStaff();
   const auto found = std::find_if(staff.begin(), staff.end(), [&](const StaffMember& s) { return s.id == actorId; });
-  if (found != staff.end()) return found->name;
+  if (found != staff.end()) {
+    return found->displayName && !found->displayName->trimmed().isEmpty() ? *found->displayName : found->name;
+  }
   return staff.isEmpty() ? QString() : staff.front().name;
 }
 
@@ -67,23 +72,35 @@ QCoro::Task<void> MockCatalogueRepository::editProduct(ProductEdit edit, QString
     }
   }
   if (edit.pluCode) {
-    QList<PluHolder> holders;
+    // Every other holder of the number moves to the next free PLU, unless
+    // one is a kit: a kit's PLU is printed on its labels.
+    const std::optional<std::int64_t> number = PluRules::numberOf(*edit.pluCode);
+    QList<QString> holders;
     QList<QString> taken{*edit.pluCode};
     for (const Product& p : std::as_const(_store->products)) {
       if (!p.pluCode || p.pluCode->isEmpty()) continue;
-      holders << PluHolder{p.id, p.displayName(), *p.pluCode, false};
       taken << *p.pluCode;
+      if (!number || p.id == edit.productId || PluRules::numberOf(*p.pluCode) != number) continue;
+      if (p.isKit) throw CatalogueException(QStringLiteral("That PLU belongs to a kit. Use another code."));
+      holders << p.id;
     }
-    if (const std::optional<PluHolder> clash = PluRules::clash(*edit.pluCode, holders, edit.productId)) {
-      if (const std::optional<QString> next = PluRules::next(taken)) _store->products[clash->id].pluCode = next;
+    for (const QString& holder : std::as_const(holders)) {
+      const std::optional<QString> next = PluRules::next(taken);
+      if (!next) break;
+      taken << *next;
+      _store->products[holder].pluCode = next;
     }
   }
 
   Product& product = _store->products[edit.productId];
   if (edit.name) {
+    // A branded or shared product keeps the name it came with and takes the
+    // new one as the name staff see; a branded one keeps it even when it is
+    // the stored name, so that the brand is not put in front of it again.
     const QString name = edit.name->trimmed();
-    if (product.catalogueItemId) {
-      product.customName = name == product.name ? std::nullopt : std::optional<QString>(name);
+    const bool branded = product.brandId.has_value();
+    if (branded || product.catalogueItemId || (product.customName && !product.customName->isEmpty())) {
+      product.customName = name == product.name && !branded ? std::nullopt : std::optional<QString>(name);
     } else {
       product.name = name;
     }
@@ -176,7 +193,9 @@ QCoro::Task<QList<PluHolder>> MockCatalogueRepository::pluHolders() {
   QList<PluHolder> holders;
   for (const Product& p : std::as_const(_store->products)) {
     if (p.deleted || !p.pluCode || p.pluCode->isEmpty()) continue;
-    holders << PluHolder{p.id, p.displayName(), *p.pluCode, false};
+    // Named as stored, without the brand a till screen puts in front.
+    const QString name = p.customName && !p.customName->isEmpty() ? *p.customName : p.name;
+    holders << PluHolder{p.id, name, *p.pluCode, p.isKit};
   }
   co_return holders;
 }

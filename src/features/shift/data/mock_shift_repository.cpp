@@ -99,7 +99,14 @@ QCoro::Task<Shift> MockShiftRepository::openShift(QString openedBy, std::int64_t
   co_return shiftOf(shift);
 }
 
-QCoro::Task<std::optional<QString>> MockShiftRepository::closedTodayShiftId() { co_return _store->lastClosedShiftId; }
+QCoro::Task<std::optional<QString>> MockShiftRepository::closedTodayShiftId() {
+  // A shift opened before today's shop day began belongs to a day that is over.
+  const std::optional<QString>& closed = _store->lastClosedShiftId;
+  if (!closed) co_return std::nullopt;
+  const auto opened = _store->openedAtByShift.constFind(*closed);
+  if (opened != _store->openedAtByShift.constEnd() && *opened < shopDayStart(tillNow())) co_return std::nullopt;
+  co_return closed;
+}
 
 QCoro::Task<std::optional<std::int64_t>> MockShiftRepository::lastFloatLeftPence() {
   co_return _store->floatLeftAtLastZ;

@@ -4,8 +4,10 @@
 // than was sold, across refunds or within one; a voided sale cannot be
 // refunded; parked sales are listed, counted, recalled once under a new sale
 // id and can be voided; the journal keeps what it is given; receipt prints
-// are counted by key. Numbers and times are each store's own, so they are
-// only compared with what the same store said before.
+// are counted by key; the receipt history reaches back a day or to the
+// shop's midnight; a look-up finds sales in its window, nearest its time.
+// Numbers and times are each store's own, so they are only compared with
+// what the same store said before.
 #include <QJsonObject>
 #include <QStringList>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/data/sale_db_fixture.h"
 #include "features/sale/domain/sale_exception.h"
+#include "keelson/format/shop_time.h"
 #include "support/store_contract.h"
 
 namespace {
@@ -390,6 +393,62 @@ class TestSaleRepositoryContract : public QObject {
     const std::optional<HistoryReceipt> latest = awaitTask(sales.latestReceiptOnTill());
     QVERIFY(latest && latest->refund);
     QCOMPARE(latest->refund->id, refunded.id);
+  }
+
+  void receiptsTodayStartAtTheShopsMidnight_data() { addStoreKinds(); }
+  void receiptsTodayStartAtTheShopsMidnight() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord yesterday = sell(sales, teaAndCheese(), paidInCash(teaAndCheese()));
+    store->clock().advance(shopDayEnd(yesterday.soldAt) - yesterday.soldAt + std::chrono::minutes(30));
+    const SaleRecord today = sell(sales, teaAndCheese("sale-2"), paidInCash(teaAndCheese()));
+    store->clock().advance(std::chrono::minutes(1));
+    const ReturnRecord refunded =
+        refund(sales, yesterday, {RefundLine::fromSale(yesterday, yesterday.lines.at(0), 1000)});
+
+    // Oldest first, refunds among the sales.
+    const QList<HistoryReceipt> receipts = awaitTask(sales.receiptsToday());
+    QCOMPARE(receipts.size(), 2);
+    QCOMPARE(receipts.at(0).sale->id, today.id);
+    QCOMPARE(receipts.at(1).refund->id, refunded.id);
+  }
+
+  void aLookUpFindsSalesInItsWindowNearestItsTime_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("atMinutes");  // after the first sale; -1 for no time
+    QTest::addColumn<int>("toMinutes");  // the window's end after the first sale
+    QTest::addColumn<qint64>("amount");  // 0 for any
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("found");
+    addStoreRows("newest first", -1, 31, qint64(0), 10, QStringList{"sale-c", "sale-b", "sale-a"});
+    addStoreRows("nearest the time first", 11, 31, qint64(0), 10, QStringList{"sale-b", "sale-a", "sale-c"});
+    addStoreRows("as many as asked for", 11, 31, qint64(0), 2, QStringList{"sale-b", "sale-a"});
+    addStoreRows("of one total", 11, 31, qint64(1950), 10, QStringList{"sale-a", "sale-c"});
+    addStoreRows("up to the window's end", -1, 30, qint64(0), 10, QStringList{"sale-b", "sale-a"});
+  }
+  void aLookUpFindsSalesInItsWindowNearestItsTime() {
+    QFETCH(QString, kind);
+    QFETCH(int, atMinutes);
+    QFETCH(int, toMinutes);
+    QFETCH(qint64, amount);
+    QFETCH(int, limit);
+    QFETCH(QStringList, found);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord first = sell(sales, teaAndCheese("sale-a"), paidInCash(teaAndCheese("sale-a")));
+    store->clock().advance(std::chrono::minutes(10));
+    const BasketPtr oneTea = basketOf({countedLine("l1", saleProduct("tea", 250), 1)}, "sale-b");
+    sell(sales, oneTea, paidInCash(oneTea));
+    store->clock().advance(std::chrono::minutes(20));
+    sell(sales, teaAndCheese("sale-c"), paidInCash(teaAndCheese("sale-c")));
+
+    SaleLookup lookup;
+    lookup.from = first.soldAt;
+    lookup.to = first.soldAt + std::chrono::minutes(toMinutes);
+    if (atMinutes >= 0) lookup.at = first.soldAt + std::chrono::minutes(atMinutes);
+    if (amount > 0) lookup.amountPence = amount;
+    QCOMPARE(idsOf(awaitTask(sales.lookUpSales(lookup, limit))), found);
   }
 };
 

@@ -1,7 +1,9 @@
 // What every shift store must do alike, run against the till database's and
-// the demo shop's: opening a shift, cash movements, X and Z numbers, the Z
-// close, hand-overs, the same figures for the same day of records, and each
-// kind of reason watched from its own list.
+// the demo shop's: opening a shift and watching the open one, cash movements,
+// X and Z numbers, an X count that stands until the next sale, the Z close
+// and the shift it lets staff reopen that day, hand-overs, the same figures
+// for the same day of records, each kind of reason watched from its own
+// list, and suppliers added once by name.
 #include <QTest>
 
 #include <QHash>
@@ -55,6 +57,8 @@ class Subject {
     } else {
       _clock = std::make_unique<FakeClock>();
       _store = std::make_shared<MockStore>();
+      // The demo shop's suppliers are made up for the demo; the shop starts with none, as the till database does.
+      _store->suppliers.clear();
       shifts = std::make_unique<MockShiftRepository>(_store);
     }
   }
@@ -308,6 +312,93 @@ class TestShiftRepositoryContract : public QObject {
     QCOMPARE(memory.handovers, database.handovers);
     QCOMPARE(memory.expectedCashPence(), database.expectedCashPence());
     QVERIFY(memory == database);
+  }
+
+  // An X read that ended the shift, and its count, stand until the next sale.
+  void anXCountIsUsedUntilTheNextSale_data() { addStoreKinds(); }
+  void anXCountIsUsedUntilTheNextSale() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    subject.sale("s1", shift, "ann", 1'200, PaymentMethod::cash);
+    subject.advance(5min);
+    awaitTask(subject.shifts->recordXRead(subject.report(shift, false, 1), false));
+    awaitTask(subject.shifts->recordHandover(
+        shift, 11'200, "ann",
+        HandoverOptions{.countedPence = 11'200, .endShift = false, .floatLeftPence = 9'000, .kind = HandoverKind::x}));
+    QVERIFY(awaitTask(subject.shifts->xDoneSince(shift)));
+    const std::optional<XCount> count = awaitTask(subject.shifts->usableXCount(shift));
+    QVERIFY(count);
+    QCOMPARE(count->countedPence, 9'000);
+
+    subject.advance(5min);
+    subject.sale("s2", shift, "ann", 300, PaymentMethod::cash);
+    QVERIFY(!awaitTask(subject.shifts->xDoneSince(shift)));
+    QCOMPARE(awaitTask(subject.shifts->usableXCount(shift)), std::nullopt);
+  }
+
+  void onlyAShiftTheZClosedTodayMayBeReopened_data() { addStoreKinds(); }
+  void onlyAShiftTheZClosedTodayMayBeReopened() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    QCOMPARE(awaitTask(subject.shifts->closedTodayShiftId()), std::nullopt);
+    QCOMPARE(awaitTask(subject.shifts->lastFloatLeftPence()), std::nullopt);
+    const Shift first = awaitTask(subject.shifts->openShift("ann", 10'000));
+    subject.advance(1h);
+    // A shift an X count handed over belongs to a day still running.
+    const Shift second = *awaitTask(subject.shifts->recordHandover(
+        first, 10'000, "bob",
+        HandoverOptions{.countedPence = 10'000, .endShift = true, .floatLeftPence = 9'000, .kind = HandoverKind::x}));
+    QCOMPARE(awaitTask(subject.shifts->closedTodayShiftId()), std::nullopt);
+    subject.advance(1h);
+    ZClose close = subject.zClose(second, 1);
+    close.earlierShiftIds = {first.id};
+    awaitTask(subject.shifts->closeShift(second, close));
+    QCOMPARE(awaitTask(subject.shifts->closedTodayShiftId()), second.id);
+    QCOMPARE(awaitTask(subject.shifts->lastFloatLeftPence()), 10'000);
+
+    // The next day has no closed shift to reopen; the float is still in the drawer.
+    subject.advance(24h);
+    QCOMPARE(awaitTask(subject.shifts->closedTodayShiftId()), std::nullopt);
+    QCOMPARE(awaitTask(subject.shifts->lastFloatLeftPence()), 10'000);
+  }
+
+  void theOpenShiftIsWatched_data() { addStoreKinds(); }
+  void theOpenShiftIsWatched() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    Heard<std::optional<Shift>> heard;
+    const std::unique_ptr<ShiftWatch> watch = subject.shifts->watchOpenShift(heard.listener());
+    QTRY_VERIFY(!heard.values.isEmpty());
+    QCOMPARE(heard.last(), std::nullopt);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    QTRY_COMPARE(heard.last(), shift);
+    awaitTask(subject.shifts->closeShift(shift, subject.zClose(shift, 1)));
+    QTRY_COMPARE(heard.last(), std::nullopt);
+  }
+
+  void aSupplierIsAddedOnceByName_data() { addStoreKinds(); }
+  void aSupplierIsAddedOnceByName() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    QCOMPARE(refusalOf<StaffMessageException>(subject.shifts->addSupplier(std::nullopt, QStringLiteral("   "), "ann")),
+             QStringLiteral("Type the supplier’s name."));
+    const TillSupplier added =
+        awaitTask(subject.shifts->addSupplier(std::nullopt, QStringLiteral("  Fresh   Farms "), "ann"));
+    QCOMPARE(added.name, QStringLiteral("Fresh Farms"));
+    // The same name in other letters is the supplier already kept.
+    QCOMPARE(awaitTask(subject.shifts->addSupplier(QStringLiteral("bob"), QStringLiteral("fresh farms"), "ann")),
+             added);
+    awaitTask(subject.shifts->addSupplier(std::nullopt, QStringLiteral("Apex Foods"), "ann"));
+
+    Heard<QList<TillSupplier>> heard;
+    const std::unique_ptr<ShiftWatch> watch = subject.shifts->watchSuppliers(heard.listener());
+    auto names = [&heard] {
+      QStringList kept;
+      for (const TillSupplier& supplier : heard.last()) kept << supplier.name;
+      return kept;
+    };
+    QTRY_COMPARE(names(), (QStringList{"Apex Foods", "Fresh Farms"}));
   }
 };
 
