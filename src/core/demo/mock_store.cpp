@@ -5,6 +5,7 @@
 
 #include "keelson/catalogue/kit_share.h"
 #include "keelson/catalogue/sale_unit.h"
+#include "keelson/format/shop_time.h"
 
 namespace {
 
@@ -260,6 +261,9 @@ std::optional<std::int64_t> MockStore::ownPrice(const Product& product) const {
 
 bool MockStore::pricedForDay(const Product& product) const {
   const std::optional<std::int64_t> own = ownPrice(product);
+  if (const auto until = dayPricesUntil.constFind(product.id);
+      until != dayPricesUntil.constEnd() && tillNow() >= *until)
+    return false;
   return (!own || *own == 0) && dayPrices.value(product.id, 0) > 0;
 }
 

@@ -266,6 +266,9 @@ class MockStore : public QObject {
 
   // Edits made on the till, empty at start.
   QMap<QString, std::int64_t> dayPrices;  // by product id
+  // When each day price stops applying: the end of the shop day it was keyed
+  // on. A day price without one applies for as long as the demo runs.
+  QMap<QString, Instant> dayPricesUntil;
   QMap<QString, PriceChange> priceChanges;
   QSet<QString> editedProductIds;
   // Products whose VAT or age rule is their own rather than their category's.

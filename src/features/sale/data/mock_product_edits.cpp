@@ -204,6 +204,7 @@ QCoro::Task<void> MockCatalogueRepository::rememberDayPrice(QString productId, s
                                                             QString enteredBy) {
   Q_UNUSED(enteredBy);
   _store->dayPrices.insert(productId, pricePence);
+  _store->dayPricesUntil.insert(productId, shopDayEnd(tillNow()));
   _store->changed();
   co_return;
 }

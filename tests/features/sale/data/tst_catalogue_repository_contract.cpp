@@ -738,9 +738,7 @@ class TestCatalogueRepositoryContract : public QObject {
     QCOMPARE(priced->pricePence, price);
     QCOMPARE(priced->dayPriced, price == 80);
 
-    // The next shop day starts without it. The demo shop keeps a day price
-    // for as long as the demo runs: its store holds no end for one.
-    if (!isDatabase(kind)) return;
+    // The next shop day starts without it.
     shop.clock.setPcNow(shopDayEnd(catalogueNow()) + 1h);
     const std::optional<Product> nextDay = awaitTask(shop.catalogue->productById(productId));
     QCOMPARE(nextDay->pricePence, price == 80 ? std::nullopt : std::optional<std::int64_t>(price));
