@@ -167,7 +167,7 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   // The layout in force, as the session follows it.
   auto layout = container.read(activeTemplateProvider);
   auto* services = new SessionSaleScreen(container, host);
-  PlannedScreenSteps& planned = services->planned();
+  PlannedSteps& planned = services->planned();
   SaleScreenInputs inputs{.basket = basket.get(),
                           .endedOnShow = endedOnShow.get(),
                           .catalogue = container.read(catalogueRepositoryProvider),
