@@ -264,7 +264,7 @@ class TestDeviceSession : public QObject {
                             params);
       }
     }));
-    const std::vector<Json> rows = awaitTask((*container->read(uploadErrorsReaderProvider))());
+    const std::vector<Json> rows = awaitTask(container->read(uploadErrorRepositoryProvider)->newest());
     QCOMPARE(rows.size(), std::size_t(200));
     const Json newest{
         {"table_name", "sales"},  {"row_id", "row-204"},           {"code", "23505"},
@@ -274,7 +274,7 @@ class TestDeviceSession : public QObject {
       QVERIFY(rows[n - 1]["created_at"].get<std::string>() >= rows[n]["created_at"].get<std::string>());
 
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    QVERIFY(awaitTask((*demo.makeContainer()->read(uploadErrorsReaderProvider))()).empty());
+    QVERIFY(awaitTask(demo.makeContainer()->read(uploadErrorRepositoryProvider)->newest()).empty());
   }
 
   // The card sound is made ready when a machine is linked to the till (once

@@ -719,11 +719,6 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                                                         linked.reset();
                                                       });
   });
-  bindMade(list, updateHoursProvider, context, [](ProviderContainer&, StartContext& s) {
-    auto shops = std::make_shared<PowerSyncShopRepository>(s.database.db);
-    return std::make_shared<UpdateHours>(
-        [shops](QString siteId, QString date) { return shops->openingHours(std::move(siteId), std::move(date)); });
-  });
   bindMade(list, initialPosTemplateProvider, context, [](ProviderContainer&, StartContext& s) {
     return std::make_shared<std::optional<PosTemplate>>(s.startLayout);
   });
