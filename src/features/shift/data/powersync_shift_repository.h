@@ -23,7 +23,7 @@ class PowerSyncShiftRepository final : public ShiftRepository {
   using IdentityReader = std::function<std::optional<TillIdentity>()>;
 
   // The identity is read afresh at every call.
-  PowerSyncShiftRepository(std::shared_ptr<SyncDatabase> db, IdentityReader identity, ShiftCloudCalls calls = {});
+  PowerSyncShiftRepository(std::shared_ptr<SyncDatabase> db, IdentityReader identity, ShiftCloudCalls calls);
 
   // Operations that need the till fail with StateError "This till is not
   // enrolled" without an identity; currentShift and watchOpenShift answer none.
