@@ -1,9 +1,9 @@
 // The session's devices as the running till has them: the Data tab's till
 // data over the live database and sync client, the tab's code keyed by this
-// till's own secret, the refused uploads for a support request, the sounds
-// rung for the session's events, the diagnostics dialog's inputs, the count
-// screens' drawer, and the sale screen telling a scanner's burst of keys from
-// typing.
+// till's own secret, the refused uploads for a support request, the shop's
+// own rows, the sounds rung for the session's events, the diagnostics
+// dialog's inputs, the count screens' drawer, and the sale screen telling a
+// scanner's burst of keys from typing.
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -264,7 +264,7 @@ class TestDeviceSession : public QObject {
                             params);
       }
     }));
-    const std::vector<Json> rows = awaitTask((*container->read(uploadErrorsReaderProvider))());
+    const std::vector<Json> rows = awaitTask(container->read(uploadErrorRepositoryProvider)->newest());
     QCOMPARE(rows.size(), std::size_t(200));
     const Json newest{
         {"table_name", "sales"},  {"row_id", "row-204"},           {"code", "23505"},
@@ -274,7 +274,28 @@ class TestDeviceSession : public QObject {
       QVERIFY(rows[n - 1]["created_at"].get<std::string>() >= rows[n]["created_at"].get<std::string>());
 
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    QVERIFY(awaitTask((*demo.makeContainer()->read(uploadErrorsReaderProvider))()).empty());
+    QVERIFY(awaitTask(demo.makeContainer()->read(uploadErrorRepositoryProvider)->newest()).empty());
+  }
+
+  // The crash reports' shop code and the Z reminder's opening hours are the
+  // till database's on a running till; the demo shop has neither.
+  void theShopsOwnRowsComeFromTheTillDatabase() {
+    StartPc pc;
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    auto container = live.makeContainer();
+    const QString weekly = QStringLiteral(R"({"fri": [{"open": "8:00", "close": "18:00"}]})");
+    awaitTask(live.context->database.db->execute(
+        QStringLiteral("INSERT INTO sites (id, shop_code, opening_hours) VALUES ('site-9', 'HS09', ?)"), {weekly}));
+    auto shops = container->read(shopRepositoryProvider);
+    QCOMPARE(awaitTask(shops->shopCode(QStringLiteral("site-9"))), std::optional<QString>(QStringLiteral("HS09")));
+    QCOMPARE(awaitTask(shops->openingHours(QStringLiteral("site-9"), QStringLiteral("2025-03-07"))).weekly,
+             std::optional<QString>(weekly));
+
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto demoShops = demo.makeContainer()->read(shopRepositoryProvider);
+    QCOMPARE(awaitTask(demoShops->shopCode(QStringLiteral("site-9"))), std::nullopt);
+    QCOMPARE(awaitTask(demoShops->openingHours(QStringLiteral("site-9"), QStringLiteral("2025-03-07"))),
+             OpeningHoursTexts{});
   }
 
   // The card sound is made ready when a machine is linked to the till (once

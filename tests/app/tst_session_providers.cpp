@@ -24,6 +24,24 @@ Shift shiftOpenedAt(Instant openedAt) {
   return shift;
 }
 
+// A shop whose Fridays close at 18:00 and every other day at 22:00, noting
+// each shop and date it is asked about.
+class ShopHours final : public ShopRepository {
+ public:
+  explicit ShopHours(QStringList& asked) : _asked(asked) {}
+
+  QCoro::Task<std::optional<QString>> shopCode(QString) override { co_return std::nullopt; }
+  QCoro::Task<TillSettings> shopSettings(QString) override { co_return TillSettings::noSettings(); }
+  QCoro::Task<OpeningHoursTexts> openingHours(QString site, QString date) override {
+    _asked << site + QLatin1Char(' ') + date;
+    co_return OpeningHoursTexts{std::nullopt, QStringLiteral(R"({"fri": [{"open": "8:00", "close": "18:00"}],
+              "sat": [{"open": "8:00", "close": "22:00"}]})")};
+  }
+
+ private:
+  QStringList& _asked;
+};
+
 TillSettings settings(bool zEveryDay, bool xFloatCount) {
   TillSettings value = TillSettings::noSettings();
   value.zEveryDay = zEveryDay;
@@ -41,14 +59,8 @@ class TestSessionProviders : public QObject {
   void theZReminderFollowsTheShopsClosingTime() {
     ProviderContainer container;
     QStringList asked;
-    container.overrideWithValue(
-        updateHoursProvider,
-        std::make_shared<UpdateHours>([&asked](QString site, QString date) -> QCoro::Task<OpeningHoursTexts> {
-          asked << site + QLatin1Char(' ') + date;
-          // Fridays close at 18:00; every other day at 22:00.
-          co_return OpeningHoursTexts{std::nullopt, QStringLiteral(R"({"fri": [{"open": "8:00", "close": "18:00"}],
-              "sat": [{"open": "8:00", "close": "22:00"}]})")};
-        }));
+    container.overrideWithValue(shopRepositoryProvider,
+                                std::shared_ptr<ShopRepository>(std::make_shared<ShopHours>(asked)));
     auto clock = container.read(tillClockProvider);
     clock->set(at(10, 17, 0));  // a Friday
     auto close = container.read(zCloseMinuteProvider);

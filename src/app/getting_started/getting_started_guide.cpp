@@ -63,15 +63,8 @@ QString deviceIcon(DeviceKind kind) {
 }
 }  // namespace
 
-GettingStartedGuide::GettingStartedGuide(QString mainLabel, std::function<void()> mainAction,
-                                         std::function<QCoro::Task<bool>()> allowAdmin,
-                                         std::function<QCoro::Task<void>(DeviceKind)> showHardwareCheck,
-                                         QObject* parent)
-    : QObject(parent),
-      _mainLabel(std::move(mainLabel)),
-      _mainAction(std::move(mainAction)),
-      _allowAdmin(std::move(allowAdmin)),
-      _showHardwareCheck(std::move(showHardwareCheck)) {}
+GettingStartedGuide::GettingStartedGuide(QString mainLabel, GuideDiagnostics& diagnostics, QObject* parent)
+    : QObject(parent), _mainLabel(std::move(mainLabel)), _diagnostics(diagnostics) {}
 
 QString GettingStartedGuide::tillLabel() const {
   const QString till = QStringLiteral("Till ") + (_tillNumber ? QString::number(*_tillNumber) : QString());
@@ -177,30 +170,24 @@ void GettingStartedGuide::openDevice(int kind) {
 }
 
 QCoro::Task<void> GettingStartedGuide::open(DeviceKind kind) {
-  // The view may close while the approval is asked; its steps are kept here.
-  const auto allowAdmin = _allowAdmin;
-  const auto showHardwareCheck = _showHardwareCheck;
+  // The view may close while the approval is asked; the diagnostics outlive it.
+  GuideDiagnostics& diagnostics = _diagnostics;
   try {
-    if (!allowAdmin) co_return;
-    const bool allowed = co_await allowAdmin();
+    const bool allowed = co_await diagnostics.allowAdmin();
     if (!allowed) co_return;
-    if (showHardwareCheck) co_await showHardwareCheck(kind);
+    co_await diagnostics.showHardwareCheck(kind);
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("open diagnostics from getting started"));
   }
 }
 
-void GettingStartedGuide::pressMain() {
-  emit mainPressed();
-  if (_mainAction) _mainAction();
-}
+void GettingStartedGuide::pressMain() { emit mainPressed(); }
 
-QCoro::Task<void> showGettingStarted(QQuickItem* over, std::function<QCoro::Task<bool>()> allowAdmin,
-                                     std::function<QCoro::Task<void>(DeviceKind)> showHardwareCheck,
+QCoro::Task<void> showGettingStarted(QQuickItem* over, GuideDiagnostics& diagnostics,
                                      std::function<void(GettingStartedGuide&)> feed) {
-  auto* guide =
-      new GettingStartedGuide(QStringLiteral("Done"), {}, std::move(allowAdmin), std::move(showHardwareCheck));
-  if (feed) feed(*guide);
+  // "Done" only closes the dialog, which the dialog does on `mainPressed`.
+  auto* guide = new GettingStartedGuide(QStringLiteral("Done"), diagnostics);
+  feed(*guide);
   QPointer<QQuickItem> dialog = openDialogOver(
       over, QStringLiteral("Vantrel/App/getting_started/GettingStartedDialog.qml"), guide, "the getting-started guide");
   co_await qCoro(guide, &GettingStartedGuide::dialogClosed);

@@ -32,6 +32,16 @@ struct GuideRow {
   bool operator==(const GuideRow&) const = default;
 };
 
+// Opening System diagnostics on a device from the guide.
+class GuideDiagnostics {
+ public:
+  virtual ~GuideDiagnostics() = default;
+  // Asks the permission gate for System diagnostics.
+  virtual QCoro::Task<bool> allowAdmin() = 0;
+  // Opens them on the device's tab; completes when they close.
+  virtual QCoro::Task<void> showHardwareCheck(DeviceKind kind) = 0;
+};
+
 class GettingStartedGuide : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -46,11 +56,8 @@ class GettingStartedGuide : public QObject {
   static constexpr Millis kFastKey{100};
   static constexpr int kScanRun = 4;
 
-  // `allowAdmin` asks the permission gate for System diagnostics;
-  // `showHardwareCheck` opens them on a device's tab and completes when they close.
-  GettingStartedGuide(QString mainLabel, std::function<void()> mainAction,
-                      std::function<QCoro::Task<bool>()> allowAdmin,
-                      std::function<QCoro::Task<void>(DeviceKind)> showHardwareCheck, QObject* parent = nullptr);
+  // The main button's step follows `mainPressed`. `diagnostics` outlives the guide.
+  GettingStartedGuide(QString mainLabel, GuideDiagnostics& diagnostics, QObject* parent = nullptr);
 
   [[nodiscard]] QString title() const { return QStringLiteral("Getting started"); }
   [[nodiscard]] QString tillLabel() const;
@@ -83,9 +90,7 @@ class GettingStartedGuide : public QObject {
   QCoro::Task<void> open(DeviceKind kind);
 
   QString _mainLabel;
-  std::function<void()> _mainAction;
-  std::function<QCoro::Task<bool>()> _allowAdmin;
-  std::function<QCoro::Task<void>(DeviceKind)> _showHardwareCheck;
+  GuideDiagnostics& _diagnostics;
   std::optional<QString> _shopName;
   std::optional<int> _tillNumber;
   std::array<std::optional<DeviceLight>, 5> _lights{};
@@ -100,6 +105,6 @@ class QQuickItem;
 // Opens the guide over the screen as a full-screen dialog that a tap outside
 // does not close, with "Done" to close it; the pending flag is left as it is.
 // `feed` gets the guide before it opens, to keep its till and lights current.
-QCoro::Task<void> showGettingStarted(QQuickItem* over, std::function<QCoro::Task<bool>()> allowAdmin,
-                                     std::function<QCoro::Task<void>(DeviceKind)> showHardwareCheck,
-                                     std::function<void(GettingStartedGuide&)> feed = {});
+// `diagnostics` outlives the dialog.
+QCoro::Task<void> showGettingStarted(QQuickItem* over, GuideDiagnostics& diagnostics,
+                                     std::function<void(GettingStartedGuide&)> feed);

@@ -8,14 +8,15 @@
 #include "keelson/format/shop_time.h"
 
 QCoro::Task<bool> safeToLock(LockSafety safety, bool shiftRequired) {
-  if (!safety.someoneSignedIn()) co_return false;
-  if (shiftRequired && !safety.shiftOpen()) co_return false;
-  if (safety.paymentBusy()) co_return false;
-  if (safety.wastageOn()) co_return false;
-  if (safety.openDialogs() >= 1) co_return false;
+  if (!safety.session.signedInId()) co_return false;
+  if (shiftRequired && !safety.session.openShiftId()) co_return false;
+  if (safety.work.paymentBusy()) co_return false;
+  if (safety.work.wastageOn()) co_return false;
+  if (safety.dialogs.count() >= 1) co_return false;
   bool cardPending = true;
   try {
-    cardPending = co_await safety.cardPaymentPending();
+    WorkInProgress& work = safety.work;
+    cardPending = co_await work.cardPaymentPending();
   } catch (...) {
     reportError(std::current_exception(), currentStack(),
                 QStringLiteral("check for a card payment before locking the till"));
@@ -24,13 +25,16 @@ QCoro::Task<bool> safeToLock(LockSafety safety, bool shiftRequired) {
 }
 
 void signOutIdle(const SignOutSteps& steps) {
-  if (const std::optional<QString> staffId = steps.signedInId()) {
+  if (const std::optional<QString> staffId = steps.session.signedInId()) {
+    // The write starts here and is not waited for; the session outlives it.
+    LockSession& session = steps.session;
+    JournalWriter write = [&session](TillJournalEntry entry) { return session.journal(std::move(entry)); };
     [[maybe_unused]] auto writing =
-        logJournalReported(steps.journal, TillJournalEntry::signOut(tillNow(), steps.openShiftId(), *staffId),
+        logJournalReported(std::move(write), TillJournalEntry::signOut(tillNow(), session.openShiftId(), *staffId),
                            QStringLiteral("till journal sign_out"));
   }
-  steps.noteIdle();
-  steps.clearStaff();
+  steps.sale.noteIdle();
+  steps.session.clearStaff();
 }
 
 IdleLock::IdleLock(std::function<Instant()> clock, std::function<QCoro::Task<bool>()> canLock,
@@ -56,17 +60,17 @@ QCoro::Task<void> IdleLock::check() {
 }
 
 RemovedStaffLock::RemovedStaffLock(std::function<QCoro::Task<bool>()> safeToLock, SignOutSteps steps)
-    : _safeToLock(std::move(safeToLock)), _steps(std::move(steps)) {}
+    : _safeToLock(std::move(safeToLock)), _steps(steps) {}
 
 QCoro::Task<void> RemovedStaffLock::run() {
   try {
     const std::optional<QString> removed = _removed;
     if (!removed) co_return;
-    if (_steps.signedInId() == removed) {
+    if (_steps.session.signedInId() == removed) {
       const bool safe = co_await _safeToLock();
       if (!safe) co_return;
       // Somebody else may have signed in while the test ran; the next run clears the id.
-      if (_steps.signedInId() != removed) co_return;
+      if (_steps.session.signedInId() != removed) co_return;
       signOutIdle(_steps);
       _removed.reset();
       co_return;
@@ -93,7 +97,7 @@ bool IdleWatch::eventFilter(QObject* watched, QEvent* event) {
   // Press, release and repeat all count; the event always goes on.
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     _lock.used();
-    if (_activity) _activity();
+    _activity();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -16,23 +16,7 @@
 
 #include "app/journal_writer.h"
 #include "keelson/platform/clock.h"
-
-// What the safe-to-lock test reads, each at the moment it is asked.
-struct LockSafety {
-  std::function<bool()> someoneSignedIn;
-  std::function<bool()> shiftOpen;
-  // The payment in progress is saving, has a card in progress or a failed
-  // save, shows a card flow, or holds a tender.
-  std::function<bool()> paymentBusy;
-  std::function<bool()> wastageOn;
-  std::function<int()> openDialogs;
-  // Whether a card payment is stored on the device; may throw.
-  std::function<QCoro::Task<bool>()> cardPaymentPending;
-};
-
-// Yes when signing out now breaks nothing. A failed card-payment read counts
-// as no (and is reported).
-QCoro::Task<bool> safeToLock(LockSafety safety, bool shiftRequired);
+#include "keelson/receipt/till_journal_entry.h"
 
 // The dialogs open over the till: up for each dialog pushed, down for each
 // popped (a dialog removed without a pop does not count down).
@@ -46,17 +30,56 @@ class OpenDialogs {
   int _count = 0;
 };
 
-// The steps of a sign-out that the lock runs.
-struct SignOutSteps {
-  // The signed-in person's id, none when nobody is.
-  std::function<std::optional<QString>()> signedInId;
-  std::function<std::optional<QString>()> openShiftId;
-  // The sign-out entry goes here, not waited for.
-  JournalWriter journal;
-  // Tells the open sale it was left idle.
-  std::function<void()> noteIdle;
+// The person signed in and the shift they work in, as the lock reads them
+// and ends the session.
+class LockSession {
+ public:
+  virtual ~LockSession() = default;
+  // None when nobody is signed in.
+  [[nodiscard]] virtual std::optional<QString> signedInId() const = 0;
+  // None when no shift is open.
+  [[nodiscard]] virtual std::optional<QString> openShiftId() const = 0;
+  // Stores the sign-out entry in the till journal.
+  virtual QCoro::Task<void> journal(TillJournalEntry entry) = 0;
   // Nobody signed in from now on.
-  std::function<void()> clearStaff;
+  virtual void clearStaff() = 0;
+};
+
+// The work a sign-out would break, each read at the moment it is asked.
+class WorkInProgress {
+ public:
+  virtual ~WorkInProgress() = default;
+  // The payment in progress is saving, has a card in progress or a failed
+  // save, shows a card flow, or holds a tender.
+  [[nodiscard]] virtual bool paymentBusy() const = 0;
+  [[nodiscard]] virtual bool wastageOn() const = 0;
+  // Whether a card payment is stored on the device; may throw.
+  virtual QCoro::Task<bool> cardPaymentPending() = 0;
+};
+
+// The open sale, told when its cashier is signed out: it stays open for the
+// next person.
+class IdleSale {
+ public:
+  virtual ~IdleSale() = default;
+  virtual void noteIdle() = 0;
+};
+
+// What the safe-to-lock test reads. Each must outlive the test.
+struct LockSafety {
+  const LockSession& session;
+  WorkInProgress& work;
+  const OpenDialogs& dialogs;
+};
+
+// Yes when signing out now breaks nothing. A failed card-payment read counts
+// as no (and is reported).
+QCoro::Task<bool> safeToLock(LockSafety safety, bool shiftRequired);
+
+// The steps of a sign-out that the lock runs. Each must outlive the lock.
+struct SignOutSteps {
+  LockSession& session;
+  IdleSale& sale;
 };
 
 // A sign-out journal entry for whoever is signed in, the open sale kept as
@@ -119,7 +142,7 @@ class IdleWatch : public QObject {
   static constexpr Millis kTick{30'000};
 
   // `activity` is called with every key event besides the lock's own `used`.
-  IdleWatch(IdleLock& lock, RemovedStaffLock& removed, std::function<void()> activity = {}, QObject* parent = nullptr);
+  IdleWatch(IdleLock& lock, RemovedStaffLock& removed, std::function<void()> activity, QObject* parent = nullptr);
   ~IdleWatch() override;
 
  protected:

@@ -8,6 +8,7 @@
 #include "app/crash/crash_reporting.h"
 #include "app/session/device_providers.h"
 #include "app/session/idle_providers.h"
+#include "app/session/session_providers.h"
 #include "keelson/widgets/dialog_watch.h"
 
 namespace {
@@ -24,11 +25,11 @@ bool isPress(QEvent::Type type) {
   return type == QEvent::MouseButtonPress || type == QEvent::TouchBegin || type == QEvent::TabletPress;
 }
 
-QCoro::Task<> tellTill(QPointer<AppWatch> self, quint64 run, const quint64* latest, ShopCodeReader read,
-                       TillIdentity identity) {
+QCoro::Task<> tellTill(QPointer<AppWatch> self, quint64 run, const quint64* latest,
+                       std::shared_ptr<ShopRepository> shops, TillIdentity identity) {
   std::optional<QString> shopCode;
   try {
-    shopCode = co_await read(identity);
+    shopCode = co_await shops->shopCode(identity.site.id);
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("sentry shop code"));
   }
@@ -80,5 +81,5 @@ void AppWatch::tellCrashReports() {
     CrashReporting::instance().tellTill(std::nullopt, std::nullopt, std::nullopt);
     return;
   }
-  QCoro::connect(tellTill(this, run, &_tagsRun, *_container.read(shopCodeReaderProvider), *identity), this, [] {});
+  QCoro::connect(tellTill(this, run, &_tagsRun, _container.read(shopRepositoryProvider), *identity), this, [] {});
 }

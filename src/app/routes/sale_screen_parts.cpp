@@ -9,7 +9,6 @@
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/quick_keys/quick_key_items.h"
-#include "app/routes/planned_screen_steps.h"
 #include "app/routes/quick_add_parts.h"
 #include "app/routes/screen_controllers.h"
 #include "app/routes/screen_parts_session.h"
@@ -211,7 +210,7 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   _wastage = container.read(wastageProvider);
   _host = std::make_unique<PartsScreenHost>(*this);
   _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, *_host));
-  _planned = std::make_unique<PlannedScreenSteps>();
+  _planned = std::make_unique<PlannedSteps>();
   _planned->showOn(_screen);
   _partsSession = std::make_unique<ScreenPartsSession>(container, _screen, _item);
   // A paid sale that did not save holds the till until it saves or staff

@@ -23,7 +23,7 @@ class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
 class PartsScreenHost;
-class PlannedScreenSteps;
+class PlannedSteps;
 class ScreenPartsSession;
 class PayKeysPanel;
 class ActionKeys;
@@ -131,7 +131,7 @@ class SaleScreenParts : public QObject {
   // Where the screen's controller asks over the screen.
   std::unique_ptr<PartsScreenHost> _host;
   // The steps of the pages and lines whose screens are not in this build yet.
-  std::unique_ptr<PlannedScreenSteps> _planned;
+  std::unique_ptr<PlannedSteps> _planned;
   // What the line editor and the left-open panel ask of the session.
   std::unique_ptr<ScreenPartsSession> _partsSession;
   SaleScreenController* _screen = nullptr;

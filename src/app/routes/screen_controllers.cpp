@@ -53,12 +53,25 @@ QObject* makeLoginController(ProviderContainer& container, QObject* parent) {
   return controller;
 }
 
+namespace {
+
+// The guide screen opens no diagnostics in this build: the permission gate
+// always answers no, so a row's button leaves the guide as it is.
+class NoDiagnosticsFromGuide final : public GuideDiagnostics {
+ public:
+  QCoro::Task<bool> allowAdmin() override { co_return false; }
+  QCoro::Task<void> showHardwareCheck(DeviceKind) override { co_return; }
+};
+
+}  // namespace
+
 QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent) {
   auto pending = container.read(gettingStartedProvider);
   auto lights = container.read(statusLightsProvider);
-  auto* guide = new GettingStartedGuide(
-      QStringLiteral("Skip for now"), [pending] { pending->set(false); },
-      []() -> QCoro::Task<bool> { co_return false; }, [](DeviceKind) -> QCoro::Task<void> { co_return; }, parent);
+  // It holds nothing, so one serves every guide.
+  static NoDiagnosticsFromGuide noDiagnostics;
+  auto* guide = new GettingStartedGuide(QStringLiteral("Skip for now"), noDiagnostics, parent);
+  QObject::connect(guide, &GettingStartedGuide::mainPressed, guide, [pending] { pending->set(false); });
   if (const auto& identity = container.read(tillIdentityProvider)->value()) {
     guide->setTill(identity->site.name, identity->tillNumber);
   }
@@ -167,7 +180,7 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   // The layout in force, as the session follows it.
   auto layout = container.read(activeTemplateProvider);
   auto* services = new SessionSaleScreen(container, host);
-  PlannedScreenSteps& planned = services->planned();
+  PlannedSteps& planned = services->planned();
   SaleScreenInputs inputs{.basket = basket.get(),
                           .endedOnShow = endedOnShow.get(),
                           .catalogue = container.read(catalogueRepositoryProvider),

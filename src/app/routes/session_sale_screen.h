@@ -8,9 +8,9 @@
 #include <QPointer>
 #include <QQuickItem>
 
-#include "app/routes/planned_screen_steps.h"
 #include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_screen/presentation/screen/sale_screen_services.h"
+#include "features/sale_screen/session/planned_steps.h"
 #include "keelson/platform/provider_container.h"
 
 class SaleScreenController;
@@ -56,7 +56,7 @@ class SessionSaleScreen final : public QObject,
 
   // The screen its warnings and planned steps show on.
   void showOn(SaleScreenController* screen);
-  [[nodiscard]] PlannedScreenSteps& planned() { return _planned; }
+  [[nodiscard]] PlannedSteps& planned() { return _planned; }
 
   [[nodiscard]] std::optional<QString> staffId() const override;
   [[nodiscard]] int ageLookMargin() const override;
@@ -94,5 +94,5 @@ class SessionSaleScreen final : public QObject,
   ProviderContainer& _container;
   SaleScreenHost& _host;
   QPointer<SaleScreenController> _screen;
-  PlannedScreenSteps _planned;
+  PlannedSteps _planned;
 };

@@ -216,12 +216,6 @@ const Provider<GettingStartedStore> gettingStartedStoreProvider{
     "gettingStartedStoreProvider",
     [](ProviderContainer& ref) { return std::make_shared<GettingStartedStore>(ref.read(hardwareStoreProvider)); }};
 
-const Provider<ShopCodeReader> shopCodeReaderProvider{
-    "shopCodeReaderProvider", [](ProviderContainer&) {
-      return std::make_shared<ShopCodeReader>(
-          [](TillIdentity) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
-    }};
-
 QCoro::Task<> bindDevices(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store,
                           std::shared_ptr<DeviceLog> log) {
   auto config = std::make_shared<HardwareConfig>(co_await readHardwareConfig(*store));
@@ -251,14 +245,11 @@ void bindDatabaseReaders(std::vector<ProviderOverride>& list, std::shared_ptr<Sy
   list.push_back([db](ProviderContainer& container) {
     container.overrideWith(receiptLogoSyncProvider,
                            [db](ProviderContainer&) { return std::make_shared<ReceiptLogoSync>(*db); });
-    auto shops = std::make_shared<PowerSyncShopRepository>(db);
-    container.overrideWithValue(shopCodeReaderProvider,
-                                std::make_shared<ShopCodeReader>([shops](const TillIdentity& identity) {
-                                  return shops->shopCode(identity.site.id);
-                                }));
-    auto refused = std::make_shared<PowerSyncUploadErrorRepository>(db);
-    container.overrideWithValue(uploadErrorsReaderProvider,
-                                std::make_shared<UploadErrorsReader>([refused] { return refused->newest(); }));
+    container.overrideWithValue(shopRepositoryProvider,
+                                std::shared_ptr<ShopRepository>(std::make_shared<PowerSyncShopRepository>(db)));
+    container.overrideWithValue(
+        uploadErrorRepositoryProvider,
+        std::shared_ptr<UploadErrorRepository>(std::make_shared<PowerSyncUploadErrorRepository>(db)));
   });
 }
 
@@ -293,8 +284,15 @@ void bindTillData(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatab
   });
 }
 
-const Provider<UploadErrorsReader> uploadErrorsReaderProvider{
-    "uploadErrorsReaderProvider", [](ProviderContainer&) {
-      return std::make_shared<UploadErrorsReader>(
-          []() -> QCoro::Task<std::vector<OrderedJson>> { co_return std::vector<OrderedJson>{}; });
-    }};
+namespace {
+
+class NoRefusedUploads final : public UploadErrorRepository {
+ public:
+  QCoro::Task<std::vector<OrderedJson>> newest() override { co_return std::vector<OrderedJson>{}; }
+};
+
+}  // namespace
+
+const Provider<UploadErrorRepository> uploadErrorRepositoryProvider{
+    "uploadErrorRepositoryProvider",
+    [](ProviderContainer&) -> std::shared_ptr<UploadErrorRepository> { return std::make_shared<NoRefusedUploads>(); }};

@@ -29,6 +29,7 @@
 #include "core/hardware/till_sound.h"
 #include "core/till/till_identity.h"
 #include "features/product_check/data/default_check.h"
+#include "features/sync/data/upload_error_repository.h"
 #include "keelson/json_fields.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/platform/value_notifier.h"
@@ -106,7 +107,7 @@ QCoro::Task<> bindDevices(std::vector<ProviderOverride>& list, std::shared_ptr<L
 // the store and the router's flag starting at that.
 QCoro::Task<> bindGettingStarted(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store);
 
-// The logo sync, the shop code and the refused uploads over the till database.
+// The logo sync, the shop's rows and the refused uploads over the till database.
 void bindDatabaseReaders(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db);
 
 // What the Data tab reads and repairs. The demo's holds no database, so it
@@ -136,13 +137,6 @@ class ClientTillDataSync final : public TillDataSync {
 void bindTillData(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db,
                   std::shared_ptr<TillDataSync> sync);
 
-// The newest refused uploads for a support request, newest first, as
-// UploadErrorRepository::newest gives them.
-using UploadErrorsReader = std::function<QCoro::Task<std::vector<OrderedJson>>()>;
-// The demo has none.
-extern const Provider<UploadErrorsReader> uploadErrorsReaderProvider;
-
-// The shop's code for a till identity (for the crash reports' tags); none
-// when it is not known. The demo knows none.
-using ShopCodeReader = std::function<QCoro::Task<std::optional<QString>>(TillIdentity)>;
-extern const Provider<ShopCodeReader> shopCodeReaderProvider;
+// The uploads the cloud refused, newest first, for a support request. The
+// demo uploads nothing, so none is refused.
+extern const Provider<UploadErrorRepository> uploadErrorRepositoryProvider;

@@ -4,39 +4,58 @@
 
 namespace {
 
+// The signed-in person and the open shift of the session's container.
+class ContainerLockSession final : public LockSession {
+ public:
+  explicit ContainerLockSession(ProviderContainer& container) : _container(container) {}
+
+  [[nodiscard]] std::optional<QString> signedInId() const override {
+    const auto member = _container.read(currentStaffProvider)->value();
+    return member ? std::optional(member->id) : std::nullopt;
+  }
+  [[nodiscard]] std::optional<QString> openShiftId() const override {
+    const auto shift = _container.read(currentShiftProvider)->value();
+    return shift ? std::optional(shift->id) : std::nullopt;
+  }
+  QCoro::Task<void> journal(TillJournalEntry entry) override {
+    auto sales = _container.read(saleRepositoryProvider);
+    co_await sales->logJournal(std::move(entry));
+  }
+  void clearStaff() override { _container.read(currentStaffProvider)->set(std::nullopt); }
+
+ private:
+  ProviderContainer& _container;
+};
+
+// The payment, wastage and stored card payment have no session value yet:
+// none of them can be in progress. The open sale stays in the basket's store
+// as it is; nothing more is noted of it yet.
+class WorkNotTrackedYet final : public WorkInProgress, public IdleSale {
+ public:
+  [[nodiscard]] bool paymentBusy() const override { return false; }
+  [[nodiscard]] bool wastageOn() const override { return false; }
+  QCoro::Task<bool> cardPaymentPending() override { co_return false; }
+  void noteIdle() override {}
+};
+
+// It holds nothing, so one serves every session.
+WorkNotTrackedYet& workNotTrackedYet() {
+  static WorkNotTrackedYet work;
+  return work;
+}
+
+const Provider<LockSession> lockSessionProvider{
+    "lockSessionProvider",
+    [](ProviderContainer& ref) -> std::shared_ptr<LockSession> { return std::make_shared<ContainerLockSession>(ref); }};
+
 LockSafety sessionSafety(ProviderContainer& container) {
-  LockSafety safety;
-  safety.someoneSignedIn = [&container] { return container.read(currentStaffProvider)->value().has_value(); };
-  safety.shiftOpen = [&container] { return container.read(currentShiftProvider)->value().has_value(); };
-  // The payment, wastage and stored card payment have no session value yet:
-  // none of them can be in progress.
-  safety.paymentBusy = [] { return false; };
-  safety.wastageOn = [] { return false; };
-  safety.openDialogs = [&container] { return container.read(openDialogsProvider)->count(); };
-  safety.cardPaymentPending = []() -> QCoro::Task<bool> { co_return false; };
-  return safety;
+  return LockSafety{*container.read(lockSessionProvider), workNotTrackedYet(), *container.read(openDialogsProvider)};
 }
 
 }  // namespace
 
 SignOutSteps sessionSignOut(ProviderContainer& container) {
-  SignOutSteps steps;
-  steps.signedInId = [&container]() -> std::optional<QString> {
-    const auto member = container.read(currentStaffProvider)->value();
-    return member ? std::optional(member->id) : std::nullopt;
-  };
-  steps.openShiftId = [&container]() -> std::optional<QString> {
-    const auto shift = container.read(currentShiftProvider)->value();
-    return shift ? std::optional(shift->id) : std::nullopt;
-  };
-  steps.journal = [&container](TillJournalEntry entry) -> QCoro::Task<void> {
-    auto sales = container.read(saleRepositoryProvider);
-    co_await sales->logJournal(std::move(entry));
-  };
-  // The open sale stays in the basket's store as it is; nothing more is noted of it yet.
-  steps.noteIdle = [] {};
-  steps.clearStaff = [&container] { container.read(currentStaffProvider)->set(std::nullopt); };
-  return steps;
+  return SignOutSteps{*container.read(lockSessionProvider), workNotTrackedYet()};
 }
 
 const Provider<OpenDialogs> openDialogsProvider{"openDialogsProvider",

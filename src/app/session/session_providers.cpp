@@ -173,19 +173,31 @@ const Provider<FlagHolder> zDueProvider{
       return due;
     }};
 
-const Provider<UpdateHours> updateHoursProvider{
-    "updateHoursProvider", [](ProviderContainer&) {
-      return std::make_shared<UpdateHours>([](QString, QString) -> QCoro::Task<OpeningHoursTexts> { co_return {}; });
-    }};
+namespace {
+
+// The demo shop has no rows of its own: no code, no settings row and no
+// opening hours.
+class DemoShopRows final : public ShopRepository {
+ public:
+  QCoro::Task<std::optional<QString>> shopCode(QString) override { co_return std::nullopt; }
+  QCoro::Task<TillSettings> shopSettings(QString) override { co_return TillSettings::fromRow(std::nullopt); }
+  QCoro::Task<OpeningHoursTexts> openingHours(QString, QString) override { co_return OpeningHoursTexts{}; }
+};
+
+}  // namespace
+
+const Provider<ShopRepository> shopRepositoryProvider{
+    "shopRepositoryProvider",
+    [](ProviderContainer&) -> std::shared_ptr<ShopRepository> { return std::make_shared<DemoShopRows>(); }};
 
 namespace {
 
 // The shop date of `now` as "2025-03-07".
 QString shopDateText(Instant now) { return shopTime(now).date().toString(Qt::ISODate); }
 
-QCoro::Task<std::optional<int>> closeMinuteOf(UpdateHours hours, QString siteId, QString date) {
+QCoro::Task<std::optional<int>> closeMinuteOf(std::shared_ptr<ShopRepository> shops, QString siteId, QString date) {
   try {
-    const OpeningHoursTexts texts = co_await hours(siteId, date);
+    const OpeningHoursTexts texts = co_await shops->openingHours(siteId, date);
     const int weekday = QDate::fromString(date, Qt::ISODate).dayOfWeek();
     co_return zCloseMinute(hoursOfDay(texts.special, weekday, texts.weekly));
   } catch (...) {
@@ -200,13 +212,13 @@ const Provider<ValueNotifierOf<std::optional<int>>> zCloseMinuteProvider{
     "zCloseMinuteProvider", [](ProviderContainer& container) {
       auto identity = container.read(tillIdentityProvider);
       auto clock = container.read(tillClockProvider);
-      auto hours = container.read(updateHoursProvider);
+      auto shops = container.read(shopRepositoryProvider);
       auto minute = std::make_shared<ValueNotifierOf<std::optional<int>>>(std::nullopt);
       auto* holder = minute.get();
       // Worked out again only when the shop or the shop date changes, not on
       // every tick; a late answer for an earlier day is dropped.
       auto asked = std::make_shared<std::pair<QString, QString>>();
-      const auto again = [holder, identity = identity.get(), clock = clock.get(), hours, asked] {
+      const auto again = [holder, identity = identity.get(), clock = clock.get(), shops, asked] {
         const QString site = identity->value() ? identity->value()->site.id : QString();
         const QString date = shopDateText(clock->value());
         if (asked->first == site && asked->second == date) return;
@@ -216,7 +228,7 @@ const Provider<ValueNotifierOf<std::optional<int>>> zCloseMinuteProvider{
           return;
         }
         const QPointer<ValueNotifier> guard(holder);
-        QCoro::connect(closeMinuteOf(*hours, site, date), holder,
+        QCoro::connect(closeMinuteOf(shops, site, date), holder,
                        [holder, guard, asked, site, date](std::optional<int> minute) {
                          if (guard && asked->first == site && asked->second == date) setIfChanged(*holder, minute);
                        });

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/data/shop_repository.h"
 #include "core/till/till_identity.h"
 #include "features/auth/domain/staff_member.h"
 #include "features/sale/data/basket_store.h"
@@ -102,10 +103,10 @@ extern const Provider<InstantHolder> tillClockProvider;
 extern const Provider<FlagHolder> zDueLockProvider;
 // The open shift began on an earlier shop day while the Z lock is on.
 extern const Provider<FlagHolder> zDueProvider;
-// The shop's opening-hours texts of a shop and date; none of either by
-// default, the till database's once started.
-using UpdateHours = std::function<QCoro::Task<OpeningHoursTexts>(QString siteId, QString date)>;
-extern const Provider<UpdateHours> updateHoursProvider;
+// The shop's own rows: its code (for the crash reports' tags), its settings
+// and its opening hours. The demo's knows no code and no hours; start-up
+// binds the till database's.
+extern const Provider<ShopRepository> shopRepositoryProvider;
 // The minute of the shop day at which the shop closes today, or none; worked
 // out again when the shop date or the shop changes.
 extern const Provider<ValueNotifierOf<std::optional<int>>> zCloseMinuteProvider;

@@ -421,6 +421,7 @@ StartContext::~StartContext() {
     std::shared_ptr<PosConnector> connector;
     std::shared_ptr<SyncClient> sync;
     std::unique_ptr<StaffSession> staffSession;
+    std::unique_ptr<ApiShiftCloud> shiftCloud;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<TillStore> tillStore;
     std::unique_ptr<TillClock> clock;
@@ -444,6 +445,7 @@ StartContext::~StartContext() {
   left->connector = std::move(connector);
   left->sync = std::move(sync);
   left->staffSession = std::move(staffSession);
+  left->shiftCloud = std::move(shiftCloud);
   left->api = std::move(api);
   left->tillStore = std::move(tillStore);
   left->clock = std::move(clock);
@@ -562,6 +564,7 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
     entry.detail = detail;
     log->add(std::move(entry));
   };
+  c.shiftCloud = std::make_unique<ApiShiftCloud>(*c.api, *c.tillStore);
   // 9, 11. The till database.
   c.database = co_await openPosDatabase(*c.store);
   // 10. A practice database left by an earlier run goes.
@@ -591,7 +594,8 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   // 15. The open shift.
   if (c.startIdentity) {
     const auto identity = c.startIdentity;
-    PowerSyncShiftRepository shifts(c.database.db, [identity] { return identity; });
+    PowerSyncShiftRepository shifts(
+        c.database.db, [identity] { return identity; }, localOnlyShiftCloud());
     c.startShift = co_await shifts.currentShift();
   }
   // 16. The layout in force.
@@ -756,11 +760,6 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                                                         linked.reset();
                                                       });
   });
-  bindMade(list, updateHoursProvider, context, [](ProviderContainer&, StartContext& s) {
-    auto shops = std::make_shared<PowerSyncShopRepository>(s.database.db);
-    return std::make_shared<UpdateHours>(
-        [shops](QString siteId, QString date) { return shops->openingHours(std::move(siteId), std::move(date)); });
-  });
   bindMade(list, initialPosTemplateProvider, context, [](ProviderContainer&, StartContext& s) {
     return std::make_shared<std::optional<PosTemplate>>(s.startLayout);
   });
@@ -851,8 +850,7 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
            });
   bindMade(list, shiftRepositoryProvider, context,
            [](ProviderContainer& ref, StartContext& s) -> std::shared_ptr<ShiftRepository> {
-             return std::make_shared<PowerSyncShiftRepository>(s.database.db, identityOf(ref),
-                                                               apiShiftCloudCalls(*s.api, *s.tillStore));
+             return std::make_shared<PowerSyncShiftRepository>(s.database.db, identityOf(ref), s.shiftCloud->calls());
            });
   bindMade(list, syncStatusProvider, context, [](ProviderContainer&, StartContext& s) {
     return std::make_shared<PowerSyncStatusNotifier>(s.database.db, *s.sync, *s.fallback,

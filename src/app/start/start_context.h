@@ -34,6 +34,7 @@
 #include "features/auth/domain/staff_member.h"
 #include "features/sale/data/online_price_check.h"
 #include "features/sale/data/receipt_link.h"
+#include "features/shift/data/shift_cloud_calls.h"
 #include "features/shift/domain/shift.h"
 #include "features/staff_login/data/staff_session.h"
 #include "features/support/data/api_support_repository.h"
@@ -57,6 +58,8 @@ class StartContext {
   std::unique_ptr<TillStore> tillStore;
   std::shared_ptr<PinLockout> lockout;
   std::unique_ptr<ApiClient> api;
+  // The shift records' calls to the cloud, over the client and the till store.
+  std::unique_ptr<ApiShiftCloud> shiftCloud;
 
   PosDatabase database;
   std::shared_ptr<SyncClient> sync;

@@ -27,16 +27,25 @@ class BrokenStore final : public LocalStore {
   QCoro::Task<> deleteSecret(QString) override { co_return; }
 };
 
-struct Guide {
+// Diagnostics that open when allowed, noting each device they open on.
+struct Diagnostics : GuideDiagnostics {
   bool allowed = true;
   QList<DeviceKind> opened;
+
+  QCoro::Task<bool> allowAdmin() override { co_return allowed; }
+  QCoro::Task<void> showHardwareCheck(DeviceKind kind) override {
+    opened.append(kind);
+    co_return;
+  }
+};
+
+struct Guide : Diagnostics {
   int mainPresses = 0;
-  GettingStartedGuide guide{"Skip for now", [this] { ++mainPresses; },
-                            [this]() -> QCoro::Task<bool> { co_return allowed; },
-                            [this](DeviceKind kind) -> QCoro::Task<void> {
-                              opened.append(kind);
-                              co_return;
-                            }};
+  GettingStartedGuide guide{"Skip for now", *this};
+
+  Guide() {
+    QObject::connect(&guide, &GettingStartedGuide::mainPressed, [this] { ++mainPresses; });
+  }
 
   [[nodiscard]] GuideRow row(DeviceKind kind) const {
     for (const GuideRow& row : guide.rows())
@@ -210,10 +219,9 @@ class TestGettingStarted : public QObject {
     QVERIFY2(harness.load("import QtQuick\nItem { width: 1440; height: 900 }"), qPrintable(harness.errors()));
     auto store = std::make_shared<GettingStartedStore>(std::make_shared<MemoryLocalStore>());
     GettingStarted flag(store, true);
-    auto showing = showGettingStarted(
-        qobject_cast<QQuickItem*>(harness.root()), []() -> QCoro::Task<bool> { co_return true; },
-        [](DeviceKind) -> QCoro::Task<void> { co_return; },
-        [](GettingStartedGuide& guide) { guide.setTill(QString("Corner Shop"), 3); });
+    Diagnostics diagnostics;
+    auto showing = showGettingStarted(qobject_cast<QQuickItem*>(harness.root()), diagnostics,
+                                      [](GettingStartedGuide& guide) { guide.setTill(QString("Corner Shop"), 3); });
     harness.settle();
     QCOMPARE(harness.find("getting-started-done")->property("label").toString(), QString("Done"));
     QCOMPARE(harness.find("getting-started-till")->property("text").toString(), QString("Corner Shop - Till 3"));

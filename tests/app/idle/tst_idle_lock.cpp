@@ -12,12 +12,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // A till with one person signed in, a shift open and nothing in the way.
-struct Till {
+struct Till : LockSession, WorkInProgress, IdleSale {
   FakeClock clock;
   std::optional<QString> signedIn = QString("s1");
   bool shiftOpen = true;
-  bool paymentBusy = false;
-  bool wastageOn = false;
+  bool paymentOn = false;
+  bool wastage = false;
   OpenDialogs dialogs;
   bool cardPending = false;
   bool cardReadFails = false;
@@ -26,36 +26,36 @@ struct Till {
   std::optional<std::chrono::minutes> timeout = 1min;
   QStringList happened;
 
-  LockSafety safety() {
-    return {[this] { return signedIn.has_value(); }, [this] { return shiftOpen; },
-            [this] { return paymentBusy; },          [this] { return wastageOn; },
-            [this] { return dialogs.count(); },      [this] { return readCard(); }};
+  [[nodiscard]] std::optional<QString> signedInId() const override { return signedIn; }
+  [[nodiscard]] std::optional<QString> openShiftId() const override {
+    return shiftOpen ? std::optional<QString>("shift-1") : std::nullopt;
   }
-  QCoro::Task<bool> readCard() {
+  QCoro::Task<void> journal(TillJournalEntry entry) override {
+    if (journalFails) throw std::runtime_error("database locked");
+    happened << QString("journal %1 %2 %3")
+                    .arg(toText(entry.event), entry.staffId.value_or("-"), entry.shiftId.value_or("-"));
+    co_return;
+  }
+  void clearStaff() override {
+    happened << "nobody signed in";
+    signedIn.reset();
+  }
+  [[nodiscard]] bool paymentBusy() const override { return paymentOn; }
+  [[nodiscard]] bool wastageOn() const override { return wastage; }
+  QCoro::Task<bool> cardPaymentPending() override {
     co_await sleepFor(cardReadTakes);
     if (cardReadFails) throw std::runtime_error("device store unreadable");
     co_return cardPending;
   }
-  SignOutSteps steps() {
-    return {[this] { return signedIn; },
-            [this] { return shiftOpen ? std::optional<QString>("shift-1") : std::nullopt; },
-            [this](TillJournalEntry entry) -> QCoro::Task<void> {
-              if (journalFails) throw std::runtime_error("database locked");
-              happened << QString("journal %1 %2 %3")
-                              .arg(toText(entry.event), entry.staffId.value_or("-"), entry.shiftId.value_or("-"));
-              co_return;
-            },
-            [this] { happened << "sale left idle"; },
-            [this] {
-              happened << "nobody signed in";
-              signedIn.reset();
-            }};
-  }
+  void noteIdle() override { happened << "sale left idle"; }
+
+  LockSafety safety() { return {*this, *this, dialogs}; }
+  SignOutSteps steps() { return {*this, *this}; }
 
   IdleLock lock{[this] { return clock.pcNow(); }, [this] { return safeToLock(safety(), true); },
                 [this] { signOutIdle(steps()); }, [this] { return timeout; }};
   RemovedStaffLock removed{[this] { return safeToLock(safety(), false); }, steps()};
-  IdleWatch watch{lock, removed};
+  IdleWatch watch{lock, removed, [] {}};
 
   void pressKey() {
     QObject target;
@@ -103,8 +103,8 @@ class TestIdleLock : public QObject {
     Till till;
     auto set = [&](bool on) {
       if (obstacle == "shift") till.shiftOpen = !on;
-      if (obstacle == "payment") till.paymentBusy = on;
-      if (obstacle == "wastage") till.wastageOn = on;
+      if (obstacle == "payment") till.paymentOn = on;
+      if (obstacle == "wastage") till.wastage = on;
       if (obstacle == "dialog") on ? till.dialogs.dialogPushed() : till.dialogs.dialogPopped();
       if (obstacle == "card") till.cardPending = on;
       if (obstacle == "card read") till.cardReadFails = on;

@@ -1,9 +1,17 @@
 #include "features/sale_screen/session/planned_steps.h"
 
 #include "features/sale_screen/domain/actions/till_action_rules.h"
+#include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/widgets/planned_step.h"
 
+void PlannedSteps::showOn(SaleScreenController* screen) {
+  connect(this, &PlannedSteps::said, screen,
+          [screen](const QString& message, ToastKind kind) { screen->toast(message, kind); });
+}
+
 void PlannedSteps::sayPlanned(const QString& title) { emit said(plannedStepWords(title), kPlannedStepKind); }
+
+// --- The till actions ---
 
 QCoro::Task<bool> PlannedSteps::xCount(bool) {
   sayPlanned(QStringLiteral("X report"));
@@ -47,7 +55,28 @@ QCoro::Task<void> PlannedSteps::contactSupport() {
 
 void PlannedSteps::cashMovement(CashMovementType type) { sayPlanned(labelOf(type)); }
 
-
 void PlannedSteps::wastageSlip() { sayPlanned(QStringLiteral("Wastage slip")); }
 
 void PlannedSteps::cashback() { sayPlanned(QStringLiteral("Cashback")); }
+
+// --- The sale screen's keys and scans ---
+
+QCoro::Task<std::optional<std::int64_t>> PlannedSteps::askWeight(Product, std::optional<std::int64_t>) {
+  sayPlanned(QStringLiteral("Weighed goods"));
+  co_return std::nullopt;
+}
+
+void PlannedSteps::receiptScanned(QString) { sayPlanned(QStringLiteral("Receipt scan")); }
+
+void PlannedSteps::recordWastage() { sayPlanned(QStringLiteral("Wastage")); }
+
+void PlannedSteps::stopWastage() { sayPlanned(QStringLiteral("Wastage")); }
+
+void PlannedSteps::quickCashback() { sayPlanned(QStringLiteral("Cashback")); }
+
+void PlannedSteps::checkProduct(QString, QString, QString, QString) { sayPlanned(QStringLiteral("Product check")); }
+
+QCoro::Task<std::optional<int>> PlannedSteps::sellAgainCount(BasketLine) {
+  sayPlanned(QStringLiteral("Sell again"));
+  co_return std::nullopt;
+}

@@ -1,13 +1,17 @@
-// The steps whose screens are not in this build yet, in one place: each says
-// so in words staff can read ("X report is planned — not in this build yet")
-// instead of doing nothing, and a later change finds every one of them here.
+// The steps whose screens are not in this build yet, in one place: the till
+// actions' and the sale screen's keys and scans alike. Each says so in words
+// staff can read ("X report is planned — not in this build yet") instead of
+// doing nothing, and a later change finds every one of them here.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
+#include "features/sale_screen/presentation/screen/sale_screen_services.h"
 #include "features/sale_screen/session/till_collaborators.h"
 #include "keelson/widgets/toasts.h"
+
+class SaleScreenController;
 
 class PlannedSteps : public QObject,
                      public UnbuiltSteps,
@@ -15,14 +19,23 @@ class PlannedSteps : public QObject,
                      public ProductCheck,
                      public BackOffice,
                      public TrainingMode,
-                     public ContactSupport {
+                     public ContactSupport,
+                     public WeighedGoods,
+                     public ReceiptScans,
+                     public WastageKeys,
+                     public CashbackKey,
+                     public ProductCheckStep {
   Q_OBJECT
 
  public:
   explicit PlannedSteps(QObject* parent = nullptr) : QObject(parent) {}
 
+  // Shows the words over `screen` for as long as it lives.
+  void showOn(SaleScreenController* screen);
+
   void sayPlanned(const QString& title) override;
 
+  // --- The till actions ---
   QCoro::Task<bool> xCount(bool resumed) override;
   QCoro::Task<void> xCountShiftOpen() override;
   QCoro::Task<bool> zCount(bool resumed) override;
@@ -36,6 +49,17 @@ class PlannedSteps : public QObject,
   void cashMovement(CashMovementType type);
   void wastageSlip();
   void cashback();
+
+  // --- The sale screen's keys and scans ---
+  QCoro::Task<std::optional<std::int64_t>> askWeight(Product product,
+                                                     std::optional<std::int64_t> unitPricePence) override;
+  void receiptScanned(QString code) override;
+  void recordWastage() override;
+  void stopWastage() override;
+  void quickCashback() override;
+  void checkProduct(QString approverId, QString productId, QString scannedCode, QString saleNote) override;
+  // How many of a voided line to sell again: none yet.
+  QCoro::Task<std::optional<int>> sellAgainCount(BasketLine line);
 
  signals:
   void said(const QString& message, ToastKind kind);

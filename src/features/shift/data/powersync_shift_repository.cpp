@@ -125,8 +125,8 @@ std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchOpenShift(ShiftListen
 }
 
 QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::cloudOpenShift() {
-  if (!_calls.openShift) co_return std::nullopt;
-  co_return co_await _calls.openShift();
+  CloudOpenShift& cloud = _calls.openShift;
+  co_return co_await cloud.openShift();
 }
 
 QCoro::Task<Shift> PowerSyncShiftRepository::openShift(QString openedBy, std::int64_t floatPence,
@@ -804,8 +804,8 @@ QCoro::Task<int> PowerSyncShiftRepository::otherTillCount() {
 }
 
 QCoro::Task<StoreZStatus> PowerSyncShiftRepository::storeZStatus(std::optional<QString> shiftId) {
-  if (!_calls.storeZStatus) co_return StoreZStatus{};
-  co_return co_await _calls.storeZStatus(std::move(shiftId));
+  StoreZCloud& cloud = _calls.storeZ;
+  co_return co_await cloud.storeZStatus(std::move(shiftId));
 }
 
 QCoro::Task<QList<StoreZTill>> PowerSyncShiftRepository::storeZTills() {
@@ -816,7 +816,8 @@ QCoro::Task<QList<StoreZTill>> PowerSyncShiftRepository::storeZTills() {
 QCoro::Task<StoreZCloseAnswer> PowerSyncShiftRepository::closeStoreZ(std::optional<QString> approvedBy,
                                                                      Instant closedAt, QString closedBy,
                                                                      QList<StoreZClose> tills, QString zShiftId) {
-  if (!_calls.storeZClose || tills.isEmpty()) co_return StoreZCloseAnswer{};
+  if (tills.isEmpty()) co_return StoreZCloseAnswer{};
+  StoreZCloud& cloud = _calls.storeZ;
   nlohmann::ordered_json body = nlohmann::ordered_json::object();
   body["zShiftId"] = zShiftId.toStdString();
   body["closedBy"] = closedBy.toStdString();
@@ -825,7 +826,7 @@ QCoro::Task<StoreZCloseAnswer> PowerSyncShiftRepository::closeStoreZ(std::option
   nlohmann::ordered_json counts = nlohmann::ordered_json::array();
   for (const StoreZClose& close : tills) counts.push_back(close.toJson());
   body["tills"] = counts;
-  co_return co_await _calls.storeZClose(std::move(body));
+  co_return co_await cloud.storeZClose(std::move(body));
 }
 
 std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchClosedByStoreZ(
@@ -869,7 +870,7 @@ QCoro::Task<void> PowerSyncShiftRepository::recordClosedByStoreZ(Shift shift, Cl
 
 // --- Reasons, tenders, suppliers and settings (read by the shift lists) ---
 
-ShiftLists PowerSyncShiftRepository::lists() const { return ShiftLists(_db, _identity, _calls.newSupplier); }
+ShiftLists PowerSyncShiftRepository::lists() const { return ShiftLists(_db, _identity, _calls.suppliers); }
 
 std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchReasons(ReasonKind kind,
                                                                    ShiftListener<QList<CashReason>> onList,

@@ -22,8 +22,8 @@ class PowerSyncShiftRepository final : public ShiftRepository {
  public:
   using IdentityReader = std::function<std::optional<TillIdentity>()>;
 
-  // The identity is read afresh at every call.
-  PowerSyncShiftRepository(std::shared_ptr<SyncDatabase> db, IdentityReader identity, ShiftCloudCalls calls = {});
+  // The identity is read afresh at every call; the calls outlive the records.
+  PowerSyncShiftRepository(std::shared_ptr<SyncDatabase> db, IdentityReader identity, ShiftCloudCalls calls);
 
   // Operations that need the till fail with StateError "This till is not
   // enrolled" without an identity; currentShift and watchOpenShift answer none.

@@ -2,10 +2,11 @@
 
 #include <QUrlQuery>
 
+#include "core/bounded_step.h"
 #include "core/till/till_store.h"
-#include "features/shift/data/shift_lists.h"
 #include "keelson/api/api_client.h"
 #include "keelson/api/api_exception.h"
+#include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/json_fields.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 const QString kOpenShiftPath = QStringLiteral("/tills/me/open-shift");
 const QString kStoreZPath = QStringLiteral("/tills/me/store-z");
+constexpr Millis kNewSupplierLimit{2000};
 
 QCoro::Task<std::optional<Shift>> fetchOpenShift(ApiClient& api, TillStore& tills) {
   const std::optional<QString> authorization = co_await tills.authorization();
@@ -47,6 +49,50 @@ QCoro::Task<StoreZCloseAnswer> sendStoreZClose(ApiClient& api, TillStore& tills,
   co_return StoreZCloseAnswer::fromJson(data);
 }
 
+// The cloud could not be reached or failed on its side: the till keeps the supplier.
+bool keptOnTill(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StepTimedOut&) {
+    return true;
+  } catch (const ApiException& api) {
+    return api.isNetwork() || !api.status() || *api.status() >= 500;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The request keeps its own copies of what it uses, since it runs on by
+// itself once the time limit has passed.
+QCoro::Task<nlohmann::ordered_json> postSupplier(ApiClient* api, TillStore* tills, nlohmann::ordered_json body) {
+  const std::optional<QString> authorization = co_await tills->authorization();
+  ApiPostOptions options{.body = std::move(body)};
+  co_return co_await api->post(QStringLiteral("/sync/suppliers"), authorization, std::move(options));
+}
+
+QCoro::Task<std::optional<TillSupplier>> tellNewSupplier(ApiClient* api, TillStore* tills,
+                                                         nlohmann::ordered_json body) {
+  std::exception_ptr failure;
+  try {
+    const nlohmann::ordered_json data =
+        co_await withinLimit(postSupplier(api, tills, std::move(body)), kNewSupplierLimit);
+    co_return TillSupplier::fromJson(data);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!keptOnTill(failure)) std::rethrow_exception(failure);
+  reportError(failure, std::nullopt, QStringLiteral("new supplier, kept on the till"));
+  co_return std::nullopt;
+}
+
+class LocalOnlyShiftCloud final : public CloudOpenShift, public StoreZCloud, public SupplierCloud {
+ public:
+  QCoro::Task<std::optional<Shift>> openShift() override { co_return std::nullopt; }
+  QCoro::Task<StoreZStatus> storeZStatus(std::optional<QString>) override { co_return StoreZStatus{}; }
+  QCoro::Task<StoreZCloseAnswer> storeZClose(nlohmann::ordered_json) override { co_return StoreZCloseAnswer{}; }
+  QCoro::Task<std::optional<TillSupplier>> newSupplier(nlohmann::ordered_json) override { co_return std::nullopt; }
+};
+
 }  // namespace
 
 std::optional<Shift> cloudShiftOf(const nlohmann::ordered_json& data) {
@@ -65,15 +111,24 @@ std::optional<Shift> cloudShiftOf(const nlohmann::ordered_json& data) {
                requiredWhole(*shift, "floatPence"), xDone};
 }
 
-ShiftCloudCalls apiShiftCloudCalls(ApiClient& api, TillStore& tills) {
-  ShiftCloudCalls calls;
-  calls.openShift = [&api, &tills] { return fetchOpenShift(api, tills); };
-  calls.storeZStatus = [&api, &tills](std::optional<QString> shiftId) {
-    return fetchStoreZStatus(api, tills, std::move(shiftId));
-  };
-  calls.storeZClose = [&api, &tills](nlohmann::ordered_json body) {
-    return sendStoreZClose(api, tills, std::move(body));
-  };
-  calls.newSupplier = ShiftLists::newSupplierCall(api, tills);
-  return calls;
+// Each call starts its request at once and keeps its own copies of the
+// client and the store, so a call under way does not need this object.
+QCoro::Task<std::optional<Shift>> ApiShiftCloud::openShift() { return fetchOpenShift(_api, _tills); }
+
+QCoro::Task<StoreZStatus> ApiShiftCloud::storeZStatus(std::optional<QString> shiftId) {
+  return fetchStoreZStatus(_api, _tills, std::move(shiftId));
+}
+
+QCoro::Task<StoreZCloseAnswer> ApiShiftCloud::storeZClose(nlohmann::ordered_json body) {
+  return sendStoreZClose(_api, _tills, std::move(body));
+}
+
+QCoro::Task<std::optional<TillSupplier>> ApiShiftCloud::newSupplier(nlohmann::ordered_json body) {
+  return tellNewSupplier(&_api, &_tills, std::move(body));
+}
+
+ShiftCloudCalls localOnlyShiftCloud() {
+  // It holds nothing, so one serves every till that reaches no cloud.
+  static LocalOnlyShiftCloud cloud;
+  return {cloud, cloud, cloud};
 }

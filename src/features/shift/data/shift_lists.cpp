@@ -3,25 +3,15 @@
 #include <QRegularExpression>
 #include <QVariantList>
 
-#include <chrono>
-
-#include "core/bounded_step.h"
 #include "core/db/connector/sync_log.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/table_row_of.h"
-#include "core/till/till_store.h"
-#include "keelson/api/api_client.h"
-#include "keelson/api/api_exception.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
 
-using namespace std::chrono_literals;
-
 namespace {
-
-constexpr Millis kNewSupplierLimit{2000};
 
 QVariant orNull(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 
@@ -55,52 +45,10 @@ const QString kTillSettingsSql = QStringLiteral(
 
 QVariantList shopTwice(const std::optional<QString>& siteId) { return {orNull(siteId), orNull(siteId)}; }
 
-// The cloud could not be reached or failed on its side: the till keeps the supplier.
-bool keptOnTill(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const StepTimedOut&) {
-    return true;
-  } catch (const ApiException& api) {
-    return api.isNetwork() || !api.status() || *api.status() >= 500;
-  } catch (...) {
-    return false;
-  }
-}
-
-// The request keeps its own copies of what it uses, since it runs on by
-// itself once the time limit has passed.
-QCoro::Task<nlohmann::ordered_json> postSupplier(ApiClient* api, TillStore* tills, nlohmann::ordered_json body) {
-  const std::optional<QString> authorization = co_await tills->authorization();
-  ApiPostOptions options{.body = std::move(body)};
-  co_return co_await api->post(QStringLiteral("/sync/suppliers"), authorization, std::move(options));
-}
-
-QCoro::Task<std::optional<TillSupplier>> tellNewSupplier(ApiClient* api, TillStore* tills,
-                                                         nlohmann::ordered_json body) {
-  std::exception_ptr failure;
-  try {
-    const nlohmann::ordered_json data =
-        co_await withinLimit(postSupplier(api, tills, std::move(body)), kNewSupplierLimit);
-    co_return TillSupplier::fromJson(data);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!keptOnTill(failure)) std::rethrow_exception(failure);
-  reportError(failure, std::nullopt, QStringLiteral("new supplier, kept on the till"));
-  co_return std::nullopt;
-}
-
 }  // namespace
 
-ShiftLists::ShiftLists(std::shared_ptr<SyncDatabase> db, IdentityReader identity, NewSupplierCall newSupplier)
-    : _db(std::move(db)), _identity(std::move(identity)), _newSupplier(std::move(newSupplier)) {}
-
-ShiftLists::NewSupplierCall ShiftLists::newSupplierCall(ApiClient& api, TillStore& tills) {
-  return [api = &api, tills = &tills](nlohmann::ordered_json body) {
-    return tellNewSupplier(api, tills, std::move(body));
-  };
-}
+ShiftLists::ShiftLists(std::shared_ptr<SyncDatabase> db, IdentityReader identity, SupplierCloud& suppliers)
+    : _db(std::move(db)), _identity(std::move(identity)), _suppliers(suppliers) {}
 
 std::optional<QString> ShiftLists::siteId() const {
   const std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;
@@ -213,14 +161,13 @@ QCoro::Task<TillSupplier> ShiftLists::addSupplier(std::optional<QString> approve
   }
 
   const QString id = newId();
-  if (_newSupplier) {
-    nlohmann::ordered_json body{{"id", id.toStdString()},
-                                {"name", cleaned.toStdString()},
-                                {"staffId", staffId.toStdString()},
-                                {"approvedBy", approvedBy ? nlohmann::ordered_json(approvedBy->toStdString())
-                                                          : nlohmann::ordered_json(nullptr)}};
-    if (std::optional<TillSupplier> told = co_await _newSupplier(std::move(body))) co_return *told;
-  }
+  nlohmann::ordered_json body{
+      {"id", id.toStdString()},
+      {"name", cleaned.toStdString()},
+      {"staffId", staffId.toStdString()},
+      {"approvedBy", approvedBy ? nlohmann::ordered_json(approvedBy->toStdString()) : nlohmann::ordered_json(nullptr)}};
+  SupplierCloud& suppliers = _suppliers;
+  if (std::optional<TillSupplier> told = co_await suppliers.newSupplier(std::move(body))) co_return *told;
 
   const TillIdentity identity = enrolledIdentity();
   const QString insertSql = QStringLiteral(

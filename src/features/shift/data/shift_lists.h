@@ -20,6 +20,7 @@
 
 #include "core/db/sync/sql_row.h"
 #include "core/till/till_identity.h"
+#include "features/shift/data/shift_cloud_calls.h"
 #include "features/shift/domain/reason_kind.h"
 #include "keelson/cash/cash_counting.h"
 #include "keelson/cash/cash_reason.h"
@@ -29,25 +30,16 @@
 #include "keelson/cash/voucher_tender.h"
 #include "keelson/pos_template/layout_item.h"
 
-class ApiClient;
 class SqlContext;
 class SyncDatabase;
-class TillStore;
 class WatchedQuery;
 
 class ShiftLists {
  public:
   using IdentityReader = std::function<std::optional<TillIdentity>()>;
-  // Tells the cloud of a new supplier; answers the supplier the cloud keeps,
-  // or none when it could not be told and the till keeps it for upload.
-  using NewSupplierCall = std::function<QCoro::Task<std::optional<TillSupplier>>(nlohmann::ordered_json body)>;
 
-  ShiftLists(std::shared_ptr<SyncDatabase> db, IdentityReader identity, NewSupplierCall newSupplier = {});
-
-  // POST /sync/suppliers with the till's credential, given 2 s. A time-out, a
-  // network failure or a server error (5xx or no status) answers none and is
-  // reported as "new supplier, kept on the till"; other refusals reach the caller.
-  [[nodiscard]] static NewSupplierCall newSupplierCall(ApiClient& api, TillStore& tills);
+  // `suppliers` is told of each new supplier; it outlives the lists.
+  ShiftLists(std::shared_ptr<SyncDatabase> db, IdentityReader identity, SupplierCloud& suppliers);
 
   // Active reasons of the kind: the shop's own, or every shop's and the
   // organisation's when the shop has no reasons of any kind; by sort, then name.
@@ -90,5 +82,5 @@ class ShiftLists {
 
   std::shared_ptr<SyncDatabase> _db;
   IdentityReader _identity;
-  NewSupplierCall _newSupplier;
+  SupplierCloud& _suppliers;
 };

@@ -14,10 +14,11 @@ namespace {
 
 struct TillActionsDb {
   TillFixture till;
-  TillActionsWorld t{std::make_shared<PowerSyncSaleRepository>(
-                         till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }),
-                     std::make_shared<PowerSyncShiftRepository>(
-                         till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); })};
+  TillActionsWorld t{
+      std::make_shared<PowerSyncSaleRepository>(till.db,
+                                                [] { return std::optional<TillIdentity>(sampleTillIdentity()); }),
+      std::make_shared<PowerSyncShiftRepository>(
+          till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }, localOnlyShiftCloud())};
 
   [[nodiscard]] std::vector<SqlRow> rows(const QString& sql, const QVariantList& params = {}) {
     return awaitTask(till.db->getAll(sql, params));

@@ -22,8 +22,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A cloud that keeps every new supplier it is told of, noting what was posted.
+class KeptSupplier final : public SupplierCloud {
+ public:
+  QCoro::Task<std::optional<TillSupplier>> newSupplier(nlohmann::ordered_json body) override {
+    posted = body;
+    co_return TillSupplier{QStringLiteral("cloud-1"), QStringLiteral("Dairy Co")};
+  }
+
+  std::optional<nlohmann::ordered_json> posted;
+};
+
 struct Till : TillFixture {
-  PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }};
+  PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
+                                  localOnlyShiftCloud()};
 
   void exec(const QString& sql, const QVariantList& params = {}) const { awaitTask(db->execute(sql, params)); }
   [[nodiscard]] SqlRows rows(const QString& sql, const QVariantList& params = {}) const {
@@ -209,7 +221,7 @@ class TestPowerSyncShiftRepository : public QObject {
 
   void notEnrolledTillHasNoShiftAndRecordsNothing() {
     Till till;
-    PowerSyncShiftRepository shifts{till.db, [] { return std::optional<TillIdentity>(); }};
+    PowerSyncShiftRepository shifts{till.db, [] { return std::optional<TillIdentity>(); }, localOnlyShiftCloud()};
     QCOMPARE(awaitTask(shifts.currentShift()), std::nullopt);
     std::optional<std::optional<Shift>> watched;
     const auto watch = shifts.watchOpenShift([&](const std::optional<Shift>& shift) { watched = shift; });
@@ -792,14 +804,11 @@ class TestPowerSyncShiftRepository : public QObject {
 
   void aNewSupplierGoesThroughTheGivenCloudCall() {
     TillFixture fixture;
-    std::optional<nlohmann::ordered_json> posted;
-    ShiftCloudCalls calls;
-    calls.newSupplier = [&posted](nlohmann::ordered_json body) -> QCoro::Task<std::optional<TillSupplier>> {
-      posted = body;
-      co_return TillSupplier{QStringLiteral("cloud-1"), QStringLiteral("Dairy Co")};
-    };
+    KeptSupplier cloud;
+    const ShiftCloudCalls local = localOnlyShiftCloud();
     PowerSyncShiftRepository shifts{fixture.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
-                                    calls};
+                                    ShiftCloudCalls{local.openShift, local.storeZ, cloud}};
+    const std::optional<nlohmann::ordered_json>& posted = cloud.posted;
     const TillSupplier added = awaitTask(shifts.addSupplier(std::nullopt, QStringLiteral("  Dairy   Co "), "staff-1"));
     QCOMPARE(added, (TillSupplier{QStringLiteral("cloud-1"), QStringLiteral("Dairy Co")}));
     QVERIFY(posted.has_value());

@@ -18,8 +18,8 @@ namespace {
 
 struct Till : TillFixture {
   explicit Till(TillFixtureOptions options = {}) : TillFixture(std::move(options)) {}
-  PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
-                                  apiShiftCloudCalls(api, till)};
+  ApiShiftCloud cloud{api, till};
+  PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }, cloud.calls()};
 };
 
 TillFixtureOptions notSetUp() {

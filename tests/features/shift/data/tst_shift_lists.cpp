@@ -35,11 +35,13 @@ class ReportedErrors {
 struct Shop {
   explicit Shop(bool withCloud = true, std::optional<TillIdentity> identity = sampleTillIdentity())
       : till(TillFixtureOptions{.identity = identity}),
+        cloud(till.api, till.till),
         lists(
             till.db, [identity] { return identity; },
-            withCloud ? ShiftLists::newSupplierCall(till.api, till.till) : ShiftLists::NewSupplierCall{}) {}
+            withCloud ? static_cast<SupplierCloud&>(cloud) : localOnlyShiftCloud().suppliers) {}
 
   TillFixture till;
+  ApiShiftCloud cloud;
   ShiftRows rows{till.db};
   ShiftLists lists;
 

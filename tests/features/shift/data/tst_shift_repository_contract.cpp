@@ -46,7 +46,7 @@ class Subject {
       _till = std::make_unique<TillFixture>();
       _rows = std::make_unique<ShiftRows>(_till->db);
       shifts = std::make_unique<PowerSyncShiftRepository>(
-          _till->db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); });
+          _till->db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }, localOnlyShiftCloud());
       // The demo shop's paid-out reason, as the shop's reasons table holds it.
       _rows->insert("reasons", {{"id", "po-lottery"},
                                 {"site_id", "s1"},

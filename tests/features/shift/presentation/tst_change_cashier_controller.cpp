@@ -100,7 +100,8 @@ class TestChangeCashierController : public QObject {
   void aFailedSaveIsShownAndTheCountKept() {
     // A hand-over row the database refuses, as a full disk would.
     TillFixture till;
-    PowerSyncShiftRepository shifts{till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }};
+    PowerSyncShiftRepository shifts{till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
+                                    localOnlyShiftCloud()};
     CountSession session{shifts};
     session.current.set(awaitTask(shifts.openShift("staff-0", 10'000)));
     awaitTask(till.db->execute(

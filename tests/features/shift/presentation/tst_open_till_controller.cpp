@@ -31,7 +31,8 @@ struct Demo {
 };
 
 struct Till : TillFixture {
-  PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }};
+  PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
+                                  localOnlyShiftCloud()};
   CountSession session{shifts};
   Till() { session.till = sampleTillIdentity(); }
 
