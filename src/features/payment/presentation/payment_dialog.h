@@ -52,7 +52,6 @@ class PaymentDialogController : public QObject {
   Q_PROPERTY(bool closeShown READ closeShown NOTIFY keysChanged)
   Q_PROPERTY(bool voucherShown READ voucherShown CONSTANT)
   Q_PROPERTY(QString voucherName READ voucherName CONSTANT)
-  Q_PROPERTY(QString currency READ currency CONSTANT)
   // The cash-note keys, each {name, pence, label}, smallest first.
   Q_PROPERTY(QVariantList noteKeys READ noteKeys CONSTANT)
 
