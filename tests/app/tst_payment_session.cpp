@@ -405,14 +405,14 @@ class TestPaymentSession : public QObject {
       ann.role = StaffRole::owner;
       container->read(currentStaffProvider)->set(ann);
     }
-    CardByHandApproval byHand = cardByHandApprovalOf(*container);
-    const std::optional<QString> allowed = awaitTask(byHand.approve());
+    SessionCardByHand byHand(*container);
+    const std::optional<QString> allowed = awaitTask(byHand.approveCardByHand());
     QCOMPARE(allowed.value_or(QString()), allowedBy);
     QCOMPARE(approvals->asked, asked);
     if (!allowed) return;
     auto store = container->read(mockStoreProvider);
     const qsizetype before = store->journal.size();
-    awaitTask(byHand.journal(*allowed, 1250));
+    awaitTask(byHand.journalCardByHand(*allowed, 1250));
     QCOMPARE(store->journal.size(), before + 1);
     const TillJournalEntry& row = store->journal.last();
     QCOMPARE(row.approvedBy, std::optional<QString>(allowedBy));

@@ -2,7 +2,8 @@
 // through the fake card payments service: a paid sale whose write the store
 // refuses holds the till until a retry saves it once; a product without a
 // price is priced on the keypad, and a line waiting for its price is priced
-// before payment; card legs of a refund reach the linked machine or the
+// before payment; the short-change note's cash from the safe and going ahead
+// reach the till's own steps; card legs of a refund reach the linked machine or the
 // backend; after a restart a card payment in flight is finished in the card
 // window and a card taken for part of a sale comes back on that sale.
 #include <QQuickItem>
@@ -15,6 +16,7 @@
 #include "features/sale/session/gated_sale_repository.h"
 #include "keelson/api/api_client.h"
 #include "keelson/storage/memory_local_store.h"
+#include "keelson/widgets/planned_step.h"
 #include "support/fake_card_service.h"
 #include "support/running_till.h"
 
@@ -217,6 +219,46 @@ class TestTillPayments : public QObject {
     // Every line priced: Charge now opens the payment window.
     till.ui->click(QStringLiteral("charge-button"));
     QVERIFY(till.pumpUntil([&] { return shown(till.find("payment-dialog")); }));
+  }
+
+  // The short-change note's ways on reach the till's own steps: cash from the
+  // safe is the float top-up, which says it is planned and leaves the cash
+  // held back; going ahead takes it, as anyone signed in may.
+  void theShortChangeNoteReachesTheTillsSteps_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("paid");
+    QTest::newRow("cash from the safe") << "short-top-up" << plannedStepWords(QStringLiteral("Float top-up")) << false;
+    QTest::newRow("go ahead anyway") << "short-continue" << QString() << true;
+  }
+  void theShortChangeNoteReachesTheTillsSteps() {
+    QFETCH(QString, choice);
+    QFETCH(QString, says);
+    QFETCH(bool, paid);
+    StartPc pc;
+    TillOnShift till(pc, {.signedIn = demoStaff().at(0), .overrides = [](ProviderContainer& c) {
+                            c.overrideWithValue(shortChangeWarningProvider, std::make_shared<bool>(true));
+                          }});
+    QVERIFY(till.show());
+    Shift shift = *till.container->read(currentShiftProvider)->value();
+    shift.floatPence = 100;
+    till.container->read(currentShiftProvider)->set(shift);
+    QCOMPARE(till.basket()->add(till.shop->products.value(QStringLiteral("p4"))), AddOutcome::added);
+    till.ui->click(QStringLiteral("charge-button"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("payment-dialog")); }));
+    till.ui->finishAnimations();
+    till.ui->click(QStringLiteral("note-2000"));
+    till.ui->click(QStringLiteral("pay-cash"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("short-change")); }));
+    auto payment = till.container->read(paymentProvider);
+    QVERIFY(payment->state().shortfall);
+
+    const qsizetype salesBefore = till.shop->sales.size();
+    till.ui->click(choice);
+    QVERIFY(till.pumpUntil(
+        [&] { return paid ? till.shop->sales.size() > salesBefore : shown(till.find("toast-message")); }));
+    if (!says.isEmpty()) QCOMPARE(till.find("toast-message")->property("text").toString(), says);
+    if (!paid) QVERIFY(payment->state().shortfall);
   }
 
   void refundCardLegsReachTheLinkedMachineOrTheBackend_data() {

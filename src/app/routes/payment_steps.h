@@ -1,29 +1,34 @@
-// The payment steps over the sale screen: the payment window and a price a
-// line still waits for, finishing the paid sale (drawer, receipt), a card
-// payment left in flight, cancelled card news and the cashback dialog.
-// Taking cashback onto the sale is not in this build yet and says so.
+// The payment road over the sale screen, wired once for the screen: where its
+// windows open, the keyed-price question it asks for a line, and the
+// session's payment, card windows, receipts and sale records it runs over.
 #pragma once
 
+#include <memory>
+
 #include "app/routes/screen_place.h"
-#include "features/sale_screen/session/till_collaborators.h"
+#include "features/sale_screen/session/payment_road.h"
 
-class PlannedSteps;
+class SessionPaymentWindows;
 
-class ScreenPaymentSteps : public PaymentSteps {
+class ScreenPaymentRoad final : private PaymentRoadPlace, private LinePriceQuestion {
  public:
-  ScreenPaymentSteps(const ScreenPlace& place, PlannedSteps& planned) : _place(place), _planned(planned) {}
+  ScreenPaymentRoad(const ScreenPlace& place, Approvals& approvals, Drawer& drawer, CashMovementSteps& cash,
+                    PlannedSteps& planned);
 
-  QCoro::Task<std::optional<CompletedSale>> paymentWindow(bool keep) override;
-  QCoro::Task<bool> askMissingPrice() override;
-  QCoro::Task<void> finishSale(CompletedSale sale) override;
-  void resetPayment() override;
-  QCoro::Task<bool> resumeCardPayment() override;
-  QCoro::Task<void> showCardNews(AbandonedCard card) override;
-  QCoro::Task<void> toldCardNews(QString reference) override;
-  QCoro::Task<std::optional<std::int64_t>> cashbackDialog(std::int64_t pendingPence, std::int64_t mostPence) override;
-  QCoro::Task<bool> applyCashback(std::int64_t pence) override;
+  [[nodiscard]] PaymentSteps& steps() { return _road; }
 
  private:
+  [[nodiscard]] QQuickItem* over() const override { return _place.over(); }
+  QCoro::Task<> askLinePrice(QString lineId) override;
+
   const ScreenPlace& _place;
-  PlannedSteps& _planned;
+  // Held so that the road's references stay good for as long as the screen.
+  std::shared_ptr<SessionPaymentWindows> _windows;
+  std::shared_ptr<PaymentController> _payment;
+  std::shared_ptr<BasketNotifier> _basket;
+  std::shared_ptr<AbandonedCards> _abandoned;
+  std::shared_ptr<SaleEndedNotifier> _saleEnded;
+  std::shared_ptr<SaleRepository> _sales;
+  std::shared_ptr<ReceiptPrinting> _receipts;
+  PaymentRoad _road;
 };

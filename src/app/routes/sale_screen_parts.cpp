@@ -349,7 +349,7 @@ void SaleScreenParts::buildLayoutBody() {
   };
   const auto payByCardOver = [self, &c]() -> QCoro::Task<> {
     if (!self || !self->_item) co_return;
-    co_await payByCard(self->_item.data(), cardWindowServicesOf(c));
+    co_await payByCardOn(c, self->_item.data());
   };
   // No sale is paid while a line waits for its price: the first one is asked first.
   const auto askPrice = [self, &c, basket]() -> QCoro::Task<bool> {

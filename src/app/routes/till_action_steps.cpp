@@ -12,7 +12,7 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _dialogs(_place),
       _cash(_place, _planned),
       _wastage(_place, _planned),
-      _payment(_place, _planned),
+      _payment(_place, _approvals, _drawer, _cash, _planned),
       _shift(_place),
       _doors(_place, _planned),
       _lines(_place) {}
@@ -26,7 +26,7 @@ TillCollaborators TillActionSteps::collaborators() {
                            .cash = _cash,
                            .wastage = _wastage,
                            .zRules = _shift,
-                           .payment = _payment,
+                           .payment = _payment.steps(),
                            .counts = _planned,
                            .shift = _shift,
                            .doors = _doors,

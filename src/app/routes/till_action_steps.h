@@ -36,7 +36,7 @@ class TillActionSteps {
   SaleDialogs _dialogs;
   ScreenCashSteps _cash;
   ScreenWastageSteps _wastage;
-  ScreenPaymentSteps _payment;
+  ScreenPaymentRoad _payment;
   ScreenShiftSteps _shift;
   ScreenDoorSteps _doors;
   LineEditorMoves _lines;

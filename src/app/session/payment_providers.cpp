@@ -201,52 +201,58 @@ const Provider<PaymentController> paymentProvider{
       return payment;
     }};
 
-CardByHandApproval cardByHandApprovalOf(ProviderContainer& container) {
-  std::weak_ptr<ActionGuard> guard = container.read(actionGuardProvider);
-  std::weak_ptr<SaleRepository> sales = container.read(saleRepositoryProvider);
-  auto staff = container.read(currentStaffProvider);
-  auto shift = container.read(currentShiftProvider);
-  CardByHandApproval byHand;
-  byHand.approve = [guard]() -> QCoro::Task<std::optional<QString>> {
-    auto living = guard.lock();
-    if (!living) co_return std::nullopt;
-    auto approving = living->approveAction(PosAction::cardByHand);
-    const std::optional<StaffMember> approver = co_await std::move(approving);
-    if (!approver) co_return std::nullopt;
-    co_return approver->id;
-  };
-  byHand.journal = [sales, staff, shift](QString approverId, qint64 pence) -> QCoro::Task<> {
-    auto living = sales.lock();
-    if (!living) co_return;
-    const std::optional<StaffMember> member = staff->value();
-    TillJournalEntry entry = TillJournalEntry::approval(labelOf(PosAction::cardByHand), approverId, tillNow(),
-                                                        shiftIdOf(*shift), member ? member->id : QString());
-    if (!member) entry.staffId.reset();
-    entry.amountPence = pence;
-    JournalWriter write = [living](TillJournalEntry written) { return living->logJournal(std::move(written)); };
-    auto writing = logJournalReported(std::move(write), std::move(entry), QStringLiteral("till journal card by hand"));
-    co_await std::move(writing);
-  };
-  return byHand;
+SessionCardByHand::SessionCardByHand(ProviderContainer& container)
+    : _guard(container.read(actionGuardProvider)),
+      _sales(container.read(saleRepositoryProvider)),
+      _staff(container.read(currentStaffProvider)),
+      _shift(container.read(currentShiftProvider)) {}
+
+QCoro::Task<std::optional<QString>> SessionCardByHand::approveCardByHand() {
+  auto living = _guard.lock();
+  if (!living) co_return std::nullopt;
+  auto approving = living->approveAction(PosAction::cardByHand);
+  const std::optional<StaffMember> approver = co_await std::move(approving);
+  if (!approver) co_return std::nullopt;
+  co_return approver->id;
 }
 
-CardWindowServices cardWindowServicesOf(ProviderContainer& container, CardByHandApproval byHand) {
-  // A card is taken by hand only with the step's own permission or a
-  // manager's approval, and the journal names who allowed it.
-  if (!byHand.approve) byHand = cardByHandApprovalOf(container);
-  auto payment = container.read(paymentProvider);
-  std::weak_ptr<TillDevices> devices = container.read(tillDevicesProvider);
-  return CardWindowServices{.payment = payment.get(),
-                            .cardLinkReady = [devices]() -> QCoro::Task<> {
-                              if (auto living = devices.lock()) co_await living->cardLinkReady();
-                            },
-                            .terminal = [devices]() -> std::shared_ptr<CardTerminal> {
-                              auto living = devices.lock();
-                              return living ? living->terminal() : nullptr;
-                            },
-                            .approveCardByHand = std::move(byHand.approve),
-                            .journalCardByHand = std::move(byHand.journal)};
+QCoro::Task<> SessionCardByHand::journalCardByHand(QString approverId, qint64 pence) {
+  auto living = _sales.lock();
+  if (!living) co_return;
+  const std::optional<StaffMember> member = _staff->value();
+  TillJournalEntry entry = TillJournalEntry::approval(labelOf(PosAction::cardByHand), approverId, tillNow(),
+                                                      shiftIdOf(*_shift), member ? member->id : QString());
+  if (!member) entry.staffId.reset();
+  entry.amountPence = pence;
+  JournalWriter write = [living](TillJournalEntry written) { return living->logJournal(std::move(written)); };
+  auto writing = logJournalReported(std::move(write), std::move(entry), QStringLiteral("till journal card by hand"));
+  co_await std::move(writing);
 }
+
+// A card is taken by hand only with the step's own permission or a manager's
+// approval, and the journal names who allowed it.
+SessionPaymentWindows::SessionPaymentWindows(ProviderContainer& container)
+    : _payment(container.read(paymentProvider)),
+      _devices(container.read(tillDevicesProvider)),
+      _reasons(container.read(shiftReasonListsProvider)),
+      _machines(std::make_unique<TillCardMachines>(_devices, container.read(linkedCardMachineProvider))),
+      _byHand(container) {}
+
+CardWindowServices SessionPaymentWindows::cardWindows() {
+  return CardWindowServices{.payment = *_payment, .machines = *_machines, .byHand = _byHand};
+}
+
+bool SessionPaymentWindows::cardActive() const {
+  auto living = _devices.lock();
+  return living && living->cardActive();
+}
+
+VoucherTender SessionPaymentWindows::voucherTender() const { return _reasons->voucherTender(); }
+
+bool SessionPaymentWindows::voucherHidden() const { return _reasons->hiddenTenders().contains(TenderKind::voucher); }
+
+const Provider<SessionPaymentWindows> paymentWindowsProvider{
+    "paymentWindowsProvider", [](ProviderContainer& ref) { return std::make_shared<SessionPaymentWindows>(ref); }};
 
 const Provider<CardRefunds> cardRefundsProvider{
     "cardRefundsProvider", [](ProviderContainer& ref) -> std::shared_ptr<CardRefunds> {
@@ -301,9 +307,16 @@ std::unique_ptr<CardLegRefunder> cardLegRefunderOf(ProviderContainer& container,
                                            std::make_unique<CardMachineLegs>(screen, cardRefundServicesOf(container)));
 }
 
+// Both hold the windows' session side for the whole run, whatever the
+// container does meanwhile.
+QCoro::Task<> payByCardOn(ProviderContainer& container, QQuickItem* screen) {
+  auto windows = container.read(paymentWindowsProvider);
+  auto paying = payByCard(screen, windows->cardWindows());
+  co_await paying;
+}
+
 QCoro::Task<bool> resumeWaitingCard(ProviderContainer& container, QQuickItem* screen) {
-  // Held for the whole run, whatever the container does meanwhile.
-  auto payment = container.read(paymentProvider);
-  auto resuming = resumeCardPayment(screen, cardWindowServicesOf(container));
+  auto windows = container.read(paymentWindowsProvider);
+  auto resuming = resumeCardPayment(screen, windows->cardWindows());
   co_return co_await resuming;
 }

@@ -123,7 +123,7 @@ Item {
                             anchors.right: parent.right
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            text: root.controller.keyedText === "" ? "" : root.controller.currency + root.controller.keyedText
+                            text: root.controller.keyedText
                             textFormat: Text.PlainText
                             font: PosText.mono(PosColor.ink, 30, 700).font
                             color: PosColor.ink
@@ -136,10 +136,10 @@ Item {
 
                         Text {
                             objectName: "pay-left-note"
-                            visible: root.controller.infoKind === "left"
+                            visible: root.controller.leftNoteShown
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width
-                            text: root.controller.infoKind === "left" ? root.controller.infoText : ""
+                            text: root.controller.leftNote
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: PosText.body.font
@@ -147,13 +147,13 @@ Item {
                         }
                         PosAmountRow {
                             objectName: "pay-change"
-                            visible: root.controller.infoKind === "change"
+                            visible: root.controller.changeShown
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width
                             total: true
                             color: PosColor.good
                             label: "Change"
-                            amount: root.controller.infoKind === "change" ? root.controller.infoText : ""
+                            amount: root.controller.changeText
                         }
                     }
 

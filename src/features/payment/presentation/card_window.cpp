@@ -298,7 +298,7 @@ QCoro::Task<> showCardMachineDialog(QQuickItem* over, QPointer<PaymentController
 namespace {
 
 QCoro::Task<> payByHand(QPointer<QQuickItem> screen, CardWindowServices services) {
-  QPointer<PaymentController> payment = services.payment;
+  QPointer<PaymentController> payment(&services.payment);
   auto asking = payment->card();
   co_await asking;
   if (!payment) co_return;
@@ -310,11 +310,8 @@ QCoro::Task<> payByHand(QPointer<QQuickItem> screen, CardWindowServices services
   if (!pence || payment->cardWindowOpen()) co_return;
   CardWindowOpen open(payment);
   // Keying a card by hand needs its own permission, asked before anything is keyed.
-  std::optional<QString> approver;
-  if (services.approveCardByHand) {
-    auto approving = services.approveCardByHand();
-    approver = co_await approving;
-  }
+  auto approving = services.byHand.approveCardByHand();
+  const std::optional<QString> approver = co_await approving;
   if (!payment) co_return;
   if (!approver || !screen) {
     payment->cardNotTaken();
@@ -333,10 +330,8 @@ QCoro::Task<> payByHand(QPointer<QQuickItem> screen, CardWindowServices services
     payment->cardNotTaken();
     co_return;
   }
-  if (services.journalCardByHand) {
-    auto journalling = services.journalCardByHand(*approver, std::min(*pence, payment->left()));
-    co_await journalling;
-  }
+  auto journalling = services.byHand.journalCardByHand(*approver, std::min(*pence, payment->left()));
+  co_await journalling;
   if (!payment) co_return;
   auto taking = payment->cardByHand();
   co_await taking;
@@ -346,16 +341,13 @@ QCoro::Task<> payByHand(QPointer<QQuickItem> screen, CardWindowServices services
 
 QCoro::Task<> payByCard(QQuickItem* over, CardWindowServices services) {
   QPointer<QQuickItem> screen(over);
-  QPointer<PaymentController> payment = services.payment;
-  if (!payment) co_return;
-  if (services.cardLinkReady) {
-    auto ready = services.cardLinkReady();
-    co_await ready;
-  }
+  QPointer<PaymentController> payment(&services.payment);
+  auto ready = services.machines.linkReady();
+  co_await ready;
   if (!screen || !payment) co_return;
-  const std::shared_ptr<CardTerminal> terminal = services.terminal ? services.terminal() : nullptr;
+  const std::shared_ptr<CardTerminal> terminal = services.machines.terminal();
   if (!terminal || !terminal->linked()) {
-    auto byHand = payByHand(screen, std::move(services));
+    auto byHand = payByHand(screen, services);
     co_await byHand;
     co_return;
   }
@@ -367,8 +359,7 @@ QCoro::Task<> payByCard(QQuickItem* over, CardWindowServices services) {
 
 QCoro::Task<bool> resumeCardPayment(QQuickItem* over, CardWindowServices services) {
   QPointer<QQuickItem> screen(over);
-  QPointer<PaymentController> payment = services.payment;
-  if (!payment) co_return false;
+  QPointer<PaymentController> payment(&services.payment);
   auto reading = payment->pendingCard();
   const std::optional<PendingCard> stored = co_await reading;
   if (!payment) co_return false;

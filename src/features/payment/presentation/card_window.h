@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +19,7 @@
 
 #include "features/payment/presentation/card_run_window.h"
 #include "features/payment/session/payment_controller.h"
+#include "features/payment/session/payment_services.h"
 #include "keelson/platform/clock.h"
 
 class QQuickItem;
@@ -118,17 +118,24 @@ class CardByHandQuestion : public QObject {
   std::optional<bool> _answer;
 };
 
-// What the card entry points need besides the payment controller.
-struct CardWindowServices {
-  QPointer<PaymentController> payment;
-  // Completes once the linked card machine is known (or it gave up waiting).
-  std::function<QCoro::Task<>()> cardLinkReady{};
-  std::function<std::shared_ptr<CardTerminal>()> terminal{};
-  // A card keyed by hand needs its own permission: the id of the person who
-  // allows it (the signed-in person or an approver), none when nobody did.
-  std::function<QCoro::Task<std::optional<QString>>()> approveCardByHand{};
+// Keying a card by hand on an unlinked machine needs its own permission,
+// and the journal names who gave it.
+class CardByHandPermission {
+ public:
+  virtual ~CardByHandPermission() = default;
+  // The id of the person who allows it (the signed-in person or an
+  // approver); none when nobody did.
+  virtual QCoro::Task<std::optional<QString>> approveCardByHand() = 0;
   // Writes the journal row of a card keyed by hand, naming who allowed it.
-  std::function<QCoro::Task<>(QString approverId, qint64 pence)> journalCardByHand{};
+  virtual QCoro::Task<> journalCardByHand(QString approverId, qint64 pence) = 0;
+};
+
+// What the card entry points reach: the payment, the till's card machines
+// and the permission for a card keyed by hand.
+struct CardWindowServices {
+  PaymentController& payment;
+  CardMachines& machines;
+  CardByHandPermission& byHand;
 };
 
 // The card pay key and the payment dialog's Card: on the linked machine in the

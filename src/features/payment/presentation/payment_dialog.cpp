@@ -12,16 +12,19 @@
 #include "keelson/widgets/dialog_opening.h"
 
 PaymentDialogController::PaymentDialogController(PaymentDialogServices services, QObject* parent)
-    : QObject(parent), _services(std::move(services)) {
+    : QObject(parent),
+      _services(services),
+      _payment(&services.payment),
+      _voucherName(services.voucher.voucherTender().name),
+      _voucherHidden(services.voucher.voucherHidden()) {
   _shown = shownNow();
-  if (_services.payment)
-    connect(_services.payment, &PaymentController::changed, this, &PaymentDialogController::paymentChanged);
+  connect(_payment, &PaymentController::changed, this, &PaymentDialogController::paymentChanged);
 }
 
 PaymentDialogController::Shown PaymentDialogController::shownNow() const {
   return Shown{
       .tenders = {caption(), leftText(), tenders()},
-      .keyed = {keyedText(), infoKind(), infoText()},
+      .keyed = {keyedText(), leftNote(), changeText()},
       .shortfall = {shortfall(), shortText()},
       .error = {error()},
       .keys = {busy(), cashEnabled(), voucherEnabled(), cardEnabled(), quickEnabled(), cardLabel(), closeShown()}};
@@ -39,10 +42,10 @@ void PaymentDialogController::paymentChanged() {
 
 const PaymentState& PaymentDialogController::state() const {
   static const PaymentState none;
-  return _services.payment ? _services.payment->state() : none;
+  return _payment ? _payment->state() : none;
 }
 
-qint64 PaymentDialogController::left() const { return _services.payment ? _services.payment->left() : 0; }
+qint64 PaymentDialogController::left() const { return _payment ? _payment->left() : 0; }
 
 QString PaymentDialogController::caption() const {
   return state().tenders.isEmpty() ? QStringLiteral("To pay") : QStringLiteral("Left to pay");
@@ -62,7 +65,7 @@ QVariantList PaymentDialogController::tenders() const {
         method = QStringLiteral("Card");
         break;
       case PaymentMethod::voucher:
-        method = _services.voucherName;
+        method = _voucherName;
         break;
     }
     list.append(QVariantMap{{QStringLiteral("label"), method + QStringLiteral(" paid")},
@@ -72,19 +75,28 @@ QVariantList PaymentDialogController::tenders() const {
   return list;
 }
 
-QString PaymentDialogController::keyedText() const { return state().tendered; }
-
-QString PaymentDialogController::infoKind() const {
-  const std::optional<qint64> keyed = state().keyed();
-  if (!keyed) return {};
-  return *keyed < left() ? QStringLiteral("left") : QStringLiteral("change");
+QString PaymentDialogController::keyedText() const {
+  return state().tendered.isEmpty() ? QString() : currency() + state().tendered;
 }
 
-QString PaymentDialogController::infoText() const {
+bool PaymentDialogController::leftNoteShown() const {
   const std::optional<qint64> keyed = state().keyed();
-  if (!keyed) return {};
-  if (*keyed < left()) return formatPence(left() - *keyed) + QStringLiteral(" will be left to pay.");
-  return formatPence(*keyed - left());
+  return keyed && *keyed < left();
+}
+
+QString PaymentDialogController::leftNote() const {
+  if (!leftNoteShown()) return {};
+  return formatPence(left() - *state().keyed()) + QStringLiteral(" will be left to pay.");
+}
+
+bool PaymentDialogController::changeShown() const {
+  const std::optional<qint64> keyed = state().keyed();
+  return keyed && *keyed >= left();
+}
+
+QString PaymentDialogController::changeText() const {
+  if (!changeShown()) return {};
+  return formatPence(*state().keyed() - left());
 }
 
 bool PaymentDialogController::shortfall() const { return state().shortfall.has_value(); }
@@ -111,9 +123,7 @@ bool PaymentDialogController::cashEnabled() const {
 
 bool PaymentDialogController::voucherEnabled() const { return !busy() && state().cashbackPence <= 0 && !shortfall(); }
 
-bool PaymentDialogController::cardEnabled() const {
-  return !busy() && !shortfall() && (!_services.cardActive || _services.cardActive());
-}
+bool PaymentDialogController::cardEnabled() const { return !busy() && !shortfall() && _services.card.cardActive(); }
 
 bool PaymentDialogController::quickEnabled() const { return !busy() && state().cashbackPence <= 0; }
 
@@ -140,44 +150,44 @@ void PaymentDialogController::run(QCoro::Task<> step, const char* what) {
 }
 
 void PaymentDialogController::key(const QString& key) {
-  if (_services.payment) _services.payment->key(key);
+  if (_payment) _payment->key(key);
 }
 
 void PaymentDialogController::backspace() {
-  if (_services.payment) _services.payment->backspace();
+  if (_payment) _payment->backspace();
 }
 
 void PaymentDialogController::note(qint64 pence) {
-  if (quickEnabled() && !shortfall()) _services.payment->addNote(pence);
+  if (_payment && quickEnabled() && !shortfall()) _payment->addNote(pence);
 }
 
 void PaymentDialogController::exact() {
-  if (quickEnabled() && !shortfall()) run(_services.payment->cash(left()), "cash");
+  if (_payment && quickEnabled() && !shortfall()) run(_payment->cash(left()), "cash");
 }
 
 void PaymentDialogController::cash() {
-  if (cashEnabled()) run(_services.payment->cash(), "cash");
+  if (_payment && cashEnabled()) run(_payment->cash(), "cash");
 }
 
 void PaymentDialogController::voucher() {
-  if (voucherEnabled()) run(_services.payment->voucher(), "voucher");
+  if (_payment && voucherEnabled()) run(_payment->voucher(), "voucher");
 }
 
 void PaymentDialogController::remove(int index) {
-  if (!busy() && index >= 0 && index < state().tenders.size() &&
+  if (_payment && !busy() && index >= 0 && index < state().tenders.size() &&
       state().tenders.at(index).method != PaymentMethod::card) {
-    _services.payment->remove(index);
+    _payment->remove(index);
   }
 }
 
 void PaymentDialogController::card() {
-  if (cardEnabled() && _services.payByCard) run(_services.payByCard(), "card payment");
+  if (_payment && cardEnabled()) run(_services.cardPaying.payByCard(), "card payment");
 }
 
 void PaymentDialogController::close() {
   if (_closed || !closeShown()) return;
   // Tenders taken stay with the payment; only the keyed amount goes.
-  if (_services.payment) _services.payment->clear();
+  if (_payment) _payment->clear();
   _closed = true;
   emit closed();
 }
@@ -193,44 +203,37 @@ void PaymentDialogController::topUp() { run(runTopUp(), "float top-up"); }
 
 QCoro::Task<> PaymentDialogController::runTopUp() {
   QPointer<PaymentDialogController> self(this);
-  bool added = false;
-  if (_services.topUpFloat) {
-    auto topping = _services.topUpFloat();
-    added = co_await topping;
-  }
-  if (!added || !self || _closed || !_services.payment) co_return;
-  auto retrying = _services.payment->retryAfterTopUp();
+  auto topping = _services.shortChange.topUpFloat();
+  const bool added = co_await topping;
+  if (!added || !self || _closed || !_payment) co_return;
+  auto retrying = _payment->retryAfterTopUp();
   co_await retrying;
 }
 
 void PaymentDialogController::takeLess() {
-  if (_services.payment) _services.payment->clearShortfall();
+  if (_payment) _payment->clearShortfall();
 }
 
 void PaymentDialogController::goAhead() { run(runGoAhead(), "take cash short"); }
 
 QCoro::Task<> PaymentDialogController::runGoAhead() {
   QPointer<PaymentDialogController> self(this);
-  bool allowed = true;
-  if (_services.allowShortChange) {
-    auto asking = _services.allowShortChange();
-    allowed = co_await asking;
-  }
-  if (!allowed || !self || !_services.payment) co_return;
-  auto taking = _services.payment->takeShort();
+  auto asking = _services.shortChange.allowShortChange();
+  const bool allowed = co_await asking;
+  if (!allowed || !self || !_payment) co_return;
+  auto taking = _payment->takeShort();
   co_await taking;
 }
 
 QCoro::Task<std::optional<CompletedSale>> showPaymentDialog(QQuickItem* over, PaymentDialogServices services,
                                                             bool keep) {
-  QPointer<PaymentController> payment = services.payment;
-  if (!payment) co_return std::nullopt;
+  QPointer<PaymentController> payment(&services.payment);
   if (!keep) {
     const qint64 cashback = payment->state().cashbackPence;
     payment->reset();
     if (cashback > 0) payment->setCashback(cashback);
   }
-  auto* controller = new PaymentDialogController(std::move(services));
+  auto* controller = new PaymentDialogController(services);
   QPointer<PaymentDialogController> alive(controller);
   QPointer<QQuickItem> dialog = openDialogOver(over, QStringLiteral("Vantrel/Payment/presentation/PaymentDialog.qml"),
                                                controller, "the payment window");

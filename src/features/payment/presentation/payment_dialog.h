@@ -11,31 +11,15 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "features/payment/presentation/payment_window_services.h"
 #include "features/payment/session/payment_controller.h"
 #include "features/sale/domain/completed_sale.h"
 
 class QQuickItem;
-
-struct PaymentDialogServices {
-  QPointer<PaymentController> payment;
-  // The card machine can be used.
-  std::function<bool()> cardActive{};
-  // The shop's name for its voucher tender, and whether that tender is hidden.
-  QString voucherName = QStringLiteral("Voucher");
-  bool voucherHidden = false;
-  // The card tender with its own card windows.
-  std::function<QCoro::Task<>()> payByCard{};
-  // "Cash from the safe": approval, the float top-up, the drawer and its
-  // slip; true when money was added to the drawer.
-  std::function<QCoro::Task<bool>()> topUpFloat{};
-  // Whether the signed-in person may take cash short of change.
-  std::function<QCoro::Task<bool>()> allowShortChange{};
-};
 
 class PaymentDialogController : public QObject {
   Q_OBJECT
@@ -46,11 +30,14 @@ class PaymentDialogController : public QObject {
   Q_PROPERTY(QString leftText READ leftText NOTIFY tendersChanged)
   // Each {label, amount, removable}, in the order taken.
   Q_PROPERTY(QVariantList tenders READ tenders NOTIFY tendersChanged)
-  // The cash handed over as keyed, and what it leaves to pay or gives back.
+  // The cash handed over as keyed, with its currency; "" while nothing is keyed.
   Q_PROPERTY(QString keyedText READ keyedText NOTIFY keyedChanged)
-  // "", "left" (what a short amount leaves to pay) or "change".
-  Q_PROPERTY(QString infoKind READ infoKind NOTIFY keyedChanged)
-  Q_PROPERTY(QString infoText READ infoText NOTIFY keyedChanged)
+  // What a keyed amount short of the total leaves to pay, as a sentence.
+  Q_PROPERTY(bool leftNoteShown READ leftNoteShown NOTIFY keyedChanged)
+  Q_PROPERTY(QString leftNote READ leftNote NOTIFY keyedChanged)
+  // The change a keyed amount of the total or more gives back.
+  Q_PROPERTY(bool changeShown READ changeShown NOTIFY keyedChanged)
+  Q_PROPERTY(QString changeText READ changeText NOTIFY keyedChanged)
   // The cash held back because the drawer cannot give its change.
   Q_PROPERTY(bool shortfall READ shortfall NOTIFY shortfallChanged)
   Q_PROPERTY(QString shortText READ shortText NOTIFY shortfallChanged)
@@ -65,7 +52,6 @@ class PaymentDialogController : public QObject {
   Q_PROPERTY(bool closeShown READ closeShown NOTIFY keysChanged)
   Q_PROPERTY(bool voucherShown READ voucherShown CONSTANT)
   Q_PROPERTY(QString voucherName READ voucherName CONSTANT)
-  Q_PROPERTY(QString currency READ currency CONSTANT)
   // The cash-note keys, each {name, pence, label}, smallest first.
   Q_PROPERTY(QVariantList noteKeys READ noteKeys CONSTANT)
 
@@ -76,8 +62,10 @@ class PaymentDialogController : public QObject {
   [[nodiscard]] QString leftText() const;
   [[nodiscard]] QVariantList tenders() const;
   [[nodiscard]] QString keyedText() const;
-  [[nodiscard]] QString infoKind() const;
-  [[nodiscard]] QString infoText() const;
+  [[nodiscard]] bool leftNoteShown() const;
+  [[nodiscard]] QString leftNote() const;
+  [[nodiscard]] bool changeShown() const;
+  [[nodiscard]] QString changeText() const;
   [[nodiscard]] bool shortfall() const;
   [[nodiscard]] QString shortText() const;
   [[nodiscard]] QString error() const;
@@ -86,8 +74,8 @@ class PaymentDialogController : public QObject {
   [[nodiscard]] bool voucherEnabled() const;
   [[nodiscard]] bool cardEnabled() const;
   [[nodiscard]] bool quickEnabled() const;
-  [[nodiscard]] bool voucherShown() const { return !_services.voucherHidden; }
-  [[nodiscard]] QString voucherName() const { return _services.voucherName; }
+  [[nodiscard]] bool voucherShown() const { return !_voucherHidden; }
+  [[nodiscard]] QString voucherName() const { return _voucherName; }
   [[nodiscard]] QString cardLabel() const;
   [[nodiscard]] bool closeShown() const;
   [[nodiscard]] QString currency() const;
@@ -139,6 +127,10 @@ class PaymentDialogController : public QObject {
   void run(QCoro::Task<> step, const char* what);
 
   PaymentDialogServices _services;
+  // Gone once the session's payment is, however long the window lingers.
+  QPointer<PaymentController> _payment;
+  QString _voucherName;
+  bool _voucherHidden = false;
   bool _closed = false;
   std::optional<CompletedSale> _result;
   Shown _shown;

@@ -15,8 +15,7 @@ void ShortChangeQuestion::finish(Choice choice) {
 }
 
 QCoro::Task<> showShortChangeDialog(QQuickItem* over, PaymentDialogServices services) {
-  QPointer<PaymentController> payment = services.payment;
-  if (!payment || !payment->state().shortfall) co_return;
+  if (!services.payment.state().shortfall) co_return;
   // The payment window's own wording and steps, shown on their own.
   auto* steps = new PaymentDialogController(services);
   auto* question = new ShortChangeQuestion(steps->shortText());

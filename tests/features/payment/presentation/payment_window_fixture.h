@@ -9,6 +9,7 @@
 
 #include "features/payment/card_till_fixture.h"
 #include "features/payment/presentation/card_window.h"
+#include "features/payment/presentation/fake_payment_window.h"
 #include "features/payment/presentation/payment_dialog.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -43,28 +44,33 @@ struct PaymentWindowUi {
     ui->click(item);
   }
 
+  // The card tender as the session takes it: in the card windows over the screen.
+  struct ScreenCardPaying final : CardPaying {
+    PaymentWindowUi& on;
+    explicit ScreenCardPaying(PaymentWindowUi& window) : on(window) {}
+    QCoro::Task<> payByCard() override {
+      auto paying = ::payByCard(on.screen(), on.cardWindows());
+      co_await paying;
+    }
+  };
+  FakePaymentWindow window;
+  FakeCardByHand byHand;
+  ScreenCardPaying cardPaying{*this};
+
+  CardWindowServices cardWindows() {
+    return CardWindowServices{.payment = till->payment, .machines = till->seams, .byHand = byHand};
+  }
   PaymentDialogServices services() {
-    return PaymentDialogServices{.payment = &till->payment,
-                                 .cardActive = [] { return true; },
-                                 .voucherName = QStringLiteral("Gift card"),
-                                 .voucherHidden = false,
-                                 .payByCard = [this]() -> QCoro::Task<> {
-                                   auto paying = payByCard(
-                                       screen(), CardWindowServices{.payment = &till->payment,
-                                                                    .cardLinkReady = {},
-                                                                    .terminal = [this] { return till->terminal(); },
-                                                                    .approveCardByHand = {},
-                                                                    .journalCardByHand = {}});
-                                   co_await paying;
-                                 },
-                                 .topUpFloat = {},
-                                 .allowShortChange = {}};
+    return PaymentDialogServices{
+        .payment = till->payment, .card = window, .cardPaying = cardPaying, .voucher = window, .shortChange = window};
   }
   QCoro::Task<std::optional<CompletedSale>> open(bool keep = false) {
     return showPaymentDialog(screen(), services(), keep);
   }
 
   void start() {
+    window = FakePaymentWindow();
+    byHand = FakeCardByHand();
     clock = std::make_unique<FakeClock>();
     ui = std::make_unique<QmlHarness>();
     QVERIFY2(ui->load("import QtQuick\nItem { width: 1440; height: 900 }\n"), qPrintable(ui->errors()));

@@ -12,6 +12,7 @@
 #include "features/payment/presentation/card_window.h"
 #include "features/payment/presentation/card_words.h"
 #include "features/payment/presentation/cashback_question.h"
+#include "features/payment/presentation/fake_payment_window.h"
 #include "keelson/widgets/toasts.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -52,12 +53,9 @@ class TestCardWindowsUi : public QObject {
                               .log = till->log,
                               .cardSound = {}};
   }
+  FakeCardByHand byHand;
   CardWindowServices services() {
-    return CardWindowServices{.payment = &till->payment,
-                              .cardLinkReady = {},
-                              .terminal = [this] { return till->terminal(); },
-                              .approveCardByHand = {},
-                              .journalCardByHand = {}};
+    return CardWindowServices{.payment = till->payment, .machines = till->seams, .byHand = byHand};
   }
 
  private slots:
@@ -66,6 +64,7 @@ class TestCardWindowsUi : public QObject {
     ui = std::make_unique<QmlHarness>();
     QVERIFY2(ui->load(kScreen), qPrintable(ui->errors()));
     till = std::make_unique<CardTill>(*clock);
+    byHand = FakeCardByHand();
   }
   void cleanup() {
     till.reset();
@@ -232,18 +231,10 @@ class TestCardWindowsUi : public QObject {
     QFETCH(bool, taken);
     till->isLinked = false;
     till->sell(1200);
-    int asked = 0;
-    QList<std::pair<QString, qint64>> journal;
-    CardWindowServices with = services();
-    with.approveCardByHand = [&]() -> QCoro::Task<std::optional<QString>> {
-      ++asked;
-      co_return approver;
-    };
-    with.journalCardByHand = [&](QString who, qint64 pence) -> QCoro::Task<> {
-      journal.append({who, pence});
-      co_return;
-    };
-    auto paying = payByCard(screen(), with);
+    byHand.approver = approver;
+    const int& asked = byHand.asked;
+    const QList<std::pair<QString, qint64>>& journal = byHand.journal;
+    auto paying = payByCard(screen(), services());
     ui->settle();
     QCOMPARE(asked, 1);
     if (approver) {

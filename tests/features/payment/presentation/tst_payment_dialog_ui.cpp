@@ -221,15 +221,11 @@ class TestPaymentDialogUi : public QObject, PaymentWindowUi {
     till->sell(750);
     awaitTask(till->payment.cash(2000));
     QVERIFY(till->payment.state().shortfall);
-    int toppedUp = 0;
-    PaymentDialogServices with = services();
-    with.topUpFloat = [&]() -> QCoro::Task<bool> {
-      ++toppedUp;
-      till->drawer = 5000;
-      co_return true;
-    };
-    with.allowShortChange = [allowed]() -> QCoro::Task<bool> { co_return allowed; };
-    auto showing = showShortChangeDialog(screen(), with);
+    window.onTopUp = [this] { till->drawer = 5000; };
+    window.toppedUpAdds = true;
+    window.shortAllowed = allowed;
+    const int& toppedUp = window.toppedUp;
+    auto showing = showShortChangeDialog(screen(), services());
     ui->settle();
     QCOMPARE(text(QStringLiteral("short-change-text")),
              QStringLiteral("The customer needs £12.50 change, but the drawer only has £5.00."));

@@ -22,14 +22,12 @@ bool drawerNeeded(const SaleRecord& sale, const VoucherTender& voucher) {
 
 QCoro::Task<> finishSale(QQuickItem* over, FinishSaleServices services, CompletedSale sale) {
   QPointer<QQuickItem> screen(over);
-  if (services.saleEnded) services.saleEnded->set(sale);
-  const VoucherTender voucher =
-      (services.voucherTender ? services.voucherTender() : std::nullopt).value_or(VoucherTender{});
-  if (drawerNeeded(sale.record, voucher) && services.openDrawer) {
+  services.saleEnded.set(sale);
+  if (drawerNeeded(sale.record, services.voucher.voucherTender())) {
     try {
-      auto opening = services.openDrawer();
+      auto opening = services.drawer.openForSale();
       co_await opening;
-      if (services.saleEnded) services.saleEnded->drawerOpened();
+      services.saleEnded.drawerOpened();
     } catch (...) {
       if (screen) {
         showToast(screen,
@@ -40,17 +38,14 @@ QCoro::Task<> finishSale(QQuickItem* over, FinishSaleServices services, Complete
     }
   }
   try {
-    ReceiptPrint print = ReceiptPrint::never;
-    if (services.receiptPrint) {
-      auto reading = services.receiptPrint();
-      print = co_await reading;
-    }
+    auto reading = services.receipts.receiptPrint();
+    const ReceiptPrint print = co_await reading;
     if (!screen) co_return;
-    if (print == ReceiptPrint::always && services.printReceipt) {
-      auto printing = services.printReceipt(sale.record, true);
+    if (print == ReceiptPrint::always) {
+      auto printing = services.receipts.printReceipt(sale.record, true);
       co_await printing;
     } else if (print == ReceiptPrint::ask) {
-      auto asking = showReceiptAskDialog(screen, services, sale);
+      auto asking = showReceiptAskDialog(screen, services.receipts, sale);
       co_await asking;
     }
   } catch (...) {
@@ -58,8 +53,8 @@ QCoro::Task<> finishSale(QQuickItem* over, FinishSaleServices services, Complete
   }
 }
 
-SaleCompleteQuestion::SaleCompleteQuestion(CompletedSale sale, FinishSaleServices services, QObject* parent)
-    : QObject(parent), _sale(std::move(sale)), _services(std::move(services)) {}
+SaleCompleteQuestion::SaleCompleteQuestion(CompletedSale sale, SaleReceipts& receipts, QObject* parent)
+    : QObject(parent), _sale(std::move(sale)), _receipts(receipts) {}
 
 QString SaleCompleteQuestion::totalText() const { return formatPence(_sale.record.totalPence); }
 
@@ -74,13 +69,13 @@ void SaleCompleteQuestion::print() {
 }
 
 QCoro::Task<> SaleCompleteQuestion::runPrint() {
-  if (_busy || _closed || !_services.printReceipt) co_return;
+  if (_busy || _closed) co_return;
   QPointer<SaleCompleteQuestion> self(this);
   _busy = true;
   emit changed();
   bool printed = false;
   try {
-    auto printing = _services.printReceipt(_sale.record, false);
+    auto printing = _receipts.printReceipt(_sale.record, false);
     printed = co_await printing;
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("print receipt"));
@@ -98,8 +93,8 @@ void SaleCompleteQuestion::dismiss() {
   emit closed();
 }
 
-QCoro::Task<> showReceiptAskDialog(QQuickItem* over, FinishSaleServices services, CompletedSale sale) {
-  auto* question = new SaleCompleteQuestion(std::move(sale), std::move(services));
+QCoro::Task<> showReceiptAskDialog(QQuickItem* over, SaleReceipts& receipts, CompletedSale sale) {
+  auto* question = new SaleCompleteQuestion(std::move(sale), receipts);
   QPointer<QQuickItem> dialog = openDialogOver(
       over, QStringLiteral("Vantrel/SaleOps/presentation/payment/SaleCompleteDialog.qml"), question, "sale complete");
   co_await qCoro(question, &SaleCompleteQuestion::closed);

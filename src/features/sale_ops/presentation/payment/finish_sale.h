@@ -7,11 +7,11 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "features/payment/presentation/payment_window_services.h"
 #include "features/sale/domain/completed_sale.h"
 #include "keelson/cash/voucher_tender.h"
 #include "keelson/receipt/sale_receipt.h"
@@ -19,15 +19,29 @@
 class QQuickItem;
 class SaleEndedNotifier;
 
-struct FinishSaleServices {
-  SaleEndedNotifier* saleEnded = nullptr;
-  // The shop's voucher tender; none while it is not loaded yet.
-  std::function<std::optional<VoucherTender>()> voucherTender{};
-  std::function<QCoro::Task<>()> openDrawer{};
-  std::function<QCoro::Task<ReceiptPrint>()> receiptPrint{};
+// The till's drawer as a paid sale opens it.
+class SaleDrawer {
+ public:
+  virtual ~SaleDrawer() = default;
+  // A failure thrown here tells staff to open the drawer with its key.
+  virtual QCoro::Task<> openForSale() = 0;
+};
+
+// The paid sale's receipt: whether the shop prints it, offers it or not.
+class SaleReceipts {
+ public:
+  virtual ~SaleReceipts() = default;
+  [[nodiscard]] virtual QCoro::Task<ReceiptPrint> receiptPrint() = 0;
   // Prints the sale's receipt (automatic: printed by itself after the sale);
   // false when printing failed (the printing path tells staff why).
-  std::function<QCoro::Task<bool>(SaleRecord sale, bool automatic)> printReceipt{};
+  virtual QCoro::Task<bool> printReceipt(SaleRecord sale, bool automatic) = 0;
+};
+
+struct FinishSaleServices {
+  SaleEndedNotifier& saleEnded;
+  ShopVoucher& voucher;
+  SaleDrawer& drawer;
+  SaleReceipts& receipts;
 };
 
 // The drawer is opened for cash, a card, cashback, or a voucher whose tender opens it.
@@ -45,7 +59,7 @@ class SaleCompleteQuestion : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
  public:
-  SaleCompleteQuestion(CompletedSale sale, FinishSaleServices services, QObject* parent = nullptr);
+  SaleCompleteQuestion(CompletedSale sale, SaleReceipts& receipts, QObject* parent = nullptr);
 
   [[nodiscard]] QString totalText() const;
   // "" when there is no change.
@@ -63,9 +77,9 @@ class SaleCompleteQuestion : public QObject {
 
  private:
   CompletedSale _sale;
-  FinishSaleServices _services;
+  SaleReceipts& _receipts;
   bool _busy = false;
   bool _closed = false;
 };
 
-QCoro::Task<> showReceiptAskDialog(QQuickItem* over, FinishSaleServices services, CompletedSale sale);
+QCoro::Task<> showReceiptAskDialog(QQuickItem* over, SaleReceipts& receipts, CompletedSale sale);

@@ -11,10 +11,8 @@ QCoro::Task<bool> askMissingPrice(BasketNotifier& basket, AskLinePrice askLinePr
   const QString lineId = waiting->id;
   // The screen shows which line is asked.
   basket.select(lineId);
-  if (askLinePrice) {
-    auto asking = askLinePrice(lineId);
-    co_await asking;
-  }
+  auto asking = askLinePrice(lineId);
+  co_await asking;
   co_return true;
 }
 
@@ -23,7 +21,7 @@ QCoro::Task<> payOncePriced(QQuickItem* over, BasketNotifier& basket, AskLinePri
   QPointer<QQuickItem> screen(over);
   auto asking = askMissingPrice(basket, std::move(askLinePrice));
   if (co_await asking) co_return;
-  if (!screen || !pay) co_return;
+  if (!screen) co_return;
   auto paying = pay();
   co_await paying;
 }

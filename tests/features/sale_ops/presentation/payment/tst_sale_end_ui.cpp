@@ -16,6 +16,39 @@
 #include "keelson/receipt/sale_receipt.h"
 #include "support/fake_printer.h"
 
+namespace {
+
+// The printer's drawer kick, and the shop's receipt asked for after the sale
+// and printed at the printer only when staff ask.
+class PrinterSaleEnd final : public SaleDrawer, public SaleReceipts {
+ public:
+  PrinterSaleEnd(CashDrawer& drawer, std::shared_ptr<EscPosPrinter> printer)
+      : _drawer(drawer), _printer(std::move(printer)) {}
+
+  int printed = 0;
+
+  QCoro::Task<> openForSale() override { co_await _drawer.open(); }
+  QCoro::Task<ReceiptPrint> receiptPrint() override { co_return ReceiptPrint::ask; }
+  QCoro::Task<bool> printReceipt(SaleRecord record, bool automatic) override {
+    ++printed;
+    if (automatic) co_return false;
+    ReceiptShop shop;
+    shop.name = QStringLiteral("Corner Shop");
+    // Built apart from the await: GCC 12 destroys a temporary
+    // made inside a co_await expression twice.
+    const ReceiptDesign design{};
+    auto receipt = saleReceipt(record, 1, false, design, shop);
+    co_await _printer->print(std::move(receipt), QStringLiteral("receipt"));
+    co_return true;
+  }
+
+ private:
+  CashDrawer& _drawer;
+  std::shared_ptr<EscPosPrinter> _printer;
+};
+
+}  // namespace
+
 class TestSaleEndUi : public QObject, PaymentWindowUi {
   Q_OBJECT
 
@@ -83,23 +116,9 @@ class TestSaleEndUi : public QObject, PaymentWindowUi {
     tap(QStringLiteral("pay-cash"));
     const std::optional<CompletedSale> sale = awaitTask(paying);
     QVERIFY(sale);
-    int printed = 0;
-    FinishSaleServices finish{.saleEnded = &ended,
-                              .voucherTender = [] { return std::optional<VoucherTender>(); },
-                              .openDrawer = [&]() -> QCoro::Task<> { co_await drawer.open(); },
-                              .receiptPrint = []() -> QCoro::Task<ReceiptPrint> { co_return ReceiptPrint::ask; },
-                              .printReceipt = [&](SaleRecord record, bool automatic) -> QCoro::Task<bool> {
-                                ++printed;
-                                if (automatic) co_return false;
-                                ReceiptShop shop;
-                                shop.name = QStringLiteral("Corner Shop");
-                                // Built apart from the await: GCC 12 destroys a temporary
-                                // made inside a co_await expression twice.
-                                const ReceiptDesign design{};
-                                auto receipt = saleReceipt(record, 1, false, design, shop);
-                                co_await escPos->print(std::move(receipt), QStringLiteral("receipt"));
-                                co_return true;
-                              }};
+    PrinterSaleEnd end(drawer, escPos);
+    const int& printed = end.printed;
+    const FinishSaleServices finish{.saleEnded = ended, .voucher = window, .drawer = end, .receipts = end};
     auto finishing = finishSale(screen(), finish, *sale);
     QTRY_VERIFY(shown(find(QStringLiteral("sale-complete"))));
     QCOMPARE(find(QStringLiteral("sale-complete-total"))->property("value").toString(), QStringLiteral("£7.20"));
