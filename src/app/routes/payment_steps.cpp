@@ -4,6 +4,7 @@
 #include <QQuickItem>
 
 #include "app/routes/screen_controllers.h"
+#include "app/routes/screen_keyed_prices.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
@@ -44,15 +45,8 @@ QCoro::Task<std::optional<CompletedSale>> ScreenPaymentSteps::paymentWindow(bool
 QCoro::Task<bool> ScreenPaymentSteps::askMissingPrice() {
   QQuickItem* item = _place.over();
   if (!item) co_return false;
-  ProviderContainer& c = _place.container();
-  const ScreenPlace* place = &_place;
-  KeyedPriceServices services =
-      keyedPriceServicesOf(c, item, [place](const QString& message) { place->toast(message, ToastKind::warning); });
-  AskLinePrice ask = [services](QString lineId) -> QCoro::Task<> {
-    auto asking = askLinePrice(services, std::move(lineId));
-    co_await asking;
-  };
-  auto asking = ::askMissingPrice(*c.read(basketProvider), std::move(ask));
+  auto prices = ScreenKeyedPrices::make(_place.container(), &_place.screen());
+  auto asking = prices->askMissingPrice(item);
   co_return co_await asking;
 }
 

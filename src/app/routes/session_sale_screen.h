@@ -9,7 +9,6 @@
 #include <QQuickItem>
 
 #include "app/routes/planned_screen_steps.h"
-#include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_screen/presentation/screen/sale_screen_services.h"
 #include "keelson/platform/provider_container.h"
 
@@ -85,8 +84,6 @@ class SessionSaleScreen final : public QObject,
 
  private:
   void _warn(const QString& message);
-  // The keyed-price questions over `over`, warning on the screen.
-  KeyedPriceServices _keyed(QQuickItem* over);
 
   ProviderContainer& _container;
   SaleScreenHost& _host;
