@@ -2,8 +2,9 @@
 // winnings paid out with the sale counting against it, a card payment left
 // in flight by a restart picked up again at the sale screen's start, the
 // drawer's expected cash behind the short-change check, the till's card sound
-// before the machine is asked, and the linked machine's maker in what staff
-// are told of a card payment that could not be confirmed.
+// before the machine is asked (for a payment and for a card leg given back on
+// it), and the linked machine's maker in what staff are told of a card
+// payment that could not be confirmed.
 #include <QTest>
 #include <QTimer>
 
@@ -284,6 +285,37 @@ class TestPaymentSession : public QObject {
     session.service.checks = {jsonReply(200, envelopeOk(Json{{"status", "declined"}}))};
     QVERIFY(session.pumpUntil([&] { return paying.isReady(); }));
     QCOMPARE(session.sound->cardPlays, 1);
+  }
+
+  // A card leg given back on the card machine runs on the session's linked
+  // machine, in the refund window, after the till's card sound.
+  void aCardLegOnTheMachinePlaysTheCardSoundFirst() {
+    CardSession session(QStringLiteral("teya:m1"));
+    QmlHarness ui;
+    QVERIFY2(ui.load("import QtQuick\nItem { width: 1440; height: 900 }\n"), qPrintable(ui.errors()));
+    auto* screen = qobject_cast<QQuickItem*>(ui.root());
+    CardDetails paidBy;
+    paidBy.providerRef = QStringLiteral("P1");
+    CardLeg leg;
+    leg.pence = 1500;
+    leg.payment.card = paidBy;
+    leg.way = CardWay::machine;
+    const std::unique_ptr<CardLegRefunder> legs = cardLegRefunderOf(*session.container, screen);
+    session.service.checks = {jsonReply(200, envelopeOk(Json{{"status", "approved"},
+                                                             {"provider", "teya"},
+                                                             {"providerRef", "R1"},
+                                                             {"cardType", "Visa"},
+                                                             {"cardLast4", "4242"},
+                                                             {"authCode", "A1"}}))};
+    auto refunding = legs->refundLeg(leg, QStringLiteral("Faulty"));
+    QVERIFY(ui.find(QStringLiteral("card-refund-dialog")));
+    QVERIFY(session.pumpUntil([&] { return refunding.isReady(); }));
+    QCOMPARE(session.sound->cardPlays, 1);
+    QCOMPARE(session.sound->startsBeforeSound, 0);
+    QCOMPARE(session.starts(), 1);
+    const std::optional<CardLegDone> done = awaitTask(std::move(refunding));
+    QVERIFY(done);
+    QCOMPARE(done->last4, std::optional<QString>(QStringLiteral("4242")));
   }
 
   // A card payment the service cannot confirm is left off the sale; what

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/routes/screen_controllers.h"
+#include "app/routes/screen_keyed_prices.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/receipt_providers.h"
@@ -39,9 +40,7 @@ ScreenPaymentRoad::ScreenPaymentRoad(const ScreenPlace& place, Approvals& approv
 QCoro::Task<> ScreenPaymentRoad::askLinePrice(QString lineId) {
   QQuickItem* item = _place.over();
   if (!item) co_return;
-  const ScreenPlace* place = &_place;
-  KeyedPriceServices services = keyedPriceServicesOf(
-      _place.container(), item, [place](const QString& message) { place->toast(message, ToastKind::warning); });
-  auto asking = ::askLinePrice(std::move(services), std::move(lineId));
+  auto prices = ScreenKeyedPrices::make(_place.container(), &_place.screen());
+  auto asking = prices->askLinePrice(item, std::move(lineId));
   co_await asking;
 }

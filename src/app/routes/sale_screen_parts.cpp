@@ -11,6 +11,7 @@
 #include "app/quick_keys/quick_key_items.h"
 #include "app/routes/quick_add_parts.h"
 #include "app/routes/screen_controllers.h"
+#include "app/routes/screen_keyed_prices.h"
 #include "app/routes/screen_parts_session.h"
 #include "app/routes/session_sale_screen.h"
 #include "app/routes/till_action_steps.h"
@@ -354,14 +355,8 @@ void SaleScreenParts::buildLayoutBody() {
   // No sale is paid while a line waits for its price: the first one is asked first.
   const auto askPrice = [self, &c, basket]() -> QCoro::Task<bool> {
     if (!self || !self->_item) co_return false;
-    KeyedPriceServices services = keyedPriceServicesOf(c, self->_item.data(), [self](const QString& message) {
-      if (self) self->_screen->toast(message, ToastKind::warning);
-    });
-    AskLinePrice ask = [services](QString lineId) -> QCoro::Task<> {
-      auto asking = askLinePrice(services, std::move(lineId));
-      co_await asking;
-    };
-    auto asking = askMissingPrice(*basket, std::move(ask));
+    auto prices = ScreenKeyedPrices::make(c, self->_screen);
+    auto asking = prices->askMissingPrice(self->_item.data());
     co_return co_await asking;
   };
 
@@ -680,10 +675,8 @@ void SaleScreenParts::buildLineEditor() {
   // A line waiting for its price is priced on the keypad.
   connect(_lines, &LineEditor::linePriceAsked, this, [self](const QString& lineId) {
     if (!self || !self->_item) return;
-    KeyedPriceServices services = keyedPriceServicesOf(self->_container, self->_item.data(), [self](const QString& m) {
-      if (self) self->_screen->toast(m, ToastKind::warning);
-    });
-    runReported(self.data(), askLinePrice(std::move(services), lineId), QStringLiteral("price the line"));
+    auto prices = ScreenKeyedPrices::make(self->_container, self->_screen);
+    runReported(self.data(), prices->askLinePrice(self->_item.data(), lineId), QStringLiteral("price the line"));
   });
 }
 

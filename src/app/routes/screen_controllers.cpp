@@ -7,7 +7,6 @@
 
 #include "app/crash/crash_reporting.h"
 #include "app/getting_started/getting_started_guide.h"
-#include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/routes/session_sale_screen.h"
 #include "app/session/device_providers.h"
@@ -20,7 +19,6 @@
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/session/session_operations.h"
-#include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/open_till_controller.h"
@@ -151,24 +149,6 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
       container.read(shiftRepositoryProvider), container.read(shiftReasonListsProvider));
   QObject::connect(controller, &QObject::destroyed, [keep] {});
   return controller;
-}
-
-KeyedPriceServices keyedPriceServicesOf(ProviderContainer& container, QQuickItem* over,
-                                        std::function<void(const QString&)> warn) {
-  auto staff = container.read(currentStaffProvider);
-  auto guard = container.read(actionGuardProvider);
-  KeyedPriceServices services;
-  services.over = over;
-  services.basket = container.read(basketProvider).get();
-  services.catalogue = container.read(catalogueRepositoryProvider);
-  services.signedIn = [staff] { return staff->value(); };
-  services.approveEnterPrice = [guard]() -> QCoro::Task<bool> {
-    auto approving = guard->approveAction(PosAction::enterPrice);
-    const std::optional<StaffMember> approver = co_await approving;
-    co_return approver.has_value();
-  };
-  services.warn = std::move(warn);
-  return services;
 }
 
 QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent, SaleScreenHost& host) {

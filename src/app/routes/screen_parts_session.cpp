@@ -2,11 +2,10 @@
 
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
-#include "app/routes/screen_controllers.h"
+#include "app/routes/screen_keyed_prices.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
-#include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 
@@ -38,28 +37,21 @@ std::optional<std::int64_t> ScreenPartsSession::keyedPrice() const {
   return isKeyedPrice(keyed) ? ::keyedPrice(keyed) : std::nullopt;
 }
 
-KeyedPriceServices ScreenPartsSession::_keyed() const {
-  const QPointer<SaleScreenController> screen = _screen;
-  return keyedPriceServicesOf(_container, _item.data(), [screen](const QString& message) {
-    if (screen) screen->toast(message, ToastKind::warning);
-  });
-}
-
 QCoro::Task<bool> ScreenPartsSession::mayEnterPrice() {
   // Only someone who may key prices, or whom a manager allows, prices a line.
   if (!_item) co_return false;
-  KeyedPriceServices keyed = _keyed();
-  auto asking = ::mayEnterPrice(keyed);
+  auto prices = ScreenKeyedPrices::make(_container, _screen.data());
+  auto asking = prices->mayEnterPrice();
   co_return co_await asking;
 }
 
 QCoro::Task<> ScreenPartsSession::keepPriceForToday(QString productId, std::int64_t pence) {
   if (!_item) co_return;
-  KeyedPriceServices keyed = _keyed();
+  auto prices = ScreenKeyedPrices::make(_container, _screen.data());
   auto basket = _container.read(basketProvider);
   for (const BasketLinePtr& line : basket->basket()->lines) {
     if (line->product.id != productId) continue;
-    auto keeping = ::keepPriceForToday(keyed, line->product, pence);
+    auto keeping = prices->keepPriceForToday(line->product, pence);
     co_await keeping;
     co_return;
   }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_ops/presentation/left_open/left_open_panel.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "keelson/platform/provider_container.h"
@@ -40,9 +39,6 @@ class ScreenPartsSession final : public LineEditorSession, public LeftOpenSessio
   void queued() override;
 
  private:
-  // The keyed-price questions over the screen item, warning on the screen.
-  [[nodiscard]] KeyedPriceServices _keyed() const;
-
   ProviderContainer& _container;
   QPointer<SaleScreenController> _screen;
   const QPointer<QQuickItem>& _item;

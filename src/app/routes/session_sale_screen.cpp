@@ -2,13 +2,12 @@
 
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
-#include "app/routes/screen_controllers.h"
+#include "app/routes/screen_keyed_prices.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
-#include "features/sale_ops/presentation/keyed_price/enter_price.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/format/shop_time.h"
 
@@ -22,13 +21,6 @@ void SessionSaleScreen::showOn(SaleScreenController* screen) {
 
 void SessionSaleScreen::_warn(const QString& message) {
   if (_screen) _screen->toast(message, ToastKind::warning);
-}
-
-KeyedPriceServices SessionSaleScreen::_keyed(QQuickItem* over) {
-  const QPointer<SessionSaleScreen> self(this);
-  return keyedPriceServicesOf(_container, over, [self](const QString& message) {
-    if (self) self->_warn(message);
-  });
 }
 
 // --- The session ---
@@ -109,8 +101,8 @@ QCoro::Task<> SessionSaleScreen::unknownBarcodeSound() {
 QCoro::Task<std::optional<std::int64_t>> SessionSaleScreen::askPrice(Product product) {
   QQuickItem* item = _host.over();
   if (!item) co_return std::nullopt;
-  KeyedPriceServices services = _keyed(item);
-  auto asking = askNewPrice(std::move(services), std::move(product));
+  auto prices = ScreenKeyedPrices::make(_container, _screen.data());
+  auto asking = prices->askNewPrice(item, std::move(product));
   co_return co_await asking;
 }
 
@@ -119,8 +111,9 @@ QCoro::Task<bool> SessionSaleScreen::mayEnterPrice() {
   if (!_host.asksOverScreen()) co_return true;
   QQuickItem* item = _host.over();
   if (!item) co_return false;
-  KeyedPriceServices services = _keyed(item);
-  co_return co_await ::mayEnterPrice(services);
+  auto prices = ScreenKeyedPrices::make(_container, _screen.data());
+  auto asking = prices->mayEnterPrice();
+  co_return co_await asking;
 }
 
 QCoro::Task<bool> SessionSaleScreen::allowDepartmentSale() {
@@ -146,5 +139,6 @@ void SessionSaleScreen::priceLine(QString lineId, std::int64_t pence) {
   // A price keyed for the line waiting for one is remembered for the rest
   // of the shop day, so the next scan of that barcode is priced by itself.
   if (!_host.asksOverScreen() || !_screen) return;
-  QCoro::connect(keepPriceForToday(_keyed(_host.over()), product, pence), _screen.data(), [] {});
+  auto prices = ScreenKeyedPrices::make(_container, _screen.data());
+  QCoro::connect(prices->keepPriceForToday(product, pence), _screen.data(), [] {});
 }

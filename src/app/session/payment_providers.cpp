@@ -261,35 +261,49 @@ const Provider<CardRefunds> cardRefundsProvider{
       return std::make_shared<CardRefunds>(std::move(api));
     }};
 
-CardRefundServices cardRefundServicesOf(ProviderContainer& container) {
-  std::weak_ptr<TillDevices> devices = container.read(tillDevicesProvider);
-  auto sounds = container.read(tillSoundProvider);
-  return CardRefundServices{.cardLinkReady = [devices]() -> QCoro::Task<> {
-                              if (auto living = devices.lock()) co_await living->cardLinkReady();
-                            },
-                            .terminal = [devices]() -> std::shared_ptr<CardTerminal> {
-                              auto living = devices.lock();
-                              return living ? living->terminal() : nullptr;
-                            },
-                            .pending = container.read(pendingCardStoreProvider),
-                            .abandoned = container.read(abandonedCardsProvider),
-                            .log = container.read(deviceLogProvider),
-                            .cardSound = [sounds] { return sounds->cardProcessing(); }};
-}
-
 namespace {
+
+// What the on-machine refund window runs on: the till's card machines and
+// card sound as its devices hold them, the PC's pending card document, the
+// abandoned card payments and the device log; one for the session, so that
+// it outlives every refund window.
+struct CardRefundSession {
+  explicit CardRefundSession(ProviderContainer& ref)
+      : machines(ref.read(tillDevicesProvider), ref.read(linkedCardMachineProvider)),
+        sound(ref.read(tillSoundProvider)),
+        pending(ref.read(pendingCardStoreProvider)),
+        abandoned(ref.read(abandonedCardsProvider)),
+        log(ref.read(deviceLogProvider)) {}
+
+  [[nodiscard]] CardRefundServices services() {
+    return CardRefundServices{
+        .machines = machines, .sound = sound, .pending = pending, .abandoned = abandoned, .log = log};
+  }
+
+  TillCardMachines machines;
+  TillCardSound sound;
+  std::shared_ptr<PendingCardStore> pending;
+  std::shared_ptr<AbandonedCards> abandoned;
+  std::shared_ptr<DeviceLog> log;
+};
+
+const Provider<CardRefundSession> cardRefundSessionProvider{
+    "cardRefundSessionProvider", [](ProviderContainer& ref) { return std::make_shared<CardRefundSession>(ref); }};
 
 // A card leg given back on the card machine, in the on-machine refund window
 // over the refund window.
 class CardMachineLegs final : public CardLegRefunder {
  public:
-  CardMachineLegs(QQuickItem* screen, CardRefundServices services) : _over(screen), _services(std::move(services)) {}
+  CardMachineLegs(QQuickItem* screen, std::shared_ptr<CardRefundSession> session)
+      : _over(screen), _session(std::move(session)) {}
 
   QCoro::Task<std::optional<CardLegDone>> refundLeg(CardLeg leg, QString) override {
     if (!_over) co_return std::nullopt;
     // The machine is told which card payment the money goes back to.
     const std::optional<QString> refundOf = leg.payment.card ? leg.payment.card->providerRef : std::nullopt;
-    auto refunding = refundOnCardMachine(_over.data(), leg.pence, refundOf, _services);
+    // Held for the whole refund, whatever becomes of these legs meanwhile.
+    const std::shared_ptr<CardRefundSession> session = _session;
+    auto refunding = refundOnCardMachine(_over.data(), leg.pence, refundOf, session->services());
     const std::optional<CardResult> result = co_await refunding;
     if (!result) co_return std::nullopt;
     co_return CardLegDone{.cardType = result->cardType, .last4 = result->cardLast4};
@@ -297,14 +311,15 @@ class CardMachineLegs final : public CardLegRefunder {
 
  private:
   QPointer<QQuickItem> _over;
-  CardRefundServices _services;
+  std::shared_ptr<CardRefundSession> _session;
 };
 
 }  // namespace
 
 std::unique_ptr<CardLegRefunder> cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen) {
-  return std::make_unique<CardLegsThrough>(container.read(cardRefundsProvider),
-                                           std::make_unique<CardMachineLegs>(screen, cardRefundServicesOf(container)));
+  return std::make_unique<CardLegsThrough>(
+      container.read(cardRefundsProvider),
+      std::make_unique<CardMachineLegs>(screen, container.read(cardRefundSessionProvider)));
 }
 
 // Both hold the windows' session side for the whole run, whatever the

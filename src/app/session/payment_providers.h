@@ -80,11 +80,6 @@ extern const Provider<SessionPaymentWindows> paymentWindowsProvider;
 // has no card payments service (the demo).
 extern const Provider<CardRefunds> cardRefundsProvider;
 
-// The on-machine refund window's services over the session's devices, the
-// PC's pending card document, the abandoned card payments and the till's
-// card sound.
-[[nodiscard]] CardRefundServices cardRefundServicesOf(ProviderContainer& container);
-
 // How the refund window gives a card leg back: through the backend when the
 // refund plan says so, otherwise on the linked card machine in the refund
 // window over `screen`.

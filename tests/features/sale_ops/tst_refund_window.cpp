@@ -226,6 +226,41 @@ class TestRefundWindow : public QObject {
     QTRY_COMPARE(boxOf(refund, "tea").value("count").toString(), QStringLiteral("2"));
   }
 
+  // Typing the scan reader held back goes to the box it was typed into: the
+  // window names that box, and the box's text then drives that box's search
+  // only (the product list follows the product box, never the receipt box).
+  void typingGoesBackToTheBoxItWasTypedInto_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("productsListed");
+    QTest::newRow("receipt search") << QStringLiteral("receipt") << false;
+    QTest::newRow("product search") << QStringLiteral("product") << true;
+  }
+  void typingGoesBackToTheBoxItWasTypedInto() {
+    QFETCH(QString, box);
+    QFETCH(bool, productsListed);
+    Window w;
+    Product tea = item(QStringLiteral("tea"), 250);
+    tea.name = QStringLiteral("Tea bags");
+    tea.barcode = QStringLiteral("5000000000011");
+    w.till.world.stock(tea);
+    RefundController refund(w.services(), w.approver, std::nullopt);
+    awaitTask(refund.chooseSubmit(*tea.barcode));
+    QCOMPARE(toString(refund.face()), QStringLiteral("noReceipt"));
+    QSignalSpy moved(&refund, &RefundController::keyBoxChanged);
+    QSignalSpy typed(&refund, &RefundController::typedInto);
+
+    // Held a moment by the reader, then released as typed.
+    QVERIFY(refund.keyDown(box, QStringLiteral("t"), false));
+    w.till.clock.advance(300ms);
+    QTRY_COMPARE(typed.size(), 1);
+    QCOMPARE(toString(refund.keyBox()), box);
+    QCOMPARE(moved.size(), box == QLatin1String("product") ? 1 : 0);
+    refund.keyBoxEdited(QStringLiteral("Tea"));
+    w.till.clock.advance(NoReceiptSearch::kPause);
+    QTRY_COMPARE(refund.productListShown(), productsListed);
+    if (productsListed) QTRY_COMPARE(refund.productRows().size(), 1);
+  }
+
   void aProductScannedIntoTheReceiptSearch() {
     Window w;
     Product tea = item(QStringLiteral("tea"), 250);

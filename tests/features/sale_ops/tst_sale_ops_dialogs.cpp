@@ -380,6 +380,41 @@ class TestSaleOpsDialogs : public QObject {
     QCOMPARE(till.world.shop->returns.size(), 2);
   }
 
+  // Keys typed slowly are held a moment by the scan reader, then land in the
+  // box they were typed into, and that box's search follows them.
+  void typedKeysLandInTheBoxTheyWereTypedInto() {
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    const Product tea = till.world.stock(priced("tea", "Tea bags", 250, "5000000000011"));
+    const StaffMember manager = demoPerson(kManager);
+    FakeRefundTill fake(till, manager);
+    fake.answer = manager;
+    auto refunding = showRefundDialog(till.screen(), fake.services(), manager, std::nullopt);
+    harness.settle();
+    const auto typeSlowly = [&](const QString& keys) {
+      for (const QChar key : keys) {
+        harness.type(QString(key));
+        till.clock.advance(300ms);
+        harness.settle();
+      }
+    };
+    const auto boxText = [&](const char* box) { return harness.find(box)->property("text").toString(); };
+
+    harness.click("refund-search");
+    typeSlowly(QStringLiteral("1-1"));
+    QCOMPARE(boxText("refund-search"), QStringLiteral("1-1"));
+    harness.click("refund-no-receipt");
+    QTRY_VERIFY(shown(harness, "refund-product-search"));
+    harness.click("refund-product-search");
+    typeSlowly(QStringLiteral("Tea"));
+    QCOMPARE(boxText("refund-product-search"), QStringLiteral("Tea"));
+    QCOMPARE(boxText("refund-search"), QStringLiteral("1-1"));
+    till.clock.advance(NoReceiptSearch::kPause);
+    QTRY_VERIFY(shown(harness, QStringLiteral("refund-pick-") + tea.id));
+    harness.click("refund-close");
+    QVERIFY(!awaitTask(refunding));
+  }
+
   void aRefundWithoutAReceiptNeedsAManagersApproval() {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;

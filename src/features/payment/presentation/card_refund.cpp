@@ -162,8 +162,7 @@ void CardRefundWindow::cancel() {
   _cancelling = true;
   _tooLate = false;
   emit stateChanged();
-  std::shared_ptr<CardTerminal> terminal =
-      _terminal ? _terminal : (_services.terminal ? _services.terminal() : nullptr);
+  std::shared_ptr<CardTerminal> terminal = _terminal ? _terminal : _services.machines.terminal();
   if (!terminal) return;
   auto cancelling = [](QPointer<CardRefundWindow> self, std::shared_ptr<CardTerminal> on, QString reference,
                        bool forced) -> QCoro::Task<> {
@@ -187,12 +186,10 @@ void CardRefundWindow::cancel() {
 
 QCoro::Task<> CardRefundWindow::run() {
   QPointer<CardRefundWindow> self(this);
-  if (_services.cardLinkReady) {
-    auto ready = _services.cardLinkReady();
-    co_await ready;
-  }
+  auto ready = _services.machines.linkReady();
+  co_await ready;
   if (!self || _closed) co_return;
-  std::shared_ptr<CardTerminal> terminal = _services.terminal ? _services.terminal() : nullptr;
+  std::shared_ptr<CardTerminal> terminal = _services.machines.terminal();
   if (!terminal || !terminal->linked()) {
     fail(kNotGivenBack,
          QStringLiteral("No card machine is linked to this till. Nothing was given back. Ask a manager."));
@@ -205,7 +202,7 @@ QCoro::Task<> CardRefundWindow::run() {
                          .kind = CardKind::refund,
                          .shiftId = std::nullopt,
                          .refundOf = _refundOf};
-  auto sounding = cardSoundWithin(_services.cardSound, CardPayment::kSoundLimit);
+  auto sounding = cardSoundWithin(_services.sound, CardPayment::kSoundLimit);
   co_await sounding;
   if (!self || _closed) {
     // Nothing was stored yet; a stale document of this refund is not left behind.

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,19 +20,22 @@
 #include "features/payment/data/pending_card_store.h"
 #include "features/payment/presentation/card_run_window.h"
 #include "features/payment/session/card_payment.h"
+#include "features/payment/session/payment_services.h"
 
 class AbandonedCards;
 class DeviceLog;
 class QQuickItem;
 class SeamTimer;
 
+// What the refund runs on: the till's card machines and card sound (each
+// must outlive the window and its run), this PC's pending card document, the
+// abandoned card payments and the device log.
 struct CardRefundServices {
-  std::function<QCoro::Task<>()> cardLinkReady{};
-  std::function<std::shared_ptr<CardTerminal>()> terminal{};
-  std::shared_ptr<PendingCardStore> pending{};
-  std::shared_ptr<AbandonedCards> abandoned{};
-  std::shared_ptr<DeviceLog> log{};
-  std::function<QCoro::Task<>()> cardSound{};
+  CardMachines& machines;
+  CardSound& sound;
+  std::shared_ptr<PendingCardStore> pending;
+  std::shared_ptr<AbandonedCards> abandoned;
+  std::shared_ptr<DeviceLog> log;
 };
 
 // The card refund's window, which runs the refund on the machine itself.

@@ -197,8 +197,7 @@ QCoro::Task<> CardPayment::onMachine(PendingCard card, ChargeStep step, bool res
   }
   _cardReference = card.reference;
   _lastApproved.reset();
-  CardSound* sound = &_services.sound;
-  auto sounding = cardSoundWithin([sound] { return sound->play(); }, kSoundLimit);
+  auto sounding = cardSoundWithin(_services.sound, kSoundLimit);
   co_await std::move(sounding);
   if (!self) co_return;
   {
@@ -303,9 +302,9 @@ struct SoundRaceAwaiter {
   void await_resume() const noexcept {}
 };
 
-QCoro::Task<> playToEnd(std::function<QCoro::Task<>()> sound, std::shared_ptr<SoundRace> race) {
+QCoro::Task<> playToEnd(CardSound& sound, std::shared_ptr<SoundRace> race) {
   try {
-    auto playing = sound();
+    auto playing = sound.play();
     co_await playing;
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("play a till sound"));
@@ -315,8 +314,7 @@ QCoro::Task<> playToEnd(std::function<QCoro::Task<>()> sound, std::shared_ptr<So
 
 }  // namespace
 
-QCoro::Task<> cardSoundWithin(std::function<QCoro::Task<>()> sound, Millis limit) {
-  if (!sound) co_return;
+QCoro::Task<> cardSoundWithin(CardSound& sound, Millis limit) {
   auto race = std::make_shared<SoundRace>();
   const Clock::TimerId timer = clockSeam().schedule(limit, [race] {
     if (race->over) return;
@@ -324,7 +322,7 @@ QCoro::Task<> cardSoundWithin(std::function<QCoro::Task<>()> sound, Millis limit
                 QStringLiteral("play a till sound"));
     race->end();
   });
-  auto playing = playToEnd(std::move(sound), race);
+  auto playing = playToEnd(sound, race);
   SoundRaceAwaiter waiting{race};
   co_await waiting;
   clockSeam().cancel(timer);

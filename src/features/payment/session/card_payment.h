@@ -34,7 +34,7 @@ class SaleRepository;
 
 // Plays the card sound, waiting for it no longer than `limit`; its failures
 // are reported and otherwise ignored.
-QCoro::Task<> cardSoundWithin(std::function<QCoro::Task<>()> sound, Millis limit);
+QCoro::Task<> cardSoundWithin(CardSound& sound, Millis limit);
 // The tender a card taken on the machine stands for.
 [[nodiscard]] Tender tenderOf(const TakenCard& taken);
 // The device-log entry of a card payment whose fate staff told the till.

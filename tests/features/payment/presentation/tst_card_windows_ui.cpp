@@ -46,12 +46,11 @@ class TestCardWindowsUi : public QObject {
     return {};
   }
   CardRefundServices refundServices() {
-    return CardRefundServices{.cardLinkReady = {},
-                              .terminal = [this] { return till->terminal(); },
+    return CardRefundServices{.machines = till->seams,
+                              .sound = till->seams,
                               .pending = till->cards,
                               .abandoned = till->abandoned,
-                              .log = till->log,
-                              .cardSound = {}};
+                              .log = till->log};
   }
   FakeCardByHand byHand;
   CardWindowServices services() {

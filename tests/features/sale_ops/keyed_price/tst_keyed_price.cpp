@@ -24,22 +24,26 @@ Product unpriced() {
   return product;
 }
 
-struct Asked {
+// Who keys the price and the screen's warnings, as the till answers them:
+// the fixture's signed-in person, and an approval the test decides.
+struct Asked final : PriceKeyers, PriceWarnings {
+  explicit Asked(SaleOpsTill& on) : till(on) {}
+  SaleOpsTill& till;
   int approvals = 0;
   bool approve = false;
   QStringList warnings;
+
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return till.sale.context.staff; }
+  QCoro::Task<bool> approveEnterPrice() override {
+    ++approvals;
+    co_return approve;
+  }
+  void warn(const QString& words) override { warnings << words; }
 };
 
 KeyedPriceServices servicesOf(SaleOpsTill& till, Asked& asked) {
-  return KeyedPriceServices{.over = till.screen(),
-                            .basket = &till.sale.notifier,
-                            .catalogue = till.world.catalogue,
-                            .signedIn = [&till] { return till.sale.context.staff; },
-                            .approveEnterPrice = [&asked]() -> QCoro::Task<bool> {
-                              ++asked.approvals;
-                              co_return asked.approve;
-                            },
-                            .warn = [&asked](const QString& words) { asked.warnings << words; }};
+  return KeyedPriceServices{
+      .basket = till.sale.notifier, .catalogue = *till.world.catalogue, .keyers = asked, .warnings = asked};
 }
 
 QString waitingLineId(SaleOpsTill& till) {
@@ -56,13 +60,13 @@ class TestKeyedPrice : public QObject {
   void aKeyedPriceForAnUnpricedLineIsUsedForTheNextScan() {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
-    Asked asked;
+    Asked asked(till);
     const Product jam = till.world.stock(unpriced());
     QCOMPARE(till.sale.notifier.add(jam), AddOutcome::added);
     const QString lineId = waitingLineId(till);
     QVERIFY(!lineId.isEmpty());
 
-    auto asking = askLinePrice(servicesOf(till, asked), lineId);
+    auto asking = askLinePrice(servicesOf(till, asked), till.screen(), lineId);
     harness.settle();
     QVERIFY(dialogController<AmountEntry>(harness));
     QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Enter price"));
@@ -110,14 +114,14 @@ class TestKeyedPrice : public QObject {
     QFETCH(bool, keypadShown);
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
-    Asked asked;
+    Asked asked(till);
     asked.approve = approve;
     const Product jam = till.world.stock(unpriced());
     QCOMPARE(till.sale.notifier.add(jam), AddOutcome::added);
     if (!signedIn) till.sale.context.staff.reset();
     const QString lineId = waitingLineId(till);
 
-    auto asking = askLinePrice(servicesOf(till, asked), lineId);
+    auto asking = askLinePrice(servicesOf(till, asked), till.screen(), lineId);
     harness.settle();
     QCOMPARE(asked.approvals, approvals);
     QCOMPARE(dialogController<AmountEntry>(harness) != nullptr, keypadShown);
@@ -139,14 +143,14 @@ class TestKeyedPrice : public QObject {
   void aPriceThatMakesTheSaleTooBigIsRefused() {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;
-    Asked asked;
+    Asked asked(till);
     Product big = item(QStringLiteral("big"), 9'500'000);
     QCOMPARE(till.sale.notifier.add(till.world.stock(big)), AddOutcome::added);
     const Product jam = till.world.stock(unpriced());
     QCOMPARE(till.sale.notifier.add(jam), AddOutcome::added);
     const QString lineId = waitingLineId(till);
 
-    auto asking = askLinePrice(servicesOf(till, asked), lineId);
+    auto asking = askLinePrice(servicesOf(till, asked), till.screen(), lineId);
     harness.settle();
     // Keyed on the entry itself: taps on one key in a row may read as a double tap.
     AmountEntry* entry = dialogController<AmountEntry>(harness);
@@ -186,7 +190,7 @@ class TestKeyedPrice : public QObject {
     QFETCH(Product, product);
     QFETCH(bool, kept);
     SaleOpsTill till;
-    Asked asked;
+    Asked asked(till);
     awaitTask(keepPriceForToday(servicesOf(till, asked), product, 140));
     QCOMPARE(till.world.shop->dayPrices.contains(product.id), kept);
     if (!kept) return;

@@ -23,16 +23,15 @@ AmountEntry::Options priceKeypad(const Product& product) {
 
 }  // namespace
 
-QCoro::Task<bool> mayEnterPrice(const KeyedPriceServices& services) {
-  if (services.signedIn && services.signedIn()) co_return true;
-  if (!services.approveEnterPrice) co_return false;
-  auto approving = services.approveEnterPrice();
+QCoro::Task<bool> mayEnterPrice(PriceKeyers& keyers) {
+  if (keyers.signedIn()) co_return true;
+  auto approving = keyers.approveEnterPrice();
   co_return co_await approving;
 }
 
-QCoro::Task<std::optional<std::int64_t>> askNewPrice(KeyedPriceServices services, Product product) {
-  QPointer<QQuickItem> screen(services.over);
-  auto checking = mayEnterPrice(services);
+QCoro::Task<std::optional<std::int64_t>> askNewPrice(PriceKeyers& keyers, QQuickItem* over, Product product) {
+  QPointer<QQuickItem> screen(over);
+  auto checking = mayEnterPrice(keyers);
   const bool allowed = co_await checking;
   if (!allowed || !screen) co_return std::nullopt;
   AmountEntry::Options keypad = priceKeypad(product);
@@ -42,30 +41,29 @@ QCoro::Task<std::optional<std::int64_t>> askNewPrice(KeyedPriceServices services
   co_return *pence;
 }
 
-QCoro::Task<> askLinePrice(KeyedPriceServices services, QString lineId) {
-  if (!services.basket) co_return;
-  const BasketLinePtr line = services.basket->basket()->lineById(lineId);
+QCoro::Task<> askLinePrice(KeyedPriceServices services, QQuickItem* over, QString lineId) {
+  const BasketLinePtr line = services.basket.basket()->lineById(lineId);
   if (!line) co_return;
   const Product product = line->product;
-  QPointer<QQuickItem> screen(services.over);
-  auto asking = askNewPrice(services, product);
+  QPointer<QQuickItem> screen(over);
+  auto asking = askNewPrice(services.keyers, over, product);
   const std::optional<std::int64_t> pence = co_await asking;
   if (!pence || !screen) co_return;
-  if (!services.basket->setLinePrice(lineId, *pence)) {
-    if (services.warn) services.warn(kSaleTooBig);
+  if (!services.basket.setLinePrice(lineId, *pence)) {
+    services.warnings.warn(kSaleTooBig);
     co_return;
   }
-  auto keeping = keepPriceForToday(std::move(services), product, *pence);
+  auto keeping = keepPriceForToday(services, product, *pence);
   co_await keeping;
 }
 
 QCoro::Task<> keepPriceForToday(KeyedPriceServices services, Product product, std::int64_t pence) {
-  const std::optional<StaffMember> who = services.signedIn ? services.signedIn() : std::nullopt;
-  if (!who || pence <= 0 || !services.catalogue) co_return;
+  const std::optional<StaffMember> who = services.keyers.signedIn();
+  if (!who || pence <= 0) co_return;
   if (product.pricePence.value_or(0) > 0 || product.departmentItem) co_return;
   if (!product.barcode || product.barcode->trimmed().isEmpty()) co_return;
   try {
-    co_await services.catalogue->rememberDayPrice(product.id, pence, who->id);
+    co_await services.catalogue.rememberDayPrice(product.id, pence, who->id);
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("keep a keyed price for today"));
   }

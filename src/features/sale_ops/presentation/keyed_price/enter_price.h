@@ -7,8 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -20,29 +18,42 @@ class BasketNotifier;
 class CatalogueRepository;
 class QQuickItem;
 
+// Who keys a price: the member of staff signed in does so without asking
+// anyone; with nobody signed in, someone must approve it.
+class PriceKeyers {
+ public:
+  virtual ~PriceKeyers() = default;
+  [[nodiscard]] virtual std::optional<StaffMember> signedIn() const = 0;
+  // Whether someone approves keying a price (the approval of the enter-price
+  // action); false when nobody did.
+  virtual QCoro::Task<bool> approveEnterPrice() = 0;
+};
+
+// The warning toast of the screen the price is keyed on.
+class PriceWarnings {
+ public:
+  virtual ~PriceWarnings() = default;
+  virtual void warn(const QString& message) = 0;
+};
+
+// What the keyed-price questions reach; each must outlive every question.
 struct KeyedPriceServices {
-  // The screen the keypad opens over; the questions stop quietly once it is gone.
-  QQuickItem* over = nullptr;
-  // Must outlive every question.
-  BasketNotifier* basket = nullptr;
-  std::shared_ptr<CatalogueRepository> catalogue{};
-  std::function<std::optional<StaffMember>()> signedIn{};
-  // With nobody signed in: whether someone approves keying a price (the
-  // approval dialog for the enter-price action). None refuses.
-  std::function<QCoro::Task<bool>()> approveEnterPrice{};
-  // The screen's warning toast.
-  std::function<void(const QString&)> warn{};
+  BasketNotifier& basket;
+  CatalogueRepository& catalogue;
+  PriceKeyers& keyers;
+  PriceWarnings& warnings;
 };
 
 inline const QString kSaleTooBig = QStringLiteral("That sale is too big. Take something off, or sell it in two.");
 
 // True at once for a signed-in member of staff; otherwise the approval decides.
-QCoro::Task<bool> mayEnterPrice(const KeyedPriceServices& services);
-// The price keyed for the product in pence (1 to 999,999), or none when not
-// allowed, closed or the screen went.
-QCoro::Task<std::optional<std::int64_t>> askNewPrice(KeyedPriceServices services, Product product);
-// Asks and sets the price of a line waiting for one.
-QCoro::Task<> askLinePrice(KeyedPriceServices services, QString lineId);
+QCoro::Task<bool> mayEnterPrice(PriceKeyers& keyers);
+// The price keyed for the product in pence (1 to 999,999) on the keypad over
+// `over`, or none when not allowed, closed or the screen went.
+QCoro::Task<std::optional<std::int64_t>> askNewPrice(PriceKeyers& keyers, QQuickItem* over, Product product);
+// Asks over `over` and sets the price of a line waiting for one. The questions
+// stop quietly once the screen is gone.
+QCoro::Task<> askLinePrice(KeyedPriceServices services, QQuickItem* over, QString lineId);
 // Keeps the price for the rest of the shop day when someone is signed in, the
 // price is above 0, the product has no price of its own, is no department
 // item and has a barcode. A failure is reported and otherwise ignored.

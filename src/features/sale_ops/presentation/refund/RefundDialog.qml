@@ -12,6 +12,8 @@ Item {
 
     required property RefundController controller
     function open() { sheet.open() }
+    // The search box the keys being read were typed into.
+    function keyField() { return root.controller.keyBox === RefundStates.Product ? productField : searchField }
 
     anchors.fill: parent
 
@@ -23,13 +25,12 @@ Item {
             productField.forceActiveFocus()
         }
         function onTypedInto(box, text) {
-            const field = box === "product" ? productField : searchField
+            const field = root.keyField()
             field.insert(field.cursorPosition, text)
-            if (box === "product") root.controller.productChanged(field.text)
-            else root.controller.setQuery(field.text)
+            root.controller.keyBoxEdited(field.text)
         }
         function onScannedInto(box, code) {
-            const field = box === "product" ? productField : searchField
+            const field = root.keyField()
             field.text = code
             field.cursorPosition = code.length
         }

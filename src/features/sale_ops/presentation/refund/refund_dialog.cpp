@@ -48,12 +48,12 @@ RefundController::RefundController(RefundServices services, StaffMember approver
   connect(&_products, &NoReceiptSearch::changed, this, &RefundController::productsChanged);
   connect(&_products, &NoReceiptSearch::failed, this, &RefundController::_fail);
   connect(&_keys, &ScanKeyFilter::typed, this, [this](const QString& text) {
-    if (!_closed) emit typedInto(_keyBox, text);
+    if (!_closed) emit typedInto(toString(_keyBox), text);
   });
   connect(&_keys, &ScanKeyFilter::scanned, this, [this](const QString& code) {
     if (_closed) return;
-    emit scannedInto(_keyBox, code);
-    if (_keyBox == QLatin1String("product")) {
+    emit scannedInto(toString(_keyBox), code);
+    if (_keyBox == RefundStates::Box::Product) {
       submitProduct(code);
     } else {
       submitSearch(code);
@@ -141,10 +141,23 @@ void RefundController::submitSearch(const QString& text) { auto submitting = cho
 
 bool RefundController::keyDown(const QString& box, const QString& text, bool enter) {
   if (_closed) return false;
-  _keyBox = box;
+  const RefundStates::Box into =
+      box == QLatin1String("product") ? RefundStates::Box::Product : RefundStates::Box::Receipt;
+  if (into != _keyBox) {
+    _keyBox = into;
+    emit keyBoxChanged();
+  }
   std::optional<QString> character;
   if (!text.isEmpty()) character = text;
   return _keys.keyDown(character, enter);
+}
+
+void RefundController::keyBoxEdited(const QString& text) {
+  if (_keyBox == RefundStates::Box::Product) {
+    productChanged(text);
+  } else {
+    setQuery(text);
+  }
 }
 
 QCoro::Task<> RefundController::chooseSubmit(QString text) {

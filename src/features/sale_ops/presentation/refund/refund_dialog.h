@@ -70,6 +70,9 @@ class RefundController : public QObject {
   Q_PROPERTY(bool countOver READ countOver NOTIFY countChanged)
   // The refund limit question, empty when not asked.
   Q_PROPERTY(QString limitMessage READ limitMessage NOTIFY limitChanged)
+  // The search box the keys being read were typed into, where typing held by
+  // the scan reader goes back and a scan shows.
+  Q_PROPERTY(RefundStates::Box keyBox READ keyBox NOTIFY keyBoxChanged)
 
  public:
   static inline const QString kVoided = QStringLiteral("This sale was voided, so there is nothing to refund.");
@@ -109,6 +112,7 @@ class RefundController : public QObject {
   [[nodiscard]] int countShown() const { return _lines.count() ? _lines.count()->shown() : 0; }
   [[nodiscard]] bool countOver() const { return _lines.count() && _lines.count()->over(); }
   [[nodiscard]] QString limitMessage() const { return _limitMessage; }
+  [[nodiscard]] RefundStates::Box keyBox() const { return _keyBox; }
 
   // The money being refunded, the sale-wide discount shared out.
   [[nodiscard]] std::int64_t totalPence() const { return _lines.totalPence(); }
@@ -151,6 +155,9 @@ class RefundController : public QObject {
   // taken and must not reach the box. Typing released later comes back
   // through `typedInto`; a finished scan is submitted from that box.
   Q_INVOKABLE bool keyDown(const QString& box, const QString& text, bool enter);
+  // The key box holds `text` once the typing released into it went in: the
+  // receipt search or the product search follows it.
+  Q_INVOKABLE void keyBoxEdited(const QString& text);
 
   // --- Ending ---
   Q_INVOKABLE void confirm();
@@ -174,6 +181,7 @@ class RefundController : public QObject {
   void productsChanged();
   void countChanged();
   void limitChanged();
+  void keyBoxChanged();
   // The product box should be emptied (a product was added or a repeat dropped).
   void productFieldCleared();
   void limitAnswered(bool yes);
@@ -204,8 +212,7 @@ class RefundController : public QObject {
   bool _busy = false;
   QString _error;
   ScanKeyFilter _keys;
-  // The box the keys being read were typed into.
-  QString _keyBox;
+  RefundStates::Box _keyBox = RefundStates::Box::Receipt;
   DoubleScanGuard _repeats;
   DoubleScanGuard _receiptRepeats;
   QString _limitMessage;

@@ -18,5 +18,6 @@ QString lowerFirst(Enum value) {
 QString toString(Face face) { return lowerFirst(face); }
 QString toString(Search search) { return lowerFirst(search); }
 QString toString(Reasons reasons) { return lowerFirst(reasons); }
+QString toString(Box box) { return lowerFirst(box); }
 
 }  // namespace RefundStates

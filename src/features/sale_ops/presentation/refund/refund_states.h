@@ -1,6 +1,6 @@
 // The states the refund window shows, as the window's QML compares them:
-// which face is up, how the receipt search stands and how a line's reason is
-// asked. (Enumerators are capitalised because QML reaches only those.)
+// which face is up, how the receipt search stands, how a line's reason is
+// asked and which search box the keys being read go to. (Enumerators are capitalised because QML reaches only those.)
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -24,9 +24,14 @@ Q_ENUM_NS(Search)
 enum class Reasons { None, Chips, Typed };
 Q_ENUM_NS(Reasons)
 
+// The receipt search box, or the product search box of a refund without a receipt.
+enum class Box { Receipt, Product };
+Q_ENUM_NS(Box)
+
 // Their names, starting lower case ("noReceipt").
 [[nodiscard]] QString toString(Face face);
 [[nodiscard]] QString toString(Search search);
 [[nodiscard]] QString toString(Reasons reasons);
+[[nodiscard]] QString toString(Box box);
 
 }  // namespace RefundStates
