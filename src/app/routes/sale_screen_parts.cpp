@@ -65,6 +65,7 @@
 #include "features/sale_screen/presentation/screen/z_due_panel.h"
 #include "features/sale_screen/session/closed_by_store_z_watch.h"
 #include "features/sale_screen/session/planned_steps.h"
+#include "features/sale_screen/session/prk_scanner.h"
 #include "features/sale_screen/session/screen_listeners.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "features/shift/presentation/cash_reason_picker.h"
@@ -832,12 +833,8 @@ void SaleScreenParts::buildActions() {
                           .zDue = c.read(zDueStoreProvider)};
   // A loyalty member code, scanned or typed into the customer box, puts the
   // member on the sale at once and has the scheme confirm it.
-  PrkScanSale prkSale;
-  prkSale.member = [basket] { return basket->basket()->member; };
-  prkSale.setMember = [basket](std::optional<PrkMember> member) { basket->setMember(member); };
-  prkSale.paymentTaken = [payment] { return payment->state().tendersTaken(); };
-  prkSale.chime = [sound = c.read(tillSoundProvider)]() -> QCoro::Task<void> { co_await sound->memberChime(); };
-  places.prk = std::make_shared<PrkScanner>(c.read(prkRepositoryProvider), std::move(prkSale));
+  _prkSale = std::make_unique<OpenSalePrkSale>(*basket, *payment, c.read(tillSoundProvider));
+  places.prk = std::make_shared<PrkScanner>(c.read(prkRepositoryProvider), *_prkSale);
 
   _steps = std::make_unique<TillActionSteps>(*this);
   connect(&_steps->planned(), &PlannedSteps::said, this,

@@ -22,6 +22,7 @@ class CustomerSearchBarController;
 class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
+class OpenSalePrkSale;
 class PartsScreenHost;
 class PlannedScreenSteps;
 class ScreenPartsSession;
@@ -137,6 +138,8 @@ class SaleScreenParts : public QObject {
   SaleScreenController* _screen = nullptr;
   std::unique_ptr<TillActionSteps> _steps;
   TillActions* _actions = nullptr;
+  // The open sale as a scanned member code reaches it.
+  std::unique_ptr<OpenSalePrkSale> _prkSale;
   TillActionBarController* _bar = nullptr;
   ProductPages* _pages = nullptr;
   LineEditor* _lines = nullptr;
