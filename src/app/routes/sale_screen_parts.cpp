@@ -182,6 +182,24 @@ class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::S
   QPointer<TillActions> _actions;
 };
 
+// The open shift and the shop's Z rules, as the day's reminders read them.
+class SessionZReminderFacts final : public ZReminderFacts {
+ public:
+  explicit SessionZReminderFacts(ProviderContainer& container)
+      : _shift(container.read(currentShiftProvider)),
+        _closeMinute(container.read(zCloseMinuteProvider)),
+        _everyDay(container.read(zDueLockProvider)) {}
+
+  [[nodiscard]] std::optional<Shift> openShift() const override { return _shift->value(); }
+  [[nodiscard]] std::optional<int> closeMinute() const override { return _closeMinute->value(); }
+  [[nodiscard]] bool zEveryDay() const override { return _everyDay->value(); }
+
+ private:
+  std::shared_ptr<ValueNotifierOf<std::optional<Shift>>> _shift;
+  std::shared_ptr<ValueNotifierOf<std::optional<int>>> _closeMinute;
+  std::shared_ptr<ValueNotifierOf<bool>> _everyDay;
+};
+
 // The sale screen as the session shows it: dialogs open over the attached
 // screen item, and a card payment the till stopped in the middle of is
 // finished once the open sale is back, in the card window over the screen.
@@ -550,27 +568,23 @@ void SaleScreenParts::listen() {
   if (!_item || _listeners) return;
   ProviderContainer& c = _container;
   auto clock = c.read(tillClockProvider);
-  auto shift = c.read(currentShiftProvider);
-  auto closeMinute = c.read(zCloseMinuteProvider);
-  auto everyDay = c.read(zDueLockProvider);
   auto abandoned = c.read(abandonedCardsProvider);
   auto payment = c.read(paymentProvider);
   auto saleEnded = c.read(saleEndedProvider);
   auto basket = c.read(basketProvider);
-  _kept.insert(_kept.end(), {clock, shift, closeMinute, everyDay, abandoned, payment, saleEnded, basket});
-  ScreenSources sources;
-  sources.tillClock = clock.get();
-  sources.shift = [shift] { return shift->value(); };
-  sources.zRules =
-      ZReminderRules{[closeMinute] { return closeMinute->value(); }, [everyDay] { return everyDay->value(); }};
-  sources.cardNews = abandoned.get();
-  sources.payment = payment.get();
-  sources.saleEnded = saleEnded.get();
-  sources.basket = basket.get();
-  sources.closedByStoreZ = &_closedByZ->closed();
+  _kept.insert(_kept.end(), {clock, abandoned, payment, saleEnded, basket});
   watchSafeDrop();
-  sources.safeDrop = _safeDropLevel;
-  _listeners = new ScreenListeners(*_actions, std::move(sources), this);
+  // Read from the first time the screen is shown, and kept for later showings.
+  if (!_zReminderFacts) _zReminderFacts = std::make_unique<SessionZReminderFacts>(c);
+  const ScreenSources sources{.tillClock = *clock,
+                              .zReminders = *_zReminderFacts,
+                              .cardNews = *abandoned,
+                              .payment = *payment,
+                              .saleEnded = *saleEnded,
+                              .basket = *basket,
+                              .closedByStoreZ = _closedByZ->closed(),
+                              .safeDrop = *_safeDropLevel};
+  _listeners = new ScreenListeners(*_actions, sources, this);
   _safeDropLevel->setParent(_listeners);
   connect(_item, &QObject::destroyed, _listeners, &QObject::deleteLater);
   connect(_item, &QObject::destroyed, this, [this] {

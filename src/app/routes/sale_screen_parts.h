@@ -43,6 +43,7 @@ class ZDuePanelController;
 class SafeDropWatch;
 class ZDueFacts;
 class SessionLayoutKeys;
+class SessionZReminderFacts;
 class ZRulesWatch;
 
 class SaleScreenParts : public QObject {
@@ -160,6 +161,7 @@ class SaleScreenParts : public QObject {
   std::unique_ptr<ZDueFacts> _zDueFacts;
   ZDuePanelController* _zDue = nullptr;
   QPointer<ScreenListeners> _listeners;
+  std::unique_ptr<SessionZReminderFacts> _zReminderFacts;
   CustomerSearchBarController* _customerBar = nullptr;
   // Watched only while they are on show: the Z rules while the Z-due panel
   // covers the screen, the safe-drop level while the screen is shown (the
