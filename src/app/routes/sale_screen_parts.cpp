@@ -224,6 +224,35 @@ class PartsScreenHost final : public SaleScreenHost {
   SaleScreenParts& _parts;
 };
 
+// What the customer box reads of the session, and the staff purchase check
+// it opens over the screen.
+class SessionCustomerBox final : public CustomerBoxSession, public StaffBuyerCheck {
+ public:
+  explicit SessionCustomerBox(SaleScreenParts& parts)
+      : _parts(parts),
+        _staff(parts._container.read(currentStaffProvider)),
+        _payment(parts._container.read(paymentProvider)) {}
+
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return _staff->value(); }
+  [[nodiscard]] bool paymentStarted() const override { return _payment->state().tendersTaken(); }
+
+  QCoro::Task<bool> confirmStaffBuyer(StaffMember buyer) override {
+    const QPointer<QQuickItem> over = _parts._item;
+    if (!over) co_return false;
+    ProviderContainer& c = _parts._container;
+    const auto identity = c.read(tillIdentityProvider);
+    const QString siteId = identity->value() ? identity->value()->site.id : QString();
+    StaffBuyerServices check{.staff = c.read(staffRepositoryProvider), .person = *this, .siteId = siteId};
+    auto confirming = ::confirmStaffBuyer(over.data(), std::move(check), std::move(buyer));
+    co_return co_await confirming;
+  }
+
+ private:
+  SaleScreenParts& _parts;
+  std::shared_ptr<ValueNotifierOf<std::optional<StaffMember>>> _staff;
+  std::shared_ptr<PaymentController> _payment;
+};
+
 SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
     : QObject(parent), _container(container) {
   // Wastage mode is the session's, so the open sale knows goods are written off.
@@ -722,24 +751,15 @@ void SaleScreenParts::buildCustomerBar() {
   auto payment = _container.read(paymentProvider);
   auto staffRepository = _container.read(staffRepositoryProvider);
   _kept.insert(_kept.end(), {basket, staff, identity, payment, staffRepository});
-  const QPointer<SaleScreenParts> self(this);
-  CustomerSearchServices services;
-  services.basket = basket.get();
-  services.customers = _container.read(customerRepositoryProvider);
-  services.prk = _container.read(prkRepositoryProvider);
-  services.staff = staffRepository;
-  services.signedIn = [staff] { return staff->value(); };
-  services.paymentStarted = [payment] { return payment->state().tendersTaken(); };
-  services.confirmStaffBuyer = [self, staff, identity, staffRepository](StaffMember buyer) -> QCoro::Task<bool> {
-    if (!self || !self->_item) co_return false;
-    StaffBuyerServices check;
-    check.staff = staffRepository;
-    check.signedIn = [staff] { return staff->value(); };
-    check.siteId = identity->value() ? identity->value()->site.id : QString();
-    auto confirming = confirmStaffBuyer(self->_item.data(), std::move(check), std::move(buyer));
-    co_return co_await confirming;
-  };
-  _customerBar = new CustomerSearchBarController(std::move(services), this);
+  _customerBox = std::make_unique<SessionCustomerBox>(*this);
+  _customerBar =
+      new CustomerSearchBarController(CustomerSearchServices{.basket = *basket,
+                                                             .customers = _container.read(customerRepositoryProvider),
+                                                             .prk = _container.read(prkRepositoryProvider),
+                                                             .staff = staffRepository,
+                                                             .session = *_customerBox,
+                                                             .staffBuyer = *_customerBox},
+                                      this);
   connect(payment.get(), &PaymentController::changed, _customerBar, &CustomerSearchBarController::refresh);
   connect(staff.get(), &ValueNotifier::changed, _customerBar, &CustomerSearchBarController::refresh);
   connect(_customerBar, &CustomerSearchBarController::createWanted, this,
@@ -756,13 +776,11 @@ void SaleScreenParts::buildCustomerBar() {
 QCoro::Task<> SaleScreenParts::createCustomer(QString typed) {
   const QPointer<SaleScreenParts> self(this);
   auto basket = _container.read(basketProvider);
-  auto staff = _container.read(currentStaffProvider);
   auto identity = _container.read(tillIdentityProvider);
   if (!_item) co_return;
-  NewCustomerServices services;
-  services.customers = _container.read(customerRepositoryProvider);
-  services.signedIn = [staff] { return staff->value(); };
-  services.country = identity->value() ? identity->value()->locale.country : QString();
+  const QString country = identity->value() ? identity->value()->locale.country : QString();
+  NewCustomerServices services{
+      .customers = _container.read(customerRepositoryProvider), .person = *_customerBox, .country = country};
   try {
     auto asking = showCustomerDialog(_item.data(), std::move(services), std::move(typed));
     const std::optional<Customer> picked = co_await asking;

@@ -42,6 +42,7 @@ class TillStatus;
 class ZDuePanelController;
 class SafeDropWatch;
 class ZDueFacts;
+class SessionCustomerBox;
 class SessionLayoutKeys;
 class SessionZReminderFacts;
 class ZRulesWatch;
@@ -110,6 +111,7 @@ class SaleScreenParts : public QObject {
   // The till actions' collaborators read the screen's parts where they are.
   friend class ScreenPlace;
   friend class PartsScreenHost;
+  friend class SessionCustomerBox;
 
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
@@ -163,6 +165,8 @@ class SaleScreenParts : public QObject {
   QPointer<ScreenListeners> _listeners;
   std::unique_ptr<SessionZReminderFacts> _zReminderFacts;
   CustomerSearchBarController* _customerBar = nullptr;
+  // What the customer box reads of the session, and its staff purchase check.
+  std::unique_ptr<SessionCustomerBox> _customerBox;
   // Watched only while they are on show: the Z rules while the Z-due panel
   // covers the screen, the safe-drop level while the screen is shown (the
   // listeners hear it through `_safeDropLevel` once it is known).
