@@ -50,6 +50,7 @@
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
+#include "features/sale_screen/presentation/classic/counter_session.h"
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
 #include "features/sale_screen/presentation/customer/customer_search_bar.h"
 #include "features/sale_screen/presentation/customer/new_customer_dialog.h"
@@ -120,6 +121,14 @@ QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QPointer<OrvikCounter
   }
   target->setQuickKeyPages(keys);
   if (counter) counter->setQuickKeyPages(keys);
+}
+
+// The ids of the actions the shop's settings switch off, sorted.
+QStringList sortedActionsOff(const TillSettingsHolder& settings) {
+  const QSet<QString> off = switchedOffIds(settingsOrFallback(settings.value()), false);
+  QStringList ids(off.cbegin(), off.cend());
+  ids.sort();
+  return ids;
 }
 
 // What the Z-due panel reads of the session.
@@ -251,6 +260,84 @@ class SessionCustomerBox final : public CustomerBoxSession, public StaffBuyerChe
   SaleScreenParts& _parts;
   std::shared_ptr<ValueNotifierOf<std::optional<StaffMember>>> _staff;
   std::shared_ptr<PaymentController> _payment;
+};
+
+// What the orvik counter reads of the session as it draws.
+class SessionCounterFacts final : public CounterKeyFacts, public CounterSaleFacts, public CounterStatusSource {
+ public:
+  explicit SessionCounterFacts(ProviderContainer& container) : _container(container) {}
+
+  [[nodiscard]] bool cardPossible() const override { return _container.read(tillDevicesProvider)->cardActive(); }
+  [[nodiscard]] std::optional<QString> voucherName() const override {
+    const auto reasons = _container.read(shiftReasonListsProvider);
+    if (reasons->hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
+    return reasons->voucherTender().name;
+  }
+  [[nodiscard]] bool refundsOn() const override {
+    const auto settings = _container.read(tillSettingsProvider);
+    return !settings->value() || settings->value()->refundsEnabled;
+  }
+  [[nodiscard]] QStringList actionsOff() const override {
+    return sortedActionsOff(*_container.read(tillSettingsProvider));
+  }
+  [[nodiscard]] bool heldSales() const override { return _container.read(anyOnHoldProvider)->value(); }
+
+  [[nodiscard]] bool paymentWindowOpen() const override { return _container.read(paymentWindowOpenProvider)->value(); }
+  // The counter's lines keep the shop's own colours for a member on this till.
+  [[nodiscard]] bool memberForm() const override { return false; }
+  [[nodiscard]] std::optional<std::int64_t> winnings() const override {
+    const std::int64_t pence = _container.read(winningsProvider)->value();
+    if (pence <= 0) return std::nullopt;
+    return pence;
+  }
+  [[nodiscard]] std::int64_t winningsCredit() const override {
+    return _container.read(winningsCreditProvider)->value();
+  }
+
+  [[nodiscard]] OrvikStatusFacts statusFacts() const override {
+    ProviderContainer& c = _container;
+    OrvikStatusFacts facts;
+    if (const std::optional<TillIdentity>& till = c.read(tillIdentityProvider)->value()) {
+      facts.shopName = till->site.name.isEmpty() ? till->organisationName : till->site.name;
+      facts.tillNumber = QString::number(till->tillNumber);
+      facts.training = till->training;
+    }
+    if (const std::optional<Shift>& shift = c.read(currentShiftProvider)->value()) facts.shiftStart = shift->openedAt;
+    if (const std::optional<StaffMember>& staff = c.read(currentStaffProvider)->value()) facts.staffName = staff->name;
+    facts.now = c.read(tillClockProvider)->value();
+    facts.printerSwitchShown = c.read(printerSwitchShownProvider)->value();
+    facts.printerOn = c.read(printerSwitchProvider)->on();
+    return facts;
+  }
+
+ private:
+  ProviderContainer& _container;
+};
+
+// The windows the pay keys open over the screen: the card window, and the
+// price of a line that waits for one.
+class ScreenPayWindows final : public CounterPayments {
+ public:
+  explicit ScreenPayWindows(SaleScreenParts& parts) : _parts(parts) {}
+
+  QCoro::Task<> payByCard() override {
+    const QPointer<QQuickItem> over = _parts._item;
+    if (!over) co_return;
+    co_await ::payByCard(over.data(), cardWindowServicesOf(_parts._container));
+  }
+
+  QCoro::Task<> askLinePrice(QString lineId) override {
+    const QPointer<QQuickItem> over = _parts._item;
+    if (!over) co_return;
+    const QPointer<SaleScreenController> screen(_parts._screen);
+    KeyedPriceServices services = keyedPriceServicesOf(_parts._container, over.data(), [screen](const QString& m) {
+      if (screen) screen->toast(m, ToastKind::warning);
+    });
+    co_await ::askLinePrice(std::move(services), std::move(lineId));
+  }
+
+ private:
+  SaleScreenParts& _parts;
 };
 
 SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
@@ -385,80 +472,33 @@ void SaleScreenParts::buildLayoutBody() {
                              identity, shift,       staff,    clock,      printer,   printerShown, lights});
 
   const QPointer<SaleScreenParts> self(this);
-  const auto cardPossible = [devices] { return devices->cardActive(); };
-  const auto voucherName = [reasons]() -> std::optional<QString> {
-    if (reasons->hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
-    return reasons->voucherTender().name;
-  };
-  const auto actionsOff = [settings] {
-    const QSet<QString> off = switchedOffIds(settingsOrFallback(settings->value()), false);
-    QStringList ids(off.cbegin(), off.cend());
-    ids.sort();
-    return ids;
-  };
-  const auto payByCardOver = [self, &c]() -> QCoro::Task<> {
-    if (!self || !self->_item) co_return;
-    co_await payByCard(self->_item.data(), cardWindowServicesOf(c));
-  };
-  // No sale is paid while a line waits for its price: the first one is asked first.
-  const auto askPrice = [self, &c, basket]() -> QCoro::Task<bool> {
-    if (!self || !self->_item) co_return false;
-    KeyedPriceServices services = keyedPriceServicesOf(c, self->_item.data(), [self](const QString& message) {
-      if (self) self->_screen->toast(message, ToastKind::warning);
-    });
-    AskLinePrice ask = [services](QString lineId) -> QCoro::Task<> {
-      auto asking = askLinePrice(services, std::move(lineId));
-      co_await asking;
-    };
-    auto asking = askMissingPrice(*basket, std::move(ask));
-    co_return co_await asking;
-  };
-
-  OrvikCounter::Inputs in;
-  in.screen = _screen;
-  in.basket = basket.get();
-  in.payment = payment.get();
-  in.cashLines = cashLines.get();
-  in.endedOnShow = endedOnShow.get();
-  in.cardPossible = cardPossible;
-  in.voucherName = voucherName;
-  in.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
-  in.actionsOff = actionsOff;
-  in.paymentWindowOpen = [windowOpen] { return windowOpen->value(); };
-  in.heldSales = [held] { return held->value(); };
-  in.winnings = [winnings]() -> std::optional<std::int64_t> {
-    if (winnings->value() <= 0) return std::nullopt;
-    return winnings->value();
-  };
-  in.winningsCredit = [credit] { return credit->value(); };
-  in.statusFacts = [identity, shift, staff, clock, printer, printerShown] {
-    OrvikStatusFacts facts;
-    if (const std::optional<TillIdentity>& till = identity->value()) {
-      facts.shopName = till->site.name.isEmpty() ? till->organisationName : till->site.name;
-      facts.tillNumber = QString::number(till->tillNumber);
-      facts.training = till->training;
-    }
-    if (shift->value()) facts.shiftStart = shift->value()->openedAt;
-    if (staff->value()) facts.staffName = staff->value()->name;
-    facts.now = clock->value();
-    facts.printerSwitchShown = printerShown->value();
-    facts.printerOn = printer->on();
-    return facts;
-  };
-  in.selectedCashLine = [selected] { return selected->value(); };
-  in.selectCashLine = [selected](std::optional<int> index) { selected->set(index); };
-  in.payByCard = payByCardOver;
-  in.askMissingPrice = askPrice;
-  OrvikCounter::useActions(in, _actions);
-  _counter = new OrvikCounter(std::move(in), this);
+  _counterSteps = std::make_unique<TillActionsCounterSteps>(_actions);
+  _counterFacts = std::make_unique<SessionCounterFacts>(c);
+  _payWindows = std::make_unique<ScreenPayWindows>(*this);
+  _counter = new OrvikCounter(OrvikCounter::Inputs{.screen = *_screen,
+                                                   .basket = *basket,
+                                                   .payment = *payment,
+                                                   .cashLines = *cashLines,
+                                                   .cashLineSelected = *selected,
+                                                   .endedOnShow = *endedOnShow,
+                                                   .keys = *_counterFacts,
+                                                   .sale = *_counterFacts,
+                                                   .status = *_counterFacts,
+                                                   .steps = *_counterSteps,
+                                                   .payments = *_payWindows},
+                              this);
 
   _keysSession = std::make_unique<SessionLayoutKeys>(c, _actions);
   _payKeys = new PayKeysPanel(PayKeysPanel::Inputs{payment.get(), basket.get()}, *_keysSession, this);
   connect(_payKeys, &PayKeysPanel::cardRequested, this,
-          [this, payByCardOver] { runReported(this, payByCardOver(), QStringLiteral("pay by card")); });
-  connect(_payKeys, &PayKeysPanel::priceAsked, this, [this, askPrice] {
-    auto asking = [](std::function<QCoro::Task<bool>()> ask) -> QCoro::Task<> { co_await ask(); };
-    runReported(this, asking(askPrice), QStringLiteral("ask the price"));
+          [this] { runReported(this, _payWindows->payByCard(), QStringLiteral("pay by card")); });
+  connect(_payKeys, &PayKeysPanel::priceAsked, this, [this, basket] {
+    ScreenPayWindows* payments = _payWindows.get();
+    AskLinePrice ask = [payments](QString lineId) { return payments->askLinePrice(std::move(lineId)); };
+    auto asking = [](std::shared_ptr<BasketNotifier> basket, AskLinePrice ask) -> QCoro::Task<> {
+      co_await askMissingPrice(*basket, std::move(ask));
+    };
+    runReported(this, asking(basket, std::move(ask)), QStringLiteral("ask the price"));
   });
   _status = new TillStatus(lights.get(), this);
   // The link to the cloud, and what waits to be sent behind a tap on it.
@@ -507,9 +547,9 @@ void SaleScreenParts::buildLayoutBody() {
   };
   feedDepartments();
   connect(departments.get(), &ValueNotifier::changed, this, feedDepartments);
-  const auto followOff = [this, actionsOff] {
-    _layoutModel->setActionsOff(actionsOff());
-    _counter->refresh();
+  const auto followOff = [this, settings = settings.get()] {
+    _layoutModel->setActionsOff(sortedActionsOff(*settings));
+    _counter->refreshKeys();
   };
   followOff();
   connect(settings.get(), &ValueNotifier::changed, this, followOff);
@@ -519,13 +559,16 @@ void SaleScreenParts::buildLayoutBody() {
     _payKeys->refresh();
   };
   connect(_wastage.get(), &ValueNotifier::changed, this, followWastage);
-  // What the counter reads through its hooks: the 15 s till clock among them.
-  for (ValueNotifier* source : std::initializer_list<ValueNotifier*>{
-           clock.get(), identity.get(), shift.get(), staff.get(), windowOpen.get(), held.get(), winnings.get(),
-           credit.get(), printerShown.get(), selected.get()}) {
-    connect(source, &ValueNotifier::changed, _counter, &OrvikCounter::refresh);
+  // What the counter reads of the session, each by what it changes: the
+  // status line (the 15 s till clock among them), the sale's figures, the keys.
+  for (ValueNotifier* source : std::initializer_list<ValueNotifier*>{clock.get(), identity.get(), shift.get(),
+                                                                     staff.get(), printerShown.get()}) {
+    connect(source, &ValueNotifier::changed, _counter, &OrvikCounter::refreshStatus);
   }
-  connect(printer.get(), &PrinterSwitch::changed, _counter, &OrvikCounter::refresh);
+  connect(printer.get(), &PrinterSwitch::changed, _counter, &OrvikCounter::refreshStatus);
+  for (ValueNotifier* source : std::initializer_list<ValueNotifier*>{windowOpen.get(), winnings.get(), credit.get()})
+    connect(source, &ValueNotifier::changed, _counter, &OrvikCounter::refreshSale);
+  connect(held.get(), &ValueNotifier::changed, _counter, &OrvikCounter::refreshKeys);
   connect(reasons.get(), &ShiftReasonLists::voucherTenderChanged, this, [this] {
     _counter->refresh();
     _payKeys->refresh();
@@ -723,12 +766,8 @@ void SaleScreenParts::buildLineEditor() {
     for (int i = 0; i < count; ++i) self->_screen->sellProduct(line->product.id);
   });
   // A line waiting for its price is priced on the keypad.
-  connect(_lines, &LineEditor::linePriceAsked, this, [self](const QString& lineId) {
-    if (!self || !self->_item) return;
-    KeyedPriceServices services = keyedPriceServicesOf(self->_container, self->_item.data(), [self](const QString& m) {
-      if (self) self->_screen->toast(m, ToastKind::warning);
-    });
-    runReported(self.data(), askLinePrice(std::move(services), lineId), QStringLiteral("price the line"));
+  connect(_lines, &LineEditor::linePriceAsked, this, [this](const QString& lineId) {
+    runReported(this, _payWindows->askLinePrice(lineId), QStringLiteral("price the line"));
   });
 }
 

@@ -42,7 +42,10 @@ class TillStatus;
 class ZDuePanelController;
 class SafeDropWatch;
 class ZDueFacts;
+class ScreenPayWindows;
+class SessionCounterFacts;
 class SessionCustomerBox;
+class TillActionsCounterSteps;
 class SessionLayoutKeys;
 class SessionZReminderFacts;
 class ZRulesWatch;
@@ -111,6 +114,7 @@ class SaleScreenParts : public QObject {
   // The till actions' collaborators read the screen's parts where they are.
   friend class ScreenPlace;
   friend class PartsScreenHost;
+  friend class ScreenPayWindows;
   friend class SessionCustomerBox;
 
   void buildActions();
@@ -151,6 +155,11 @@ class SaleScreenParts : public QObject {
   SaleNotSavedController* _notSaved = nullptr;
   SaleLayoutModel* _layoutModel = nullptr;
   OrvikCounter* _counter = nullptr;
+  // What the counter reads of the session, the till actions its keys run
+  // and the windows its pay keys open (the line editor's price among them).
+  std::unique_ptr<SessionCounterFacts> _counterFacts;
+  std::unique_ptr<TillActionsCounterSteps> _counterSteps;
+  std::unique_ptr<ScreenPayWindows> _payWindows;
   // What the pay keys and action keys read of the session.
   std::unique_ptr<SessionLayoutKeys> _keysSession;
   PayKeysPanel* _payKeys = nullptr;

@@ -20,6 +20,7 @@
 #include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/session/open_sale_fixture.h"
+#include "features/sale/session/sale_ended.h"
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/items/sale_layout_model.h"
@@ -47,6 +48,64 @@ class Gate : public QObject {
   void opened();
 };
 
+// The session around the counter as a test steers it: the card machine is
+// on, the status line shows a fixed shop, a payment window is only counted
+// (and held open while `holdWindows`), the card goes to the payment itself
+// and a line's price is asked of nobody.
+struct CounterSession final : CounterKeyFacts, CounterSaleFacts, CounterStatusSource, CounterSteps, CounterPayments {
+  explicit CounterSession(PaymentController& taking) : payment(taking) {}
+
+  [[nodiscard]] bool cardPossible() const override { return true; }
+  [[nodiscard]] std::optional<QString> voucherName() const override { return std::nullopt; }
+  [[nodiscard]] bool refundsOn() const override { return true; }
+  [[nodiscard]] QStringList actionsOff() const override { return {}; }
+  [[nodiscard]] bool heldSales() const override { return false; }
+
+  [[nodiscard]] bool paymentWindowOpen() const override { return false; }
+  [[nodiscard]] bool memberForm() const override { return false; }
+  [[nodiscard]] std::optional<std::int64_t> winnings() const override { return std::nullopt; }
+  [[nodiscard]] std::int64_t winningsCredit() const override { return 0; }
+
+  [[nodiscard]] OrvikStatusFacts statusFacts() const override {
+    OrvikStatusFacts facts;
+    facts.shopName = QStringLiteral("Corner Shop Leeds");
+    facts.shiftStart = shiftStart;
+    facts.staffName = QStringLiteral("Ann Smith");
+    facts.tillNumber = QStringLiteral("3");
+    facts.now = tillNow();
+    facts.printerSwitchShown = true;
+    facts.printerOn = true;
+    return facts;
+  }
+
+  QCoro::Task<> runAction(TillAction, std::optional<QString>, std::optional<QString>) override { co_return; }
+  QCoro::Task<> charge(bool keep) override {
+    windows << keep;
+    if (!holdWindows) co_return;
+    auto opened = qCoro(&gate, &Gate::opened);
+    co_await std::move(opened);
+  }
+  QCoro::Task<> completeCashLine() override {
+    ++cashLinesCompleted;
+    co_return;
+  }
+  QCoro::Task<> quickCashback() override { co_return; }
+
+  QCoro::Task<> payByCard() override {
+    auto card = payment.card();
+    co_await std::move(card);
+  }
+  QCoro::Task<> askLinePrice(QString) override { co_return; }
+
+  PaymentController& payment;
+  Instant shiftStart = tillNow();
+  // Payment windows asked for, with whether they keep the tenders taken.
+  QList<bool> windows;
+  Gate gate;
+  bool holdWindows = false;
+  int cashLinesCompleted = 0;
+};
+
 // The demo shop's catalogue and an open sale over it, with payment, the
 // practice devices behind the status lights, the screen's controller and the
 // orvik counter over them.
@@ -57,8 +116,11 @@ struct DemoTill {
   std::shared_ptr<MockSaleRepository> sales = std::make_shared<MockSaleRepository>(shop);
   FakeOpenSaleContext context;
   CashLines cashLines;
+  ValueNotifierOf<std::optional<int>> cashLineSelected{std::nullopt};
   LeftOpenHolder leftOpen{std::nullopt};
   BasketNotifier notifier{context, {sales, catalogue, nullptr}, cashLines, leftOpen};
+  SaleEndedNotifier ended{notifier, QStringLiteral("ann"), std::nullopt, true};
+  SaleEndedOnShowNotifier endedOnShow{ended, true, Millis(0)};
   std::shared_ptr<MemoryLocalStore> device = std::make_shared<MemoryLocalStore>();
   std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
@@ -77,45 +139,37 @@ struct DemoTill {
   TillStatus status{&lights};
 
   ScreenServicesFake services;
-  Instant shiftStart = tillNow();
   SaleScreenController screen{services.inputs(&notifier, catalogue, &cashLines)};
   ProductPages pages{catalogue, services};
   SaleLayoutModel layout;
-  // Payment windows asked for, with whether they keep the tenders taken.
-  QList<bool> windows;
-  Gate gate;
-  bool holdWindows = false;
+  CounterSession session{payment};
+  QList<bool>& windows = session.windows;
+  Gate& gate = session.gate;
+  bool& holdWindows = session.holdWindows;
   std::unique_ptr<OrvikCounter> counter;
 
   DemoTill() {
     seams.shift = [this] { return context.shiftId; };
     context.promotionList = shop->promotions;
-    OrvikCounter::Inputs in;
-    in.screen = &screen;
-    in.basket = &notifier;
-    in.payment = &payment;
-    in.cashLines = &cashLines;
-    in.cardPossible = [] { return true; };
-    in.statusFacts = [this] {
-      OrvikStatusFacts facts;
-      facts.shopName = QStringLiteral("Corner Shop Leeds");
-      facts.shiftStart = shiftStart;
-      facts.staffName = QStringLiteral("Ann Smith");
-      facts.tillNumber = QStringLiteral("3");
-      facts.now = tillNow();
-      facts.printerSwitchShown = true;
-      facts.printerOn = true;
-      return facts;
-    };
-    in.charge = [this](bool keep) -> QCoro::Task<> {
-      windows << keep;
-      if (!holdWindows) co_return;
-      auto opened = qCoro(&gate, &Gate::opened);
-      co_await std::move(opened);
-    };
-    counter = std::make_unique<OrvikCounter>(std::move(in));
+    // As in the session, a cash line's selection goes once the lines say so.
+    QObject::connect(&cashLines, &CashLines::selectionCleared, [this] { cashLineSelected.set(std::nullopt); });
+    counter = std::make_unique<OrvikCounter>(inputs());
     pages.setDepartments(shop->departments.values());
     counter->setDepartments(shop->departments.values());
+  }
+
+  [[nodiscard]] OrvikCounter::Inputs inputs() {
+    return OrvikCounter::Inputs{.screen = screen,
+                                .basket = notifier,
+                                .payment = payment,
+                                .cashLines = cashLines,
+                                .cashLineSelected = cashLineSelected,
+                                .endedOnShow = endedOnShow,
+                                .keys = session,
+                                .sale = session,
+                                .status = session,
+                                .steps = session,
+                                .payments = session};
   }
 
   void use(const PosTemplate& chosen) {
@@ -504,18 +558,8 @@ class TestClassicLookUi : public QObject {
 
   void cashAloneCompletesAPaidIn() {
     DemoTill till;
-    int completed = 0;
-    OrvikCounter::Inputs in;
-    in.screen = &till.screen;
-    in.basket = &till.notifier;
-    in.payment = &till.payment;
-    in.cashLines = &till.cashLines;
-    in.cardPossible = [] { return true; };
-    in.completeCashLine = [&completed]() -> QCoro::Task<> {
-      ++completed;
-      co_return;
-    };
-    OrvikCounter counter(std::move(in));
+    const int& completed = till.session.cashLinesCompleted;
+    OrvikCounter counter(till.inputs());
     CashLine paidIn;
     paidIn.type = CashMovementType::paidIn;
     paidIn.amountPence = 2000;
