@@ -123,6 +123,12 @@ QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QPointer<OrvikCounter
   if (counter) counter->setQuickKeyPages(keys);
 }
 
+// The shop's name for vouchers on the pay keys; none where this till hides them.
+std::optional<QString> shownVoucherName(const ShiftReasonLists& reasons) {
+  if (reasons.hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
+  return reasons.voucherTender().name;
+}
+
 // The ids of the actions the shop's settings switch off, sorted.
 QStringList sortedActionsOff(const TillSettingsHolder& settings) {
   const QSet<QString> off = switchedOffIds(settingsOrFallback(settings.value()), false);
@@ -172,9 +178,7 @@ class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::S
   [[nodiscard]] bool wastage() const override { return _container.read(wastageProvider)->value().has_value(); }
   [[nodiscard]] bool cardPossible() const override { return _container.read(tillDevicesProvider)->cardActive(); }
   [[nodiscard]] std::optional<QString> voucherName() const override {
-    const auto reasons = _container.read(shiftReasonListsProvider);
-    if (reasons->hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
-    return reasons->voucherTender().name;
+    return shownVoucherName(*_container.read(shiftReasonListsProvider));
   }
   // No short-change warning shows over the layout's own pay keys yet.
   [[nodiscard]] bool shortfall() const override { return false; }
@@ -269,9 +273,7 @@ class SessionCounterFacts final : public CounterKeyFacts, public CounterSaleFact
 
   [[nodiscard]] bool cardPossible() const override { return _container.read(tillDevicesProvider)->cardActive(); }
   [[nodiscard]] std::optional<QString> voucherName() const override {
-    const auto reasons = _container.read(shiftReasonListsProvider);
-    if (reasons->hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
-    return reasons->voucherTender().name;
+    return shownVoucherName(*_container.read(shiftReasonListsProvider));
   }
   [[nodiscard]] bool refundsOn() const override {
     const auto settings = _container.read(tillSettingsProvider);

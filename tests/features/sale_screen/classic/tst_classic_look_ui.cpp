@@ -57,7 +57,7 @@ struct CounterSession final : CounterKeyFacts, CounterSaleFacts, CounterStatusSo
 
   [[nodiscard]] bool cardPossible() const override { return true; }
   [[nodiscard]] std::optional<QString> voucherName() const override { return std::nullopt; }
-  [[nodiscard]] bool refundsOn() const override { return true; }
+  [[nodiscard]] bool refundsOn() const override { return refunds; }
   [[nodiscard]] QStringList actionsOff() const override { return {}; }
   [[nodiscard]] bool heldSales() const override { return false; }
 
@@ -78,7 +78,10 @@ struct CounterSession final : CounterKeyFacts, CounterSaleFacts, CounterStatusSo
     return facts;
   }
 
-  QCoro::Task<> runAction(TillAction, std::optional<QString>, std::optional<QString>) override { co_return; }
+  QCoro::Task<> runAction(TillAction action, std::optional<QString>, std::optional<QString>) override {
+    actionsRun << action;
+    co_return;
+  }
   QCoro::Task<> charge(bool keep) override {
     windows << keep;
     if (!holdWindows) co_return;
@@ -104,6 +107,8 @@ struct CounterSession final : CounterKeyFacts, CounterSaleFacts, CounterStatusSo
   Gate gate;
   bool holdWindows = false;
   int cashLinesCompleted = 0;
+  bool refunds = true;
+  QList<TillAction> actionsRun;
 };
 
 // The demo shop's catalogue and an open sale over it, with payment, the
@@ -554,6 +559,74 @@ class TestClassicLookUi : public QObject {
     QVERIFY(till.payment.state().tenders.isEmpty());
     QVERIFY(till.payment.state().tendered.isEmpty());
     QVERIFY(!till.counter->payBusy());
+  }
+
+  // A key of the layout runs its till action, unless it is switched off.
+  void anActionKeyRunsItsTillAction_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("refunds");
+    QTest::addColumn<QList<TillAction>>("run");
+    QTest::newRow("menu") << "menu" << true << QList<TillAction>{TillAction::menu};
+    QTest::newRow("refund") << "refund" << true << QList<TillAction>{TillAction::refund};
+    QTest::newRow("refund, refunds off") << "refund" << false << QList<TillAction>{};
+  }
+  void anActionKeyRunsItsTillAction() {
+    QFETCH(QString, item);
+    QFETCH(bool, refunds);
+    QFETCH(QList<TillAction>, run);
+    DemoTill till;
+    till.session.refunds = refunds;
+    till.use(demoOrvik(QStringLiteral("orvik")));
+    till.counter->runAction(item);
+    QCOMPARE(till.session.actionsRun, run);
+  }
+
+  // Each change tells what it moved, so the clock's tick redraws only the
+  // status line and a quick key follows the payment it reads; the item
+  // functions follow every change through the revision.
+  void eachChangeTellsWhatItMoved_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("a line added") << "line" << QStringList{"sale"};
+    QTest::newRow("a note tendered") << "payment" << QStringList{"keys", "sale"};
+    QTest::newRow("a cash line picked") << "cash line" << QStringList{"sale"};
+    QTest::newRow("the clock's tick") << "tick" << QStringList{"status"};
+    QTest::newRow("sales held") << "held" << QStringList{"keys"};
+    QTest::newRow("the departments") << "departments" << QStringList{"keys"};
+    QTest::newRow("another layout") << "layout" << QStringList{"keys", "layout", "sale", "status", "wastage"};
+  }
+  void eachChangeTellsWhatItMoved() {
+    QFETCH(QString, cause);
+    QFETCH(QStringList, told);
+    DemoTill till;
+    till.use(demoOrvik(QStringLiteral("orvik")));
+    till.add("p19");
+    CashLine paidIn;
+    paidIn.type = CashMovementType::paidIn;
+    paidIn.amountPence = 2000;
+    till.cashLines.add(paidIn);
+    OrvikCounter& counter = *till.counter;
+    QSignalSpy keys(&counter, &OrvikCounter::keysChanged);
+    QSignalSpy layout(&counter, &OrvikCounter::layoutChanged);
+    QSignalSpy sale(&counter, &OrvikCounter::saleChanged);
+    QSignalSpy status(&counter, &OrvikCounter::statusChanged);
+    QSignalSpy wastage(&counter, &OrvikCounter::wastageChanged);
+    const QList<std::pair<QString, QSignalSpy*>> spies{
+        {"keys", &keys}, {"layout", &layout}, {"sale", &sale}, {"status", &status}, {"wastage", &wastage}};
+    const int revision = counter.revision();
+    if (cause == "line") till.add("p4");
+    if (cause == "payment") till.payment.addNote(500);
+    if (cause == "cash line") counter.tapCashLine(0);
+    if (cause == "tick") counter.refreshStatus();
+    if (cause == "held") counter.refreshKeys();
+    if (cause == "departments") counter.setDepartments(till.shop->departments.values());
+    if (cause == "layout") till.use(demoOrvik(QStringLiteral("orvik-classic")));
+    QStringList heard;
+    for (const auto& [name, spy] : spies) {
+      if (!spy->isEmpty()) heard << name;
+    }
+    QCOMPARE(heard, told);
+    QVERIFY(counter.revision() > revision);
   }
 
   void cashAloneCompletesAPaidIn() {
