@@ -50,6 +50,7 @@
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/actions/till_action_bar_controller.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
+#include "features/sale_screen/presentation/classic/counter_session.h"
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
 #include "features/sale_screen/presentation/customer/customer_search_bar.h"
 #include "features/sale_screen/presentation/customer/new_customer_dialog.h"
@@ -65,6 +66,7 @@
 #include "features/sale_screen/presentation/screen/z_due_panel.h"
 #include "features/sale_screen/session/closed_by_store_z_watch.h"
 #include "features/sale_screen/session/planned_steps.h"
+#include "features/sale_screen/session/prk_scanner.h"
 #include "features/sale_screen/session/screen_listeners.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "features/shift/presentation/cash_reason_picker.h"
@@ -121,6 +123,20 @@ QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QPointer<OrvikCounter
   if (counter) counter->setQuickKeyPages(keys);
 }
 
+// The shop's name for vouchers on the pay keys; none where this till hides them.
+std::optional<QString> shownVoucherName(const ShiftReasonLists& reasons) {
+  if (reasons.hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
+  return reasons.voucherTender().name;
+}
+
+// The ids of the actions the shop's settings switch off, sorted.
+QStringList sortedActionsOff(const TillSettingsHolder& settings) {
+  const QSet<QString> off = switchedOffIds(settingsOrFallback(settings.value()), false);
+  QStringList ids(off.cbegin(), off.cend());
+  ids.sort();
+  return ids;
+}
+
 // What the Z-due panel reads of the session.
 class SessionZDueFacts final : public ZDueFacts {
  public:
@@ -162,9 +178,7 @@ class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::S
   [[nodiscard]] bool wastage() const override { return _container.read(wastageProvider)->value().has_value(); }
   [[nodiscard]] bool cardPossible() const override { return _container.read(tillDevicesProvider)->cardActive(); }
   [[nodiscard]] std::optional<QString> voucherName() const override {
-    const auto reasons = _container.read(shiftReasonListsProvider);
-    if (reasons->hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
-    return reasons->voucherTender().name;
+    return shownVoucherName(*_container.read(shiftReasonListsProvider));
   }
   // No short-change warning shows over the layout's own pay keys yet.
   [[nodiscard]] bool shortfall() const override { return false; }
@@ -179,6 +193,24 @@ class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::S
  private:
   ProviderContainer& _container;
   QPointer<TillActions> _actions;
+};
+
+// The open shift and the shop's Z rules, as the day's reminders read them.
+class SessionZReminderFacts final : public ZReminderFacts {
+ public:
+  explicit SessionZReminderFacts(ProviderContainer& container)
+      : _shift(container.read(currentShiftProvider)),
+        _closeMinute(container.read(zCloseMinuteProvider)),
+        _everyDay(container.read(zDueLockProvider)) {}
+
+  [[nodiscard]] std::optional<Shift> openShift() const override { return _shift->value(); }
+  [[nodiscard]] std::optional<int> closeMinute() const override { return _closeMinute->value(); }
+  [[nodiscard]] bool zEveryDay() const override { return _everyDay->value(); }
+
+ private:
+  std::shared_ptr<ValueNotifierOf<std::optional<Shift>>> _shift;
+  std::shared_ptr<ValueNotifierOf<std::optional<int>>> _closeMinute;
+  std::shared_ptr<ValueNotifierOf<bool>> _everyDay;
 };
 
 // The sale screen as the session shows it: dialogs open over the attached
@@ -199,6 +231,109 @@ class PartsScreenHost final : public SaleScreenHost {
       co_return;
     }
     co_await ::resumeWaitingCard(_parts._container, _parts._item.data());
+  }
+
+ private:
+  SaleScreenParts& _parts;
+};
+
+// What the customer box reads of the session, and the staff purchase check
+// it opens over the screen.
+class SessionCustomerBox final : public CustomerBoxSession, public StaffBuyerCheck {
+ public:
+  explicit SessionCustomerBox(SaleScreenParts& parts)
+      : _parts(parts),
+        _staff(parts._container.read(currentStaffProvider)),
+        _payment(parts._container.read(paymentProvider)) {}
+
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return _staff->value(); }
+  [[nodiscard]] bool paymentStarted() const override { return _payment->state().tendersTaken(); }
+
+  QCoro::Task<bool> confirmStaffBuyer(StaffMember buyer) override {
+    const QPointer<QQuickItem> over = _parts._item;
+    if (!over) co_return false;
+    ProviderContainer& c = _parts._container;
+    const auto identity = c.read(tillIdentityProvider);
+    const QString siteId = identity->value() ? identity->value()->site.id : QString();
+    StaffBuyerServices check{.staff = c.read(staffRepositoryProvider), .person = *this, .siteId = siteId};
+    auto confirming = ::confirmStaffBuyer(over.data(), std::move(check), std::move(buyer));
+    co_return co_await confirming;
+  }
+
+ private:
+  SaleScreenParts& _parts;
+  std::shared_ptr<ValueNotifierOf<std::optional<StaffMember>>> _staff;
+  std::shared_ptr<PaymentController> _payment;
+};
+
+// What the orvik counter reads of the session as it draws.
+class SessionCounterFacts final : public CounterKeyFacts, public CounterSaleFacts, public CounterStatusSource {
+ public:
+  explicit SessionCounterFacts(ProviderContainer& container) : _container(container) {}
+
+  [[nodiscard]] bool cardPossible() const override { return _container.read(tillDevicesProvider)->cardActive(); }
+  [[nodiscard]] std::optional<QString> voucherName() const override {
+    return shownVoucherName(*_container.read(shiftReasonListsProvider));
+  }
+  [[nodiscard]] bool refundsOn() const override {
+    const auto settings = _container.read(tillSettingsProvider);
+    return !settings->value() || settings->value()->refundsEnabled;
+  }
+  [[nodiscard]] QStringList actionsOff() const override {
+    return sortedActionsOff(*_container.read(tillSettingsProvider));
+  }
+  [[nodiscard]] bool heldSales() const override { return _container.read(anyOnHoldProvider)->value(); }
+
+  [[nodiscard]] bool paymentWindowOpen() const override { return _container.read(paymentWindowOpenProvider)->value(); }
+  // The counter's lines keep the shop's own colours for a member on this till.
+  [[nodiscard]] bool memberForm() const override { return false; }
+  [[nodiscard]] std::optional<std::int64_t> winnings() const override {
+    const std::int64_t pence = _container.read(winningsProvider)->value();
+    if (pence <= 0) return std::nullopt;
+    return pence;
+  }
+  [[nodiscard]] std::int64_t winningsCredit() const override {
+    return _container.read(winningsCreditProvider)->value();
+  }
+
+  [[nodiscard]] OrvikStatusFacts statusFacts() const override {
+    ProviderContainer& c = _container;
+    OrvikStatusFacts facts;
+    if (const std::optional<TillIdentity>& till = c.read(tillIdentityProvider)->value()) {
+      facts.shopName = till->site.name.isEmpty() ? till->organisationName : till->site.name;
+      facts.tillNumber = QString::number(till->tillNumber);
+      facts.training = till->training;
+    }
+    if (const std::optional<Shift>& shift = c.read(currentShiftProvider)->value()) facts.shiftStart = shift->openedAt;
+    if (const std::optional<StaffMember>& staff = c.read(currentStaffProvider)->value()) facts.staffName = staff->name;
+    facts.now = c.read(tillClockProvider)->value();
+    facts.printerSwitchShown = c.read(printerSwitchShownProvider)->value();
+    facts.printerOn = c.read(printerSwitchProvider)->on();
+    return facts;
+  }
+
+ private:
+  ProviderContainer& _container;
+};
+
+// The windows the pay keys open over the screen: the card window, and the
+// price of a line that waits for one.
+class ScreenPayWindows final : public CounterPayments {
+ public:
+  explicit ScreenPayWindows(SaleScreenParts& parts) : _parts(parts) {}
+
+  QCoro::Task<> payByCard() override {
+    const QPointer<QQuickItem> over = _parts._item;
+    if (!over) co_return;
+    co_await payByCardOn(_parts._container, over.data());
+  }
+
+  QCoro::Task<> askLinePrice(QString lineId) override {
+    const QPointer<QQuickItem> over = _parts._item;
+    if (!over) co_return;
+    // Held by the question until it ends, whatever becomes of the screen.
+    auto prices = ScreenKeyedPrices::make(_parts._container, _parts._screen);
+    co_await prices->askLinePrice(over.data(), std::move(lineId));
   }
 
  private:
@@ -337,74 +472,33 @@ void SaleScreenParts::buildLayoutBody() {
                              identity, shift,       staff,    clock,      printer,   printerShown, lights});
 
   const QPointer<SaleScreenParts> self(this);
-  const auto cardPossible = [devices] { return devices->cardActive(); };
-  const auto voucherName = [reasons]() -> std::optional<QString> {
-    if (reasons->hiddenTenders().contains(TenderKind::voucher)) return std::nullopt;
-    return reasons->voucherTender().name;
-  };
-  const auto actionsOff = [settings] {
-    const QSet<QString> off = switchedOffIds(settingsOrFallback(settings->value()), false);
-    QStringList ids(off.cbegin(), off.cend());
-    ids.sort();
-    return ids;
-  };
-  const auto payByCardOver = [self, &c]() -> QCoro::Task<> {
-    if (!self || !self->_item) co_return;
-    co_await payByCardOn(c, self->_item.data());
-  };
-  // No sale is paid while a line waits for its price: the first one is asked first.
-  const auto askPrice = [self, &c, basket]() -> QCoro::Task<bool> {
-    if (!self || !self->_item) co_return false;
-    auto prices = ScreenKeyedPrices::make(c, self->_screen);
-    auto asking = prices->askMissingPrice(self->_item.data());
-    co_return co_await asking;
-  };
-
-  OrvikCounter::Inputs in;
-  in.screen = _screen;
-  in.basket = basket.get();
-  in.payment = payment.get();
-  in.cashLines = cashLines.get();
-  in.endedOnShow = endedOnShow.get();
-  in.cardPossible = cardPossible;
-  in.voucherName = voucherName;
-  in.refundsOn = [settings] { return !settings->value() || settings->value()->refundsEnabled; };
-  in.actionsOff = actionsOff;
-  in.paymentWindowOpen = [windowOpen] { return windowOpen->value(); };
-  in.heldSales = [held] { return held->value(); };
-  in.winnings = [winnings]() -> std::optional<std::int64_t> {
-    if (winnings->value() <= 0) return std::nullopt;
-    return winnings->value();
-  };
-  in.winningsCredit = [credit] { return credit->value(); };
-  in.statusFacts = [identity, shift, staff, clock, printer, printerShown] {
-    OrvikStatusFacts facts;
-    if (const std::optional<TillIdentity>& till = identity->value()) {
-      facts.shopName = till->site.name.isEmpty() ? till->organisationName : till->site.name;
-      facts.tillNumber = QString::number(till->tillNumber);
-      facts.training = till->training;
-    }
-    if (shift->value()) facts.shiftStart = shift->value()->openedAt;
-    if (staff->value()) facts.staffName = staff->value()->name;
-    facts.now = clock->value();
-    facts.printerSwitchShown = printerShown->value();
-    facts.printerOn = printer->on();
-    return facts;
-  };
-  in.selectedCashLine = [selected] { return selected->value(); };
-  in.selectCashLine = [selected](std::optional<int> index) { selected->set(index); };
-  in.payByCard = payByCardOver;
-  in.askMissingPrice = askPrice;
-  OrvikCounter::useActions(in, _actions);
-  _counter = new OrvikCounter(std::move(in), this);
+  _counterSteps = std::make_unique<TillActionsCounterSteps>(_actions);
+  _counterFacts = std::make_unique<SessionCounterFacts>(c);
+  _payWindows = std::make_unique<ScreenPayWindows>(*this);
+  _counter = new OrvikCounter(OrvikCounter::Inputs{.screen = *_screen,
+                                                   .basket = *basket,
+                                                   .payment = *payment,
+                                                   .cashLines = *cashLines,
+                                                   .cashLineSelected = *selected,
+                                                   .endedOnShow = *endedOnShow,
+                                                   .keys = *_counterFacts,
+                                                   .sale = *_counterFacts,
+                                                   .status = *_counterFacts,
+                                                   .steps = *_counterSteps,
+                                                   .payments = *_payWindows},
+                              this);
 
   _keysSession = std::make_unique<SessionLayoutKeys>(c, _actions);
   _payKeys = new PayKeysPanel(PayKeysPanel::Inputs{payment.get(), basket.get()}, *_keysSession, this);
   connect(_payKeys, &PayKeysPanel::cardRequested, this,
-          [this, payByCardOver] { runReported(this, payByCardOver(), QStringLiteral("pay by card")); });
-  connect(_payKeys, &PayKeysPanel::priceAsked, this, [this, askPrice] {
-    auto asking = [](std::function<QCoro::Task<bool>()> ask) -> QCoro::Task<> { co_await ask(); };
-    runReported(this, asking(askPrice), QStringLiteral("ask the price"));
+          [this] { runReported(this, _payWindows->payByCard(), QStringLiteral("pay by card")); });
+  connect(_payKeys, &PayKeysPanel::priceAsked, this, [this, basket] {
+    ScreenPayWindows* payments = _payWindows.get();
+    AskLinePrice ask = [payments](QString lineId) { return payments->askLinePrice(std::move(lineId)); };
+    auto asking = [](std::shared_ptr<BasketNotifier> basket, AskLinePrice ask) -> QCoro::Task<> {
+      co_await askMissingPrice(*basket, std::move(ask));
+    };
+    runReported(this, asking(basket, std::move(ask)), QStringLiteral("ask the price"));
   });
   _status = new TillStatus(lights.get(), this);
   // The link to the cloud, and what waits to be sent behind a tap on it.
@@ -453,9 +547,9 @@ void SaleScreenParts::buildLayoutBody() {
   };
   feedDepartments();
   connect(departments.get(), &ValueNotifier::changed, this, feedDepartments);
-  const auto followOff = [this, actionsOff] {
-    _layoutModel->setActionsOff(actionsOff());
-    _counter->refresh();
+  const auto followOff = [this, settings = settings.get()] {
+    _layoutModel->setActionsOff(sortedActionsOff(*settings));
+    _counter->refreshKeys();
   };
   followOff();
   connect(settings.get(), &ValueNotifier::changed, this, followOff);
@@ -465,13 +559,16 @@ void SaleScreenParts::buildLayoutBody() {
     _payKeys->refresh();
   };
   connect(_wastage.get(), &ValueNotifier::changed, this, followWastage);
-  // What the counter reads through its hooks: the 15 s till clock among them.
-  for (ValueNotifier* source : std::initializer_list<ValueNotifier*>{
-           clock.get(), identity.get(), shift.get(), staff.get(), windowOpen.get(), held.get(), winnings.get(),
-           credit.get(), printerShown.get(), selected.get()}) {
-    connect(source, &ValueNotifier::changed, _counter, &OrvikCounter::refresh);
+  // What the counter reads of the session, each by what it changes: the
+  // status line (the 15 s till clock among them), the sale's figures, the keys.
+  for (ValueNotifier* source : std::initializer_list<ValueNotifier*>{clock.get(), identity.get(), shift.get(),
+                                                                     staff.get(), printerShown.get()}) {
+    connect(source, &ValueNotifier::changed, _counter, &OrvikCounter::refreshStatus);
   }
-  connect(printer.get(), &PrinterSwitch::changed, _counter, &OrvikCounter::refresh);
+  connect(printer.get(), &PrinterSwitch::changed, _counter, &OrvikCounter::refreshStatus);
+  for (ValueNotifier* source : std::initializer_list<ValueNotifier*>{windowOpen.get(), winnings.get(), credit.get()})
+    connect(source, &ValueNotifier::changed, _counter, &OrvikCounter::refreshSale);
+  connect(held.get(), &ValueNotifier::changed, _counter, &OrvikCounter::refreshKeys);
   connect(reasons.get(), &ShiftReasonLists::voucherTenderChanged, this, [this] {
     _counter->refresh();
     _payKeys->refresh();
@@ -543,27 +640,23 @@ void SaleScreenParts::listen() {
   if (!_item || _listeners) return;
   ProviderContainer& c = _container;
   auto clock = c.read(tillClockProvider);
-  auto shift = c.read(currentShiftProvider);
-  auto closeMinute = c.read(zCloseMinuteProvider);
-  auto everyDay = c.read(zDueLockProvider);
   auto abandoned = c.read(abandonedCardsProvider);
   auto payment = c.read(paymentProvider);
   auto saleEnded = c.read(saleEndedProvider);
   auto basket = c.read(basketProvider);
-  _kept.insert(_kept.end(), {clock, shift, closeMinute, everyDay, abandoned, payment, saleEnded, basket});
-  ScreenSources sources;
-  sources.tillClock = clock.get();
-  sources.shift = [shift] { return shift->value(); };
-  sources.zRules =
-      ZReminderRules{[closeMinute] { return closeMinute->value(); }, [everyDay] { return everyDay->value(); }};
-  sources.cardNews = abandoned.get();
-  sources.payment = payment.get();
-  sources.saleEnded = saleEnded.get();
-  sources.basket = basket.get();
-  sources.closedByStoreZ = &_closedByZ->closed();
+  _kept.insert(_kept.end(), {clock, abandoned, payment, saleEnded, basket});
   watchSafeDrop();
-  sources.safeDrop = _safeDropLevel;
-  _listeners = new ScreenListeners(*_actions, std::move(sources), this);
+  // Read from the first time the screen is shown, and kept for later showings.
+  if (!_zReminderFacts) _zReminderFacts = std::make_unique<SessionZReminderFacts>(c);
+  const ScreenSources sources{.tillClock = *clock,
+                              .zReminders = *_zReminderFacts,
+                              .cardNews = *abandoned,
+                              .payment = *payment,
+                              .saleEnded = *saleEnded,
+                              .basket = *basket,
+                              .closedByStoreZ = _closedByZ->closed(),
+                              .safeDrop = *_safeDropLevel};
+  _listeners = new ScreenListeners(*_actions, sources, this);
   _safeDropLevel->setParent(_listeners);
   connect(_item, &QObject::destroyed, _listeners, &QObject::deleteLater);
   connect(_item, &QObject::destroyed, this, [this] {
@@ -673,10 +766,8 @@ void SaleScreenParts::buildLineEditor() {
     for (int i = 0; i < count; ++i) self->_screen->sellProduct(line->product.id);
   });
   // A line waiting for its price is priced on the keypad.
-  connect(_lines, &LineEditor::linePriceAsked, this, [self](const QString& lineId) {
-    if (!self || !self->_item) return;
-    auto prices = ScreenKeyedPrices::make(self->_container, self->_screen);
-    runReported(self.data(), prices->askLinePrice(self->_item.data(), lineId), QStringLiteral("price the line"));
+  connect(_lines, &LineEditor::linePriceAsked, this, [this](const QString& lineId) {
+    runReported(this, _payWindows->askLinePrice(lineId), QStringLiteral("price the line"));
   });
 }
 
@@ -699,24 +790,15 @@ void SaleScreenParts::buildCustomerBar() {
   auto payment = _container.read(paymentProvider);
   auto staffRepository = _container.read(staffRepositoryProvider);
   _kept.insert(_kept.end(), {basket, staff, identity, payment, staffRepository});
-  const QPointer<SaleScreenParts> self(this);
-  CustomerSearchServices services;
-  services.basket = basket.get();
-  services.customers = _container.read(customerRepositoryProvider);
-  services.prk = _container.read(prkRepositoryProvider);
-  services.staff = staffRepository;
-  services.signedIn = [staff] { return staff->value(); };
-  services.paymentStarted = [payment] { return payment->state().tendersTaken(); };
-  services.confirmStaffBuyer = [self, staff, identity, staffRepository](StaffMember buyer) -> QCoro::Task<bool> {
-    if (!self || !self->_item) co_return false;
-    StaffBuyerServices check;
-    check.staff = staffRepository;
-    check.signedIn = [staff] { return staff->value(); };
-    check.siteId = identity->value() ? identity->value()->site.id : QString();
-    auto confirming = confirmStaffBuyer(self->_item.data(), std::move(check), std::move(buyer));
-    co_return co_await confirming;
-  };
-  _customerBar = new CustomerSearchBarController(std::move(services), this);
+  _customerBox = std::make_unique<SessionCustomerBox>(*this);
+  _customerBar =
+      new CustomerSearchBarController(CustomerSearchServices{.basket = *basket,
+                                                             .customers = _container.read(customerRepositoryProvider),
+                                                             .prk = _container.read(prkRepositoryProvider),
+                                                             .staff = staffRepository,
+                                                             .session = *_customerBox,
+                                                             .staffBuyer = *_customerBox},
+                                      this);
   connect(payment.get(), &PaymentController::changed, _customerBar, &CustomerSearchBarController::refresh);
   connect(staff.get(), &ValueNotifier::changed, _customerBar, &CustomerSearchBarController::refresh);
   connect(_customerBar, &CustomerSearchBarController::createWanted, this,
@@ -733,13 +815,11 @@ void SaleScreenParts::buildCustomerBar() {
 QCoro::Task<> SaleScreenParts::createCustomer(QString typed) {
   const QPointer<SaleScreenParts> self(this);
   auto basket = _container.read(basketProvider);
-  auto staff = _container.read(currentStaffProvider);
   auto identity = _container.read(tillIdentityProvider);
   if (!_item) co_return;
-  NewCustomerServices services;
-  services.customers = _container.read(customerRepositoryProvider);
-  services.signedIn = [staff] { return staff->value(); };
-  services.country = identity->value() ? identity->value()->locale.country : QString();
+  const QString country = identity->value() ? identity->value()->locale.country : QString();
+  NewCustomerServices services{
+      .customers = _container.read(customerRepositoryProvider), .person = *_customerBox, .country = country};
   try {
     auto asking = showCustomerDialog(_item.data(), std::move(services), std::move(typed));
     const std::optional<Customer> picked = co_await asking;
@@ -824,12 +904,8 @@ void SaleScreenParts::buildActions() {
                           .zDue = c.read(zDueStoreProvider)};
   // A loyalty member code, scanned or typed into the customer box, puts the
   // member on the sale at once and has the scheme confirm it.
-  PrkScanSale prkSale;
-  prkSale.member = [basket] { return basket->basket()->member; };
-  prkSale.setMember = [basket](std::optional<PrkMember> member) { basket->setMember(member); };
-  prkSale.paymentTaken = [payment] { return payment->state().tendersTaken(); };
-  prkSale.chime = [sound = c.read(tillSoundProvider)]() -> QCoro::Task<void> { co_await sound->memberChime(); };
-  places.prk = std::make_shared<PrkScanner>(c.read(prkRepositoryProvider), std::move(prkSale));
+  _prkSale = std::make_unique<OpenSalePrkSale>(*basket, *payment, c.read(tillSoundProvider));
+  places.prk = std::make_shared<PrkScanner>(c.read(prkRepositoryProvider), *_prkSale);
 
   _steps = std::make_unique<TillActionSteps>(*this);
   connect(&_steps->planned(), &PlannedSteps::said, this,

@@ -22,6 +22,7 @@ class CustomerSearchBarController;
 class LeftOpenPanelController;
 class LineEditor;
 class OrvikCounter;
+class OpenSalePrkSale;
 class PartsScreenHost;
 class PlannedSteps;
 class ScreenPartsSession;
@@ -41,7 +42,12 @@ class TillStatus;
 class ZDuePanelController;
 class SafeDropWatch;
 class ZDueFacts;
+class ScreenPayWindows;
+class SessionCounterFacts;
+class SessionCustomerBox;
+class TillActionsCounterSteps;
 class SessionLayoutKeys;
+class SessionZReminderFacts;
 class ZRulesWatch;
 
 class SaleScreenParts : public QObject {
@@ -108,6 +114,8 @@ class SaleScreenParts : public QObject {
   // The till actions' collaborators read the screen's parts where they are.
   friend class ScreenPlace;
   friend class PartsScreenHost;
+  friend class ScreenPayWindows;
+  friend class SessionCustomerBox;
 
   void buildActions();
   QCoro::Task<> quickAdd(QString code, bool asBarcode);
@@ -137,6 +145,8 @@ class SaleScreenParts : public QObject {
   SaleScreenController* _screen = nullptr;
   std::unique_ptr<TillActionSteps> _steps;
   TillActions* _actions = nullptr;
+  // The open sale as a scanned member code reaches it.
+  std::unique_ptr<OpenSalePrkSale> _prkSale;
   TillActionBarController* _bar = nullptr;
   ProductPages* _pages = nullptr;
   LineEditor* _lines = nullptr;
@@ -145,6 +155,11 @@ class SaleScreenParts : public QObject {
   SaleNotSavedController* _notSaved = nullptr;
   SaleLayoutModel* _layoutModel = nullptr;
   OrvikCounter* _counter = nullptr;
+  // What the counter reads of the session, the till actions its keys run
+  // and the windows its pay keys open (the line editor's price among them).
+  std::unique_ptr<SessionCounterFacts> _counterFacts;
+  std::unique_ptr<TillActionsCounterSteps> _counterSteps;
+  std::unique_ptr<ScreenPayWindows> _payWindows;
   // What the pay keys and action keys read of the session.
   std::unique_ptr<SessionLayoutKeys> _keysSession;
   PayKeysPanel* _payKeys = nullptr;
@@ -157,7 +172,10 @@ class SaleScreenParts : public QObject {
   std::unique_ptr<ZDueFacts> _zDueFacts;
   ZDuePanelController* _zDue = nullptr;
   QPointer<ScreenListeners> _listeners;
+  std::unique_ptr<SessionZReminderFacts> _zReminderFacts;
   CustomerSearchBarController* _customerBar = nullptr;
+  // What the customer box reads of the session, and its staff purchase check.
+  std::unique_ptr<SessionCustomerBox> _customerBox;
   // Watched only while they are on show: the Z rules while the Z-due panel
   // covers the screen, the safe-drop level while the screen is shown (the
   // listeners hear it through `_safeDropLevel` once it is known).

@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include "features/customers/domain/customer_exception.h"
+#include "features/payment/session/payment_controller.h"
+#include "features/sale/session/basket_notifier.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 
@@ -21,8 +23,16 @@ std::optional<std::pair<QString, ToastKind>> prkScanToast(PrkScanResult result) 
   return std::nullopt;
 }
 
-PrkScanner::PrkScanner(std::shared_ptr<PrkRepository> prk, PrkScanSale sale, QList<Millis> retryAfter, QObject* parent)
-    : QObject(parent), _prk(std::move(prk)), _sale(std::move(sale)), _retryAfter(std::move(retryAfter)) {}
+std::optional<PrkMember> OpenSalePrkSale::member() const { return _basket.basket()->member; }
+
+void OpenSalePrkSale::setMember(std::optional<PrkMember> member) { _basket.setMember(std::move(member)); }
+
+bool OpenSalePrkSale::paymentTaken() const { return _payment.state().tendersTaken(); }
+
+QCoro::Task<void> OpenSalePrkSale::chime() { co_await _sound->memberChime(); }
+
+PrkScanner::PrkScanner(std::shared_ptr<PrkRepository> prk, PrkScanSale& sale, QList<Millis> retryAfter, QObject* parent)
+    : QObject(parent), _prk(std::move(prk)), _sale(sale), _retryAfter(std::move(retryAfter)) {}
 
 bool PrkScanner::_carries(const QString& code) const {
   const std::optional<PrkMember> member = _sale.member();
@@ -104,7 +114,7 @@ QCoro::Task<void> PrkScanner::_askAgain(QString code) {
 
 QCoro::Task<void> PrkScanner::_chime() {
   try {
-    if (_sale.chime) co_await _sale.chime();
+    co_await _sale.chime();
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("play the Neighbour Perks chime"));
   }

@@ -9,7 +9,6 @@
 
 #include <QObject>
 
-#include <memory>
 #include <optional>
 
 #include "features/payment/session/abandoned_cards.h"
@@ -22,20 +21,18 @@
 #include "keelson/platform/clock.h"
 #include "keelson/platform/value_notifier.h"
 
-// The session values the screen listens to. Each may be left empty: its
-// reaction then never runs. All must outlive the listeners.
+// The session values the screen listens to; all must outlive the listeners.
 struct ScreenSources {
-  ValueNotifierOf<Instant>* tillClock = nullptr;
+  ValueNotifierOf<Instant>& tillClock;
   // The open shift and the rules of its Z reminders.
-  std::function<std::optional<Shift>()> shift{};
-  ZReminderRules zRules{};
-  AbandonedCards* cardNews = nullptr;
-  PaymentController* payment = nullptr;
-  SaleEndedNotifier* saleEnded = nullptr;
-  BasketNotifier* basket = nullptr;
-  ValueNotifierOf<std::optional<ClosedByStoreZ>>* closedByStoreZ = nullptr;
+  const ZReminderFacts& zReminders;
+  AbandonedCards& cardNews;
+  PaymentController& payment;
+  SaleEndedNotifier& saleEnded;
+  BasketNotifier& basket;
+  ValueNotifierOf<std::optional<ClosedByStoreZ>>& closedByStoreZ;
   // The drawer's cash against the shop's safe-drop limit.
-  ValueNotifierOf<SafeDropLevel>* safeDrop = nullptr;
+  ValueNotifierOf<SafeDropLevel>& safeDrop;
 };
 
 class ScreenListeners : public QObject {
@@ -44,7 +41,7 @@ class ScreenListeners : public QObject {
  public:
   // `actions` must outlive the listeners. The reactions marked to run at
   // start (the Z reminder, card news, the close by another till) run once now.
-  ScreenListeners(TillActions& actions, ScreenSources sources, QObject* parent = nullptr);
+  ScreenListeners(TillActions& actions, const ScreenSources& sources, QObject* parent = nullptr);
 
  private:
   void _tellCardNews();
@@ -52,7 +49,7 @@ class ScreenListeners : public QObject {
 
   TillActions& _actions;
   ScreenSources _s;
-  std::unique_ptr<ZReminderWatch> _zReminders;
+  ZReminderWatch _zReminders;
   bool _cardRunning = false;
   bool _basketEmpty = true;
   bool _saleShown = false;

@@ -7,35 +7,37 @@
 
 #include <QObject>
 
-#include <functional>
 #include <optional>
 
 #include "features/sale_screen/session/till_actions.h"
 #include "keelson/platform/clock.h"
 #include "keelson/platform/value_notifier.h"
 
-struct ZReminderRules {
+// What the reminders read of the session each time the clock moves.
+class ZReminderFacts {
+ public:
+  virtual ~ZReminderFacts() = default;
+  [[nodiscard]] virtual std::optional<Shift> openShift() const = 0;
   // The day's closing minute, or none when the shop has no opening hours.
-  std::function<std::optional<int>()> closeMinute;
+  [[nodiscard]] virtual std::optional<int> closeMinute() const = 0;
   // The shop wants a Z every shop day.
-  std::function<bool()> zEveryDay;
+  [[nodiscard]] virtual bool zEveryDay() const = 0;
 };
 
 class ZReminderWatch : public QObject {
   Q_OBJECT
 
  public:
-  // `tillClock` and `actions` must outlive the watch. Looks once at start.
-  ZReminderWatch(ValueNotifierOf<Instant>& tillClock, TillActions& actions, std::function<std::optional<Shift>()> shift,
-                 ZReminderRules rules, QObject* parent = nullptr);
+  // `tillClock`, `actions` and `facts` must outlive the watch. Looks once at start.
+  ZReminderWatch(ValueNotifierOf<Instant>& tillClock, TillActions& actions, const ZReminderFacts& facts,
+                 QObject* parent = nullptr);
 
  private:
   void _look();
 
   ValueNotifierOf<Instant>& _tillClock;
   TillActions& _actions;
-  std::function<std::optional<Shift>()> _shift;
-  ZReminderRules _rules;
+  const ZReminderFacts& _facts;
   std::optional<int> _lastSlot;
   bool _lastOverdue = false;
 };

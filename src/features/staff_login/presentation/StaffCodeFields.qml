@@ -125,9 +125,9 @@ Column {
     Connections {
         target: fields.entry
         function onFocusRequested(target) {
-            if (target === "pin") pinField.box.forceActiveFocus()
-            else if (target === "id" && idField.visible) idField.box.forceActiveFocus()
-            else if (target === "none") pinField.box.focus = false
+            if (target === StaffCodeEntry.Pin) pinField.box.forceActiveFocus()
+            else if (target === StaffCodeEntry.StaffId && idField.visible) idField.box.forceActiveFocus()
+            else if (target === StaffCodeEntry.None) pinField.box.focus = false
         }
     }
 }

@@ -259,7 +259,7 @@ void StaffCodeEntry::pick(const QString& personId) {
   emit peopleChanged();
   emit typedChanged();
   if (hadMessage) emit messageChanged();
-  _moveFocus(QStringLiteral("pin"));
+  _moveFocus(FocusBox::Pin);
   auto look = _showLockIfAny(personId);
 }
 
@@ -410,7 +410,7 @@ QCoro::Task<> StaffCodeEntry::_next() {
   }
   if (_idEmpty()) co_return;
   _codeStep = true;
-  _moveFocus(QStringLiteral("pin"));
+  _moveFocus(FocusBox::Pin);
 }
 
 void StaffCodeEntry::submit() {
@@ -420,7 +420,7 @@ void StaffCodeEntry::submit() {
 
 void StaffCodeEntry::_backToWho() {
   _codeStep = false;
-  _moveFocus(_loading || pickMode() ? QStringLiteral("none") : QStringLiteral("id"));
+  _moveFocus(_loading || pickMode() ? FocusBox::None : FocusBox::StaffId);
   setError(_need(), false);
 }
 
@@ -449,10 +449,10 @@ void StaffCodeEntry::_focusChanged() {
   emit stepChanged();
 }
 
-void StaffCodeEntry::_moveFocus(const QString& target) {
+void StaffCodeEntry::_moveFocus(FocusBox target) {
   // Kept here at once, so the steps follow even before the form moves it.
-  _pinFocus = target == QLatin1String("pin");
-  _idFocus = target == QLatin1String("id");
+  _pinFocus = target == FocusBox::Pin;
+  _idFocus = target == FocusBox::StaffId;
   emit focusRequested(target);
   emit stepChanged();
 }

@@ -70,6 +70,10 @@ class StaffCodeEntry : public QObject {
   Q_PROPERTY(bool pinFocused READ pinFocused NOTIFY stepChanged)
 
  public:
+  // The box the form should give the keyboard focus to; `None` takes it off the PIN.
+  enum class FocusBox { Pin, StaffId, None };
+  Q_ENUM(FocusBox)
+
   // The end of the person's running lock, or none.
   using LockEnd = std::function<QCoro::Task<std::optional<Instant>>(QString personId)>;
   using Submit = std::function<void()>;
@@ -173,8 +177,8 @@ class StaffCodeEntry : public QObject {
   // The step or the focus; also when the list comes, since a list puts the
   // entry on the PIN step.
   void stepChanged();
-  // The form should move the focus: "pin", "id", or "none" (off the PIN).
-  void focusRequested(const QString& target);
+  // The form should move the focus.
+  void focusRequested(StaffCodeEntry::FocusBox target);
 
  private:
   [[nodiscard]] bool _idEmpty() const { return _staffId.trimmed().isEmpty(); }
@@ -191,7 +195,7 @@ class StaffCodeEntry : public QObject {
   QCoro::Task<> _next();
   void _backToWho();
   void _focusChanged();
-  void _moveFocus(const QString& target);
+  void _moveFocus(FocusBox target);
   void _countLockDown(Instant until);
   void _tick();
   void _stopCountdown();

@@ -20,6 +20,7 @@
 #include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/session/open_sale_fixture.h"
+#include "features/sale/session/sale_ended.h"
 #include "features/sale_screen/presentation/classic/orvik_counter.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/items/sale_layout_model.h"
@@ -47,6 +48,69 @@ class Gate : public QObject {
   void opened();
 };
 
+// The session around the counter as a test steers it: the card machine is
+// on, the status line shows a fixed shop, a payment window is only counted
+// (and held open while `holdWindows`), the card goes to the payment itself
+// and a line's price is asked of nobody.
+struct CounterSession final : CounterKeyFacts, CounterSaleFacts, CounterStatusSource, CounterSteps, CounterPayments {
+  explicit CounterSession(PaymentController& taking) : payment(taking) {}
+
+  [[nodiscard]] bool cardPossible() const override { return true; }
+  [[nodiscard]] std::optional<QString> voucherName() const override { return std::nullopt; }
+  [[nodiscard]] bool refundsOn() const override { return refunds; }
+  [[nodiscard]] QStringList actionsOff() const override { return {}; }
+  [[nodiscard]] bool heldSales() const override { return false; }
+
+  [[nodiscard]] bool paymentWindowOpen() const override { return false; }
+  [[nodiscard]] bool memberForm() const override { return false; }
+  [[nodiscard]] std::optional<std::int64_t> winnings() const override { return std::nullopt; }
+  [[nodiscard]] std::int64_t winningsCredit() const override { return 0; }
+
+  [[nodiscard]] OrvikStatusFacts statusFacts() const override {
+    OrvikStatusFacts facts;
+    facts.shopName = QStringLiteral("Corner Shop Leeds");
+    facts.shiftStart = shiftStart;
+    facts.staffName = QStringLiteral("Ann Smith");
+    facts.tillNumber = QStringLiteral("3");
+    facts.now = tillNow();
+    facts.printerSwitchShown = true;
+    facts.printerOn = true;
+    return facts;
+  }
+
+  QCoro::Task<> runAction(TillAction action, std::optional<QString>, std::optional<QString>) override {
+    actionsRun << action;
+    co_return;
+  }
+  QCoro::Task<> charge(bool keep) override {
+    windows << keep;
+    if (!holdWindows) co_return;
+    auto opened = qCoro(&gate, &Gate::opened);
+    co_await std::move(opened);
+  }
+  QCoro::Task<> completeCashLine() override {
+    ++cashLinesCompleted;
+    co_return;
+  }
+  QCoro::Task<> quickCashback() override { co_return; }
+
+  QCoro::Task<> payByCard() override {
+    auto card = payment.card();
+    co_await std::move(card);
+  }
+  QCoro::Task<> askLinePrice(QString) override { co_return; }
+
+  PaymentController& payment;
+  Instant shiftStart = tillNow();
+  // Payment windows asked for, with whether they keep the tenders taken.
+  QList<bool> windows;
+  Gate gate;
+  bool holdWindows = false;
+  int cashLinesCompleted = 0;
+  bool refunds = true;
+  QList<TillAction> actionsRun;
+};
+
 // The demo shop's catalogue and an open sale over it, with payment, the
 // practice devices behind the status lights, the screen's controller and the
 // orvik counter over them.
@@ -57,8 +121,11 @@ struct DemoTill {
   std::shared_ptr<MockSaleRepository> sales = std::make_shared<MockSaleRepository>(shop);
   FakeOpenSaleContext context;
   CashLines cashLines;
+  ValueNotifierOf<std::optional<int>> cashLineSelected{std::nullopt};
   LeftOpenHolder leftOpen{std::nullopt};
   BasketNotifier notifier{context, {sales, catalogue, nullptr}, cashLines, leftOpen};
+  SaleEndedNotifier ended{notifier, QStringLiteral("ann"), std::nullopt, true};
+  SaleEndedOnShowNotifier endedOnShow{ended, true, Millis(0)};
   std::shared_ptr<MemoryLocalStore> device = std::make_shared<MemoryLocalStore>();
   std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(device);
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
@@ -77,45 +144,37 @@ struct DemoTill {
   TillStatus status{&lights};
 
   ScreenServicesFake services;
-  Instant shiftStart = tillNow();
   SaleScreenController screen{services.inputs(&notifier, catalogue, &cashLines)};
   ProductPages pages{catalogue, services};
   SaleLayoutModel layout;
-  // Payment windows asked for, with whether they keep the tenders taken.
-  QList<bool> windows;
-  Gate gate;
-  bool holdWindows = false;
+  CounterSession session{payment};
+  QList<bool>& windows = session.windows;
+  Gate& gate = session.gate;
+  bool& holdWindows = session.holdWindows;
   std::unique_ptr<OrvikCounter> counter;
 
   DemoTill() {
     seams.shift = [this] { return context.shiftId; };
     context.promotionList = shop->promotions;
-    OrvikCounter::Inputs in;
-    in.screen = &screen;
-    in.basket = &notifier;
-    in.payment = &payment;
-    in.cashLines = &cashLines;
-    in.cardPossible = [] { return true; };
-    in.statusFacts = [this] {
-      OrvikStatusFacts facts;
-      facts.shopName = QStringLiteral("Corner Shop Leeds");
-      facts.shiftStart = shiftStart;
-      facts.staffName = QStringLiteral("Ann Smith");
-      facts.tillNumber = QStringLiteral("3");
-      facts.now = tillNow();
-      facts.printerSwitchShown = true;
-      facts.printerOn = true;
-      return facts;
-    };
-    in.charge = [this](bool keep) -> QCoro::Task<> {
-      windows << keep;
-      if (!holdWindows) co_return;
-      auto opened = qCoro(&gate, &Gate::opened);
-      co_await std::move(opened);
-    };
-    counter = std::make_unique<OrvikCounter>(std::move(in));
+    // As in the session, a cash line's selection goes once the lines say so.
+    QObject::connect(&cashLines, &CashLines::selectionCleared, [this] { cashLineSelected.set(std::nullopt); });
+    counter = std::make_unique<OrvikCounter>(inputs());
     pages.setDepartments(shop->departments.values());
     counter->setDepartments(shop->departments.values());
+  }
+
+  [[nodiscard]] OrvikCounter::Inputs inputs() {
+    return OrvikCounter::Inputs{.screen = screen,
+                                .basket = notifier,
+                                .payment = payment,
+                                .cashLines = cashLines,
+                                .cashLineSelected = cashLineSelected,
+                                .endedOnShow = endedOnShow,
+                                .keys = session,
+                                .sale = session,
+                                .status = session,
+                                .steps = session,
+                                .payments = session};
   }
 
   void use(const PosTemplate& chosen) {
@@ -502,20 +561,78 @@ class TestClassicLookUi : public QObject {
     QVERIFY(!till.counter->payBusy());
   }
 
+  // A key of the layout runs its till action, unless it is switched off.
+  void anActionKeyRunsItsTillAction_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("refunds");
+    QTest::addColumn<QList<TillAction>>("run");
+    QTest::newRow("menu") << "menu" << true << QList<TillAction>{TillAction::menu};
+    QTest::newRow("refund") << "refund" << true << QList<TillAction>{TillAction::refund};
+    QTest::newRow("refund, refunds off") << "refund" << false << QList<TillAction>{};
+  }
+  void anActionKeyRunsItsTillAction() {
+    QFETCH(QString, item);
+    QFETCH(bool, refunds);
+    QFETCH(QList<TillAction>, run);
+    DemoTill till;
+    till.session.refunds = refunds;
+    till.use(demoOrvik(QStringLiteral("orvik")));
+    till.counter->runAction(item);
+    QCOMPARE(till.session.actionsRun, run);
+  }
+
+  // Each change tells what it moved, so the clock's tick redraws only the
+  // status line and a quick key follows the payment it reads; the item
+  // functions follow every change through the revision.
+  void eachChangeTellsWhatItMoved_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("a line added") << "line" << QStringList{"sale"};
+    QTest::newRow("a note tendered") << "payment" << QStringList{"keys", "sale"};
+    QTest::newRow("a cash line picked") << "cash line" << QStringList{"sale"};
+    QTest::newRow("the clock's tick") << "tick" << QStringList{"status"};
+    QTest::newRow("sales held") << "held" << QStringList{"keys"};
+    QTest::newRow("the departments") << "departments" << QStringList{"keys"};
+    QTest::newRow("another layout") << "layout" << QStringList{"keys", "layout", "sale", "status", "wastage"};
+  }
+  void eachChangeTellsWhatItMoved() {
+    QFETCH(QString, cause);
+    QFETCH(QStringList, told);
+    DemoTill till;
+    till.use(demoOrvik(QStringLiteral("orvik")));
+    till.add("p19");
+    CashLine paidIn;
+    paidIn.type = CashMovementType::paidIn;
+    paidIn.amountPence = 2000;
+    till.cashLines.add(paidIn);
+    OrvikCounter& counter = *till.counter;
+    QSignalSpy keys(&counter, &OrvikCounter::keysChanged);
+    QSignalSpy layout(&counter, &OrvikCounter::layoutChanged);
+    QSignalSpy sale(&counter, &OrvikCounter::saleChanged);
+    QSignalSpy status(&counter, &OrvikCounter::statusChanged);
+    QSignalSpy wastage(&counter, &OrvikCounter::wastageChanged);
+    const QList<std::pair<QString, QSignalSpy*>> spies{
+        {"keys", &keys}, {"layout", &layout}, {"sale", &sale}, {"status", &status}, {"wastage", &wastage}};
+    const int revision = counter.revision();
+    if (cause == "line") till.add("p4");
+    if (cause == "payment") till.payment.addNote(500);
+    if (cause == "cash line") counter.tapCashLine(0);
+    if (cause == "tick") counter.refreshStatus();
+    if (cause == "held") counter.refreshKeys();
+    if (cause == "departments") counter.setDepartments(till.shop->departments.values());
+    if (cause == "layout") till.use(demoOrvik(QStringLiteral("orvik-classic")));
+    QStringList heard;
+    for (const auto& [name, spy] : spies) {
+      if (!spy->isEmpty()) heard << name;
+    }
+    QCOMPARE(heard, told);
+    QVERIFY(counter.revision() > revision);
+  }
+
   void cashAloneCompletesAPaidIn() {
     DemoTill till;
-    int completed = 0;
-    OrvikCounter::Inputs in;
-    in.screen = &till.screen;
-    in.basket = &till.notifier;
-    in.payment = &till.payment;
-    in.cashLines = &till.cashLines;
-    in.cardPossible = [] { return true; };
-    in.completeCashLine = [&completed]() -> QCoro::Task<> {
-      ++completed;
-      co_return;
-    };
-    OrvikCounter counter(std::move(in));
+    const int& completed = till.session.cashLinesCompleted;
+    OrvikCounter counter(till.inputs());
     CashLine paidIn;
     paidIn.type = CashMovementType::paidIn;
     paidIn.amountPence = 2000;

@@ -104,6 +104,28 @@ class FakeStaff final : public StaffRepository {
   QCoro::Task<std::optional<Instant>> lockedUntil(QString) override { co_return std::nullopt; }
 };
 
+// Somebody, or nobody, signed in.
+struct SignedInAs final : SignedInPerson {
+  explicit SignedInAs(std::optional<StaffMember> someone) : person(std::move(someone)) {}
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return person; }
+  std::optional<StaffMember> person;
+};
+
+// The session and the staff purchase check as a test steers them.
+struct BarSession final : CustomerBoxSession, StaffBuyerCheck {
+  std::optional<StaffMember> signedInPerson = demoStaff().at(2);
+  bool started = false;
+  bool confirmAnswer = true;
+  QList<StaffMember> confirmAsked;
+
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return signedInPerson; }
+  [[nodiscard]] bool paymentStarted() const override { return started; }
+  QCoro::Task<bool> confirmStaffBuyer(StaffMember person) override {
+    confirmAsked << person;
+    co_return confirmAnswer;
+  }
+};
+
 // The bar over an open sale, signed in as a cashier who may add customers.
 struct Bar {
   FakeClock clock;
@@ -112,21 +134,17 @@ struct Bar {
   std::shared_ptr<FakeCustomers> customers = std::make_shared<FakeCustomers>();
   std::shared_ptr<FakePrk> prk = std::make_shared<FakePrk>();
   std::shared_ptr<FakeStaff> staff = std::make_shared<FakeStaff>();
-  std::optional<StaffMember> signedIn = demoStaff().at(2);
-  bool paymentStarted = false;
-  bool confirmAnswer = true;
-  QList<StaffMember> confirmAsked;
-  CustomerSearchBarController bar{
-      CustomerSearchServices{.basket = &sale.notifier,
-                             .customers = customers,
-                             .prk = prk,
-                             .staff = staff,
-                             .signedIn = [this] { return signedIn; },
-                             .paymentStarted = [this] { return paymentStarted; },
-                             .confirmStaffBuyer = [this](StaffMember person) -> QCoro::Task<bool> {
-                               confirmAsked << person;
-                               co_return confirmAnswer;
-                             }}};
+  BarSession session;
+  std::optional<StaffMember>& signedIn = session.signedInPerson;
+  bool& paymentStarted = session.started;
+  bool& confirmAnswer = session.confirmAnswer;
+  QList<StaffMember>& confirmAsked = session.confirmAsked;
+  CustomerSearchBarController bar{CustomerSearchServices{.basket = sale.notifier,
+                                                         .customers = customers,
+                                                         .prk = prk,
+                                                         .staff = staff,
+                                                         .session = session,
+                                                         .staffBuyer = session}};
   QSignalSpy created{&bar, &CustomerSearchBarController::createWanted};
   QSignalSpy memberCodes{&bar, &CustomerSearchBarController::memberCodeEntered};
 

@@ -207,9 +207,8 @@ class TestCustomerBoxUi : public QObject {
     FakeClock clock;
     auto store = std::make_shared<MockCustomerRepository>(
         QList<Customer>{customer(QStringLiteral("c1"), QStringLiteral("Priya"), QStringLiteral("+447700900123"), 42)});
-    NewCustomerServices services{.customers = store,
-                                 .signedIn = [] { return std::optional<StaffMember>(demoStaff().at(2)); },
-                                 .country = QStringLiteral("GB")};
+    const SignedInAs cashier(demoStaff().at(2));
+    NewCustomerServices services{.customers = store, .person = cashier, .country = QStringLiteral("GB")};
     auto dialog = std::make_unique<NewCustomerDialogController>(services, typed);
     QmlHarness ui;
     QVERIFY2(openDialog(ui, "NewCustomerDialog", dialog.get()), qPrintable(ui.errors()));
@@ -241,9 +240,9 @@ class TestCustomerBoxUi : public QObject {
   void nothingIsSavedWithNobodySignedIn() {
     FakeClock clock;
     auto store = std::make_shared<MockCustomerRepository>();
-    NewCustomerDialogController dialog(
-        NewCustomerServices{.customers = store, .signedIn = [] { return std::optional<StaffMember>(); }},
-        QStringLiteral("07700 900321"));
+    const SignedInAs nobody(std::nullopt);
+    NewCustomerDialogController dialog(NewCustomerServices{.customers = store, .person = nobody},
+                                       QStringLiteral("07700 900321"));
     dialog.setNickname(QStringLiteral("Ravi"));
     auto saving = dialog.saveNow();
     QCoro::waitFor(saving);
@@ -256,8 +255,8 @@ class TestCustomerBoxUi : public QObject {
     FakeClock clock;
     auto staff = std::make_shared<MockStaffRepository>();
     const StaffMember buyer = demoStaff().at(3);
-    StaffBuyerServices services{
-        .staff = staff, .signedIn = [] { return std::optional<StaffMember>(demoStaff().at(2)); }, .siteId = QString()};
+    const SignedInAs cashier(demoStaff().at(2));
+    StaffBuyerServices services{.staff = staff, .person = cashier, .siteId = QString()};
     auto dialog = std::make_unique<StaffBuyerDialogController>(buyer, services);
     QSignalSpy closed(dialog.get(), &StaffBuyerDialogController::closed);
     QmlHarness ui;
@@ -283,9 +282,9 @@ class TestCustomerBoxUi : public QObject {
   }
 
   void staffBuyingForThemselvesNeedNoPin() {
-    StaffBuyerServices services{.staff = std::make_shared<MockStaffRepository>(),
-                                .signedIn = [] { return std::optional<StaffMember>(demoStaff().at(2)); },
-                                .siteId = QString()};
+    const SignedInAs cashier(demoStaff().at(2));
+    StaffBuyerServices services{
+        .staff = std::make_shared<MockStaffRepository>(), .person = cashier, .siteId = QString()};
     auto asking = confirmStaffBuyer(nullptr, services, demoStaff().at(2));
     QVERIFY(QCoro::waitFor(asking));
   }

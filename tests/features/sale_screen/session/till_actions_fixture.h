@@ -16,6 +16,7 @@
 #include "../../sale/session/open_sale_fixture.h"
 #include "features/sale_screen/session/planned_steps.h"
 #include "features/sale_screen/session/till_actions.h"
+#include "features/sale_screen/session/z_reminder_watch.h"
 #include "features/shift/data/mock_shift_repository.h"
 
 // The steps the actions ran elsewhere, in the order they asked for them.
@@ -408,3 +409,20 @@ inline TillCollaborators TillActionsWorld::collaborators() {
   TillFake& f = *fake;
   return TillCollaborators{f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, planned};
 }
+
+// The world's open shift under a closing minute and Z rule the test chooses,
+// as the day's reminders read them.
+class WorldZReminders final : public ZReminderFacts {
+ public:
+  WorldZReminders(const TillActionsWorld& t, std::optional<int> closeMinute, bool everyDay)
+      : _t(t), _closeMinute(closeMinute), _everyDay(everyDay) {}
+
+  [[nodiscard]] std::optional<Shift> openShift() const override { return _t.shift; }
+  [[nodiscard]] std::optional<int> closeMinute() const override { return _closeMinute; }
+  [[nodiscard]] bool zEveryDay() const override { return _everyDay; }
+
+ private:
+  const TillActionsWorld& _t;
+  std::optional<int> _closeMinute;
+  bool _everyDay;
+};

@@ -64,16 +64,27 @@ struct Sale {
   int chimes = 0;
 };
 
+// The scanner's view of the test's sale.
+class ScannedSale final : public PrkScanSale {
+ public:
+  explicit ScannedSale(Sale& sale) : _sale(sale) {}
+  std::optional<PrkMember> member() const override { return _sale.member; }
+  void setMember(std::optional<PrkMember> m) override { _sale.member = std::move(m); }
+  bool paymentTaken() const override { return _sale.paid; }
+  QCoro::Task<void> chime() override {
+    ++_sale.chimes;
+    co_return;
+  }
+
+ private:
+  Sale& _sale;
+};
+
 struct Scan {
   std::shared_ptr<FakePrk> prk = std::make_shared<FakePrk>();
   Sale sale;
-  PrkScanner scanner{
-      prk, PrkScanSale{[this] { return sale.member; },
-                       [this](std::optional<PrkMember> m) { sale.member = std::move(m); }, [this] { return sale.paid; },
-                       [this]() -> QCoro::Task<void> {
-                         ++sale.chimes;
-                         co_return;
-                       }}};
+  ScannedSale seen{sale};
+  PrkScanner scanner{prk, seen};
   PrkScanResult scan(const QString& code = kCode) { return awaitTask(scanner.scan(code)); }
 };
 

@@ -8,10 +8,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/hardware/device_log.h"
+#include "features/payment/data/pending_card_store.h"
+#include "features/payment/session/abandoned_cards.h"
+#include "features/payment/session/payment_controller.h"
 #include "features/sale/session/sale_ended.h"
 #include "features/sale_screen/session/screen_listeners.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
+#include "support/fake_payment_services.h"
 #include "till_actions_fixture.h"
 
 using namespace std::chrono;
@@ -30,6 +36,22 @@ AbandonedCard news(const QString& reference) {
   return card;
 }
 
+// The payment and the card news the shown screen listens to, over the
+// fixture's open sale.
+struct Payments {
+  std::shared_ptr<PendingCardStore> cards = std::make_shared<PendingCardStore>(std::make_shared<MemoryLocalStore>());
+  std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
+  std::shared_ptr<AbandonedCards> news;
+  FakePaymentServices seams;
+  PaymentController payment;
+
+  explicit Payments(TillActionsWorld& t)
+      : news(std::make_shared<AbandonedCards>(
+            AbandonedCards::Services{.store = cards, .sales = t.world.sales, .log = log})),
+        seams(t.sale.notifier),
+        payment(seams.paymentServices(t.sale.notifier, cards, news, t.world.sales, log)) {}
+};
+
 // The screen's sources around the fixture's actions; the screen's 15 s tick
 // moves the till clock.
 struct Screen {
@@ -38,18 +60,22 @@ struct Screen {
   SaleEndedNotifier ended{t.sale.notifier, QStringLiteral("ann"), std::nullopt, true};
   ValueNotifierOf<std::optional<ClosedByStoreZ>> closed{std::nullopt};
   ValueNotifierOf<SafeDropLevel> safeDrop{SafeDropLevel::none};
+  WorldZReminders rules;
+  Payments payments{t};
   std::unique_ptr<ScreenListeners> listeners;
   SeamTimer tick;
 
-  explicit Screen(TillActionsWorld& world, std::optional<int> closeMinute = std::nullopt) : t(world) {
-    ScreenSources s;
-    s.tillClock = &tillClock;
-    s.shift = [this] { return t.shift; };
-    s.zRules = ZReminderRules{[closeMinute] { return closeMinute; }, [] { return false; }};
-    s.saleEnded = &ended;
-    s.basket = &t.sale.notifier;
-    s.closedByStoreZ = &closed;
-    s.safeDrop = &safeDrop;
+  explicit Screen(TillActionsWorld& world, std::optional<int> closeMinute = std::nullopt,
+                  std::optional<ClosedByStoreZ> closedAtStart = std::nullopt)
+      : t(world), closed(closedAtStart), rules(world, closeMinute, false) {
+    const ScreenSources s{.tillClock = tillClock,
+                          .zReminders = rules,
+                          .cardNews = *payments.news,
+                          .payment = payments.payment,
+                          .saleEnded = ended,
+                          .basket = t.sale.notifier,
+                          .closedByStoreZ = closed,
+                          .safeDrop = safeDrop};
     listeners = std::make_unique<ScreenListeners>(*t.actions, s);
     tick.setInterval(seconds(15));
     QObject::connect(&tick, &SeamTimer::timeout, [this] { tillClock.set(tillNow()); });
@@ -185,10 +211,7 @@ class TstScreenListeners : public QObject {
     ClosedByStoreZ by;
     by.zTillNumber = 3;
     t.closedElsewhere = by;
-    ValueNotifierOf<std::optional<ClosedByStoreZ>> closed{by};
-    ScreenSources s;
-    s.closedByStoreZ = &closed;
-    ScreenListeners listeners(*t.actions, s);
+    Screen screen(t, std::nullopt, by);
     QVERIFY(t.heldOpenByHand);
   }
 

@@ -28,6 +28,7 @@ struct Screen {
   std::shared_ptr<ZDueStore> zDue;
   ValueNotifierOf<Instant> tillClock{tillNow()};
   std::unique_ptr<TillActions> actions;
+  std::unique_ptr<WorldZReminders> rules;
   std::unique_ptr<ZReminderWatch> watch;
   SeamTimer tick;
   QList<Instant> reminded;
@@ -42,9 +43,8 @@ struct Screen {
       if (text == kReminder) reminded << tillNow();
     });
     QObject::connect(actions.get(), &TillActions::zReminderSound, [this] { ++sounds; });
-    watch = std::make_unique<ZReminderWatch>(
-        tillClock, *actions, [this] { return t.shift; },
-        ZReminderRules{[] { return std::optional<int>(22 * 60); }, [zEveryDay] { return zEveryDay; }});
+    rules = std::make_unique<WorldZReminders>(t, 22 * 60, zEveryDay);
+    watch = std::make_unique<ZReminderWatch>(tillClock, *actions, *rules);
     tick.setInterval(seconds(15));
     QObject::connect(&tick, &SeamTimer::timeout, [this] { tillClock.set(tillNow()); });
     tick.start();

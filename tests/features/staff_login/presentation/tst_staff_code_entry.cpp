@@ -41,9 +41,11 @@ QStringList signalsDuring(StaffCodeEntry& entry, const std::function<void()>& ac
   return fired;
 }
 
-QStringList focusMoves(const QSignalSpy& spy) {
-  QStringList moves;
-  for (const QList<QVariant>& call : spy) moves << call.at(0).toString();
+using FocusBox = StaffCodeEntry::FocusBox;
+
+QList<FocusBox> focusMoves(const QSignalSpy& spy) {
+  QList<FocusBox> moves;
+  for (const QList<QVariant>& call : spy) moves << call.at(0).value<FocusBox>();
   return moves;
 }
 
@@ -281,11 +283,9 @@ class TestStaffCodeEntry : public QObject {
   void aPinKeyWithNobodyChosenGoesBackToWho_data() {
     QTest::addColumn<bool>("picking");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("focus");
-    QTest::newRow("picker") << true << "Choose your name."
-                            << "none";
-    QTest::newRow("Staff ID box") << false << "Enter your Staff ID."
-                                  << "id";
+    QTest::addColumn<FocusBox>("focus");
+    QTest::newRow("picker") << true << "Choose your name." << FocusBox::None;
+    QTest::newRow("Staff ID box") << false << "Enter your Staff ID." << FocusBox::StaffId;
   }
   void aPinKeyWithNobodyChosenGoesBackToWho() {
     QFETCH(bool, picking);
@@ -462,7 +462,7 @@ class TestStaffCodeEntry : public QObject {
     QVERIFY(!host.entry.busy());
     QTEST(host.entry.message(), "message");
     QTEST(host.entry.onCode(), "onCode");
-    QCOMPARE(focusMoves(focus), host.entry.onCode() ? QStringList{"pin"} : QStringList{});
+    QCOMPARE(focusMoves(focus), host.entry.onCode() ? QList<FocusBox>{FocusBox::Pin} : QList<FocusBox>{});
     QVERIFY(_reported.isEmpty());
   }
 

@@ -28,7 +28,7 @@ OrvikLinesCard {
     // rows ahead while the cashier steps through them.
     Connections {
         target: card.counter
-        function onChanged() {
+        function onSaleChanged() {
             const count = card.counter.lineRows.length
             const grew = count > card.shownCount
             card.shownCount = count

@@ -5,7 +5,6 @@
 #include "features/sale_screen/domain/items/offer_badges.h"
 #include "features/sale_screen/domain/scan/keyed_input.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
-#include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
@@ -23,63 +22,62 @@ QVariant coloursOrNothing(const std::optional<KeyColours>& colours) {
 
 }  // namespace
 
-OrvikCounter::OrvikCounter(Inputs inputs, QObject* parent) : QObject(parent), _in(std::move(inputs)) {
-  connect(_in.basket, &BasketNotifier::changed, this, &OrvikCounter::bump);
-  connect(_in.payment, &PaymentController::changed, this, &OrvikCounter::bump);
-  if (_in.cashLines) {
-    connect(_in.cashLines, &CashLines::changed, this, &OrvikCounter::bump);
-    connect(_in.cashLines, &CashLines::selectionCleared, this, [this] {
-      _cashSelected.reset();
-      bump();
-    });
-  }
-  if (_in.endedOnShow) connect(_in.endedOnShow, &SaleEndedOnShowNotifier::changed, this, &OrvikCounter::bump);
-  connect(this, &OrvikCounter::layoutChanged, this, &OrvikCounter::bump);
-}
-
-void OrvikCounter::useActions(Inputs& inputs, TillActions* actions) {
-  const QPointer<TillActions> held(actions);
-  inputs.runAction = [held](TillAction action, std::optional<QString> keyLabel,
-                            std::optional<QString> reasonKey) -> QCoro::Task<> {
-    if (!held) co_return;
-    auto run = held->doors().runAction(action, std::move(keyLabel), std::move(reasonKey));
-    co_await std::move(run);
-  };
-  inputs.charge = [held](bool keep) -> QCoro::Task<> {
-    if (!held) co_return;
-    auto run = held->charging().charge(keep);
-    co_await std::move(run);
-  };
-  inputs.completeCashLine = [held]() -> QCoro::Task<> {
-    if (!held) co_return;
-    auto run = held->cash().completeCashLine();
-    co_await std::move(run);
-  };
-  inputs.quickCashback = [held]() -> QCoro::Task<> {
-    if (!held) co_return;
-    auto run = held->charging().quickCashback();
-    co_await std::move(run);
-  };
+OrvikCounter::OrvikCounter(const Inputs& inputs, QObject* parent) : QObject(parent), _in(inputs) {
+  connect(&_in.basket, &BasketNotifier::changed, this, [this] { saleMoved(false); });
+  // The cashback on the sale changes what a quick key offers.
+  connect(&_in.payment, &PaymentController::changed, this, [this] { saleMoved(true); });
+  connect(&_in.cashLines, &CashLines::changed, this, [this] { saleMoved(false); });
+  connect(&_in.cashLines, &CashLines::selectionCleared, this, [this] { saleMoved(false); });
+  connect(&_in.cashLineSelected, &ValueNotifier::changed, this, [this] { saleMoved(false); });
+  connect(&_in.endedOnShow, &SaleEndedOnShowNotifier::changed, this, [this] { saleMoved(false); });
 }
 
 void OrvikCounter::bump() {
   ++_revision;
-  emit changed();
+  emit revisionChanged();
+}
+
+void OrvikCounter::saleMoved(bool keys) {
+  bump();
+  emit saleChanged();
+  if (keys) emit keysChanged();
+}
+
+void OrvikCounter::refreshStatus() {
+  bump();
+  emit statusChanged();
+}
+
+void OrvikCounter::refreshKeys() {
+  bump();
+  emit keysChanged();
+}
+
+void OrvikCounter::refreshSale() { saleMoved(false); }
+
+void OrvikCounter::refresh() {
+  bump();
+  emit wastageChanged();
+  emit saleChanged();
+  emit statusChanged();
+  emit keysChanged();
 }
 
 void OrvikCounter::setLayout(const PosTemplate& layout) {
   _layout = layout;
   emit layoutChanged();
+  // The look decides what every item draws, the status line's words among them.
+  refresh();
 }
 
 void OrvikCounter::setDepartments(const QList<Department>& departments) {
   _departments = departments;
-  bump();
+  refreshKeys();
 }
 
 void OrvikCounter::setQuickKeyPages(const QList<QList<QuickKeyTile>>& pages) {
   _quickPages = pages;
-  bump();
+  refreshKeys();
 }
 
 QVariant OrvikCounter::style() const {
@@ -87,14 +85,11 @@ QVariant OrvikCounter::style() const {
   return chosen ? QVariant::fromValue(*chosen) : QVariant();
 }
 
-bool OrvikCounter::wastage() const { return _in.screen && _in.screen->wastage(); }
+bool OrvikCounter::wastage() const { return _in.screen.wastage(); }
 
-bool OrvikCounter::mounted() const { return _in.screen && _in.screen->shown(); }
+bool OrvikCounter::mounted() const { return _in.screen.shown(); }
 
-std::optional<int> OrvikCounter::selectedCash() const {
-  if (_in.selectedCashLine) return _in.selectedCashLine();
-  return _cashSelected;
-}
+std::optional<int> OrvikCounter::selectedCash() const { return _in.cashLineSelected.value(); }
 
 std::optional<LayoutItem> OrvikCounter::itemOf(const QString& itemId) const {
   for (const LayoutItem& item : _layout.items)
@@ -105,8 +100,8 @@ std::optional<LayoutItem> OrvikCounter::itemOf(const QString& itemId) const {
 OrvikItemInputs OrvikCounter::itemInputs() const {
   OrvikItemInputs in;
   in.wastage = wastage();
-  in.actionsOff = _in.actionsOff ? _in.actionsOff() : QStringList();
-  in.refundsOff = _in.refundsOn && !_in.refundsOn();
+  in.actionsOff = _in.keys.actionsOff();
+  in.refundsOff = !_in.keys.refundsOn();
   in.quickKeyPage =
       _layout.source == GridSource::quickKeys && !_layout.quickKeyPages.isEmpty() && !_quickPages.isEmpty();
   return in;
@@ -128,9 +123,9 @@ QVariantList OrvikCounter::lineRows() const {
   OrvikLineInputs in;
   in.wastage = wastage();
   in.cashLineSelected = selectedCash().has_value();
-  in.memberForm = _in.memberForm && _in.memberForm();
+  in.memberForm = _in.sale.memberForm();
   QVariantList rows;
-  for (const OrvikLineRowFacts& row : orvikLineRows(*_in.basket->basket(), in)) {
+  for (const OrvikLineRowFacts& row : orvikLineRows(*_in.basket.basket(), in)) {
     rows << QVariantMap{{QStringLiteral("id"), row.id},
                         {QStringLiteral("quantity"), row.quantity},
                         {QStringLiteral("name"), row.name},
@@ -153,8 +148,8 @@ QVariantList OrvikCounter::lineRows() const {
 }
 
 QVariantList OrvikCounter::cashRows() const {
-  const QList<CashLine> lines = _in.cashLines ? _in.cashLines->lines() : QList<CashLine>();
-  const int live = static_cast<int>(_in.basket->basket()->liveLines().size());
+  const QList<CashLine> lines = _in.cashLines.lines();
+  const int live = static_cast<int>(_in.basket.basket()->liveLines().size());
   QVariantList rows;
   for (const OrvikCashRowFacts& row : orvikCashRows(lines, live, selectedCash())) {
     rows << QVariantMap{{QStringLiteral("key"), row.key},          {QStringLiteral("name"), row.name},
@@ -167,8 +162,8 @@ QVariantList OrvikCounter::cashRows() const {
 
 QVariantList OrvikCounter::paidRows() const {
   OrvikPaidInputs in;
-  in.payment = _in.payment->state();
-  in.paymentWindowOpen = _in.paymentWindowOpen && _in.paymentWindowOpen();
+  in.payment = _in.payment.state();
+  in.paymentWindowOpen = _in.sale.paymentWindowOpen();
   in.wastage = wastage();
   in.voucherName = tenderWord(TenderKind::voucher, payInputs());
   QVariantList rows;
@@ -183,26 +178,26 @@ QVariantList OrvikCounter::paidRows() const {
 
 QVariantList OrvikCounter::lineIds() const {
   QVariantList ids;
-  for (const BasketLinePtr& line : _in.basket->basket()->liveLines()) ids << line->id;
+  for (const BasketLinePtr& line : _in.basket.basket()->liveLines()) ids << line->id;
   return ids;
 }
 
 QString OrvikCounter::selectedLineId() const {
-  const BasketLinePtr line = _in.basket->basket()->selectedLine();
+  const BasketLinePtr line = _in.basket.basket()->selectedLine();
   return line ? line->id : QString();
 }
 
 QStringList OrvikCounter::rowIds() const {
   QStringList ids;
-  for (const BasketLinePtr& line : _in.basket->basket()->liveLines()) ids << line->id;
-  const QList<CashLine> cash = _in.cashLines ? _in.cashLines->lines() : QList<CashLine>();
+  for (const BasketLinePtr& line : _in.basket.basket()->liveLines()) ids << line->id;
+  const QList<CashLine> cash = _in.cashLines.lines();
   for (const OrvikCashRowFacts& row : orvikCashRows(cash, static_cast<int>(ids.size()), std::nullopt)) ids << row.key;
   return ids;
 }
 
 QString OrvikCounter::selectedRowId() const {
-  const QList<CashLine> cash = _in.cashLines ? _in.cashLines->lines() : QList<CashLine>();
-  const int live = static_cast<int>(_in.basket->basket()->liveLines().size());
+  const QList<CashLine> cash = _in.cashLines.lines();
+  const int live = static_cast<int>(_in.basket.basket()->liveLines().size());
   for (const OrvikCashRowFacts& row : orvikCashRows(cash, live, selectedCash())) {
     if (row.selected) return row.key;
   }
@@ -210,24 +205,24 @@ QString OrvikCounter::selectedRowId() const {
   return selectedLineId();
 }
 
-int OrvikCounter::itemCount() const { return _in.basket->basket()->itemCount(); }
+int OrvikCounter::itemCount() const { return _in.basket.basket()->itemCount(); }
 
-int OrvikCounter::pendingQuantity() const { return _in.basket->basket()->pendingQuantity; }
+int OrvikCounter::pendingQuantity() const { return _in.basket.basket()->pendingQuantity; }
 
-bool OrvikCounter::wasteReady() const { return _in.basket->basket()->wasteReady(); }
+bool OrvikCounter::wasteReady() const { return _in.basket.basket()->wasteReady(); }
 
 QVariantMap OrvikCounter::limit() const {
   if (wastage()) return {};
-  const auto reached = _in.basket->basket()->limitReached();
+  const auto reached = _in.basket.basket()->limitReached();
   if (!reached) return {};
   return {{QStringLiteral("label"), reached->label}, {QStringLiteral("max"), reached->max}};
 }
 
 QVariantMap OrvikCounter::nudge() const {
   if (wastage()) return {};
-  const auto offer = _in.basket->basket()->offerNudge();
+  const auto offer = _in.basket.basket()->offerNudge();
   if (!offer) return {};
-  const bool member = _in.memberForm && _in.memberForm();
+  const bool member = _in.sale.memberForm();
   return {{QStringLiteral("dealType"), offer->dealType},
           {QStringLiteral("dealLabel"), offer->dealLabel},
           {QStringLiteral("nextStep"), offer->nextStep.value_or(QString())},
@@ -237,7 +232,7 @@ QVariantMap OrvikCounter::nudge() const {
 // --- Totals and status line ---
 
 QVariantMap OrvikCounter::totals() const {
-  const BasketPtr basket = _in.basket->basket();
+  const BasketPtr basket = _in.basket.basket();
   if (wastage()) {
     std::int64_t gross = 0;
     for (const BasketLinePtr& line : basket->liveLines()) gross += line->grossPence();
@@ -249,11 +244,11 @@ QVariantMap OrvikCounter::totals() const {
   in.goodsPence = basket->totalPence();
   in.itemCount = basket->itemCount();
   in.basketEmpty = basket->isEmpty();
-  if (_in.cashLines && !_in.cashLines->lines().isEmpty()) in.firstCashLine = _in.cashLines->lines().first();
-  in.winnings = _in.winnings ? _in.winnings() : std::nullopt;
-  in.winningsCredit = _in.winningsCredit ? _in.winningsCredit() : 0;
-  in.payment = _in.payment->state();
-  if (_in.endedOnShow) in.endedOnShow = _in.endedOnShow->sale();
+  if (!_in.cashLines.lines().isEmpty()) in.firstCashLine = _in.cashLines.lines().first();
+  in.winnings = _in.sale.winnings();
+  in.winningsCredit = _in.sale.winningsCredit();
+  in.payment = _in.payment.state();
+  in.endedOnShow = _in.endedOnShow.sale();
   const OrvikTotalsFigures figures = orvikTotals(in);
   return {{QStringLiteral("wastage"), false},
           {QStringLiteral("total"), static_cast<double>(figures.totalPence)},
@@ -264,8 +259,7 @@ QVariantMap OrvikCounter::totals() const {
 }
 
 QVariantMap OrvikCounter::status() const {
-  const OrvikStatusFacts facts =
-      _in.statusFacts ? _in.statusFacts() : OrvikStatusFacts{QString(), {}, {}, {}, tillNow()};
+  const OrvikStatusFacts facts = _in.status.statusFacts();
   const OrvikStyle shownStyle = orvikStyle().value_or(OrvikStyle{});
   const QDateTime now = shopTime(facts.now).toQDateTime();
   return {{QStringLiteral("lead"), orvikLeadFor(shownStyle, facts.shopName, facts.shiftStart)},
@@ -285,24 +279,21 @@ QVariantMap OrvikCounter::status() const {
 
 PayKeysInputs OrvikCounter::payInputs() const {
   PayKeysInputs in;
-  in.state = _in.payment->state();
-  in.leftPence = _in.payment->left();
-  in.basketEmpty = _in.basket->empty();
+  in.state = _in.payment.state();
+  in.leftPence = _in.payment.left();
+  in.basketEmpty = _in.basket.empty();
   in.wastage = wastage();
-  in.cardPossible = _in.cardPossible && _in.cardPossible();
-  in.voucherName = _in.voucherName ? _in.voucherName() : std::nullopt;
+  in.cardPossible = _in.keys.cardPossible();
+  in.voucherName = _in.keys.voucherName();
   return in;
 }
 
-bool OrvikCounter::cashLineAlone() const {
-  return _in.cashLines && !_in.cashLines->lines().isEmpty() && _in.basket->empty();
-}
+bool OrvikCounter::cashLineAlone() const { return !_in.cashLines.lines().isEmpty() && _in.basket.empty(); }
 
 QVariantMap OrvikCounter::actionKey(const QString& itemId, int) const {
   const auto item = itemOf(itemId);
   if (!item || !item->action) return {};
-  const bool lineChosen =
-      _in.basket->basket()->selectedLine() != nullptr || (_in.cashLines && !_in.cashLines->lines().isEmpty());
+  const bool lineChosen = _in.basket.basket()->selectedLine() != nullptr || !_in.cashLines.lines().isEmpty();
   const OrvikItemInputs in = itemInputs();
   const OrvikActionKeyState state = orvikActionKeyState(*item->action, in.refundsOff, lineChosen, in.wastage);
   return {{QStringLiteral("item"),
@@ -339,7 +330,7 @@ QVariantList OrvikCounter::departmentKeys(const QString& itemId, int) const {
 
 QList<CounterQuickKey> OrvikCounter::quickEntries() const {
   if (_quickPages.isEmpty()) return {};
-  return counterQuickKeys(_quickPages.first(), _in.payment->state().cashbackPence);
+  return counterQuickKeys(_quickPages.first(), _in.payment.state().cashbackPence);
 }
 
 QVariantList OrvikCounter::quickKeys() const {
@@ -369,7 +360,7 @@ QVariantMap OrvikCounter::payKey(const QString& tender, int) const {
 
 bool OrvikCounter::noteActive(int) const { return orvikNoteKeyActive(payInputs()); }
 
-bool OrvikCounter::recordActive() const { return !_in.basket->empty(); }
+bool OrvikCounter::recordActive() const { return !_in.basket.empty(); }
 
 // --- Taps ---
 
@@ -379,15 +370,15 @@ void OrvikCounter::detach(QCoro::Task<> task, const QString& phrase) {
 
 void OrvikCounter::runAction(const QString& itemId) {
   const auto item = itemOf(itemId);
-  if (!item || !item->action || !_in.runAction) return;
+  if (!item || !item->action) return;
   const QVariantMap key = actionKey(itemId, 0);
   if (!key.value(QStringLiteral("active")).toBool()) return;
-  detach(_in.runAction(*item->action, std::nullopt, std::nullopt), QStringLiteral("action key"));
+  detach(_in.steps.runAction(*item->action, std::nullopt, std::nullopt), QStringLiteral("action key"));
 }
 
 void OrvikCounter::pickDepartment(const QString& departmentId) {
-  if (!_in.screen || wastage()) return;
-  detach(_in.screen->sellDepartment(departmentId, true, keyedPrice(_in.screen->searchText())),
+  if (wastage()) return;
+  detach(_in.screen.sellDepartment(departmentId, true, keyedPrice(_in.screen.searchText())),
          QStringLiteral("department key"));
 }
 
@@ -399,11 +390,11 @@ void OrvikCounter::tapQuickKey(int index) {
     case CounterQuickKey::Does::nothing:
       break;
     case CounterQuickKey::Does::cashback:
-      if (_in.quickCashback) detach(_in.quickCashback(), QStringLiteral("quick cashback"));
+      detach(_in.steps.quickCashback(), QStringLiteral("quick cashback"));
       break;
     case CounterQuickKey::Does::action:
-      if (const auto action = tillActionFromText(entry.target); action && _in.runAction)
-        detach(_in.runAction(*action, entry.keyLabel, entry.reasonKey), QStringLiteral("quick action key"));
+      if (const auto action = tillActionFromText(entry.target))
+        detach(_in.steps.runAction(*action, entry.keyLabel, entry.reasonKey), QStringLiteral("quick action key"));
       break;
     case CounterQuickKey::Does::department:
       pickDepartment(entry.target);
@@ -414,9 +405,7 @@ void OrvikCounter::tapQuickKey(int index) {
   }
 }
 
-void OrvikCounter::sellProduct(const QString& productId) {
-  if (_in.screen) _in.screen->sellProduct(productId);
-}
+void OrvikCounter::sellProduct(const QString& productId) { _in.screen.sellProduct(productId); }
 
 void OrvikCounter::note(double amountPence) {
   if (!noteActive(0)) return;
@@ -425,97 +414,89 @@ void OrvikCounter::note(double amountPence) {
     auto ask = self->askMissingPrice();
     const bool asked = co_await std::move(ask);
     if (!self || asked) co_return;
-    self->_in.payment->addNote(pence);
+    self->_in.payment.addNote(pence);
   };
   detach(work(self, static_cast<qint64>(amountPence)), QStringLiteral("note key"));
 }
 
 void OrvikCounter::recordWastage() {
-  if (_in.screen && recordActive()) _in.screen->recordWastageTapped();
+  if (recordActive()) _in.screen.recordWastageTapped();
 }
 
-void OrvikCounter::stopWastage() {
-  if (_in.screen) _in.screen->stopWastageTapped();
-}
+void OrvikCounter::stopWastage() { _in.screen.stopWastageTapped(); }
 
 void OrvikCounter::tapLine(const QString& lineId) {
-  if (_in.selectCashLine) _in.selectCashLine(std::nullopt);
-  _cashSelected.reset();
-  if (_in.screen) _in.screen->tapLine(lineId);
-  bump();
+  _in.cashLineSelected.set(std::nullopt);
+  _in.screen.tapLine(lineId);
+  saleMoved(false);
 }
 
-void OrvikCounter::stepLine(const QString& lineId, int delta) {
-  if (_in.screen) _in.screen->stepLine(lineId, delta);
-}
+void OrvikCounter::stepLine(const QString& lineId, int delta) { _in.screen.stepLine(lineId, delta); }
 
 void OrvikCounter::tapCashLine(int index) {
-  if (_in.basket->empty()) return;
-  if (_in.selectCashLine) _in.selectCashLine(index);
-  _cashSelected = index;
-  bump();
+  if (_in.basket.empty()) return;
+  _in.cashLineSelected.set(index);
+  saleMoved(false);
 }
 
-void OrvikCounter::removePaid(int index) { _in.payment->remove(index); }
+void OrvikCounter::removePaid(int index) { _in.payment.remove(index); }
 
-void OrvikCounter::keypadKey(const QString& key) {
-  if (_in.screen) _in.screen->keypadKey(key);
-}
+void OrvikCounter::keypadKey(const QString& key) { _in.screen.keypadKey(key); }
 
 // --- Pay keys ---
 
 QCoro::Task<> OrvikCounter::onePayTap(std::function<QCoro::Task<>()> action) {
   if (_payBusy) co_return;
   const QPointer<OrvikCounter> self(this);
-  _payBusy = true;
-  emit changed();
+  setPayBusy(true);
   try {
     auto run = action();
     co_await std::move(run);
   } catch (...) {
-    if (self) {
-      self->_payBusy = false;
-      emit self->changed();
-    }
+    if (self) self->setPayBusy(false);
     throw;
   }
   if (!self) co_return;
-  _payBusy = false;
-  emit changed();
+  setPayBusy(false);
 }
 
+void OrvikCounter::setPayBusy(bool busy) {
+  _payBusy = busy;
+  bump();
+  emit payBusyChanged();
+}
+
+// No sale is paid while a line waits for its price: the first one is asked first.
 QCoro::Task<bool> OrvikCounter::askMissingPrice() {
-  if (_in.askMissingPrice) {
-    auto ask = _in.askMissingPrice();
-    co_return co_await std::move(ask);
-  }
-  const BasketPtr basket = _in.basket->basket();
-  if (const BasketLinePtr line = basket->firstPriceNeeded()) {
-    _in.basket->select(line->id);
-    emit priceAsked(line->id);
-    co_return true;
-  }
-  co_return false;
+  const BasketLinePtr line = _in.basket.basket()->firstPriceNeeded();
+  if (!line) co_return false;
+  const QString lineId = line->id;
+  // The screen shows which line is asked.
+  _in.basket.select(lineId);
+  emit priceAsked(lineId);
+  auto asking = _in.payments.askLinePrice(lineId);
+  co_await std::move(asking);
+  co_return true;
 }
 
 bool OrvikCounter::keyedAmount() {
-  const CounterAmount amount = counterAmount(_in.screen->searchText());
+  const CounterAmount amount = counterAmount(_in.screen.searchText());
   switch (amount.kind) {
     case CounterAmount::Kind::none:
       return true;
     case CounterAmount::Kind::unreadable:
-      _in.screen->toast(counterUnreadableText(), ToastKind::warning);
-      _in.screen->refocus();
+      _in.screen.toast(counterUnreadableText(), ToastKind::warning);
+      _in.screen.refocus();
       return false;
     case CounterAmount::Kind::tooLarge:
-      _in.screen->clearSearch();
-      _in.screen->toast(counterTooLargeText(), ToastKind::warning);
-      _in.screen->refocus();
+      _in.screen.clearSearch();
+      _in.screen.toast(counterTooLargeText(), ToastKind::warning);
+      _in.screen.refocus();
       return false;
     case CounterAmount::Kind::amount:
-      _in.payment->clear();
-      for (const QString& digit : counterDigits(amount.pence)) _in.payment->key(digit);
-      _in.screen->clearSearch();
+      _in.payment.clear();
+      for (const QString& digit : counterDigits(amount.pence)) _in.payment.key(digit);
+      _in.screen.clearSearch();
       return true;
   }
   return true;
@@ -543,50 +524,44 @@ QCoro::Task<> OrvikCounter::cashKey() {
     if (!self) co_return;
     OrvikCounter& me = *self;
     if (me.cashLineAlone()) {
-      if (me._in.completeCashLine) {
-        auto complete = me._in.completeCashLine();
-        co_await std::move(complete);
-      }
+      auto complete = me._in.steps.completeCashLine();
+      co_await std::move(complete);
       co_return;
     }
     auto ask = me.askMissingPrice();
     const bool asked = co_await std::move(ask);
     if (!self) co_return;
     if (asked) {
-      me._in.screen->clearSearch();
-      me._in.screen->refocus();
+      me._in.screen.clearSearch();
+      me._in.screen.refocus();
       co_return;
     }
     if (!me.mounted()) co_return;
-    PaymentController* payment = me._in.payment;
-    const bool winnings = me._in.winnings && me._in.winnings().has_value();
+    PaymentController* payment = &me._in.payment;
+    const bool winnings = me._in.sale.winnings().has_value();
     if (winnings && payment->left() <= 0) {
-      me._in.screen->clearSearch();
+      me._in.screen.clearSearch();
       auto finish = payment->finishWithWinnings();
       co_await std::move(finish);
-      if (self) me._in.screen->refocus();
+      if (self) me._in.screen.refocus();
       co_return;
     }
     const bool keyedBefore = !payment->state().tendered.isEmpty();
-    const bool boxText = !me._in.screen->searchText().trimmed().isEmpty();
+    const bool boxText = !me._in.screen.searchText().trimmed().isEmpty();
     if (boxText || keyedBefore) {
       if (boxText && !me.keyedAmount()) co_return;
       auto cash = payment->cash();
       co_await std::move(cash);
-      if (self) me._in.screen->refocus();
+      if (self) me._in.screen.refocus();
       co_return;
     }
     if (payment->left() <= 0) {
-      me._in.screen->refocus();
+      me._in.screen.refocus();
       co_return;
     }
     const bool keep = !payment->state().tenders.isEmpty();
-    if (me._in.charge) {
-      auto charge = me._in.charge(keep);
-      co_await std::move(charge);
-    } else {
-      me._in.screen->chargeTapped();
-    }
+    auto charge = me._in.steps.charge(keep);
+    co_await std::move(charge);
     if (self && me.mounted() && payment->state().done) payment->reset();
   };
   std::function<QCoro::Task<>()> action = work;
@@ -602,19 +577,14 @@ QCoro::Task<> OrvikCounter::cardKey() {
     const bool asked = co_await std::move(ask);
     if (!self) co_return;
     if (asked) {
-      self->_in.screen->clearSearch();
-      self->_in.screen->refocus();
+      self->_in.screen.clearSearch();
+      self->_in.screen.refocus();
       co_return;
     }
     if (!self->mounted() || !self->keyedAmount()) co_return;
-    if (self->_in.payByCard) {
-      auto card = self->_in.payByCard();
-      co_await std::move(card);
-    } else {
-      auto card = self->_in.payment->card();
-      co_await std::move(card);
-    }
-    if (self) self->_in.screen->refocus();
+    auto card = self->_in.payments.payByCard();
+    co_await std::move(card);
+    if (self) self->_in.screen.refocus();
   };
   std::function<QCoro::Task<>()> action = work;
   auto tap = onePayTap(std::move(action));
@@ -629,14 +599,14 @@ QCoro::Task<> OrvikCounter::voucherKey() {
     const bool asked = co_await std::move(ask);
     if (!self) co_return;
     if (asked) {
-      self->_in.screen->clearSearch();
-      self->_in.screen->refocus();
+      self->_in.screen.clearSearch();
+      self->_in.screen.refocus();
       co_return;
     }
     if (!self->mounted() || !self->keyedAmount()) co_return;
-    auto voucher = self->_in.payment->voucher();
+    auto voucher = self->_in.payment.voucher();
     co_await std::move(voucher);
-    if (self) self->_in.screen->refocus();
+    if (self) self->_in.screen.refocus();
   };
   std::function<QCoro::Task<>()> action = work;
   auto tap = onePayTap(std::move(action));

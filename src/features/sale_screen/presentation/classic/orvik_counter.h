@@ -3,7 +3,7 @@
 // row and keys with what each shows and what a tap does. It keeps no sale or
 // payment data: it reads the basket, the cash lines and the payment, sells
 // through the screen's controller and pays through the payment controller,
-// and hands the till actions to the hooks it is given.
+// and runs the till actions and windows through the session's interfaces.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -27,27 +27,13 @@
 #include "features/sale/session/session_values.h"
 #include "features/sale_screen/domain/classic/counter_keys.h"
 #include "features/sale_screen/domain/classic/orvik_items.h"
+#include "features/sale_screen/presentation/classic/counter_session.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/platform/clock.h"
+#include "keelson/platform/value_notifier.h"
 #include "keelson/pos_template/pos_template.h"
 #include "keelson/theme/orvik_style.h"
-
-class TillActions;
-
-// What the status line shows, as the session knows it now.
-struct OrvikStatusFacts {
-  // The site's name, else the organisation's.
-  QString shopName;
-  std::optional<Instant> shiftStart{};
-  QString staffName;
-  // None when the till has no identity.
-  std::optional<QString> tillNumber{};
-  Instant now{};
-  bool printerSwitchShown = false;
-  bool printerOn = false;
-  bool training = false;
-};
 
 class OrvikCounter : public QObject {
   Q_OBJECT
@@ -55,76 +41,66 @@ class OrvikCounter : public QObject {
   QML_UNCREATABLE("made by the sale screen")
   // The orvik style of the layout in force; undefined in the standard look.
   Q_PROPERTY(QVariant style READ style NOTIFY layoutChanged)
-  Q_PROPERTY(int revision READ revision NOTIFY changed)
-  Q_PROPERTY(bool wastage READ wastage NOTIFY changed)
-  Q_PROPERTY(QVariantList lineRows READ lineRows NOTIFY changed)
-  Q_PROPERTY(QVariantList cashRows READ cashRows NOTIFY changed)
-  Q_PROPERTY(QVariantList paidRows READ paidRows NOTIFY changed)
-  Q_PROPERTY(QVariantList lineIds READ lineIds NOTIFY changed)
-  Q_PROPERTY(QString selectedLineId READ selectedLineId NOTIFY changed)
+  // Raised whenever anything the counter shows may have changed; the item
+  // functions below take it so that their bindings follow.
+  Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+  Q_PROPERTY(bool wastage READ wastage NOTIFY wastageChanged)
+  // The sale's lines, cash lines, tenders and figures.
+  Q_PROPERTY(QVariantList lineRows READ lineRows NOTIFY saleChanged)
+  Q_PROPERTY(QVariantList cashRows READ cashRows NOTIFY saleChanged)
+  Q_PROPERTY(QVariantList paidRows READ paidRows NOTIFY saleChanged)
+  Q_PROPERTY(QVariantList lineIds READ lineIds NOTIFY saleChanged)
+  Q_PROPERTY(QString selectedLineId READ selectedLineId NOTIFY saleChanged)
   // Every row of the table by its key (the live lines' ids, then the cash
   // lines' keys) and the selected one's ("" when none is).
-  Q_PROPERTY(QStringList rowIds READ rowIds NOTIFY changed)
-  Q_PROPERTY(QString selectedRowId READ selectedRowId NOTIFY changed)
-  Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
-  Q_PROPERTY(int pendingQuantity READ pendingQuantity NOTIFY changed)
-  Q_PROPERTY(QVariantMap limit READ limit NOTIFY changed)
-  Q_PROPERTY(QVariantMap nudge READ nudge NOTIFY changed)
-  Q_PROPERTY(QVariantMap totals READ totals NOTIFY changed)
-  Q_PROPERTY(QVariantMap status READ status NOTIFY changed)
-  Q_PROPERTY(QVariantList quickKeys READ quickKeys NOTIFY changed)
-  Q_PROPERTY(bool recordActive READ recordActive NOTIFY changed)
-  Q_PROPERTY(bool wasteReady READ wasteReady NOTIFY changed)
-  Q_PROPERTY(bool heldSales READ heldSales NOTIFY changed)
-  Q_PROPERTY(bool payBusy READ payBusy NOTIFY changed)
+  Q_PROPERTY(QStringList rowIds READ rowIds NOTIFY saleChanged)
+  Q_PROPERTY(QString selectedRowId READ selectedRowId NOTIFY saleChanged)
+  Q_PROPERTY(int itemCount READ itemCount NOTIFY saleChanged)
+  Q_PROPERTY(int pendingQuantity READ pendingQuantity NOTIFY saleChanged)
+  Q_PROPERTY(QVariantMap limit READ limit NOTIFY saleChanged)
+  Q_PROPERTY(QVariantMap nudge READ nudge NOTIFY saleChanged)
+  Q_PROPERTY(QVariantMap totals READ totals NOTIFY saleChanged)
+  Q_PROPERTY(bool recordActive READ recordActive NOTIFY saleChanged)
+  Q_PROPERTY(bool wasteReady READ wasteReady NOTIFY saleChanged)
+  // The status line: the shop, the shift, who is signed in, the printer, the time.
+  Q_PROPERTY(QVariantMap status READ status NOTIFY statusChanged)
+  // The keys on offer.
+  Q_PROPERTY(QVariantList quickKeys READ quickKeys NOTIFY keysChanged)
+  Q_PROPERTY(bool heldSales READ heldSales NOTIFY keysChanged)
+  Q_PROPERTY(bool payBusy READ payBusy NOTIFY payBusyChanged)
   Q_PROPERTY(SaleScreenController* screen READ screen CONSTANT)
 
  public:
+  // All must outlive the counter.
   struct Inputs {
-    // All must outlive the counter; cash lines and the ended sale may be left out.
-    SaleScreenController* screen = nullptr;
-    BasketNotifier* basket = nullptr;
-    PaymentController* payment = nullptr;
-    CashLines* cashLines = nullptr;
-    SaleEndedOnShowNotifier* endedOnShow = nullptr;
-    std::function<bool()> cardPossible{};
-    std::function<std::optional<QString>()> voucherName{};
-    std::function<bool()> refundsOn{};
-    std::function<QStringList()> actionsOff{};
-    std::function<bool()> paymentWindowOpen{};
-    // Badges in the loyalty scheme's colours: a member and no shop customer.
-    std::function<bool()> memberForm{};
-    std::function<bool()> heldSales{};
-    // The paid outs set against the sale (none without them) and their credit.
-    std::function<std::optional<std::int64_t>()> winnings{};
-    std::function<std::int64_t()> winningsCredit{};
-    std::function<OrvikStatusFacts()> statusFacts{};
-    // The selected cash line; kept here when the session does not keep it.
-    std::function<std::optional<int>()> selectedCashLine{};
-    std::function<void(std::optional<int>)> selectCashLine{};
-    // The till actions and payment windows the keys open. Empty ones do the
-    // plain thing: nothing, the card on the controller, or no price asked.
-    std::function<QCoro::Task<>(TillAction, std::optional<QString> keyLabel, std::optional<QString> reasonKey)>
-        runAction{};
-    std::function<QCoro::Task<>(bool keep)> charge{};
-    std::function<QCoro::Task<>()> completeCashLine{};
-    std::function<QCoro::Task<>()> quickCashback{};
-    std::function<QCoro::Task<>()> payByCard{};
-    // True when it asked staff for a line's price (the payment then does not start).
-    std::function<QCoro::Task<bool>()> askMissingPrice{};
+    SaleScreenController& screen;
+    BasketNotifier& basket;
+    PaymentController& payment;
+    CashLines& cashLines;
+    // The selected cash line, kept by the session.
+    ValueNotifierOf<std::optional<int>>& cashLineSelected;
+    SaleEndedOnShowNotifier& endedOnShow;
+    const CounterKeyFacts& keys;
+    const CounterSaleFacts& sale;
+    const CounterStatusSource& status;
+    CounterSteps& steps;
+    CounterPayments& payments;
   };
 
-  explicit OrvikCounter(Inputs inputs, QObject* parent = nullptr);
-
-  // The till actions' own steps for the hooks a till with actions gives.
-  static void useActions(Inputs& inputs, TillActions* actions);
+  explicit OrvikCounter(const Inputs& inputs, QObject* parent = nullptr);
 
   void setLayout(const PosTemplate& layout);
   void setDepartments(const QList<Department>& departments);
   // The drawable keys of every quick-key page, in page order.
   void setQuickKeyPages(const QList<QList<QuickKeyTile>>& pages);
-  // Something read through the hooks changed (the clock's tick among them).
-  void refresh() { emit changed(); }
+  // Something read through the session's facts changed: what the status
+  // line shows (the clock's tick among them), the keys on offer, what the
+  // sale's figures read beside the sale, or anything at all (wastage mode,
+  // the tenders on this till).
+  void refreshStatus();
+  void refreshKeys();
+  void refreshSale();
+  void refresh();
 
   [[nodiscard]] QVariant style() const;
   [[nodiscard]] std::optional<OrvikStyle> orvikStyle() const { return OrvikStyle::forLook(_layout.look); }
@@ -146,9 +122,9 @@ class OrvikCounter : public QObject {
   [[nodiscard]] QVariantList quickKeys() const;
   [[nodiscard]] bool recordActive() const;
   [[nodiscard]] bool wasteReady() const;
-  [[nodiscard]] bool heldSales() const { return _in.heldSales && _in.heldSales(); }
+  [[nodiscard]] bool heldSales() const { return _in.keys.heldSales(); }
   [[nodiscard]] bool payBusy() const { return _payBusy; }
-  [[nodiscard]] SaleScreenController* screen() const { return _in.screen; }
+  [[nodiscard]] SaleScreenController* screen() const { return &_in.screen; }
   [[nodiscard]] OrvikItemChoice choiceFor(const QString& itemId) const;
 
   // --- Items ---
@@ -187,9 +163,14 @@ class OrvikCounter : public QObject {
   bool keyedAmount();
 
  signals:
-  void changed();
+  void revisionChanged();
   void layoutChanged();
-  // A line still waits for its price and no asker was given: it was selected.
+  void wastageChanged();
+  void saleChanged();
+  void statusChanged();
+  void keysChanged();
+  void payBusyChanged();
+  // A line still waits for its price: it was selected and its price asked.
   void priceAsked(const QString& lineId);
 
  private:
@@ -203,13 +184,15 @@ class OrvikCounter : public QObject {
   [[nodiscard]] std::optional<LayoutItem> itemOf(const QString& itemId) const;
   [[nodiscard]] OrvikItemInputs itemInputs() const;
   [[nodiscard]] QList<CounterQuickKey> quickEntries() const;
+  // The sale changed; `keys` when the keys on offer may have changed with it.
+  void saleMoved(bool keys);
   void bump();
+  void setPayBusy(bool busy);
 
   Inputs _in;
   PosTemplate _layout;
   QList<Department> _departments;
   QList<QList<QuickKeyTile>> _quickPages;
-  std::optional<int> _cashSelected;
   bool _payBusy = false;
   int _revision = 0;
 };

@@ -31,7 +31,7 @@ Item {
         action: confirmButton
         onClosed: root.controller.dismiss()
         // The Staff ID is theirs already: after the first frame they type their PIN.
-        onOpened: Qt.callLater(() => root.controller.entry.focusRequested("pin"))
+        onOpened: Qt.callLater(() => root.controller.entry.focusRequested(StaffCodeEntry.Pin))
 
         Row {
             width: parent.width

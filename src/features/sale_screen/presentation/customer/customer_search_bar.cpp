@@ -72,12 +72,10 @@ CustomerSearchBarController::CustomerSearchBarController(CustomerSearchServices 
     : QObject(parent), _services(std::move(services)), _debounce(this) {
   _debounce.setSingleShot(true);
   connect(&_debounce, &SeamTimer::timeout, this, [this] { QCoro::connect(_find(_pendingSearch), this, [] {}); });
-  if (_services.basket) {
-    const BasketPtr& basket = _services.basket->basket();
-    if (basket->customer) _customerId = basket->customer->id;
-    if (basket->staffBuyer) _staffBuyerId = basket->staffBuyer->id;
-    connect(_services.basket, &BasketNotifier::changed, this, &CustomerSearchBarController::_basketChanged);
-  }
+  const BasketPtr& basket = _services.basket.basket();
+  if (basket->customer) _customerId = basket->customer->id;
+  if (basket->staffBuyer) _staffBuyerId = basket->staffBuyer->id;
+  connect(&_services.basket, &BasketNotifier::changed, this, &CustomerSearchBarController::_basketChanged);
 }
 
 CustomerSearchBarController::~CustomerSearchBarController() = default;
@@ -103,8 +101,7 @@ QString CustomerSearchBarController::popoverText() const {
 }
 
 bool CustomerSearchBarController::mayAdd() const {
-  if (!_services.signedIn) return false;
-  const std::optional<StaffMember> person = _services.signedIn();
+  const std::optional<StaffMember> person = _services.session.signedIn();
   return person && person->may(TillPermission::customersAdd);
 }
 
@@ -145,8 +142,7 @@ QVariantList CustomerSearchBarController::rows() const {
 // --- The chip ---
 
 QString CustomerSearchBarController::chipKind() const {
-  if (!_services.basket) return {};
-  const BasketPtr& basket = _services.basket->basket();
+  const BasketPtr& basket = _services.basket.basket();
   if (basket->staffBuyer) return QStringLiteral("staff");
   if (basket->member) return QStringLiteral("member");
   if (basket->customer) return QStringLiteral("customer");
@@ -155,16 +151,16 @@ QString CustomerSearchBarController::chipKind() const {
 
 QString CustomerSearchBarController::chipName() const {
   const QString kind = chipKind();
-  const BasketPtr* basket = _services.basket ? &_services.basket->basket() : nullptr;
-  if (kind == u"staff") return (*basket)->staffBuyer->name;
-  if (kind == u"member") return (*basket)->member->nickname;
-  if (kind == u"customer") return (*basket)->customer->name();
+  const BasketPtr& basket = _services.basket.basket();
+  if (kind == u"staff") return basket->staffBuyer->name;
+  if (kind == u"member") return basket->member->nickname;
+  if (kind == u"customer") return basket->customer->name();
   return {};
 }
 
 bool CustomerSearchBarController::chipClosable() const {
   // A member stays on a sale that has started to be paid.
-  if (chipKind() == u"member") return !(_services.paymentStarted && _services.paymentStarted());
+  if (chipKind() == u"member") return !_services.session.paymentStarted();
   return !chipKind().isEmpty();
 }
 
@@ -178,12 +174,12 @@ QVariantList CustomerSearchBarController::chipTags(qreal width) const {
   const qsizetype most = width >= 300 ? 2 : 1;
   if (kind == u"staff") return {tag(PrkBadge::colleague)};
   if (kind == u"member") {
-    const PrkMember& member = *_services.basket->basket()->member;
+    const PrkMember& member = *_services.basket.basket()->member;
     // Only a member who scanned their code shows their tier.
     if (!member.code) return {};
     return tags(member.badges(), most, width >= 160);
   }
-  if (kind == u"customer") return tags(customerTypeBadges(_services.basket->basket()->customer->groups), most);
+  if (kind == u"customer") return tags(customerTypeBadges(_services.basket.basket()->customer->groups), most);
   return {};
 }
 
@@ -191,11 +187,11 @@ QString CustomerSearchBarController::chipDetail(qreal width) const {
   const QString kind = chipKind();
   if (kind == u"member") {
     if (width < 340) return {};
-    return QStringLiteral("%1 pts").arg(_services.basket->basket()->member->balance);
+    return QStringLiteral("%1 pts").arg(_services.basket.basket()->member->balance);
   }
   if (kind == u"customer") {
     if (width < 420) return {};
-    const Customer& customer = *_services.basket->basket()->customer;
+    const Customer& customer = *_services.basket.basket()->customer;
     QStringList parts;
     if (const std::optional<QString> phone = formatPhone(customer.phone); phone && !phone->isEmpty()) parts << *phone;
     if (const QString number = customer.numberLabel(); !number.isEmpty()) parts << number;
@@ -333,14 +329,12 @@ void CustomerSearchBarController::addNew() {
   if (mayAdd()) emit createWanted(_typed());
 }
 
-void CustomerSearchBarController::_pickCustomer(const Customer& customer) {
-  if (_services.basket) _services.basket->setCustomer(customer);
-}
+void CustomerSearchBarController::_pickCustomer(const Customer& customer) { _services.basket.setCustomer(customer); }
 
 void CustomerSearchBarController::_pickMember(const PrkMember& member) {
   const PrkMember picked = member;
   _forget();
-  if (_services.basket) _services.basket->setMember(picked);
+  _services.basket.setMember(picked);
 }
 
 void CustomerSearchBarController::_pickStaff(const StaffMember& person) {
@@ -349,27 +343,24 @@ void CustomerSearchBarController::_pickStaff(const StaffMember& person) {
 
 QCoro::Task<> CustomerSearchBarController::_confirmStaff(StaffMember person) {
   const QPointer<CustomerSearchBarController> self(this);
-  bool confirmed = true;
-  if (_services.confirmStaffBuyer) {
-    try {
-      auto confirming = _services.confirmStaffBuyer(person);
-      confirmed = co_await confirming;
-    } catch (...) {
-      reportError(std::current_exception(), currentStack(), QStringLiteral("staff purchase PIN"));
-      confirmed = false;
-    }
+  bool confirmed = false;
+  try {
+    auto confirming = _services.staffBuyer.confirmStaffBuyer(person);
+    confirmed = co_await confirming;
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("staff purchase PIN"));
   }
   if (!confirmed || !self) co_return;
   _forget();
-  if (_services.basket) _services.basket->setStaffBuyer(StaffBuyer{person.id, shownName(person), person.staffNumber});
+  _services.basket.setStaffBuyer(StaffBuyer{person.id, shownName(person), person.staffNumber});
 }
 
 void CustomerSearchBarController::takeOff() {
-  if (!_services.basket || !chipClosable()) return;
+  if (!chipClosable()) return;
   const QString kind = chipKind();
-  if (kind == u"staff") _services.basket->setStaffBuyer(std::nullopt);
-  if (kind == u"member") _services.basket->setMember(std::nullopt);
-  if (kind == u"customer") _services.basket->setCustomer(std::nullopt);
+  if (kind == u"staff") _services.basket.setStaffBuyer(std::nullopt);
+  if (kind == u"member") _services.basket.setMember(std::nullopt);
+  if (kind == u"customer") _services.basket.setCustomer(std::nullopt);
 }
 
 void CustomerSearchBarController::refresh() {
@@ -379,7 +370,7 @@ void CustomerSearchBarController::refresh() {
 }
 
 void CustomerSearchBarController::_basketChanged() {
-  const BasketPtr& basket = _services.basket->basket();
+  const BasketPtr& basket = _services.basket.basket();
   const std::optional<QString> customerId =
       basket->customer ? std::optional<QString>(basket->customer->id) : std::nullopt;
   const std::optional<QString> buyerId =

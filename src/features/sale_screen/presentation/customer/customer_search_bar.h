@@ -15,7 +15,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +23,7 @@
 #include "features/auth/domain/staff_member.h"
 #include "features/customers/domain/customer.h"
 #include "features/customers/domain/prk_member.h"
+#include "features/sale_screen/presentation/customer/signed_in_person.h"
 #include "keelson/platform/clock.h"
 
 class BasketNotifier;
@@ -31,17 +31,29 @@ class CustomerRepository;
 class PrkRepository;
 class StaffRepository;
 
+// Who is signed in and whether the sale's payment has begun, read as the box draws.
+class CustomerBoxSession : public SignedInPerson {
+ public:
+  // A tender is on the sale or a card payment runs.
+  [[nodiscard]] virtual bool paymentStarted() const = 0;
+};
+
+// The check that a colleague picked in the box is the one buying.
+class StaffBuyerCheck {
+ public:
+  virtual ~StaffBuyerCheck() = default;
+  // Whether this person may be put on the sale as its staff buyer.
+  virtual QCoro::Task<bool> confirmStaffBuyer(StaffMember buyer) = 0;
+};
+
+// All must outlive the bar.
 struct CustomerSearchServices {
-  BasketNotifier* basket = nullptr;  // must outlive the bar
+  BasketNotifier& basket;
   std::shared_ptr<CustomerRepository> customers;
   std::shared_ptr<PrkRepository> prk;
   std::shared_ptr<StaffRepository> staff;
-  // The signed-in person; none when nobody is signed in.
-  std::function<std::optional<StaffMember>()> signedIn{};
-  // A tender is on the sale or a card payment runs (no when empty).
-  std::function<bool()> paymentStarted{};
-  // Whether this person may be put on the sale as its staff buyer (yes when empty).
-  std::function<QCoro::Task<bool>(StaffMember)> confirmStaffBuyer{};
+  const CustomerBoxSession& session;
+  StaffBuyerCheck& staffBuyer;
 };
 
 class CustomerSearchBarController : public QObject {

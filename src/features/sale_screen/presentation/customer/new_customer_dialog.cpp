@@ -37,7 +37,7 @@ void NewCustomerDialogController::save() {
 }
 
 QCoro::Task<> NewCustomerDialogController::saveNow() {
-  const std::optional<StaffMember> staff = _services.signedIn ? _services.signedIn() : std::nullopt;
+  const std::optional<StaffMember> staff = _services.person.signedIn();
   if (!staff || _saving || _closed) co_return;
   _saving = true;
   _error.reset();

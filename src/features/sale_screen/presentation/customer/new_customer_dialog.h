@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,15 +16,17 @@
 
 #include "features/auth/domain/staff_member.h"
 #include "features/customers/domain/customer.h"
+#include "features/sale_screen/presentation/customer/signed_in_person.h"
 #include "keelson/format/phone.h"
 
 class CustomerRepository;
 class QQuickItem;
 
+// All must outlive the dialog.
 struct NewCustomerServices {
   std::shared_ptr<CustomerRepository> customers;
-  // The signed-in person, who adds the customer; none when nobody is signed in.
-  std::function<std::optional<StaffMember>()> signedIn{};
+  // The signed-in person adds the customer.
+  const SignedInPerson& person;
   // The till's country as an ISO code; unknown or empty reads as "GB".
   QString country{};
 };

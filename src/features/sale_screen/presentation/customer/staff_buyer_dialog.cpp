@@ -72,7 +72,7 @@ void StaffBuyerDialogController::_finish(bool confirmed) {
 }
 
 QCoro::Task<bool> confirmStaffBuyer(QQuickItem* over, StaffBuyerServices services, StaffMember buyer) {
-  const std::optional<StaffMember> signedIn = services.signedIn ? services.signedIn() : std::nullopt;
+  const std::optional<StaffMember> signedIn = services.person.signedIn();
   // Staff buy for themselves without a PIN.
   if (signedIn && signedIn->id == buyer.id) co_return true;
   auto* controller = new StaffBuyerDialogController(std::move(buyer), std::move(services));

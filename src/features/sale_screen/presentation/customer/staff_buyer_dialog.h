@@ -7,21 +7,22 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "features/auth/domain/staff_member.h"
+#include "features/sale_screen/presentation/customer/signed_in_person.h"
 #include "features/staff_login/presentation/staff_code_entry.h"
 
 class QQuickItem;
 class StaffRepository;
 
+// All must outlive the dialog.
 struct StaffBuyerServices {
   std::shared_ptr<StaffRepository> staff;
-  std::function<std::optional<StaffMember>()> signedIn{};
+  const SignedInPerson& person;
   // The till's shop; empty when the till has no identity.
   QString siteId{};
 };
