@@ -8,11 +8,6 @@
 #include <QPointer>
 #include <QQuickItem>
 
-<<<<<<< HEAD
-#include "features/sale_ops/presentation/keyed_price/enter_price.h"
-=======
-#include "app/routes/planned_screen_steps.h"
->>>>>>> i33b-keyed
 #include "features/sale_screen/presentation/screen/sale_screen_services.h"
 #include "features/sale_screen/session/planned_steps.h"
 #include "keelson/platform/provider_container.h"
