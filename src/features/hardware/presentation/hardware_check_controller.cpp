@@ -6,6 +6,7 @@
 #include "core/hardware/practice_faults.h"
 #include "features/hardware/presentation/device_setup_form.h"
 #include "keelson/errors.h"
+#include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
 #include "keelson/platform/stopwatch.h"
 
@@ -329,7 +330,8 @@ void HardwareCheckController::showDataTab() {
 
 void HardwareCheckController::versionTapped() {
   if (_dataShown || !_taps.tap(clockSeam().pcNow()) || _codeEntry) return;
-  _codeEntry = new DataCodeEntry(_inputs.dataCodeGate, {}, this);
+  _codeEntry = new DataCodeEntry(
+      _inputs.dataCodeGate, [] { return shopTime(tillNow()).date(); }, this);
   connect(_codeEntry, &DataCodeEntry::accepted, this, [this] { codeAnswered(true); });
   emit codeEntryChanged();
 }
