@@ -32,6 +32,7 @@
 #include "keelson/format/shop_time.h"
 #include "keelson/storage/memory_local_store.h"
 #include "keelson/storage/secret_store.h"
+#include "support/answered_drawer_question.h"
 #include "support/qml_harness.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
@@ -159,7 +160,8 @@ class TestDeviceSession : public QObject {
         .reply(200, envelopeOk({{"cursor", "c1"}, {"more", false}, {"tables", Json::object()}}));
     const QString code = dataCodeFor(shopNow().date(), awaitTask(dataCodeKey(*pc.openStore())));
 
-    auto owned = std::make_unique<HardwareCheckController>(hardwareCheckInputs(*container));
+    auto owned = std::make_unique<HardwareCheckController>(
+        hardwareCheckInputs(*container, std::make_shared<AnsweredDrawerQuestion>()));
     auto* controller = owned.get();
     QmlHarness harness;
     QVERIFY2(harness.load("import QtQuick\nimport Vantrel.Hardware\n"
@@ -375,8 +377,9 @@ class TestDeviceSession : public QObject {
     auto container = demo.makeContainer();
     auto linked = container->read(linkedCardMachineProvider);
     linked->set(LinkedCardMachine{});
-    HardwareCheckController::Inputs inputs = hardwareCheckInputs(*container);
-    QVERIFY(inputs.linkedLookingUp());
+    HardwareCheckController::Inputs inputs =
+        hardwareCheckInputs(*container, std::make_shared<AnsweredDrawerQuestion>());
+    QVERIFY(inputs.lookUp->lookingUp());
     {
       HardwareCheckController dialog(inputs, DeviceKind::terminal);
       QCOMPARE(dialog.cardOf(DeviceKind::terminal)[QStringLiteral("description")].toString(),
@@ -402,7 +405,7 @@ class TestDeviceSession : public QObject {
     QVERIFY(inputs.dataTab);
     QCOMPARE(inputs.dataTab->data, container->read(tillDataProvider));
     QCOMPARE(inputs.dataTab->log, container->read(deviceLogProvider));
-    QVERIFY(!inputs.dataTab->saleOpen());
+    QVERIFY(!inputs.dataTab->sale->saleOpen());
     container->read(currentShiftProvider)->set(openShift());
     container->read(currentStaffProvider)->set(ann());
     auto basket = container->read(basketProvider);
@@ -411,13 +414,13 @@ class TestDeviceSession : public QObject {
           basket->add(product) == AddOutcome::added)
         break;
     }
-    QVERIFY(inputs.dataTab->saleOpen());
+    QVERIFY(inputs.dataTab->sale->saleOpen());
     auto status = container->read(syncStatusProvider);
     SyncStatus live;
     live.online = true;
     live.live = true;
     status->setStatus(live);
-    QVERIFY(inputs.dataTab->sync().live && inputs.dataTab->sync().online);
+    QVERIFY(inputs.dataTab->sync->syncSummary().live && inputs.dataTab->sync->syncSummary().online);
   }
 
   // The display test needs a screen besides the till's own; on one it shows
@@ -426,8 +429,9 @@ class TestDeviceSession : public QObject {
     StartPc pc;
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
     auto container = demo.makeContainer();
-    HardwareCheckController::Inputs inputs = hardwareCheckInputs(*container);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(inputs.displayTest()));
+    HardwareCheckController::Inputs inputs =
+        hardwareCheckInputs(*container, std::make_shared<AnsweredDrawerQuestion>());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(inputs.display->showTest()));
 
     const MonitorInfo screen = screenMonitors().front();
     auto showing = showDisplayTest(screen);

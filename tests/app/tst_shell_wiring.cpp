@@ -26,6 +26,7 @@
 #include "keelson/platform/app_folders.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "keelson/widgets/dialog_watch.h"
+#include "support/answered_drawer_question.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -429,13 +430,14 @@ Item {
     StartBindings live = awaitTask(buildOverrides(pc.options()));
     auto container = live.makeContainer();
     const TillIdentity identity = *container->read(tillIdentityProvider)->value();
-    const auto inputs = hardwareCheckInputs(*container);
+    const auto inputs = hardwareCheckInputs(*container, std::make_shared<AnsweredDrawerQuestion>());
     QCOMPARE(inputs.devices.get(), container->read(tillDevicesProvider).get());
     QCOMPARE(inputs.printerStatus.get(), container->read(printerStatusProvider).get());
     QCOMPARE(inputs.tillLine,
              std::optional<QString>(QStringLiteral("Till %1 · %2").arg(identity.tillNumber).arg(identity.site.name)));
     // The same gate for every dialog, so its lock outlives each of them.
-    QCOMPARE(inputs.dataCodeGate.get(), hardwareCheckInputs(*container).dataCodeGate.get());
+    QCOMPARE(inputs.dataCodeGate.get(),
+             hardwareCheckInputs(*container, std::make_shared<AnsweredDrawerQuestion>()).dataCodeGate.get());
     HardwareCheckController controller(inputs);
     QCOMPARE(controller.rows().size(), 5);
   }

@@ -142,6 +142,30 @@ class TestTillDoorsReach : public QObject {
     QCOMPARE(reached(), reaches);
   }
 
+  // The diagnostics dialog's drawer test, on a drawer the till cannot tell
+  // is open, asks its question through the session, which says it is planned.
+  void theDrawerTestsQuestionSaysItIsPlanned() {
+    RunningTill till(demoStaff().at(0));
+    QVERIFY(till.show());
+    auto config = till.container->read(hardwareConfigProvider);
+    HardwareConfig settings = config->value();
+    settings.printer = PrinterDriver::practice;
+    settings.drawer = DrawerDriver::printer;
+    awaitTask(config->save(settings));
+    QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("hardware")), till.parts(), [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("hardware-row-drawer")); }));
+    till.ui->click("hardware-row-drawer");
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("hardware-test-drawer")); }));
+    till.ui->click("hardware-test-drawer");
+    const QString words = plannedStepWords(QStringLiteral("Drawer question"));
+    const auto toast = [&] {
+      QQuickItem* message = till.find("toast-message");
+      return shown(message) ? message->property("text").toString() : QString();
+    };
+    till.pumpUntil([&] { return toast() == words; });
+    QCOMPARE(toast(), words);
+  }
+
   // A tile added to the default Menu finds its row above missing.
   void theTableHoldsEveryTile() {
     QStringList table;

@@ -20,6 +20,26 @@
 #include "keelson/platform/provider_container.h"
 #include "keelson/widgets/dialog_opening.h"
 
+namespace {
+
+// "Did the drawer open?" has no screen in this build yet: it says so, and
+// counts as no, so the drawer test asks staff to check the cable.
+class PlannedDrawerQuestion final : public DrawerQuestion {
+ public:
+  explicit PlannedDrawerQuestion(PlannedSteps& planned) : _planned(&planned) {}
+
+  QCoro::Task<bool> askDrawerOpened() override {
+    // The dialog may outlive the sale screen that showed it.
+    if (_planned) _planned->sayPlanned(QStringLiteral("Drawer question"));
+    co_return false;
+  }
+
+ private:
+  QPointer<PlannedSteps> _planned;
+};
+
+}  // namespace
+
 void ScreenDoorSteps::lockTill() { signOutIdle(sessionSignOut(_place.container())); }
 
 QCoro::Task<void> ScreenDoorSteps::exitTill() {
@@ -58,7 +78,8 @@ QCoro::Task<void> ScreenDoorSteps::reprintLast() {
 QCoro::Task<void> ScreenDoorSteps::hardwareCheck() {
   QQuickItem* item = _place.over();
   if (!item) co_return;
-  auto* controller = new HardwareCheckController(hardwareCheckInputs(_place.container()));
+  auto* controller = new HardwareCheckController(
+      hardwareCheckInputs(_place.container(), std::make_shared<PlannedDrawerQuestion>(_planned)));
   const QPointer<HardwareCheckController> open(controller);
   openDialogOver(item, QStringLiteral("Vantrel/Hardware/presentation/HardwareCheckDialog.qml"), controller,
                  "the system diagnostics");

@@ -9,6 +9,8 @@
 #include "app/crash/crash_reporting.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/session_providers.h"
+#include "core/data/mock_receipt_logo_repository.h"
+#include "core/data/powersync_receipt_logo_repository.h"
 #include "core/data/powersync_shop_repository.h"
 #include "core/db/heartbeat/products_catch_up.h"
 #include "core/db/sync/sync_client.h"
@@ -205,10 +207,9 @@ const Provider<SlowFrameWatch> slowFrameWatchProvider{
 
 const Provider<ReceiptLogoSync> receiptLogoSyncProvider{
     "receiptLogoSyncProvider", [](ProviderContainer&) {
+      // No database, so no shop logos and nothing to keep.
       return std::make_shared<ReceiptLogoSync>(
-          [](std::function<void(const QStringList&)>, std::function<void(const std::exception_ptr&)>) {
-            return std::make_unique<QObject>();
-          },
+          std::make_shared<MockReceiptLogoRepository>(),
           [](QStringList) -> QCoro::Task<QSet<QString>> { co_return QSet<QString>{}; });
     }};
 
@@ -243,8 +244,9 @@ QCoro::Task<> bindGettingStarted(std::vector<ProviderOverride>& list, std::share
 
 void bindDatabaseReaders(std::vector<ProviderOverride>& list, std::shared_ptr<SyncDatabase> db) {
   list.push_back([db](ProviderContainer& container) {
-    container.overrideWith(receiptLogoSyncProvider,
-                           [db](ProviderContainer&) { return std::make_shared<ReceiptLogoSync>(*db); });
+    container.overrideWith(receiptLogoSyncProvider, [db](ProviderContainer&) {
+      return std::make_shared<ReceiptLogoSync>(std::make_shared<PowerSyncReceiptLogoRepository>(db));
+    });
     container.overrideWithValue(shopRepositoryProvider,
                                 std::shared_ptr<ShopRepository>(std::make_shared<PowerSyncShopRepository>(db)));
     container.overrideWithValue(

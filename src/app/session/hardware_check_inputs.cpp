@@ -7,6 +7,7 @@
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
+#include "core/hardware/transport/printer_discovery.h"
 #include "core/net/app_version.h"
 #include "features/hardware/presentation/display_test_window.h"
 #include "features/hardware/presentation/screen_monitors.h"
@@ -16,12 +17,44 @@ namespace {
 
 const QString kDataCodeKey = QStringLiteral("data_code_key");
 
-// The customer display opens on the monitor chosen for it, else on the
-// first screen that is not the till's own.
-QCoro::Task<> testDisplay(std::shared_ptr<TillDevices> devices) {
-  const std::optional<MonitorInfo> monitor = pickDisplayMonitor(screenMonitors(), devices->config().displayScreen);
-  co_await showDisplayTest(monitor);
-}
+// What the dialog reads of the session: the linked card machine's look-up,
+// this PC's monitors, the sync status and the sale.
+class SessionHardwareCheck final : public CardMachineLookUp,
+                                   public CustomerDisplayCheck,
+                                   public SyncSummarySource,
+                                   public OpenSaleCheck {
+ public:
+  explicit SessionHardwareCheck(ProviderContainer& container)
+      : _devices(container.read(tillDevicesProvider)),
+        _linked(container.read(linkedCardMachineProvider)),
+        _status(container.read(syncStatusProvider)),
+        _basket(container.read(basketProvider)) {}
+
+  [[nodiscard]] bool lookingUp() const override { return !_linked->value().loaded; }
+
+  [[nodiscard]] std::optional<QList<MonitorInfo>> monitorList() const override { return screenMonitors(); }
+  [[nodiscard]] DisplayMonitors monitors(const std::optional<QString>& chosenScreen) const override {
+    return displayMonitorsOf(monitorList(), chosenScreen);
+  }
+  // The customer display opens on the monitor chosen for it, else on the
+  // first screen that is not the till's own.
+  QCoro::Task<> showTest() override {
+    const std::optional<MonitorInfo> monitor = pickDisplayMonitor(screenMonitors(), _devices->config().displayScreen);
+    co_await showDisplayTest(monitor);
+  }
+
+  [[nodiscard]] SyncSummary syncSummary() const override {
+    const SyncStatus& now = _status->status();
+    return SyncSummary{.live = now.live, .online = now.online, .lastSynced = now.lastSync()};
+  }
+  [[nodiscard]] bool saleOpen() const override { return !_basket->empty(); }
+
+ private:
+  std::shared_ptr<TillDevices> _devices;
+  std::shared_ptr<LinkedCardMachineNotifier> _linked;
+  std::shared_ptr<SyncStatusNotifier> _status;
+  std::shared_ptr<BasketNotifier> _basket;
+};
 
 }  // namespace
 
@@ -62,17 +95,18 @@ QCoro::Task<> bindDataCodeGate(std::vector<ProviderOverride>& list, std::shared_
   });
 }
 
-HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container) {
+HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container,
+                                                    std::shared_ptr<DrawerQuestion> drawerQuestion) {
   HardwareCheckController::Inputs inputs;
-  auto devices = container.read(tillDevicesProvider);
-  inputs.devices = devices;
+  inputs.devices = container.read(tillDevicesProvider);
   inputs.printerStatus = container.read(printerStatusProvider);
   // The card machine's status is asked afresh from the till's machine of the
   // moment (the controller's own reading), so only the look-up is added.
-  auto linked = container.read(linkedCardMachineProvider);
-  inputs.linkedLookingUp = [linked] { return !linked->value().loaded; };
-  inputs.monitorList = []() -> std::optional<QList<MonitorInfo>> { return screenMonitors(); };
-  inputs.displayTest = [devices] { return testDisplay(devices); };
+  auto session = std::make_shared<SessionHardwareCheck>(container);
+  inputs.lookUp = session;
+  inputs.display = session;
+  inputs.drawerQuestion = std::move(drawerQuestion);
+  inputs.findPrinters = [] { return findPrinters(); };
   if (const auto identity = container.read(tillIdentityProvider)->value()) {
     inputs.tillLine =
         QStringLiteral("Till ") + QString::number(identity->tillNumber) + QStringLiteral(" · ") + identity->site.name;
@@ -82,13 +116,8 @@ HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container
 
   DataPanel::Inputs data;
   data.data = container.read(tillDataProvider);
-  auto status = container.read(syncStatusProvider);
-  data.sync = [status] {
-    const SyncStatus& now = status->status();
-    return SyncSummary{.live = now.live, .online = now.online, .lastSynced = now.lastSync()};
-  };
-  auto basket = container.read(basketProvider);
-  data.saleOpen = [basket] { return !basket->empty(); };
+  data.sync = session;
+  data.sale = session;
   data.log = container.read(deviceLogProvider);
   inputs.dataTab = std::move(data);
   return inputs;

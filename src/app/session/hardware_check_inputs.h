@@ -35,5 +35,7 @@ QCoro::Task<QByteArray> dataCodeKey(LocalStore& store);
 // is reported and leaves the gate without one, so the tab stays shut.
 QCoro::Task<> bindDataCodeGate(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store);
 
-// The dialog's inputs.
-[[nodiscard]] HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container);
+// The dialog's inputs, over the session, asking `drawerQuestion` whether the
+// drawer opened when the till cannot tell.
+[[nodiscard]] HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container,
+                                                                  std::shared_ptr<DrawerQuestion> drawerQuestion);

@@ -3,6 +3,7 @@
 #include "app/session/session_providers.h"
 #include "app/start/composition_root.h"
 #include "app/start/start_context.h"
+#include "core/data/powersync_till_snapshot_repository.h"
 #include "core/hardware/till_snapshot.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
@@ -45,8 +46,6 @@ QCoro::Task<nlohmann::ordered_json> supportSnapshot(StartContext& context) {
   pc.database = snapshotText(context.database.file);
   pc.clockReport = context.clock->report();
   const nlohmann::ordered_json pcFacts = snapshotPcMap(pc);
-  // The snapshot asks its own fixed questions; this only runs them.
-  auto db = context.database.db;
-  SnapshotQuery query = [db](QString sql) { return db->getAll(std::move(sql)); };
-  co_return co_await buildTillSnapshot(*context.log, pcFacts, query, staffNames, sync);
+  PowerSyncTillSnapshotRepository facts(context.database.db);
+  co_return co_await buildTillSnapshot(*context.log, pcFacts, facts, staffNames, sync);
 }

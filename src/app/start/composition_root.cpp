@@ -16,6 +16,7 @@
 #include "app/session/support_snapshot.h"
 #include "app/start/start_context.h"
 #include "core/bounded_step.h"
+#include "core/data/powersync_linked_card_machine_repository.h"
 #include "core/data/powersync_shop_repository.h"
 #include "core/db/local/found_items.h"
 #include "core/db/local/online_checks.h"
@@ -747,9 +748,10 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
     auto linked = std::make_shared<LinkedCardMachineNotifier>(LinkedCardMachine{});
     auto identity = ref.read(tillIdentityProvider);
     auto watch = std::make_shared<std::unique_ptr<LinkedCardMachineWatch>>();
-    auto follow = [db = s.database.db, holder = identity.get(), linked, watch] {
+    auto machines = std::make_shared<PowerSyncLinkedCardMachineRepository>(s.database.db);
+    auto follow = [machines, holder = identity.get(), linked, watch] {
       const QString tillId = holder->value() ? holder->value()->tillId : QString();
-      *watch = std::make_unique<LinkedCardMachineWatch>(db, tillId, linked);
+      *watch = std::make_unique<LinkedCardMachineWatch>(*machines, tillId, linked);
     };
     follow();
     QObject::connect(identity.get(), &ValueNotifier::changed, linked.get(), follow);

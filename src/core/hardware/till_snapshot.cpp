@@ -1,6 +1,7 @@
 // The till snapshot's five parts and its map.
 #include "core/hardware/till_snapshot.h"
 
+#include <functional>
 #include <optional>
 
 #include <QSysInfo>
@@ -15,39 +16,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-const QString kWaiting = QStringLiteral(
-    "SELECT tx_id,\n"
-    "  COUNT(*) AS row_count,\n"
-    "  MIN(json_extract(data, '$.data.occurred_at')) AS at,\n"
-    "  MAX(CASE WHEN json_extract(data, '$.type') IN ('sales', 'sale_returns', 'sale_voids', 'cash_movements', "
-    "'shifts', 'held_sales')\n"
-    "      THEN json_extract(data, '$.type') END) AS money_type,\n"
-    "  GROUP_CONCAT(DISTINCT json_extract(data, '$.type')) AS types,\n"
-    "  MAX(COALESCE(json_extract(data, '$.data.receipt_number'), json_extract(data, '$.data.return_number'))) AS "
-    "number,\n"
-    "  MAX(CASE WHEN json_extract(data, '$.type') IN ('sales', 'sale_returns', 'cash_movements')\n"
-    "      THEN COALESCE(json_extract(data, '$.data.total_pence'), json_extract(data, '$.data.amount_pence')) END) "
-    "AS pence,\n"
-    "  MAX(CASE WHEN json_extract(data, '$.type') = 'till_transactions' THEN json_extract(data, '$.data.seq') END) "
-    "AS seq,\n"
-    "  MAX(json_extract(data, '$.data.staff_id')) AS staff_id\n"
-    "FROM ps_crud\n"
-    "GROUP BY tx_id\n"
-    "ORDER BY MIN(id)\n"
-    "LIMIT 100\n");
-const QString kWaitingCount = QStringLiteral("SELECT COUNT(DISTINCT tx_id) AS n FROM ps_crud");
-const QString kNotAccepted = QStringLiteral(
-    "SELECT created_at, table_name, row_id, code, message\n"
-    "FROM upload_errors ORDER BY created_at DESC LIMIT 50\n");
-const QString kLastSent = QStringLiteral(
-    "SELECT MAX(occurred_at) AS at FROM till_transactions\n"
-    "WHERE id NOT IN (SELECT json_extract(data, '$.id') FROM ps_crud WHERE json_extract(data, '$.type') = "
-    "'till_transactions')\n");
-// Kept when the uploaded journal rows are deleted (see last_sent_journal.h).
-const QString kLastSentKept = QStringLiteral("SELECT value AS at FROM measure_state WHERE id = 'last_sent_journal_at'");
-const QString kDatabaseSize =
-    QStringLiteral("SELECT page_count * page_size AS bytes FROM pragma_page_count(), pragma_page_size()");
 
 Json jsonOf(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return nullptr;
@@ -84,18 +52,21 @@ struct Parts {
   }
 };
 
-Json waitingOf(const SqlRow& row, const QHash<QString, QString>& staffNames) {
+bool present(const QVariant& value) { return value.isValid() && !value.isNull(); }
+
+Json waitingOf(const QueuedTransaction& transaction, const QHash<QString, QString>& staffNames) {
   Json item = Json::object();
-  item["at"] = jsonOf(row.value(u"at"));
-  QString type = row.text(u"money_type").value_or(QString());
-  if (type.isEmpty()) type = row.text(u"types").value_or(QString()).section(QLatin1Char(','), 0, 0);
+  item["at"] = jsonOf(transaction.at);
+  QString type = transaction.moneyType;
+  if (type.isEmpty()) type = transaction.types.section(QLatin1Char(','), 0, 0);
   item["what"] = jsonText(waitingLabel(type));
-  if (!row.isNull(u"number")) item["number"] = jsonOf(row.value(u"number"));
-  if (!row.isNull(u"pence")) item["pence"] = jsonOf(row.value(u"pence"));
-  if (!row.isNull(u"seq")) item["journalNo"] = jsonOf(row.value(u"seq"));
-  item["rows"] = row.integer(u"row_count").value_or(0);
-  if (const auto staffId = row.text(u"staff_id")) {
-    if (const auto name = staffNames.constFind(*staffId); name != staffNames.cend()) item["staff"] = jsonText(*name);
+  if (present(transaction.number)) item["number"] = jsonOf(transaction.number);
+  if (present(transaction.pence)) item["pence"] = jsonOf(transaction.pence);
+  if (present(transaction.seq)) item["journalNo"] = jsonOf(transaction.seq);
+  item["rows"] = transaction.rows;
+  if (transaction.staffId) {
+    if (const auto name = staffNames.constFind(*transaction.staffId); name != staffNames.cend())
+      item["staff"] = jsonText(*name);
   }
   return item;
 }
@@ -164,34 +135,31 @@ QString waitingLabel(const QString& type) {
   return labels.value(type, QStringLiteral("Till record"));
 }
 
-QCoro::Task<Json> buildTillSnapshot(DeviceLog& log, Json pc, SnapshotQuery query, QHash<QString, QString> staffNames,
-                                    Json sync) {
+QCoro::Task<Json> buildTillSnapshot(DeviceLog& log, Json pc, TillSnapshotRepository& facts,
+                                    QHash<QString, QString> staffNames, Json sync) {
   Parts parts;
 
   std::function<QCoro::Task<Json>()> readWaiting = [&]() -> QCoro::Task<Json> {
-    const SqlRows rows = co_await query(kWaiting);
+    const QList<QueuedTransaction> queued = co_await facts.waiting();
     Json items = Json::array();
-    for (const SqlRow& row : rows) items.push_back(waitingOf(row, staffNames));
+    for (const QueuedTransaction& transaction : queued) items.push_back(waitingOf(transaction, staffNames));
     co_return items;
   };
   const Json waiting = (co_await parts.guarded(QStringLiteral("waiting"), readWaiting)).value_or(Json::array());
 
-  std::function<QCoro::Task<qint64>()> readCount = [&]() -> QCoro::Task<qint64> {
-    const SqlRows rows = co_await query(kWaitingCount);
-    co_return rows.empty() ? 0 : rows.front().integer(u"n").value_or(0);
-  };
+  std::function<QCoro::Task<qint64>()> readCount = [&] { return facts.waitingCount(); };
   const std::optional<qint64> waitingTotal = co_await parts.guarded(QStringLiteral("waiting count"), readCount);
 
   std::function<QCoro::Task<Json>()> readNotAccepted = [&]() -> QCoro::Task<Json> {
-    const SqlRows rows = co_await query(kNotAccepted);
+    const QList<RefusedUpload> refused = co_await facts.refusedUploads();
     Json items = Json::array();
-    for (const SqlRow& row : rows) {
+    for (const RefusedUpload& row : refused) {
       Json item = Json::object();
-      item["at"] = jsonOf(row.value(u"created_at"));
-      item["table"] = jsonOf(row.value(u"table_name"));
-      item["rowId"] = jsonOf(row.value(u"row_id"));
-      item["code"] = jsonOf(row.value(u"code"));
-      item["message"] = jsonOf(row.value(u"message"));
+      item["at"] = jsonOf(row.at);
+      item["table"] = jsonOf(row.table);
+      item["rowId"] = jsonOf(row.rowId);
+      item["code"] = jsonOf(row.code);
+      item["message"] = jsonOf(row.message);
       items.push_back(std::move(item));
     }
     co_return items;
@@ -199,32 +167,11 @@ QCoro::Task<Json> buildTillSnapshot(DeviceLog& log, Json pc, SnapshotQuery query
   const Json notAccepted =
       (co_await parts.guarded(QStringLiteral("not accepted"), readNotAccepted)).value_or(Json::array());
 
-  // The uploaded journal rows are deleted from the till, so the query alone
-  // finds only rows that came down from the cloud; the time kept when rows
-  // are deleted stands beside it, and the later of the two counts.
-  std::function<QCoro::Task<std::optional<QString>>()> readLastSent = [&]() -> QCoro::Task<std::optional<QString>> {
-    std::optional<QString> latest;
-    std::optional<Instant> latestTime;
-    for (const QString* sql : {&kLastSent, &kLastSentKept}) {
-      const SqlRows rows = co_await query(*sql);
-      if (rows.empty()) continue;
-      const std::optional<QString> at = rows.front().text(u"at");
-      if (!at) continue;
-      const std::optional<Instant> time = parseIso(*at);
-      if (!latest || (time && (!latestTime || *time > *latestTime))) {
-        latest = at;
-        latestTime = time;
-      }
-    }
-    co_return latest;
-  };
+  std::function<QCoro::Task<std::optional<QString>>()> readLastSent = [&] { return facts.lastSentJournalAt(); };
   const std::optional<std::optional<QString>> lastSent =
       co_await parts.guarded(QStringLiteral("last sent"), readLastSent);
 
-  std::function<QCoro::Task<std::optional<qint64>>()> readSize = [&]() -> QCoro::Task<std::optional<qint64>> {
-    const SqlRows rows = co_await query(kDatabaseSize);
-    co_return rows.empty() ? std::nullopt : rows.front().integer(u"bytes");
-  };
+  std::function<QCoro::Task<std::optional<qint64>>()> readSize = [&] { return facts.databaseBytes(); };
   const std::optional<std::optional<qint64>> databaseBytes =
       co_await parts.guarded(QStringLiteral("database size"), readSize);
 

@@ -1,30 +1,27 @@
 // What support sees of a till when it asks for its logs: what waits to be
 // uploaded and why it may be stuck, what the backend refused, when a journal
 // row last got through, how big the database is, and the PC and sync facts
-// the caller gathers. Each part is read on its own, so a failing query leaves
+// the caller gathers. Each part is read on its own, so a failing read leaves
 // a note among the problems instead of spoiling the rest.
 #pragma once
 
 #include <QHash>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
 
-#include "core/db/sync/sql_row.h"
+#include "core/data/till_snapshot_repository.h"
 
 class DeviceLog;
 
-// Runs one SQL text on the till database and gives its rows.
-using SnapshotQuery = std::function<QCoro::Task<SqlRows>(QString sql)>;
-
 // {"waiting", "waitingTotal", "lastUploadProblem", "notAccepted", "sync",
-// "pc"[, "problems"]}. Never fails because of a query.
-QCoro::Task<nlohmann::ordered_json> buildTillSnapshot(DeviceLog& log, nlohmann::ordered_json pc, SnapshotQuery query,
-                                                      QHash<QString, QString> staffNames, nlohmann::ordered_json sync);
+// "pc"[, "problems"]}. Never fails because of a read.
+QCoro::Task<nlohmann::ordered_json> buildTillSnapshot(DeviceLog& log, nlohmann::ordered_json pc,
+                                                      TillSnapshotRepository& facts, QHash<QString, QString> staffNames,
+                                                      nlohmann::ordered_json sync);
 
 // Staff id to name from the device document "staff" (its "staff" list: the
 // "displayName", else the "name", else "").

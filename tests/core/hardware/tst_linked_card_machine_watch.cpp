@@ -3,6 +3,7 @@
 // when the back office unlinks it; other tills' rows never count.
 #include <QTest>
 
+#include "core/data/powersync_linked_card_machine_repository.h"
 #include "core/hardware/linked_card_machine_watch.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
@@ -14,7 +15,8 @@ class TestLinkedCardMachineWatch : public QObject {
   void followsThisTillsRow() {
     TillFixture till;
     auto linked = std::make_shared<LinkedCardMachineNotifier>(LinkedCardMachine{});
-    LinkedCardMachineWatch watch(till.db, QStringLiteral("t1"), linked);
+    PowerSyncLinkedCardMachineRepository machines(till.db);
+    LinkedCardMachineWatch watch(machines, QStringLiteral("t1"), linked);
     const auto exec = [&till](const char* sql) { awaitTask(till.db->execute(QString::fromLatin1(sql))); };
 
     QTRY_VERIFY(linked->value().loaded);

@@ -4,6 +4,7 @@
 // and a problem listed for each part that fails while the rest still comes.
 #include <QTest>
 
+#include "core/data/powersync_till_snapshot_repository.h"
 #include "core/db/client_schema.h"
 #include "core/db/connector/last_sent_journal.h"
 #include "core/db/sync/sync_database.h"
@@ -18,6 +19,45 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// The till database's facts, with one read made to fail on purpose.
+class FailingFacts final : public TillSnapshotRepository {
+ public:
+  explicit FailingFacts(std::shared_ptr<SyncDatabase> db) : _facts(std::move(db)) {}
+
+  // The read that fails ("waiting", "waiting count", "not accepted", "last
+  // sent", "database size"), and the failure's text.
+  QString failing;
+  QString failure;
+
+  QCoro::Task<QList<QueuedTransaction>> waiting() override {
+    failIf(QStringLiteral("waiting"));
+    co_return co_await _facts.waiting();
+  }
+  QCoro::Task<qint64> waitingCount() override {
+    failIf(QStringLiteral("waiting count"));
+    co_return co_await _facts.waitingCount();
+  }
+  QCoro::Task<QList<RefusedUpload>> refusedUploads() override {
+    failIf(QStringLiteral("not accepted"));
+    co_return co_await _facts.refusedUploads();
+  }
+  QCoro::Task<std::optional<QString>> lastSentJournalAt() override {
+    failIf(QStringLiteral("last sent"));
+    co_return co_await _facts.lastSentJournalAt();
+  }
+  QCoro::Task<std::optional<qint64>> databaseBytes() override {
+    failIf(QStringLiteral("database size"));
+    co_return co_await _facts.databaseBytes();
+  }
+
+ private:
+  void failIf(const QString& part) const {
+    if (part == failing) throw std::runtime_error(failure.toStdString());
+  }
+
+  PowerSyncTillSnapshotRepository _facts;
+};
+
 struct Fixture {
   TempAppFolder folder;
   FakeClock clock;
@@ -27,9 +67,7 @@ struct Fixture {
   QHash<QString, QString> staff{{QStringLiteral("st-1"), QStringLiteral("Priya")}};
   Json sync = Json{{"mode", "powersync"}, {"online", true}};
   Json pc = Json{{"version", "1.7.0+211"}, {"os", "windows"}};
-  // Set to make one query fail with that text.
-  QString failing;
-  QString failure;
+  FailingFacts facts{db};
 
   ~Fixture() { awaitTask(db->close()); }
 
@@ -41,13 +79,7 @@ struct Fixture {
     };
     awaitTask(db->writeTransaction(write));
   }
-  Json snapshot() {
-    SnapshotQuery query = [this](QString sql) -> QCoro::Task<SqlRows> {
-      if (!failing.isEmpty() && sql.contains(failing)) throw std::runtime_error(failure.toStdString());
-      co_return co_await db->getAll(sql);
-    };
-    return awaitTask(buildTillSnapshot(log, pc, query, staff, sync));
-  }
+  Json snapshot() { return awaitTask(buildTillSnapshot(log, pc, facts, staff, sync)); }
 };
 
 QString text(const Json& json) { return QString::fromStdString(json.dump()); }
@@ -172,7 +204,7 @@ class TestTillSnapshot : public QObject {
 
   void aFailingPartIsListedAndTheRestStillComes_data() {
     QTest::addColumn<QString>("setUp");    // a statement, or empty
-    QTest::addColumn<QString>("failing");  // a query text that fails, or empty
+    QTest::addColumn<QString>("failing");  // a part whose read fails, or empty
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("reported");
     QTest::newRow("refused rows' table missing") << "DROP VIEW upload_errors"
@@ -180,7 +212,7 @@ class TestTillSnapshot : public QObject {
                                                  << "not accepted: no such table: upload_errors"
                                                  << "till snapshot · not accepted";
     QTest::newRow("waiting, with a card number in the error") << ""
-                                                              << "GROUP BY tx_id"
+                                                              << "waiting"
                                                               << "waiting: bad row 4111 1111 1111 1111"
                                                               << "till snapshot · waiting";
   }
@@ -192,8 +224,8 @@ class TestTillSnapshot : public QObject {
     Fixture f;
     f.transaction({"INSERT INTO sales (id) VALUES ('s1')"});
     if (!setUp.isEmpty()) f.run(setUp);
-    f.failing = failing;
-    f.failure = QStringLiteral("bad row 4111 1111 1111 1111");
+    f.facts.failing = failing;
+    f.facts.failure = QStringLiteral("bad row 4111 1111 1111 1111");
     QStringList reports;
     errorListeners().push_back(
         [&](const QString& where, const std::exception_ptr&, const ErrorStack&) { reports << where; });

@@ -91,12 +91,12 @@ class TestDataCodeEntry : public QObject {
     TillDbFixture till;
     const QString right = dataCodeFor(QDate(2025, 3, 9), kKey);
     auto inputs = fixture.inputs();
-    inputs.askDataCode = nullptr;
     inputs.dataCodeGate = std::make_shared<DataCodeGate>(kKey, fixture.log);
     auto sync = std::make_shared<QuietSync>();
-    inputs.dataTab = DataPanel::Inputs{.data = std::make_shared<TillData>(till.db, sync),
-                                       .sync = [] { return SyncSummary{.live = true, .online = true}; },
-                                       .log = fixture.log};
+    auto session = std::make_shared<DataTabSession>();
+    session->summary = SyncSummary{.live = true, .online = true};
+    inputs.dataTab = DataPanel::Inputs{
+        .data = std::make_shared<TillData>(till.db, sync), .sync = session, .sale = session, .log = fixture.log};
     auto owned = std::make_unique<HardwareCheckController>(inputs);
     auto* controller = owned.get();
     QmlHarness harness;

@@ -9,6 +9,7 @@
 
 #include "core/db/till_db_fixture.h"
 #include "features/hardware/presentation/data_panel.h"
+#include "hardware_check_fixture.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 
@@ -42,14 +43,16 @@ class FakeSync : public TillDataSync {
 // the rebuild question as `yes` says.
 struct Tab {
   Tab() {
-    panel = std::make_unique<DataPanel>(DataPanel::Inputs{.data = std::make_shared<TillData>(till.db, sync),
-                                                          .sync = [this] { return summary; },
-                                                          .saleOpen = [this] { return saleOpen; },
-                                                          .askRebuild = [this]() -> QCoro::Task<bool> {
-                                                            ++questions;
-                                                            co_return yes;
-                                                          },
-                                                          .log = log});
+    panel = std::make_unique<DataPanel>(DataPanel::Inputs{
+        .data = std::make_shared<TillData>(till.db, sync), .sync = session, .sale = session, .log = log});
+    // The tab's own question, answered once the panel waits for the answer.
+    QObject::connect(
+        panel.get(), &DataPanel::rebuildAsked, panel.get(),
+        [this] {
+          ++questions;
+          panel->answerRebuild(yes);
+        },
+        Qt::QueuedConnection);
   }
 
   // Shows the tab and waits for its first reading.
@@ -71,8 +74,9 @@ struct Tab {
   TillDbFixture till;
   std::shared_ptr<FakeSync> sync = std::make_shared<FakeSync>();
   std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
-  SyncSummary summary{.live = false, .online = true, .lastSynced = std::nullopt};
-  bool saleOpen = false;
+  std::shared_ptr<DataTabSession> session = std::make_shared<DataTabSession>();
+  SyncSummary& summary = session->summary;
+  bool& saleOpen = session->open;
   bool yes = true;
   int questions = 0;
   std::unique_ptr<DataPanel> panel;

@@ -52,7 +52,7 @@ class TestDeviceSetupForm : public QObject {
     HardwareConfig settings;
     settings.printer = PrinterDriver(printer);
     HardwareCheckFixture fixture(settings);
-    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, {});
+    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host);
     form.choose(drawer);
     QCOMPARE(form.canSave(), canSave);
     QCOMPARE(form.note(), note);
@@ -74,7 +74,7 @@ class TestDeviceSetupForm : public QObject {
     QFETCH(int, choice);
     QFETCH(QString, note);
     HardwareCheckFixture fixture(HardwareConfig{});
-    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, {});
+    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, fixture.host);
     form.choose(choice);
     QCOMPARE(form.note(), note);
     QVERIFY(form.canSave());
@@ -94,8 +94,8 @@ class TestDeviceSetupForm : public QObject {
     settings.drawer = DrawerDriver::printer;
     settings.drawerSensor = DrawerSensor::openHigh;
     HardwareCheckFixture fixture(settings);
-    int backs = 0;
-    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, [&backs] { ++backs; });
+    const int& backs = fixture.host.backs;
+    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host);
     form.choose(drawer);
     awaitTask(form.saveNow());
     QVERIFY(fixture.config->value().drawer == DrawerDriver(drawer));
@@ -116,8 +116,8 @@ class TestDeviceSetupForm : public QObject {
     QFETCH(bool, listed);
     QFETCH(QStringList, labels);
     HardwareCheckFixture fixture(HardwareConfig{});
-    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, {},
-                         [listed] { return listed ? std::optional(threeMonitors()) : std::nullopt; });
+    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host,
+                         listed ? std::optional(threeMonitors()) : std::nullopt);
     QStringList shown;
     for (const QVariant& choice : form.choices()) shown << choice.toMap().value("label").toString();
     QCOMPARE(shown, labels);
@@ -145,10 +145,8 @@ class TestDeviceSetupForm : public QObject {
     HardwareConfig settings;
     if (!saved.isEmpty()) settings.displayScreen = saved;
     HardwareCheckFixture fixture(settings);
-    int backs = 0;
-    DeviceSetupForm form(
-        DeviceSetupForm::Kind::display, fixture.devices, [&backs] { ++backs; },
-        [] { return std::optional(threeMonitors()); });
+    const int& backs = fixture.host.backs;
+    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host, threeMonitors());
     QCOMPARE(form.chosen(), shown);
     if (choose >= 0) form.choose(choose);
     awaitTask(form.saveNow());
@@ -158,8 +156,8 @@ class TestDeviceSetupForm : public QObject {
 
   void aFailedSaveKeepsTheFormOpen() {
     HardwareCheckFixture fixture(HardwareConfig{}, std::make_shared<BrokenStore>());
-    int backs = 0;
-    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, [&backs] { ++backs; });
+    const int& backs = fixture.host.backs;
+    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, fixture.host);
     form.choose(int(TerminalDriver::practice));
     awaitTask(form.saveNow());
     QCOMPARE(form.failure(), QStringLiteral("Something went wrong. Nothing was saved; please try again."));
@@ -170,8 +168,7 @@ class TestDeviceSetupForm : public QObject {
 
   void theDisplayFormDrawn() {
     HardwareCheckFixture fixture(HardwareConfig{});
-    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, {},
-                         [] { return std::optional(threeMonitors()); });
+    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host, threeMonitors());
     QmlHarness harness;
     QVERIFY2(harness.load(kForm, {{"form", QVariant::fromValue(&form)}}), qPrintable(harness.errors()));
     QMetaObject::invokeMethod(harness.root(), "open");
@@ -183,7 +180,7 @@ class TestDeviceSetupForm : public QObject {
 
   void theDrawerFormDrawn() {
     HardwareCheckFixture fixture(HardwareConfig{});
-    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, {});
+    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host);
     form.choose(int(DrawerDriver::printer));
     QmlHarness harness;
     QVERIFY2(harness.load(kForm, {{"form", QVariant::fromValue(&form)}}), qPrintable(harness.errors()));

@@ -331,9 +331,8 @@ class TestHardwareCheckController : public QObject {
     if (others > 0) monitors << MonitorInfo{.id = "A", .width = 1920, .height = 1080};
     if (others > 1) monitors << MonitorInfo{.id = "B", .width = 1280, .height = 800};
     if (listed) fixture.monitorList = monitors;
-    auto inputs = fixture.inputs();
-    inputs.monitors = nullptr;
-    HardwareCheckController controller(inputs, DeviceKind::display);
+    fixture.monitorsFromList = true;
+    HardwareCheckController controller(fixture.inputs(), DeviceKind::display);
     QCOMPARE(controller.card().value("description").toString(), description);
     QCOMPARE(controller.card().value("setupText").toString() == "Change", change);
   }
@@ -356,6 +355,7 @@ class TestHardwareCheckController : public QObject {
     fixture.updatesEnabled = updates;
     fixture.codeAccepted = accepted;
     HardwareCheckController controller(fixture.inputs());
+    fixture.answerCodes(controller);
     QCOMPARE(controller.version(), QStringLiteral("Version 1.7.0"));
     controller.versionTapped();
     fixture.clock.advance(1s);

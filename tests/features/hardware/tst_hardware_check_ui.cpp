@@ -153,6 +153,7 @@ class TestHardwareCheckUi : public QObject {
     fixture.updatesEnabled = true;
     auto owned = std::make_unique<HardwareCheckController>(fixture.inputs());
     auto* controller = owned.get();
+    fixture.answerCodes(*controller);
     QmlHarness harness;
     QVERIFY2(harness.load(kDialog, {{"controller", QVariant::fromValue(controller)}}), qPrintable(harness.errors()));
     QMetaObject::invokeMethod(harness.root(), "open");

@@ -41,13 +41,14 @@ struct Form {
     setup = std::make_unique<PrinterSetup>(PrinterSetup::Inputs{.devices = fixture.devices,
                                                                 .findPrinters = std::move(finder),
                                                                 .tillLine = QStringLiteral("Till 2 · High Street"),
-                                                                .back = [this] { ++backs; }});
+                                                                .host = host});
     QTRY_VERIFY(!setup->searching());
   }
 
   HardwareCheckFixture fixture;
+  CountingHost host;
+  int& backs = host.backs;
   std::unique_ptr<PrinterSetup> setup;
-  int backs = 0;
 };
 
 bool saved(const HardwareCheckFixture& fixture) {

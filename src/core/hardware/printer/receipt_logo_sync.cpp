@@ -5,14 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/db/sync/sync_database.h"
-#include "core/db/watched_rows.h"
 #include "core/hardware/printer/logo_cache.h"
 #include "keelson/errors.h"
-
-const char* const kLogoAddressesSql =
-    "SELECT logo_url AS url FROM receipt_templates WHERE logo_url IS NOT NULL AND logo_url <> '' "
-    "UNION SELECT logo_url AS url FROM sites WHERE logo_url IS NOT NULL AND logo_url <> ''";
 
 namespace {
 
@@ -20,30 +14,16 @@ const QString kPhrase = QStringLiteral("receipt logos");
 
 }  // namespace
 
-ReceiptLogoSync::ReceiptLogoSync(Watch watch, Keep keep, QObject* parent)
-    : QObject(parent), _watch(std::move(watch)), _keep(std::move(keep)), _retry(new SeamTimer(this)) {
+ReceiptLogoSync::ReceiptLogoSync(std::shared_ptr<ReceiptLogoRepository> logos, Keep keep, QObject* parent)
+    : QObject(parent), _logos(std::move(logos)), _keep(std::move(keep)), _retry(new SeamTimer(this)) {
   _retry->setSingleShot(true);
   connect(_retry, &SeamTimer::timeout, this, [this] { (void)save(); });
 }
 
-ReceiptLogoSync::ReceiptLogoSync(SyncDatabase& db, QObject* parent)
+ReceiptLogoSync::ReceiptLogoSync(std::shared_ptr<ReceiptLogoRepository> logos, QObject* parent)
     : ReceiptLogoSync(
-          [&db](std::function<void(const QStringList&)> onAddresses,
-                std::function<void(const std::exception_ptr&)> onError) -> std::unique_ptr<QObject> {
-            std::function<QStringList(const SqlRows&)> read = [](const SqlRows& rows) {
-              QStringList urls;
-              for (const SqlRow& row : rows) {
-                const QString url = row.value(u"url").toString();
-                if (!url.isEmpty() && !urls.contains(url)) urls << url;
-              }
-              return urls;
-            };
-            return watchQueryRows<QObject, QStringList>(
-                db.watch(QString::fromLatin1(kLogoAddressesSql), {},
-                         {QStringLiteral("receipt_templates"), QStringLiteral("sites")}),
-                std::move(read), std::move(onAddresses), std::move(onError));
-          },
-          [](QStringList addresses) { return LogoCache::shared().keep(std::move(addresses)); }, parent) {}
+          std::move(logos), [](QStringList addresses) { return LogoCache::shared().keep(std::move(addresses)); },
+          parent) {}
 
 ReceiptLogoSync::~ReceiptLogoSync() = default;
 
@@ -51,7 +31,7 @@ bool ReceiptLogoSync::retryPending() const { return _retry->isActive(); }
 
 void ReceiptLogoSync::start() {
   if (_subscription) return;
-  _subscription = _watch(
+  _subscription = _logos->watchLogoAddresses(
       [this](const QStringList& urls) {
         _urls = urls;
         _urls.removeDuplicates();

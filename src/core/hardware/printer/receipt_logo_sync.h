@@ -10,37 +10,26 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/data/receipt_logo_repository.h"
 #include "keelson/platform/clock.h"
-
-class SyncDatabase;
-
-// Every non-empty logo address of the receipt designs and the sites, without
-// duplicates, in the order the query gives them.
-extern const char* const kLogoAddressesSql;
 
 class ReceiptLogoSync : public QObject {
   Q_OBJECT
  public:
-  // Starts watching the addresses: each new list goes to `onAddresses`, a
-  // failure of the watch to `onError`; the watch lasts as long as the object
-  // handed back.
-  using Watch = std::function<std::unique_ptr<QObject>(std::function<void(const QStringList&)> onAddresses,
-                                                       std::function<void(const std::exception_ptr&)> onError)>;
   // The cache's keep: the addresses that could not be saved.
   using Keep = std::function<QCoro::Task<QSet<QString>>(QStringList addresses)>;
 
   static constexpr Millis kFirstPause{60000};
   static constexpr Millis kLongestPause{300000};
 
-  ReceiptLogoSync(Watch watch, Keep keep, QObject* parent = nullptr);
-  // Over the till database and the shared logo cache.
-  explicit ReceiptLogoSync(SyncDatabase& db, QObject* parent = nullptr);
+  ReceiptLogoSync(std::shared_ptr<ReceiptLogoRepository> logos, Keep keep, QObject* parent = nullptr);
+  // Kept in the shared logo cache.
+  explicit ReceiptLogoSync(std::shared_ptr<ReceiptLogoRepository> logos, QObject* parent = nullptr);
   ~ReceiptLogoSync() override;
 
   // Starts watching when not already watching.
@@ -58,7 +47,7 @@ class ReceiptLogoSync : public QObject {
  private:
   QCoro::Task<> save();
 
-  Watch _watch;
+  std::shared_ptr<ReceiptLogoRepository> _logos;
   Keep _keep;
   std::unique_ptr<QObject> _subscription;
   SeamTimer* _retry;

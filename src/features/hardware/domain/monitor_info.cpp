@@ -28,3 +28,15 @@ std::optional<MonitorInfo> pickDisplayMonitor(const QList<MonitorInfo>& monitors
 QString screenChoiceLabel(int indexAmongOthers, const MonitorInfo& monitor) {
   return QStringLiteral("Screen ") + QString::number(indexAmongOthers + 2) + QStringLiteral(" · ") + sizeLabel(monitor);
 }
+
+DisplayMonitors displayMonitorsOf(const std::optional<QList<MonitorInfo>>& listed,
+                                  const std::optional<QString>& chosenScreen) {
+  DisplayMonitors found;
+  if (!listed) return found;
+  found.listAvailable = true;
+  found.others = static_cast<int>(otherMonitors(*listed).size());
+  if (const auto chosen = pickDisplayMonitor(*listed, chosenScreen)) found.chosenSize = sizeLabel(*chosen);
+  // A screen was set up for the customer and none is plugged in now.
+  found.problem = !found.chosenSize && chosenScreen.has_value();
+  return found;
+}

@@ -36,3 +36,20 @@ struct MonitorInfo {
 // "Screen 2 · 1920 × 1080" for the first of the other monitors: the till's own
 // screen is screen 1.
 [[nodiscard]] QString screenChoiceLabel(int indexAmongOthers, const MonitorInfo& monitor);
+
+// What the diagnostics dialog's display card knows of the customer display's monitors.
+struct DisplayMonitors {
+  // False while the monitor list cannot be had (the display opens in a browser tab).
+  bool listAvailable = false;
+  // "1920 × 1080" of the monitor chosen for the display, when one is chosen.
+  std::optional<QString> chosenSize;
+  // The display light shows a problem.
+  bool problem = false;
+  // Monitors other than the primary one.
+  int others = 0;
+};
+
+// Worked out from this PC's monitors (none while they cannot be had) and the
+// screen set up for the customer display, if any.
+[[nodiscard]] DisplayMonitors displayMonitorsOf(const std::optional<QList<MonitorInfo>>& listed,
+                                                const std::optional<QString>& chosenScreen);

@@ -1,11 +1,7 @@
 #include "features/hardware/presentation/data_code_entry.h"
 
-#include "keelson/format/shop_time.h"
-
 DataCodeEntry::DataCodeEntry(std::shared_ptr<DataCodeGate> gate, std::function<QDate()> shopDate, QObject* parent)
-    : QObject(parent), _gate(std::move(gate)), _shopDate(std::move(shopDate)) {
-  if (!_shopDate) _shopDate = [] { return shopTime(tillNow()).date(); };
-}
+    : QObject(parent), _gate(std::move(gate)), _shopDate(std::move(shopDate)) {}
 
 QString DataCodeEntry::warning() const {
   if (_locked) return QStringLiteral("Too many wrong codes. Wait a minute, then try again.");

@@ -22,8 +22,8 @@ class DataCodeEntry : public QObject {
 
  public:
   // `gate` lives as long as the session, so closing the dialog does not reopen a shut gate.
-  // `shopDate` is the shop's date now; none reads it from the till's clock.
-  DataCodeEntry(std::shared_ptr<DataCodeGate> gate, std::function<QDate()> shopDate = {}, QObject* parent = nullptr);
+  // `shopDate` is the shop's date now.
+  DataCodeEntry(std::shared_ptr<DataCodeGate> gate, std::function<QDate()> shopDate, QObject* parent = nullptr);
 
   // The digits typed so far.
   [[nodiscard]] QString text() const { return _text; }

@@ -44,7 +44,7 @@ QVariantList DataPanel::groups() const {
 }
 
 QString DataPanel::synced() const {
-  const SyncSummary sync = _inputs.sync ? _inputs.sync() : SyncSummary{};
+  const SyncSummary sync = _inputs.sync->syncSummary();
   return lastSyncedText(sync.live, sync.lastSynced, tillNow());
 }
 
@@ -157,8 +157,8 @@ void DataPanel::rebuild() { auto rebuilding = rebuildNow(); }
 
 void DataPanel::answerRebuild(bool yes) { emit rebuildAnswered(yes); }
 
+// Asks "Rebuild this till’s data?" on the tab's own screen, whose "Rebuild" answers yes.
 QCoro::Task<bool> DataPanel::askRebuild() {
-  if (_inputs.askRebuild) co_return co_await _inputs.askRebuild();
   emit rebuildAsked();
   const bool yes = co_await qCoro(this, &DataPanel::rebuildAnswered);
   co_return yes;
@@ -168,8 +168,8 @@ QCoro::Task<> DataPanel::rebuildNow() {
   if (!canRebuild() || !_inputs.data) co_return;
   const std::weak_ptr<bool> alive = _alive;
   auto data = _inputs.data;
-  const auto online = [this] { return _inputs.sync && _inputs.sync().online; };
-  const auto saleOpen = [this] { return _inputs.saleOpen && _inputs.saleOpen(); };
+  const auto online = [this] { return _inputs.sync->syncSummary().online; };
+  const auto saleOpen = [this] { return _inputs.sale->saleOpen(); };
   QString note;
   try {
     if (const auto block = co_await data->blocked(online(), saleOpen())) {

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +25,20 @@ struct SyncSummary {
   bool live = false;
   bool online = false;
   std::optional<Instant> lastSynced{};
+};
+
+// The sync status as the tab reads it.
+class SyncSummarySource {
+ public:
+  virtual ~SyncSummarySource() = default;
+  [[nodiscard]] virtual SyncSummary syncSummary() const = 0;
+};
+
+// Whether a sale is in progress (its basket is not empty).
+class OpenSaleCheck {
+ public:
+  virtual ~OpenSaleCheck() = default;
+  [[nodiscard]] virtual bool saleOpen() const = 0;
 };
 
 class DataPanel : public QObject {
@@ -47,13 +60,10 @@ class DataPanel : public QObject {
 
   struct Inputs {
     std::shared_ptr<TillData> data;
-    std::function<SyncSummary()> sync{};
-    // A sale is in progress (its basket is not empty).
-    std::function<bool()> saleOpen{};
-    // Asks "Rebuild this till’s data?" with the yes label "Rebuild"; none
-    // asks the tab's own screen through `rebuildAsked`.
-    std::function<QCoro::Task<bool>()> askRebuild{};
-    std::shared_ptr<DeviceLog> log{};
+    // Always given.
+    std::shared_ptr<SyncSummarySource> sync;
+    std::shared_ptr<OpenSaleCheck> sale;
+    std::shared_ptr<DeviceLog> log;
   };
 
   explicit DataPanel(Inputs inputs, QObject* parent = nullptr);

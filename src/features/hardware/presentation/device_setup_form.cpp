@@ -3,9 +3,9 @@
 #include "core/hardware/till_printer.h"
 #include "keelson/errors.h"
 
-DeviceSetupForm::DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, std::function<void()> back,
-                                 const MonitorList& monitors, QObject* parent)
-    : QObject(parent), _kind(kind), _devices(std::move(devices)), _back(std::move(back)), _start(_devices->config()) {
+DeviceSetupForm::DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, SetUpFormHost& host,
+                                 const std::optional<QList<MonitorInfo>>& monitors, QObject* parent)
+    : QObject(parent), _kind(kind), _devices(std::move(devices)), _host(host), _start(_devices->config()) {
   switch (kind) {
     case Kind::drawer:
       _chosen = static_cast<int>(_start.drawer);
@@ -14,8 +14,7 @@ DeviceSetupForm::DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices
       _chosen = static_cast<int>(_start.terminal);
       break;
     case Kind::display: {
-      const auto listed = monitors ? monitors() : std::nullopt;
-      _monitors = otherMonitors(listed.value_or(QList<MonitorInfo>{}));
+      _monitors = otherMonitors(monitors.value_or(QList<MonitorInfo>{}));
       _screen = _start.displayScreen;
       // A saved monitor that is not plugged in now shows as automatic, but is
       // kept unless staff choose otherwise.
@@ -128,9 +127,7 @@ void DeviceSetupForm::choose(int value) {
   emit changed();
 }
 
-void DeviceSetupForm::goBack() {
-  if (_back) _back();
-}
+void DeviceSetupForm::goBack() { _host.backToList(); }
 
 HardwareConfig DeviceSetupForm::edited() const {
   HardwareConfig config = _start;
@@ -166,5 +163,5 @@ QCoro::Task<> DeviceSetupForm::saveNow() {
   if (alive.expired()) co_return;
   _failure = failure;
   emit changed();
-  if (failure.isEmpty() && _back) _back();
+  if (failure.isEmpty()) _host.backToList();
 }

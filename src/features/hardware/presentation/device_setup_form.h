@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +16,7 @@
 #include "core/hardware/hardware_config.h"
 #include "core/hardware/till_devices.h"
 #include "features/hardware/domain/monitor_info.h"
+#include "features/hardware/presentation/hardware_check_session.h"
 
 class DeviceSetupForm : public QObject {
   Q_OBJECT
@@ -33,13 +33,12 @@ class DeviceSetupForm : public QObject {
 
  public:
   enum class Kind { drawer, terminal, display };
-  // This PC's monitors; none while the list cannot be had.
-  using MonitorList = std::function<std::optional<QList<MonitorInfo>>()>;
 
-  // Starts from the settings as they are now; `back` returns to the device
-  // list. Only the display form reads the monitors, once, as it opens.
-  DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, std::function<void()> back,
-                  const MonitorList& monitors = {}, QObject* parent = nullptr);
+  // Starts from the settings as they are now; "Back" and a save return to
+  // `host`. Only the display form uses `monitors`, this PC's monitors as it
+  // opens (none while they cannot be had).
+  DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, SetUpFormHost& host,
+                  const std::optional<QList<MonitorInfo>>& monitors = std::nullopt, QObject* parent = nullptr);
   ~DeviceSetupForm() override;
 
   [[nodiscard]] QString title() const;
@@ -66,7 +65,7 @@ class DeviceSetupForm : public QObject {
 
   Kind _kind;
   std::shared_ptr<TillDevices> _devices;
-  std::function<void()> _back;
+  SetUpFormHost& _host;
   HardwareConfig _start;
   int _chosen = 0;
   // The display form's monitors and its choice: none for automatic.

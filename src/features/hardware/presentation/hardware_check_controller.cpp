@@ -6,6 +6,7 @@
 #include "core/hardware/practice_faults.h"
 #include "features/hardware/presentation/device_setup_form.h"
 #include "keelson/errors.h"
+#include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
 #include "keelson/platform/stopwatch.h"
 
@@ -93,9 +94,6 @@ std::optional<DeviceKind> kindFromName(const QString& name) {
 
 HardwareCheckController::HardwareCheckController(Inputs inputs, DeviceKind device, QObject* parent)
     : QObject(parent), _inputs(std::move(inputs)), _selected(device) {
-  if (!_inputs.terminalStatus) {
-    _inputs.terminalStatus = [devices = _inputs.devices] { return cardTerminalStatus(devices->terminal()); };
-  }
   connect(_inputs.devices.get(), &TillDevices::devicesChanged, this, [this] {
     emit changed();
     auto reading = readTerminalStatus();
@@ -129,18 +127,7 @@ QString HardwareCheckController::selected() const { return kindName(_selected); 
 bool HardwareCheckController::terminalLinked() const { return _inputs.devices->terminal()->linked(); }
 
 DisplayMonitors HardwareCheckController::monitors() const {
-  if (_inputs.monitors) return _inputs.monitors();
-  DisplayMonitors found;
-  const auto listed = _inputs.monitorList ? _inputs.monitorList() : std::nullopt;
-  if (!listed) return found;
-  found.listAvailable = true;
-  found.others = static_cast<int>(otherMonitors(*listed).size());
-  if (const auto chosen = pickDisplayMonitor(*listed, _inputs.devices->config().displayScreen)) {
-    found.chosenSize = sizeLabel(*chosen);
-  }
-  // A screen was set up for the customer and none is plugged in now.
-  found.problem = !found.chosenSize && _inputs.devices->config().displayScreen.has_value();
-  return found;
+  return _inputs.display->monitors(_inputs.devices->config().displayScreen);
 }
 
 std::optional<StatusChip> HardwareCheckController::chipOf(DeviceKind kind) const {
@@ -172,8 +159,7 @@ QString HardwareCheckController::fallbackText(DeviceKind kind) const {
     case DeviceKind::drawer:
       return QStringLiteral("Not connected");
     case DeviceKind::terminal:
-      return _inputs.linkedLookingUp && _inputs.linkedLookingUp() ? QStringLiteral("Checking…")
-                                                                  : QStringLiteral("Not linked");
+      return _inputs.lookUp->lookingUp() ? QStringLiteral("Checking…") : QStringLiteral("Not linked");
     case DeviceKind::scanner:
       return QStringLiteral("No scan yet");
     case DeviceKind::display:
@@ -276,8 +262,7 @@ QVariantMap HardwareCheckController::cardOf(DeviceKind kind) const {
       if (linked) {
         card[QStringLiteral("description")] = _inputs.devices->terminal()->describe();
       } else {
-        const bool checking =
-            config.terminal == TerminalDriver::automatic && _inputs.linkedLookingUp && _inputs.linkedLookingUp();
+        const bool checking = config.terminal == TerminalDriver::automatic && _inputs.lookUp->lookingUp();
         card[QStringLiteral("description")] = checking ? QStringLiteral("Checking…") : QStringLiteral("Not linked");
       }
       if (practice) {
@@ -344,17 +329,9 @@ void HardwareCheckController::showDataTab() {
 }
 
 void HardwareCheckController::versionTapped() {
-  if (_dataShown || !_taps.tap(clockSeam().pcNow())) return;
-  if (_inputs.askDataCode) {
-    auto asking = [](HardwareCheckController* self, std::weak_ptr<bool> alive) -> QCoro::Task<> {
-      const bool accepted = co_await self->_inputs.askDataCode();
-      if (alive.expired() || !*alive.lock() || self->_closed || !accepted) co_return;
-      self->showDataTab();
-    }(this, _alive);
-    return;
-  }
-  if (!_inputs.dataCodeGate || _codeEntry) return;
-  _codeEntry = new DataCodeEntry(_inputs.dataCodeGate, {}, this);
+  if (_dataShown || !_taps.tap(clockSeam().pcNow()) || _codeEntry) return;
+  _codeEntry = new DataCodeEntry(
+      _inputs.dataCodeGate, [] { return shopTime(tillNow()).date(); }, this);
   connect(_codeEntry, &DataCodeEntry::accepted, this, [this] { codeAnswered(true); });
   emit codeEntryChanged();
 }
@@ -410,10 +387,11 @@ QCoro::Task<std::optional<QString>> HardwareCheckController::action(DeviceKind k
     case DeviceKind::terminal:
       if (_inputs.devices->config().terminal == TerminalDriver::practice) co_return co_await testCard();
       co_return co_await checkTerminal();
-    case DeviceKind::display:
-      if (!_inputs.displayTest) throw std::runtime_error("no customer display");
-      co_await _inputs.displayTest();
+    case DeviceKind::display: {
+      auto display = _inputs.display;
+      co_await display->showTest();
       co_return std::nullopt;
+    }
     case DeviceKind::scanner:
       break;
   }
@@ -444,8 +422,8 @@ QCoro::Task<std::optional<QString>> HardwareCheckController::testDrawer() {
   if (alive.expired() || _closed) co_return std::nullopt;
   auto reading = readSensor();
   if (sensor != DrawerSensor::none) co_return QStringLiteral("The till can tell when it’s open");
-  bool opened = false;
-  if (_inputs.askDrawerOpened) opened = co_await _inputs.askDrawerOpened();
+  auto question = _inputs.drawerQuestion;
+  const bool opened = co_await question->askDrawerOpened();
   if (alive.expired() || _closed) co_return std::nullopt;
   if (opened) co_return std::nullopt;
   throw HardwareException(deviceMessage(DeviceProblem::drawerDidntOpen, DeviceKind::drawer),
@@ -463,7 +441,8 @@ QCoro::Task<std::optional<QString>> HardwareCheckController::testCard() {
 
 QCoro::Task<std::optional<QString>> HardwareCheckController::checkTerminal() {
   const std::weak_ptr<bool> alive = _alive;
-  const DeviceStatus status = co_await _inputs.terminalStatus();
+  auto terminal = _inputs.devices->terminal();
+  const DeviceStatus status = co_await cardTerminalStatus(terminal);
   if (!alive.expired() && !_closed) {
     _terminalStatus = status;
     emit changed();
@@ -483,7 +462,8 @@ QCoro::Task<std::optional<QString>> HardwareCheckController::checkTerminal() {
 QCoro::Task<> HardwareCheckController::readTerminalStatus() {
   const std::weak_ptr<bool> alive = _alive;
   if (!terminalLinked()) co_return;
-  const DeviceStatus status = co_await _inputs.terminalStatus();
+  auto terminal = _inputs.devices->terminal();
+  const DeviceStatus status = co_await cardTerminalStatus(terminal);
   if (alive.expired() || _closed || status == _terminalStatus) co_return;
   _terminalStatus = status;
   emit changed();
@@ -538,23 +518,24 @@ void HardwareCheckController::setUp(const QString& kind) {
   const auto device = kindFromName(kind);
   if (!device || *device == DeviceKind::scanner || _closed) return;
   if (_form) _form->deleteLater();
-  const auto back = [this] { this->back(); };
+  SetUpFormHost& host = *this;
   switch (*device) {
     case DeviceKind::printer:
       _form = new PrinterSetup(PrinterSetup::Inputs{.devices = _inputs.devices,
                                                     .findPrinters = _inputs.findPrinters,
                                                     .tillLine = _inputs.tillLine,
-                                                    .back = back},
+                                                    .host = host},
                                this);
       break;
     case DeviceKind::drawer:
-      _form = new DeviceSetupForm(DeviceSetupForm::Kind::drawer, _inputs.devices, back, {}, this);
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::drawer, _inputs.devices, host, std::nullopt, this);
       break;
     case DeviceKind::terminal:
-      _form = new DeviceSetupForm(DeviceSetupForm::Kind::terminal, _inputs.devices, back, {}, this);
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::terminal, _inputs.devices, host, std::nullopt, this);
       break;
     case DeviceKind::display:
-      _form = new DeviceSetupForm(DeviceSetupForm::Kind::display, _inputs.devices, back, _inputs.monitorList, this);
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::display, _inputs.devices, host, _inputs.display->monitorList(),
+                                  this);
       break;
     case DeviceKind::scanner:
       break;

@@ -11,7 +11,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,26 +24,15 @@
 #include "features/hardware/domain/monitor_info.h"
 #include "features/hardware/presentation/data_code_entry.h"
 #include "features/hardware/presentation/data_panel.h"
+#include "features/hardware/presentation/hardware_check_session.h"
 #include "features/hardware/presentation/printer_setup.h"
 #include "keelson/platform/clock.h"
-
-// What the dialog knows of the customer display's monitors.
-struct DisplayMonitors {
-  // False while the monitor list cannot be had (the display opens in a browser tab).
-  bool listAvailable = false;
-  // "1920 × 1080" of the monitor chosen for the display, when one is chosen.
-  std::optional<QString> chosenSize;
-  // The display light shows a problem.
-  bool problem = false;
-  // Monitors other than the primary one.
-  int others = 0;
-};
 
 // "printer", "drawer", "terminal", "scanner", "display".
 [[nodiscard]] QString kindName(DeviceKind kind);
 [[nodiscard]] std::optional<DeviceKind> kindFromName(const QString& name);
 
-class HardwareCheckController : public QObject {
+class HardwareCheckController : public QObject, private SetUpFormHost {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the till's menu")
@@ -75,25 +63,14 @@ class HardwareCheckController : public QObject {
     std::shared_ptr<TillDevices> devices;
     // The receipt printer's latest status; none reads no status yet.
     std::shared_ptr<PrinterStatusWatch> printerStatus;
-    // A fresh reading of the card machine's status; none reads it from the devices.
-    std::function<QCoro::Task<DeviceStatus>()> terminalStatus;
-    // True while the linked card machine is still being looked up.
-    std::function<bool()> linkedLookingUp;
-    // What the display card says of the monitors; none works it out from
-    // the monitor list and the chosen screen.
-    std::function<DisplayMonitors()> monitors;
-    // This PC's monitors for the display form; none while they cannot be had.
-    std::function<std::optional<QList<MonitorInfo>>()> monitorList;
-    // Lists this PC's printers for the printer form; none looks at the PC itself.
+    // What the dialog reads of the session and asks of it; always given.
+    std::shared_ptr<CardMachineLookUp> lookUp;
+    std::shared_ptr<CustomerDisplayCheck> display;
+    std::shared_ptr<DrawerQuestion> drawerQuestion;
+    // Lists this PC's printers for the printer form; always given.
     PrinterSetup::Finder findPrinters;
-    // Shows the test on the customer display; none fails the display test.
-    std::function<QCoro::Task<>()> displayTest;
-    // Asks staff "Did the drawer open?"; none counts as no.
-    std::function<QCoro::Task<bool>()> askDrawerOpened;
-    // The Data tab's access code dialog; none asks through `codeEntry` when
-    // there is a gate, and never unlocks the tab without one.
-    std::function<QCoro::Task<bool>()> askDataCode;
-    // The session's access code gate (its lock outlives the dialog).
+    // The session's access code gate (its lock outlives the dialog), always
+    // given: the version taps ask for the code through `codeEntry`.
     std::shared_ptr<DataCodeGate> dataCodeGate;
     // What the Data tab reads and repairs; none leaves the tab empty.
     std::optional<DataPanel::Inputs> dataTab;
@@ -166,6 +143,7 @@ class HardwareCheckController : public QObject {
   [[nodiscard]] bool terminalLinked() const;
   [[nodiscard]] QVariantMap resultOf(DeviceKind kind) const;
   [[nodiscard]] DisplayMonitors monitors() const;
+  void backToList() override { back(); }
   void showDataTab();
   void codeAnswered(bool right);
 

@@ -26,7 +26,6 @@ QString spokenRow(const PrinterRow& row) {
 
 PrinterSetup::PrinterSetup(Inputs inputs, QObject* parent)
     : QObject(parent), _inputs(std::move(inputs)), _start(_inputs.devices->config()) {
-  if (!_inputs.findPrinters) _inputs.findPrinters = [] { return findPrinters(); };
   _profile = _start.profile().id;
   _pick = firstPick(_start, _inputs.devices->printWindowNeedsPicking());
   if (_start.connection) {
@@ -227,9 +226,7 @@ void PrinterSetup::setPort(const QString& port) {
   emit settingsChanged();
 }
 
-void PrinterSetup::goBack() {
-  if (_inputs.back) _inputs.back();
-}
+void PrinterSetup::goBack() { _inputs.host.backToList(); }
 
 void PrinterSetup::save() { auto saving = saveNow(); }
 

@@ -18,6 +18,7 @@
 #include "core/hardware/hardware_config.h"
 #include "core/hardware/till_devices.h"
 #include "core/hardware/transport/printer_discovery.h"
+#include "features/hardware/presentation/hardware_check_session.h"
 
 class PrinterSetup : public QObject {
   Q_OBJECT
@@ -63,12 +64,12 @@ class PrinterSetup : public QObject {
 
   struct Inputs {
     std::shared_ptr<TillDevices> devices;
-    // None looks at this PC itself.
-    Finder findPrinters{};
+    // Always given (`findPrinters` looks at this PC itself).
+    Finder findPrinters;
     // "Till 3 · High Street" for the test page, none without an identity.
-    std::optional<QString> tillLine{};
-    // Returns to the device list.
-    std::function<void()> back{};
+    std::optional<QString> tillLine;
+    // Where "Back" and a save return to.
+    SetUpFormHost& host;
   };
 
   // Starts from the settings as they are now and looks for printers at once.

@@ -8,8 +8,10 @@
 #include <coroutine>
 #include <deque>
 
+#include "core/data/powersync_receipt_logo_repository.h"
 #include "core/hardware/printer/receipt_logo_sync.h"
 #include "keelson/errors.h"
+#include "keelson/platform/value_notifier.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
@@ -18,24 +20,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The watched query as the test drives it.
-struct ScriptedWatch {
+// The shop's logo addresses as the test drives them.
+struct ScriptedWatch final : ReceiptLogoRepository {
   std::function<void(const QStringList&)> onAddresses;
   std::function<void(const std::exception_ptr&)> onError;
   int subscriptions = 0;
   bool live = false;
 
-  ReceiptLogoSync::Watch watch() {
-    return [this](auto onList, auto onFailure) -> std::unique_ptr<QObject> {
-      ++subscriptions;
-      onAddresses = std::move(onList);
-      onError = std::move(onFailure);
-      live = true;
-      auto handle = std::make_unique<QObject>();
-      QObject::connect(handle.get(), &QObject::destroyed, [this] { live = false; });
-      return handle;
-    };
+  std::unique_ptr<QObject> watchLogoAddresses(std::function<void(const QStringList&)> onList,
+                                              std::function<void(const std::exception_ptr&)> onFailure) override {
+    ++subscriptions;
+    onAddresses = std::move(onList);
+    onError = std::move(onFailure);
+    live = true;
+    auto handle = std::make_unique<QObject>();
+    QObject::connect(handle.get(), &QObject::destroyed, [this] { live = false; });
+    return handle;
   }
+  // This watch, which the test keeps, for the sync to use.
+  std::shared_ptr<ReceiptLogoRepository> repository() { return {std::shared_ptr<void>(), this}; }
   void publish(const QStringList& urls) {
     QVERIFY(live);
     onAddresses(urls);
@@ -102,9 +105,12 @@ class TestReceiptLogoSync : public QObject {
          }) {
       awaitTask(till.db->execute(QString::fromLatin1(sql)));
     }
-    const SqlRows rows = awaitTask(till.db->getAll(QString::fromLatin1(kLogoAddressesSql)));
-    QStringList urls;
-    for (const SqlRow& row : rows) urls << row.value(u"url").toString();
+    PowerSyncReceiptLogoRepository logos(till.db);
+    std::optional<QStringList> answered;
+    const auto watching =
+        logos.watchLogoAddresses([&answered](const QStringList& urls) { answered = urls; }, reported("logos"));
+    QTRY_VERIFY(answered);
+    QStringList urls = *answered;
     urls.sort();
     QCOMPARE(urls, (QStringList{kA, kB}));
   }
@@ -112,7 +118,7 @@ class TestReceiptLogoSync : public QObject {
   void eachChangeMakesOnePass() {
     ScriptedWatch watch;
     ScriptedKeep keep;
-    ReceiptLogoSync sync(watch.watch(), keep.keep());
+    ReceiptLogoSync sync(watch.repository(), keep.keep());
     sync.start();
     sync.start();
     QCOMPARE(watch.subscriptions, 1);
@@ -129,7 +135,7 @@ class TestReceiptLogoSync : public QObject {
     ScriptedWatch watch;
     ScriptedKeep keep;
     keep.failing = {kA};
-    ReceiptLogoSync sync(watch.watch(), keep.keep());
+    ReceiptLogoSync sync(watch.repository(), keep.keep());
     sync.start();
     watch.publish({kA});
     QList<qint64> pauses;
@@ -163,7 +169,7 @@ class TestReceiptLogoSync : public QObject {
     ScriptedWatch watch;
     ScriptedKeep keep;
     keep.failing = {kA};
-    ReceiptLogoSync sync(watch.watch(), keep.keep());
+    ReceiptLogoSync sync(watch.repository(), keep.keep());
     sync.start();
     watch.publish({kA});
     _clock->advance(60s);
@@ -185,7 +191,7 @@ class TestReceiptLogoSync : public QObject {
     ScriptedWatch watch;
     ScriptedKeep keep;
     keep.hold = true;
-    ReceiptLogoSync sync(watch.watch(), keep.keep());
+    ReceiptLogoSync sync(watch.repository(), keep.keep());
     sync.start();
     watch.publish({kA});
     watch.publish({kA, kB});
@@ -203,7 +209,7 @@ class TestReceiptLogoSync : public QObject {
     ScriptedKeep keep;
     keep.hold = true;
     keep.failing = {kA};
-    ReceiptLogoSync sync(watch.watch(), keep.keep());
+    ReceiptLogoSync sync(watch.repository(), keep.keep());
     sync.start();
     watch.publish({kA});
     sync.stop();
@@ -216,7 +222,7 @@ class TestReceiptLogoSync : public QObject {
     ScriptedWatch watch;
     bool throwing = true;
     int calls = 0;
-    ReceiptLogoSync sync(watch.watch(), [&](QStringList) -> QCoro::Task<QSet<QString>> {
+    ReceiptLogoSync sync(watch.repository(), [&](QStringList) -> QCoro::Task<QSet<QString>> {
       ++calls;
       if (throwing) throw std::runtime_error("disk gone");
       co_return QSet<QString>{};
