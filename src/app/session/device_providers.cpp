@@ -269,12 +269,12 @@ QCoro::Task<void> ClientTillDataSync::disconnectAndClear() {
 }
 
 QCoro::Task<void> ClientTillDataSync::reconnect() {
-  if (_reconnect) _reconnect();
+  _reconnect();
   co_return;
 }
 
 QCoro::Task<bool> ClientTillDataSync::catchUpProducts() {
-  ProductsCatchUp* catchUp = _catchUp ? _catchUp() : nullptr;
+  ProductsCatchUp* catchUp = _catchUp();
   if (!catchUp) co_return false;
   co_return co_await catchUp->run();
 }

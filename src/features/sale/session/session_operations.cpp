@@ -42,6 +42,6 @@ void endShiftSignOut(const SessionPlaces& session) {
 
 void finishTillSetup(const std::function<void()>& showGettingStarted,
                      ValueNotifierOf<std::optional<TillIdentity>>& tillIdentity, const TillSetup& setup) {
-  if (showGettingStarted) showGettingStarted();
+  showGettingStarted();
   tillIdentity.set(setup.identity);
 }
