@@ -147,6 +147,75 @@ class TestTillAudit : public QObject {
     QCOMPARE(awaitTask(takeIn(*f.db, identity, series)), next + 1);
   }
 
+  // Numbers beyond what the till can give were left by a till that took a
+  // counter from outside unchecked: each series carries on from the highest
+  // number the till could have given, which no number it gives ever equals.
+  void numbersBeyondWhatTheTillCanGiveArePassedOver_data() {
+    QTest::addColumn<TillNumber>("series");
+    QTest::addColumn<qint64>("inData");
+    QTest::addColumn<qint64>("kept");
+    QTest::addColumn<qint64>("inRow");
+    QTest::addColumn<qint64>("next");
+    const qint64 huge = std::numeric_limits<qint64>::max();
+    QTest::newRow("kept outside") << TillNumber::receipt << 9LL << huge << 0LL << 10LL;
+    QTest::newRow("in the row") << TillNumber::refund << 2LL << 0LL << huge << 3LL;
+    QTest::newRow("below zero in the row") << TillNumber::slip << 0LL << 0LL << -5LL << 1LL;
+    QTest::newRow("just past the last number") << TillNumber::z << 41LL << kLastTillNumber + 1 << 0LL << 42LL;
+    QTest::newRow("the last number is still given")
+        << TillNumber::receipt << 0LL << 0LL << kLastTillNumber - 1 << kLastTillNumber;
+  }
+  void numbersBeyondWhatTheTillCanGiveArePassedOver() {
+    QFETCH(TillNumber, series);
+    QFETCH(qint64, inData);
+    QFETCH(qint64, kept);
+    QFETCH(qint64, inRow);
+    QFETCH(qint64, next);
+    Fixture f;
+    if (inData > 0) useInData(f, series, inData);
+    // A row of the data beside them that an older till numbered past the end.
+    f.run("INSERT INTO sales (id, till_id, receipt_seq) VALUES ('past', 'till-1', ?)", {kLastTillNumber + 1});
+    f.run("INSERT INTO shifts (id, till_id, z_number) VALUES ('past', 'till-1', ?)", {kLastTillNumber + 7});
+    if (inRow != 0) {
+      f.run(QStringLiteral("INSERT INTO till_counter (id, %1) VALUES ('till-1', ?)").arg(columnOf(series)), {inRow});
+    }
+    const TillIdentity identity = till(keptAs(series, kept));
+    QCOMPARE(awaitTask(takeIn(*f.db, identity, series)), next);
+    // The row now holds the number given, so the next one follows it.
+    QCOMPARE(
+        awaitTask(f.db->get(QStringLiteral("SELECT %1 AS n FROM till_counter").arg(columnOf(series)))).integer(u"n"),
+        next);
+  }
+
+  void aSeriesThatHasGivenItsLastNumberGivesNoMore() {
+    Fixture f;
+    f.run("INSERT INTO till_counter (id, receipt_seq) VALUES ('till-1', ?)", {kLastTillNumber});
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(takeIn(*f.db, till(), TillNumber::receipt)));
+    QCOMPARE(awaitTask(TillAudit::state(*f.db, till())).receiptSeq, kLastTillNumber);
+    // The other series go on.
+    QCOMPARE(awaitTask(takeIn(*f.db, till(), TillNumber::refund)), 1);
+  }
+
+  void aJournalRowNumberedPastTheEndStartsTheChainAfterTheTillsOwn() {
+    Fixture f;
+    for (const qint64 seq : {qint64(1), qint64(2), qint64(3), kLastTillNumber + 1}) {
+      f.run("INSERT INTO till_transactions (id, till_id, seq) VALUES (?, 'till-1', ?)", {QString::number(seq), seq});
+    }
+    f.run("INSERT INTO till_counter (id, seq, hash) VALUES ('till-1', ?, 'h')", {std::numeric_limits<qint64>::max()});
+    const auto appendOne = [&](TillIdentity identity) -> QCoro::Task<qint64> {
+      co_return co_await f.db->writeTransaction([&](WriteContext& tx) -> QCoro::Task<qint64> {
+        co_return co_await TillAudit::append(tx, identity, TillTransactionKind::signIn, "staff-1", "staff-1");
+      });
+    };
+    QCOMPARE(awaitTask(appendOne(till())), 4);
+    QCOMPARE(awaitTask(f.db->get("SELECT prev_hash FROM till_transactions WHERE seq = 4")).text(u"prev_hash"),
+             kChainStart);
+    // From there the chain goes on as ever; a journal number kept outside
+    // beyond the end is passed over too.
+    QCOMPARE(awaitTask(appendOne(till(TillCounters{std::numeric_limits<qint64>::max(), 0, 0, 0, 0, 0}))), 5);
+    QCOMPARE(awaitTask(f.db->get("SELECT prev_hash FROM till_transactions WHERE seq = 5")).text(u"prev_hash"),
+             awaitTask(f.db->get("SELECT hash FROM till_transactions WHERE seq = 4")).text(u"hash"));
+  }
+
   void failedSaveUsesNoNumberAndLeavesNoRow() {
     Fixture f;
     const TillIdentity identity = till();
