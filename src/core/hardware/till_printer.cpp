@@ -59,7 +59,16 @@ QCoro::Task<> EscPosPrinter::print(QList<ReceiptLine> lines, QString jobName) {
     asked.insert(address);
     if (auto raster = _logos->get(address, width)) logos.insert(address, std::move(*raster));
   }
-  co_await send(receiptBytes(lines, _profile, logos), std::move(jobName), false);
+  ReceiptStream stream = receiptStream(lines, _profile, logos);
+  const qsizetype leftOut = stream.linesLeftOut;
+  co_await send(std::move(stream.bytes), std::move(jobName), false);
+  // Printing it again would cut it at the same place: staff are sent to the design.
+  if (leftOut > 0) {
+    throw HardwareException(QString::fromUtf8("The receipt printer only printed part of it: the receipt is too long. "
+                                              "Ask a manager to check the shop\u2019s receipt design."),
+                            QStringLiteral("too-long"),
+                            QStringLiteral("%1 of %2 lines left out").arg(leftOut).arg(lines.size()));
+  }
 }
 
 QCoro::Task<> EscPosPrinter::testPage(std::optional<QString> tillLine) {

@@ -57,6 +57,8 @@ class EscPosPrinter final : public TillPrinter {
   QCoro::Task<> testPage(std::optional<QString> tillLine) override;
   // A receipt that went out while the paper ran out or the lid opened fails
   // with the "only printed part of it" sentence so the caller can offer it again.
+  // One too long to send whole prints as far as it may and fails with a
+  // sentence of its own, code "too-long".
   QCoro::Task<> print(QList<ReceiptLine> lines, QString jobName) override;
   // A kick the queue could not confirm still counts as done.
   QCoro::Task<> kickDrawer() override;
