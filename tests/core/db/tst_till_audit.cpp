@@ -128,6 +128,14 @@ class TestTillAudit : public QObject {
     QTest::newRow("z from shifts") << TillNumber::z << 41LL << 40LL << 0LL << 42LL;
     QTest::newRow("x counts the reads") << TillNumber::x << 3LL << 0LL << 0LL << 4LL;
     QTest::newRow("slip from wastage or cash") << TillNumber::slip << 12LL << 0LL << 11LL << 13LL;
+    // Numbers beyond what the till can give, left by a till that took a
+    // counter from outside unchecked, are passed over: the series carries on
+    // from the highest number the till could have given.
+    const qint64 huge = std::numeric_limits<qint64>::max();
+    QTest::newRow("kept past the end") << TillNumber::receipt << 9LL << huge << 0LL << 10LL;
+    QTest::newRow("row past the end") << TillNumber::refund << 2LL << 0LL << huge << 3LL;
+    QTest::newRow("row below zero") << TillNumber::slip << 0LL << 0LL << -5LL << 1LL;
+    QTest::newRow("kept just past the last number") << TillNumber::z << 41LL << kLastTillNumber + 1 << 0LL << 42LL;
   }
   void nextNumberIsAboveTheHighestSource() {
     QFETCH(TillNumber, series);
@@ -137,7 +145,10 @@ class TestTillAudit : public QObject {
     QFETCH(qint64, next);
     Fixture f;
     if (inData > 0) useInData(f, series, inData);
-    if (inRow > 0) {
+    // Rows of the data that an older till numbered past the end.
+    f.run("INSERT INTO sales (id, till_id, receipt_seq) VALUES ('past', 'till-1', ?)", {kLastTillNumber + 1});
+    f.run("INSERT INTO shifts (id, till_id, z_number) VALUES ('past', 'till-1', ?)", {kLastTillNumber + 7});
+    if (inRow != 0) {
       f.run(QStringLiteral("INSERT INTO till_counter (id, %1) VALUES ('till-1', ?)").arg(columnOf(series)), {inRow});
     }
     const TillIdentity identity = till(keptAs(series, kept));
@@ -147,48 +158,10 @@ class TestTillAudit : public QObject {
     QCOMPARE(awaitTask(takeIn(*f.db, identity, series)), next + 1);
   }
 
-  // Numbers beyond what the till can give were left by a till that took a
-  // counter from outside unchecked: each series carries on from the highest
-  // number the till could have given, which no number it gives ever equals.
-  void numbersBeyondWhatTheTillCanGiveArePassedOver_data() {
-    QTest::addColumn<TillNumber>("series");
-    QTest::addColumn<qint64>("inData");
-    QTest::addColumn<qint64>("kept");
-    QTest::addColumn<qint64>("inRow");
-    QTest::addColumn<qint64>("next");
-    const qint64 huge = std::numeric_limits<qint64>::max();
-    QTest::newRow("kept outside") << TillNumber::receipt << 9LL << huge << 0LL << 10LL;
-    QTest::newRow("in the row") << TillNumber::refund << 2LL << 0LL << huge << 3LL;
-    QTest::newRow("below zero in the row") << TillNumber::slip << 0LL << 0LL << -5LL << 1LL;
-    QTest::newRow("just past the last number") << TillNumber::z << 41LL << kLastTillNumber + 1 << 0LL << 42LL;
-    QTest::newRow("the last number is still given")
-        << TillNumber::receipt << 0LL << 0LL << kLastTillNumber - 1 << kLastTillNumber;
-  }
-  void numbersBeyondWhatTheTillCanGiveArePassedOver() {
-    QFETCH(TillNumber, series);
-    QFETCH(qint64, inData);
-    QFETCH(qint64, kept);
-    QFETCH(qint64, inRow);
-    QFETCH(qint64, next);
-    Fixture f;
-    if (inData > 0) useInData(f, series, inData);
-    // A row of the data beside them that an older till numbered past the end.
-    f.run("INSERT INTO sales (id, till_id, receipt_seq) VALUES ('past', 'till-1', ?)", {kLastTillNumber + 1});
-    f.run("INSERT INTO shifts (id, till_id, z_number) VALUES ('past', 'till-1', ?)", {kLastTillNumber + 7});
-    if (inRow != 0) {
-      f.run(QStringLiteral("INSERT INTO till_counter (id, %1) VALUES ('till-1', ?)").arg(columnOf(series)), {inRow});
-    }
-    const TillIdentity identity = till(keptAs(series, kept));
-    QCOMPARE(awaitTask(takeIn(*f.db, identity, series)), next);
-    // The row now holds the number given, so the next one follows it.
-    QCOMPARE(
-        awaitTask(f.db->get(QStringLiteral("SELECT %1 AS n FROM till_counter").arg(columnOf(series)))).integer(u"n"),
-        next);
-  }
-
   void aSeriesThatHasGivenItsLastNumberGivesNoMore() {
     Fixture f;
-    f.run("INSERT INTO till_counter (id, receipt_seq) VALUES ('till-1', ?)", {kLastTillNumber});
+    f.run("INSERT INTO till_counter (id, receipt_seq) VALUES ('till-1', ?)", {kLastTillNumber - 1});
+    QCOMPARE(awaitTask(takeIn(*f.db, till(), TillNumber::receipt)), kLastTillNumber);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(takeIn(*f.db, till(), TillNumber::receipt)));
     QCOMPARE(awaitTask(TillAudit::state(*f.db, till())).receiptSeq, kLastTillNumber);
     // The other series go on.
