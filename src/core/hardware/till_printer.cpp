@@ -34,6 +34,13 @@ QString saidAfter(const QString& what, const DeviceStatus& status) {
 
 }  // namespace
 
+HardwareException receiptTooLong(qsizetype linesLeftOut, qsizetype lines) {
+  return HardwareException(QString::fromUtf8("The receipt printer only printed part of it: the receipt is too long. "
+                                             "Ask a manager to check the shop\u2019s receipt design."),
+                           QStringLiteral("too-long"),
+                           QStringLiteral("%1 of %2 lines left out").arg(linesLeftOut).arg(lines));
+}
+
 // --- EscPosPrinter ---
 
 EscPosPrinter::EscPosPrinter(PrinterConnection connection, PrinterProfile profile,
@@ -62,13 +69,7 @@ QCoro::Task<> EscPosPrinter::print(QList<ReceiptLine> lines, QString jobName) {
   ReceiptStream stream = receiptStream(lines, _profile, logos);
   const qsizetype leftOut = stream.linesLeftOut;
   co_await send(std::move(stream.bytes), std::move(jobName), false);
-  // Printing it again would cut it at the same place: staff are sent to the design.
-  if (leftOut > 0) {
-    throw HardwareException(QString::fromUtf8("The receipt printer only printed part of it: the receipt is too long. "
-                                              "Ask a manager to check the shop\u2019s receipt design."),
-                            QStringLiteral("too-long"),
-                            QStringLiteral("%1 of %2 lines left out").arg(leftOut).arg(lines.size()));
-  }
+  if (leftOut > 0) throw receiptTooLong(leftOut, lines.size());
 }
 
 QCoro::Task<> EscPosPrinter::testPage(std::optional<QString> tillLine) {

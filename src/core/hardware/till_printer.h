@@ -25,6 +25,11 @@
 #include "core/hardware/transport/printer_transport.h"
 #include "keelson/receipt/receipt_line.h"
 
+// The failure of a receipt too long to print whole, once it has printed as far
+// as one receipt may: printing it again would cut it at the same place, so
+// staff are sent to the receipt design. Code "too-long".
+[[nodiscard]] HardwareException receiptTooLong(qsizetype linesLeftOut, qsizetype lines);
+
 class TillPrinter {
  public:
   virtual ~TillPrinter() = default;

@@ -133,8 +133,6 @@ ReceiptStream receiptStream(const QList<ReceiptLine>& lines, const PrinterProfil
   }
   // Room for the closing line and the cut after the last line that fits.
   constexpr qsizetype kClosing = 64;
-  // Fits 32 columns, the narrowest paper.
-  const QString cutWords = QStringLiteral("The rest was too long to print");
   EscPosBuilder builder(profile);
   builder.init();
   const int indent = std::clamp((profile.columns - receiptColumnsOf(lines)) / 2, 0, 40);
@@ -165,7 +163,7 @@ ReceiptStream receiptStream(const QList<ReceiptLine>& lines, const PrinterProfil
   if (stream.linesLeftOut > 0) {
     builder.bold(true);
     builder.align(1);
-    builder.line(cutWords);
+    builder.line(kReceiptCutWords);
     builder.align(0);
     builder.bold(false);
     reportError(QStringLiteral("receipt cut to %1 bytes: %2 of its %3 lines left out")

@@ -23,6 +23,10 @@ inline constexpr int kMaxRasterHeight = 2303;
 // minutes and empty the roll.
 inline constexpr qsizetype kMaxReceiptBytes = 64 * 1024;
 
+// The words that end a receipt cut short, on the paper itself; they fit the
+// 32 columns of the narrowest paper.
+inline const QString kReceiptCutWords = QStringLiteral("The rest was too long to print");
+
 // One receipt's stream, and how many of its lines did not fit in it.
 struct ReceiptStream {
   QByteArray bytes;
