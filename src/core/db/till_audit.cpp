@@ -26,8 +26,8 @@ struct Series {
 // Per series: the till_counter column that holds its last number, and the
 // query for the highest number already used in the data. Every "?" pair is
 // the till id and kLastTillNumber: a number beyond what the till can number
-// (left by an older till that took a counter from outside unchecked) is
-// passed over, so the series carries on from the till's own numbers.
+// (left by a till that took a counter from outside unchecked) is passed over,
+// so the series carries on from the till's own numbers.
 const Series& seriesOf(TillNumber series) {
   static const std::array<Series, 5> all{{
       {"receipt_seq", "SELECT MAX(receipt_seq) AS n FROM sales WHERE till_id = ? AND receipt_seq <= ?", 1},

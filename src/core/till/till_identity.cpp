@@ -32,19 +32,19 @@ QString optionalText(const Json& object, const char* key, const QString& fallbac
   return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : fallback;
 }
 
-// The counter's value, or none when the value is there but the till cannot use
-// it. Unsigned JSON numbers are those above the signed range.
+// The counter's value (0 when it is missing or null), or none when the value
+// is there but the till cannot use it. The JSON reader keeps a whole number
+// that is not negative as unsigned.
 std::optional<qint64> counterOf(const Json* value) {
   if (!value || value->is_null()) return 0;
-  if (!value->is_number_integer() || value->is_number_unsigned()) {
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() <= std::uint64_t(kMaxTillCounter)) {
-      return qint64(value->get<std::uint64_t>());
-    }
-    return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto number = value->get<std::uint64_t>();
+    if (number <= std::uint64_t(kMaxTillCounter)) return qint64(number);
+  } else if (value->is_number_integer()) {
+    const auto number = value->get<qint64>();
+    if (number >= 0 && number <= kMaxTillCounter) return number;
   }
-  const auto number = value->get<qint64>();
-  if (number < 0 || number > kMaxTillCounter) return std::nullopt;
-  return number;
+  return std::nullopt;
 }
 
 // Enough of a refused value to know it again; a hostile answer could send megabytes.

@@ -191,7 +191,7 @@ class TestTillPrinter : public QObject {
     QCOMPARE(failure.state(), DeviceState::coverOpen);
   }
 
-  // A design from the cloud with 20,000 text parts once sent 1.2 MB to the printer.
+  // A design from the cloud with 20,000 text parts makes over a megabyte of receipt.
   void aReceiptFromAnOversizedDesignPrintsAsFarAsOneReceiptMayAndSaysSo() {
     Json layout = Json::array();
     for (int i = 0; i < 20000; ++i) {

@@ -33,8 +33,9 @@ QCoro::Task<> HeartbeatAnswers::raiseCounters(const Json& answer) {
   if (!identity) co_return;
   const TillCountersRead read = readTillCounters(*counters);
   // A refused counter reads as 0, so the rest still raise the till's numbers.
-  if (!read.refused.isEmpty())
+  if (!read.refused.isEmpty()) {
     logTillNumbers(QStringLiteral("refused the cloud's ") + describeRefused(read.refused), false);
+  }
   const TillCounters& cloud = read.counters;
   const std::optional<TillIdentity> raised = co_await _store.raiseCounters(identity->tillId, cloud);
   if (!raised) co_return;

@@ -1,7 +1,8 @@
 // What the till does with the heartbeat's answer: raises its numbers to the
-// cloud's (refusing, and logging, any it could not number from), then hands the answer to each service that reads a
-// part of it (receipt links, the online price check, the database key backup, the products catch-up, the log request
-// and remote support).
+// cloud's (refusing, and logging, any it could not number from), then hands
+// the answer to each service that reads a part of it (receipt links, the
+// online price check, the database key backup, the products catch-up, the log
+// request and remote support).
 #pragma once
 
 #include <QString>

@@ -218,8 +218,9 @@ class TestPowerSyncSaleRepository : public QObject {
     QCOMPARE(journal.text(u"content_hash"), shop.storedSaleDigest(record.id));
   }
 
-  // One heartbeat answer once stopped the till selling for good: its counter
-  // was kept, and no receipt number could be taken after it.
+  // A heartbeat answer with counters past what the till can number would
+  // leave no receipt number to take: selling goes on as it was, also after a
+  // restart.
   void aHostileCounterFromTheCloudLeavesSellingAsItWas() {
     TillDbFixture till;
     FakeClock clock;
