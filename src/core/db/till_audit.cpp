@@ -20,23 +20,38 @@ namespace {
 struct Series {
   const char* column;
   const char* highestUsed;
-  int tillIdParams;
+  int pairs;  // of till id and bound
 };
 
 // Per series: the till_counter column that holds its last number, and the
-// query for the highest number already used in the data (every "?" is the till id).
+// query for the highest number already used in the data. Every "?" pair is
+// the till id and kLastTillNumber: a number beyond what the till can number
+// (left by a till that took a counter from outside unchecked) is passed over,
+// so the series carries on from the till's own numbers.
 const Series& seriesOf(TillNumber series) {
   static const std::array<Series, 5> all{{
-      {"receipt_seq", "SELECT MAX(receipt_seq) AS n FROM sales WHERE till_id = ?", 1},
-      {"return_seq", "SELECT MAX(return_seq) AS n FROM sale_returns WHERE till_id = ?", 1},
-      {"z_number", "SELECT MAX(z_number) AS n FROM shifts WHERE till_id = ?", 1},
-      {"x_number", "SELECT COUNT(*) AS n FROM x_reads WHERE till_id = ?", 1},
+      {"receipt_seq", "SELECT MAX(receipt_seq) AS n FROM sales WHERE till_id = ? AND receipt_seq <= ?", 1},
+      {"return_seq", "SELECT MAX(return_seq) AS n FROM sale_returns WHERE till_id = ? AND return_seq <= ?", 1},
+      {"z_number", "SELECT MAX(z_number) AS n FROM shifts WHERE till_id = ? AND z_number <= ?", 1},
+      {"x_number", "SELECT MIN(COUNT(*), ?2) AS n FROM x_reads WHERE till_id = ?1", 1},
       {"slip_seq",
-       "SELECT MAX(n) AS n FROM (SELECT MAX(slip_seq) AS n FROM cash_movements WHERE till_id = ? "
-       "UNION ALL SELECT MAX(number) AS n FROM wastage_slips WHERE till_id = ?)",
+       "SELECT MAX(n) AS n FROM (SELECT MAX(slip_seq) AS n FROM cash_movements WHERE till_id = ? AND slip_seq <= ? "
+       "UNION ALL SELECT MAX(number) AS n FROM wastage_slips WHERE till_id = ? AND number <= ?)",
        2},
   }};
   return all.at(static_cast<std::size_t>(series));
+}
+
+// A counter the till can number on from; any other counts as none.
+qint64 usable(qint64 counter) { return counter >= 0 && counter <= kLastTillNumber ? counter : 0; }
+
+// One above the highest of the counters; fails, giving no number, once a
+// series has used every number it can.
+qint64 oneAbove(qint64 highest, const char* series) {
+  if (highest >= kLastTillNumber) {
+    throw std::runtime_error(std::string("the till has used every ") + series + " number it can give");
+  }
+  return highest + 1;
 }
 
 qint64 keptCounter(const TillCounters& counters, TillNumber series) {
@@ -81,12 +96,20 @@ QCoro::Task<qint64> nextNumber(SqlContext& db, const TillIdentity& identity, Til
                                const std::optional<SqlRow>& row) {
   const Series& s = seriesOf(series);
   QVariantList params;
-  for (int i = 0; i < s.tillIdParams; ++i) params << identity.tillId;
+  for (int i = 0; i < s.pairs; ++i) params << identity.tillId << kLastTillNumber;
   const std::optional<SqlRow> used = co_await db.getOptional(QString::fromLatin1(s.highestUsed), std::move(params));
-  const qint64 highestUsed = used ? used->integer(u"n").value_or(0) : 0;
-  const qint64 kept = keptCounter(identity.counters, series);
-  const qint64 stored = columnOf(row, QString::fromLatin1(s.column));
-  co_return std::max({highestUsed, kept, stored}) + 1;
+  const qint64 highestUsed = usable(used ? used->integer(u"n").value_or(0) : 0);
+  const qint64 kept = usable(keptCounter(identity.counters, series));
+  const qint64 stored = usable(columnOf(row, QString::fromLatin1(s.column)));
+  co_return oneAbove(std::max({highestUsed, kept, stored}), s.column);
+}
+
+// The highest journal number of the till's rows that the till could have given.
+QCoro::Task<qint64> highestJournalSeq(SqlContext& db, const QString& tillId) {
+  QVariantList params{tillId, kLastTillNumber};
+  const std::optional<SqlRow> used = co_await db.getOptional(
+      QStringLiteral("SELECT MAX(seq) AS n FROM till_transactions WHERE till_id = ? AND seq <= ?"), std::move(params));
+  co_return usable(used ? used->integer(u"n").value_or(0) : 0);
 }
 
 // Writes the columns into the till's row, inserting the row when it is
@@ -139,17 +162,24 @@ QCoro::Task<qint64> TillAudit::peek(SqlContext& db, TillIdentity identity, TillN
 QCoro::Task<qint64> TillAudit::append(SqlContext& tx, TillIdentity identity, TillTransactionKind kind, QString recordId,
                                       std::optional<QString> staffId, JournalEntryOptions options) {
   const std::optional<SqlRow> row = co_await readRow(tx, identity.tillId);
-  const qint64 stored = columnOf(row, u"seq");
-  const qint64 kept = identity.counters.seq;
+  const qint64 kept = usable(identity.counters.seq);
+  qint64 stored = columnOf(row, u"seq");
+  bool chainLost = false;
+  if (usable(stored) != stored) {
+    // The row holds a number the till cannot go on from: the chain starts
+    // again after the highest number of the journal the till could have given.
+    stored = co_await highestJournalSeq(tx, identity.tillId);
+    chainLost = true;
+  }
   qint64 seq = 0;
   QString previousHash = kChainStart;
   if (stored < kept) {
     // The database lost rows the till already numbered: the chain starts again
     // after the number kept outside it.
-    seq = kept + 1;
+    seq = oneAbove(kept, "journal");
   } else {
-    seq = stored + 1;
-    if (row) previousHash = row->text(u"hash").value_or(kChainStart);
+    seq = oneAbove(stored, "journal");
+    if (row && !chainLost) previousHash = row->text(u"hash").value_or(kChainStart);
   }
   const Instant at = options.occurredAt.value_or(tillNow());
 

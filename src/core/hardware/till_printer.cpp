@@ -34,6 +34,13 @@ QString saidAfter(const QString& what, const DeviceStatus& status) {
 
 }  // namespace
 
+HardwareException receiptTooLong(qsizetype linesLeftOut, qsizetype lines) {
+  return HardwareException(QString::fromUtf8("The receipt printer only printed part of it: the receipt is too long. "
+                                             "Ask a manager to check the shop\u2019s receipt design."),
+                           QStringLiteral("too-long"),
+                           QStringLiteral("%1 of %2 lines left out").arg(linesLeftOut).arg(lines));
+}
+
 // --- EscPosPrinter ---
 
 EscPosPrinter::EscPosPrinter(PrinterConnection connection, PrinterProfile profile,
@@ -59,7 +66,10 @@ QCoro::Task<> EscPosPrinter::print(QList<ReceiptLine> lines, QString jobName) {
     asked.insert(address);
     if (auto raster = _logos->get(address, width)) logos.insert(address, std::move(*raster));
   }
-  co_await send(receiptBytes(lines, _profile, logos), std::move(jobName), false);
+  ReceiptStream stream = receiptStream(lines, _profile, logos);
+  const qsizetype leftOut = stream.linesLeftOut;
+  co_await send(std::move(stream.bytes), std::move(jobName), false);
+  if (leftOut > 0) throw receiptTooLong(leftOut, lines.size());
 }
 
 QCoro::Task<> EscPosPrinter::testPage(std::optional<QString> tillLine) {

@@ -25,6 +25,11 @@
 #include "core/hardware/transport/printer_transport.h"
 #include "keelson/receipt/receipt_line.h"
 
+// The failure of a receipt too long to print whole, once it has printed as far
+// as one receipt may: printing it again would cut it at the same place, so
+// staff are sent to the receipt design. Code "too-long".
+[[nodiscard]] HardwareException receiptTooLong(qsizetype linesLeftOut, qsizetype lines);
+
 class TillPrinter {
  public:
   virtual ~TillPrinter() = default;
@@ -57,6 +62,8 @@ class EscPosPrinter final : public TillPrinter {
   QCoro::Task<> testPage(std::optional<QString> tillLine) override;
   // A receipt that went out while the paper ran out or the lid opened fails
   // with the "only printed part of it" sentence so the caller can offer it again.
+  // One too long to send whole prints as far as it may and fails with a
+  // sentence of its own, code "too-long".
   QCoro::Task<> print(QList<ReceiptLine> lines, QString jobName) override;
   // A kick the queue could not confirm still counts as done.
   QCoro::Task<> kickDrawer() override;

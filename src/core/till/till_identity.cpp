@@ -3,8 +3,10 @@
 #include "core/till/till_identity.h"
 
 #include <QHashFunctions>
+#include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 using Json = nlohmann::ordered_json;
@@ -30,26 +32,60 @@ QString optionalText(const Json& object, const char* key, const QString& fallbac
   return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : fallback;
 }
 
-qint64 wholeNumberOr0(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  if (!value) return 0;
-  if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<qint64>();
+// The counter's value (0 when it is missing or null), or none when the value
+// is there but the till cannot use it. The JSON reader keeps a whole number
+// that is not negative as unsigned.
+std::optional<qint64> counterOf(const Json* value) {
+  if (!value || value->is_null()) return 0;
   if (value->is_number_unsigned()) {
-    const auto raw = value->get<std::uint64_t>();
-    return raw > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ? 0 : static_cast<qint64>(raw);
+    const auto number = value->get<std::uint64_t>();
+    if (number <= std::uint64_t(kMaxTillCounter)) return qint64(number);
+  } else if (value->is_number_integer()) {
+    const auto number = value->get<qint64>();
+    if (number >= 0 && number <= kMaxTillCounter) return number;
   }
-  return 0;
+  return std::nullopt;
+}
+
+// Enough of a refused value to know it again; a hostile answer could send megabytes.
+QString shortText(const Json& value) {
+  constexpr qsizetype kLongest = 40;
+  const QString text = QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+  return text.size() <= kLongest ? text : text.left(kLongest) + QStringLiteral("…");
 }
 
 std::string text(const QString& value) { return value.toStdString(); }
 
 }  // namespace
 
-TillCounters TillCounters::fromJson(const std::optional<Json>& json) {
-  if (!json || !json->is_object()) return {};
-  return {wholeNumberOr0(*json, "seq"),     wholeNumberOr0(*json, "receiptSeq"), wholeNumberOr0(*json, "returnSeq"),
-          wholeNumberOr0(*json, "zNumber"), wholeNumberOr0(*json, "xNumber"),    wholeNumberOr0(*json, "slipSeq")};
+TillCountersRead readTillCounters(const std::optional<Json>& json) {
+  TillCountersRead read;
+  if (!json || !json->is_object()) return read;
+  TillCounters& c = read.counters;
+  const std::array<std::pair<const char*, qint64*>, 6> fields{{{"seq", &c.seq},
+                                                               {"receiptSeq", &c.receiptSeq},
+                                                               {"returnSeq", &c.returnSeq},
+                                                               {"zNumber", &c.zNumber},
+                                                               {"xNumber", &c.xNumber},
+                                                               {"slipSeq", &c.slipSeq}}};
+  for (const auto& [key, field] : fields) {
+    const Json* value = member(*json, key);
+    if (const std::optional<qint64> counter = counterOf(value)) {
+      *field = *counter;
+    } else {
+      read.refused << RefusedCounter{QString::fromLatin1(key), shortText(*value)};
+    }
+  }
+  return read;
 }
+
+QString describeRefused(const QList<RefusedCounter>& refused) {
+  QStringList parts;
+  for (const RefusedCounter& counter : refused) parts << counter.key + u' ' + counter.value;
+  return parts.join(QStringLiteral(", "));
+}
+
+TillCounters TillCounters::fromJson(const std::optional<Json>& json) { return readTillCounters(json).counters; }
 
 Json TillCounters::toJson() const {
   return {{"seq", seq},         {"receiptSeq", receiptSeq}, {"returnSeq", returnSeq},

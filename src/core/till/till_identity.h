@@ -3,6 +3,7 @@
 // marks of the till's numbers, with the JSON form kept on the PC.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -10,10 +11,31 @@
 
 #include <nlohmann/json.hpp>
 
+#include "keelson/receipt/slip_numbering.h"
+
 // A stored identity that lacks a required key or has one of the wrong type.
 class TillIdentityError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The highest number of any of the till's series: a receipt, refund or slip
+// number has to fit its slip code, and the journal, X and Z numbers keep to the
+// same bound, so no series runs past what the till can write down.
+inline constexpr qint64 kLastTillNumber = kMaxSlipSerial;
+
+// The highest counter the till takes from outside its database (the cloud's
+// heartbeat answer, the copy kept on the PC). A till selling every second, day
+// and night, would need 17 years to use this many numbers; one raised this far
+// still has as many again before it runs out.
+inline constexpr qint64 kMaxTillCounter = kLastTillNumber / 2;
+
+// A counter the till would not take: its key and its value as it came.
+struct RefusedCounter {
+  QString key;
+  QString value;
+
+  bool operator==(const RefusedCounter&) const = default;
 };
 
 // The last number the till has used of each kind. They are raised, never
@@ -26,8 +48,8 @@ struct TillCounters {
   qint64 xNumber = 0;
   qint64 slipSeq = 0;
 
-  // A missing key (or a value that is not a whole number) reads as 0; so does
-  // every key of a missing object.
+  // A missing key reads as 0; so does every key of a missing object, and a
+  // value the till cannot use (see readTillCounters).
   [[nodiscard]] static TillCounters fromJson(const std::optional<nlohmann::ordered_json>& json);
   [[nodiscard]] nlohmann::ordered_json toJson() const;
   // The larger of the two values, field by field.
@@ -37,6 +59,19 @@ struct TillCounters {
 };
 
 [[nodiscard]] size_t qHash(const TillCounters& counters, size_t seed = 0) noexcept;
+
+// Counters read from outside the database, with those refused.
+struct TillCountersRead {
+  TillCounters counters;
+  // Each value that is there but is no whole number from 0 to kMaxTillCounter,
+  // in key order. It reads as 0, so it raises nothing: a till raised past what
+  // it can number could take no number again.
+  QList<RefusedCounter> refused;
+};
+
+[[nodiscard]] TillCountersRead readTillCounters(const std::optional<nlohmann::ordered_json>& json);
+// "receiptSeq 9223372036854775807, seq -4": for a log line.
+[[nodiscard]] QString describeRefused(const QList<RefusedCounter>& refused);
 
 // A shop. The workspace fields are only known during enrolment and are never stored.
 struct SiteSummary {

@@ -2,6 +2,8 @@
 // device-local store.
 #include "core/till/till_store.h"
 
+#include "keelson/errors.h"
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -43,7 +45,20 @@ QCoro::Task<std::optional<TillIdentity>> TillStore::readIdentity() {
   if (!document) co_return std::nullopt;
   const std::optional<QString> credential = co_await _store.readSecret(credentialName);
   if (!credential) co_return std::nullopt;
-  co_return TillIdentity::fromJson(*document);
+  const TillIdentity identity = TillIdentity::fromJson(*document);
+  const auto counters = document->find("counters");
+  if (counters == document->end()) co_return identity;
+  const QList<RefusedCounter> refused = readTillCounters(*counters).refused;
+  if (refused.isEmpty()) co_return identity;
+  // A kept counter the till cannot number from reads as 0, so the till carries
+  // on from its database's own numbers; writing the document again keeps the
+  // value from being read, and reported, at every start.
+  reportError(QStringLiteral("kept till numbers refused: ") + describeRefused(refused), std::nullopt,
+              QStringLiteral("read the till identity"));
+  Json repaired = *document;
+  repaired["counters"] = identity.counters.toJson();
+  co_await _store.writeJson(identityName, repaired);
+  co_return identity;
 }
 
 QCoro::Task<> TillStore::save(TillIdentity identity, QString credential) {

@@ -42,7 +42,8 @@ class TillStore {
 
   // The stored identity, or none unless both the identity and the credential
   // are stored: this is the test of whether the PC is a till. A stored identity
-  // that is damaged fails with TillIdentityError.
+  // that is damaged fails with TillIdentityError. A kept counter the till
+  // cannot use is reported, read as 0 and written back as 0.
   QCoro::Task<std::optional<TillIdentity>> readIdentity();
   // Writes the credential first, then the identity.
   QCoro::Task<> save(TillIdentity identity, QString credential);

@@ -128,6 +128,14 @@ class TestTillAudit : public QObject {
     QTest::newRow("z from shifts") << TillNumber::z << 41LL << 40LL << 0LL << 42LL;
     QTest::newRow("x counts the reads") << TillNumber::x << 3LL << 0LL << 0LL << 4LL;
     QTest::newRow("slip from wastage or cash") << TillNumber::slip << 12LL << 0LL << 11LL << 13LL;
+    // Numbers beyond what the till can give, left by a till that took a
+    // counter from outside unchecked, are passed over: the series carries on
+    // from the highest number the till could have given.
+    const qint64 huge = std::numeric_limits<qint64>::max();
+    QTest::newRow("kept past the end") << TillNumber::receipt << 9LL << huge << 0LL << 10LL;
+    QTest::newRow("row past the end") << TillNumber::refund << 2LL << 0LL << huge << 3LL;
+    QTest::newRow("row below zero") << TillNumber::slip << 0LL << 0LL << -5LL << 1LL;
+    QTest::newRow("kept just past the last number") << TillNumber::z << 41LL << kLastTillNumber + 1 << 0LL << 42LL;
   }
   void nextNumberIsAboveTheHighestSource() {
     QFETCH(TillNumber, series);
@@ -137,7 +145,10 @@ class TestTillAudit : public QObject {
     QFETCH(qint64, next);
     Fixture f;
     if (inData > 0) useInData(f, series, inData);
-    if (inRow > 0) {
+    // Rows of the data that an older till numbered past the end.
+    f.run("INSERT INTO sales (id, till_id, receipt_seq) VALUES ('past', 'till-1', ?)", {kLastTillNumber + 1});
+    f.run("INSERT INTO shifts (id, till_id, z_number) VALUES ('past', 'till-1', ?)", {kLastTillNumber + 7});
+    if (inRow != 0) {
       f.run(QStringLiteral("INSERT INTO till_counter (id, %1) VALUES ('till-1', ?)").arg(columnOf(series)), {inRow});
     }
     const TillIdentity identity = till(keptAs(series, kept));
@@ -145,6 +156,37 @@ class TestTillAudit : public QObject {
     QCOMPARE(awaitTask(TillAudit::peek(*f.db, identity, series)), next);
     QCOMPARE(awaitTask(takeIn(*f.db, identity, series)), next);
     QCOMPARE(awaitTask(takeIn(*f.db, identity, series)), next + 1);
+  }
+
+  void aSeriesThatHasGivenItsLastNumberGivesNoMore() {
+    Fixture f;
+    f.run("INSERT INTO till_counter (id, receipt_seq) VALUES ('till-1', ?)", {kLastTillNumber - 1});
+    QCOMPARE(awaitTask(takeIn(*f.db, till(), TillNumber::receipt)), kLastTillNumber);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(takeIn(*f.db, till(), TillNumber::receipt)));
+    QCOMPARE(awaitTask(TillAudit::state(*f.db, till())).receiptSeq, kLastTillNumber);
+    // The other series go on.
+    QCOMPARE(awaitTask(takeIn(*f.db, till(), TillNumber::refund)), 1);
+  }
+
+  void aJournalRowNumberedPastTheEndStartsTheChainAfterTheTillsOwn() {
+    Fixture f;
+    for (const qint64 seq : {qint64(1), qint64(2), qint64(3), kLastTillNumber + 1}) {
+      f.run("INSERT INTO till_transactions (id, till_id, seq) VALUES (?, 'till-1', ?)", {QString::number(seq), seq});
+    }
+    f.run("INSERT INTO till_counter (id, seq, hash) VALUES ('till-1', ?, 'h')", {std::numeric_limits<qint64>::max()});
+    const auto appendOne = [&](TillIdentity identity) -> QCoro::Task<qint64> {
+      co_return co_await f.db->writeTransaction([&](WriteContext& tx) -> QCoro::Task<qint64> {
+        co_return co_await TillAudit::append(tx, identity, TillTransactionKind::signIn, "staff-1", "staff-1");
+      });
+    };
+    QCOMPARE(awaitTask(appendOne(till())), 4);
+    QCOMPARE(awaitTask(f.db->get("SELECT prev_hash FROM till_transactions WHERE seq = 4")).text(u"prev_hash"),
+             kChainStart);
+    // From there the chain goes on as ever; a journal number kept outside
+    // beyond the end is passed over too.
+    QCOMPARE(awaitTask(appendOne(till(TillCounters{std::numeric_limits<qint64>::max(), 0, 0, 0, 0, 0}))), 5);
+    QCOMPARE(awaitTask(f.db->get("SELECT prev_hash FROM till_transactions WHERE seq = 5")).text(u"prev_hash"),
+             awaitTask(f.db->get("SELECT hash FROM till_transactions WHERE seq = 4")).text(u"hash"));
   }
 
   void failedSaveUsesNoNumberAndLeavesNoRow() {

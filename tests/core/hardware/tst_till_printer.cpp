@@ -16,12 +16,14 @@
 #include "core/hardware/printer/receipt_bytes.h"
 #include "core/hardware/till_printer.h"
 #include "core/hardware/transport/open_transport.h"
+#include "keelson/receipt/receipt_renderer.h"
 #include "scripted_transport.h"
 #include "support/fake_clock.h"
 #include "support/fake_printer.h"
 #include "support/task_wait.h"
 
 using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
 
 Q_DECLARE_METATYPE(FakePrinter::Condition)
 Q_DECLARE_METATYPE(DeviceState)
@@ -187,6 +189,40 @@ class TestTillPrinter : public QObject {
     QCOMPARE(failure.message(), printerSays(DeviceProblem::partPrinted));
     QCOMPARE(failure.code(), QStringLiteral("coverOpen"));
     QCOMPARE(failure.state(), DeviceState::coverOpen);
+  }
+
+  // A design from the cloud with 20,000 text parts makes over a megabyte of receipt.
+  void aReceiptFromAnOversizedDesignPrintsAsFarAsOneReceiptMayAndSaysSo() {
+    Json layout = Json::array();
+    for (int i = 0; i < 20000; ++i) {
+      layout.push_back({{"part", "bottom_text"}, {"show", true}, {"text", "Thank you for shopping with us today"}});
+    }
+    const ReceiptDesign design = ReceiptDesign::fromRow(Json{{"layout", layout.dump()}});
+    const ReceiptDoc sale{.number = "3-00042",
+                          .items = {ReceiptItem{.name = "Milk 1L", .amountPence = 120, .quantity = 1}},
+                          .subtotalPence = 120,
+                          .totalPence = 120,
+                          .payments = {ReceiptPayment{.label = "Cash", .amountPence = 120}}};
+    const ReceiptLines lines = renderReceipt(sale, false, design, ReceiptShop{.name = "Corner Shop"});
+    QVERIFY(lines.size() > 20000);
+    auto transport = std::make_shared<ScriptedTransport>();
+    LoggedPrinter printer(
+        std::make_shared<EscPosPrinter>(QueueConnection{QStringLiteral("Receipt")}, PrinterProfile{}, transport), _log);
+
+    const HardwareException failure = failureOf(printer.print(lines, QStringLiteral("receipt 3-00042")));
+
+    QCOMPARE(transport->sent.size(), 1);
+    QVERIFY(transport->sent.at(0).size() <= kMaxReceiptBytes);
+    QVERIFY(transport->sent.at(0).contains("Thank you for shopping with us today\n"));
+    QVERIFY(transport->sent.at(0).contains("The rest was too long to print\n"));
+    QVERIFY(transport->sent.at(0).endsWith(QByteArray::fromHex("1D564200")));
+    QCOMPARE(failure.message(), QString::fromUtf8("The receipt printer only printed part of it: the receipt is too "
+                                                  "long. Ask a manager to check the shop\u2019s receipt design."));
+    const DeviceLogEntry& entry = _log->entries().back();
+    QVERIFY(!entry.ok);
+    QCOMPARE(entry.code, QStringLiteral("too-long"));
+    QVERIFY2(entry.detail->endsWith(QStringLiteral(" of %1 lines left out").arg(lines.size())),
+             qPrintable(*entry.detail));
   }
 
   void anUnconfirmedReceiptCountsAsPrintedWithoutALookAfter() {

@@ -131,6 +131,39 @@ class TestTillIdentity : public QObject {
     QVERIFY(qHash(stored) != qHash(TillCounters{80, 120, 3, 14, 15, 2}));
   }
 
+  void countersTheTillCannotNumberFromAreRefused_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<qint64>("read");
+    QTest::addColumn<QString>("refused");
+    const QString highest = QString::number(kMaxTillCounter);
+    QTest::newRow("the largest number JSON's signed range holds")
+        << "9223372036854775807" << 0LL << "receiptSeq 9223372036854775807";
+    QTest::newRow("above the signed range") << "18446744073709551615" << 0LL << "receiptSeq 18446744073709551615";
+    QTest::newRow("one past the highest taken")
+        << QString::number(kMaxTillCounter + 1) << 0LL << "receiptSeq " + QString::number(kMaxTillCounter + 1);
+    QTest::newRow("the highest taken") << highest << qint64(kMaxTillCounter) << "";
+    QTest::newRow("below zero") << "-4" << 0LL << "receiptSeq -4";
+    QTest::newRow("not whole") << "12.5" << 0LL << "receiptSeq 12.5";
+    QTest::newRow("text") << "\"12\"" << 0LL << "receiptSeq \"12\"";
+    QTest::newRow("null reads as none") << "null" << 0LL << "";
+    QTest::newRow("a long value is shortened")
+        << "\"" + QString(500, u'9') + "\"" << 0LL << "receiptSeq \"" + QString(39, u'9') + "…";
+  }
+  void countersTheTillCannotNumberFromAreRefused() {
+    QFETCH(QString, value);
+    QFETCH(qint64, read);
+    QFETCH(QString, refused);
+    const Json counters = Json::parse(("{\"seq\":7,\"receiptSeq\":" + value + ",\"zNumber\":2}").toStdString());
+    const TillCountersRead got = readTillCounters(counters);
+    // The others still read.
+    QCOMPARE(got.counters, (TillCounters{7, read, 0, 2, 0, 0}));
+    QCOMPARE(describeRefused(got.refused), refused);
+    QCOMPARE(TillCounters::fromJson(counters), got.counters);
+    // A stored identity holding it reads the same way.
+    QCOMPARE(TillIdentity::fromJson(changed(stored(), "/counters=" + QString::fromStdString(counters.dump()))).counters,
+             got.counters);
+  }
+
   void trainingCopiesStartFromZero() {
     const TillIdentity real = TillIdentity::fromJson(stored());
     const TillIdentity training = real.forTraining();

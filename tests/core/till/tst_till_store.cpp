@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/till/till_store.h"
+#include "keelson/errors.h"
 #include "keelson/storage/device_local_store.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "support/task_wait.h"
@@ -141,6 +142,35 @@ class TestTillStore : public QObject {
     if (!written) QCOMPARE(documentText(*_device, "till_identity"), textBefore);
     QCOMPARE(awaitTask(_till->readIdentity())->counters, stored);
     QCOMPARE(awaitTask(_till->authorization()), std::optional<QString>("Till till-42:" + credential));
+  }
+
+  void aKeptCounterTheTillCannotUseIsDroppedAtStart() {
+    Json stored = frontTill().toJson();
+    stored["counters"]["receiptSeq"] = std::numeric_limits<qint64>::max();
+    stored["note"] = "kept too";
+    awaitTask(_device->writeSecret(QStringLiteral("till_credential"), credential));
+    awaitTask(_device->writeJson(QStringLiteral("till_identity"), stored));
+    QStringList reports;
+    errorListeners().push_back([&](const QString& where, const std::exception_ptr& error, const ErrorStack&) {
+      reports << where + ": " + errorText(error);
+    });
+
+    // The till carries on from its database's own receipt numbers.
+    const TillCounters expected{120, 0, 3, 14, 15, 2};
+    QCOMPARE(awaitTask(_till->readIdentity())->counters, expected);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.at(0).contains("receiptSeq 9223372036854775807"), qPrintable(reports.at(0)));
+    QVERIFY(!reports.at(0).contains(credential));
+    // Written back so, and only the counter changed: the next start reads it
+    // quietly, and the heartbeat raises it again from the database's numbers.
+    const std::optional<Json> written = awaitTask(_device->readJson(QStringLiteral("till_identity")));
+    QCOMPARE(written->at("counters").at("receiptSeq").get<qint64>(), 0);
+    QCOMPARE(written->at("note").get<std::string>(), "kept too");
+    QCOMPARE(awaitTask(_till->readIdentity())->counters, expected);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(awaitTask(_till->raiseCounters("till-42", TillCounters{0, 81, 0, 0, 0, 0})).has_value());
+    QCOMPARE(awaitTask(_till->readIdentity())->counters.receiptSeq, 81);
+    errorListeners().clear();
   }
 
   void noStoredTillRaisesNothing() {

@@ -3,6 +3,7 @@
 
 #include "core/db/heartbeat/products_catch_up.h"
 #include "core/hardware/device_log.h"
+#include "keelson/errors.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -30,17 +31,30 @@ QCoro::Task<> HeartbeatAnswers::raiseCounters(const Json& answer) {
   if (counters == answer.end() || !counters->is_object()) co_return;
   const std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;
   if (!identity) co_return;
-  const TillCounters cloud = TillCounters::fromJson(*counters);
+  const TillCountersRead read = readTillCounters(*counters);
+  // A refused counter reads as 0, so the rest still raise the till's numbers.
+  if (!read.refused.isEmpty()) {
+    logTillNumbers(QStringLiteral("refused the cloud's ") + describeRefused(read.refused), false);
+  }
+  const TillCounters& cloud = read.counters;
   const std::optional<TillIdentity> raised = co_await _store.raiseCounters(identity->tillId, cloud);
   if (!raised) co_return;
   if (_useIdentity) _useIdentity(*raised);
-  if (!_log) co_return;
-  DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("till numbers"), true);
-  entry.detail = QStringLiteral("raised to the cloud's: journal %1 · receipt %2 · refund %3 · Z %4 · X %5")
+  logTillNumbers(QStringLiteral("raised to the cloud's: journal %1 · receipt %2 · refund %3 · Z %4 · X %5")
                      .arg(cloud.seq)
                      .arg(cloud.receiptSeq)
                      .arg(cloud.returnSeq)
                      .arg(cloud.zNumber)
-                     .arg(cloud.xNumber);
+                     .arg(cloud.xNumber),
+                 true);
+}
+
+void HeartbeatAnswers::logTillNumbers(const QString& detail, bool ok) {
+  if (!_log) {
+    if (!ok) reportError(detail, std::nullopt, QStringLiteral("till numbers"));
+    return;
+  }
+  DeviceLogEntry entry = DeviceLog::newEntry(LogSource::app, QStringLiteral("till numbers"), ok);
+  entry.detail = detail;
   _log->add(std::move(entry));
 }

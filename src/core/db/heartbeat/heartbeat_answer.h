@@ -1,7 +1,8 @@
 // What the till does with the heartbeat's answer: raises its numbers to the
-// cloud's, then hands the answer to each service that reads a part of it
-// (receipt links, the online price check, the database key backup, the
-// products catch-up, the log request and remote support).
+// cloud's (refusing, and logging, any it could not number from), then hands
+// the answer to each service that reads a part of it (receipt links, the
+// online price check, the database key backup, the products catch-up, the log
+// request and remote support).
 #pragma once
 
 #include <QString>
@@ -50,6 +51,9 @@ class HeartbeatAnswers {
 
  private:
   QCoro::Task<> raiseCounters(const nlohmann::ordered_json& answer);
+  // A "till numbers" entry of the device log; without a log, a refusal is
+  // still reported.
+  void logTillNumbers(const QString& detail, bool ok);
 
   TillStore& _store;
   std::function<std::optional<TillIdentity>()> _identity;

@@ -61,6 +61,9 @@ class EscPosBuilder {
   bool code39(const QString& data, const EscPosBarcodeOptions& options = {});
   bool code128(const QString& data, const EscPosBarcodeOptions& options = {});
 
+  // Drops what was written after the first `size` bytes.
+  void truncate(qsizetype size) { _bytes.truncate(size); }
+
   [[nodiscard]] const QByteArray& bytes() const { return _bytes; }
   [[nodiscard]] const PrinterProfile& profile() const { return _profile; }
 

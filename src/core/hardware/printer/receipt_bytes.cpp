@@ -122,8 +122,8 @@ void symbolLine(EscPosBuilder& builder, const ReceiptLine& line) {
 
 }  // namespace
 
-QByteArray receiptBytes(const QList<ReceiptLine>& lines, const PrinterProfile& profile,
-                        const QHash<QString, Raster>& logos) {
+ReceiptStream receiptStream(const QList<ReceiptLine>& lines, const PrinterProfile& profile,
+                            const QHash<QString, Raster>& logos) {
   for (const ReceiptLine& line : lines) {
     const bool symbol = line.kind() == ReceiptLineKind::qr || line.kind() == ReceiptLineKind::barcode;
     if (symbol && line.data().value_or(QString()).isEmpty()) {
@@ -131,10 +131,15 @@ QByteArray receiptBytes(const QList<ReceiptLine>& lines, const PrinterProfile& p
                                                                      : "barcode line without data");
     }
   }
+  // Room for the closing line and the cut after the last line that fits.
+  constexpr qsizetype kClosing = 64;
   EscPosBuilder builder(profile);
   builder.init();
   const int indent = std::clamp((profile.columns - receiptColumnsOf(lines)) / 2, 0, 40);
-  for (const ReceiptLine& line : lines) {
+  ReceiptStream stream;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const ReceiptLine& line = lines.at(i);
+    const qsizetype before = builder.bytes().size();
     switch (line.kind()) {
       case ReceiptLineKind::text:
         textLine(builder, line, indent);
@@ -147,7 +152,32 @@ QByteArray receiptBytes(const QList<ReceiptLine>& lines, const PrinterProfile& p
         symbolLine(builder, line);
         break;
     }
+    // Every line ends in the printer's plain state, so the stream may end
+    // before any of them.
+    if (builder.bytes().size() > kMaxReceiptBytes - kClosing) {
+      builder.truncate(before);
+      stream.linesLeftOut = lines.size() - i;
+      break;
+    }
+  }
+  if (stream.linesLeftOut > 0) {
+    builder.bold(true);
+    builder.align(1);
+    builder.line(kReceiptCutWords);
+    builder.align(0);
+    builder.bold(false);
+    reportError(QStringLiteral("receipt cut to %1 bytes: %2 of its %3 lines left out")
+                    .arg(kMaxReceiptBytes)
+                    .arg(stream.linesLeftOut)
+                    .arg(lines.size()),
+                std::nullopt, kWhere);
   }
   builder.cut();
-  return builder.bytes();
+  stream.bytes = builder.bytes();
+  return stream;
+}
+
+QByteArray receiptBytes(const QList<ReceiptLine>& lines, const PrinterProfile& profile,
+                        const QHash<QString, Raster>& logos) {
+  return receiptStream(lines, profile, logos).bytes;
 }

@@ -12,6 +12,7 @@
 #include "core/db/heartbeat/till_clock.h"
 #include "core/db/heartbeat/till_heartbeat.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/till_audit.h"
 #include "core/hardware/device_log.h"
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
@@ -304,6 +305,50 @@ class TestTillHeartbeat : public QObject {
       QVERIFY(!request.body.contains(kCredential.toUtf8()));
     }
     QVERIFY(!f.logText().contains(kCredential));
+  }
+
+  void countersTheTillCannotNumberFromAreRefusedAndNumbersGoOn() {
+    Fixture f;
+    awaitTask(f.till.raiseCounters("till-1", TillCounters{40, 12, 0, 0, 0, 0}));
+    f.identity = awaitTask(f.till.readIdentity());
+    const QString before = QString::fromStdString(awaitTask(f.store.readJson("till_identity"))->dump());
+    Json answer = Json::parse(R"({"counters":{"receiptSeq":9223372036854775807}})");
+    f.backend.on("POST", "/tills/heartbeat").handle([&](const FakeRequest&) {
+      return FakeReply{200, {}, QByteArray::fromStdString(envelopeOk(answer).dump())};
+    });
+    f.makeHeartbeat();
+    awaitTask(f.heartbeat->beat());
+
+    // Nothing is raised, written or published, and the log says what was refused.
+    QCOMPARE(f.identity->counters, (TillCounters{40, 12, 0, 0, 0, 0}));
+    QCOMPARE(QString::fromStdString(awaitTask(f.store.readJson("till_identity"))->dump()), before);
+    const auto tillNumbers = [&] {
+      QStringList lines;
+      for (const auto& entry : f.log.entries()) {
+        if (entry.op == QLatin1String("till numbers")) lines << (entry.ok ? "ok: " : "refused: ") + *entry.detail;
+      }
+      return lines;
+    };
+    QCOMPARE(tillNumbers(), QStringList{"refused: refused the cloud's receiptSeq 9223372036854775807"});
+
+    // The till still numbers its receipts and journal rows from its own.
+    const TillIdentity identity = *f.identity;
+    const auto sell = [&]() -> QCoro::Task<QList<qint64>> {
+      co_return co_await f.db->writeTransaction([&](WriteContext& tx) -> QCoro::Task<QList<qint64>> {
+        const qint64 receipt = co_await TillAudit::take(tx, identity, TillNumber::receipt);
+        const qint64 seq = co_await TillAudit::append(tx, identity, TillTransactionKind::sale, "s1", "staff-1");
+        co_return QList<qint64>{receipt, seq};
+      });
+    };
+    QCOMPARE(awaitTask(sell()), (QList<qint64>{13, 41}));
+
+    // Beside a refused one, the counters the till can use still raise it.
+    answer = Json::parse(R"({"counters":{"seq":-1,"returnSeq":5,"zNumber":1e300}})");
+    awaitTask(f.heartbeat->beat());
+    QCOMPARE(f.identity->counters, (TillCounters{40, 12, 5, 0, 0, 0}));
+    QCOMPARE(tillNumbers().mid(1),
+             (QStringList{"refused: refused the cloud's seq -1, zNumber 1e+300",
+                          "ok: raised to the cloud's: journal 0 · receipt 0 · refund 5 · Z 0 · X 0"}));
   }
 
   void failuresGoToTheSyncLogAndNoBeatWithoutATill() {

@@ -257,6 +257,45 @@ class TestReceiptBytes : public QObject {
              qPrintable(_reports.first()));
   }
 
+  void aReceiptTooLongToSendIsCutAfterItsLastWholeLine_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("80 mm") << "epson-tm-t20";
+    QTest::newRow("58 mm, small font") << "generic-58";
+  }
+  void aReceiptTooLongToSendIsCutAfterItsLastWholeLine() {
+    QFETCH(QString, profile);
+    const PrinterProfile printer = PrinterProfile::byId(profile);
+    // Bold lines among plain ones and a barcode every so often: wherever the
+    // cut falls, the printer is left in its plain state.
+    QList<ReceiptLine> lines;
+    for (int i = 0; i < 20000; ++i) {
+      lines << (i % 50 == 7 ? barcode(QStringLiteral("S%1").arg(i), ReceiptAlign::center)
+                            : text(QStringLiteral("Thank you for shopping with us %1").arg(i), ReceiptAlign::left,
+                                   ReceiptSize::normal, i % 3 == 0));
+    }
+    const ReceiptStream stream = receiptStream(lines, printer, {});
+
+    QVERIFY(stream.bytes.size() <= kMaxReceiptBytes);
+    QVERIFY(stream.bytes.size() > kMaxReceiptBytes - 200);
+    QVERIFY(stream.linesLeftOut > 15000);
+    // The lines that fit print exactly as they would alone, then the words
+    // saying the rest is missing, then the cut.
+    const QByteArray whole = receiptBytes(lines.mid(0, lines.size() - stream.linesLeftOut), printer, {});
+    const QByteArray cut = QByteArray::fromHex("1B6404 1D564200");
+    QVERIFY(whole.endsWith(cut));
+    const QByteArray closing = QByteArray::fromHex("1B4501 1B6101") + "The rest was too long to print\n" +
+                               QByteArray::fromHex("1B6100 1B4500");
+    QCOMPARE(hex(stream.bytes), hex(whole.chopped(cut.size()) + closing + cut));
+    QCOMPARE(_reports, QStringList{QStringLiteral("receipt bytes: receipt cut to 65536 bytes: %1 of its 20000 lines "
+                                                  "left out")
+                                       .arg(stream.linesLeftOut)});
+
+    // What fits goes whole, and says nothing.
+    _reports.clear();
+    QCOMPARE(receiptStream(lines.mid(0, lines.size() - stream.linesLeftOut), printer, {}).linesLeftOut, 0);
+    QCOMPARE(_reports, QStringList());
+  }
+
   void symbolWithoutDataFailsTheReceipt_data() {
     QTest::addColumn<ReceiptLine>("line");
     QTest::newRow("qr, empty") << qr(QString(), ReceiptAlign::center);

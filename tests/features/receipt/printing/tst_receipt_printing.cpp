@@ -8,6 +8,7 @@
 
 #include "core/demo/mock_store.h"
 #include "core/hardware/device_log.h"
+#include "core/hardware/printer/receipt_bytes.h"
 #include "core/hardware/transport/open_transport.h"
 #include "fake_receipt_session.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -296,6 +297,26 @@ class TestReceiptPrinting : public QObject {
     QVERIFY(awaitTask(till.printing->printSaleReceipt(till.screen(), sale())));
     QCOMPARE(till.noting->jobs.value(0).title, "Receipt 1-00001");
     QVERIFY(!hasCopyMark(till.noting->jobs.value(0).lines));
+  }
+
+  void aReceiptTooLongToPrintWholeTellsStaffWhyAndCountsForNothing() {
+    Till till;
+    till.switchShown = true;
+    till.printerSwitch->set(true);
+    FakePrinter paper;
+    const NetworkConnection connection{QStringLiteral("127.0.0.1"), paper.port()};
+    till.printer = std::make_shared<EscPosPrinter>(connection, PrinterProfile{}, openTransport(connection));
+    ReceiptLines lines;
+    for (int i = 0; i < 20000; ++i) lines << ReceiptLine(QStringLiteral("Thank you for shopping with us today"));
+
+    QVERIFY(!awaitTask(till.printing->printReceipt(till.screen(), lines, "Receipt 1-00001")));
+
+    QTRY_VERIFY(paper.received().contains("The rest was too long to print\n"));
+    QVERIFY(paper.received().size() <= kMaxReceiptBytes);
+    QCOMPARE(toastText(till), QString::fromUtf8("The receipt printer only printed part of it: the receipt is too long. "
+                                                "Ask a manager to check the shop\u2019s receipt design."));
+    // As after any failed print, the next automatic receipt waits for staff.
+    QVERIFY(!till.printerSwitch->on());
   }
 
   void aCancelledPrintWindowRecordsNothing() {

@@ -14,6 +14,8 @@
 #include <limits>
 
 #include "core/hardware/printer/logo_cache.h"
+#include "core/hardware/printer/receipt_bytes.h"
+#include "core/hardware/till_printer.h"
 #include "features/receipt/data/printing/receipt_print_exception.h"
 #include "features/receipt/data/printing/system_receipt_printer.h"
 #include "keelson/receipt/cash_slip.h"
@@ -167,6 +169,38 @@ class TestSystemReceiptPrinter : public QObject {
     QCOMPARE(window.proposed, receiptPageFormat(slip(32)));
     const QString text = squeezed(pdfTextObjects(readAll(window.file)));
     QVERIFY2(text.contains("SAFEDROP") && text.contains("£250.00"), qPrintable(text));
+  }
+
+  void aReceiptTooLongForTheWindowPrintsAsFarAsItMayAndFailsAsTooLong() {
+    QTemporaryDir dir;
+    FakeWindow window;
+    window.file = dir.filePath("receipt.pdf");
+    SystemReceiptPrinter printer(window.run());
+    ReceiptLines lines;
+    for (int i = 0; i < 20000; ++i) lines.append(ReceiptLine(QStringLiteral("Line %1").arg(i, 5, 10, QChar('0'))));
+    QStringList reports;
+    errorListeners().push_back([&](const QString& where, const std::exception_ptr& error, const ErrorStack&) {
+      reports << where + ": " + errorText(error);
+    });
+
+    std::optional<HardwareException> failure;
+    try {
+      awaitTask(printer.print(lines, "Receipt T1-000042"));
+    } catch (const HardwareException& tooLong) {
+      failure = tooLong;
+    }
+    errorListeners().pop_back();
+
+    QVERIFY(failure);
+    QCOMPARE(failure->code(), "too-long");
+    QCOMPARE(failure->detail(), QStringLiteral("%1 of 20000 lines left out").arg(20000 - kMaxPrintWindowLines + 1));
+    QCOMPARE(reports,
+             QStringList{QStringLiteral("print window: receipt cut to 1400 lines: %1 of its 20000 lines left out")
+                             .arg(20000 - kMaxPrintWindowLines + 1)});
+    const QString text = squeezed(pdfTextObjects(readAll(window.file)));
+    QVERIFY(text.contains(QStringLiteral("Line%1").arg(kMaxPrintWindowLines - 2, 5, 10, QChar('0'))));
+    QVERIFY(!text.contains(QStringLiteral("Line%1").arg(kMaxPrintWindowLines - 1, 5, 10, QChar('0'))));
+    QVERIFY(text.endsWith(QString(kReceiptCutWords).remove(u' ')));
   }
 
   void aCancelledWindowIsNotAPrint() {

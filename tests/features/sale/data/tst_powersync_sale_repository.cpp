@@ -7,8 +7,13 @@
 #include <QTest>
 
 #include "core/db/connector/sync_log.h"
+#include "core/db/heartbeat/heartbeat_answer.h"
+#include "core/till/till_store.h"
 #include "features/sale/data/sale_db_fixture.h"
 #include "keelson/receipt/slip_numbering.h"
+#include "keelson/storage/memory_local_store.h"
+
+using Json = nlohmann::ordered_json;
 
 class TestPowerSyncSaleRepository : public QObject {
   Q_OBJECT
@@ -211,6 +216,35 @@ class TestPowerSyncSaleRepository : public QObject {
     QCOMPARE(moves.at(0).text(u"product_id"), "A");
     const SqlRow journal = shop.till.rows("SELECT * FROM till_transactions").at(0);
     QCOMPARE(journal.text(u"content_hash"), shop.storedSaleDigest(record.id));
+  }
+
+  // A heartbeat answer with counters past what the till can number would
+  // leave no receipt number to take: selling goes on as it was, also after a
+  // restart.
+  void aHostileCounterFromTheCloudLeavesSellingAsItWas() {
+    TillDbFixture till;
+    FakeClock clock;
+    MemoryLocalStore local;
+    TillStore store(local);
+    awaitTask(store.save(saleTill(), QStringLiteral("credential")));
+    std::optional<TillIdentity> identity = saleTill();
+    HeartbeatAnswers answers{
+        store, [&] { return identity; }, [&](TillIdentity raised) { identity = raised; }, nullptr, {}};
+    PowerSyncSaleRepository sales{till.db, [&] { return identity; }};
+    const auto sell = [&](const QString& id) {
+      const BasketPtr basket = basketOf({countedLine("l1", saleProduct("p", 200), 1)}, id);
+      return awaitTask(sales.recordSale(basket, std::nullopt, {}, "shift-1", "staff-1", paidInCash(basket)));
+    };
+    QCOMPARE(sell("sale-1").receiptNumber, "3-00001");
+
+    awaitTask(
+        answers.handle(Json::parse(R"({"counters":{"receiptSeq":9223372036854775807,"seq":9223372036854775807}})")));
+    QCOMPARE(sell("sale-2").receiptNumber, "3-00002");
+    // And after a restart, which reads the till as it was kept.
+    identity = awaitTask(store.readIdentity());
+    QCOMPARE(sell("sale-3").receiptNumber, "3-00003");
+    QCOMPARE(till.count("SELECT MAX(seq) FROM till_transactions"), 3);
+    QCOMPARE(chainProblem(*till.db, QStringLiteral("till-1")), QString());
   }
 
   void notEnrolledWritesNothing() {

@@ -16,6 +16,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/hardware/printer/logo_cache.h"
+#include "core/hardware/printer/receipt_bytes.h"
 #include "features/receipt/data/printing/receipt_print_exception.h"
 #include "features/receipt/domain/printing/barcode_bars.h"
 #include "keelson/errors.h"
@@ -279,6 +280,8 @@ QCoro::Task<> SystemReceiptPrinter::print(ReceiptLines lines, QString title) {
     throw;
   } catch (const ReceiptPrintCancelled&) {
     throw;
+  } catch (const HardwareException&) {
+    throw;
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("print window"));
     throw ReceiptPrintException();
@@ -286,6 +289,18 @@ QCoro::Task<> SystemReceiptPrinter::print(ReceiptLines lines, QString title) {
 }
 
 QCoro::Task<> SystemReceiptPrinter::printOnce(ReceiptLines lines, QString title) {
+  const qsizetype given = lines.size();
+  qsizetype leftOut = 0;
+  if (given > kMaxPrintWindowLines) {
+    leftOut = given - (kMaxPrintWindowLines - 1);
+    lines.resize(kMaxPrintWindowLines - 1);
+    lines.append(ReceiptLine(kReceiptCutWords, {.bold = true, .center = true}));
+    reportError(QStringLiteral("receipt cut to %1 lines: %2 of its %3 lines left out")
+                    .arg(kMaxPrintWindowLines)
+                    .arg(leftOut)
+                    .arg(given),
+                std::nullopt, QStringLiteral("print window"));
+  }
   const ReceiptFaces faces = _faces();
   const ReceiptLogos logos = savedLogos(lines);
   const QString jobName = printFileName(title);
@@ -300,4 +315,5 @@ QCoro::Task<> SystemReceiptPrinter::printOnce(ReceiptLines lines, QString title)
   };
   const bool printed = co_await _window(jobName, own, render);
   if (!printed) throw ReceiptPrintCancelled();
+  if (leftOut > 0) throw receiptTooLong(leftOut, given);
 }

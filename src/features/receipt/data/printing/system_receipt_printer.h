@@ -86,6 +86,10 @@ using PrintWindowRun = std::function<QCoro::Task<bool>(QString jobName, ReceiptP
 // will print, with the page set-up and the printer choice before printing.
 [[nodiscard]] PrintWindowRun systemPrintWindow();
 
+// The most lines one receipt takes to the print window: about what the
+// receipt printer's own stream holds of plain text, some four metres of roll.
+inline constexpr qsizetype kMaxPrintWindowLines = 1400;
+
 class SystemReceiptPrinter {
  public:
   // Logos come from the process's logo cache unless another is given.
@@ -96,7 +100,9 @@ class SystemReceiptPrinter {
   // ReceiptPrintCancelled, so the receipt is not counted as printed; any
   // other failure is reported as "print window" and fails with
   // ReceiptPrintException. A logo not saved on this PC prints as a blank band
-  // and starts its download for the next print.
+  // and starts its download for the next print. A receipt of more than
+  // kMaxPrintWindowLines prints that many, the last saying the rest was too
+  // long, and fails as too long once printed.
   QCoro::Task<> print(ReceiptLines lines, QString title);
 
   // This printer as the till's devices take the print window.
