@@ -28,12 +28,7 @@ LoginController::LoginController(std::shared_ptr<AuthRepository> auth, std::shar
     : QObject(parent), _auth(std::move(auth)), _staff(std::move(staff)), _session(&session), _askToMove(askToMoveTill) {
   // The staff repository's own lock look-up and quiet check; its submit is
   // this screen's.
-  _entry = std::make_unique<StaffCodeEntry>(
-      [staff = _staff](QString personId) { return staff->lockedUntil(std::move(personId)); },
-      [this] { auto submitting = submit(); },
-      [staff = _staff](QString personId, QString pin) {
-        return staff->pinMatches(std::move(pin), std::move(personId));
-      });
+  _entry = std::make_unique<StaffCodeEntry>(_staff, static_cast<StaffCodeOwner&>(*this));
   connect(&session, &LoginSession::identityChanged, this, &LoginController::_identityChanged);
   connect(&TillRefusal::instance(), &TillRefusal::reasonChanged, this, &LoginController::tillMovedChanged);
   _identityChanged();

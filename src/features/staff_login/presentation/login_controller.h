@@ -28,7 +28,7 @@
 class LoginSession;
 class StaffRepository;
 
-class LoginController : public QObject {
+class LoginController : public QObject, private StaffCodeOwner {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the till's start-up with its services")
@@ -149,6 +149,8 @@ class LoginController : public QObject {
   void signedIn();
 
  private:
+  // A filled code is checked as if staff pressed the form's button.
+  void codeSubmitted() override { auto submitting = submit(); }
   [[nodiscard]] bool _live() const { return !_disposed; }
   void _setBusy(bool busy);
   void _setError(std::optional<QString> error);

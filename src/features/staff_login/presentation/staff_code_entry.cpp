@@ -35,13 +35,9 @@ class ForgetOnExit {
 
 }  // namespace
 
-StaffCodeEntry::StaffCodeEntry(LockEnd lockEnd, Submit submit, QuietCheck quietCheck, IdExists idExists,
-                               QObject* parent)
-    : QObject(parent),
-      _lockEnd(std::move(lockEnd)),
-      _submit(std::move(submit)),
-      _quietCheck(std::move(quietCheck)),
-      _idExists(std::move(idExists)) {}
+StaffCodeEntry::StaffCodeEntry(std::shared_ptr<StaffRepository> staff, StaffCodeOwner& owner,
+                               std::optional<QString> idCheckSite, QObject* parent)
+    : QObject(parent), _staff(std::move(staff)), _owner(owner), _idCheckSite(std::move(idCheckSite)) {}
 
 StaffCodeEntry::~StaffCodeEntry() {
   _disposed = true;
@@ -266,7 +262,9 @@ void StaffCodeEntry::pick(const QString& personId) {
 QCoro::Task<> StaffCodeEntry::_showLockIfAny(QString personId) {
   const QPointer<StaffCodeEntry> self(this);
   try {
-    const std::optional<Instant> until = co_await _lockEnd(personId);
+    // Held by the task, so the look-up stays whole whatever becomes of the entry.
+    const std::shared_ptr<StaffRepository> staff = _staff;
+    const std::optional<Instant> until = co_await staff->lockedUntil(personId);
     if (!self || _disposed) co_return;
     if (until && *until > tillNow() && _picked && _picked->id == personId) _countLockDown(*until);
   } catch (...) {
@@ -365,7 +363,8 @@ QCoro::Task<> StaffCodeEntry::_goIfRight(QString personId, QString pin) {
   const ForgetOnExit forgetPin(pin);
   const QPointer<StaffCodeEntry> self(this);
   try {
-    const bool right = co_await _quietCheck(personId, pin);
+    const std::shared_ptr<StaffRepository> staff = _staff;
+    const bool right = co_await staff->pinMatches(pin, personId);
     if (right && self && !_disposed && !_busy && _pin == pin && _picked && _picked->id == personId) submit();
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("quiet PIN check"));
@@ -392,12 +391,12 @@ QCoro::Task<> StaffCodeEntry::_next() {
     setError(_need(), false);
     co_return;
   }
-  if (_idExists) {
+  if (_idCheckSite) {
     const QPointer<StaffCodeEntry> self(this);
     setBusy(true);
     std::optional<QString> refusal;
     try {
-      if (!co_await _idExists(_staffId.trimmed())) refusal = staff_code_text::unknownStaffId;
+      if (!co_await staffIdExists(_staff, *_idCheckSite, _staffId.trimmed())) refusal = staff_code_text::unknownStaffId;
     } catch (...) {
       refusal = describeError(std::current_exception(), currentStack(), QStringLiteral("staff ID check"));
     }
@@ -414,8 +413,8 @@ QCoro::Task<> StaffCodeEntry::_next() {
 }
 
 void StaffCodeEntry::submit() {
-  if (_disposed || !_submit) return;
-  _submit();
+  if (_disposed) return;
+  _owner.codeSubmitted();
 }
 
 void StaffCodeEntry::_backToWho() {

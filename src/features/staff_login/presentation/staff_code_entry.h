@@ -32,6 +32,13 @@
 class SeamTimer;
 class StaffRepository;
 
+// Where a filled staff code goes: the form that owns the entry checks it.
+class StaffCodeOwner {
+ public:
+  virtual ~StaffCodeOwner() = default;
+  virtual void codeSubmitted() = 0;
+};
+
 class StaffCodeEntry : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -74,17 +81,13 @@ class StaffCodeEntry : public QObject {
   enum class FocusBox { Pin, StaffId, None };
   Q_ENUM(FocusBox)
 
-  // The end of the person's running lock, or none.
-  using LockEnd = std::function<QCoro::Task<std::optional<Instant>>(QString personId)>;
-  using Submit = std::function<void()>;
-  // A quiet check of a PIN while it is typed; counts nothing.
-  using QuietCheck = std::function<QCoro::Task<bool>(QString personId, QString pin)>;
-  // Whether a typed Staff ID belongs to someone (the approval dialog only).
-  using IdExists = std::function<QCoro::Task<bool>(QString staffId)>;
   using Keep = std::function<bool(const StaffMember&)>;
 
-  StaffCodeEntry(LockEnd lockEnd, Submit submit, QuietCheck quietCheck, IdExists idExists = {},
-                 QObject* parent = nullptr);
+  // Locks and quiet PIN checks are the shop's staff's; a filled code goes to
+  // `owner`, which outlives the entry. With `idCheckSite` (the approval
+  // dialog), a typed Staff ID must belong to someone of that shop.
+  StaffCodeEntry(std::shared_ptr<StaffRepository> staff, StaffCodeOwner& owner,
+                 std::optional<QString> idCheckSite = std::nullopt, QObject* parent = nullptr);
   ~StaffCodeEntry() override;
 
   [[nodiscard]] QString staffId() const { return _staffId; }
@@ -200,10 +203,9 @@ class StaffCodeEntry : public QObject {
   void _tick();
   void _stopCountdown();
 
-  LockEnd _lockEnd;
-  Submit _submit;
-  QuietCheck _quietCheck;
-  IdExists _idExists;
+  std::shared_ptr<StaffRepository> _staff;
+  StaffCodeOwner& _owner;
+  std::optional<QString> _idCheckSite;
 
   QString _staffId;
   QString _pin;

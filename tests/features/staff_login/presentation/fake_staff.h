@@ -81,7 +81,7 @@ class FakeStaff final : public StaffRepository {
 
 // Owns an entry and checks it when it submits: says what is missing, or
 // verifies against the shop's staff and signs in or shows the refusal.
-class StaffHost {
+class StaffHost final : private StaffCodeOwner {
  public:
   std::shared_ptr<FakeStaff> staff;
   StaffCodeEntry entry;
@@ -89,12 +89,7 @@ class StaffHost {
   int submits = 0;
 
   explicit StaffHost(std::shared_ptr<FakeStaff> shopStaff, bool askIdExists = false)
-      : staff(std::move(shopStaff)),
-        entry([s = staff](QString personId) { return s->lockedUntil(personId); }, [this] { onSubmit(); },
-              [s = staff](QString personId, QString pin) { return s->pinMatches(pin, personId); },
-              askIdExists ? StaffCodeEntry::IdExists(
-                                [s = staff](QString typed) { return StaffCodeEntry::staffIdExists(s, kShop, typed); })
-                          : StaffCodeEntry::IdExists()) {}
+      : staff(std::move(shopStaff)), entry(staff, *this, askIdExists ? std::optional<QString>(kShop) : std::nullopt) {}
   StaffHost(const StaffHost&) = delete;
   StaffHost& operator=(const StaffHost&) = delete;
 
@@ -103,7 +98,7 @@ class StaffHost {
   }
 
  private:
-  void onSubmit() {
+  void codeSubmitted() override {
     ++submits;
     auto checking = check();
   }

@@ -17,17 +17,8 @@
 ApprovalDialogController::ApprovalDialogController(ApprovalRequest request, std::shared_ptr<StaffRepository> staff,
                                                    QString siteId, QObject* parent)
     : QObject(parent), _request(std::move(request)), _staff(std::move(staff)), _siteId(std::move(siteId)) {
-  auto repository = _staff;
-  const QString site = _siteId;
-  _entry = std::make_unique<StaffCodeEntry>(
-      [repository](QString personId) { return repository->lockedUntil(std::move(personId)); },
-      [this] { auto checking = submit(); },
-      [repository](QString personId, QString pin) {
-        return repository->pinMatches(std::move(pin), std::move(personId));
-      },
-      [repository, site](QString staffId) {
-        return StaffCodeEntry::staffIdExists(repository, site, std::move(staffId));
-      });
+  // A typed Staff ID must belong to someone of this shop.
+  _entry = std::make_unique<StaffCodeEntry>(_staff, static_cast<StaffCodeOwner&>(*this), _siteId);
   // Only people who could approve are offered by name.
   const std::optional<QString> askerId = _request.asker ? std::optional<QString>(_request.asker->id) : std::nullopt;
   const auto mayApprove = _request.mayApprove;

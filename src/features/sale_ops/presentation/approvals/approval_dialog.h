@@ -42,7 +42,7 @@ struct ApprovalOutcome {
   int wrongTries = 0;
 };
 
-class ApprovalDialogController : public QObject {
+class ApprovalDialogController : public QObject, private StaffCodeOwner {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showApprovalDialog")
@@ -80,6 +80,8 @@ class ApprovalDialogController : public QObject {
   void closed();
 
  private:
+  // A filled code is checked as if staff pressed the form's button.
+  void codeSubmitted() override { auto checking = submit(); }
   void _wrongTry(const QString& message);
   void _finish(std::optional<StaffMember> approver);
 

@@ -14,13 +14,7 @@
 
 StaffBuyerDialogController::StaffBuyerDialogController(StaffMember buyer, StaffBuyerServices services, QObject* parent)
     : QObject(parent), _buyer(std::move(buyer)), _services(std::move(services)) {
-  auto repository = _services.staff;
-  _entry = std::make_unique<StaffCodeEntry>(
-      [repository](QString personId) { return repository->lockedUntil(std::move(personId)); },
-      [this] { auto checking = submit(); },
-      [repository](QString personId, QString pin) {
-        return repository->pinMatches(std::move(pin), std::move(personId));
-      });
+  _entry = std::make_unique<StaffCodeEntry>(_services.staff, static_cast<StaffCodeOwner&>(*this));
   // The buyer's own Staff ID is filled in; they type only their PIN.
   _entry->typeStaffId(QString::number(_buyer.staffNumber));
   _entry->next();

@@ -27,7 +27,7 @@ struct StaffBuyerServices {
   QString siteId{};
 };
 
-class StaffBuyerDialogController : public QObject {
+class StaffBuyerDialogController : public QObject, private StaffCodeOwner {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by confirmStaffBuyer")
@@ -55,6 +55,8 @@ class StaffBuyerDialogController : public QObject {
   void closed();
 
  private:
+  // A filled code is checked as if staff pressed the form's button.
+  void codeSubmitted() override { auto checking = submit(); }
   void _finish(bool confirmed);
 
   StaffMember _buyer;
