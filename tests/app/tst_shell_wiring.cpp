@@ -14,6 +14,7 @@
 #include "app/session/device_providers.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
+#include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
@@ -177,6 +178,70 @@ class TestShellWiring : public QObject {
     QCOMPARE(store->journal.size(), journalBefore + 1);
     QCOMPARE(store->journal.last().event, TillJournalEvent::signOut);
     QCOMPARE(store->journal.last().staffId, std::optional<QString>(QStringLiteral("p1")));
+    start.shutDown();
+    installClock(nullptr);
+  }
+
+  // Signing out would break a payment with a tender taken, wastage being
+  // recorded or a card payment stored on the PC: the lock waits for each to
+  // end. A sale with lines but no tender stays open, marked as left idle.
+  void theIdleLockWaitsForWorkInProgress_data() {
+    QTest::addColumn<QString>("work");
+    QTest::newRow("a tender taken") << "tender";
+    QTest::newRow("wastage being recorded") << "wastage";
+    QTest::newRow("a card payment stored") << "card";
+  }
+  void theIdleLockWaitsForWorkInProgress() {
+    QFETCH(QString, work);
+    FakeClock clock;
+    installClock(&clock);
+    TillStart start(StartOptions{.demo = true});
+    awaitTask(start.start());
+    ProviderContainer& container = *start.container();
+    signInOnShift(container);
+    QCoreApplication::processEvents();
+    container.read(tillSettingsProvider)->set(autoSignOutAfter(1));
+    auto staff = container.read(currentStaffProvider);
+    auto basket = container.read(basketProvider);
+    QCOMPARE(basket->add(container.read(mockStoreProvider)->products.value(QStringLiteral("p4"))), AddOutcome::added);
+    auto payment = container.read(paymentProvider);
+    auto pending = container.read(pendingCardStoreProvider);
+    if (work == u"tender") {
+      payment->key(QStringLiteral("10"));
+      awaitTask(payment->cash());
+      QVERIFY(!payment->state().tenders.isEmpty());
+    } else if (work == u"wastage") {
+      container.read(wastageProvider)->set(WastageMode{QStringLiteral("p1")});
+    } else {
+      awaitTask(pending->save(PendingCard{.reference = QStringLiteral("card-1"), .amountPence = 500}));
+    }
+
+    clock.advance(90s);
+    QCoreApplication::processEvents();
+    QVERIFY(staff->value());
+
+    if (work == u"tender") {
+      payment->remove(0);
+    } else if (work == u"wastage") {
+      container.read(wastageProvider)->set(std::nullopt);
+    } else {
+      awaitTask(pending->clear());
+    }
+    clock.advance(30s);
+    QTRY_VERIFY(!staff->value());
+    // The sale stays open for the next person, left by the idle lock.
+    QVERIFY(!basket->empty());
+    if (work == u"wastage") {
+      // Written-off goods are not a sale left for anyone.
+      start.shutDown();
+      installClock(nullptr);
+      return;
+    }
+    staff->set(member(QStringLiteral("p2")));
+    QCoreApplication::processEvents();
+    auto leftOpen = container.read(leftOpenProvider);
+    QTRY_VERIFY(leftOpen->value());
+    QCOMPARE(leftOpen->value()->leftHow, std::optional<LeftHow>(LeftHow::idle));
     start.shutDown();
     installClock(nullptr);
   }

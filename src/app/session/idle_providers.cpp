@@ -1,5 +1,7 @@
 #include "app/session/idle_providers.h"
 
+#include "app/session/open_sale_providers.h"
+#include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
 
 namespace {
@@ -27,35 +29,49 @@ class ContainerLockSession final : public LockSession {
   ProviderContainer& _container;
 };
 
-// The payment, wastage and stored card payment have no session value yet:
-// none of them can be in progress. The open sale stays in the basket's store
-// as it is; nothing more is noted of it yet.
-class WorkNotTrackedYet final : public WorkInProgress, public IdleSale {
+// The work of the session's container that signing out would break: the
+// payment in progress, wastage recording and a card payment stored on the
+// PC; and its open sale, told it was left idle.
+class ContainerWork final : public WorkInProgress, public IdleSale {
  public:
-  [[nodiscard]] bool paymentBusy() const override { return false; }
-  [[nodiscard]] bool wastageOn() const override { return false; }
-  QCoro::Task<bool> cardPaymentPending() override { co_return false; }
-  void noteIdle() override {}
+  explicit ContainerWork(ProviderContainer& container) : _container(container) {}
+
+  [[nodiscard]] bool paymentBusy() const override {
+    // A payment never made holds nothing; reading it here would make one.
+    if (!_container.has(paymentProvider)) return false;
+    const PaymentState& state = _container.read(paymentProvider)->state();
+    return state.busy() || state.cardFlow.has_value() || !state.tenders.isEmpty();
+  }
+  [[nodiscard]] bool wastageOn() const override { return _container.read(wastageProvider)->value().has_value(); }
+  QCoro::Task<bool> cardPaymentPending() override {
+    // Held by the task, so the read stays whole whatever becomes of the container.
+    auto store = _container.read(pendingCardStoreProvider);
+    auto reading = store->read();
+    const std::optional<PendingCard> pending = co_await reading;
+    co_return pending.has_value();
+  }
+  void noteIdle() override { _container.read(basketProvider)->noteIdle(); }
+
+ private:
+  ProviderContainer& _container;
 };
 
-// It holds nothing, so one serves every session.
-WorkNotTrackedYet& workNotTrackedYet() {
-  static WorkNotTrackedYet work;
-  return work;
-}
+const Provider<ContainerWork> containerWorkProvider{
+    "containerWorkProvider", [](ProviderContainer& ref) { return std::make_shared<ContainerWork>(ref); }};
 
 const Provider<LockSession> lockSessionProvider{
     "lockSessionProvider",
     [](ProviderContainer& ref) -> std::shared_ptr<LockSession> { return std::make_shared<ContainerLockSession>(ref); }};
 
 LockSafety sessionSafety(ProviderContainer& container) {
-  return LockSafety{*container.read(lockSessionProvider), workNotTrackedYet(), *container.read(openDialogsProvider)};
+  return LockSafety{*container.read(lockSessionProvider), *container.read(containerWorkProvider),
+                    *container.read(openDialogsProvider)};
 }
 
 }  // namespace
 
 SignOutSteps sessionSignOut(ProviderContainer& container) {
-  return SignOutSteps{*container.read(lockSessionProvider), workNotTrackedYet()};
+  return SignOutSteps{*container.read(lockSessionProvider), *container.read(containerWorkProvider)};
 }
 
 const Provider<OpenDialogs> openDialogsProvider{"openDialogsProvider",
