@@ -70,6 +70,16 @@ void PowerSyncStatusNotifier::finishRefreshing() {
   }
 }
 
+namespace {
+
+// The keeper's note, holding the keeper until it ends: the refresh stops
+// waiting for a slow note, and the notifier may go before the note does.
+QCoro::Task<std::optional<Instant>> noteKept(std::shared_ptr<LastSyncKeeper> keeper, std::optional<Instant> time) {
+  co_return co_await keeper->note(time);
+}
+
+}  // namespace
+
 QCoro::Task<> PowerSyncStatusNotifier::refreshOnce() {
   const std::shared_ptr<bool> alive = _alive;
   try {
@@ -90,7 +100,7 @@ QCoro::Task<> PowerSyncStatusNotifier::refreshOnce() {
 
     std::optional<Instant> lastSync = time;
     try {
-      auto noting = boundedStep<std::optional<Instant>>(QStringLiteral("keep last sync"), _keeper->note(time), time,
+      auto noting = boundedStep<std::optional<Instant>>(QStringLiteral("keep last sync"), noteKept(_keeper, time), time,
                                                         kKeeperLimit);
       lastSync = co_await noting;
     } catch (...) {

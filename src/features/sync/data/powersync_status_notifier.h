@@ -49,7 +49,9 @@ class PowerSyncStatusNotifier final : public SyncStatusNotifier {
   std::shared_ptr<SyncDatabase> _db;
   SyncStatusStream& _client;
   CloudFallback& _fallback;
-  std::unique_ptr<LastSyncKeeper> _keeper;
+  // Shared with a note still running: a slow note outlives the wait for it,
+  // and may outlive the notifier.
+  std::shared_ptr<LastSyncKeeper> _keeper;
   std::unique_ptr<WatchedQuery> _refusals;
   SeamTimer* _timer;
   std::optional<QString> _sendNowFailure;
