@@ -223,10 +223,8 @@ QCoro::Task<> ProductAdder::productCheckOnSale(std::function<QCoro::Task<>()> sh
     noted << Noted{line->product.id, ageOf(line->product), line->product.bornBan};
   }
   try {
-    if (showCheck) {
-      auto check = showCheck();
-      co_await std::move(check);
-    }
+    auto check = showCheck();
+    co_await std::move(check);
     if (!self || !_screen.shown() || _seller.wastage()) co_return;
     for (const Noted& before : noted) {
       BasketLinePtr now;
