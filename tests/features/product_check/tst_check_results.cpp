@@ -88,23 +88,40 @@ struct Form {
       taken << QStringLiteral("age ") + ageText(product.minAge, product.bornBan);
     }
   }
-  TakeAllSetters setters(bool withPrice) {
-    TakeAllSetters setters;
-    setters.editing = [this] { return editing(); };
-    setters.keep = [this](const ProductEdit& edit) { keep(edit); };
-    setters.setCategory = [this](const Department& category) { choose(category); };
-    setters.setName = [this](const QString& name) {
-      product.name = name;
-      taken << QStringLiteral("name ") + name;
-    };
-    if (withPrice) {
-      setters.setPrice = [this](std::int64_t pence) {
-        product.pricePence = pence;
-        taken << QStringLiteral("price ") + QString::number(pence);
-      };
-    }
-    return setters;
+};
+
+// The form's setters as "Use all" reaches them.
+struct FormFields final : AnswerForm {
+  Form& form;
+  explicit FormFields(Form& into) : form(into) {}
+  [[nodiscard]] EditableProduct editing() const override { return form.editing(); }
+  void keep(const ProductEdit& edit) override { form.keep(edit); }
+  void setCategory(const Department& category) override { form.choose(category); }
+  void setName(const QString& name) override {
+    form.product.name = name;
+    form.taken << QStringLiteral("name ") + name;
   }
+  void setPrice(std::int64_t pence) override {
+    form.product.pricePence = pence;
+    form.taken << QStringLiteral("price ") + QString::number(pence);
+  }
+};
+
+// What staff tap in a grid, noted; a tapped VAT takes the given details' rate.
+struct Taps final : CheckAnswerTaker {
+  Form* form = nullptr;
+  const FoundOnline* details = nullptr;
+  QStringList taps;
+  void takeName(const QString& name) override { taps << QStringLiteral("name ") + name; }
+  void takeCategory(const Department& category) override { taps << QStringLiteral("category ") + category.id; }
+  void takePrice(std::int64_t pence) override { taps << QStringLiteral("price ") + QString::number(pence); }
+  void takeRule(const QString& side, BothRow row) override {
+    taps << side + QLatin1Char(' ') + keyOf(row);
+    if (form && details && row == BothRow::vat) {
+      if (const auto edit = vatFrom(*details, form->editing(), shop(), rates())) form->keep(*edit);
+    }
+  }
+  void takeAll(const QString& side) override { taps << QStringLiteral("all ") + side; }
 };
 
 Department categoryOf(const char* id) {
@@ -211,7 +228,7 @@ class TestCheckResults : public QObject {
     details.vatRate = foundVat;
     details.taxRateId = foundTaxRate;
     details.minAge = foundAge;
-    const RuleCells cells = ruleCells(&details, form.product, shop(), rates(), {}, {}, chosen);
+    const RuleCells cells = ruleCells(&details, form.product, shop(), rates(), chosen);
     auto describe = [](const std::optional<BothCell>& cell) {
       if (!cell) return QStringLiteral("-");
       return cell->text + (cell->used ? QStringLiteral(" used") : QStringLiteral(" new")) +
@@ -219,7 +236,7 @@ class TestCheckResults : public QObject {
     };
     QCOMPARE(describe(cells.vat), vat);
     QCOMPARE(describe(cells.idCheck), idCheck);
-    QVERIFY(!ruleCells(nullptr, form.product, shop(), rates(), {}, {}).vat);
+    QVERIFY(!ruleCells(nullptr, form.product, shop(), rates()).vat);
   }
 
   void columnCellsFollowTheAnswer_data() {
@@ -254,22 +271,54 @@ class TestCheckResults : public QObject {
     input.ourName = QStringLiteral("Cordial");
     input.departments = shop();
     input.priceWanted = priceWanted;
-    input.useAll = [] {};
-    input.useName = [](const QString&) {};
-    input.usePrice = [](std::int64_t) {};
-    input.useCategory = [](const Department&) {};
     const BothColumn column = bothColumn(input);
     QCOMPARE(column.title, QStringLiteral("Online catalogue"));
     QCOMPARE(texts(column), cells);
-    QCOMPARE(static_cast<bool>(column.useAll), useAll);
+    QCOMPARE(column.takesAll, useAll);
     // Placeholders count for nothing and cannot be taken.
     for (const BothRow row : kBothRows) {
       const std::optional<BothCell>& cell = column.cell(row);
       if (cell && cell->text.contains(QLatin1String("not"), Qt::CaseInsensitive)) {
         QVERIFY(!cell->counts);
-        QVERIFY(!cell->use);
+        QVERIFY(!cell->take);
       }
     }
+  }
+
+  // A tap hands the form what its cell shows; a column the form may not take
+  // from hands it nothing.
+  void tapsHandTheFormTheCellsValue_data() {
+    QTest::addColumn<bool>("canUse");
+    QTest::addColumn<QStringList>("taps");
+    QTest::newRow("a form that takes") << true
+                                       << QStringList{
+                                              "name Elderflower cordial", "category c-juice", "price 275", "online vat",
+                                              "online idcheck",           "all online"};
+    QTest::newRow("a form that cannot") << false << QStringList{};
+  }
+  void tapsHandTheFormTheCellsValue() {
+    QFETCH(bool, canUse);
+    QFETCH(QStringList, taps);
+    const Form form(categoryOf("c-wine"));
+    FoundOnline details = found(std::nullopt, QStringLiteral("fruit juice"));
+    details.vatRate = 5;
+    details.minAge = 21;
+    ColumnInput input;
+    input.side = kOnlineSide;
+    input.answer = answerWith(details);
+    input.departments = shop();
+    input.canUse = canUse;
+    input.rules = ruleCells(&details, form.product, shop(), rates());
+    std::set<BothRow> shown;
+    const std::optional<CheckBothResults> grid = CheckBothResults::of({bothColumn(input)}, shown);
+    QVERIFY(grid);
+    QCOMPARE(grid->rows.size(), 5);
+    Taps tapped;
+    for (const BothRow row : grid->rows) takeCell(grid, kOnlineSide, keyOf(row), tapped);
+    takeColumn(grid, kOnlineSide, tapped);
+    QCOMPARE(tapped.taps, taps);
+    // Another catalogue's column is not on this grid.
+    QVERIFY(!takeColumn(grid, kCommunitySide, tapped));
   }
 
   void namesMatchByTheirKeys_data() {
@@ -314,15 +363,16 @@ class TestCheckResults : public QObject {
       input.side = kOnlineSide;
       input.answer = answerWith(details);
       input.departments = shop();
-      input.rules = ruleCells(&details, form.product, shop(), rates(), {}, [&] {
-        if (const auto edit = vatFrom(details, form.editing(), shop(), rates())) form.keep(*edit);
-      });
+      input.rules = ruleCells(&details, form.product, shop(), rates());
       return CheckBothResults::of({bothColumn(input)}, shown);
     };
     std::optional<CheckBothResults> grid = build();
     QVERIFY(grid);
     QCOMPARE(grid->rows, (QList<BothRow>{BothRow::name, BothRow::category, BothRow::price, BothRow::vat}));
-    QVERIFY(takeCell(grid, kOnlineSide, QStringLiteral("vat")));
+    Taps taps;
+    taps.form = &form;
+    taps.details = &details;
+    QVERIFY(takeCell(grid, kOnlineSide, QStringLiteral("vat"), taps));
     QCOMPARE(form.product.vatRate, 5);
     QCOMPARE(form.product.taxRateId, std::optional<QString>(QStringLiteral("tr-red")));
     QVERIFY(!form.vatFollows);
@@ -335,7 +385,7 @@ class TestCheckResults : public QObject {
     ColumnInput input;
     input.side = kOnlineSide;
     input.answer = answerWith(details);
-    input.rules = ruleCells(&details, form.product, shop(), rates(), {}, {});
+    input.rules = ruleCells(&details, form.product, shop(), rates());
     QCOMPARE(CheckBothResults::of({bothColumn(input)}, fresh)->rows.size(), 3);
   }
 
@@ -358,7 +408,8 @@ class TestCheckResults : public QObject {
     QCOMPARE(community[QStringLiteral("heading")].toString(),
              community[QStringLiteral("title")].toString() + QStringLiteral(" · checking"));
     QVERIFY(!community[QStringLiteral("useAllEnabled")].toBool());
-    QVERIFY(!takeCell(checking, kCommunitySide, QStringLiteral("name")));
+    Taps taps;
+    QVERIFY(!takeCell(checking, kCommunitySide, QStringLiteral("name"), taps));
 
     // Settled with no answers at all: no grid.
     QList<BothColumn> idle;
@@ -414,7 +465,8 @@ class TestCheckResults : public QObject {
     FoundOnline details = found(std::nullopt, foundCategory);
     details.vatRate = foundVat;
     details.minAge = foundAge;
-    takeAll(answerWith(details), shop(), rates(), form.setters(!weighed));
+    FormFields fields(form);
+    takeAll(answerWith(details), shop(), rates(), fields, weighed ? TakesPrice::no : TakesPrice::yes);
     QCOMPARE(form.taken, taken);
     QCOMPARE(ageText(ownAge(form.product), form.product.bornBan), idCheck);
   }

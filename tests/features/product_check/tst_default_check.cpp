@@ -123,16 +123,22 @@ class TestDefaultCheck : public QObject {
     auto store = std::make_shared<SlowStore>();
     DefaultCheck defaults(store);
     clock.advance(10ms);
-    CheckButton key(&defaults);
-    QList<CheckSource> ran;
-    std::optional<CheckSource> last;
     // The host's control: it remembers the source it last ran.
-    std::function<void(CheckSource)> run = [&](CheckSource source) {
-      ran << source;
-      last = source;
-      key.setControl(false, last, run);
-    };
-    key.setControl(false, last, run);
+    struct Host : CheckStarter {
+      CheckButton* key = nullptr;
+      QList<CheckSource> ran;
+      std::optional<CheckSource> last;
+      void startCheck(CheckSource source) override {
+        ran << source;
+        last = source;
+        key->setControl(false, last, true);
+      }
+    } host;
+    CheckButton key(&defaults, host);
+    host.key = &key;
+    QList<CheckSource>& ran = host.ran;
+    std::optional<CheckSource>& last = host.last;
+    key.setControl(false, last, true);
     QCOMPARE(key.label(), QStringLiteral("Check online"));
     QCOMPARE(key.icon(), QStringLiteral("public"));
 
@@ -151,8 +157,8 @@ class TestDefaultCheck : public QObject {
     QCOMPARE(key.label(), QStringLiteral("Check both"));
     QCOMPARE(key.icon(), QStringLiteral("public"));
 
-    // While a check runs the key reads "Checking…"; with no run action it does nothing.
-    key.setControl(true, last, {});
+    // While a check runs the key reads "Checking…"; unable to start, it does nothing.
+    key.setControl(true, last, false);
     QCOMPARE(key.label(), QStringLiteral("Checking…"));
     QVERIFY(!key.enabled());
     key.runShown();

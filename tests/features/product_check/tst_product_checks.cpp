@@ -34,28 +34,20 @@ OnlinePrice checkerOnly(const QString& name) {
 }
 
 // Side streams the test answers by hand, opened in the order asked.
-struct FakeSides {
+struct FakeSides : CheckForm {
   QList<std::pair<QString, Sink>> opened;
   int changes = 0;
   bool wanted = true;
   QList<std::optional<OnlinePrice>> given;
 
-  ProductChecks::Run run(CheckSource source, const QString& code = kCode) {
-    ProductChecks::Run run;
-    run.source = source;
-    run.stillWanted = [this] { return wanted; };
-    run.online = [this](const QString&) { return open(kOnlineSide); };
-    run.community = [this](const QString&) { return open(kCommunitySide); };
-    run.code = code;
-    run.changed = [this] { ++changes; };
-    run.onAnswer = [this](const std::optional<OnlinePrice>& answer) { given << answer; };
-    return run;
-  }
-  AnswerStream<OnlinePrice> open(const QString& side) {
+  AnswerStream<OnlinePrice> openSide(const QString& side, const QString&) override {
     auto [stream, sink] = AnswerStream<OnlinePrice>::open();
     opened << std::pair{side, sink};
     return std::move(stream);
   }
+  [[nodiscard]] bool stillShows(const QString&) const override { return wanted; }
+  void checkStateChanged() override { ++changes; }
+  void answerKept(const std::optional<OnlinePrice>& answer) override { given << answer; }
   [[nodiscard]] Sink sink(const QString& side) const {
     for (const auto& [key, sink] : opened) {
       if (key == side) return sink;
@@ -90,7 +82,8 @@ class TestProductChecks : public QObject {
 
  private slots:
   void emptyBeforeAnyCheck() {
-    ProductChecks checks;
+    FakeSides sides;
+    ProductChecks checks(sides);
     QVERIFY(!checks.source());
     QVERIFY(!checks.chip());
     QVERIFY(!checks.busy());
@@ -140,9 +133,9 @@ class TestProductChecks : public QObject {
     QFETCH(bool, answered);
     QFETCH(QStringList, reported);
     Reports reports;
-    ProductChecks checks;
     FakeSides sides;
-    QCoro::Task<bool> running = checks.run(sides.run(source));
+    ProductChecks checks(sides);
+    QCoro::Task<bool> running = checks.run(source, kCode);
 
     // Every side is asked at once, before any answers.
     QCOMPARE(sides.opened.size(), asked.size());
@@ -171,9 +164,9 @@ class TestProductChecks : public QObject {
   }
 
   void answersAreKeptOnArrivalAndCommunityGivesNoDetails() {
-    ProductChecks checks;
     FakeSides sides;
-    QCoro::Task<bool> running = checks.run(sides.run(CheckSource::both));
+    ProductChecks checks(sides);
+    QCoro::Task<bool> running = checks.run(CheckSource::both, kCode);
     const int before = sides.changes;
     sides.sink(kCommunitySide).give(knowing(QStringLiteral("Shared oat milk")));
     QVERIFY(sides.changes > before);
@@ -204,9 +197,9 @@ class TestProductChecks : public QObject {
   }
   void answersForAnEarlierCodeOrRunAreDropped() {
     QFETCH(QString, what);
-    ProductChecks checks;
     FakeSides sides;
-    QCoro::Task<bool> running = checks.run(sides.run(CheckSource::online));
+    ProductChecks checks(sides);
+    QCoro::Task<bool> running = checks.run(CheckSource::online, kCode);
     if (what == QLatin1String("barcode")) {
       // The same code does not reset; another does, at once.
       checks.barcodeIs(kCode);
@@ -225,11 +218,11 @@ class TestProductChecks : public QObject {
   }
 
   void aNewerRunDropsTheOlderOnesLateAnswers() {
-    ProductChecks checks;
     FakeSides sides;
-    QCoro::Task<bool> first = checks.run(sides.run(CheckSource::online));
+    ProductChecks checks(sides);
+    QCoro::Task<bool> first = checks.run(CheckSource::online, kCode);
     checks.barcodeIs(kOther);
-    QCoro::Task<bool> second = checks.run(sides.run(CheckSource::community, kOther));
+    QCoro::Task<bool> second = checks.run(CheckSource::community, kOther);
     QCOMPARE(sides.opened.size(), 2);
     sides.opened[0].second.give(knowing(QStringLiteral("Old code")));
     sides.opened[0].second.finish();
@@ -244,10 +237,10 @@ class TestProductChecks : public QObject {
   }
 
   void aRunWhileBusyDoesNothing() {
-    ProductChecks checks;
     FakeSides sides;
-    QCoro::Task<bool> first = checks.run(sides.run(CheckSource::online));
-    QCoro::Task<bool> second = checks.run(sides.run(CheckSource::both));
+    ProductChecks checks(sides);
+    QCoro::Task<bool> first = checks.run(CheckSource::online, kCode);
+    QCoro::Task<bool> second = checks.run(CheckSource::both, kCode);
     QVERIFY(second.isReady());
     QVERIFY(awaitTask(second));
     QCOMPARE(sides.opened.size(), 1);
@@ -258,14 +251,14 @@ class TestProductChecks : public QObject {
 
   void aRepeatedRunKeepsEarlierAnswersEvenWhenEverySideFails() {
     Reports reports;
-    ProductChecks checks;
     FakeSides sides;
-    QCoro::Task<bool> first = checks.run(sides.run(CheckSource::both));
+    ProductChecks checks(sides);
+    QCoro::Task<bool> first = checks.run(CheckSource::both, kCode);
     sides.settle(kOnlineSide, QStringLiteral("knows"));
     sides.settle(kCommunitySide, QStringLiteral("checker"));
     QVERIFY(awaitTask(first));
 
-    QCoro::Task<bool> again = checks.run(sides.run(CheckSource::both));
+    QCoro::Task<bool> again = checks.run(CheckSource::both, kCode);
     // Asked again, but the earlier answers stay on show and nothing is busy.
     QCOMPARE(sides.opened.size(), 4);
     QVERIFY(!checks.busy());
@@ -276,7 +269,7 @@ class TestProductChecks : public QObject {
     QCOMPARE(checks.chip(), std::optional<QString>(QStringLiteral("Found in 2 catalogues")));
 
     // Another source for the same code starts from empty.
-    QCoro::Task<bool> online = checks.run(sides.run(CheckSource::online));
+    QCoro::Task<bool> online = checks.run(CheckSource::online, kCode);
     QCOMPARE(checks.asked(), QStringList{kOnlineSide});
     QVERIFY(!checks.answerOf(kCommunitySide));
     QVERIFY(checks.busyIn(kOnlineSide));

@@ -62,10 +62,10 @@ QString catalogueTitle(const QString& side) {
 }
 
 bool BothColumn::takesSomething(const QList<BothRow>& rows) const {
-  if (busy || !useAll) return false;
+  if (busy || !takesAll) return false;
   for (const BothRow row : rows) {
     const std::optional<BothCell>& found = cell(row);
-    if (found && found->counts && !found->used && found->worth && found->use) return true;
+    if (found && found->counts && !found->used && found->worth && found->take) return true;
   }
   return false;
 }
@@ -97,15 +97,14 @@ QString CheckBothResults::missing(BothRow row, const QString& side) {
 }
 
 RuleCells ruleCells(const FoundOnline* details, const Product& product, const QList<Department>& departments,
-                    const QList<TaxRate>& rates, std::function<void()> useIdCheck, std::function<void()> useVat,
-                    bool chosen) {
+                    const QList<TaxRate>& rates, bool chosen) {
   if (!details) return {};
   RuleCells cells;
   const Department* onlineCategory = departmentWithId(departments, details->categoryId);
   if (details->vatRate) {
     cells.vat = BothCell{.text = vatShort(onlineTax(*details, rates), *details->vatRate),
                          .used = chosen && detailUsed(product, *details, rates),
-                         .use = std::move(useVat),
+                         .take = TakeRule{BothRow::vat},
                          .counts = true,
                          .worth = true};
   }
@@ -114,7 +113,7 @@ RuleCells ruleCells(const FoundOnline* details, const Product& product, const QL
     const std::optional<int> own = ownAge(product);
     cells.idCheck = BothCell{.text = ageText(details->minAge, bornBan),
                              .used = chosen && own == details->minAge,
-                             .use = std::move(useIdCheck),
+                             .take = TakeRule{BothRow::idCheck},
                              .counts = true,
                              .worth = own.value_or(0) < details->minAge.value_or(0)};
   }
@@ -147,85 +146,87 @@ BothColumn bothColumn(const ColumnInput& input) {
     // A community checker's name is compared as given, never with the found brand and name.
     const bool used =
         ours == nameKey(nameShown) || (!answer->checkerName && details && ours == nameKey(onlineName(*details)));
-    std::function<void()> use;
-    if (input.canUse && input.useName) use = [setName = input.useName, nameShown] { setName(nameShown); };
-    name = BothCell{.text = nameShown, .used = used, .use = std::move(use), .counts = true, .worth = true};
+    std::optional<CellTake> take;
+    if (input.canUse) take = TakeName{nameShown};
+    name = BothCell{.text = nameShown, .used = used, .take = std::move(take), .counts = true, .worth = true};
   } else if (answer && !answer->knowsProduct() && !answer->source) {
-    name = BothCell{.text = QStringLiteral("Not found"), .used = false, .use = {}, .counts = false, .worth = true};
+    name = BothCell{.text = QStringLiteral("Not found"), .used = false, .take = {}, .counts = false, .worth = true};
   }
 
   if (!categoryShown.isEmpty()) {
-    std::function<void()> use;
-    if (input.canUse && shopCategory && input.useCategory) {
-      use = [choose = input.useCategory, category = *shopCategory] { choose(category); };
-    }
+    std::optional<CellTake> take;
+    if (input.canUse && shopCategory) take = TakeCategory{*shopCategory};
     column.cells[static_cast<int>(BothRow::category)] =
         BothCell{.text = categoryShown,
                  .used = shopCategory && shopCategory->id == input.ourCategoryId,
-                 .use = std::move(use),
+                 .take = std::move(take),
                  .counts = true,
                  .worth = true};
   }
 
   std::optional<BothCell>& price = column.cells[static_cast<int>(BothRow::price)];
   if (pricedHere) {
-    std::function<void()> use;
-    if (input.canUse && input.usePrice) use = [setPrice = input.usePrice, pence = priceShown] { setPrice(pence); };
+    std::optional<CellTake> take;
+    if (input.canUse) take = TakePrice{priceShown};
     price = BothCell{.text = formatPence(priceShown),
                      .used = input.ourPence == priceShown,
-                     .use = std::move(use),
+                     .take = std::move(take),
                      .counts = true,
                      .worth = true};
   } else if (input.priceWanted && answer) {
     price = BothCell{.text = CheckBothResults::missing(BothRow::price, input.side),
                      .used = false,
-                     .use = {},
+                     .take = {},
                      .counts = false,
                      .worth = true};
   }
 
-  column.cells[static_cast<int>(BothRow::vat)] = input.rules.vat;
-  column.cells[static_cast<int>(BothRow::idCheck)] = input.rules.idCheck;
-  if (input.canUse && answer && answer->knowsProduct()) column.useAll = input.useAll;
+  for (const auto& [row, rule] :
+       {std::pair{BothRow::vat, &input.rules.vat}, std::pair{BothRow::idCheck, &input.rules.idCheck}}) {
+    std::optional<BothCell>& cell = column.cells[static_cast<int>(row)];
+    cell = *rule;
+    if (cell && !input.canUse) cell->take.reset();
+  }
+  column.takesAll = input.canUse && answer && answer->knowsProduct();
   return column;
 }
 
 void takeAll(const OnlinePrice& answer, const QList<Department>& departments, const QList<TaxRate>& rates,
-             const TakeAllSetters& setters) {
+             AnswerForm& form, TakesPrice price) {
   QString name;
   if (answer.checkerName) {
     name = *answer.checkerName;
   } else if (answer.details) {
     name = answer.details->name.trimmed();
   }
-  if (!name.isEmpty() && setters.setName) setters.setName(name);
+  if (!name.isEmpty()) form.setName(name);
 
   if (const FoundOnline* details = answer.details.get()) {
-    const EditableProduct before = setters.editing();
+    const EditableProduct before = form.editing();
     if (const std::optional<Department> category = shopCategoryFor(details, departments); category) {
-      setters.setCategory(*category);
+      form.setCategory(*category);
     }
     if (details->vatRate) {
-      if (const std::optional<ProductEdit> edit = vatFrom(*details, setters.editing(), departments, rates)) {
-        setters.keep(*edit);
+      if (const std::optional<ProductEdit> edit = vatFrom(*details, form.editing(), departments, rates)) {
+        form.keep(*edit);
       }
     }
     const int ageBefore = ownAge(before.product).value_or(0);
     if (ageBefore < details->minAge.value_or(0)) {
-      if (const std::optional<ProductEdit> edit = idCheckFrom(*details, setters.editing(), departments)) {
-        setters.keep(*edit);
+      if (const std::optional<ProductEdit> edit = idCheckFrom(*details, form.editing(), departments)) {
+        form.keep(*edit);
       }
     }
     // A new category may ask for less than the product did: keep what it had.
-    const EditableProduct now = setters.editing();
+    const EditableProduct now = form.editing();
     if (ownAge(now.product).value_or(0) < ageBefore) {
       const Department* category = departmentWithId(departments, now.product.departmentId);
       if (const std::optional<ProductEdit> edit =
               idCheckChoice(now, ownAge(before.product), category, before.product.bornBan)) {
-        setters.keep(*edit);
+        form.keep(*edit);
       }
     }
   }
 
-  if (answer.hasRatedPrice() && setters.setPrice) setters.setPrice(*answer.rrpPence);
+  if (answer.hasRatedPrice() && price == TakesPrice::yes) form.setPrice(*answer.rrpPence);
 }

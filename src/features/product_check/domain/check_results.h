@@ -2,7 +2,8 @@
 // one column per catalogue asked, rows for name, category, price and, once a
 // catalogue differs there, VAT and ID check. Each cell knows whether the
 // product already has its value and how to take it; "Use all" takes every
-// useful value of a column. Built afresh from the checks' answers whenever
+// useful value of a column. Cells say what a tap takes; the form they are
+// drawn on takes it. Built afresh from the checks' answers whenever
 // the form changes.
 #pragma once
 
@@ -11,10 +12,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
+#include <variant>
 
 #include "features/sale/domain/online_price.h"
 #include "features/sale/domain/product_edit.h"
@@ -37,12 +38,29 @@ inline const QString kCommunitySide = QStringLiteral("community");
 // "Online catalogue" or "Community catalogue"; empty for any other key.
 QString catalogueTitle(const QString& side);
 
+// What tapping a cell gives the product: a name, a shop category, a price,
+// or the side's VAT or ID check, which the form works out from that side's
+// answer against the product as it is when tapped.
+struct TakeName {
+  QString name;
+};
+struct TakeCategory {
+  Department category;
+};
+struct TakePrice {
+  std::int64_t pence = 0;
+};
+struct TakeRule {
+  BothRow row = BothRow::vat;  // vat or idCheck
+};
+using CellTake = std::variant<TakeName, TakeCategory, TakePrice, TakeRule>;
+
 struct BothCell {
   QString text{};
-  bool used = false;            // the product already has this value
-  std::function<void()> use{};  // takes the value; empty when the cell cannot be tapped
-  bool counts = false;          // a real value, not a "Not found" or "not available" placeholder
-  bool worth = true;            // taking it would improve the product
+  bool used = false;               // the product already has this value
+  std::optional<CellTake> take{};  // none when the cell cannot be tapped
+  bool counts = false;             // a real value, not a "Not found" or "not available" placeholder
+  bool worth = true;               // taking it would improve the product
 };
 
 struct BothColumn {
@@ -50,7 +68,7 @@ struct BothColumn {
   QString title{};
   bool busy = false;
   std::array<std::optional<BothCell>, 5> cells{};
-  std::function<void()> useAll{};
+  bool takesAll = false;  // its answer knows the product and the form may take from it
 
   [[nodiscard]] const std::optional<BothCell>& cell(BothRow row) const { return cells[static_cast<int>(row)]; }
   // Whether "Use all" would take something from the rows shown.
@@ -78,8 +96,7 @@ struct RuleCells {
 
 // `chosen`: the product has a category, so its VAT and ID check are real.
 RuleCells ruleCells(const FoundOnline* details, const Product& product, const QList<Department>& departments,
-                    const QList<TaxRate>& rates, std::function<void()> useIdCheck, std::function<void()> useVat,
-                    bool chosen = true);
+                    const QList<TaxRate>& rates, bool chosen = true);
 
 // What one column is built from.
 struct ColumnInput {
@@ -92,25 +109,28 @@ struct ColumnInput {
   QList<Department> departments{};
   RuleCells rules{};
   bool priceWanted = true;  // a weighed product takes no price per item
-  std::function<void()> useAll{};
-  std::function<void(const Department&)> useCategory{};
-  std::function<void(const QString&)> useName{};
-  std::function<void(std::int64_t)> usePrice{};
-  bool canUse = true;
+  bool canUse = true;       // false: nothing in the column can be tapped
 };
 
 BothColumn bothColumn(const ColumnInput& input);
 
-// What taking every value of an answer changes, through the form's own setters.
-struct TakeAllSetters {
-  std::function<EditableProduct()> editing{};
-  std::function<void(const ProductEdit&)> keep{};
-  std::function<void(const Department&)> setCategory{};
-  std::function<void(const QString&)> setName{};
-  std::function<void(std::int64_t)> setPrice{};  // empty: the price is left alone
+// The product form an answer's values are taken into, through its own setters.
+class AnswerForm {
+ public:
+  [[nodiscard]] virtual EditableProduct editing() const = 0;
+  virtual void keep(const ProductEdit& edit) = 0;
+  virtual void setCategory(const Department& category) = 0;
+  virtual void setName(const QString& name) = 0;
+  virtual void setPrice(std::int64_t pence) = 0;
+
+ protected:
+  ~AnswerForm() = default;
 };
+
+// Whether "Use all" takes the answer's price; a weighed product keeps its own.
+enum class TakesPrice { yes, no };
 
 // Applies the answer's name, shop category, VAT, a stricter ID check and its
 // price. Never weakens the ID check the product had.
 void takeAll(const OnlinePrice& answer, const QList<Department>& departments, const QList<TaxRate>& rates,
-             const TakeAllSetters& setters);
+             AnswerForm& form, TakesPrice price);

@@ -2,14 +2,15 @@
 
 #include <QVariantMap>
 
-CheckButton::CheckButton(DefaultCheck* defaults, QObject* parent) : QObject(parent), _defaults(defaults) {
+CheckButton::CheckButton(DefaultCheck* defaults, CheckStarter& host, QObject* parent)
+    : QObject(parent), _defaults(defaults), _host(host) {
   if (_defaults) connect(_defaults, &DefaultCheck::changed, this, &CheckButton::changed);
 }
 
-void CheckButton::setControl(bool busy, std::optional<CheckSource> lastSource, RunAction run) {
+void CheckButton::setControl(bool busy, std::optional<CheckSource> lastSource, bool canStart) {
   _busy = busy;
   _lastSource = lastSource;
-  _run = std::move(run);
+  _canStart = canStart;
   emit changed();
 }
 
@@ -41,11 +42,9 @@ void CheckButton::run(const QString& name) {
 }
 
 void CheckButton::runSource(CheckSource source) {
-  if (!_run) return;
+  if (!_canStart) return;
   _defaultJustSet = false;
-  // The run may change the control (and so this key) at once.
-  const RunAction run = _run;
-  run(source);
+  _host.startCheck(source);
 }
 
 void CheckButton::pickDefault(const QString& name) {

@@ -1,8 +1,8 @@
 // The split key that starts a product check: its main part runs the source
 // it shows, its arrow opens the list of sources to run one or to make one
-// the default of this PC. The host form hands it its check control: whether
-// a check runs, the source last run and the run action (none while the key
-// must be disabled).
+// the default of this PC. The host form starts the checks and hands the key
+// its control: whether a check runs, the source last run and whether a check
+// may start now.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -11,11 +11,19 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <optional>
 
 #include "features/product_check/data/default_check.h"
 #include "features/product_check/domain/check_source.h"
+
+// The form a check key sits on, which runs the checks.
+class CheckStarter {
+ public:
+  virtual void startCheck(CheckSource source) = 0;
+
+ protected:
+  ~CheckStarter() = default;
+};
 
 class CheckButton : public QObject {
   Q_OBJECT
@@ -32,16 +40,14 @@ class CheckButton : public QObject {
   Q_PROPERTY(QVariantList sources READ sources CONSTANT)
 
  public:
-  using RunAction = std::function<void(CheckSource)>;
-
   // The default may be none: the key then offers "online" and keeps no default.
-  explicit CheckButton(DefaultCheck* defaults, QObject* parent = nullptr);
+  CheckButton(DefaultCheck* defaults, CheckStarter& host, QObject* parent = nullptr);
 
-  // The host's check control.
-  void setControl(bool busy, std::optional<CheckSource> lastSource, RunAction run);
+  // The host's check control; `canStart` false disables the key.
+  void setControl(bool busy, std::optional<CheckSource> lastSource, bool canStart);
 
   [[nodiscard]] bool busy() const { return _busy; }
-  [[nodiscard]] bool enabled() const { return static_cast<bool>(_run); }
+  [[nodiscard]] bool enabled() const { return _canStart; }
   [[nodiscard]] CheckSource shownSource() const;
   [[nodiscard]] QString shownName() const { return nameOf(shownSource()); }
   [[nodiscard]] QString label() const;
@@ -64,8 +70,9 @@ class CheckButton : public QObject {
   void runSource(CheckSource source);
 
   QPointer<DefaultCheck> _defaults;
+  CheckStarter& _host;
   bool _busy = false;
   std::optional<CheckSource> _lastSource;
-  RunAction _run;
+  bool _canStart = false;
   bool _defaultJustSet = false;
 };

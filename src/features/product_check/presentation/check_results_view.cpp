@@ -2,6 +2,9 @@
 
 #include <QVariantList>
 
+#include <type_traits>
+#include <variant>
+
 namespace {
 
 const BothColumn* columnOf(const CheckBothResults& results, const QString& side) {
@@ -38,7 +41,7 @@ QVariantMap resultsForView(const std::optional<CheckBothResults>& results) {
       } else {
         text = cell->text;
       }
-      const bool quiet = !cell || !cell->use;
+      const bool quiet = !cell || !cell->take;
       cells << QVariantMap{{QStringLiteral("key"), keyOf(row)},
                            {QStringLiteral("text"), text},
                            {QStringLiteral("used"), !column.busy && cell && cell->used},
@@ -57,27 +60,42 @@ QVariantMap resultsForView(const std::optional<CheckBothResults>& results) {
   return {{QStringLiteral("rows"), rows}, {QStringLiteral("columns"), columns}};
 }
 
-bool takeCell(const std::optional<CheckBothResults>& results, const QString& side, const QString& rowKey) {
+bool takeCell(const std::optional<CheckBothResults>& results, const QString& side, const QString& rowKey,
+              CheckAnswerTaker& taker) {
   if (!results) return false;
   const BothColumn* column = columnOf(*results, side);
   if (!column || column->busy) return false;
   for (const BothRow row : results->rows) {
     if (keyOf(row) != rowKey) continue;
     const std::optional<BothCell>& cell = column->cell(row);
-    if (!cell || !cell->use) return false;
-    // The action may rebuild the grid that holds it.
-    const std::function<void()> use = cell->use;
-    use();
+    if (!cell || !cell->take) return false;
+    // Taking may rebuild the grid that holds the cell.
+    const CellTake take = *cell->take;
+    const QString from = column->side;
+    std::visit(
+        [&](const auto& value) {
+          using Value = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<Value, TakeName>) {
+            taker.takeName(value.name);
+          } else if constexpr (std::is_same_v<Value, TakeCategory>) {
+            taker.takeCategory(value.category);
+          } else if constexpr (std::is_same_v<Value, TakePrice>) {
+            taker.takePrice(value.pence);
+          } else {
+            taker.takeRule(from, value.row);
+          }
+        },
+        take);
     return true;
   }
   return false;
 }
 
-bool takeColumn(const std::optional<CheckBothResults>& results, const QString& side) {
+bool takeColumn(const std::optional<CheckBothResults>& results, const QString& side, CheckAnswerTaker& taker) {
   if (!results) return false;
   const BothColumn* column = columnOf(*results, side);
   if (!column || !column->takesSomething(results->rows)) return false;
-  const std::function<void()> useAll = column->useAll;
-  useAll();
+  const QString from = column->side;
+  taker.takeAll(from);
   return true;
 }

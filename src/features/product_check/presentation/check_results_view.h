@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <optional>
 
 #include "features/product_check/domain/check_results.h"
@@ -16,8 +17,25 @@
 // key, text, used, quiet, tappable).
 QVariantMap resultsForView(const std::optional<CheckBothResults>& results);
 
-// Runs the take action of the cell, unless its column is checking or the
-// cell is a placeholder; true when it ran.
-bool takeCell(const std::optional<CheckBothResults>& results, const QString& side, const QString& rowKey);
-// Runs the column's "Use all" when it would take something; true when it ran.
-bool takeColumn(const std::optional<CheckBothResults>& results, const QString& side);
+// The form the grid is drawn on, which takes what staff tap.
+class CheckAnswerTaker {
+ public:
+  virtual void takeName(const QString& name) = 0;
+  virtual void takeCategory(const Department& category) = 0;
+  virtual void takePrice(std::int64_t pence) = 0;
+  // The side's VAT or ID check, worked out from its answer.
+  virtual void takeRule(const QString& side, BothRow row) = 0;
+  // Every useful value of the side's answer.
+  virtual void takeAll(const QString& side) = 0;
+
+ protected:
+  ~CheckAnswerTaker() = default;
+};
+
+// Hands the cell's value to the taker, unless its column is checking or the
+// cell is a placeholder; true when it did.
+bool takeCell(const std::optional<CheckBothResults>& results, const QString& side, const QString& rowKey,
+              CheckAnswerTaker& taker);
+// Has the taker take the column's "Use all" when it would take something;
+// true when it did.
+bool takeColumn(const std::optional<CheckBothResults>& results, const QString& side, CheckAnswerTaker& taker);

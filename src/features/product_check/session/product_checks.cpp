@@ -5,6 +5,7 @@
 #include "keelson/errors.h"
 
 struct ProductChecks::State {
+  CheckForm* form = nullptr;
   std::optional<CheckSource> source;
   QList<QString> asked;
   QSet<QString> busy;
@@ -13,6 +14,11 @@ struct ProductChecks::State {
   std::set<BothRow> shownRules;
   int generation = 0;
   bool gone = false;
+
+  // Whether answers for `code` of run `of` still reach a form that wants them.
+  [[nodiscard]] bool current(int of, const QString& code) const {
+    return !gone && generation == of && barcode == code && form->stillShows(code);
+  }
 
   void reset() {
     ++generation;
@@ -26,13 +32,10 @@ struct ProductChecks::State {
 };
 
 // One side's answers, read until its stream ends or the run stops being current.
-QCoro::Task<> ProductChecks::readSide(std::shared_ptr<State> state, std::shared_ptr<Run> run, QString side,
-                                      int generation, std::shared_ptr<int> failures) {
-  auto current = [&] {
-    return !state->gone && state->generation == generation && state->barcode == run->code && run->stillWanted();
-  };
-  const Opener& open = side == kOnlineSide ? run->online : run->community;
-  AnswerStream<OnlinePrice> stream = open(run->code);
+QCoro::Task<> ProductChecks::readSide(std::shared_ptr<State> state, QString code, QString side, int generation,
+                                      std::shared_ptr<int> failures) {
+  auto current = [&] { return state->current(generation, code); };
+  AnswerStream<OnlinePrice> stream = state->form->openSide(side, code);
   try {
     for (;;) {
       auto next = stream.next();
@@ -43,13 +46,13 @@ QCoro::Task<> ProductChecks::readSide(std::shared_ptr<State> state, std::shared_
       }
       if (!answer) {
         // A stream that ends without a word leaves nothing to wait for.
-        if (state->busy.remove(side) && run->changed) run->changed();
+        if (state->busy.remove(side)) state->form->checkStateChanged();
         co_return;
       }
       state->answers.insert(side, std::move(*answer));
       state->busy.remove(side);
-      if (run->changed) run->changed();
-      if (run->onAnswer && current()) run->onAnswer(answerIn(*state, side));
+      state->form->checkStateChanged();
+      if (current()) state->form->answerKept(answerIn(*state, side));
     }
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("check ") + side);
@@ -58,47 +61,44 @@ QCoro::Task<> ProductChecks::readSide(std::shared_ptr<State> state, std::shared_
   if (!current()) co_return;
   ++*failures;
   state->busy.remove(side);
-  if (run->changed) run->changed();
+  state->form->checkStateChanged();
 }
 
-ProductChecks::ProductChecks() : _state(std::make_shared<State>()) {}
+ProductChecks::ProductChecks(CheckForm& form) : _state(std::make_shared<State>()) { _state->form = &form; }
 
 ProductChecks::~ProductChecks() {
   _state->gone = true;
   ++_state->generation;
 }
 
-QCoro::Task<bool> ProductChecks::run(Run given) {
+QCoro::Task<bool> ProductChecks::run(CheckSource source, QString code) {
   std::shared_ptr<State> state = _state;
   if (!state->busy.isEmpty()) co_return true;
-  auto run = std::make_shared<Run>(std::move(given));
   QList<QString> sides;
-  if (run->source != CheckSource::community) sides << kOnlineSide;
-  if (run->source != CheckSource::online) sides << kCommunitySide;
-  const bool keepOld = state->barcode == run->code && state->source == run->source && !state->answers.isEmpty();
+  if (source != CheckSource::community) sides << kOnlineSide;
+  if (source != CheckSource::online) sides << kCommunitySide;
+  const bool keepOld = state->barcode == code && state->source == source && !state->answers.isEmpty();
   if (!keepOld) state->reset();
-  state->source = run->source;
+  state->source = source;
   state->asked = sides;
   // A side whose earlier answer stays is asked again but not shown as busy.
   for (const QString& side : sides) {
     if (!state->answers.contains(side)) state->busy.insert(side);
   }
-  state->barcode = run->code;
-  if (run->changed) run->changed();
+  state->barcode = code;
+  state->form->checkStateChanged();
 
   const int generation = ++state->generation;
   auto failures = std::make_shared<int>(0);
   // The side tasks start at once and run side by side; the loop below waits for each.
   std::vector<QCoro::Task<>> reading;
-  for (const QString& side : sides) reading.push_back(readSide(state, run, side, generation, failures));
+  for (const QString& side : sides) reading.push_back(readSide(state, code, side, generation, failures));
   for (QCoro::Task<>& task : reading) co_await task;
 
-  const bool current =
-      !state->gone && state->generation == generation && state->barcode == run->code && run->stillWanted();
-  if (current && *failures >= sides.size()) {
+  if (state->current(generation, code) && *failures >= sides.size()) {
     if (state->answers.isEmpty()) {
       state->reset();
-      if (run->changed) run->changed();
+      state->form->checkStateChanged();
     }
     co_return false;
   }

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,32 +22,34 @@
 #include "features/sale/data/answer_stream.h"
 #include "features/sale/domain/online_price.h"
 
-class ProductChecks {
+// The form a check runs for: where its sides are asked, whether it still
+// wants the answers, and what it is told as they come.
+class CheckForm {
  public:
   // Opens one side's answers for a code.
-  using Opener = std::function<AnswerStream<OnlinePrice>(const QString& code)>;
+  virtual AnswerStream<OnlinePrice> openSide(const QString& side, const QString& code) = 0;
+  // Whether the form is still shown and still shows this code.
+  [[nodiscard]] virtual bool stillShows(const QString& code) const = 0;
+  // After every change of the checks' state.
+  virtual void checkStateChanged() = 0;
+  // With each answer kept, as `answerOf` gives it.
+  virtual void answerKept(const std::optional<OnlinePrice>& answer) = 0;
 
-  struct Run {
-    CheckSource source = CheckSource::online;
-    // Whether the form is still shown and still shows this run's code.
-    std::function<bool()> stillWanted{};
-    Opener community{};
-    Opener online{};
-    QString code{};
-    // Called after every change of this state.
-    std::function<void()> changed{};
-    // Called with each answer kept, as `answerOf` gives it.
-    std::function<void(const std::optional<OnlinePrice>&)> onAnswer{};
-  };
+ protected:
+  ~CheckForm() = default;
+};
 
-  ProductChecks();
+class ProductChecks {
+ public:
+  // The checks live inside `form` and are told nothing once they are gone.
+  explicit ProductChecks(CheckForm& form);
   ~ProductChecks();
   ProductChecks(const ProductChecks&) = delete;
   ProductChecks& operator=(const ProductChecks&) = delete;
 
   // Asks the sides of the run's source; false when every side asked failed
   // while the run was still current. Does nothing while a side is busy.
-  QCoro::Task<bool> run(Run run);
+  QCoro::Task<bool> run(CheckSource source, QString code);
   // Forgets everything; answers still on their way are dropped.
   void reset();
   // Forgets the answers of another code than the one now on the form.
@@ -74,7 +75,7 @@ class ProductChecks {
 
  private:
   struct State;
-  static QCoro::Task<> readSide(std::shared_ptr<State> state, std::shared_ptr<Run> run, QString side, int generation,
+  static QCoro::Task<> readSide(std::shared_ptr<State> state, QString code, QString side, int generation,
                                 std::shared_ptr<int> failures);
   static std::optional<OnlinePrice> answerIn(const State& state, const QString& side);
 

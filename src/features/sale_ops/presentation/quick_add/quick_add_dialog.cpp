@@ -46,7 +46,7 @@ QuickAddDialogController::QuickAddDialogController(QuickAddRequest request, Quic
     const std::optional<std::int64_t> number = PluRules::numberOf(_request.label->itemCode);
     if (number) _pluText = PluRules::show(QString::number(*number));
   }
-  _checkButton = new CheckButton(_services.defaultCheck.get(), this);
+  _checkButton = new CheckButton(_services.defaultCheck.get(), *this, this);
   // The check key follows the barcode, the checks running and saving.
   for (auto cause : {&QuickAddDialogController::barcodeChanged, &QuickAddDialogController::checksChanged,
                      &QuickAddDialogController::statusChanged}) {
@@ -497,12 +497,11 @@ QString QuickAddDialogController::nameHint() const {
 }
 
 void QuickAddDialogController::syncCheckButton() {
-  CheckButton::RunAction run;
-  if (canCheck() && !_checks.busy() && !_saving && _services.lookups) {
-    run = [this](CheckSource source) { auto checking = runCheck(source); };
-  }
-  _checkButton->setControl(_checks.busy(), _checks.source(), std::move(run));
+  const bool canStart = canCheck() && !_checks.busy() && !_saving && _services.lookups;
+  _checkButton->setControl(_checks.busy(), _checks.source(), canStart);
 }
+
+void QuickAddDialogController::startCheck(CheckSource source) { auto checking = runCheck(source); }
 
 void QuickAddDialogController::check(const QString& source) {
   if (const std::optional<CheckSource> named = checkSourceNamed(source)) auto checking = runCheck(*named);
@@ -511,23 +510,10 @@ void QuickAddDialogController::check(const QString& source) {
 QCoro::Task<> QuickAddDialogController::runCheck(CheckSource source) {
   if (!canCheck() || _checks.busy() || _saving || _closed || !_services.lookups) co_return;
   const QString checked = code();
-  std::shared_ptr<ProductLookups> lookups = _services.lookups;
   QPointer<QuickAddDialogController> self(this);
   clearError();
   emit statusChanged();
-  ProductChecks::Run run;
-  run.source = source;
-  run.stillWanted = [self, checked] { return self && !self->_closed && self->code() == checked; };
-  run.community = [lookups](const QString& code) { return lookups->community(code); };
-  run.online = [lookups](const QString& code) { return lookups->online(code); };
-  run.code = checked;
-  run.changed = [self] {
-    if (self) emit self->checksChanged();
-  };
-  run.onAnswer = [self](const std::optional<OnlinePrice>& answer) {
-    if (self) self->fillEmpty(answer);
-  };
-  auto checking = _checks.run(std::move(run));
+  auto checking = _checks.run(source, checked);
   const bool answered = co_await checking;
   if (!self || _closed || answered) co_return;
   _error = kCantCheck;
@@ -559,16 +545,7 @@ std::optional<CheckBothResults> QuickAddDialogController::panel() const {
   QList<BothColumn> columns;
   for (const QString& side : _checks.asked()) {
     const std::optional<OnlinePrice> answer = _checks.answerOf(side);
-    const std::shared_ptr<const FoundOnline> details = answer ? answer->details : nullptr;
-    auto useIdCheck = [self, details] {
-      if (const std::optional<ProductEdit> edit = idCheckFrom(*details, self->editing(), self->_departments))
-        self->keep(*edit);
-    };
-    auto useVat = [self, details] {
-      if (const std::optional<ProductEdit> edit =
-              vatFrom(*details, self->editing(), self->_departments, self->_taxRates))
-        self->keep(*edit);
-    };
+    const FoundOnline* details = answer ? answer->details.get() : nullptr;
     ColumnInput input;
     input.side = side;
     input.answer = answer;
@@ -577,25 +554,46 @@ std::optional<CheckBothResults> QuickAddDialogController::panel() const {
     input.ourName = _name;
     input.ourPence = pence();
     input.departments = _departments;
-    input.rules = ruleCells(details.get(), now.product, _departments, _taxRates, useIdCheck, useVat, !choosing());
+    input.rules = ruleCells(details, now.product, _departments, _taxRates, !choosing());
     input.priceWanted = !_weighed;
-    input.useAll = [self, side] { self->takeAll(side); };
-    input.useCategory = [self](const Department& category) { self->useCategory(category.id); };
-    input.useName = [self](const QString& name) {
-      self->_name = name;
-      self->clearError();
-      emit self->nameChanged();
-      self->edited();
-    };
-    input.usePrice = [self](std::int64_t pence) {
-      self->_price = QString::number(pence);
-      self->clearError();
-      emit self->priceChanged();
-      self->edited();
-    };
     columns << bothColumn(input);
   }
   return CheckBothResults::of(columns, self->_checks.shownRuleRows());
+}
+
+AnswerStream<OnlinePrice> QuickAddDialogController::openSide(const QString& side, const QString& code) {
+  return side == kOnlineSide ? _services.lookups->online(code) : _services.lookups->community(code);
+}
+
+bool QuickAddDialogController::stillShows(const QString& code) const { return !_closed && this->code() == code; }
+
+void QuickAddDialogController::checkStateChanged() { emit checksChanged(); }
+
+void QuickAddDialogController::answerKept(const std::optional<OnlinePrice>& answer) { fillEmpty(answer); }
+
+void QuickAddDialogController::takeName(const QString& name) {
+  _name = name;
+  clearError();
+  emit nameChanged();
+  edited();
+}
+
+void QuickAddDialogController::takeCategory(const Department& category) { useCategory(category.id); }
+
+void QuickAddDialogController::takePrice(std::int64_t pence) {
+  _price = QString::number(pence);
+  clearError();
+  emit priceChanged();
+  edited();
+}
+
+void QuickAddDialogController::takeRule(const QString& side, BothRow row) {
+  const std::optional<OnlinePrice> answer = _checks.answerOf(side);
+  if (!answer || !answer->details) return;
+  const FoundOnline& details = *answer->details;
+  const std::optional<ProductEdit> edit = row == BothRow::vat ? vatFrom(details, editing(), _departments, _taxRates)
+                                                              : idCheckFrom(details, editing(), _departments);
+  if (edit) keep(*edit);
 }
 
 QVariantMap QuickAddDialogController::results() const {
@@ -606,25 +604,34 @@ QVariantMap QuickAddDialogController::results() const {
 void QuickAddDialogController::takeResult(const QString& side, const QString& rowKey) {
   if (_saving) return;
   _panel = panel();
-  takeCell(_panel, side, rowKey);
+  takeCell(_panel, side, rowKey, *this);
 }
 
 void QuickAddDialogController::useAllFrom(const QString& side) {
   if (_saving) return;
   _panel = panel();
-  takeColumn(_panel, side);
+  takeColumn(_panel, side, *this);
 }
+
+// The form's fields as "Use all" fills them: set quietly, announced once after.
+class QuickAddDialogController::AnswerFields final : public AnswerForm {
+ public:
+  explicit AnswerFields(QuickAddDialogController& form) : _form(form) {}
+  [[nodiscard]] EditableProduct editing() const override { return _form.editing(); }
+  void keep(const ProductEdit& edit) override { _form.keep(edit); }
+  void setCategory(const Department& category) override { _form.useCategory(category.id); }
+  void setName(const QString& name) override { _form._name = name; }
+  void setPrice(std::int64_t pence) override { _form._price = QString::number(pence); }
+
+ private:
+  QuickAddDialogController& _form;
+};
 
 void QuickAddDialogController::takeAll(const QString& side) {
   const std::optional<OnlinePrice> answer = _checks.answerOf(side);
   if (!answer) return;
-  TakeAllSetters setters;
-  setters.editing = [this] { return editing(); };
-  setters.keep = [this](const ProductEdit& edit) { keep(edit); };
-  setters.setCategory = [this](const Department& category) { useCategory(category.id); };
-  setters.setName = [this](const QString& name) { _name = name; };
-  if (!_weighed) setters.setPrice = [this](std::int64_t pence) { _price = QString::number(pence); };
-  ::takeAll(*answer, _departments, _taxRates, setters);
+  AnswerFields fields(*this);
+  ::takeAll(*answer, _departments, _taxRates, fields, _weighed ? TakesPrice::no : TakesPrice::yes);
   clearError();
   emit nameChanged();
   emit priceChanged();

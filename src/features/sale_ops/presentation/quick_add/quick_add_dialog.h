@@ -25,6 +25,7 @@
 #include "features/product_check/data/default_check.h"
 #include "features/product_check/domain/check_results.h"
 #include "features/product_check/presentation/check_button.h"
+#include "features/product_check/presentation/check_results_view.h"
 #include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/product_lookups.h"
@@ -74,7 +75,7 @@ struct QuickAddServices {
   std::shared_ptr<DefaultCheck> defaultCheck{};
 };
 
-class QuickAddDialogController : public QObject {
+class QuickAddDialogController : public QObject, private CheckForm, private CheckAnswerTaker, private CheckStarter {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showQuickAddDialog")
@@ -264,6 +265,8 @@ class QuickAddDialogController : public QObject {
   void closed();
 
  private:
+  class AnswerFields;
+
   void clearError();
   void finish(std::optional<Product> product);
   [[nodiscard]] const Department* category() const;
@@ -274,7 +277,21 @@ class QuickAddDialogController : public QObject {
   void keep(const ProductEdit& edit);
   // Fills an empty name and category from what a catalogue found.
   void fillEmpty(const std::optional<OnlinePrice>& answer);
-  void takeAll(const QString& side);
+
+  // The checks' side of the form.
+  AnswerStream<OnlinePrice> openSide(const QString& side, const QString& code) override;
+  [[nodiscard]] bool stillShows(const QString& code) const override;
+  void checkStateChanged() override;
+  void answerKept(const std::optional<OnlinePrice>& answer) override;
+  // What staff tap in the results grid.
+  void takeName(const QString& name) override;
+  void takeCategory(const Department& category) override;
+  void takePrice(std::int64_t pence) override;
+  void takeRule(const QString& side, BothRow row) override;
+  void takeAll(const QString& side) override;
+  // The check key's start.
+  void startCheck(CheckSource source) override;
+
   [[nodiscard]] std::optional<CheckBothResults> panel() const;
   void syncCheckButton();
   // Any edit may change whether the product is ready and what the results grid offers.
@@ -304,9 +321,9 @@ class QuickAddDialogController : public QObject {
   std::optional<Product> _result;
   std::unique_ptr<CatalogueWatch> _departmentWatch;
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
-  ProductChecks _checks;
+  ProductChecks _checks{*this};
   CheckButton* _checkButton = nullptr;
-  // The grid last shown: its cells' actions are what a tap runs.
+  // The grid last shown: its cells are what a tap takes.
   mutable std::optional<CheckBothResults> _panel;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
