@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <memory>
+
 #include "app/crash/crash_reporting.h"
 #include "app/exit/till_close_guard.h"
 #include "app/session/device_providers.h"
@@ -92,6 +94,29 @@ void signInOnShift(ProviderContainer& container) {
   container.read(currentStaffProvider)->set(member(QStringLiteral("p1")));
 }
 
+// A demo till on its own clock, signed in on a shift, that signs out after a
+// minute idle; shut down with the test, however the test ends.
+struct IdleTill {
+  FakeClock clock;
+  std::unique_ptr<TillStart> start;
+
+  IdleTill() {
+    installClock(&clock);
+    start = std::make_unique<TillStart>(StartOptions{.demo = true});
+    awaitTask(start->start());
+    signInOnShift(container());
+    QCoreApplication::processEvents();
+    container().read(tillSettingsProvider)->set(autoSignOutAfter(1));
+  }
+  ~IdleTill() {
+    start->shutDown();
+    installClock(nullptr);
+  }
+  IdleTill(const IdleTill&) = delete;
+  IdleTill& operator=(const IdleTill&) = delete;
+  ProviderContainer& container() { return *start->container(); }
+};
+
 }  // namespace
 
 class TestShellWiring : public QObject {
@@ -146,14 +171,10 @@ class TestShellWiring : public QObject {
   }
 
   void theIdleLockSignsOutOnTheTillsClock() {
-    FakeClock clock;
-    installClock(&clock);
-    TillStart start(StartOptions{.demo = true});
-    awaitTask(start.start());
-    ProviderContainer& container = *start.container();
-    signInOnShift(container);
-    QCoreApplication::processEvents();
-    container.read(tillSettingsProvider)->set(autoSignOutAfter(1));
+    IdleTill till;
+    FakeClock& clock = till.clock;
+    TillStart& start = *till.start;
+    ProviderContainer& container = till.container();
     auto staff = container.read(currentStaffProvider);
     auto store = container.read(mockStoreProvider);
     const qsizetype journalBefore = store->journal.size();
@@ -178,8 +199,6 @@ class TestShellWiring : public QObject {
     QCOMPARE(store->journal.size(), journalBefore + 1);
     QCOMPARE(store->journal.last().event, TillJournalEvent::signOut);
     QCOMPARE(store->journal.last().staffId, std::optional<QString>(QStringLiteral("p1")));
-    start.shutDown();
-    installClock(nullptr);
   }
 
   // Signing out would break a payment with a tender taken, wastage being
@@ -193,14 +212,9 @@ class TestShellWiring : public QObject {
   }
   void theIdleLockWaitsForWorkInProgress() {
     QFETCH(QString, work);
-    FakeClock clock;
-    installClock(&clock);
-    TillStart start(StartOptions{.demo = true});
-    awaitTask(start.start());
-    ProviderContainer& container = *start.container();
-    signInOnShift(container);
-    QCoreApplication::processEvents();
-    container.read(tillSettingsProvider)->set(autoSignOutAfter(1));
+    IdleTill till;
+    FakeClock& clock = till.clock;
+    ProviderContainer& container = till.container();
     auto staff = container.read(currentStaffProvider);
     auto basket = container.read(basketProvider);
     QCOMPARE(basket->add(container.read(mockStoreProvider)->products.value(QStringLiteral("p4"))), AddOutcome::added);
@@ -231,19 +245,13 @@ class TestShellWiring : public QObject {
     QTRY_VERIFY(!staff->value());
     // The sale stays open for the next person, left by the idle lock.
     QVERIFY(!basket->empty());
-    if (work == u"wastage") {
-      // Written-off goods are not a sale left for anyone.
-      start.shutDown();
-      installClock(nullptr);
-      return;
-    }
+    // Written-off goods are not a sale left for anyone.
+    if (work == u"wastage") return;
     staff->set(member(QStringLiteral("p2")));
     QCoreApplication::processEvents();
     auto leftOpen = container.read(leftOpenProvider);
     QTRY_VERIFY(leftOpen->value());
     QCOMPARE(leftOpen->value()->leftHow, std::optional<LeftHow>(LeftHow::idle));
-    start.shutDown();
-    installClock(nullptr);
   }
 
   void crashReportsFollowTheTill() {

@@ -1,10 +1,13 @@
 // The till's sync status: what waits and what was refused, online through the
 // sync client or a fresh fall-back, live data, the problem shown, refreshes
 // folded together, send now; and the demo's and training mode's variants.
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cstring>
+
+#include <qcoro/qcorosignal.h>
 
 #include "core/db/client_schema.h"
 #include "core/db/connector/cloud_fallback.h"
@@ -70,6 +73,46 @@ struct Fixture : TillFixture {
     awaitTask(notifier->refresh());
     return notifier->status();
   }
+};
+
+// Opens the held reads of a HeldStore.
+class Gate : public QObject {
+  Q_OBJECT
+ signals:
+  void opened();
+};
+
+// The device store, but its "last_sync" reads wait until the gate opens, as a
+// store on a busy disk would.
+class HeldStore final : public LocalStore {
+ public:
+  HeldStore(LocalStore& inner, Gate& gate) : _inner(inner), _gate(gate) {}
+  QCoro::Task<std::optional<LocalDocument>> readJson(QString name) override {
+    if (name == QLatin1String("last_sync")) {
+      ++held;
+      co_await qCoro(&_gate, &Gate::opened);
+    }
+    auto reading = _inner.readJson(name);
+    std::optional<LocalDocument> document = co_await reading;
+    if (name == QLatin1String("last_sync")) ++answered;
+    co_return document;
+  }
+  QCoro::Task<> writeJson(QString name, LocalDocument document) override {
+    return _inner.writeJson(std::move(name), std::move(document));
+  }
+  QCoro::Task<> deleteJson(QString name) override { return _inner.deleteJson(std::move(name)); }
+  QCoro::Task<std::optional<QString>> readSecret(QString name) override { return _inner.readSecret(std::move(name)); }
+  QCoro::Task<> writeSecret(QString name, QString secret) override {
+    return _inner.writeSecret(std::move(name), std::move(secret));
+  }
+  QCoro::Task<> deleteSecret(QString name) override { return _inner.deleteSecret(std::move(name)); }
+
+  int held = 0;
+  int answered = 0;
+
+ private:
+  LocalStore& _inner;
+  Gate& _gate;
 };
 
 }  // namespace
@@ -196,6 +239,35 @@ class TestSyncStatus : public QObject {
     // refresh's first read has answered and the refresh has gone on.
     awaitTask(f.db->get(QStringLiteral("SELECT 1 AS n")));
     awaitTask(f.db->get(QStringLiteral("SELECT 1 AS n")));
+    ::operator delete(taken);
+  }
+
+  // The refresh stops waiting for a slow note of the last sync; the note
+  // then outlives the notifier and still finishes on a keeper that is there.
+  void aSlowNoteOfTheLastSyncOutlivesItsNotifier() {
+    Fixture f;
+    Gate gate;
+    HeldStore held(f.store, gate);
+    SyncClientStatus synced = clientStatus(true);
+    synced.lastSyncedAt = tillNow();
+    f.client.set(synced);
+    f.notifier =
+        std::make_unique<PowerSyncStatusNotifier>(f.db, f.client, *f.fallback, std::make_unique<LastSyncKeeper>(held));
+    QSignalSpy published(f.notifier.get(), &SyncStatusNotifier::statusChanged);
+    auto refreshing = f.notifier->refresh();
+    QTRY_COMPARE(held.held, 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("keep last sync gave up")));
+    f.clock.advance(PowerSyncStatusNotifier::kKeeperLimit);
+    // Published without the note, which still waits.
+    QTRY_VERIFY(!published.isEmpty());
+    QCOMPARE(held.answered, 0);
+    f.notifier.reset();
+    // The freed keeper's memory is taken and cleared, as the next allocation
+    // of its size would leave it.
+    void* taken = ::operator new(sizeof(LastSyncKeeper));
+    std::memset(taken, 0, sizeof(LastSyncKeeper));
+    emit gate.opened();
+    QTRY_COMPARE(held.answered, held.held);
     ::operator delete(taken);
   }
 
