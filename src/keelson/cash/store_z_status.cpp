@@ -74,8 +74,8 @@ StoreZTill StoreZTill::fromJson(const Json& json) {
   till.expectedCashPence = optionalNumber(json, "expectedCashPence").value_or(0);
   till.safeDropPence = optionalNumber(json, "safeDropPence").value_or(0);
   till.tillFloatPence = optionalNumber(json, "tillFloatPence");
-  till.online = optionalFlag(json, "online").value_or(true);
-  till.xDone = optionalFlag(json, "xDone").value_or(true);
+  till.online = optionalFlag(json, "online").value_or(false);
+  till.xDone = optionalFlag(json, "xDone").value_or(false);
   till.held = asInt(optionalNumber(json, "held").value_or(0));
   till.unsent = asInt(optionalNumber(json, "unsent").value_or(0));
   if (const Json* count = fieldOf(json, "xCount"); count && count->is_object()) till.xCount = XCount::fromJson(*count);

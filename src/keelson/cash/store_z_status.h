@@ -37,8 +37,8 @@ struct StoreZTill {
   std::int64_t expectedCashPence = 0;
   std::optional<std::int64_t> tillFloatPence{};
   std::int64_t safeDropPence = 0;
-  bool online = true;
-  bool xDone = true;
+  bool online = false;
+  bool xDone = false;
   int held = 0;    // parked sales still open
   int unsent = 0;  // sales not yet uploaded
   std::optional<XCount> xCount{};
@@ -49,8 +49,9 @@ struct StoreZTill {
 
   bool operator==(const StoreZTill&) const = default;
 
-  // The cloud leaves "online" and "xDone" out for a till that is online with
-  // its X done, so a missing flag reads as true.
+  // A missing "online" or "xDone" reads as false: a till the cloud says
+  // nothing of is never taken as online with its X done, so the shop's Z
+  // cannot close over a drawer nobody counted.
   [[nodiscard]] static StoreZTill fromJson(const nlohmann::ordered_json& json);
 };
 

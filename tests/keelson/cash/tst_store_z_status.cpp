@@ -71,8 +71,9 @@ class TestStoreZStatus : public QObject {
 
   void aTillWithOnlyItsRequiredMembersTakesDefaults() {
     const StoreZTill t = StoreZTill::fromJson(till());
-    QVERIFY(t.online);  // the cloud leaves the flags out for an online till with its X done
-    QVERIFY(t.xDone);
+    // A till the cloud says nothing of is neither online nor done with its X.
+    QVERIFY(!t.online);
+    QVERIFY(!t.xDone);
     QCOMPARE(t.name, "");
     QCOMPARE(t.openedBy, std::nullopt);
     QCOMPARE(t.floatPence, 0);
