@@ -31,6 +31,7 @@
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/screen/screen_services_fake.h"
 #include "generated_shop.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
@@ -148,7 +149,10 @@ struct ScreenDesk {
     basket = container->read(basketProvider);
     // The bench's screen is in no till window; the host holds nothing.
     static WindowlessSaleScreen windowless;
-    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless));
+    // No receipt is scanned and no wastage keyed here: what would be handed on is only noted.
+    static ScreenServicesFake handedOn;
+    const SaleScreenModes modes{.receipts = handedOn, .wastageKeys = handedOn};
+    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless, modes));
   }
 
   ~ScreenDesk() {

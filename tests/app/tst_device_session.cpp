@@ -26,6 +26,7 @@
 #include "features/hardware/presentation/display_test_window.h"
 #include "features/hardware/presentation/screen_monitors.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "features/sale_screen/screen/screen_services_fake.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "keelson/errors.h"
@@ -473,7 +474,10 @@ class TestDeviceSession : public QObject {
     container->read(currentShiftProvider)->set(openShift());
     container->read(currentStaffProvider)->set(ann());
     WindowlessSaleScreen windowless;
-    auto* controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless));
+    ScreenServicesFake handedOn;
+    const SaleScreenModes modes{.receipts = handedOn, .wastageKeys = handedOn};
+    auto* controller =
+        qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless, modes));
     QmlHarness harness;
     QVERIFY2(harness.load("import QtQuick\nimport Vantrel.SaleScreen\n"
                           "Item { id: root; width: 1440; height: 900; required property var controller\n"

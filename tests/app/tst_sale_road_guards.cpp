@@ -19,6 +19,7 @@ class TestSaleRoadGuards : public QObject {
     till.ui->click(QStringLiteral("bar-park"));
     QVERIFY(till.pumpUntil([&] { return shown(till.find("hold-reason-hr-money")); }));
     till.ui->click(QStringLiteral("hold-reason-hr-money"));
+    till.ui->click(QStringLiteral("confirm-hold"));
     QVERIFY(till.pumpUntil([&] { return till.basket()->empty(); }));
     QCOMPARE(till.shop->heldSales.size(), 1);
     const QString heldId = till.shop->heldSales.first().id;

@@ -135,8 +135,9 @@ class TestSaleScreenRoad : public QObject {
     till.ui->finishAnimations();
     QCOMPARE(textOf(till, QStringLiteral("hold-total")), QStringLiteral("£5.60"));
     till.ui->saveScreen(QStringLiteral("sale-road-hold"));
-    // A shop's own reason is chosen with one tap.
+    // A shop's own reason is picked, then the hold confirmed.
     till.ui->click(QStringLiteral("hold-reason-hr-money"));
+    till.ui->click(QStringLiteral("confirm-hold"));
     QVERIFY(till.pumpUntil([&] { return till.basket()->empty(); }));
     QCOMPARE(till.shop->heldSales.size(), 1);
     QCOMPARE(amountOf(till, "basket-total"), QStringLiteral("£0.00"));

@@ -237,6 +237,26 @@ class PartsScreenHost final : public SaleScreenHost {
   SaleScreenParts& _parts;
 };
 
+// A receipt scanned into the product box opens its refund, and wastage
+// mode's keys record or stop it, through the screen's till actions.
+class PartsModeKeys final : public ReceiptScans, public WastageKeys {
+ public:
+  explicit PartsModeKeys(SaleScreenParts& parts) : _parts(parts) {}
+
+  void receiptScanned(QString code) override {
+    runReported(&_parts, _parts._actions->sale().refundFromReceipt(std::move(code)), QStringLiteral("receipt scan"));
+  }
+  void recordWastage() override {
+    runReported(&_parts, _parts._actions->wastage().recordWastage(), QStringLiteral("record wastage"));
+  }
+  void stopWastage() override {
+    runReported(&_parts, _parts._actions->wastage().stopWastage(), QStringLiteral("stop wastage"));
+  }
+
+ private:
+  SaleScreenParts& _parts;
+};
+
 // What the customer box reads of the session, and the staff purchase check
 // it opens over the screen.
 class SessionCustomerBox final : public CustomerBoxSession, public StaffBuyerCheck {
@@ -345,7 +365,9 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   // Wastage mode is the session's, so the open sale knows goods are written off.
   _wastage = container.read(wastageProvider);
   _host = std::make_unique<PartsScreenHost>(*this);
-  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, *_host));
+  _modeKeys = std::make_unique<PartsModeKeys>(*this);
+  const SaleScreenModes modes{.receipts = *_modeKeys, .wastageKeys = *_modeKeys};
+  _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, *_host, modes));
   _planned = std::make_unique<PlannedSteps>();
   _planned->showOn(_screen);
   _partsSession = std::make_unique<ScreenPartsSession>(container, _screen, _item);

@@ -24,6 +24,7 @@ class LineEditor;
 class OrvikCounter;
 class OpenSalePrkSale;
 class PartsScreenHost;
+class PartsModeKeys;
 class PlannedSteps;
 class ScreenPartsSession;
 class PayKeysPanel;
@@ -114,6 +115,7 @@ class SaleScreenParts : public QObject {
   // The till actions' collaborators read the screen's parts where they are.
   friend class ScreenPlace;
   friend class PartsScreenHost;
+  friend class PartsModeKeys;
   friend class ScreenPayWindows;
   friend class SessionCustomerBox;
 
@@ -138,6 +140,8 @@ class SaleScreenParts : public QObject {
   QPointer<QQuickItem> _item;
   // Where the screen's controller asks over the screen.
   std::unique_ptr<PartsScreenHost> _host;
+  // The screen's receipt scans and wastage keys, answered by the till actions.
+  std::unique_ptr<PartsModeKeys> _modeKeys;
   // The steps of the pages and lines whose screens are not in this build yet.
   std::unique_ptr<PlannedSteps> _planned;
   // What the line editor and the left-open panel ask of the session.

@@ -151,7 +151,8 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent) {
   return controller;
 }
 
-QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent, SaleScreenHost& host) {
+QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent, SaleScreenHost& host,
+                                  SaleScreenModes modes) {
   auto basket = container.read(basketProvider);
   auto staff = container.read(currentStaffProvider);
   auto cashLines = container.read(cashLinesProvider);
@@ -177,8 +178,8 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                           .waitingPrices = *services,
                           .questions = *services,
                           .weighed = planned,
-                          .receipts = planned,
-                          .wastageKeys = planned};
+                          .receipts = modes.receipts,
+                          .wastageKeys = modes.wastageKeys};
   auto* controller = new SaleScreenController(std::move(inputs), parent);
   // The services go with the controller, after its own clean-up.
   services->setParent(controller);
@@ -204,10 +205,13 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                      CrashReporting::instance().reportScanStuck(focus, waiting, seconds, step, via);
                    });
   QObject::connect(layout.get(), &ValueNotifier::changed, controller, &SaleScreenController::layoutChanged);
+  // Wastage mode is the session's: the screen follows it in and out.
+  auto wastage = container.read(wastageProvider);
+  QObject::connect(wastage.get(), &ValueNotifier::changed, controller, &SaleScreenController::wastageChanged);
   // The inputs point into these session values: the controller keeps them.
   auto keep = std::make_shared<std::tuple<decltype(basket), decltype(staff), decltype(layout), decltype(cashLines),
-                                          decltype(saleEnded), decltype(endedOnShow)>>(basket, staff, layout, cashLines,
-                                                                                       saleEnded, endedOnShow);
+                                          decltype(saleEnded), decltype(endedOnShow), decltype(wastage)>>(
+      basket, staff, layout, cashLines, saleEnded, endedOnShow, wastage);
   QObject::connect(controller, &QObject::destroyed, [keep] {});
   return controller;
 }

@@ -7,7 +7,17 @@
 #include "features/shift/presentation/count_screen_inputs.h"
 
 class ProviderContainer;
+class ReceiptScans;
 class SaleScreenHost;
+class WastageKeys;
+
+// The sale screen's keys that the till's own actions answer: a receipt
+// scanned for a refund, and wastage mode's Record and Stop. They are made
+// after the screen's controller, so they are handed over beside it.
+struct SaleScreenModes {
+  ReceiptScans& receipts;
+  WastageKeys& wastageKeys;
+};
 
 QObject* makeLoginController(ProviderContainer& container, QObject* parent);
 QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent);
@@ -17,5 +27,6 @@ QObject* makeOpenTillController(ProviderContainer& container, QObject* parent);
 // The session's values live as long as `container`.
 CountScreenInputs countScreenInputsOf(ProviderContainer& container);
 // The sale screen's controller over the session, shown where `host` says;
-// `host` outlives the controller.
-QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent, SaleScreenHost& host);
+// `host` and what `modes` points at outlive the controller.
+QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent, SaleScreenHost& host,
+                                  SaleScreenModes modes);

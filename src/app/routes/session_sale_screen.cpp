@@ -39,7 +39,7 @@ bool SessionSaleScreen::refundsOn() const {
 
 // The standard look's sale panel does not take wastage mode yet: its lines
 // and totals stay those of a sale while goods are written off.
-bool SessionSaleScreen::wastage() const { return false; }
+bool SessionSaleScreen::wastage() const { return _container.read(wastageProvider)->value().has_value(); }
 
 bool SessionSaleScreen::paymentIdle() const {
   const PaymentState& now = _container.read(paymentProvider)->state();

@@ -181,10 +181,15 @@ class TestSaleOpsDialogs : public QObject {
     QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Hold this sale?"));
     QCOMPARE(textOf(harness, "hold-summary"), QStringLiteral("3 items"));
     QCOMPARE(textOf(harness, "hold-total"), QStringLiteral("£4.05"));
-    QVERIFY(!harness.find("confirm-hold"));  // a chip is the confirmation
-    harness.saveScreen("hold-dialog");
+    // Nothing is held until a reason is picked and the hold confirmed.
+    QVERIFY(!acts(harness, "confirm-hold"));
     harness.click("hold-reason-hr-money");
-    till.clock.advance(150ms);
+    till.clock.advance(1s);
+    harness.settle();
+    QVERIFY(!holding.isReady());
+    QVERIFY(acts(harness, "confirm-hold"));
+    harness.saveScreen("hold-dialog");
+    harness.click("confirm-hold");
     const std::optional<ReasonAnswer> reason = awaitTask(holding);
     QVERIFY(reason);
     QCOMPARE(reason->id, std::optional<QString>(QStringLiteral("hr-money")));

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "features/sale/domain/receipt_number_scan.h"
 #include "features/sale_screen/domain/actions/first_answer.h"
 #include "keelson/errors.h"
 
@@ -57,7 +58,9 @@ QCoro::Task<void> OpenSaleActions::park() {
     auto parking = _places.basket.park(approvedBy, reason, answer->reasonId);
     co_await std::move(parking);
     if (_mounted()) {
-      _toast(QStringLiteral("Sale on hold \u00b7 any till at this shop can Recall it"), ToastKind::success);
+      // Shown even where routine confirmations are quiet: staff need to know
+      // the sale is safe on hold and where it can be taken back.
+      _toast(QStringLiteral("Sale on hold \u00b7 any till at this shop can Recall it"), ToastKind::success, true);
     }
   } catch (...) {
     _failed(QStringLiteral("park the sale"));
@@ -127,7 +130,8 @@ QCoro::Task<void> OpenSaleActions::voidTransaction() {
     _places.cashLines.clear();
     _places.cashLineSelected.set(std::nullopt);
     _with.surroundings.changeQueued();
-    if (_mounted()) _toast(QStringLiteral("Sale voided"), ToastKind::success);
+    // A whole sale gone is never a quiet confirmation.
+    if (_mounted()) _toast(QStringLiteral("Sale voided"), ToastKind::success, true);
   } catch (...) {
     _failed(QStringLiteral("void sale"), QStringLiteral("Couldn\u2019t void the sale. Try again."));
   }
@@ -178,6 +182,31 @@ QCoro::Task<void> OpenSaleActions::refund(std::optional<SaleRecord> sale) {
   if (_stopped(recorded.has_value())) co_return;
   co_await _refunded(*recorded);
   if (_mounted()) _refocus();
+}
+
+QCoro::Task<void> OpenSaleActions::refundFromReceipt(QString code) {
+  const std::optional<QString> number = receiptNumberIn(code);
+  if (number && isRefundNumber(*number)) {
+    _toast(QStringLiteral("This is a refund slip. Scan the receipt from the sale."), ToastKind::info, true);
+    _refocus();
+    co_return;
+  }
+  const std::optional<QString> token = number ? std::nullopt : receiptTokenIn(code);
+  std::optional<SaleRecord> sale;
+  try {
+    sale = co_await _places.sales->saleByReceipt(number, token);
+  } catch (...) {
+    _failed(QStringLiteral("receipt scan"), QStringLiteral("Couldn\u2019t look that receipt up. Try again."));
+    if (_mounted()) _refocus();
+    co_return;
+  }
+  if (!_mounted()) co_return;
+  if (!sale) {
+    _refuse(QStringLiteral(
+        "We can\u2019t find this receipt on this till. Try Receipt search; older sales are in the back office."));
+    co_return;
+  }
+  co_await refund(std::move(sale));
 }
 
 QCoro::Task<void> OpenSaleActions::_refunded(ReturnRecord recorded) {

@@ -1,5 +1,5 @@
 // The open sale's own steps from the sale screen: hold and recall, voiding a
-// line or the whole sale, a no sale, and a refund.
+// line or the whole sale, a no sale, and a refund, also from a scanned receipt.
 #pragma once
 
 #include <optional>
@@ -19,6 +19,9 @@ class OpenSaleActions : public ActionPart {
   QCoro::Task<void> voidTransaction();
   QCoro::Task<void> noSale();
   QCoro::Task<void> refund(std::optional<SaleRecord> sale = std::nullopt);
+  // A receipt number or receipt link scanned on the sale screen: the refund of
+  // that sale, or words saying why there is none.
+  QCoro::Task<void> refundFromReceipt(QString code);
 
  private:
   // Tells staff what the recorded refund paid back and offers its slip.

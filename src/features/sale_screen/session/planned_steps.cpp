@@ -66,12 +66,6 @@ QCoro::Task<std::optional<std::int64_t>> PlannedSteps::askWeight(Product, std::o
   co_return std::nullopt;
 }
 
-void PlannedSteps::receiptScanned(QString) { sayPlanned(QStringLiteral("Receipt scan")); }
-
-void PlannedSteps::recordWastage() { sayPlanned(QStringLiteral("Wastage")); }
-
-void PlannedSteps::stopWastage() { sayPlanned(QStringLiteral("Wastage")); }
-
 void PlannedSteps::quickCashback() { sayPlanned(QStringLiteral("Cashback")); }
 
 void PlannedSteps::checkProduct(QString, QString, QString, QString) { sayPlanned(QStringLiteral("Product check")); }

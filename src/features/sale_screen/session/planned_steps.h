@@ -21,8 +21,6 @@ class PlannedSteps : public QObject,
                      public TrainingMode,
                      public ContactSupport,
                      public WeighedGoods,
-                     public ReceiptScans,
-                     public WastageKeys,
                      public CashbackKey,
                      public ProductCheckStep {
   Q_OBJECT
@@ -53,9 +51,6 @@ class PlannedSteps : public QObject,
   // --- The sale screen's keys and scans ---
   QCoro::Task<std::optional<std::int64_t>> askWeight(Product product,
                                                      std::optional<std::int64_t> unitPricePence) override;
-  void receiptScanned(QString code) override;
-  void recordWastage() override;
-  void stopWastage() override;
   void quickCashback() override;
   void checkProduct(QString approverId, QString productId, QString scannedCode, QString saleNote) override;
   // How many of a voided line to sell again: none yet.

@@ -40,7 +40,8 @@ QCoro::Task<void> WastageActions::recordWastage() {
     const auto [lines, recordId] = co_await _places.basket.recordWastage(mode->approvedBy, record);
     _with.surroundings.changeQueued();
     _places.wastage.set(std::nullopt);
-    if (_mounted()) _toast(QStringLiteral("Wastage recorded"), ToastKind::success);
+    // Goods written off leave the sale screen's list: staff are told where they went.
+    if (_mounted()) _toast(QStringLiteral("Wastage recorded"), ToastKind::success, true);
     if (_mounted() && _with.session.signedIn()) _with.wastage.slip(mode->approvedBy, lines, recordId);
   } catch (...) {
     _failed(QStringLiteral("record wastage"), QStringLiteral("Couldn\u2019t record the wastage. Try again."));

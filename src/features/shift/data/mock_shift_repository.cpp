@@ -119,12 +119,20 @@ QCoro::Task<std::optional<std::int64_t>> MockShiftRepository::tillFloatPence() {
 QCoro::Task<std::optional<Shift>> MockShiftRepository::recordHandover(Shift shift, std::int64_t expectedCashPence,
                                                                       QString staffId, HandoverOptions options) {
   MockStore& store = *_store;
-  // A count of a shift that was closed belongs to no drawer any more.
+  const Instant now = tillNow();
+  // A shift closed elsewhere takes no safe drop and opens no next shift; a
+  // count that leaves it open is kept and refused, as the till database does.
   if (store.closedShiftIds.contains(shift.id)) {
-    if (!options.endShift || !store.activeShift) co_return std::nullopt;
+    if (!options.endShift) {
+      store.handovers[shift.id].append(
+          ShiftHandover{now, options.kind, staffId, std::nullopt, expectedCashPence, options.countedPence});
+      store.changed();
+      throw ShiftException(QStringLiteral(
+          "This shift was closed on another till, so the till was not handed over. Your count is saved."));
+    }
+    if (!store.activeShift) co_return std::nullopt;
     co_return shiftOf(*store.activeShift);
   }
-  const Instant now = tillNow();
   store.handovers[shift.id].append(
       ShiftHandover{now, options.kind, staffId, std::nullopt, expectedCashPence, options.countedPence});
   if (options.safeDrop && options.safeDrop->pence > 0) {

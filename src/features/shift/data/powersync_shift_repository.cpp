@@ -230,30 +230,9 @@ QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::recordHandover(Shift
     }
   }
 
-  auto write = [&](WriteContext& tx) -> QCoro::Task<std::optional<Shift>> {
-    // Checked before anything is written: a count of a shift that was closed
-    // elsewhere belongs to no drawer any more.
-    const QString openSql = QStringLiteral("SELECT 1 AS open FROM shifts WHERE id = ? AND closed_at IS NULL");
-    const QVariantList byShift{shift.id};
-    if (!co_await tx.getOptional(openSql, byShift)) {
-      if (!options.endShift) co_return std::nullopt;
-      const QVariantList byTill{till.tillId};
-      const std::optional<SqlRow> open = co_await tx.getOptional(kOpenShiftSql, byTill);
-      co_return open ? std::optional<Shift>(shiftOfRow(*open)) : std::nullopt;
-    }
-
-    if (options.safeDrop && options.safeDrop->pence > 0) {
-      CashMovementRow drop;
-      drop.amountPence = options.safeDrop->pence;
-      drop.approvedBy = options.safeDropApprovedBy;
-      drop.at = now;
-      drop.shiftId = shift.id;
-      drop.staffId = staffId;
-      drop.type = CashMovementType::safeDrop;
-      drop.reference = options.safeDrop->reference;
-      co_await writeCashMovementRow(tx, till, drop);
-    }
-
+  // The count itself is kept whatever became of the shift: it is what was in
+  // the drawer when this person left it.
+  auto keepCount = [&](WriteContext& tx) -> QCoro::Task<void> {
     const QString handoverSql = QStringLiteral(
         "INSERT INTO shift_handovers (id, site_id, till_id, shift_id, staff_id, expected_cash_pence, "
         "counted_cash_pence, cash_count, kind, occurred_at, float_left_pence) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -275,6 +254,37 @@ QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::recordHandover(Shift
     journal.amountPence = options.countedPence;
     journal.occurredAt = now;
     co_await TillAudit::append(tx, till, TillTransactionKind::handover, handoverId, staffId, journal);
+  };
+
+  bool closedElsewhere = false;
+  auto write = [&](WriteContext& tx) -> QCoro::Task<std::optional<Shift>> {
+    // Checked before anything is written: a shift closed elsewhere (a
+    // shop-wide Z, the back office) takes no safe drop and opens no next shift.
+    const QString openSql = QStringLiteral("SELECT 1 AS open FROM shifts WHERE id = ? AND closed_at IS NULL");
+    const QVariantList byShift{shift.id};
+    if (!co_await tx.getOptional(openSql, byShift)) {
+      if (!options.endShift) {
+        co_await keepCount(tx);
+        closedElsewhere = true;
+        co_return std::nullopt;
+      }
+      const QVariantList byTill{till.tillId};
+      const std::optional<SqlRow> open = co_await tx.getOptional(kOpenShiftSql, byTill);
+      co_return open ? std::optional<Shift>(shiftOfRow(*open)) : std::nullopt;
+    }
+
+    if (options.safeDrop && options.safeDrop->pence > 0) {
+      CashMovementRow drop;
+      drop.amountPence = options.safeDrop->pence;
+      drop.approvedBy = options.safeDropApprovedBy;
+      drop.at = now;
+      drop.shiftId = shift.id;
+      drop.staffId = staffId;
+      drop.type = CashMovementType::safeDrop;
+      drop.reference = options.safeDrop->reference;
+      co_await writeCashMovementRow(tx, till, drop);
+    }
+    co_await keepCount(tx);
 
     if (!options.endShift) co_return std::nullopt;
 
@@ -311,7 +321,11 @@ QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::recordHandover(Shift
     co_await TillAudit::append(tx, till, TillTransactionKind::openTill, nextId, staffId, opening);
     co_return Shift{nextId, staffId, now, nextFloat, false};
   };
-  co_return co_await db->writeTransaction(write);
+  std::optional<Shift> next = co_await db->writeTransaction(write);
+  if (closedElsewhere)
+    throw ShiftException(
+        QStringLiteral("This shift was closed on another till, so the till was not handed over. Your count is saved."));
+  co_return next;
 }
 
 QCoro::Task<std::optional<QString>> PowerSyncShiftRepository::recordCashMovement(

@@ -42,7 +42,9 @@ class PowerSyncShiftRepository final : public ShiftRepository {
   QCoro::Task<std::optional<std::int64_t>> tillFloatPence() override;
 
   // A hand-over of a shift that is no longer open (a shop-wide Z or the back
-  // office closed it) writes nothing and answers the till's open shift, if any.
+  // office closed it): one that ends the shift writes nothing and answers the
+  // till's open shift, if any; one that leaves it open keeps the count and is
+  // refused with ShiftException.
   QCoro::Task<std::optional<Shift>> recordHandover(Shift shift, std::int64_t expectedCashPence, QString staffId,
                                                    HandoverOptions options = {}) override;
   QCoro::Task<std::optional<QString>> recordCashMovement(std::int64_t amountPence, std::optional<QString> approvedBy,

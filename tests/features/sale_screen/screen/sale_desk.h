@@ -143,6 +143,8 @@ struct SaleDesk {
   std::shared_ptr<MockStore> store;
   std::shared_ptr<BasketNotifier> basket;
   SaleScreenController* controller = nullptr;
+  // The receipt scans and wastage keys the screen hands on, noted by name.
+  ScreenServicesFake handedOn;
   QmlHarness harness;
 
   explicit SaleDesk(DeskOptions options = {})
@@ -171,7 +173,8 @@ struct SaleDesk {
     basket = container->read(basketProvider);
     // A desk shows the screen in no till window; it holds nothing, so one serves every desk.
     static WindowlessSaleScreen windowless;
-    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless));
+    const SaleScreenModes modes{.receipts = handedOn, .wastageKeys = handedOn};
+    controller = qobject_cast<SaleScreenController*>(makeSaleScreenController(*container, nullptr, windowless, modes));
   }
 
   ~SaleDesk() {

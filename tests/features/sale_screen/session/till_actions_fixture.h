@@ -96,6 +96,10 @@ struct TillActionsWorld {
 
   // What happened.
   QList<Said> said;
+  // The toasts that insisted on showing where routine ones are quiet.
+  QStringList insisted;
+  // The receipt number of the sale each refund window opened for; none without one.
+  QList<std::optional<QString>> refundsOpenedFor;
   QList<QPair<QString, std::optional<std::int64_t>>> approvals;
   int reasonsAsked = 0;
   int drawerOpened = 0;
@@ -259,7 +263,8 @@ struct TillFake : TillSessionView,
   }
 
   // --- Refunds ---
-  QCoro::Task<std::optional<ReturnRecord>> refundWindow(StaffMember, std::optional<SaleRecord>) override {
+  QCoro::Task<std::optional<ReturnRecord>> refundWindow(StaffMember, std::optional<SaleRecord> sale) override {
+    t.refundsOpenedFor << (sale ? std::optional<QString>(sale->receiptNumber) : std::nullopt);
     co_return std::nullopt;
   }
   void refundSlip(ReturnRecord, std::optional<QString>) override {}
@@ -394,8 +399,9 @@ inline TillActionsWorld::TillActionsWorld(std::shared_ptr<SaleRepository> sales,
     said << Said{text, kind};
   });
   actions = std::make_unique<TillActions>(places(), collaborators());
-  QObject::connect(actions.get(), &TillActions::toast, [this](const QString& text, ToastKind kind, bool) {
+  QObject::connect(actions.get(), &TillActions::toast, [this](const QString& text, ToastKind kind, bool always) {
     said << Said{text, kind};
+    if (always) insisted << text;
   });
   QObject::connect(actions.get(), &TillActions::refocus, [this] { ++refocused; });
   QObject::connect(actions.get(), &TillActions::overlayToast, [this](const QString& text, ToastKind kind) {

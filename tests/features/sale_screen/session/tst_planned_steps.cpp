@@ -45,12 +45,6 @@ class TstPlannedSteps : public QObject {
     QTest::newRow("weighed goods without a label")
         << Step([](PlannedSteps& p) { QCOMPARE(awaitTask(p.askWeight(Product{}, 150)), std::nullopt); })
         << "Weighed goods is planned \u2014 not in this build yet";
-    QTest::newRow("receipt scanned") << Step([](PlannedSteps& p) { p.receiptScanned("R-0001"); })
-                                     << "Receipt scan is planned \u2014 not in this build yet";
-    QTest::newRow("wastage record key") << Step([](PlannedSteps& p) { p.recordWastage(); })
-                                        << "Wastage is planned \u2014 not in this build yet";
-    QTest::newRow("wastage stop key") << Step([](PlannedSteps& p) { p.stopWastage(); })
-                                      << "Wastage is planned \u2014 not in this build yet";
     QTest::newRow("cashback quick key") << Step([](PlannedSteps& p) { p.quickCashback(); })
                                         << "Cashback is planned \u2014 not in this build yet";
     QTest::newRow("check product from a line")

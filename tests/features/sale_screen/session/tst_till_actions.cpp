@@ -98,6 +98,82 @@ class TstTillActions : public QObject {
     QVERIFY(t.journalOf(TillJournalEvent::transactionVoid).isEmpty());
   }
 
+  // The till keeps routine confirmations quiet; these say where the sale or
+  // the goods went, so they show all the same.
+  void holdVoidAndWastageOutcomesShowWhereConfirmationsAreQuiet_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("hold") << "hold" << QStringLiteral("Sale on hold \u00b7 any till at this shop can Recall it");
+    QTest::newRow("void sale") << "void sale" << QStringLiteral("Sale voided");
+    QTest::newRow("record wastage") << "record wastage" << QStringLiteral("Wastage recorded");
+  }
+  void holdVoidAndWastageOutcomesShowWhereConfirmationsAreQuiet() {
+    QFETCH(QString, step);
+    QFETCH(QString, words);
+    TillActionsWorld t;
+    if (step == u"record wastage") {
+      t.run(t.actions->wastage().startWastage());
+      t.sale.context.wastage = true;
+    }
+    t.sell("a", 250);
+    if (step == u"hold") t.run(t.actions->sale().park());
+    if (step == u"void sale") t.run(t.actions->sale().voidTransaction());
+    if (step == u"record wastage") {
+      t.sale.notifier.setWaste(t.sale.basket()->lines[0]->id, 1, QStringLiteral("r-damaged"),
+                               QStringLiteral("Damaged"));
+      t.run(t.actions->wastage().recordWastage());
+    }
+    QVERIFY(t.sale.notifier.empty());
+    QCOMPARE(t.insisted, QStringList{words});
+  }
+
+  // A receipt scanned on the sale screen: its sale's refund, or why not.
+  void aScannedReceiptOpensTheRefundOfItsSale_data() {
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<std::optional<QString>>("refundOf");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QStringList>("insisted");
+    const QString none;
+    QTest::newRow("the receipt's number")
+        << "A1234T1RAB12CD" << std::optional<QString>("A1234T1RAB12CD") << none << QStringList{};
+    QTest::newRow("a number keyed with its groups")
+        << "a1234-t1r-ab12cd" << std::optional<QString>("A1234T1RAB12CD") << none << QStringList{};
+    QTest::newRow("the receipt's link") << "https://receipts.example/r/tok3n-abc123"
+                                        << std::optional<QString>("A1234T1RAB12CD") << none << QStringList{};
+    const QString notHere = QStringLiteral(
+        "We can\u2019t find this receipt on this till. Try Receipt search; older sales are in the back office.");
+    QTest::newRow("a receipt of another till")
+        << "A1234T2RAB12CD" << std::optional<QString>() << notHere << QStringList{};
+    const QString slip = QStringLiteral("This is a refund slip. Scan the receipt from the sale.");
+    QTest::newRow("a refund slip") << "A1234T1FAB12CD" << std::optional<QString>() << slip << QStringList{slip};
+  }
+  void aScannedReceiptOpensTheRefundOfItsSale() {
+    QFETCH(QString, scanned);
+    QFETCH(std::optional<QString>, refundOf);
+    QFETCH(QString, words);
+    QFETCH(QStringList, insisted);
+    TillActionsWorld t;
+    SaleRecord sold;
+    sold.id = QStringLiteral("sale-1");
+    sold.receiptNumber = QStringLiteral("A1234T1RAB12CD");
+    sold.receiptToken = QStringLiteral("tok3n-abc123");
+    sold.totalPence = 640;
+    t.world.shop->sales << sold;
+
+    t.run(t.actions->sale().refundFromReceipt(scanned));
+
+    if (refundOf) {
+      QCOMPARE(t.refundsOpenedFor, QList<std::optional<QString>>{refundOf});
+      QCOMPARE(t.approvals.last(), qMakePair(QStringLiteral("refund"), std::optional<std::int64_t>(640)));
+      QVERIFY(t.said.isEmpty());
+    } else {
+      QVERIFY(t.refundsOpenedFor.isEmpty());
+      QCOMPARE(t.texts(), QStringList{words});
+    }
+    QCOMPARE(t.insisted, insisted);
+    QVERIFY(t.refocused > 0);
+  }
+
   void voidLineVoidsTheSelectedLineAndJournalsIt() {
     TillActionsWorld t;
     t.run(t.actions->sale().voidLine());

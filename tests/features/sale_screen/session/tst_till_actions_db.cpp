@@ -56,6 +56,16 @@ class TstTillActionsDb : public QObject {
     QCOMPARE(holds[0].value("reason").toString(), QStringLiteral("Gone to the cashpoint"));
   }
 
+  // A receipt look-up the database cannot answer opens no refund and says so.
+  void aReceiptThatCannotBeLookedUpIsSaid() {
+    TillActionsDb db;
+    awaitTask(db.till.db->execute(QStringLiteral("DROP VIEW sales")));
+    db.t.run(db.t.actions->sale().refundFromReceipt(QStringLiteral("A1234T1RAB12CD")));
+    QVERIFY(db.t.refundsOpenedFor.isEmpty());
+    QCOMPARE(db.t.said,
+             (QList<Said>{{QStringLiteral("Couldn\u2019t look that receipt up. Try again."), ToastKind::error}}));
+  }
+
   void aVoidedSaleIsJournalledWithItsApprover() {
     TillActionsDb db;
     db.t.sell("a", 250);

@@ -233,6 +233,31 @@ class TestShiftRepositoryContract : public QObject {
     QCOMPARE(awaitTask(subject.shifts->currentShift()), next);
   }
 
+  // A change of cashier counted on a shift another till's Z has just closed:
+  // nobody takes over a closed shift, so staff are told, and what was in
+  // the drawer is still on record.
+  void aHandOverOfAShiftClosedElsewhereIsRefusedAndKeepsTheCount_data() { addStoreKinds(); }
+  void aHandOverOfAShiftClosedElsewhereIsRefusedAndKeepsTheCount() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    subject.advance(1h);
+    awaitTask(subject.shifts->closeShift(shift, subject.zClose(shift, 1)));
+    subject.advance(1min);
+
+    HandoverOptions counted{.countedPence = 8'950, .kind = HandoverKind::handover};
+    QCOMPARE(
+        refusalOf<ShiftException>(subject.shifts->recordHandover(shift, 9'000, "bob", counted)),
+        QStringLiteral("This shift was closed on another till, so the till was not handed over. Your count is saved."));
+    const QList<ShiftHandover> kept = awaitTask(subject.shifts->totals(shift)).handovers;
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().staffId, QStringLiteral("bob"));
+    QCOMPARE(kept.first().countedPence, std::optional<Pence>(8'950));
+    QCOMPARE(kept.first().expectedPence, Pence(9'000));
+    // No next shift was opened for the one who would have taken over.
+    QCOMPARE(awaitTask(subject.shifts->currentShift()), std::nullopt);
+  }
+
   void eachKindOfReasonIsWatchedFromItsOwnList_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("storedKind");

@@ -10,6 +10,7 @@
 #include "features/shift/data/powersync_shift_repository.h"
 #include "features/shift/presentation/change_cashier_controller.h"
 #include "keelson/format/money.h"
+#include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
@@ -95,6 +96,34 @@ class TestChangeCashierController : public QObject {
     QVERIFY(dialog.isClosed());
     QCOMPARE(dialog.result(), result);
     QVERIFY(demo.store->handovers.value(demo.session.current.value()->id).isEmpty());
+  }
+
+  // Another till's shop-wide Z closed the shift while the drawer was being
+  // counted: the dialog says so and stays, and the count is on record.
+  void aShiftClosedElsewhereRefusesTheHandOverAndKeepsTheCount() {
+    TillFixture till;
+    PowerSyncShiftRepository shifts{till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
+                                    localOnlyShiftCloud()};
+    CountSession session{shifts};
+    const Shift shift = awaitTask(shifts.openShift("staff-0", 10'000));
+    session.current.set(shift);
+    ChangeCashierController dialog(session.inputs());
+    QTRY_COMPARE(dialog.face(), ChangeCashierController::Face::Counting);
+    keyIn(dialog.counter(), 1000, "3000");
+    awaitTask(till.db->execute(QStringLiteral("UPDATE shifts SET closed_at = ?, z_till_number = 2 WHERE id = ?"),
+                               {isoNow(till.clock.pcNow()), shift.id}));
+
+    awaitTask(dialog.runHandOver());
+
+    QVERIFY(!dialog.isClosed());
+    QCOMPARE(dialog.result(), std::nullopt);
+    QCOMPARE(
+        dialog.failure(),
+        QStringLiteral("This shift was closed on another till, so the till was not handed over. Your count is saved."));
+    QCOMPARE(dialog.count().totalPence, 3000);
+    const QList<ShiftHandover> kept = awaitTask(shifts.totals(shift)).handovers;
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().countedPence, std::optional<Pence>(3000));
   }
 
   void aFailedSaveIsShownAndTheCountKept() {

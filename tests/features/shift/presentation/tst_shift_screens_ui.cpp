@@ -1,7 +1,8 @@
 // The open-till screen and the change of cashier drawn offscreen in each of
 // the till's looks and driven by their controls' names: keying a float,
 // opening the till, the over-float question, the no-float picker, the float
-// count after an X, and handing over. Each case saves a picture for review.
+// count after an X, and handing over, also of a shift closed elsewhere. Each
+// case saves a picture for review.
 #include <QTest>
 
 #include "core/demo/mock_store.h"
@@ -47,6 +48,24 @@ void looks() {
   QTest::newRow("standard") << "standard";
   QTest::newRow("classic") << "classic";
   QTest::newRow("modern") << "modern";
+}
+
+// The change of cashier shown in `look` over the demo's open shift, with £40
+// in twenties keyed; none when the screen does not load.
+ChangeCashierController* twentiesCounted(QmlHarness& harness, Demo& demo, const QString& look) {
+  auto* controller = new ChangeCashierController(demo.session.inputs());
+  if (!harness.load(screenIn(look, "ChangeCashierDialog"), {{"controller", QVariant::fromValue(controller)}})) {
+    qWarning() << harness.errors();
+    delete controller;
+    return nullptr;
+  }
+  controller->setParent(harness.root());
+  QMetaObject::invokeMethod(harness.root(), "open");
+  harness.settle();
+  if (!QTest::qWaitFor([&] { return harness.find("handover-denom-2000") != nullptr; })) return nullptr;
+  harness.click("handover-denom-2000");
+  harness.type("4000");
+  return controller;
 }
 
 }  // namespace
@@ -176,16 +195,9 @@ class TestShiftScreensUi : public QObject {
     QFETCH(QString, look);
     Demo demo;
     demo.session.current.set(awaitTask(demo.shifts.openShift("staff-0", 10'000)));
-    auto* controller = new ChangeCashierController(demo.session.inputs());
     QmlHarness harness;
-    QVERIFY2(harness.load(screenIn(look, "ChangeCashierDialog"), {{"controller", QVariant::fromValue(controller)}}),
-             qPrintable(harness.errors()));
-    controller->setParent(harness.root());
-    QMetaObject::invokeMethod(harness.root(), "open");
-    harness.settle();
-    QTRY_VERIFY(harness.find("handover-denom-2000"));
-    harness.click("handover-denom-2000");
-    harness.type("4000");
+    ChangeCashierController* controller = twentiesCounted(harness, demo, look);
+    QVERIFY(controller);
     harness.click("handover-denom-50");
     harness.type("250");
     harness.settle();
@@ -194,6 +206,26 @@ class TestShiftScreensUi : public QObject {
     harness.click("hand-over");
     QTRY_VERIFY(controller->isClosed());
     QCOMPARE(controller->result(), std::optional<bool>(true));
+  }
+
+  // The shift was closed elsewhere while the drawer was counted: the dialog
+  // stays with the count on it and says why nobody took over.
+  void aHandOverOfAShiftClosedElsewhereIsRefusedOnTheCount() {
+    Demo demo;
+    const Shift shift = awaitTask(demo.shifts.openShift("staff-0", 10'000));
+    demo.session.current.set(shift);
+    QmlHarness harness;
+    ChangeCashierController* controller = twentiesCounted(harness, demo, "standard");
+    QVERIFY(controller);
+    demo.store->closedShiftIds.insert(shift.id);
+    harness.click("hand-over");
+    QTRY_VERIFY(!controller->busy());
+    harness.settle();
+    QVERIFY(!controller->isClosed());
+    QCOMPARE(textOf(harness.find("handover-failure")),
+             "This shift was closed on another till, so the till was not handed over. Your count is saved.");
+    QCOMPARE(textOf(harness.find("handover-amount")), "£40.00");
+    harness.saveScreen("change-cashier-shift-closed");
   }
 
   void pickingAReasonChip_data() { looks(); }

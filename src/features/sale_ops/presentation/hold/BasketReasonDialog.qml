@@ -1,5 +1,6 @@
 // "Hold this sale?" or "Void this sale?": the sale's summary and total, then
-// the reason the shop asks for, as chips (a tap answers) or typed.
+// the reason the shop asks for, as chips or typed, and the button that holds
+// or voids once a reason is picked.
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
@@ -26,7 +27,7 @@ Item {
         maxWidth: 620
         closeKey: root.controller.keyPrefix + "-close"
         closeAction: () => root.controller.dismiss()
-        action: chips ? null : confirmButton
+        action: confirmButton
         onClosed: root.controller.dismiss()
 
         Column {

@@ -27,14 +27,11 @@ BasketReasonController::BasketReasonController(BasketReasonUse use, ReasonList* 
       _needsReason(needsReason),
       _summary(itemCountText(itemCount)),
       _totalPence(totalPence),
+      _reasons(reasons),
       _picker(new ReasonPicker(
           ReasonPickerUse{_use.title, _use.keyPrefix, _use.confirmLabel, _use.confirmKey, QString()}, reasons, this)) {
   connect(_picker, &ReasonPicker::faceChanged, this, [this] {
     emit faceChanged();
-    emit typedChanged();
-  });
-  connect(_picker, &ReasonPicker::chosenChanged, this, [this] {
-    emit chosenChanged();
     emit typedChanged();
   });
   connect(_picker, &ReasonPicker::typedChanged, this, &BasketReasonController::typedChanged);
@@ -58,6 +55,7 @@ BasketReasonController::Face BasketReasonController::face() const {
 
 std::optional<ReasonAnswer> BasketReasonController::current() const {
   if (!_needsReason) return ReasonAnswer{};
+  if (face() == Face::Chips) return _chosen;
   if (face() != Face::Typed) return std::nullopt;
   const QString text = _picker->typed().trimmed();
   if (text.isEmpty()) return std::nullopt;
@@ -65,16 +63,19 @@ std::optional<ReasonAnswer> BasketReasonController::current() const {
 }
 
 void BasketReasonController::choose(const QString& id) {
-  if (!_closed && _needsReason) _picker->choose(id);
+  if (_closed || face() != Face::Chips || !_reasons) return;
+  for (const CashReason& reason : _reasons->reasons()) {
+    if (reason.id != id) continue;
+    _chosen = ReasonAnswer{reason.id, reason.name};
+    emit chosenChanged();
+    emit typedChanged();
+    return;
+  }
 }
 
 void BasketReasonController::confirm() {
-  if (_closed || face() == Face::Chips) return;
-  if (!_needsReason) {
-    _finish(ReasonAnswer{});
-    return;
-  }
-  _picker->confirmTyped();
+  std::optional<ReasonAnswer> answer = current();
+  if (!_closed && answer) _finish(std::move(answer));
 }
 
 void BasketReasonController::dismiss() { _finish(std::nullopt); }

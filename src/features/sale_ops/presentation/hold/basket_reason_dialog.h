@@ -1,8 +1,9 @@
 // The question before the whole open sale is held or voided: a summary of the
 // sale with its total and, when the shop wants a reason for that action, the
-// till's reason picker: the shop's reasons as chips (a tap answers) or a box
-// to type one when it has none. Closing answers nothing and the sale stays
-// as it was.
+// till's reason picker: the shop's reasons as chips or a box to type one when
+// it has none. A tapped chip only picks the reason; the confirm button holds
+// or voids, so a slip of the finger on a chip commits nothing. Closing
+// answers nothing and the sale stays as it was.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -58,8 +59,6 @@ class BasketReasonController : public QObject {
   enum class Face { None, Loading, Chips, Typed };
   Q_ENUM(Face)
 
-  static constexpr Millis kCloseAfterChoice = ReasonPicker::kCloseAfterChoice;
-
   // `itemCount` counts the live lines' items; `totalPence` is the subtotal less discount.
   BasketReasonController(BasketReasonUse use, ReasonList* reasons, bool needsReason, int itemCount,
                          std::int64_t totalPence, QObject* parent = nullptr);
@@ -72,7 +71,7 @@ class BasketReasonController : public QObject {
   [[nodiscard]] QString total() const;
   [[nodiscard]] Face face() const;
   [[nodiscard]] QVariantList chips() const { return _picker->chips(); }
-  [[nodiscard]] QVariant chosen() const { return _picker->chosen(); }
+  [[nodiscard]] QVariant chosen() const { return _chosen ? QVariant(_chosen->id.value_or(QString())) : QVariant(); }
   [[nodiscard]] QString typed() const { return _picker->typed(); }
   void setTyped(const QString& text) { _picker->setTyped(text); }
   // The answer the confirm button would give now, or none yet.
@@ -82,7 +81,7 @@ class BasketReasonController : public QObject {
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] const std::optional<ReasonAnswer>& answer() const { return _answer; }
 
-  // A chip: chosen at once, answered a moment later.
+  // A chip: picks that reason, or another in its place; the confirm button answers.
   Q_INVOKABLE void choose(const QString& id);
   Q_INVOKABLE void confirm();
   Q_INVOKABLE void dismiss();
@@ -100,8 +99,10 @@ class BasketReasonController : public QObject {
   bool _needsReason = true;
   QString _summary;
   std::int64_t _totalPence = 0;
-  // The reasons, tapped or typed, and the pause after a tap.
+  // The reasons to tap or the box to type one in.
+  QPointer<ReasonList> _reasons;
   ReasonPicker* _picker;
+  std::optional<ReasonAnswer> _chosen;
   bool _closed = false;
   std::optional<ReasonAnswer> _answer;
 };

@@ -36,6 +36,8 @@ class SalePanelState : public QObject {
   void chargeTapped();
   void recordWastage() { _wastageKeys.recordWastage(); }
   void stopWastage() { _wastageKeys.stopWastage(); }
+  // The lines and texts drawn again, as after a change of the basket.
+  void redraw() { _basketChanged(); }
 
  signals:
   void changed();

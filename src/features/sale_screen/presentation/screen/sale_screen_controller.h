@@ -295,6 +295,8 @@ class SaleScreenController : public QObject, public ScreenFeedback {
   Q_INVOKABLE void chargeTapped() { _panel.chargeTapped(); }
   Q_INVOKABLE void recordWastageTapped() { _panel.recordWastage(); }
   Q_INVOKABLE void stopWastageTapped() { _panel.stopWastage(); }
+  // Wastage mode began or ended: the panel shows goods to write off, or the sale.
+  void wastageChanged() { _panel.redraw(); }
 
  signals:
   void searchChanged();
