@@ -336,14 +336,10 @@ class TestSaleScreenWiring : public QObject {
     QTest::addColumn<QString>("title");
     QTest::newRow("a receipt scanned into the product box") << "receipt"
                                                             << "Receipt scan";
-    QTest::newRow("weighed goods scanned without a label") << "weighed"
-                                                           << "Weighed goods";
     QTest::newRow("the panel's Record wastage") << "record wastage"
                                                 << "Wastage";
     QTest::newRow("the panel's Stop wastage") << "stop wastage"
                                               << "Wastage";
-    QTest::newRow("the cashback quick key") << "cashback"
-                                            << "Cashback";
     QTest::newRow("a line dialog's Check product") << "check product"
                                                    << "Product check";
   }
@@ -356,14 +352,10 @@ class TestSaleScreenWiring : public QObject {
     SaleScreenController* screen = till.screen();
     if (step == "receipt") {
       till.scan(QStringLiteral("A1234T2RAB12CD"));
-    } else if (step == "weighed") {
-      till.scan(QStringLiteral("5012345000206"));
     } else if (step == "record wastage") {
       QVERIFY(QMetaObject::invokeMethod(screen, "recordWastageTapped"));
     } else if (step == "stop wastage") {
       QVERIFY(QMetaObject::invokeMethod(screen, "stopWastageTapped"));
-    } else if (step == "cashback") {
-      QVERIFY(QMetaObject::invokeMethod(till.parts()->pages(), "chooseCashback"));
     } else if (step == "check product") {
       till.scan(kMilk);
       QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));

@@ -176,7 +176,8 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                           .departmentSales = *services,
                           .waitingPrices = *services,
                           .questions = *services,
-                          .weighed = planned,
+                          .weighed = *services,
+                          .dayPrices = *services,
                           .receipts = planned,
                           .wastageKeys = planned};
   auto* controller = new SaleScreenController(std::move(inputs), parent);

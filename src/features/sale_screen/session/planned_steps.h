@@ -20,10 +20,8 @@ class PlannedSteps : public QObject,
                      public BackOffice,
                      public TrainingMode,
                      public ContactSupport,
-                     public WeighedGoods,
                      public ReceiptScans,
                      public WastageKeys,
-                     public CashbackKey,
                      public ProductCheckStep {
   Q_OBJECT
 
@@ -45,18 +43,14 @@ class PlannedSteps : public QObject,
   QCoro::Task<void> exitTraining() override;
   QCoro::Task<void> contactSupport() override;
 
-  // The cash movement dialog, the wastage slip and taking cashback.
+  // The cash movement dialog and the wastage slip.
   void cashMovement(CashMovementType type);
   void wastageSlip();
-  void cashback();
 
   // --- The sale screen's keys and scans ---
-  QCoro::Task<std::optional<std::int64_t>> askWeight(Product product,
-                                                     std::optional<std::int64_t> unitPricePence) override;
   void receiptScanned(QString code) override;
   void recordWastage() override;
   void stopWastage() override;
-  void quickCashback() override;
   void checkProduct(QString approverId, QString productId, QString scannedCode, QString saleNote) override;
   // How many of a voided line to sell again: none yet.
   QCoro::Task<std::optional<int>> sellAgainCount(BasketLine line);
