@@ -190,6 +190,8 @@ class TestDayPricesAndCashback : public QObject {
       QVERIFY(
           till.pumpUntil([&] { return key().value(QStringLiteral("label")) == QStringLiteral("Cashback £20.00"); }));
       QVERIFY(key().value(QStringLiteral("selected")).toBool());
+      till.ui->finishAnimations();
+      till.ui->saveScreen(QStringLiteral("cashback-key-taken"));
       QCOMPARE(screen->searchText(), QString());
       QCOMPARE(toasts.count(), 0);
     } else {
