@@ -334,10 +334,6 @@ class TestSaleScreenWiring : public QObject {
   void eachStepStillToBuildSaysItIsPlanned_data() {
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("title");
-    QTest::newRow("weighed goods scanned without a label") << "weighed"
-                                                           << "Weighed goods";
-    QTest::newRow("the cashback quick key") << "cashback"
-                                            << "Cashback";
     QTest::newRow("a line dialog's Check product") << "check product"
                                                    << "Product check";
   }
@@ -348,11 +344,7 @@ class TestSaleScreenWiring : public QObject {
     RunningTill till(demoStaff().at(0));
     QVERIFY(till.show());
     SaleScreenController* screen = till.screen();
-    if (step == "weighed") {
-      till.scan(QStringLiteral("5012345000206"));
-    } else if (step == "cashback") {
-      QVERIFY(QMetaObject::invokeMethod(till.parts()->pages(), "chooseCashback"));
-    } else if (step == "check product") {
+    if (step == "check product") {
       till.scan(kMilk);
       QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
       awaitTask(till.parts()->lineEditor()->applyEdit(till.firstLine()->id,

@@ -78,9 +78,12 @@ struct CardTillParts {
 // One start of the demo till on the PC, signed in on an open shift, with its
 // card machine linked and its sale store able to refuse writes.
 struct CardTill : CardTillParts, TillOnShift {
-  CardTill(StartPc& pc, PcStores& stores)
+  CardTill(StartPc& pc, PcStores& stores, const StaffMember& signedIn = demoStaff().at(2))
       : CardTillParts(pc, stores),
-        TillOnShift(pc, {.shop = stores.shop, .overrides = [this](ProviderContainer& c) { bind(c); }, .quietMs = 60}) {}
+        TillOnShift(pc, {.signedIn = signedIn,
+                         .shop = stores.shop,
+                         .overrides = [this](ProviderContainer& c) { bind(c); },
+                         .quietMs = 60}) {}
 
   [[nodiscard]] std::shared_ptr<PaymentController> payment() const { return container->read(paymentProvider); }
 };
@@ -168,13 +171,10 @@ class TestTillPayments : public QObject {
     StartPc pc;
     PcStores stores;
     // A barcoded product the shop has not priced.
-    Product loose = stores.shop->products.value(QStringLiteral("p4"));
-    loose.id = QStringLiteral("p-unpriced");
-    loose.barcode = QStringLiteral("5012345999991");
-    loose.pricePence = std::nullopt;
-    loose.organisationPricePence = std::nullopt;
-    stores.shop->products.insert(loose.id, loose);
-    CardTill till(pc, stores);
+    const Product loose =
+        unpricedCopy(*stores.shop, QStringLiteral("p4"), QStringLiteral("p-unpriced"), QStringLiteral("5012345999991"));
+    // The manager may let a keyed price stand for the day.
+    CardTill till(pc, stores, demoStaff().at(1));
     QVERIFY(till.show());
     QCOMPARE(till.basket()->add(loose), AddOutcome::added);
     QVERIFY(till.basket()->basket()->firstPriceNeeded());

@@ -44,6 +44,18 @@ inline QQuickItem* padKey(QmlHarness& ui, const QString& text) {
   return nullptr;
 }
 
+// A copy of the demo shop's product `from`, as `id` with `barcode`, that
+// neither the shop nor the organisation has priced; put in `shop`.
+inline Product unpricedCopy(MockStore& shop, const QString& from, const QString& id, const QString& barcode) {
+  Product copy = shop.products.value(from);
+  copy.id = id;
+  copy.barcode = barcode;
+  copy.pricePence = std::nullopt;
+  copy.organisationPricePence = std::nullopt;
+  shop.products.insert(copy.id, copy);
+  return copy;
+}
+
 // What a test starts its till with, where it differs from the demo till.
 struct TillOptions {
   StaffMember signedIn = demoStaff().at(2);

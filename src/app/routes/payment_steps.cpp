@@ -12,7 +12,7 @@
 #include "keelson/platform/provider_container.h"
 
 ScreenPaymentRoad::ScreenPaymentRoad(const ScreenPlace& place, Approvals& approvals, Drawer& drawer,
-                                     CashMovementSteps& cash, PlannedSteps& planned)
+                                     CashMovementSteps& cash)
     : _place(place),
       _windows(place.container().read(paymentWindowsProvider)),
       _payment(place.container().read(paymentProvider)),
@@ -34,8 +34,7 @@ ScreenPaymentRoad::ScreenPaymentRoad(const ScreenPlace& place, Approvals& approv
                              .linePrice = *this,
                              .approvals = approvals,
                              .drawer = drawer,
-                             .cash = cash,
-                             .planned = planned}) {}
+                             .cash = cash}) {}
 
 QCoro::Task<> ScreenPaymentRoad::askLinePrice(QString lineId) {
   QQuickItem* item = _place.over();

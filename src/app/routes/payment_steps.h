@@ -12,8 +12,7 @@ class SessionPaymentWindows;
 
 class ScreenPaymentRoad final : private PaymentRoadPlace, private LinePriceQuestion {
  public:
-  ScreenPaymentRoad(const ScreenPlace& place, Approvals& approvals, Drawer& drawer, CashMovementSteps& cash,
-                    PlannedSteps& planned);
+  ScreenPaymentRoad(const ScreenPlace& place, Approvals& approvals, Drawer& drawer, CashMovementSteps& cash);
 
   [[nodiscard]] PaymentSteps& steps() { return _road; }
 

@@ -7,9 +7,8 @@
 #include "app/permissions/pos_action.h"
 #include "app/session/shop_data_providers.h"
 #include "features/sale/session/session_operations.h"
+#include "features/sale_ops/presentation/weighed/weight_entry.h"
 #include "features/shift/presentation/reason_lists.h"
-#include "keelson/widgets/planned_step.h"
-#include "keelson/widgets/toasts.h"
 
 TillRefundParts::TillRefundParts(ProviderContainer& container, QQuickItem* screen)
     : _settings(container.read(tillSettingsProvider)),
@@ -45,7 +44,10 @@ bool TillRefundParts::mayRefundAfterLimit(const StaffMember& person) const {
 
 void TillRefundParts::write(TillJournalEntry entry) { logTillJournal(_sales, entry); }
 
-QCoro::Task<std::optional<std::int64_t>> TillRefundParts::askWeight(Product) {
-  showToast(_screen.data(), plannedStepWords(QStringLiteral("Weighed goods")), kPlannedStepKind);
-  co_return std::nullopt;
+QCoro::Task<std::optional<std::int64_t>> TillRefundParts::askWeight(Product product) {
+  if (!_screen) co_return std::nullopt;
+  AmountEntry::Options keypad = refundWeightKeypad(product);
+  auto asking = showAmountDialog(_screen.data(), std::move(keypad));
+  const std::optional<qint64> milli = co_await asking;
+  co_return milli;
 }

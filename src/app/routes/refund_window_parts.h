@@ -33,7 +33,7 @@ class TillRefundParts final : public RefundSession, public RefundApprovals, publ
 
   void write(TillJournalEntry entry) override;
 
-  // This till has no scale window yet: staff are told so, and nothing is weighed.
+  // The weight keypad over the screen the window opened on.
   QCoro::Task<std::optional<std::int64_t>> askWeight(Product product) override;
 
  private:

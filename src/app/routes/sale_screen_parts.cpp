@@ -8,6 +8,7 @@
 #include "app/idle/idle_lock.h"
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
+#include "app/quick_keys/cashback_key_facts.h"
 #include "app/quick_keys/quick_key_items.h"
 #include "app/routes/quick_add_parts.h"
 #include "app/routes/screen_controllers.h"
@@ -115,8 +116,11 @@ QCoro::Task<> feedQuickKeys(QPointer<ProductPages> target, QPointer<OrvikCounter
   QList<QList<QuickKeyTile>> keys;
   for (const QuickKeyPage& page : pages) {
     QList<QuickKeyTile> tiles;
-    for (const QuickKeyItem& item : quickKeyItems(page, state))
-      tiles << QuickKeyTile{item.key, item.product, item.department};
+    for (const QuickKeyItem& item : quickKeyItems(page, state)) {
+      QuickKeyTile tile{item.key, item.product, item.department};
+      if (item.key.kind == QuickKeyKind::cashback) tile.cashbackPence = state.paymentCashbackPence;
+      tiles << tile;
+    }
     keys << tiles;
   }
   target->setQuickKeyPages(keys);
@@ -170,8 +174,8 @@ class SessionZDueFacts final : public ZDueFacts {
 }  // namespace
 
 // What the layout's own pay keys and action keys read of the session, and
-// where the action keys' actions run.
-class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::Session {
+// where the action keys' actions and the quick keys' cashback key run.
+class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::Session, public CashbackKey {
  public:
   SessionLayoutKeys(ProviderContainer& container, TillActions* actions) : _container(container), _actions(actions) {}
 
@@ -188,6 +192,9 @@ class SessionLayoutKeys final : public PayKeysPanel::Facts, public ActionKeys::S
     if (!_actions) co_return;
     auto running = _actions->doors().runAction(action, std::move(keyLabel));
     co_await std::move(running);
+  }
+  void quickCashback() override {
+    if (_actions) runReported(_actions, _actions->charging().quickCashback(), QStringLiteral("cashback key"));
   }
 
  private:
@@ -698,7 +705,7 @@ void SaleScreenParts::buildPages() {
   auto layout = _container.read(activeTemplateProvider);
   auto departments = _container.read(departmentsProvider);
   _kept.insert(_kept.end(), {layout, departments});
-  _pages = new ProductPages(_container.read(catalogueRepositoryProvider), *_planned, this);
+  _pages = new ProductPages(_container.read(catalogueRepositoryProvider), *_keysSession, this);
   const auto follow = [this, layout = layout.get()] {
     const PosTemplate& shown = layout->value();
     _pages->setLayout(shown);
@@ -716,14 +723,14 @@ void SaleScreenParts::buildPages() {
   const auto followLook = [this, look = look.get()] { _pages->setColourLook(look->look() == ButtonLook::colour); };
   followLook();
   connect(look.get(), &ValueNotifier::changed, this, followLook);
-  // The quick keys follow the layout, the departments and the settings.
-  auto settings = _container.read(tillSettingsProvider);
+  // The quick keys follow the layout, the departments, the settings and
+  // what offers the cashback key.
   auto catalogue = _container.read(catalogueRepositoryProvider);
-  _kept.push_back(settings);
-  const auto feedKeys = [this, layout = layout.get(), departments = departments.get(), settings, catalogue] {
+  auto cashback = std::make_shared<CashbackKeyFacts>(_container);
+  const auto feedKeys = [this, layout = layout.get(), departments = departments.get(), cashback, catalogue] {
     QuickKeyState state;
     state.departments = departments->value();
-    state.settings = settings->value();
+    state = cashback->filled(std::move(state));
     const QList<QuickKeyPage> pages = layout->value().quickKeyPages;
     runReported(
         this, feedQuickKeys(QPointer<ProductPages>(_pages), QPointer<OrvikCounter>(_counter), pages, state, catalogue),
@@ -732,6 +739,7 @@ void SaleScreenParts::buildPages() {
   feedKeys();
   connect(layout.get(), &ValueNotifier::changed, this, feedKeys);
   connect(departments.get(), &ValueNotifier::changed, this, feedKeys);
+  cashback->follow(this, feedKeys);
   const auto feedDepartments = [this, departments = departments.get()] {
     _pages->setDepartments(departments->value());
   };

@@ -177,7 +177,8 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
                           .departmentSales = *services,
                           .waitingPrices = *services,
                           .questions = *services,
-                          .weighed = planned,
+                          .weighed = *services,
+                          .dayPrices = *services,
                           .receipts = modes.receipts,
                           .wastageKeys = modes.wastageKeys};
   auto* controller = new SaleScreenController(std::move(inputs), parent);

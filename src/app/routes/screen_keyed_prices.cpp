@@ -43,6 +43,8 @@ QCoro::Task<bool> ScreenKeyedPrices::approveEnterPrice() {
   co_return approver.has_value();
 }
 
+bool ScreenKeyedPrices::mayKeepPriceForToday(const StaffMember& person) const { return ::mayKeepPriceForToday(person); }
+
 void ScreenKeyedPrices::warn(const QString& message) {
   if (_screen) _screen->toast(message, ToastKind::warning);
 }

@@ -29,6 +29,7 @@ class ScreenKeyedPrices final : public PriceKeyers,
 
   [[nodiscard]] std::optional<StaffMember> signedIn() const override;
   QCoro::Task<bool> approveEnterPrice() override;
+  [[nodiscard]] bool mayKeepPriceForToday(const StaffMember& person) const override;
   void warn(const QString& message) override;
 
   // The questions, over the screen item `over`.

@@ -1,5 +1,6 @@
 #include "app/routes/screen_session_view.h"
 
+#include "app/quick_keys/cashback_key_facts.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
@@ -10,6 +11,8 @@
 #include "keelson/platform/provider_container.h"
 
 struct ScreenSessionView::Sources {
+  explicit Sources(ProviderContainer& c) : cashback(c) {}
+
   std::shared_ptr<StaffHolder> staff;
   std::shared_ptr<ShiftHolder> shift;
   std::shared_ptr<TillSettingsHolder> settings;
@@ -20,9 +23,11 @@ struct ScreenSessionView::Sources {
   std::shared_ptr<ValueNotifierOf<std::optional<LeftOpenSale>>> leftOpen;
   std::shared_ptr<AbandonedCards> abandoned;
   std::shared_ptr<RemoteSupportController> remote;
+  CashbackKeyFacts cashback;
 };
 
-ScreenSessionView::ScreenSessionView(const ScreenPlace& place) : _place(place), _s(std::make_unique<Sources>()) {
+ScreenSessionView::ScreenSessionView(const ScreenPlace& place)
+    : _place(place), _s(std::make_unique<Sources>(place.container())) {
   ProviderContainer& c = place.container();
   _s->staff = c.read(currentStaffProvider);
   _s->shift = c.read(currentShiftProvider);
@@ -69,8 +74,9 @@ std::optional<QString> ScreenSessionView::remoteSupportRequest() const {
   return waiting ? std::optional<QString>(waiting->id) : std::nullopt;
 }
 
-// The cashback key is not offered on this till yet.
-bool ScreenSessionView::cashbackKeyOffered() const { return false; }
+// The same rule as places the key on the quick-key pages, so a key on show
+// is never a key that does nothing.
+bool ScreenSessionView::cashbackKeyOffered() const { return _s->cashback.offered(); }
 
 QString ScreenSessionView::productBoxText() const { return _place.screen().searchText(); }
 void ScreenSessionView::clearProductBox() { _place.screen().clearSearch(); }

@@ -8,6 +8,7 @@
 #include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
+#include "features/sale_ops/presentation/weighed/weight_entry.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/format/shop_time.h"
 
@@ -136,9 +137,23 @@ void SessionSaleScreen::priceLine(QString lineId, std::int64_t pence) {
     _warn(kSaleTooBig);
     return;
   }
-  // A price keyed for the line waiting for one is remembered for the rest
-  // of the shop day, so the next scan of that barcode is priced by itself.
+  // A price keyed for the line waiting for one may be remembered for the
+  // rest of the shop day, so the next scan of that barcode is priced by itself.
+  keepPriceForToday(product, pence);
+}
+
+void SessionSaleScreen::keepPriceForToday(Product product, std::int64_t pence) {
   if (!_host.asksOverScreen() || !_screen) return;
   auto prices = ScreenKeyedPrices::make(_container, _screen.data());
-  QCoro::connect(prices->keepPriceForToday(product, pence), _screen.data(), [] {});
+  QCoro::connect(prices->keepPriceForToday(std::move(product), pence), _screen.data(), [] {});
+}
+
+QCoro::Task<std::optional<std::int64_t>> SessionSaleScreen::askWeight(Product product,
+                                                                      std::optional<std::int64_t> unitPricePence) {
+  QQuickItem* item = _host.over();
+  if (!item) co_return std::nullopt;
+  AmountEntry::Options keypad = saleWeightKeypad(product, unitPricePence, wastage());
+  auto asking = showAmountDialog(item, std::move(keypad));
+  const std::optional<qint64> milli = co_await asking;
+  co_return milli;
 }

@@ -1,6 +1,7 @@
 // The sale screen's services over the session: what it reads of the signed-in
 // person, the settings, the layout and the payment, what opening it sets
-// going, where its scans are logged and how adding a product asks staff. Made
+// going, where its scans are logged and how adding a product asks staff for
+// its price or weight and keeps a keyed price for the day. Made
 // with the screen's controller and handed to it as its services.
 #pragma once
 
@@ -46,7 +47,9 @@ class SessionSaleScreen final : public QObject,
                                 public AddQuestions,
                                 public PriceEntryApproval,
                                 public DepartmentSaleApproval,
-                                public WaitingPrices {
+                                public WaitingPrices,
+                                public WeighedGoods,
+                                public DayPrices {
   Q_OBJECT
 
  public:
@@ -84,6 +87,9 @@ class SessionSaleScreen final : public QObject,
   QCoro::Task<bool> allowDepartmentSale() override;
   QCoro::Task<std::optional<int>> askAddAgain(BasketLine line) override;
   void priceLine(QString lineId, std::int64_t pence) override;
+  QCoro::Task<std::optional<std::int64_t>> askWeight(Product product,
+                                                     std::optional<std::int64_t> unitPricePence) override;
+  void keepPriceForToday(Product product, std::int64_t pence) override;
 
  private:
   void _warn(const QString& message);

@@ -12,7 +12,7 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _dialogs(_place),
       _cash(_place, _planned),
       _wastage(_place, _planned),
-      _payment(_place, _approvals, _drawer, _cash, _planned),
+      _payment(_place, _approvals, _drawer, _cash),
       _shift(_place),
       _doors(_place, _planned),
       _lines(_place) {}

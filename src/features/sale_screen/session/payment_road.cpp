@@ -12,7 +12,6 @@
 #include "features/receipt/presentation/printing/receipt_printing.h"
 #include "features/sale/data/sale_repository.h"
 #include "features/sale_ops/presentation/payment/missing_price.h"
-#include "features/sale_screen/session/planned_steps.h"
 
 PaymentDialogServices PaymentRoad::windowServices() {
   return PaymentDialogServices{.payment = _with.payment,
@@ -77,9 +76,13 @@ QCoro::Task<std::optional<std::int64_t>> PaymentRoad::cashbackDialog(std::int64_
   co_return answer;
 }
 
-// Said as planned, and answered as taken so staff are not told to try again.
-QCoro::Task<bool> PaymentRoad::applyCashback(std::int64_t) {
-  _with.planned.cashback();
+// The charge line goes on (or comes off) first: cashback the sale cannot
+// carry its charge for is never left pending on the payment.
+QCoro::Task<bool> PaymentRoad::applyCashback(std::int64_t pence) {
+  auto charging = _with.basket.setCashbackCharge(pence > 0);
+  const bool taken = co_await charging;
+  if (!taken) co_return false;
+  _with.payment.setCashback(pence);
   co_return true;
 }
 

@@ -1,10 +1,9 @@
 // The sale's back half, read top-down: the payment window over the session's
 // payment, a price a line still waits for, finishing the paid sale (drawer,
-// receipt), a card payment left in flight, cancelled card news and the
-// cashback dialog. The road is also what the payment window reaches for the
-// card tender and the short-change note's ways on, and what a finished sale
-// opens the drawer and prints its receipt with. Taking cashback onto the sale
-// is not in this build yet and says so.
+// receipt), a card payment left in flight, cancelled card news, the cashback
+// dialog and taking cashback onto the sale. The road is also what the
+// payment window reaches for the card tender and the short-change note's ways
+// on, and what a finished sale opens the drawer and prints its receipt with.
 #pragma once
 
 #include <QString>
@@ -21,7 +20,6 @@
 
 class AbandonedCards;
 class BasketNotifier;
-class PlannedSteps;
 class QQuickItem;
 class ReceiptPrinting;
 class SaleEndedNotifier;
@@ -60,7 +58,6 @@ struct PaymentRoadParts {
   Approvals& approvals;
   Drawer& drawer;
   CashMovementSteps& cash;
-  PlannedSteps& planned;
 };
 
 class PaymentRoad final : public PaymentSteps,

@@ -57,16 +57,8 @@ void PlannedSteps::cashMovement(CashMovementType type) { sayPlanned(labelOf(type
 
 void PlannedSteps::wastageSlip() { sayPlanned(QStringLiteral("Wastage slip")); }
 
-void PlannedSteps::cashback() { sayPlanned(QStringLiteral("Cashback")); }
-
 // --- The sale screen's keys and scans ---
 
-QCoro::Task<std::optional<std::int64_t>> PlannedSteps::askWeight(Product, std::optional<std::int64_t>) {
-  sayPlanned(QStringLiteral("Weighed goods"));
-  co_return std::nullopt;
-}
-
-void PlannedSteps::quickCashback() { sayPlanned(QStringLiteral("Cashback")); }
 
 void PlannedSteps::checkProduct(QString, QString, QString, QString) { sayPlanned(QStringLiteral("Product check")); }
 

@@ -20,8 +20,6 @@ class PlannedSteps : public QObject,
                      public BackOffice,
                      public TrainingMode,
                      public ContactSupport,
-                     public WeighedGoods,
-                     public CashbackKey,
                      public ProductCheckStep {
   Q_OBJECT
 
@@ -43,15 +41,11 @@ class PlannedSteps : public QObject,
   QCoro::Task<void> exitTraining() override;
   QCoro::Task<void> contactSupport() override;
 
-  // The cash movement dialog, the wastage slip and taking cashback.
+  // The cash movement dialog and the wastage slip.
   void cashMovement(CashMovementType type);
   void wastageSlip();
-  void cashback();
 
   // --- The sale screen's keys and scans ---
-  QCoro::Task<std::optional<std::int64_t>> askWeight(Product product,
-                                                     std::optional<std::int64_t> unitPricePence) override;
-  void quickCashback() override;
   void checkProduct(QString approverId, QString productId, QString scannedCode, QString saleNote) override;
   // How many of a voided line to sell again: none yet.
   QCoro::Task<std::optional<int>> sellAgainCount(BasketLine line);

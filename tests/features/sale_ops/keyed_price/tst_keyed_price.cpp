@@ -31,6 +31,8 @@ struct Asked final : PriceKeyers, PriceWarnings {
   SaleOpsTill& till;
   int approvals = 0;
   bool approve = false;
+  // Whether the signed-in person may keep a keyed price for the day.
+  bool keepsForToday = true;
   QStringList warnings;
 
   [[nodiscard]] std::optional<StaffMember> signedIn() const override { return till.sale.context.staff; }
@@ -38,6 +40,7 @@ struct Asked final : PriceKeyers, PriceWarnings {
     ++approvals;
     co_return approve;
   }
+  [[nodiscard]] bool mayKeepPriceForToday(const StaffMember&) const override { return keepsForToday; }
   void warn(const QString& words) override { warnings << words; }
 };
 
@@ -167,6 +170,7 @@ class TestKeyedPrice : public QObject {
 
   void whichKeyedPricesAreKeptForTheDay_data() {
     QTest::addColumn<Product>("product");
+    QTest::addColumn<bool>("mayKeep");
     QTest::addColumn<bool>("kept");
     const Product plain = unpriced();
     Product departmentItem = plain;
@@ -179,18 +183,21 @@ class TestKeyedPrice : public QObject {
     ownPrice.pricePence = 99;
     Product zeroPrice = plain;
     zeroPrice.pricePence = 0;
-    QTest::newRow("barcoded, no price") << plain << true;
-    QTest::newRow("price of 0 is no price") << zeroPrice << true;
-    QTest::newRow("department item") << departmentItem << false;
-    QTest::newRow("no barcode") << noBarcode << false;
-    QTest::newRow("blank barcode") << blankBarcode << false;
-    QTest::newRow("its own price") << ownPrice << false;
+    QTest::newRow("barcoded, no price") << plain << true << true;
+    QTest::newRow("price of 0 is no price") << zeroPrice << true << true;
+    QTest::newRow("keyed by someone who may not override prices") << plain << false << false;
+    QTest::newRow("department item") << departmentItem << true << false;
+    QTest::newRow("no barcode") << noBarcode << true << false;
+    QTest::newRow("blank barcode") << blankBarcode << true << false;
+    QTest::newRow("its own price") << ownPrice << true << false;
   }
   void whichKeyedPricesAreKeptForTheDay() {
     QFETCH(Product, product);
+    QFETCH(bool, mayKeep);
     QFETCH(bool, kept);
     SaleOpsTill till;
     Asked asked(till);
+    asked.keepsForToday = mayKeep;
     awaitTask(keepPriceForToday(servicesOf(till, asked), product, 140));
     QCOMPARE(till.world.shop->dayPrices.contains(product.id), kept);
     if (!kept) return;

@@ -18,6 +18,7 @@ class ScreenServicesFake final : public SaleScreenSession,
                                  public DepartmentSaleApproval,
                                  public WaitingPrices,
                                  public WeighedGoods,
+                                 public DayPrices,
                                  public ReceiptScans,
                                  public WastageKeys,
                                  public CashbackKey,
@@ -33,6 +34,8 @@ class ScreenServicesFake final : public SaleScreenSession,
   // each product check as its approver, product, scanned code and note.
   QStringList steps;
   QList<QStringList> checks;
+  // The prices handed on to be kept for the day, by product id.
+  QList<QPair<QString, std::int64_t>> kept;
 
   [[nodiscard]] std::optional<QString> staffId() const override { return std::nullopt; }
   [[nodiscard]] int ageLookMargin() const override { return 7; }
@@ -73,6 +76,7 @@ class ScreenServicesFake final : public SaleScreenSession,
     steps << QStringLiteral("weigh");
     co_return std::nullopt;
   }
+  void keepPriceForToday(Product product, std::int64_t pence) override { kept << qMakePair(product.id, pence); }
   void receiptScanned(QString code) override { steps << QStringLiteral("receipt ") + code; }
   void recordWastage() override { steps << QStringLiteral("record wastage"); }
   void stopWastage() override { steps << QStringLiteral("stop wastage"); }
@@ -97,6 +101,7 @@ class ScreenServicesFake final : public SaleScreenSession,
                             .waitingPrices = *this,
                             .questions = *this,
                             .weighed = *this,
+                            .dayPrices = *this,
                             .receipts = *this,
                             .wastageKeys = *this};
   }

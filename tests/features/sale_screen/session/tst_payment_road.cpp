@@ -2,7 +2,8 @@
 // short-change note's cash from the safe is the till's float top-up (its
 // approval, the cash movement, the drawer and the slip, then the cash tried
 // again), going ahead asks whether cash may be taken short, a line waiting
-// for its price is asked before payment, and cashback says it is planned.
+// for its price is asked before payment, and cashback goes onto the payment
+// only once the sale has taken its charge.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,8 +14,6 @@
 #include "features/receipt/printing/fake_receipt_session.h"
 #include "features/sale/session/sale_ended.h"
 #include "features/sale_screen/session/payment_road.h"
-#include "features/sale_screen/session/planned_steps.h"
-#include "keelson/widgets/planned_step.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
@@ -84,7 +83,6 @@ struct RoadOnSale {
   RoadFakes fakes;
   FakePaymentWindow window;
   FakeCardByHand byHand;
-  PlannedSteps planned;
   SaleEndedNotifier ended{till.sale.notifier, std::nullopt, std::nullopt, true};
   ReceiptPrinting printing{ReceiptStores{till.world.sales, std::make_shared<MockStaffRepository>(),
                                          std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt)},
@@ -102,8 +100,7 @@ struct RoadOnSale {
                                     .linePrice = fakes,
                                     .approvals = fakes,
                                     .drawer = fakes,
-                                    .cash = fakes,
-                                    .planned = planned}};
+                                    .cash = fakes}};
 
   QQuickItem* screen() const { return qobject_cast<QQuickItem*>(ui.root()); }
 };
@@ -188,11 +185,38 @@ class TestPaymentRoad : public QObject {
     QCOMPARE(on->till.sale.basket()->selectedLineId, std::optional<QString>(waiting));
   }
 
-  void cashbackSaysItIsPlannedAndAnswersTaken() {
-    QSignalSpy said(&on->planned, &PlannedSteps::said);
-    QVERIFY(awaitTask(on->road.applyCashback(2000)));
-    QCOMPARE(said.size(), 1);
-    QCOMPARE(said.first().first().toString(), plannedStepWords(QStringLiteral("Cashback")));
+  void cashbackGoesOnThePaymentOnceTheSaleCarriesIt_data() {
+    QTest::addColumn<qint64>("chargePence");
+    QTest::addColumn<bool>("chargeDepartment");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<qint64>("pending");
+    QTest::addColumn<int>("chargeLines");
+    QTest::newRow("no charge") << qint64(0) << false << true << qint64(2000) << 0;
+    QTest::newRow("a charge booked to its department") << qint64(50) << true << true << qint64(2000) << 1;
+    QTest::newRow("a charge with nowhere to book it") << qint64(50) << false << false << qint64(0) << 0;
+  }
+  void cashbackGoesOnThePaymentOnceTheSaleCarriesIt() {
+    QFETCH(qint64, chargePence);
+    QFETCH(bool, chargeDepartment);
+    QFETCH(bool, taken);
+    QFETCH(qint64, pending);
+    QFETCH(int, chargeLines);
+    TillSettings settings;
+    settings.cashbackEnabled = true;
+    settings.cashbackChargePence = chargePence;
+    if (chargeDepartment) settings.cashbackChargeDepartmentId = QStringLiteral("services");
+    on->till.sale.context.settings = settings;
+    on->till.sell(750);
+
+    QCOMPARE(awaitTask(on->road.applyCashback(2000)), taken);
+    QCOMPARE(on->till.payment.state().cashbackPence, pending);
+    QCOMPARE(on->till.sale.basket()->cashbackChargeLineId.has_value(), chargeLines == 1);
+    if (!taken) return;
+
+    // Nothing keyed takes the cashback off again, and its charge with it.
+    QVERIFY(awaitTask(on->road.applyCashback(0)));
+    QCOMPARE(on->till.payment.state().cashbackPence, qint64(0));
+    QVERIFY(!on->till.sale.basket()->cashbackChargeLineId);
   }
 };
 

@@ -38,15 +38,8 @@ class TstPlannedSteps : public QObject {
                                      << "Contact support is planned \u2014 not in this build yet";
     QTest::newRow("safe drop") << Step([](PlannedSteps& p) { p.cashMovement(CashMovementType::safeDrop); })
                                << "Safe drop is planned \u2014 not in this build yet";
-    QTest::newRow("cashback") << Step([](PlannedSteps& p) { p.cashback(); })
-                              << "Cashback is planned \u2014 not in this build yet";
-    // The sale screen's keys and scans: a weight and a sell-again count that
-    // answer none add nothing to the sale.
-    QTest::newRow("weighed goods without a label")
-        << Step([](PlannedSteps& p) { QCOMPARE(awaitTask(p.askWeight(Product{}, 150)), std::nullopt); })
-        << "Weighed goods is planned \u2014 not in this build yet";
-    QTest::newRow("cashback quick key") << Step([](PlannedSteps& p) { p.quickCashback(); })
-                                        << "Cashback is planned \u2014 not in this build yet";
+    // The sale screen's keys and scans: a sell-again count that answers none
+    // adds nothing to the sale.
     QTest::newRow("check product from a line")
         << Step([](PlannedSteps& p) { p.checkProduct("staff-1", "p-1", "5012345678900", ""); })
         << "Product check is planned \u2014 not in this build yet";

@@ -13,6 +13,14 @@
 namespace {
 
 AmountEntry::Options priceKeypad(const Product& product) {
+  // A weighed product's price is per unit, and its weight is asked next.
+  if (product.saleUnit != SaleUnit::each) {
+    return AmountEntry::Options{
+        .title = QStringLiteral("Enter price"),
+        .subtitle = product.displayName() + QStringLiteral(" · per ") + unitWord(product.saleUnit),
+        .kind = AmountKind::money,
+        .confirmLabel = QStringLiteral("Next")};
+  }
   return AmountEntry::Options{.title = QStringLiteral("Enter price"),
                               .subtitle = product.displayName(),
                               .kind = AmountKind::money,
@@ -59,7 +67,9 @@ QCoro::Task<> askLinePrice(KeyedPriceServices services, QQuickItem* over, QStrin
 
 QCoro::Task<> keepPriceForToday(KeyedPriceServices services, Product product, std::int64_t pence) {
   const std::optional<StaffMember> who = services.keyers.signedIn();
-  if (!who || pence <= 0) co_return;
+  // A price kept for the day prices every later scan without asking, so it
+  // needs the person who keyed it to be trusted with price overrides.
+  if (!who || pence <= 0 || !services.keyers.mayKeepPriceForToday(*who)) co_return;
   if (product.pricePence.value_or(0) > 0 || product.departmentItem) co_return;
   if (!product.barcode || product.barcode->trimmed().isEmpty()) co_return;
   try {

@@ -27,6 +27,8 @@ class PriceKeyers {
   // Whether someone approves keying a price (the approval of the enter-price
   // action); false when nobody did.
   virtual QCoro::Task<bool> approveEnterPrice() = 0;
+  // Whether a price `person` keyed may stand for the rest of the shop day.
+  [[nodiscard]] virtual bool mayKeepPriceForToday(const StaffMember& person) const = 0;
 };
 
 // The warning toast of the screen the price is keyed on.
@@ -54,7 +56,8 @@ QCoro::Task<std::optional<std::int64_t>> askNewPrice(PriceKeyers& keyers, QQuick
 // Asks over `over` and sets the price of a line waiting for one. The questions
 // stop quietly once the screen is gone.
 QCoro::Task<> askLinePrice(KeyedPriceServices services, QQuickItem* over, QString lineId);
-// Keeps the price for the rest of the shop day when someone is signed in, the
-// price is above 0, the product has no price of its own, is no department
-// item and has a barcode. A failure is reported and otherwise ignored.
+// Keeps the price for the rest of the shop day when someone is signed in who
+// may keep it, the price is above 0, the product has no price of its own, is
+// no department item and has a barcode. A failure is reported and otherwise
+// ignored.
 QCoro::Task<> keepPriceForToday(KeyedPriceServices services, Product product, std::int64_t pence);

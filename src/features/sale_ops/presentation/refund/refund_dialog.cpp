@@ -344,7 +344,8 @@ void RefundController::addProduct(const QString& productId) {
 }
 
 QCoro::Task<> RefundController::addFoundProduct(Product product) {
-  if (!product.pricePence) {
+  // A price of 0 would refund nothing while taking the goods back on the books.
+  if (product.pricePence.value_or(0) <= 0) {
     _fail(product.displayName() + QStringLiteral(" has no price here. Refund it from its receipt."));
     co_return;
   }

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 #include "keelson/catalogue/department.h"
@@ -70,6 +71,8 @@ struct QuickKeyTile {
   QuickKey key{};
   std::optional<Product> product{};
   std::optional<Department> department{};
+  // The cashback pending on the sale, which the cashback key shows.
+  std::int64_t cashbackPence = 0;
 
   bool operator==(const QuickKeyTile&) const = default;
 };

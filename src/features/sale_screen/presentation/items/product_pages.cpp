@@ -3,6 +3,7 @@
 #include "features/sale_screen/domain/items/layout_placement.h"
 #include "features/sale_screen/domain/items/product_grids.h"
 #include "keelson/errors.h"
+#include "keelson/format/money.h"
 #include "keelson/theme/key_fit.h"
 
 namespace {
@@ -165,7 +166,9 @@ QVariantMap ProductPages::quickTileOf(const QuickKeyTile& tile, const std::optio
   }
   const bool cashback = tile.key.kind == QuickKeyKind::cashback;
   KeyColours colours = keyTintColors(tile.key.tint);
-  if (!tile.key.tint) {
+  if (cashback) {
+    colours = keyTintColors(tile.key.tint.value_or(KeyTint::teal));
+  } else if (!tile.key.tint) {
     if (const auto own = colourFromHex(tile.key.colour)) {
       colours = keyColoursFor(*own);
     } else if (tile.department) {
@@ -173,14 +176,19 @@ QVariantMap ProductPages::quickTileOf(const QuickKeyTile& tile, const std::optio
     }
   }
   QString label = tile.key.label.value_or(QString());
-  if (label.isEmpty()) label = tile.department ? tile.department->name : QStringLiteral("Cashback");
+  if (label.isEmpty() && cashback) {
+    label = tile.cashbackPence > 0 ? QStringLiteral("Cashback ") + formatPence(tile.cashbackPence)
+                                   : QStringLiteral("Cashback");
+  } else if (label.isEmpty()) {
+    label = tile.department ? tile.department->name : QString();
+  }
   const QString id = cashback ? QStringLiteral("cashback") : tile.department ? tile.department->id : tile.key.refId;
   return {
       {QStringLiteral("kind"), cashback ? QStringLiteral("cashback") : QStringLiteral("department")},
       {QStringLiteral("id"), id},
       {QStringLiteral("name"), cashback ? QStringLiteral("quick-cashback") : QStringLiteral("quick-department-") + id},
       {QStringLiteral("label"), label},
-      {QStringLiteral("selected"), false},
+      {QStringLiteral("selected"), cashback && tile.cashbackPence > 0},
       {QStringLiteral("fill"), colours.fill},
       {QStringLiteral("border"), colours.border},
       {QStringLiteral("ink"), colours.ink}};

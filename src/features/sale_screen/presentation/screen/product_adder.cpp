@@ -13,12 +13,13 @@
 bool hasOwnPrice(const Product& product) { return product.pricePence && *product.pricePence > 0; }
 
 ProductAdder::ProductAdder(Places places, const SaleSeller& seller, AddQuestions& questions, WeighedGoods& weighed,
-                           ProductBoxText& box, ScreenFeedback& screen, QObject* parent)
+                           DayPrices& dayPrices, ProductBoxText& box, ScreenFeedback& screen, QObject* parent)
     : QObject(parent),
       _places(std::move(places)),
       _seller(seller),
       _questions(questions),
       _weighed(weighed),
+      _dayPrices(dayPrices),
       _box(box),
       _screen(screen) {}
 
@@ -141,15 +142,8 @@ QCoro::Task<bool> ProductAdder::_addChecked(Product product, Request request, co
   options.bornBanChecked = check.plan.askBan;
   const AddOutcome outcome = basket.add(product, options);
   if (outcome == AddOutcome::added) {
-    // A price asked for, or keyed before a quick key, holds for the rest of the day.
-    if (!wastage && unitPrice && (askedPrice || request.keyedOnPad) && _places.catalogue) {
-      auto keep = [](std::shared_ptr<CatalogueRepository> catalogue, QString productId, std::int64_t price,
-                     QString staffId) -> QCoro::Task<> {
-        co_await catalogue->rememberDayPrice(productId, price, staffId);
-      };
-      runBesideScreen(this, keep(_places.catalogue, product.id, *unitPrice, _staffId()),
-                      QStringLiteral("keep a price for today"));
-    }
+    // A price asked for, or keyed before a quick key, may hold for the rest of the day.
+    if (!wastage && unitPrice && (askedPrice || request.keyedOnPad)) _dayPrices.keepPriceForToday(product, *unitPrice);
     co_return true;
   }
   _tellNotAdded(outcome);

@@ -44,11 +44,10 @@ class ProductAdder : public QObject {
     SaleIdChecks* idChecks = nullptr;
     // The paid ins and paid outs keyed on the sale.
     CashLines* cashLines = nullptr;
-    std::shared_ptr<CatalogueRepository> catalogue;
   };
 
   ProductAdder(Places places, const SaleSeller& seller, AddQuestions& questions, WeighedGoods& weighed,
-               ProductBoxText& box, ScreenFeedback& screen, QObject* parent = nullptr);
+               DayPrices& dayPrices, ProductBoxText& box, ScreenFeedback& screen, QObject* parent = nullptr);
 
   // Applies the refusals, limits and ID check, then asks the basket to add
   // the line; true when it was added.
@@ -79,6 +78,7 @@ class ProductAdder : public QObject {
   const SaleSeller& _seller;
   AddQuestions& _questions;
   WeighedGoods& _weighed;
+  DayPrices& _dayPrices;
   ProductBoxText& _box;
   ScreenFeedback& _screen;
 };

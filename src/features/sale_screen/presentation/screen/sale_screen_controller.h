@@ -73,6 +73,7 @@ struct SaleScreenInputs {
   WaitingPrices& waitingPrices;
   AddQuestions& questions;
   WeighedGoods& weighed;
+  DayPrices& dayPrices;
   ReceiptScans& receipts;
   WastageKeys& wastageKeys;
 };

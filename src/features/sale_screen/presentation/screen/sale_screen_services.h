@@ -106,6 +106,14 @@ class AddQuestions {
   virtual QCoro::Task<std::optional<int>> askAddAgain(BasketLine line) = 0;
 };
 
+// A price keyed for a product as it was added, kept for the rest of the shop
+// day only where the person who keyed it and the product allow it.
+class DayPrices {
+ public:
+  virtual ~DayPrices() = default;
+  virtual void keepPriceForToday(Product product, std::int64_t pence) = 0;
+};
+
 // Asked before a price keyed in the product box sells a quick product.
 class PriceEntryApproval {
  public:
