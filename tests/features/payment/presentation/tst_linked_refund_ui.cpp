@@ -279,6 +279,8 @@ class TestLinkedRefundUi : public QObject {
     QVERIFY(currentToast());
     QCOMPARE(currentToast()->property("message").toString(), toast);
     QCOMPARE(currentToast()->property("kind").toString(), QStringLiteral("warning"));
+    if (QTest::currentDataTag() == QLatin1String("with the card's details"))
+      ui->saveScreen(QStringLiteral("linked-refund-toast"));
   }
 
   // The backend never answered: trying again sends the very same refund, so
