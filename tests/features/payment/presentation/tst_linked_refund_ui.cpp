@@ -5,12 +5,10 @@
 // log. Each step saves a picture for review.
 #include <QTest>
 
-#include "features/payment/card_till_fixture.h"
 #include "features/payment/presentation/card_approved.h"
+#include "features/payment/presentation/card_window_desk.h"
 #include "features/payment/presentation/linked_refund.h"
 #include "keelson/widgets/toasts.h"
-#include "support/fake_clock.h"
-#include "support/qml_harness.h"
 #include "support/task_wait.h"
 
 using Json = nlohmann::ordered_json;
@@ -19,13 +17,9 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-const QByteArray kScreen = "import QtQuick\nItem { width: 1440; height: 900 }\n";
 const QString kRefunds = QStringLiteral("/card-payments/refunds");
 const QString kNotKnown =
     QStringLiteral("Don’t give any money back yet. Press Try again. The customer won’t be refunded twice.");
-
-QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
-bool shown(QQuickItem* item) { return item && item->isVisible(); }
 
 CardLeg legOf(std::optional<QString> cardType, std::optional<QString> last4) {
   PaymentRecord paid;
@@ -49,23 +43,12 @@ struct Ended {
 
 }  // namespace
 
-class TestLinkedRefundUi : public QObject {
+class TestLinkedRefundUi : public QObject, CardWindowDesk {
   Q_OBJECT
 
-  std::unique_ptr<FakeClock> clock;
-  std::unique_ptr<QmlHarness> ui;
-  std::unique_ptr<CardTill> till;
   std::unique_ptr<FakeCardRefundService> service;
   std::shared_ptr<CardRefunds> refunds;
 
-  QQuickItem* screen() const { return qobject_cast<QQuickItem*>(ui->root()); }
-  QQuickItem* find(const char* name) const { return ui->find(QString::fromLatin1(name)); }
-  QString title() const {
-    for (QQuickItem* item : ui->findAll(QStringLiteral("dialog-title"))) {
-      if (item->isVisible()) return textOf(item);
-    }
-    return {};
-  }
   LinkedRefundServices services() {
     return LinkedRefundServices{.refunds = refunds, .sound = till->seams, .log = till->log};
   }
@@ -97,19 +80,14 @@ class TestLinkedRefundUi : public QObject {
 
  private slots:
   void init() {
-    clock = std::make_unique<FakeClock>();
-    ui = std::make_unique<QmlHarness>();
-    QVERIFY2(ui->load(kScreen), qPrintable(ui->errors()));
-    till = std::make_unique<CardTill>(*clock);
+    setUp();
     service = std::make_unique<FakeCardRefundService>(till->backend);
     refunds = std::make_shared<CardRefunds>(till->api);
   }
   void cleanup() {
     refunds.reset();
     service.reset();
-    till.reset();
-    ui.reset();
-    clock.reset();
+    tearDown();
   }
 
   void askNamesTheCardTheMoneyGoesBackTo_data() {
