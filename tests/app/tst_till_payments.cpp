@@ -11,6 +11,7 @@
 
 #include "app/session/payment_providers.h"
 #include "features/payment/data/card_payments_api.h"
+#include "features/payment/presentation/card_approved.h"
 #include "features/sale/data/basket_store.h"
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/session/gated_sale_repository.h"
@@ -290,6 +291,10 @@ class TestTillPayments : public QObject {
     service.checks = {jsonReply(200, envelopeOk(approvedVisa("P9")))};
     auto refunder = cardLegRefunderOf(*till.container, till.find("sale-route"));
     auto giving = refunder->refundLeg(leg, QStringLiteral("Faulty"));
+    if (!onMachine) {
+      QVERIFY(till.pumpUntil([&] { return shown(till.find("linked-refund-send")); }));
+      till.ui->click(QStringLiteral("linked-refund-send"));
+    }
     QVERIFY(till.pumpUntil([&] { return giving.isReady(); }));
     const std::optional<CardLegDone> done = awaitTask(std::move(giving));
     QVERIFY(done);
@@ -312,6 +317,10 @@ class TestTillPayments : public QObject {
       // refused, never sent again, even from another refund window.
       auto another = cardLegRefunderOf(*till.container, till.find("sale-route"));
       auto again = another->refundLeg(leg, QStringLiteral("Faulty"));
+      QVERIFY(till.pumpUntil([&] { return !cardApprovedShowing() && shown(till.find("linked-refund-send")); }));
+      till.ui->click(QStringLiteral("linked-refund-send"));
+      QVERIFY(till.pumpUntil([&] { return shown(till.find("linked-refund-error")); }));
+      till.ui->click(QStringLiteral("dialog-close"));
       QVERIFY(till.pumpUntil([&] { return again.isReady(); }));
       bool refused = false;
       try {

@@ -229,6 +229,10 @@ class TestWholeRoad : public QObject {
     QVERIFY(till.waitForShown(QStringLiteral("refund-to-card")));
     till.screenshot(QStringLiteral("whole-road-refund"));
     QVERIFY(till.click(QStringLiteral("confirm-refund")));
+    // The card is refunded through the backend: staff send it from the card refund window.
+    QVERIFY2(till.waitForShown(QStringLiteral("linked-refund-send")), qPrintable(pc.output()));
+    till.screenshot(QStringLiteral("whole-road-refund-send"));
+    QVERIFY(till.click(QStringLiteral("linked-refund-send")));
     QVERIFY2(live::waitUntil([&] { return !cloud.table("sale_returns").empty(); }), qPrintable(pc.output()));
     const QList<FakeRequest> refunds = pc.backend.requestsTo(QStringLiteral("/card-payments/refunds"));
     QCOMPARE(refunds.size(), 1);
@@ -241,6 +245,7 @@ class TestWholeRoad : public QObject {
     QVERIFY2(live::waitUntil([&] { return printer.received().contains("Refund " + refundNumber); }),
              printer.received().constData());
     QVERIFY(printer.received().contains("For receipt " + receipt));
+    QVERIFY(till.waitForGone(QStringLiteral("card-approved")));
 
     // She signs out.
     QVERIFY(till.click(QStringLiteral("key-lock")));

@@ -125,6 +125,11 @@ void FakeBackend::handle(Connection& connection, const RawHttpRequest& raw) {
     return;
   }
   const FakeReply reply = route._handler ? route._handler(request) : FakeReply{};
+  if (reply.status == FakeReply::kDropped || reply.status == FakeReply::kHeld) {
+    connection.held = true;
+    if (reply.status == FakeReply::kDropped) connection.socket->disconnectFromHost();
+    return;
+  }
   if (route._delay.count() <= 0) {
     writeReply(connection.socket, reply.status, reply.headers, reply.body);
     return;

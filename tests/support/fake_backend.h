@@ -47,10 +47,21 @@ struct FakeRequest {
 };
 
 struct FakeReply {
+  // Statuses that answer nothing, for one request of a route: the connection
+  // closed once the request is read, or held open for ever.
+  static constexpr int kDropped = 0;
+  static constexpr int kHeld = -1;
+
   int status = 200;
   FakeHeaders headers;
   QByteArray body;
 };
+
+// The network failing after the request went. Qt sends a request whose
+// connection closed unanswered once more, so this takes two answers.
+inline FakeReply droppedReply() { return FakeReply{FakeReply::kDropped, {}, {}}; }
+// A backend that never answers: the caller's time-out ends the wait.
+inline FakeReply heldReply() { return FakeReply{FakeReply::kHeld, {}, {}}; }
 
 class FakeRoute {
  public:

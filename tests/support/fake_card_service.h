@@ -69,6 +69,38 @@ struct FakeCardService {
   FakeRoute& checkRoute() { return backend.on("GET", QStringLiteral("/card-payments/") + reference); }
 };
 
+// The backend's card refunds without the card, answering each refund with
+// the next answer of the test's choosing (the last one repeats), in the
+// forms the service gives: approved (with the card's details or without),
+// failed (with the provider's words or without), an error envelope of an
+// HTTP status, the connection lost, or no answer at all.
+struct FakeCardRefundService {
+  QList<FakeReply> answers{approved()};
+
+  explicit FakeCardRefundService(FakeBackend& backend) {
+    backend.on("POST", QStringLiteral("/card-payments/refunds")).handle([this](const FakeRequest&) {
+      return answers.size() > 1 ? answers.takeFirst() : answers.first();
+    });
+  }
+
+  static FakeReply approved(const char* cardType = nullptr, const char* last4 = nullptr) {
+    nlohmann::ordered_json data{{"status", "approved"}, {"providerRef", "R1"}};
+    if (cardType) data["cardType"] = cardType;
+    if (last4) data["cardLast4"] = last4;
+    return jsonReply(200, envelopeOk(data));
+  }
+  static FakeReply failed(const char* message = nullptr) {
+    nlohmann::ordered_json data{{"status", "failed"}};
+    if (message) data["message"] = message;
+    return jsonReply(200, envelopeOk(data));
+  }
+  static FakeReply error(int status, const char* code, const char* message) {
+    return jsonReply(status, envelopeError(QString::fromLatin1(code), QString::fromUtf8(message)));
+  }
+  static FakeReply connectionLost() { return droppedReply(); }
+  static FakeReply noAnswer() { return heldReply(); }
+};
+
 // Runs the task to its end, moving the fake clock to the next timer whenever
 // the event loop has gone quiet (nothing but the loopback backend's answers
 // can arrive meanwhile, and those come within milliseconds), at most one poll

@@ -314,12 +314,37 @@ class CardMachineLegs final : public CardLegRefunder {
   std::shared_ptr<CardRefundSession> _session;
 };
 
+// A card leg given back through the backend, in the card refund window over
+// the refund window; refused there when the till has no card refund service.
+class BackendLegs final : public CardLegRefunder {
+ public:
+  BackendLegs(QQuickItem* screen, std::shared_ptr<CardRefunds> refunds, std::shared_ptr<CardRefundSession> session)
+      : _over(screen), _refunds(std::move(refunds)), _session(std::move(session)) {}
+
+  QCoro::Task<std::optional<CardLegDone>> refundLeg(CardLeg leg, QString reason) override {
+    if (!_over) co_return std::nullopt;
+    // Held for the whole refund, whatever becomes of these legs meanwhile.
+    const std::shared_ptr<CardRefundSession> session = _session;
+    const LinkedRefundServices services{.refunds = _refunds, .sound = session->sound, .log = session->log};
+    auto refunding = showCardRefundDialog(_over.data(), std::move(leg), std::move(reason), services);
+    const std::optional<CardRefundResult> result = co_await refunding;
+    if (!result) co_return std::nullopt;
+    co_return CardLegDone{.cardType = result->cardType, .last4 = result->last4};
+  }
+
+ private:
+  QPointer<QQuickItem> _over;
+  std::shared_ptr<CardRefunds> _refunds;
+  std::shared_ptr<CardRefundSession> _session;
+};
+
 }  // namespace
 
 std::unique_ptr<CardLegRefunder> cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen) {
+  auto session = container.read(cardRefundSessionProvider);
   return std::make_unique<CardLegsThrough>(
-      container.read(cardRefundsProvider),
-      std::make_unique<CardMachineLegs>(screen, container.read(cardRefundSessionProvider)));
+      std::make_unique<BackendLegs>(screen, container.read(cardRefundsProvider), session),
+      std::make_unique<CardMachineLegs>(screen, session));
 }
 
 // Both hold the windows' session side for the whole run, whatever the

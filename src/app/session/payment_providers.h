@@ -16,6 +16,7 @@
 #include "features/payment/domain/card_refunds.h"
 #include "features/payment/presentation/card_refund.h"
 #include "features/payment/presentation/card_window.h"
+#include "features/payment/presentation/linked_refund.h"
 #include "features/payment/presentation/payment_window_services.h"
 #include "features/payment/session/abandoned_cards.h"
 #include "features/payment/session/payment_controller.h"
@@ -80,9 +81,9 @@ extern const Provider<SessionPaymentWindows> paymentWindowsProvider;
 // has no card payments service (the demo).
 extern const Provider<CardRefunds> cardRefundsProvider;
 
-// How the refund window gives a card leg back: through the backend when the
-// refund plan says so, otherwise on the linked card machine in the refund
-// window over `screen`.
+// How the refund window gives a card leg back: through the backend in the
+// card refund window when the refund plan says so, otherwise on the linked
+// card machine in the on-machine refund window, each over `screen`.
 [[nodiscard]] std::unique_ptr<CardLegRefunder> cardLegRefunderOf(ProviderContainer& container, QQuickItem* screen);
 
 // The card pay key: the card windows over `screen`, on the linked machine or by hand.

@@ -1,6 +1,7 @@
 // How a refund is paid back: per card payment of the sale (by that payment's
-// reference), then voucher, then cash, with what no way allows blocked; and
-// references that stay the same for the same refund.
+// reference, so earlier refunds to one card never make room on another), then
+// voucher, then cash, with what no way allows blocked; and references that
+// stay the same for the same refund.
 #include <QtTest>
 
 #include "features/payment/domain/refund_plan.h"
@@ -47,6 +48,7 @@ struct Expect {
 }  // namespace
 
 Q_DECLARE_METATYPE(Expect)
+Q_DECLARE_METATYPE(RefundedBefore)
 
 class TestRefundPlan : public QObject {
   Q_OBJECT
@@ -55,7 +57,7 @@ class TestRefundPlan : public QObject {
   void plan_data() {
     QTest::addColumn<SaleRecord>("sold");
     QTest::addColumn<TillSettings>("settings");
-    QTest::addColumn<std::int64_t>("cardBefore");
+    QTest::addColumn<RefundedBefore>("before");
     QTest::addColumn<std::int64_t>("refund");
     QTest::addColumn<Expect>("expect");
     const SaleRecord cashAndCard =
@@ -69,40 +71,64 @@ class TestRefundPlan : public QObject {
     TillSettings noCards;
     noCards.refundDojoDirect = false;
     QTest::newRow("card on the machine, rest in cash")
-        << cashAndCard << TillSettings{} << std::int64_t(0) << std::int64_t(2500)
+        << cashAndCard << TillSettings{} << RefundedBefore{} << std::int64_t(2500)
         << Expect{{2000}, {CardWay::machine}, 0, 500, 0};
-    QTest::newRow("card through the backend") << cashAndCard << linked << std::int64_t(0) << std::int64_t(2500)
+    QTest::newRow("card through the backend") << cashAndCard << linked << RefundedBefore{} << std::int64_t(2500)
                                               << Expect{{2000}, {CardWay::linked}, 0, 500, 0};
-    QTest::newRow("cash only") << cashAndCard << cashOnly << std::int64_t(0) << std::int64_t(2500)
+    QTest::newRow("cash only") << cashAndCard << cashOnly << RefundedBefore{} << std::int64_t(2500)
                                << Expect{{}, {}, 0, 2500, 0};
-    QTest::newRow("card taken by hand") << byHand << TillSettings{} << std::int64_t(0) << std::int64_t(2500)
+    QTest::newRow("card taken by hand") << byHand << TillSettings{} << RefundedBefore{} << std::int64_t(2500)
                                         << Expect{{}, {}, 0, 1000, 1500};
     QTest::newRow("card by hand, no card refunds at all")
-        << byHand << noCards << std::int64_t(0) << std::int64_t(2500) << Expect{{}, {}, 0, 2500, 0};
+        << byHand << noCards << RefundedBefore{} << std::int64_t(2500) << Expect{{}, {}, 0, 2500, 0};
     QTest::newRow("two cards, the first already given back")
         << sale(3000,
                 {paid("k1", PaymentMethod::card, 1000, dojo("P1")), paid("k2", PaymentMethod::card, 2000, dojo("P2"))})
-        << TillSettings{} << std::int64_t(1500) << std::int64_t(1500) << Expect{{1500}, {CardWay::machine}, 0, 0, 0};
+        << TillSettings{} << RefundedBefore{.cardPence = 1500, .cardByReference = {{"P1", 1000}, {"P2", 500}}}
+        << std::int64_t(1500) << Expect{{1500}, {CardWay::machine}, 0, 0, 0};
     QTest::newRow("two cards of the same type, each its own leg")
         << sale(3000,
                 {paid("k1", PaymentMethod::card, 1000, dojo("P1")), paid("k2", PaymentMethod::card, 2000, dojo("P2"))})
-        << TillSettings{} << std::int64_t(0) << std::int64_t(2500)
+        << TillSettings{} << RefundedBefore{} << std::int64_t(2500)
         << Expect{{1000, 1500}, {CardWay::machine, CardWay::machine}, 0, 0, 0};
+    const SaleRecord twoCards = sale(
+        3000, {paid("k1", PaymentMethod::card, 1000, dojo("P1")), paid("k2", PaymentMethod::card, 2000, dojo("P2"))});
+    QTest::newRow("two cards, earlier partial refunds on each")
+        << twoCards << TillSettings{}
+        << RefundedBefore{.cardPence = 1900, .cardByReference = {{"P1", 400}, {"P2", 1500}}} << std::int64_t(1100)
+        << Expect{{600, 500}, {CardWay::machine, CardWay::machine}, 0, 0, 0};
+    QTest::newRow("an earlier refund to the second card leaves the first whole")
+        << twoCards << TillSettings{} << RefundedBefore{.cardPence = 1500, .cardByReference = {{"P2", 1500}}}
+        << std::int64_t(1500) << Expect{{1000, 500}, {CardWay::machine, CardWay::machine}, 0, 0, 0};
+    QTest::newRow("more than the cards have left is blocked, not put on a card")
+        << twoCards << TillSettings{}
+        << RefundedBefore{.cardPence = 2500, .cardByReference = {{"P1", 500}, {"P2", 2000}}} << std::int64_t(1000)
+        << Expect{{500}, {CardWay::machine}, 0, 0, 500};
+    QTest::newRow("earlier card refunds naming no payment come off every card")
+        << twoCards << TillSettings{} << RefundedBefore{.cardPence = 500} << std::int64_t(2500)
+        << Expect{{500, 1500}, {CardWay::machine, CardWay::machine}, 0, 0, 500};
+    QTest::newRow("a refund naming a payment of another sale names none of these")
+        << twoCards << TillSettings{} << RefundedBefore{.cardPence = 500, .cardByReference = {{"P9", 500}}}
+        << std::int64_t(2500) << Expect{{500, 1500}, {CardWay::machine, CardWay::machine}, 0, 0, 500};
+    const SaleRecord byHandThenDojo = sale(3000, {paid("k1", PaymentMethod::card, 1000, CardDetails{}),
+                                                  paid("k2", PaymentMethod::card, 2000, dojo("P2"))});
+    QTest::newRow("a card that cannot be refunded here stays blocked after a refund to the other")
+        << byHandThenDojo << TillSettings{} << RefundedBefore{.cardPence = 1000, .cardByReference = {{"P2", 1000}}}
+        << std::int64_t(2000) << Expect{{1000}, {CardWay::machine}, 0, 0, 1000};
     QTest::newRow("voucher before cash") << sale(2000, {paid("v", PaymentMethod::voucher, 500),
                                                         paid("c", PaymentMethod::cash, 1500)})
-                                         << TillSettings{} << std::int64_t(0) << std::int64_t(1200)
+                                         << TillSettings{} << RefundedBefore{} << std::int64_t(1200)
                                          << Expect{{}, {}, 500, 700, 0};
     QTest::newRow("nothing to give back")
-        << cashAndCard << TillSettings{} << std::int64_t(0) << std::int64_t(0) << Expect{{}, {}, 0, 0, 0};
+        << cashAndCard << TillSettings{} << RefundedBefore{} << std::int64_t(0) << Expect{{}, {}, 0, 0, 0};
   }
   void plan() {
     QFETCH(SaleRecord, sold);
     QFETCH(TillSettings, settings);
-    QFETCH(std::int64_t, cardBefore);
+    QFETCH(RefundedBefore, before);
     QFETCH(std::int64_t, refund);
     QFETCH(Expect, expect);
-    const RefundPlan plan =
-        planRefund({line("a1", 1)}, RefundedBefore{.cardPence = cardBefore}, sold, settings, refund);
+    const RefundPlan plan = planRefund({line("a1", 1)}, before, sold, settings, refund);
     QList<std::int64_t> legs;
     QList<CardWay> ways;
     for (const CardLeg& leg : plan.cardLegs) {
@@ -115,6 +141,11 @@ class TestRefundPlan : public QObject {
     QCOMPARE(plan.cashPence, expect.cash);
     QCOMPARE(plan.blockedPence, expect.blocked);
     QCOMPARE(plan.cardPence() + plan.voucherPence + plan.cashPence + plan.blockedPence, refund);
+    // No card is given back more than it paid, counting its own earlier refunds.
+    for (const CardLeg& leg : plan.cardLegs) {
+      const std::int64_t earlier = before.cardByReference.value(leg.payment.card->providerRef.value_or(QString()));
+      QVERIFY2(leg.pence + earlier <= leg.payment.amountPence, qPrintable(leg.payment.id));
+    }
   }
 
   void legsGoBackToTheirOwnPayment() {

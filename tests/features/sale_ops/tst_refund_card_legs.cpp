@@ -24,6 +24,20 @@ struct NoCardMachine final : CardLegRefunder {
   QCoro::Task<std::optional<CardLegDone>> refundLeg(CardLeg, QString) override { co_return std::nullopt; }
 };
 
+// Legs through the backend sent as the card refund window's "Send refund"
+// would, with staff closing the window on an answer that is not known.
+struct BackendWithoutWindow final : CardLegRefunder {
+  std::shared_ptr<CardRefunds> refunds;
+  explicit BackendWithoutWindow(std::shared_ptr<CardRefunds> r) : refunds(std::move(r)) {}
+  QCoro::Task<std::optional<CardLegDone>> refundLeg(CardLeg leg, QString reason) override {
+    QCoro::Task<CardRefundResult> giving =
+        refunds->refund(leg.pence, std::move(reason), leg.reference, *leg.payment.card->providerRef);
+    const CardRefundResult result = co_await giving;
+    if (result.outcome != CardRefundOutcome::approved) co_return std::nullopt;
+    co_return CardLegDone{result.cardType, result.last4};
+  }
+};
+
 // The backend's card refunds: answers each request with the next status.
 struct FakeCardRefundsApi final : CardRefundsApi {
   QList<const char*> statuses;
@@ -105,7 +119,8 @@ class TestRefundCardLegs : public QObject {
     const StaffMember manager = demoPerson(kManager);
     FakeRefundTill fake(till, manager);
     fake.shopSettings = settings;
-    CardLegsThrough linked(std::make_shared<CardRefunds>(api), std::make_unique<NoCardMachine>());
+    CardLegsThrough linked(std::make_unique<BackendWithoutWindow>(std::make_shared<CardRefunds>(api)),
+                           std::make_unique<NoCardMachine>());
 
     RefundController refund(fake.services(linked), manager, std::nullopt);
     awaitTask(refund.pickSale(sold));

@@ -107,6 +107,31 @@ class TestRefundLines : public QObject {
     QCOMPARE(boxes.at(1).toMap().value("caption").toString(), QStringLiteral("Already refunded"));
   }
 
+  // The plan goes by what each card was given back before: here the second
+  // card had £10 back, so both cards still have £10 to take.
+  void thePlanCountsEarlierRefundsPerCard() {
+    SaleRecord sale = handMade("s1", {counted("tea", "tea", 3, 1000)});
+    const auto byCard = [](const char* id, std::int64_t pence, const char* reference) {
+      return PaymentRecord{
+          .id = QString::fromLatin1(id),
+          .method = PaymentMethod::card,
+          .amountPence = pence,
+          .card = CardDetails{.provider = QStringLiteral("dojo"), .providerRef = QString::fromLatin1(reference)}};
+    };
+    sale.payments = {byCard("k1", 1000, "P1"), byCard("k2", 2000, "P2")};
+    RefundLines lines;
+    lines.openSale(sale, {{"tea", 1000}}, RefundedSoFar{.cardPence = 1000, .cardByReference = {{"P2", 1000}}});
+    lines.step("tea", 1);
+    lines.step("tea", 1);
+    const std::optional<RefundPlan> plan = lines.plan(TillSettings{});
+    QVERIFY(plan);
+    QCOMPARE(plan->cardLegs.size(), 2);
+    QCOMPARE(plan->cardLegs.at(0).payment.id, QStringLiteral("k1"));
+    QCOMPARE(plan->cardLegs.at(0).pence, 1000);
+    QCOMPARE(plan->cardLegs.at(1).pence, 1000);
+    QCOMPARE(plan->blockedPence, 0);
+  }
+
   void productsWithoutAReceiptAreCountedOrWeighed() {
     RefundLines lines;
     lines.startWithoutReceipt();

@@ -4,8 +4,44 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
+
+std::optional<QString> referenceOf(const PaymentRecord& payment) {
+  if (!payment.card || !payment.card->providerRef || payment.card->providerRef->isEmpty()) return std::nullopt;
+  return payment.card->providerRef;
+}
+
+// What earlier refunds left of each card payment of the sale, in the sale's
+// order. A payment's own refunds (by its reference) come off it alone, shared
+// over payments of the same reference in order; card refunds that name none
+// of the sale's card payments could have gone to any card, so they come off
+// every one, and a card is never offered more than it may still have.
+QList<std::int64_t> cardRooms(const SaleRecord& sale, const RefundedBefore& before) {
+  QMap<QString, std::int64_t> ownLeft;
+  for (const PaymentRecord& payment : sale.payments) {
+    const std::optional<QString> reference = referenceOf(payment);
+    if (payment.method == PaymentMethod::card && reference && !ownLeft.contains(*reference))
+      ownLeft.insert(*reference, std::max<std::int64_t>(before.cardByReference.value(*reference), 0));
+  }
+  std::int64_t named = 0;
+  for (const std::int64_t pence : std::as_const(ownLeft)) named += pence;
+  const std::int64_t unnamed = std::max<std::int64_t>(before.cardPence - named, 0);
+  QList<std::int64_t> rooms;
+  for (const PaymentRecord& payment : sale.payments) {
+    if (payment.method != PaymentMethod::card) continue;
+    const std::int64_t paid = std::max<std::int64_t>(payment.amountPence, 0);
+    std::int64_t own = 0;
+    if (const std::optional<QString> reference = referenceOf(payment)) {
+      own = std::min(ownLeft.value(*reference), paid);
+      ownLeft[*reference] -= own;
+    }
+    rooms << std::max<std::int64_t>(paid - own - unnamed, 0);
+  }
+  return rooms;
+}
 
 bool knownProvider(const PaymentRecord& payment) {
   if (!payment.card) return false;
@@ -56,16 +92,14 @@ RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& befo
   QList<Candidate> candidates;
   std::int64_t cardPaid = 0;
   std::int64_t cashAllowedCard = 0;
-  std::int64_t running = before.cardPence;
   const bool noCardSwitch =
       !settings.refundDojoLinked && !settings.refundDojoDirect && !settings.refundTeya && !settings.refundPaymentsave;
+  const QList<std::int64_t> rooms = cardRooms(sale, before);
+  qsizetype card = 0;
   for (const PaymentRecord& payment : sale.payments) {
     if (payment.method != PaymentMethod::card) continue;
     cardPaid += payment.amountPence;
-    // Earlier card refunds used up the first card payments first.
-    const std::int64_t used = std::clamp<std::int64_t>(running, 0, std::max<std::int64_t>(payment.amountPence, 0));
-    running -= used;
-    const std::int64_t room = payment.amountPence - used;
+    const std::int64_t room = rooms.at(card++);
     if (refundableToCard(payment) && settings.refundsToCard(payment.card->provider)) {
       candidates.append({payment, room});
     } else if (refundableToCard(payment)) {

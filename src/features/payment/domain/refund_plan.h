@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -49,6 +50,10 @@ struct RefundedBefore {
   std::int64_t cardPence = 0;
   std::int64_t cashPence = 0;
   std::int64_t voucherPence = 0;
+  // Of cardPence, what went back to each card payment, by its provider
+  // reference. The rest of cardPence names no card payment of the sale: it
+  // may have gone to any of them, so it is taken off each one's room.
+  QMap<QString, std::int64_t> cardByReference{};
 };
 
 [[nodiscard]] RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& before,

@@ -293,7 +293,11 @@ QCoro::Task<RefundedSoFar> MockSaleRepository::refundedPence(QString saleId) {
   for (const ReturnRecord& refund : std::as_const(_store->returns)) {
     if (refund.originalSaleId != saleId) continue;
     for (const PaymentRecord& payment : refund.payments) {
-      if (payment.method == PaymentMethod::card) so.cardPence += payment.amountPence;
+      if (payment.method == PaymentMethod::card) {
+        so.cardPence += payment.amountPence;
+        const QString reference = payment.card ? payment.card->providerRef.value_or(QString()) : QString();
+        if (!reference.isEmpty()) so.cardByReference[reference] += payment.amountPence;
+      }
       if (payment.method == PaymentMethod::voucher) so.voucherPence += payment.amountPence;
       if (payment.method == PaymentMethod::cash) so.cashPence += payment.amountPence;
     }

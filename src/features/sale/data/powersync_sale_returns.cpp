@@ -212,18 +212,24 @@ QCoro::Task<MilliByLine> PowerSyncSaleRepository::refundedMilli(QString saleId) 
 
 QCoro::Task<RefundedSoFar> PowerSyncSaleRepository::refundedPence(QString saleId) {
   const std::shared_ptr<SyncDatabase> db = _db;
+  // A card refund's provider_ref is the reference of the card payment it gave back to.
   const QString sql = QStringLiteral(
-      "SELECT p.method AS method, SUM(p.amount_pence) AS pence FROM sale_return_payments p "
-      "JOIN sale_returns r ON r.id = p.return_id WHERE r.original_sale_id = ? GROUP BY p.method");
+      "SELECT p.method AS method, p.provider_ref AS provider_ref, SUM(p.amount_pence) AS pence "
+      "FROM sale_return_payments p JOIN sale_returns r ON r.id = p.return_id WHERE r.original_sale_id = ? "
+      "GROUP BY p.method, p.provider_ref");
   const QVariantList bySale{saleId};
   const SqlRows rows = co_await db->getAll(sql, bySale);
   RefundedSoFar so;
   for (const SqlRow& row : rows) {
     const std::int64_t pence = row.integer(u"pence").value_or(0);
     const std::optional<PaymentMethod> method = paymentMethodFromText(row.text(u"method").value_or(QString()));
-    if (method == PaymentMethod::card) so.cardPence = pence;
-    if (method == PaymentMethod::voucher) so.voucherPence = pence;
-    if (method == PaymentMethod::cash) so.cashPence = pence;
+    if (method == PaymentMethod::card) {
+      so.cardPence += pence;
+      const QString reference = row.text(u"provider_ref").value_or(QString());
+      if (!reference.isEmpty()) so.cardByReference[reference] += pence;
+    }
+    if (method == PaymentMethod::voucher) so.voucherPence += pence;
+    if (method == PaymentMethod::cash) so.cashPence += pence;
   }
   co_return so;
 }

@@ -5,46 +5,22 @@
 // the cashback dialog. Each case saves a picture for review.
 #include <QTest>
 
-#include "features/payment/card_till_fixture.h"
 #include "features/payment/presentation/card_approved.h"
 #include "features/payment/presentation/card_news.h"
 #include "features/payment/presentation/card_refund.h"
 #include "features/payment/presentation/card_window.h"
+#include "features/payment/presentation/card_window_desk.h"
 #include "features/payment/presentation/card_words.h"
 #include "features/payment/presentation/cashback_question.h"
 #include "features/payment/presentation/fake_payment_window.h"
 #include "keelson/widgets/toasts.h"
-#include "support/fake_clock.h"
-#include "support/qml_harness.h"
 #include "support/task_wait.h"
 
 using Json = nlohmann::ordered_json;
 
-namespace {
-
-const QByteArray kScreen = "import QtQuick\nItem { width: 1440; height: 900 }\n";
-
-QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
-
-bool shown(QQuickItem* item) { return item && item->isVisible(); }
-
-}  // namespace
-
-class TestCardWindowsUi : public QObject {
+class TestCardWindowsUi : public QObject, CardWindowDesk {
   Q_OBJECT
 
-  std::unique_ptr<FakeClock> clock;
-  std::unique_ptr<QmlHarness> ui;
-  std::unique_ptr<CardTill> till;
-
-  QQuickItem* screen() const { return qobject_cast<QQuickItem*>(ui->root()); }
-  QQuickItem* find(const char* name) const { return ui->find(QString::fromLatin1(name)); }
-  QString title() const {
-    for (QQuickItem* item : ui->findAll(QStringLiteral("dialog-title"))) {
-      if (item->isVisible()) return textOf(item);
-    }
-    return {};
-  }
   CardRefundServices refundServices() {
     return CardRefundServices{.machines = till->seams,
                               .sound = till->seams,
@@ -59,17 +35,10 @@ class TestCardWindowsUi : public QObject {
 
  private slots:
   void init() {
-    clock = std::make_unique<FakeClock>();
-    ui = std::make_unique<QmlHarness>();
-    QVERIFY2(ui->load(kScreen), qPrintable(ui->errors()));
-    till = std::make_unique<CardTill>(*clock);
+    setUp();
     byHand = FakeCardByHand();
   }
-  void cleanup() {
-    till.reset();
-    ui.reset();
-    clock.reset();
-  }
+  void cleanup() { tearDown(); }
 
   void cardWords_data() {
     QTest::addColumn<std::optional<QString>>("type");

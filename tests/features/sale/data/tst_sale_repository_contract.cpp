@@ -197,6 +197,32 @@ class TestSaleRepositoryContract : public QObject {
     QCOMPARE(awaitTask(sales.refundedPence(QStringLiteral("other-sale"))), RefundedSoFar{});
   }
 
+  // A card refund is counted against the card payment it went back to, so
+  // the next refund knows what each card has left.
+  void cardRefundsAddUpPerCardPayment_data() { addStoreKinds(); }
+  void cardRefundsAddUpPerCardPayment() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord sale = sell(sales, teaAndCheese(), paidInCash(teaAndCheese()));
+    const SaleLineRecord& tea = sale.lines.at(0);
+    const auto toCard = [](const char* id, std::int64_t pence, std::optional<QString> reference) {
+      return PaymentRecord{.id = QString::fromLatin1(id),
+                           .method = PaymentMethod::card,
+                           .amountPence = pence,
+                           .card = CardDetails{.provider = QStringLiteral("dojo"), .providerRef = reference}};
+    };
+    refund(sales, sale, {RefundLine::fromSale(sale, tea, 1000)}, QList<PaymentRecord>{toCard("r1", 250, "P1")});
+    refund(sales, sale, {RefundLine::fromSale(sale, tea, 1000)},
+           QList<PaymentRecord>{toCard("r2", 100, "P2"), toCard("r3", 150, "P1")});
+    refund(sales, sale, {RefundLine::fromSale(sale, tea, 1000)}, QList<PaymentRecord>{toCard("r4", 250, {})});
+
+    const RefundedSoFar so = awaitTask(sales.refundedPence(sale.id));
+    QCOMPARE(so.cardPence, 750);
+    QCOMPARE(so.cardByReference,
+             (QMap<QString, std::int64_t>{{QStringLiteral("P1"), 400}, {QStringLiteral("P2"), 100}}));
+  }
+
   void noMoreIsRefundedThanWasSold_data() { addStoreKinds(); }
   void noMoreIsRefundedThanWasSold() {
     QFETCH(QString, kind);

@@ -460,20 +460,14 @@ void RefundController::_setBusy(bool busy) {
   _linesMoved();
 }
 
-CardLegsThrough::CardLegsThrough(std::shared_ptr<CardRefunds> linked, std::unique_ptr<CardLegRefunder> onMachine)
-    : _linked(std::move(linked)), _onMachine(std::move(onMachine)) {}
+CardLegsThrough::CardLegsThrough(std::unique_ptr<CardLegRefunder> throughBackend,
+                                 std::unique_ptr<CardLegRefunder> onMachine)
+    : _throughBackend(std::move(throughBackend)), _onMachine(std::move(onMachine)) {}
 
 QCoro::Task<std::optional<CardLegDone>> CardLegsThrough::refundLeg(CardLeg leg, QString reason) {
-  if (leg.way == CardWay::machine) {
-    QCoro::Task<std::optional<CardLegDone>> onMachine = _onMachine->refundLeg(std::move(leg), std::move(reason));
-    co_return co_await onMachine;
-  }
-  const std::optional<QString> refundOf = leg.payment.card ? leg.payment.card->providerRef : std::nullopt;
-  if (!_linked || !refundOf) throw CardRefundRefused(CardRefundRefused::kCantRefund);
-  QCoro::Task<CardRefundResult> giving = _linked->refund(leg.pence, reason, leg.reference, *refundOf);
-  const CardRefundResult result = co_await giving;
-  if (result.outcome != CardRefundOutcome::approved) co_return std::nullopt;
-  co_return CardLegDone{result.cardType, result.last4};
+  CardLegRefunder& way = leg.way == CardWay::machine ? *_onMachine : *_throughBackend;
+  QCoro::Task<std::optional<CardLegDone>> giving = way.refundLeg(std::move(leg), std::move(reason));
+  co_return co_await giving;
 }
 
 QCoro::Task<std::optional<ReturnRecord>> showRefundDialog(QQuickItem* over, RefundServices services,

@@ -183,8 +183,10 @@ std::int64_t RefundLines::totalPence() const {
 
 std::optional<RefundPlan> RefundLines::plan(const TillSettings& settings) const {
   if (!_sale || _noReceipt || _chosen.isEmpty()) return std::nullopt;
-  const RefundedBefore before{
-      .cardPence = _soFar.cardPence, .cashPence = _soFar.cashPence, .voucherPence = _soFar.voucherPence};
+  const RefundedBefore before{.cardPence = _soFar.cardPence,
+                              .cashPence = _soFar.cashPence,
+                              .voucherPence = _soFar.voucherPence,
+                              .cardByReference = _soFar.cardByReference};
   return planRefund(chosen(), before, *_sale, settings, totalPence());
 }
 

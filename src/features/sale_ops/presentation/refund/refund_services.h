@@ -92,18 +92,16 @@ struct RefundServices {
   RefundScale& scale;
 };
 
-// Card legs given back through the backend when the plan says so (an answer
-// that is not known yet stops the refund; trying again sends the same
-// reference, which the backend never pays twice), and on the card machine
-// through `onMachine`. Without `linked` (the till has no card backend) a leg
-// through the backend is refused.
+// Card legs given back the way the plan says: through the backend, without
+// the card (trying again sends the same reference, which the backend never
+// pays twice), or on the card machine with the card present.
 class CardLegsThrough final : public CardLegRefunder {
  public:
-  CardLegsThrough(std::shared_ptr<CardRefunds> linked, std::unique_ptr<CardLegRefunder> onMachine);
+  CardLegsThrough(std::unique_ptr<CardLegRefunder> throughBackend, std::unique_ptr<CardLegRefunder> onMachine);
 
   QCoro::Task<std::optional<CardLegDone>> refundLeg(CardLeg leg, QString reason) override;
 
  private:
-  std::shared_ptr<CardRefunds> _linked;
+  std::unique_ptr<CardLegRefunder> _throughBackend;
   std::unique_ptr<CardLegRefunder> _onMachine;
 };
