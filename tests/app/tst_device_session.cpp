@@ -1,6 +1,6 @@
 // The session's devices as the running till has them: the Data tab's till
-// data over the live database and sync client, the tab's code keyed by this
-// till's own secret, the refused uploads for a support request, the shop's
+// data over the live database and sync client, the tab's code keyed by the
+// build's key, the refused uploads for a support request, the shop's
 // own rows, the sounds rung for the session's events, the diagnostics
 // dialog's inputs, the count screens' drawer, and the sale screen telling a
 // scanner's burst of keys from typing.
@@ -67,22 +67,17 @@ class RecordingSound final : public TillSound {
   }
 };
 
-// A device-local store whose protected secrets cannot be reached.
-class LockedSecrets final : public LocalStore {
- public:
-  QCoro::Task<std::optional<LocalDocument>> readJson(QString) override { co_return std::nullopt; }
-  QCoro::Task<> writeJson(QString, LocalDocument) override { co_return; }
-  QCoro::Task<> deleteJson(QString) override { co_return; }
-  QCoro::Task<std::optional<QString>> readSecret(QString) override {
-    throw SecretStoreUnavailable(QStringLiteral("no keyring answers"));
-    co_return std::nullopt;
-  }
-  QCoro::Task<> writeSecret(QString, QString) override {
-    throw SecretStoreUnavailable(QStringLiteral("no keyring answers"));
-    co_return;
-  }
-  QCoro::Task<> deleteSecret(QString) override { co_return; }
-};
+// A key as a shop's build would be given.
+const QByteArray kBuildKey("the build's data code key");
+// A typed code that is no day's.
+constexpr int kJunk = 1000;
+
+// Binds the build's key as a build given `key` would.
+void buildWithKey(StartBindings& start, const QByteArray& key) {
+  start.overrides.push_back([key](ProviderContainer& container) {
+    container.overrideWithValue(dataCodeKeyProvider, std::make_shared<QByteArray>(key));
+  });
+}
 
 LinkedCardMachine linkedTo(std::optional<QString> id) {
   return LinkedCardMachine{.loaded = true, .failed = false, .id = id};
@@ -154,12 +149,13 @@ class TestDeviceSession : public QObject {
     StartPc pc;
     pc.enrol();
     StartBindings live = awaitTask(buildOverrides(pc.options()));
+    buildWithKey(live, kBuildKey);
     auto container = live.makeContainer();
     awaitTask(keepSyncedRows(*live.context->database.db,
                              Json{{"products", Json::array({Json{{"id", "p1"}, {"name", "Milk"}}})}}));
     pc.backend.on("GET", "/sync/pull")
         .reply(200, envelopeOk({{"cursor", "c1"}, {"more", false}, {"tables", Json::object()}}));
-    const QString code = dataCodeFor(shopNow().date(), awaitTask(dataCodeKey(*pc.openStore())));
+    const QString code = dataCodeFor(shopNow().date(), kBuildKey);
 
     auto owned = std::make_unique<HardwareCheckController>(
         hardwareCheckInputs(*container, std::make_shared<AnsweredDrawerQuestion>()));
@@ -204,48 +200,60 @@ class TestDeviceSession : public QObject {
     QCOMPARE(awaitTask(data->rebuild(true, false)), std::optional<RebuildBlock>(RebuildBlock::offline));
   }
 
-  // The code comes from a key made for this till at its first start and
-  // kept in its secrets; another till's key gives other codes, and the code
-  // changes with the day. The key never reaches the device log.
-  void theDataCodeIsKeyedByTheTillsOwnSecret() {
-    StartPc pc;
+  // Two tills of one build, each started on its own PC with its own
+  // secrets, take the same code on one shop day, so support can tell staff
+  // the day's code: the day's code opens both, another day's does not, and
+  // five wrong codes shut the gate even to the right one. Neither the code
+  // nor the key ever reaches the device log.
+  void theDaysCodeIsTheSameOnEveryTillOfTheBuild_data() {
+    QTest::addColumn<QList<int>>("typed");    // days from today, or kJunk for a made-up code
+    QTest::addColumn<QList<int>>("answers");  // DataCodeGate::Answer
+    const int right = static_cast<int>(DataCodeGate::Answer::right);
+    const int wrong = static_cast<int>(DataCodeGate::Answer::wrong);
+    const int locked = static_cast<int>(DataCodeGate::Answer::locked);
+    QTest::newRow("today's code") << QList<int>{0} << QList<int>{right};
+    QTest::newRow("tomorrow's code") << QList<int>{1} << QList<int>{wrong};
+    QTest::newRow("yesterday's code") << QList<int>{-1} << QList<int>{wrong};
+    QTest::newRow("a wrong code, then today's") << QList<int>{kJunk, 0} << QList<int>{wrong, right};
+    QTest::newRow("five wrong codes shut the gate")
+        << QList<int>{kJunk, 1, -1, kJunk, kJunk, 0} << QList<int>{wrong, wrong, wrong, wrong, wrong, locked};
+  }
+  void theDaysCodeIsTheSameOnEveryTillOfTheBuild() {
+    QFETCH(QList<int>, typed);
+    QFETCH(QList<int>, answers);
     const QDate today = shopNow().date();
-    QVERIFY(!awaitTask(pc.openStore()->readSecret(QStringLiteral("data_code_key"))));
-    StartBindings live = awaitTask(buildOverrides(pc.options()));
-    auto container = live.makeContainer();
-    auto gate = container->read(dataCodeGateProvider);
-    const QByteArray key = awaitTask(dataCodeKey(*pc.openStore()));
-    QCOMPARE(key.size(), 32);
-    QCOMPARE(gate->check(dataCodeFor(today, key), today), DataCodeGate::Answer::right);
-
-    MemoryLocalStore elsewhere;
-    const QByteArray otherKey = awaitTask(dataCodeKey(elsewhere));
-    QVERIFY(otherKey != key);
-    QCOMPARE(awaitTask(dataCodeKey(elsewhere)), otherKey);
-    QVERIFY(dataCodeFor(today, otherKey) != dataCodeFor(today, key));
-    QCOMPARE(gate->check(dataCodeFor(today, otherKey), today), DataCodeGate::Answer::wrong);
-    QVERIFY(dataCodeFor(today.addDays(1), key) != dataCodeFor(today, key));
-    QCOMPARE(gate->check(dataCodeFor(today.addDays(1), key), today), DataCodeGate::Answer::wrong);
-    QCOMPARE(gate->check(dataCodeFor(today.addDays(-1), key), today), DataCodeGate::Answer::wrong);
-
-    const QString written = QString::fromLatin1(key.toBase64());
-    for (const DeviceLogEntry& entry : container->read(deviceLogProvider)->entries()) {
-      const QString text = entry.detail.value_or(QString()) + entry.message.value_or(QString());
-      QVERIFY(!text.contains(written));
+    const QString todays = dataCodeFor(today, kBuildKey);
+    for (const bool second : {false, true}) {
+      StartPc pc;
+      StartBindings live = awaitTask(buildOverrides(pc.options()));
+      buildWithKey(live, kBuildKey);
+      auto container = live.makeContainer();
+      auto gate = container->read(dataCodeGateProvider);
+      for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QString code = typed[i] == kJunk
+                                 ? (todays == "123456" ? QStringLiteral("654321") : QStringLiteral("123456"))
+                                 : dataCodeFor(today.addDays(typed[i]), kBuildKey);
+        QVERIFY2(static_cast<int>(gate->check(code, today)) == answers[i],
+                 qPrintable(QStringLiteral("try %1 on the %2 till").arg(i + 1).arg(second ? "second" : "first")));
+      }
+      for (const DeviceLogEntry& entry : container->read(deviceLogProvider)->entries()) {
+        const QString text = entry.op + entry.detail.value_or(QString()) + entry.message.value_or(QString());
+        QVERIFY(!text.contains(todays));
+        QVERIFY(!text.contains(QString::fromLatin1(kBuildKey)));
+      }
     }
+    QVERIFY(dataCodeFor(today.addDays(1), kBuildKey) != todays);
   }
 
-  // A PC whose protected store cannot be used still starts; the Data tab
-  // then stays shut rather than opening with a guessable code.
-  void withoutTheSecretStoreTheDataTabStaysShut() {
-    std::vector<ProviderOverride> list;
-    awaitTask(bindDataCodeGate(list, std::make_shared<LockedSecrets>()));
-    QVERIFY(list.empty());
-    QCOMPARE(_reports, QStringList{"data tab key"});
+  // In a build without a key no code opens the Data tab, not even the one
+  // an empty key would give.
+  void aBuildWithoutAKeyKeepsTheDataTabShut() {
     StartPc pc;
-    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
-    auto gate = demo.makeContainer()->read(dataCodeGateProvider);
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    buildWithKey(live, QByteArray());
+    auto gate = live.makeContainer()->read(dataCodeGateProvider);
     const QDate today = shopNow().date();
+    QVERIFY(!gate->keyed());
     QCOMPARE(gate->check(dataCodeFor(today, QByteArray()), today), DataCodeGate::Answer::wrong);
   }
 

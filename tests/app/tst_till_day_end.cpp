@@ -3,7 +3,8 @@
 // a shift opened on an earlier day puts the "Z report due" cover over the
 // screen, which keeps scans from the sale beneath and locks the till. The
 // drawer's cash nearing the shop's safe-drop limit is told once and
-// journalled; going over it brings the safe drop warning over the screen.
+// journalled; going over it brings the safe drop warning over the screen. A
+// Z let run because the cloud could not be asked is journalled once.
 #include <QQuickItem>
 #include <QTest>
 
@@ -55,17 +56,33 @@ class DayInBackOffice final : public MockShiftRepository {
   }
 };
 
+// The demo shop's shift records, with the cloud failing every question.
+class CloudUnreachable final : public MockShiftRepository {
+ public:
+  using MockShiftRepository::MockShiftRepository;
+  QCoro::Task<StoreZStatus> storeZStatus(std::optional<QString>) override {
+    throw std::runtime_error("no route to the cloud");
+    co_return StoreZStatus{};
+  }
+};
+
+// What the cloud says of the shop's day.
+enum class Cloud { answers, dayInBackOffice, unreachable };
+
 // The demo till signed in on a shift opened at `openedAt`, with the shop
 // closing at `closeMinute` and wanting a Z every day or not.
 struct DayEndTill : TillOnShift {
   DayEndTill(StartPc& pc, Instant openedAt, std::optional<int> closeMinute, bool zEveryDay,
-             bool dayInBackOffice = false)
+             Cloud cloud = Cloud::answers)
       : TillOnShift(pc, {.shiftOpenedAt = openedAt,
                          .overrides =
-                             [this, closeMinute, zEveryDay, dayInBackOffice](ProviderContainer& c) {
-                               if (dayInBackOffice)
+                             [this, closeMinute, zEveryDay, cloud](ProviderContainer& c) {
+                               if (cloud == Cloud::dayInBackOffice)
                                  c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider,
                                                                       std::make_shared<DayInBackOffice>(shop));
+                               if (cloud == Cloud::unreachable)
+                                 c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider,
+                                                                      std::make_shared<CloudUnreachable>(shop));
                                c.overrideWithValue(zCloseMinuteProvider,
                                                    std::make_shared<ValueNotifierOf<std::optional<int>>>(closeMinute));
                                c.overrideWithValue(zDueLockProvider, std::make_shared<FlagHolder>(zEveryDay));
@@ -76,6 +93,12 @@ struct DayEndTill : TillOnShift {
   [[nodiscard]] bool toastSays(const QString& text) const {
     QQuickItem* toast = find("toast-message");
     return shown(toast) && textOf(toast) == text;
+  }
+  // The shop asks for no X report at sign-out.
+  void noXAtSignOut() {
+    TillSettings settings;
+    settings.xSignOut = false;
+    shop->tillSettings = settings;
   }
   // The open shift with this much cash expected in the drawer (all of it float).
   void drawerHolds(std::int64_t pence) {
@@ -150,10 +173,8 @@ class TestTillDayEnd : public QObject {
   // starts) agree.
   void theZDuePanelSaysWhyTheDayClosesElsewhere() {
     StartPc pc;
-    DayEndTill till(pc, shopAt(8, 9, 0), std::nullopt, true, true);
-    TillSettings settings;
-    settings.xSignOut = false;
-    till.shop->tillSettings = settings;
+    DayEndTill till(pc, shopAt(8, 9, 0), std::nullopt, true, Cloud::dayInBackOffice);
+    till.noXAtSignOut();
     QVERIFY(till.show());
     const QString why = QStringLiteral("Till 3 has sales waiting to send. Close the day from the back office.");
     QVERIFY(till.pumpUntil([&] { return shown(till.find("z-due-note")); }));
@@ -162,6 +183,31 @@ class TestTillDayEnd : public QObject {
     QVERIFY(shown(till.find("z-due-lock")));
     QCOMPARE(till.container->read(zRulesCacheProvider)->value(), ZRules::backOffice(why));
     till.ui->saveScreen(QStringLiteral("till-z-due-back-office"));
+  }
+
+  // With the cloud unreachable and no other till known here, the panel lets
+  // the Z run; that guess is in the journal once, however often the panel
+  // reads the rules again.
+  void aZLetRunWithoutTheCloudIsJournalledOnce() {
+    StartPc pc;
+    DayEndTill till(pc, shopAt(8, 9, 0), std::nullopt, true, Cloud::unreachable);
+    till.noXAtSignOut();
+    QVERIFY(till.show());
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("z-due-run")); }));
+    QVERIFY(till.pumpUntil([&] { return till.journalled(TillJournalEvent::zRulesFallback) == 1; }));
+    for (int slot = 0; slot < 4; ++slot) {
+      pc.clock.advance(seconds(30));
+      till.ui->settle();
+    }
+    till.container->read(zRulesCacheProvider)->refresh();
+    till.ui->settle();
+    QCOMPARE(till.journalled(TillJournalEvent::zRulesFallback), 1);
+    const auto entry =
+        std::find_if(till.shop->journal.cbegin(), till.shop->journal.cend(),
+                     [](const TillJournalEntry& e) { return e.event == TillJournalEvent::zRulesFallback; });
+    QCOMPARE(entry->reason, std::optional<QString>(QStringLiteral("the shop\u2019s Z status")));
+    QCOMPARE(entry->shiftId, shiftIdOf(*till.container->read(currentShiftProvider)));
+    QVERIFY(entry->staffId.has_value());
   }
 
   // A limit of £500.00 with the warning at 90 %.

@@ -13,7 +13,10 @@ Rectangle {
     objectName: "getting-started"
     color: PosColor.canvas
     focus: true
-    Component.onCompleted: forceActiveFocus()
+    Component.onCompleted: {
+        forceActiveFocus()
+        root.guide.attach(root)
+    }
     Keys.onPressed: event => {
         if (event.isAutoRepeat)
             return

@@ -169,13 +169,16 @@ void GettingStartedGuide::openDevice(int kind) {
   [[maybe_unused]] auto opening = open(static_cast<DeviceKind>(kind));
 }
 
+void GettingStartedGuide::attach(QQuickItem* view) { _view = view; }
+
 QCoro::Task<void> GettingStartedGuide::open(DeviceKind kind) {
   // The view may close while the approval is asked; the diagnostics outlive it.
   GuideDiagnostics& diagnostics = _diagnostics;
+  const QPointer<QQuickItem> view = _view;
   try {
-    const bool allowed = co_await diagnostics.allowAdmin();
+    const bool allowed = co_await diagnostics.allowAdmin(view.data());
     if (!allowed) co_return;
-    co_await diagnostics.showHardwareCheck(kind);
+    co_await diagnostics.showHardwareCheck(kind, view.data());
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("open diagnostics from getting started"));
   }

@@ -7,6 +7,8 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 
@@ -32,14 +34,15 @@ struct GuideRow {
   bool operator==(const GuideRow&) const = default;
 };
 
-// Opening System diagnostics on a device from the guide.
+// Opening System diagnostics on a device from the guide, over `over`, the
+// guide's view (none while no view shows the guide).
 class GuideDiagnostics {
  public:
   virtual ~GuideDiagnostics() = default;
   // Asks the permission gate for System diagnostics.
-  virtual QCoro::Task<bool> allowAdmin() = 0;
+  virtual QCoro::Task<bool> allowAdmin(QQuickItem* over) = 0;
   // Opens them on the device's tab; completes when they close.
-  virtual QCoro::Task<void> showHardwareCheck(DeviceKind kind) = 0;
+  virtual QCoro::Task<void> showHardwareCheck(DeviceKind kind, QQuickItem* over) = 0;
 };
 
 class GettingStartedGuide : public QObject {
@@ -74,6 +77,8 @@ class GettingStartedGuide : public QObject {
 
   // A key press on the view; true when it is consumed (a scanner's Enter).
   Q_INVOKABLE bool keyPressed(int key, const QString& text);
+  // The view that shows the guide, which diagnostics open over.
+  Q_INVOKABLE void attach(QQuickItem* view);
   // A row's "Check" or "Set up".
   Q_INVOKABLE void openDevice(int kind);
   Q_INVOKABLE void pressMain();
@@ -91,6 +96,7 @@ class GettingStartedGuide : public QObject {
 
   QString _mainLabel;
   GuideDiagnostics& _diagnostics;
+  QPointer<QQuickItem> _view;
   std::optional<QString> _shopName;
   std::optional<int> _tillNumber;
   std::array<std::optional<DeviceLight>, 5> _lights{};
@@ -99,8 +105,6 @@ class GettingStartedGuide : public QObject {
   int _run = 0;
   std::optional<std::chrono::steady_clock::time_point> _lastKey;
 };
-
-class QQuickItem;
 
 // Opens the guide over the screen as a full-screen dialog that a tap outside
 // does not close, with "Done" to close it; the pending flag is left as it is.

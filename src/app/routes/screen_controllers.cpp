@@ -7,9 +7,11 @@
 
 #include "app/crash/crash_reporting.h"
 #include "app/getting_started/getting_started_guide.h"
+#include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/routes/session_sale_screen.h"
 #include "app/session/device_providers.h"
+#include "app/session/hardware_check_inputs.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
@@ -26,6 +28,8 @@
 #include "features/staff_login/presentation/login_controller.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/widgets/planned_step.h"
+#include "keelson/widgets/toasts.h"
 
 namespace {
 
@@ -53,22 +57,58 @@ QObject* makeLoginController(ProviderContainer& container, QObject* parent) {
 
 namespace {
 
-// The guide screen opens no diagnostics in this build: the permission gate
-// always answers no, so a row's button leaves the guide as it is.
-class NoDiagnosticsFromGuide final : public GuideDiagnostics {
+// "Did the drawer open?" has no screen in this build yet: over the guide it
+// says so, and counts as no, so the drawer test asks staff to check the cable.
+class GuideDrawerQuestion final : public DrawerQuestion {
  public:
-  QCoro::Task<bool> allowAdmin() override { co_return false; }
-  QCoro::Task<void> showHardwareCheck(DeviceKind) override { co_return; }
+  explicit GuideDrawerQuestion(QQuickItem* over) : _over(over) {}
+
+  QCoro::Task<bool> askDrawerOpened() override {
+    if (_over) showToast(_over.data(), plannedStepWords(QStringLiteral("Drawer question")), kPlannedStepKind);
+    co_return false;
+  }
+
+ private:
+  QPointer<QQuickItem> _over;
 };
+
+// The guide's rows open System diagnostics over the guide, as the sale
+// screen's menu does, once someone who may open them is signed in or approves.
+class SessionGuideDiagnostics final : public GuideDiagnostics {
+ public:
+  explicit SessionGuideDiagnostics(ProviderContainer& container) : _container(container) {}
+
+  QCoro::Task<bool> allowAdmin(QQuickItem* over) override {
+    // Nobody can be asked to approve without a screen to ask over.
+    if (!over) co_return false;
+    if (auto* asker = dynamic_cast<DialogApprovalAsker*>(_container.read(approvalAskerProvider).get())) {
+      asker->setScreen(over);
+    }
+    const std::shared_ptr<ActionGuard> guard = _container.read(actionGuardProvider);
+    co_return co_await guard->allowAction(PosAction::adminMenu);
+  }
+
+  QCoro::Task<void> showHardwareCheck(DeviceKind kind, QQuickItem* over) override {
+    auto showing = ::showHardwareCheck(_container, over, std::make_shared<GuideDrawerQuestion>(over), kind);
+    co_await std::move(showing);
+  }
+
+ private:
+  ProviderContainer& _container;
+};
+
+// One for the session: a guide's open diagnostics may outlive the guide.
+const Provider<SessionGuideDiagnostics> guideDiagnosticsProvider{
+    "guideDiagnosticsProvider",
+    [](ProviderContainer& container) { return std::make_shared<SessionGuideDiagnostics>(container); }};
 
 }  // namespace
 
 QObject* makeGettingStartedGuide(ProviderContainer& container, QObject* parent) {
   auto pending = container.read(gettingStartedProvider);
   auto lights = container.read(statusLightsProvider);
-  // It holds nothing, so one serves every guide.
-  static NoDiagnosticsFromGuide noDiagnostics;
-  auto* guide = new GettingStartedGuide(QStringLiteral("Skip for now"), noDiagnostics, parent);
+  auto* guide =
+      new GettingStartedGuide(QStringLiteral("Skip for now"), *container.read(guideDiagnosticsProvider), parent);
   QObject::connect(guide, &GettingStartedGuide::mainPressed, guide, [pending] { pending->set(false); });
   if (const auto& identity = container.read(tillIdentityProvider)->value()) {
     guide->setTill(identity->site.name, identity->tillNumber);

@@ -76,14 +76,9 @@ QCoro::Task<void> ScreenDoorSteps::reprintLast() {
 }
 
 QCoro::Task<void> ScreenDoorSteps::hardwareCheck() {
-  QQuickItem* item = _place.over();
-  if (!item) co_return;
-  auto* controller = new HardwareCheckController(
-      hardwareCheckInputs(_place.container(), std::make_shared<PlannedDrawerQuestion>(_planned)));
-  const QPointer<HardwareCheckController> open(controller);
-  openDialogOver(item, QStringLiteral("Vantrel/Hardware/presentation/HardwareCheckDialog.qml"), controller,
-                 "the system diagnostics");
-  if (open) co_await qCoro(open.data(), &HardwareCheckController::closed);
+  auto showing = showHardwareCheck(_place.container(), _place.over(), std::make_shared<PlannedDrawerQuestion>(_planned),
+                                   DeviceKind::printer);
+  co_await std::move(showing);
 }
 
 QCoro::Task<void> ScreenDoorSteps::remoteSupport() {

@@ -9,8 +9,12 @@
 #include "features/shift/data/z_rules_reads.h"
 #include "keelson/platform/provider_container.h"
 
+// Journals each spell of Z rules that let the Z run only because a look-up
+// failed, shared by the panel's reads and the Menu's.
+extern const Provider<ZRulesFallbackNote> zRulesFallbackNoteProvider;
+
 // One read of the Z rules for the open shift under the settings as they are
-// at the moment of the read.
+// at the moment of the read; a Z let run on a guess is journalled.
 [[nodiscard]] ZRulesLoad zRulesLoadOf(ProviderContainer& container);
 
 // Read again in each new 30-second slot of the till clock, while watched.

@@ -229,7 +229,6 @@ QCoro::Task<> bindDevices(std::vector<ProviderOverride>& list, std::shared_ptr<L
       return std::make_shared<StatusLights>(ref.read(tillDevicesProvider), ref.read(printerStatusProvider), usbVendors);
     });
   });
-  co_await bindDataCodeGate(list, store);
 }
 
 QCoro::Task<> bindGettingStarted(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store) {

@@ -1,9 +1,12 @@
 #include "app/session/hardware_check_inputs.h"
 
-#include <QRandomGenerator>
+#include <QPointer>
+#include <QQuickItem>
 
-#include <array>
+#include <qcoro/qcorosignal.h>
 
+#include "app/journal_writer.h"
+#include "app/permissions/guard_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
@@ -12,10 +15,13 @@
 #include "features/hardware/presentation/display_test_window.h"
 #include "features/hardware/presentation/screen_monitors.h"
 #include "keelson/errors.h"
+#include "keelson/widgets/dialog_opening.h"
+
+#ifndef TILL_DATA_CODE_KEY
+#define TILL_DATA_CODE_KEY ""
+#endif
 
 namespace {
-
-const QString kDataCodeKey = QStringLiteral("data_code_key");
 
 // What the dialog reads of the session: the linked card machine's look-up,
 // this PC's monitors, the sync status and the sale.
@@ -56,6 +62,41 @@ class SessionHardwareCheck final : public CardMachineLookUp,
   std::shared_ptr<BasketNotifier> _basket;
 };
 
+// The practice card machine approves every payment and charges nothing. The
+// till has no training mode in this build, so it is always live: the choice
+// takes someone who may put the till in training, and is journalled.
+class ApprovedPracticeMachine final : public PracticeMachineApproval {
+ public:
+  explicit ApprovedPracticeMachine(ProviderContainer& container)
+      : _guard(container.read(actionGuardProvider)),
+        _sales(container.read(saleRepositoryProvider)),
+        _staff(container.read(currentStaffProvider)),
+        _shift(container.read(currentShiftProvider)) {}
+
+  QCoro::Task<std::optional<QString>> approvePracticeMachine() override {
+    const std::shared_ptr<ActionGuard> guard = _guard;
+    const std::optional<StaffMember> approver = co_await guard->approveAction(PosAction::trainingMode);
+    if (!approver) co_return std::nullopt;
+    co_return approver->id;
+  }
+
+  QCoro::Task<void> practiceMachineChosen(QString approvedBy) override {
+    const std::optional<StaffMember> member = _staff->value();
+    const std::optional<QString> staffId = member ? std::optional<QString>(member->id) : std::nullopt;
+    TillJournalEntry entry =
+        TillJournalEntry::practiceTerminalChosen(approvedBy, tillNow(), shiftIdOf(*_shift), staffId);
+    JournalWriter write = [sales = _sales](TillJournalEntry row) { return sales->logJournal(std::move(row)); };
+    co_await logJournalReported(std::move(write), std::move(entry),
+                                QStringLiteral("till journal practice card machine"));
+  }
+
+ private:
+  std::shared_ptr<ActionGuard> _guard;
+  std::shared_ptr<SaleRepository> _sales;
+  std::shared_ptr<StaffHolder> _staff;
+  std::shared_ptr<ShiftHolder> _shift;
+};
+
 }  // namespace
 
 std::shared_ptr<DataCodeGate> makeDataCodeGate(ProviderContainer& container, QByteArray key) {
@@ -67,33 +108,14 @@ std::shared_ptr<DataCodeGate> makeDataCodeGate(ProviderContainer& container, QBy
                                         });
 }
 
-const Provider<DataCodeGate> dataCodeGateProvider{
-    "dataCodeGateProvider", [](ProviderContainer& ref) { return makeDataCodeGate(ref, QByteArray()); }};
+QByteArray builtInDataCodeKey() { return QByteArrayLiteral(TILL_DATA_CODE_KEY); }
 
-QCoro::Task<QByteArray> dataCodeKey(LocalStore& store) {
-  if (const std::optional<QString> kept = co_await store.readSecret(kDataCodeKey)) {
-    const QByteArray key = QByteArray::fromBase64(kept->toLatin1());
-    if (!key.isEmpty()) co_return key;
-  }
-  std::array<quint32, 8> words{};
-  QRandomGenerator::system()->fillRange(words.data(), words.size());
-  const QByteArray key(reinterpret_cast<const char*>(words.data()), sizeof(words));
-  co_await store.writeSecret(kDataCodeKey, QString::fromLatin1(key.toBase64()));
-  co_return key;
-}
+const Provider<QByteArray> dataCodeKeyProvider{
+    "dataCodeKeyProvider", [](ProviderContainer&) { return std::make_shared<QByteArray>(builtInDataCodeKey()); }};
 
-QCoro::Task<> bindDataCodeGate(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store) {
-  QByteArray key;
-  try {
-    key = co_await dataCodeKey(*store);
-  } catch (...) {
-    reportError(std::current_exception(), currentStack(), QStringLiteral("data tab key"));
-  }
-  if (key.isEmpty()) co_return;
-  list.push_back([key](ProviderContainer& container) {
-    container.overrideWith(dataCodeGateProvider, [key](ProviderContainer& ref) { return makeDataCodeGate(ref, key); });
-  });
-}
+const Provider<DataCodeGate> dataCodeGateProvider{"dataCodeGateProvider", [](ProviderContainer& ref) {
+                                                    return makeDataCodeGate(ref, *ref.read(dataCodeKeyProvider));
+                                                  }};
 
 HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container,
                                                     std::shared_ptr<DrawerQuestion> drawerQuestion) {
@@ -106,6 +128,7 @@ HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container
   inputs.lookUp = session;
   inputs.display = session;
   inputs.drawerQuestion = std::move(drawerQuestion);
+  inputs.practiceApproval = std::make_shared<ApprovedPracticeMachine>(container);
   inputs.findPrinters = [] { return findPrinters(); };
   if (const auto identity = container.read(tillIdentityProvider)->value()) {
     inputs.tillLine =
@@ -121,4 +144,14 @@ HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container
   data.log = container.read(deviceLogProvider);
   inputs.dataTab = std::move(data);
   return inputs;
+}
+
+QCoro::Task<void> showHardwareCheck(ProviderContainer& container, QQuickItem* over,
+                                    std::shared_ptr<DrawerQuestion> drawerQuestion, DeviceKind device) {
+  if (!over) co_return;
+  auto* controller = new HardwareCheckController(hardwareCheckInputs(container, std::move(drawerQuestion)), device);
+  const QPointer<HardwareCheckController> open(controller);
+  openDialogOver(over, QStringLiteral("Vantrel/Hardware/presentation/HardwareCheckDialog.qml"), controller,
+                 "the system diagnostics");
+  if (open) co_await qCoro(open.data(), &HardwareCheckController::closed);
 }

@@ -3,7 +3,7 @@
 // card machine's status and whether the linked one is still being looked up,
 // this PC's monitors and the customer display's test, the test page's till
 // line, the build's version, the Data tab's services), and the session's Data
-// tab code gate, whose lock outlives any one dialog.
+// tab code gate, whose lock outlives any one dialog, keyed with the build's key.
 #pragma once
 
 #include <QByteArray>
@@ -19,23 +19,26 @@
 #include "keelson/platform/provider_container.h"
 #include "keelson/storage/local_store.h"
 
-// Keyed with the till's own secret, which start-up binds; until then (and in
-// the demo) it has no key and never opens the Data tab.
+// The build's key for the Data tab's daily code (the CMake setting
+// TILL_DATA_CODE_KEY). It is the same on every till of the build, so support
+// can work out the day's code and tell staff; empty, no code opens the tab.
+// It is never logged or shown.
+[[nodiscard]] QByteArray builtInDataCodeKey();
+// The build's key, as the session's gate reads it.
+extern const Provider<QByteArray> dataCodeKeyProvider;
+// Keyed with `dataCodeKeyProvider`'s key.
 extern const Provider<DataCodeGate> dataCodeGateProvider;
 
 // A gate keyed with `key` that logs each try with who is signed in.
 [[nodiscard]] std::shared_ptr<DataCodeGate> makeDataCodeGate(ProviderContainer& container, QByteArray key);
 
-// The till's own key for the Data tab's code: made at random the first time
-// it is asked for and kept in the store's secrets from then on. It is never
-// logged or shown.
-QCoro::Task<QByteArray> dataCodeKey(LocalStore& store);
-
-// Binds the gate keyed with this till's key. A store that cannot give the key
-// is reported and leaves the gate without one, so the tab stays shut.
-QCoro::Task<> bindDataCodeGate(std::vector<ProviderOverride>& list, std::shared_ptr<LocalStore> store);
-
 // The dialog's inputs, over the session, asking `drawerQuestion` whether the
 // drawer opened when the till cannot tell.
 [[nodiscard]] HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container,
                                                                   std::shared_ptr<DrawerQuestion> drawerQuestion);
+
+class QQuickItem;
+
+// Opens the dialog over `over` with `device` selected; completes when it closes.
+QCoro::Task<void> showHardwareCheck(ProviderContainer& container, QQuickItem* over,
+                                    std::shared_ptr<DrawerQuestion> drawerQuestion, DeviceKind device);

@@ -70,15 +70,48 @@ qint64 keptCounter(const TillCounters& counters, TillNumber series) {
   return 0;
 }
 
-const std::array<const char*, 38>& storedNames() {
-  static const std::array<const char*, 38> names{
-      "sale",           "refund",           "void",      "paid_in",          "paid_out",       "safe_drop",
-      "float_top_up",   "no_sale",          "open_till", "reopen_till",      "close_till",     "handover",
-      "x_report",       "line_void",        "hold",      "recall",           "price_check",    "drawer_opened",
-      "z_missed",       "transaction_void", "wastage",   "stock_adjustment", "stock_count",    "quick_add",
-      "price_set",      "product_edit",     "sign_in",   "sign_in_refused",  "sign_out",       "approval",
-      "age_check",      "x_started",        "z_started", "receipt_printed",  "safe_drop_near", "safe_drop_over",
-      "training_start", "training_end",
+const std::array<const char*, 40>& storedNames() {
+  static const std::array<const char*, 40> names{
+      "sale",
+      "refund",
+      "void",
+      "paid_in",
+      "paid_out",
+      "safe_drop",
+      "float_top_up",
+      "no_sale",
+      "open_till",
+      "reopen_till",
+      "close_till",
+      "handover",
+      "x_report",
+      "line_void",
+      "hold",
+      "recall",
+      "price_check",
+      "drawer_opened",
+      "z_missed",
+      "transaction_void",
+      "wastage",
+      "stock_adjustment",
+      "stock_count",
+      "quick_add",
+      "price_set",
+      "product_edit",
+      "sign_in",
+      "sign_in_refused",
+      "sign_out",
+      "approval",
+      "age_check",
+      "x_started",
+      "z_started",
+      "receipt_printed",
+      "safe_drop_near",
+      "safe_drop_over",
+      "training_start",
+      "training_end",
+      "practice_terminal_chosen",
+      "z_rules_fallback",
   };
   return names;
 }

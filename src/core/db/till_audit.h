@@ -69,6 +69,8 @@ enum class TillTransactionKind {
   safeDropOver,
   trainingStart,
   trainingEnd,
+  practiceTerminalChosen,
+  zRulesFallback,
 };
 
 // The stored name ("sale", "paid_in", …).

@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<TillJournalEvent, const char*>, 20> kNames{{
+constexpr std::array<std::pair<TillJournalEvent, const char*>, 22> kNames{{
     {TillJournalEvent::lineVoid, "line_void"},
     {TillJournalEvent::hold, "hold"},
     {TillJournalEvent::recall, "recall"},
@@ -25,6 +25,8 @@ constexpr std::array<std::pair<TillJournalEvent, const char*>, 20> kNames{{
     {TillJournalEvent::safeDropOver, "safe_drop_over"},
     {TillJournalEvent::trainingStart, "training_start"},
     {TillJournalEvent::trainingEnd, "training_end"},
+    {TillJournalEvent::practiceTerminalChosen, "practice_terminal_chosen"},
+    {TillJournalEvent::zRulesFallback, "z_rules_fallback"},
 }};
 
 TillJournalEntry entry(TillJournalEvent event, Instant at, const std::optional<QString>& shiftId,
@@ -80,6 +82,23 @@ TillJournalEntry TillJournalEntry::trainingEnd(Instant at, const QString& reason
                                                const QString& staffId) {
   TillJournalEntry e = entry(TillJournalEvent::trainingEnd, at, shiftId, staffId);
   e.reason = reason;
+  return e;
+}
+
+TillJournalEntry TillJournalEntry::practiceTerminalChosen(const QString& approvedBy, Instant at,
+                                                          const std::optional<QString>& shiftId,
+                                                          const std::optional<QString>& staffId) {
+  TillJournalEntry e = entry(TillJournalEvent::practiceTerminalChosen, at, shiftId, staffId);
+  e.approvedBy = approvedBy;
+  e.name = QStringLiteral("Practice card machine");
+  return e;
+}
+
+TillJournalEntry TillJournalEntry::zRulesFallback(const QStringList& reads, Instant at,
+                                                  const std::optional<QString>& shiftId,
+                                                  const std::optional<QString>& staffId) {
+  TillJournalEntry e = entry(TillJournalEvent::zRulesFallback, at, shiftId, staffId);
+  e.reason = reads.join(QStringLiteral("; "));
   return e;
 }
 

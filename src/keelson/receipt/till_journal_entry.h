@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,8 @@ enum class TillJournalEvent {
   safeDropOver,
   trainingStart,
   trainingEnd,
+  practiceTerminalChosen,
+  zRulesFallback,
 };
 
 // "line_void", "hold", "recall", "price_check", …
@@ -79,6 +82,16 @@ struct TillJournalEntry {
                                                       const std::optional<QString>& shiftId, const QString& staffId);
   [[nodiscard]] static TillJournalEntry trainingEnd(Instant at, const QString& reason,
                                                     const std::optional<QString>& shiftId, const QString& staffId);
+  // The practice card machine, which charges nothing, chosen on a live till:
+  // who chose it and who approved it.
+  [[nodiscard]] static TillJournalEntry practiceTerminalChosen(const QString& approvedBy, Instant at,
+                                                               const std::optional<QString>& shiftId,
+                                                               const std::optional<QString>& staffId);
+  // The Z rules let this till run the Z because `reads` (the looks-up that
+  // failed or gave no answer, in the order tried) could not be made.
+  [[nodiscard]] static TillJournalEntry zRulesFallback(const QStringList& reads, Instant at,
+                                                       const std::optional<QString>& shiftId,
+                                                       const std::optional<QString>& staffId);
   [[nodiscard]] static TillJournalEntry drawerOpened(Instant at, const std::optional<QString>& shiftId,
                                                      const QString& staffId);
   struct ApprovalOptions {

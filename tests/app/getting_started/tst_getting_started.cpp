@@ -32,8 +32,8 @@ struct Diagnostics : GuideDiagnostics {
   bool allowed = true;
   QList<DeviceKind> opened;
 
-  QCoro::Task<bool> allowAdmin() override { co_return allowed; }
-  QCoro::Task<void> showHardwareCheck(DeviceKind kind) override {
+  QCoro::Task<bool> allowAdmin(QQuickItem*) override { co_return allowed; }
+  QCoro::Task<void> showHardwareCheck(DeviceKind kind, QQuickItem*) override {
     opened.append(kind);
     co_return;
   }

@@ -43,6 +43,21 @@ struct DataTabSession final : SyncSummarySource, OpenSaleCheck {
   [[nodiscard]] bool saleOpen() const override { return open; }
 };
 
+// Approves the practice card machine as the test says, noting what it journals.
+struct FixturePractice final : PracticeMachineApproval {
+  std::optional<QString> approver = QStringLiteral("manager-1");
+  int asked = 0;
+  QStringList chosen;
+  QCoro::Task<std::optional<QString>> approvePracticeMachine() override {
+    ++asked;
+    co_return approver;
+  }
+  QCoro::Task<void> practiceMachineChosen(QString approvedBy) override {
+    chosen << approvedBy;
+    co_return;
+  }
+};
+
 struct HardwareCheckFixture;
 
 // The session as the fixture's fields say: the look-up, the monitors, the
@@ -77,6 +92,7 @@ struct HardwareCheckFixture {
     in.lookUp = session;
     in.display = session;
     in.drawerQuestion = session;
+    in.practiceApproval = practice;
     in.dataCodeGate = codeGate;
     in.findPrinters = [this]() -> QCoro::Task<QList<FoundPrinter>> { co_return found; };
     in.tillLine = QStringLiteral("Till 2 · High Street");
@@ -107,6 +123,7 @@ struct HardwareCheckFixture {
   std::shared_ptr<TillDevices> devices;
   std::shared_ptr<DataCodeGate> codeGate = std::make_shared<DataCodeGate>(kCodeKey, log);
   std::shared_ptr<FixtureSession> session = std::make_shared<FixtureSession>(*this);
+  std::shared_ptr<FixturePractice> practice = std::make_shared<FixturePractice>();
   // Where the forms made straight from the fixture go back to.
   CountingHost host;
   DisplayMonitors monitors;

@@ -39,6 +39,21 @@ const QByteArray kDialog =
     "  function open() { dialog.open() }\n"
     "  HardwareCheckDialog { id: dialog; anchors.fill: parent; controller: root.controller } }\n";
 
+// Three taps on the version label: what asks for the code.
+void tapTheVersion(QmlHarness& harness) {
+  for (int i = 0; i < 3; ++i) harness.click("hardware-version");
+  harness.settle();
+  harness.finishAnimations();
+}
+
+// Shows the dialog of `controller` and asks for the code.
+void askForTheCode(QmlHarness& harness, HardwareCheckController* controller) {
+  QVERIFY2(harness.load(kDialog, {{"controller", QVariant::fromValue(controller)}}), qPrintable(harness.errors()));
+  QMetaObject::invokeMethod(harness.root(), "open");
+  harness.settle();
+  tapTheVersion(harness);
+}
+
 }  // namespace
 
 class TestDataCodeEntry : public QObject {
@@ -100,13 +115,7 @@ class TestDataCodeEntry : public QObject {
     auto owned = std::make_unique<HardwareCheckController>(inputs);
     auto* controller = owned.get();
     QmlHarness harness;
-    QVERIFY2(harness.load(kDialog, {{"controller", QVariant::fromValue(controller)}}), qPrintable(harness.errors()));
-    QMetaObject::invokeMethod(harness.root(), "open");
-    harness.settle();
-
-    for (int i = 0; i < 3; ++i) harness.click("hardware-version");
-    harness.settle();
-    harness.finishAnimations();
+    askForTheCode(harness, controller);
     QVERIFY(controller->codeEntry());
     harness.type(wrongCode(right));
     harness.settle();
@@ -118,9 +127,7 @@ class TestDataCodeEntry : public QObject {
     harness.settle();
     QVERIFY(!controller->codeEntry());
     QCOMPARE(controller->tabs(), QVariantList{QStringLiteral("Devices")});
-    for (int i = 0; i < 3; ++i) harness.click("hardware-version");
-    harness.settle();
-    harness.finishAnimations();
+    tapTheVersion(harness);
     QVERIFY(controller->codeEntry());
     harness.type(right);
     harness.settle();
@@ -160,6 +167,28 @@ class TestDataCodeEntry : public QObject {
     harness.settle();
     QVERIFY(!controller->dataTabSelected());
     QVERIFY(!harness.find("data-fetch") || !harness.find("data-fetch")->isVisible());
+  }
+
+  // A build without the code's key says so as the code dialog opens, and
+  // typing checks and logs nothing.
+  void aBuildWithoutAKeySaysTheTabCannotOpen() {
+    HardwareCheckFixture fixture(HardwareConfig{});
+    auto inputs = fixture.inputs();
+    inputs.dataCodeGate = std::make_shared<DataCodeGate>(QByteArray(), fixture.log);
+    auto owned = std::make_unique<HardwareCheckController>(inputs);
+    auto* controller = owned.get();
+    QmlHarness harness;
+    askForTheCode(harness, controller);
+    QVERIFY(controller->codeEntry());
+    QVERIFY(harness.find("data-code-wrong")->isVisible());
+    QCOMPARE(harness.find("data-code-wrong")->property("text").toString(),
+             QStringLiteral("This till was built without a Data tab code."));
+    harness.type(dataCodeFor(shopTime(tillNow()).date(), QByteArray()));
+    harness.settle();
+    QVERIFY(controller->codeEntry());
+    QCOMPARE(controller->tabs(), QVariantList{QStringLiteral("Devices")});
+    QVERIFY(fixture.log->entries().empty());
+    harness.saveScreen("hardware-check-data-code-no-key");
   }
 };
 

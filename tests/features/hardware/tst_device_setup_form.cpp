@@ -52,7 +52,7 @@ class TestDeviceSetupForm : public QObject {
     HardwareConfig settings;
     settings.printer = PrinterDriver(printer);
     HardwareCheckFixture fixture(settings);
-    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host);
+    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host, fixture.practice);
     form.choose(drawer);
     QCOMPARE(form.canSave(), canSave);
     QCOMPARE(form.note(), note);
@@ -74,7 +74,7 @@ class TestDeviceSetupForm : public QObject {
     QFETCH(int, choice);
     QFETCH(QString, note);
     HardwareCheckFixture fixture(HardwareConfig{});
-    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, fixture.host);
+    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, fixture.host, fixture.practice);
     form.choose(choice);
     QCOMPARE(form.note(), note);
     QVERIFY(form.canSave());
@@ -95,7 +95,7 @@ class TestDeviceSetupForm : public QObject {
     settings.drawerSensor = DrawerSensor::openHigh;
     HardwareCheckFixture fixture(settings);
     const int& backs = fixture.host.backs;
-    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host);
+    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host, fixture.practice);
     form.choose(drawer);
     awaitTask(form.saveNow());
     QVERIFY(fixture.config->value().drawer == DrawerDriver(drawer));
@@ -116,7 +116,7 @@ class TestDeviceSetupForm : public QObject {
     QFETCH(bool, listed);
     QFETCH(QStringList, labels);
     HardwareCheckFixture fixture(HardwareConfig{});
-    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host,
+    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host, fixture.practice,
                          listed ? std::optional(threeMonitors()) : std::nullopt);
     QStringList shown;
     for (const QVariant& choice : form.choices()) shown << choice.toMap().value("label").toString();
@@ -146,7 +146,8 @@ class TestDeviceSetupForm : public QObject {
     if (!saved.isEmpty()) settings.displayScreen = saved;
     HardwareCheckFixture fixture(settings);
     const int& backs = fixture.host.backs;
-    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host, threeMonitors());
+    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host, fixture.practice,
+                         threeMonitors());
     QCOMPARE(form.chosen(), shown);
     if (choose >= 0) form.choose(choose);
     awaitTask(form.saveNow());
@@ -157,7 +158,7 @@ class TestDeviceSetupForm : public QObject {
   void aFailedSaveKeepsTheFormOpen() {
     HardwareCheckFixture fixture(HardwareConfig{}, std::make_shared<BrokenStore>());
     const int& backs = fixture.host.backs;
-    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, fixture.host);
+    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, fixture.host, fixture.practice);
     form.choose(int(TerminalDriver::practice));
     awaitTask(form.saveNow());
     QCOMPARE(form.failure(), QStringLiteral("Something went wrong. Nothing was saved; please try again."));
@@ -166,9 +167,58 @@ class TestDeviceSetupForm : public QObject {
     QVERIFY(form.canSave());
   }
 
+  // Saving the practice card machine in place of another card machine asks
+  // for an approval first; a refusal saves nothing and says why. Saving it
+  // again, or leaving it, asks nobody.
+  void thePracticeMachineTakesAnApproval_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("approved");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<int>("asked");
+    const int practice = int(TerminalDriver::practice);
+    const int automatic = int(TerminalDriver::automatic);
+    const int standalone = int(TerminalDriver::standalone);
+    QTest::newRow("to practice, approved") << automatic << practice << true << practice << 1;
+    QTest::newRow("to practice, refused") << standalone << practice << false << standalone << 1;
+    QTest::newRow("practice kept") << practice << practice << false << practice << 0;
+    QTest::newRow("away from practice") << practice << automatic << false << automatic << 0;
+  }
+  void thePracticeMachineTakesAnApproval() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, approved);
+    QFETCH(int, saved);
+    QFETCH(int, asked);
+    HardwareConfig settings;
+    settings.terminal = static_cast<TerminalDriver>(from);
+    HardwareCheckFixture fixture(settings);
+    if (!approved) fixture.practice->approver.reset();
+    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, fixture.host, fixture.practice);
+    form.choose(to);
+    awaitTask(form.saveNow());
+    QCOMPARE(int(fixture.config->value().terminal), saved);
+    QCOMPARE(fixture.practice->asked, asked);
+    const bool refused = asked == 1 && !approved;
+    QCOMPARE(fixture.practice->chosen, asked == 1 && approved ? QStringList{"manager-1"} : QStringList{});
+    QCOMPARE(fixture.host.backs, refused ? 0 : 1);
+    QCOMPARE(form.failure().isEmpty(), !refused);
+  }
+
+  // An approved choice that cannot be saved is not journalled as made.
+  void aPracticeMachineNotSavedIsNotJournalled() {
+    HardwareCheckFixture fixture(HardwareConfig{}, std::make_shared<BrokenStore>());
+    DeviceSetupForm form(DeviceSetupForm::Kind::terminal, fixture.devices, fixture.host, fixture.practice);
+    form.choose(int(TerminalDriver::practice));
+    awaitTask(form.saveNow());
+    QCOMPARE(fixture.practice->asked, 1);
+    QVERIFY(fixture.practice->chosen.isEmpty());
+  }
+
   void theDisplayFormDrawn() {
     HardwareCheckFixture fixture(HardwareConfig{});
-    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host, threeMonitors());
+    DeviceSetupForm form(DeviceSetupForm::Kind::display, fixture.devices, fixture.host, fixture.practice,
+                         threeMonitors());
     QmlHarness harness;
     QVERIFY2(harness.load(kForm, {{"form", QVariant::fromValue(&form)}}), qPrintable(harness.errors()));
     QMetaObject::invokeMethod(harness.root(), "open");
@@ -180,7 +230,7 @@ class TestDeviceSetupForm : public QObject {
 
   void theDrawerFormDrawn() {
     HardwareCheckFixture fixture(HardwareConfig{});
-    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host);
+    DeviceSetupForm form(DeviceSetupForm::Kind::drawer, fixture.devices, fixture.host, fixture.practice);
     form.choose(int(DrawerDriver::printer));
     QmlHarness harness;
     QVERIFY2(harness.load(kForm, {{"form", QVariant::fromValue(&form)}}), qPrintable(harness.errors()));

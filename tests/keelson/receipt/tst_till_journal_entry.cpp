@@ -36,6 +36,8 @@ class TestTillJournalEntry : public QObject {
         {TillJournalEvent::safeDropOver, "safe_drop_over"},
         {TillJournalEvent::trainingStart, "training_start"},
         {TillJournalEvent::trainingEnd, "training_end"},
+        {TillJournalEvent::practiceTerminalChosen, "practice_terminal_chosen"},
+        {TillJournalEvent::zRulesFallback, "z_rules_fallback"},
     };
     for (const auto& [event, name] : names) QTest::newRow(qPrintable(name)) << event << name;
   }

@@ -1,13 +1,20 @@
 #include "features/hardware/domain/data_code.h"
 
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <array>
 
 #include "core/hardware/device_log.h"
 
 QString dataCodeFor(QDate shopDate, const QByteArray& key) {
-  const QByteArray mac = QMessageAuthenticationCode::hash(shopDate.toString(Qt::ISODate).toLatin1() + "|data tab", key,
-                                                          QCryptographicHash::Sha256);
+  const QByteArray message = shopDate.toString(Qt::ISODate).toLatin1() + "|data tab";
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()), digest.data(),
+       &length);
+  const QByteArray mac(reinterpret_cast<const char*>(digest.data()), static_cast<qsizetype>(length));
   // Dynamic truncation, as one-time passwords do, to six decimal digits.
   const int offset = mac.at(mac.size() - 1) & 0x0f;
   const quint32 value = (quint32(quint8(mac.at(offset)) & 0x7f) << 24) | (quint32(quint8(mac.at(offset + 1))) << 16) |
@@ -26,8 +33,8 @@ DataCodeGate::Answer DataCodeGate::check(const QString& typed, QDate shopDate) {
     _lockedUntil.reset();
     _wrong = 0;
   }
-  // A till without its secret never opens the tab.
-  const bool right = !_key.isEmpty() && typed == dataCodeFor(shopDate, _key);
+  // A build without a key never opens the tab.
+  const bool right = keyed() && typed == dataCodeFor(shopDate, _key);
   if (_log) {
     auto entry = DeviceLog::newEntry(
         LogSource::app, right ? QStringLiteral("data tab opened") : QStringLiteral("data code refused"), right);

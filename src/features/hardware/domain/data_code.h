@@ -1,7 +1,8 @@
 // The access code of the Data tab: six digits that change with the shop's
-// calendar day. They are derived with an HMAC keyed by a secret of this till,
-// so knowing the date is not enough to work them out, and after five wrong
-// codes the gate stays shut for a minute.
+// calendar day. They are an HMAC of the date under the build's key, so every
+// till of one build shows the same code on the same day and the maker's
+// support can work it out for staff, while the date alone does not give it
+// away. After five wrong codes the gate stays shut for a minute.
 #pragma once
 
 #include <QByteArray>
@@ -17,7 +18,7 @@
 
 class DeviceLog;
 
-// The six digits for that shop date under the till's key.
+// The six digits for that shop date under the key.
 [[nodiscard]] QString dataCodeFor(QDate shopDate, const QByteArray& key);
 
 class DataCodeGate {
@@ -27,14 +28,16 @@ class DataCodeGate {
 
   enum class Answer { right, wrong, locked };
 
-  // `key` is the till's own secret; `log` gets "data tab opened" and
-  // "data code refused"; `who` names the signed-in staff member, if any.
+  // `key` is the build's key; `log` gets "data tab opened" and "data code
+  // refused"; `who` names the signed-in staff member, if any.
   DataCodeGate(QByteArray key, std::shared_ptr<DeviceLog> log, std::function<std::optional<QString>()> who = {});
 
   // Checks a typed code against today's (the shop's date given).
   Answer check(const QString& typed, QDate shopDate);
   // True while wrong codes have shut the gate.
   [[nodiscard]] bool locked() const;
+  // False for a build without a key: no code can open the tab.
+  [[nodiscard]] bool keyed() const { return !_key.isEmpty(); }
 
  private:
   QByteArray _key;

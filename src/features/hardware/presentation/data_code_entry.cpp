@@ -4,6 +4,7 @@ DataCodeEntry::DataCodeEntry(std::shared_ptr<DataCodeGate> gate, std::function<Q
     : QObject(parent), _gate(std::move(gate)), _shopDate(std::move(shopDate)) {}
 
 QString DataCodeEntry::warning() const {
+  if (!_gate->keyed()) return QStringLiteral("This till was built without a Data tab code.");
   if (_locked) return QStringLiteral("Too many wrong codes. Wait a minute, then try again.");
   if (_refused) return QStringLiteral("That code isn’t right. Try again.");
   return {};
@@ -16,7 +17,8 @@ void DataCodeEntry::type(const QString& text) {
   }
   _refused = false;
   _locked = false;
-  _text = digits;
+  // Without a key no code is right, so none is checked or logged.
+  _text = _gate->keyed() ? digits : QString();
   if (_text.size() == 6) {
     switch (_gate->check(_text, _shopDate())) {
       case DataCodeGate::Answer::right:

@@ -1,6 +1,7 @@
 // The "Enter code" dialog of the Data tab: six hidden digits checked at once
 // when the sixth is typed. A wrong code empties the boxes and turns them red;
 // after five wrong codes the gate stays shut for a minute, whatever is typed.
+// A build without the code's key says so and takes no digits.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -28,7 +29,8 @@ class DataCodeEntry : public QObject {
   // The digits typed so far.
   [[nodiscard]] QString text() const { return _text; }
   [[nodiscard]] bool refused() const { return _refused; }
-  // "That code isn’t right. Try again." after a wrong code, or why nothing is checked while the gate is shut.
+  // "That code isn’t right. Try again." after a wrong code, or why nothing is
+  // checked: the gate is shut, or the build has no key.
   [[nodiscard]] QString warning() const;
 
   // Each change of the hidden field: anything but digits is dropped, six at most.

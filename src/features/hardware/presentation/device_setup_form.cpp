@@ -4,8 +4,14 @@
 #include "keelson/errors.h"
 
 DeviceSetupForm::DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, SetUpFormHost& host,
+                                 std::shared_ptr<PracticeMachineApproval> practice,
                                  const std::optional<QList<MonitorInfo>>& monitors, QObject* parent)
-    : QObject(parent), _kind(kind), _devices(std::move(devices)), _host(host), _start(_devices->config()) {
+    : QObject(parent),
+      _kind(kind),
+      _devices(std::move(devices)),
+      _host(host),
+      _practice(std::move(practice)),
+      _start(_devices->config()) {
   switch (kind) {
     case Kind::drawer:
       _chosen = static_cast<int>(_start.drawer);
@@ -152,14 +158,31 @@ QCoro::Task<> DeviceSetupForm::saveNow() {
   const QString phrase = _kind == Kind::drawer     ? QStringLiteral("save drawer set-up")
                          : _kind == Kind::terminal ? QStringLiteral("save card machine set-up")
                                                    : QStringLiteral("save customer display set-up");
+  const HardwareConfig config = edited();
+  // Kept here: the approval may outlive the form.
+  const std::shared_ptr<PracticeMachineApproval> practice = _practice;
+  const bool toPractice = _kind == Kind::terminal && config.terminal == TerminalDriver::practice &&
+                          _start.terminal != TerminalDriver::practice;
+  std::optional<QString> approvedBy;
+  if (toPractice) {
+    approvedBy = co_await practice->approvePracticeMachine();
+    if (alive.expired()) co_return;
+    if (!approvedBy) {
+      _failure = QStringLiteral(
+          "The practice card machine charges nothing, so it needs a manager’s approval here. Nothing was saved.");
+      emit changed();
+      co_return;
+    }
+  }
   QString failure;
   try {
     auto notifier = _devices->configNotifier();
-    co_await notifier->save(edited());
+    co_await notifier->save(config);
   } catch (...) {
     failure = describeError(std::current_exception(), currentStack(), phrase,
                             QStringLiteral("Something went wrong. Nothing was saved; please try again."));
   }
+  if (failure.isEmpty() && approvedBy) co_await practice->practiceMachineChosen(*approvedBy);
   if (alive.expired()) co_return;
   _failure = failure;
   emit changed();

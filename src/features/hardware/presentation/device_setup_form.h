@@ -1,7 +1,8 @@
 // The small set-up forms of the System diagnostics dialog: how the cash drawer
 // is connected, which card machine the till uses and which monitor the
 // customer display opens on. Choosing only changes the form; "Save" stores
-// the whole settings, which rebuilds the device.
+// the whole settings, which rebuilds the device. Saving the practice card
+// machine in place of another takes an approval first.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -35,9 +36,11 @@ class DeviceSetupForm : public QObject {
   enum class Kind { drawer, terminal, display };
 
   // Starts from the settings as they are now; "Back" and a save return to
-  // `host`. Only the display form uses `monitors`, this PC's monitors as it
-  // opens (none while they cannot be had).
+  // `host`. Only the card machine form asks `practice`. Only the display
+  // form uses `monitors`, this PC's monitors as it opens (none while they
+  // cannot be had).
   DeviceSetupForm(Kind kind, std::shared_ptr<TillDevices> devices, SetUpFormHost& host,
+                  std::shared_ptr<PracticeMachineApproval> practice,
                   const std::optional<QList<MonitorInfo>>& monitors = std::nullopt, QObject* parent = nullptr);
   ~DeviceSetupForm() override;
 
@@ -66,6 +69,7 @@ class DeviceSetupForm : public QObject {
   Kind _kind;
   std::shared_ptr<TillDevices> _devices;
   SetUpFormHost& _host;
+  std::shared_ptr<PracticeMachineApproval> _practice;
   HardwareConfig _start;
   int _chosen = 0;
   // The display form's monitors and its choice: none for automatic.

@@ -528,14 +528,16 @@ void HardwareCheckController::setUp(const QString& kind) {
                                this);
       break;
     case DeviceKind::drawer:
-      _form = new DeviceSetupForm(DeviceSetupForm::Kind::drawer, _inputs.devices, host, std::nullopt, this);
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::drawer, _inputs.devices, host, _inputs.practiceApproval,
+                                  std::nullopt, this);
       break;
     case DeviceKind::terminal:
-      _form = new DeviceSetupForm(DeviceSetupForm::Kind::terminal, _inputs.devices, host, std::nullopt, this);
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::terminal, _inputs.devices, host, _inputs.practiceApproval,
+                                  std::nullopt, this);
       break;
     case DeviceKind::display:
-      _form = new DeviceSetupForm(DeviceSetupForm::Kind::display, _inputs.devices, host, _inputs.display->monitorList(),
-                                  this);
+      _form = new DeviceSetupForm(DeviceSetupForm::Kind::display, _inputs.devices, host, _inputs.practiceApproval,
+                                  _inputs.display->monitorList(), this);
       break;
     case DeviceKind::scanner:
       break;

@@ -67,6 +67,7 @@ class HardwareCheckController : public QObject, private SetUpFormHost {
     std::shared_ptr<CardMachineLookUp> lookUp;
     std::shared_ptr<CustomerDisplayCheck> display;
     std::shared_ptr<DrawerQuestion> drawerQuestion;
+    std::shared_ptr<PracticeMachineApproval> practiceApproval;
     // Lists this PC's printers for the printer form; always given.
     PrinterSetup::Finder findPrinters;
     // The session's access code gate (its lock outlives the dialog), always

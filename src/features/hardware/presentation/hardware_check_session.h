@@ -39,6 +39,18 @@ class DrawerQuestion {
   virtual QCoro::Task<bool> askDrawerOpened() = 0;
 };
 
+// Who lets the practice card machine be the till's card machine. It approves
+// every card payment and charges nothing, so on a live till someone entitled
+// must approve the choice, and a saved choice goes into the till journal.
+class PracticeMachineApproval {
+ public:
+  virtual ~PracticeMachineApproval() = default;
+  // The id of whoever approved it, or none when nobody did.
+  virtual QCoro::Task<std::optional<QString>> approvePracticeMachine() = 0;
+  // Journals the practice machine saved as the card machine, approved by `approvedBy`.
+  virtual QCoro::Task<void> practiceMachineChosen(QString approvedBy) = 0;
+};
+
 // Where a set-up form returns when staff are done with it.
 class SetUpFormHost {
  public:

@@ -95,6 +95,8 @@ bool isShiftEvent(TillJournalEvent event) {
     case TillJournalEvent::safeDropOver:
     case TillJournalEvent::trainingStart:
     case TillJournalEvent::trainingEnd:
+    case TillJournalEvent::practiceTerminalChosen:
+    case TillJournalEvent::zRulesFallback:
       return false;
     default:
       return true;

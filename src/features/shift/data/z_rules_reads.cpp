@@ -13,7 +13,9 @@ QCoro::Task<std::optional<StoreZStatus>> askStoreZStatus(std::shared_ptr<ShiftRe
 
 // The X rule: a usable X count passes; without one the X passes only when the
 // shop does not want it counted and an X report was run since the last trade.
-QCoro::Task<bool> xPasses(std::shared_ptr<ShiftRepository> shifts, TillSettings settings, Shift shift) {
+// A failed read passes, and is named in `failed`.
+QCoro::Task<bool> xPasses(std::shared_ptr<ShiftRepository> shifts, TillSettings settings, Shift shift,
+                          QStringList& failed) {
   try {
     const std::optional<XCount> usable = co_await shifts->usableXCount(shift);
     if (usable) co_return true;
@@ -22,16 +24,15 @@ QCoro::Task<bool> xPasses(std::shared_ptr<ShiftRepository> shifts, TillSettings 
   } catch (...) {
     reportError(std::current_exception(), std::nullopt, QStringLiteral("this till\u2019s X for the Z due screen"));
   }
+  failed << xReadName();
   co_return true;
 }
 
-}  // namespace
-
-QCoro::Task<ZRules> loadZRules(std::shared_ptr<ShiftRepository> shifts, std::optional<TillSettings> settings,
-                               std::optional<Shift> shift) {
-  const TillSettings rules = settings.value_or(TillSettings{});
+// The rules as read, with the look-ups that could not be made on the way.
+QCoro::Task<ZRules> readZRules(std::shared_ptr<ShiftRepository> shifts, TillSettings rules, std::optional<Shift> shift,
+                               QStringList& failed) {
   if (rules.xSignOut && shift) {
-    const bool passes = co_await xPasses(shifts, rules, *shift);
+    const bool passes = co_await xPasses(shifts, rules, *shift, failed);
     if (!passes) co_return ZRules::xFirstRules();
   }
   if (rules.zEachTill) co_return ZRules{};
@@ -47,12 +48,15 @@ QCoro::Task<ZRules> loadZRules(std::shared_ptr<ShiftRepository> shifts, std::opt
   }
 
   if (!status) {
-    // No word from the cloud: what this PC knows of the shop's other tills decides.
+    // No word from the cloud (a failure or no answer in time): what this PC
+    // knows of the shop's other tills decides.
+    failed << shopStatusReadName();
     std::optional<int> others;
     try {
       others = co_await shifts->otherTillCount();
     } catch (...) {
       reportError(std::current_exception(), std::nullopt, QStringLiteral("who may run the Z (this PC)"));
+      failed << otherTillsReadName();
     }
     if (others && *others > 0) co_return ZRules::backOffice(closeFromBackOfficeWords());
     co_return ZRules{};
@@ -65,6 +69,23 @@ QCoro::Task<ZRules> loadZRules(std::shared_ptr<ShiftRepository> shifts, std::opt
   }
   // The status's own "may run" is the shop-wide Z's question, not this till's.
   co_return ZRules{};
+}
+
+}  // namespace
+
+QCoro::Task<ZRules> loadZRules(std::shared_ptr<ShiftRepository> shifts, std::optional<TillSettings> settings,
+                               std::optional<Shift> shift, ZRulesFallbackNote& note) {
+  QStringList failed;
+  const TillSettings given = settings.value_or(TillSettings{});
+  QCoro::Task<ZRules> reading = readZRules(std::move(shifts), given, std::move(shift), failed);
+  const ZRules rules = co_await std::move(reading);
+  // A failure that did not end in letting the Z run decided nothing by itself.
+  if (rules.mayRun && !failed.isEmpty()) {
+    note.fellBack(failed);
+  } else {
+    note.decided();
+  }
+  co_return rules;
 }
 
 // --- The watch ---

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -25,12 +26,29 @@
 // How long the shop's status may take before this PC's own knowledge decides.
 inline constexpr Millis kStoreZStatusLimit{4000};
 
+// Hears how each read of the rules ended: with the Z let run only because
+// some look-ups could not be made, or decided on what was read. A Z let run
+// on a guess is something the shop's records must show.
+class ZRulesFallbackNote {
+ public:
+  virtual ~ZRulesFallbackNote() = default;
+  // `reads` names the look-ups that failed or gave no answer, in the order tried.
+  virtual void fellBack(const QStringList& reads) = 0;
+  virtual void decided() = 0;
+};
+
+// The look-ups `fellBack` names.
+inline QString xReadName() { return QStringLiteral("this till\u2019s X report"); }
+inline QString shopStatusReadName() { return QStringLiteral("the shop\u2019s Z status"); }
+inline QString otherTillsReadName() { return QStringLiteral("this PC\u2019s other tills"); }
+
 // The rules for the open shift (none: no shift) under the shop's settings
 // (none while they load: the defaults). Never fails: a failed or slow read
 // is reported and lets the till run the Z, except that other tills known on
 // this PC with no word from the cloud send the day to the back office.
+// `note` hears how the read ended and outlives it.
 QCoro::Task<ZRules> loadZRules(std::shared_ptr<ShiftRepository> shifts, std::optional<TillSettings> settings,
-                               std::optional<Shift> shift);
+                               std::optional<Shift> shift, ZRulesFallbackNote& note);
 
 using ZRulesLoad = std::function<QCoro::Task<ZRules>()>;
 

@@ -56,6 +56,15 @@ class ShopSays final : public MockShiftRepository {
   }
 };
 
+// How each read ended: the look-ups named by each fall-back, and the reads
+// that decided.
+struct HeardNote final : ZRulesFallbackNote {
+  QList<QStringList> fellBacks;
+  int decisions = 0;
+  void fellBack(const QStringList& reads) override { fellBacks << reads; }
+  void decided() override { ++decisions; }
+};
+
 // Where reports went while the test ran.
 struct Reports {
   QStringList where;
@@ -72,6 +81,7 @@ struct Shop {
   FakeClock clock;
   std::shared_ptr<MockStore> store = std::make_shared<MockStore>();
   std::shared_ptr<ShopSays> shifts = std::make_shared<ShopSays>(store);
+  HeardNote note;
   Shift shift;
 
   explicit Shop(XState x = XState::none) {
@@ -85,7 +95,7 @@ struct Shop {
 
   // Loads the rules, moving fake time on until they arrive.
   ZRules load(const TillSettings& settings) {
-    auto task = loadZRules(shifts, settings, shift);
+    auto task = loadZRules(shifts, settings, shift, note);
     std::optional<ZRules> rules;
     QCoro::connect(std::move(task), store.get(), [&rules](ZRules answer) { rules = answer; });
     for (int i = 0; i < 20 && !rules; ++i) {
@@ -200,10 +210,54 @@ class TestZRulesReads : public QObject {
     QVERIFY(reports.where.contains(QStringLiteral("who may run the Z (this PC)")));
   }
 
+  // A read lets the Z run on a guess only when a look-up failed and nothing
+  // read stopped the Z; the note names the look-ups in the order tried.
+  void aZLetRunOnAGuessIsNoted_data() {
+    QTest::addColumn<bool>("xReadFails");
+    QTest::addColumn<int>("cloud");
+    QTest::addColumn<std::optional<int>>("otherTills");
+    QTest::addColumn<QStringList>("fellBack");  // empty: the read decided
+    const auto answers = static_cast<int>(Cloud::answers);
+    const auto silent = static_cast<int>(Cloud::silent);
+    const auto fails = static_cast<int>(Cloud::fails);
+    const QString x = QStringLiteral("this till\u2019s X report");
+    const QString shop = QStringLiteral("the shop\u2019s Z status");
+    const QString pc = QStringLiteral("this PC\u2019s other tills");
+
+    QTest::newRow("every read made") << false << answers << std::optional(0) << QStringList{};
+    QTest::newRow("the X unreadable") << true << answers << std::optional(0) << QStringList{x};
+    QTest::newRow("no answer in 4 s, alone") << false << silent << std::optional(0) << QStringList{shop};
+    QTest::newRow("cloud fails, alone") << false << fails << std::optional(0) << QStringList{shop};
+    QTest::newRow("cloud and count fail") << false << fails << std::optional<int>() << QStringList{shop, pc};
+    QTest::newRow("every look-up fails") << true << fails << std::optional<int>() << QStringList{x, shop, pc};
+    QTest::newRow("cloud fails, other tills: back office") << false << fails << std::optional(2) << QStringList{};
+    QTest::newRow("the X unreadable, other tills: back office") << true << silent << std::optional(1) << QStringList{};
+  }
+  void aZLetRunOnAGuessIsNoted() {
+    QFETCH(bool, xReadFails);
+    QFETCH(int, cloud);
+    QFETCH(std::optional<int>, otherTills);
+    QFETCH(QStringList, fellBack);
+    Shop shop(XState::counted);
+    shop.shifts->xReadFails = xReadFails;
+    shop.shifts->cloud = static_cast<Cloud>(cloud);
+    shop.shifts->otherTills = otherTills;
+    TillSettings settings;
+    settings.xSignOut = true;
+    shop.load(settings);
+    if (fellBack.isEmpty()) {
+      QCOMPARE(shop.note.fellBacks, QList<QStringList>{});
+      QCOMPARE(shop.note.decisions, 1);
+    } else {
+      QCOMPARE(shop.note.fellBacks, QList<QStringList>{fellBack});
+      QCOMPARE(shop.note.decisions, 0);
+    }
+  }
+
   // The X rule needs both the sign-out rule and an open shift.
   void withoutAnOpenShiftOnlyTheShopDecides() {
     Shop shop(XState::none);
-    auto task = loadZRules(shop.shifts, TillSettings{}, std::nullopt);
+    auto task = loadZRules(shop.shifts, TillSettings{}, std::nullopt, shop.note);
     QCOMPARE(awaitTask(task), ZRules{});
   }
 
