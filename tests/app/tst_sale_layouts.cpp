@@ -13,6 +13,7 @@
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/pos_template/data/pos_template_repository.h"
 #include "keelson/pos_template/built_in_layouts.h"
+#include "support/item_search.h"
 #include "support/running_till.h"
 
 namespace {
@@ -50,18 +51,6 @@ QStringList outsideWindow(QQuickItem* root) {
     pending += item->childItems();
   }
   return outside;
-}
-
-// The item named `name` among the items drawn inside `root`.
-QQuickItem* within(QQuickItem* root, const char* name) {
-  QList<QQuickItem*> pending{root};
-  while (!pending.isEmpty()) {
-    QQuickItem* item = pending.takeFirst();
-    if (!item) continue;
-    if (item->objectName() == QLatin1String(name)) return item;
-    pending << item->childItems();
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -266,7 +255,7 @@ class TestSaleLayouts : public QObject {
     for (const BasketLinePtr& line : basket->basket()->liveLines()) {
       const QString name = line->product.displayName();
       QQuickItem* shown = till.ui->find(rowPrefix + line->id);
-      if (rowPrefix == QLatin1String("orvik-line-")) shown = within(shown, "orvik-line-name");
+      if (rowPrefix == QLatin1String("orvik-line-")) shown = findWithin(shown, QStringLiteral("orvik-line-name"));
       QVERIFY2(shown && shown->isVisible(), qPrintable(name));
       QCOMPARE(shown->property("text").toString(), name);
       QVERIFY2(!shown->property("truncated").toBool(), qPrintable(name));

@@ -11,6 +11,7 @@ import Vantrel.SaleScreen
 
 Rectangle {
     id: row
+    objectName: "line-row-" + row.lineId
 
     required property SaleScreenController controller
     required property string lineId
