@@ -1,6 +1,5 @@
 // The bar under the basket lines that nudges staff towards completing a deal:
 // the deal and its terms, then the next step, or once complete a done line.
-// Each wraps between words onto a second line before it is cut at its end.
 import QtQuick
 import Vantrel
 
@@ -47,9 +46,8 @@ Rectangle {
             width: parent.width
             text: OfferKinds.dealText(bar.deal, bar.detail)
             textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 2
+            maximumLineCount: 1
             font: PosText.body.withSize(bar.size).withWeight(700).font
             color: PosColor.good
         }
@@ -60,9 +58,8 @@ Rectangle {
             width: parent.width
             text: bar.step
             textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 2
+            maximumLineCount: 1
             font: PosText.body.withSize(bar.size * 1.1).withWeight(800).font
             color: "#0B3D1C"
         }
