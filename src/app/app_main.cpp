@@ -6,6 +6,8 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <cstdio>
+
 #include "app/crash/crash_reporting.h"
 #include "app/crash/error_hooks.h"
 #include "app/exit/exit_till.h"
@@ -18,6 +20,7 @@
 #include "app/test_driver/test_secret_file.h"
 #endif
 #include "app/termination.h"
+#include "features/auth/data/demo_sign_in.h"
 #include "keelson/storage/memory_secret_store.h"
 #include "keelson/theme/pos_fonts.h"
 #include "keelson/theme/pos_theme.h"
@@ -62,10 +65,19 @@ AppOptions parseAppOptions(const QStringList& arguments) {
   AppOptions options;
   options.demo = arguments.contains(QStringLiteral("--demo"));
   options.customerDisplay = wantsCustomerDisplay(arguments);
+  options.demoSignIn = arguments.contains(QStringLiteral("--demo-sign-in"));
   return options;
 }
 
 int runApp(int argc, char** argv) {
+  // Asked before the demo starts, with no window: the demo's made-up
+  // accounts, printed for the person trying it.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (parseAppOptions(arguments).demoSignIn) {
+    std::fputs(qPrintable(demoSignInWords(demoSignIn()).join(QLatin1Char('\n')) + QLatin1Char('\n')), stdout);
+    return 0;
+  }
   QApplication::setApplicationName(QStringLiteral("Vantrel"));
   QApplication::setOrganizationName(QStringLiteral("Vantrel"));
   QApplication::setApplicationVersion(QStringLiteral(TILL_VERSION "+" TILL_BUILD_NUMBER));

@@ -7,6 +7,7 @@
 struct AppOptions {
   bool demo = false;             // in-memory shop, no backend
   bool customerDisplay = false;  // this process is the customer's screen
+  bool demoSignIn = false;       // print the demo's accounts and stop
 };
 
 // Whether the arguments ask for the customer's screen: one of them is exactly "--customer-display".

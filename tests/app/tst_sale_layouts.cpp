@@ -13,6 +13,7 @@
 #include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/pos_template/data/pos_template_repository.h"
 #include "keelson/pos_template/built_in_layouts.h"
+#include "support/item_search.h"
 #include "support/running_till.h"
 
 namespace {
@@ -220,6 +221,54 @@ class TestSaleLayouts : public QObject {
   }
 
   // The bakery's Cash and Card keys sit side by side, 7 cells (210 px) each.
+  // The demo's longest names, two of them on their offers, in every look: each
+  // name is shown whole on at most two lines, broken only between words, and
+  // so are the offers' labels. Each look saves a picture for review.
+  void theDemosLongestNamesShowWhole_data() {
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("rowPrefix");
+    // The demo's own layout: the standard look, its sale panel 420 wide.
+    QTest::newRow("demo") << QStringLiteral("demo") << QStringLiteral("line-name-");
+    for (const char* look : {"orvik", "orvik-classic", "orvik-modern"})
+      QTest::newRow(look) << QString::fromLatin1(look) << QStringLiteral("orvik-line-");
+  }
+  void theDemosLongestNamesShowWhole() {
+    QFETCH(QString, look);
+    QFETCH(QString, rowPrefix);
+    StartPc pc;
+    const PosTemplate layout =
+        look == QLatin1String("demo") ? MockPosTemplateRepository::demoLayout() : *builtInById(look);
+    LayoutTill till(pc, layout);
+    QVERIFY(till.show());
+    auto basket = till.container->read(basketProvider);
+    // The sandwich, the croissant, the wine, and the chocolate and crisps twice over for their
+    // offers, each named with its brand as the shop sells it.
+    for (const char* id : {"p9", "p2", "p18", "p8", "p8", "p10", "p10"})
+      QCOMPARE(basket->add(till.shop->withStock(till.shop->products.value(QString::fromLatin1(id)))),
+               AddOutcome::added);
+    till.pumpUntil([] { return false; }, 2);
+    till.ui->finishAnimations();
+    QCOMPARE(outsideWindow(till.ui->window()->contentItem()), QStringList());
+    till.ui->saveScreen(QStringLiteral("sale-long-names-") + look);
+
+    QStringList offers;
+    for (const BasketLinePtr& line : basket->basket()->liveLines()) {
+      const QString name = line->product.displayName();
+      QQuickItem* shown = till.ui->find(rowPrefix + line->id);
+      if (rowPrefix == QLatin1String("orvik-line-")) shown = findWithin(shown, QStringLiteral("orvik-line-name"));
+      QVERIFY2(shown && shown->isVisible(), qPrintable(name));
+      QCOMPARE(shown->property("text").toString(), name);
+      QVERIFY2(!shown->property("truncated").toBool(), qPrintable(name));
+      QVERIFY2(shown->property("lineCount").toInt() <= 2, qPrintable(name));
+      if (QQuickItem* offer = till.ui->find(QStringLiteral("line-promotion-") + line->id);
+          offer && offer->isVisible()) {
+        QVERIFY2(!offer->property("truncated").toBool(), qPrintable(offer->property("text").toString()));
+        offers << offer->property("text").toString();
+      }
+    }
+    if (look == QLatin1String("demo")) QCOMPARE(offers.size(), 2);
+  }
+
   void aHiddenTenderGivesItsRoomToItsNeighbour() {
     StartPc pc;
     const std::optional<PosTemplate> layout = builtInById(QStringLiteral("bakery"));

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
+#include "support/item_search.h"
 #include "support/running_till.h"
 
 namespace {
@@ -25,18 +26,6 @@ QString textOf(const RunningTill& till, const QString& name) {
 QString amountOf(const RunningTill& till, const char* name) {
   QQuickItem* row = till.find(name);
   return row ? row->property("amount").toString() : QString();
-}
-
-// The item named `name` among the items drawn inside `root`.
-QQuickItem* within(QQuickItem* root, const char* name) {
-  QList<QQuickItem*> pending{root};
-  while (!pending.isEmpty()) {
-    QQuickItem* item = pending.takeFirst();
-    if (!item) continue;
-    if (item->objectName() == QLatin1String(name)) return item;
-    pending << item->childItems();
-  }
-  return nullptr;
 }
 
 std::vector<QString> liveProductIds(const RunningTill& till) {
@@ -109,7 +98,7 @@ class TestSaleScreenRoad : public QObject {
 
     // The cola stepped up to two.
     const QString colaLine = lineOf(till, "p6")->id;
-    QQuickItem* more = within(till.ui->find(QStringLiteral("line-total-") + colaLine)->parentItem(), "line-plus");
+    QQuickItem* more = findWithin(till.ui->find(QStringLiteral("line-row-") + colaLine), QStringLiteral("line-plus"));
     QVERIFY(shown(more));
     till.ui->click(more);
     QVERIFY(till.pumpUntil([&] { return lineOf(till, "p6")->quantity == 2; }));
@@ -144,7 +133,8 @@ class TestSaleScreenRoad : public QObject {
 
     // ...and recalled, under the name of who held it, when they are back.
     till.ui->click(QStringLiteral("bar-recall"));
-    QVERIFY(till.pumpUntil([&] { return shown(till.ui->find(QStringLiteral("parked-") + till.shop->heldSales.first().id)); }));
+    QVERIFY(till.pumpUntil(
+        [&] { return shown(till.ui->find(QStringLiteral("parked-") + till.shop->heldSales.first().id)); }));
     till.ui->finishAnimations();
     till.ui->saveScreen(QStringLiteral("sale-road-recall"));
     const QString heldKey = QStringLiteral("parked-") + till.shop->heldSales.first().id;

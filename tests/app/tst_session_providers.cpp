@@ -37,6 +37,7 @@ class ShopHours final : public ShopRepository {
     co_return OpeningHoursTexts{std::nullopt, QStringLiteral(R"({"fri": [{"open": "8:00", "close": "18:00"}],
               "sat": [{"open": "8:00", "close": "22:00"}]})")};
   }
+  QCoro::Task<ReceiptShop> receiptShop(TillIdentity till) override { co_return receiptShopOfTill(till); }
 
  private:
   QStringList& _asked;

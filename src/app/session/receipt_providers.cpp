@@ -63,7 +63,7 @@ class SessionReceiptPrinting final : public ReceiptPrintingSession {
 const Provider<ReceiptPrinting> receiptPrintingProvider{
     "receiptPrintingProvider", [](ProviderContainer& container) {
       ReceiptStores stores{container.read(saleRepositoryProvider), container.read(staffRepositoryProvider),
-                           container.read(printerSwitchProvider)};
+                           container.read(printerSwitchProvider), container.read(shopRepositoryProvider)};
       return std::make_shared<ReceiptPrinting>(std::move(stores), std::make_shared<SessionReceiptPrinting>(container));
     }};
 

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/data/mock_shop_repository.h"
 #include "core/demo/mock_store.h"
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/shift/data/mock_reconcile_repository.h"
@@ -173,22 +174,9 @@ const Provider<FlagHolder> zDueProvider{
       return due;
     }};
 
-namespace {
-
-// The demo shop has no rows of its own: no code, no settings row and no
-// opening hours.
-class DemoShopRows final : public ShopRepository {
- public:
-  QCoro::Task<std::optional<QString>> shopCode(QString) override { co_return std::nullopt; }
-  QCoro::Task<TillSettings> shopSettings(QString) override { co_return TillSettings::fromRow(std::nullopt); }
-  QCoro::Task<OpeningHoursTexts> openingHours(QString, QString) override { co_return OpeningHoursTexts{}; }
-};
-
-}  // namespace
-
 const Provider<ShopRepository> shopRepositoryProvider{
     "shopRepositoryProvider",
-    [](ProviderContainer&) -> std::shared_ptr<ShopRepository> { return std::make_shared<DemoShopRows>(); }};
+    [](ProviderContainer&) -> std::shared_ptr<ShopRepository> { return std::make_shared<MockShopRepository>(); }};
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The shop's own synced rows that no one feature owns: its code, its
 // settings and its opening hours, read at start-up, for the crash reports'
-// tags and for the Z reminder. Database failures pass to the caller.
+// tags and for the Z reminder; and the details its receipts are headed
+// with, which belong to the shop the till was set up for. Database
+// failures pass to the caller.
 #pragma once
 
 #include <QString>
@@ -9,8 +11,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/till/till_identity.h"
 #include "keelson/cash/opening_hours.h"
 #include "keelson/cash/till_settings.h"
+#include "keelson/receipt/receipt_doc.h"
 
 class ShopRepository {
  public:
@@ -24,4 +28,12 @@ class ShopRepository {
   // The special hours of the shop date `date` ("2025-03-07") and the weekly
   // timetable, as stored.
   virtual QCoro::Task<OpeningHoursTexts> openingHours(QString siteId, QString date) = 0;
+  // The details that head the receipts of `till`'s shop: the shop's own row
+  // first, then its organisation's, then what the till was told of both
+  // when it was set up.
+  virtual QCoro::Task<ReceiptShop> receiptShop(TillIdentity till) = 0;
 };
+
+// A receipt's shop details from what the till was told of its shop and
+// organisation when it was set up, for a shop without rows of its own.
+[[nodiscard]] ReceiptShop receiptShopOfTill(const TillIdentity& till);

@@ -273,9 +273,11 @@ Product MockStore::withStock(const Product& product) const {
   if (p.brandId) {
     if (const auto brand = brands.constFind(*p.brandId); brand != brands.constEnd()) p.brandName = brand->name;
   }
-  if (!p.departmentColour) {
-    if (const auto d = departments.constFind(p.departmentId); d != departments.constEnd())
-      p.departmentColour = d->colour;
+  // As the till database reads a product: its category is its department,
+  // by name (the age check tags a restricted product with it).
+  if (const auto d = departments.constFind(p.departmentId); d != departments.constEnd()) {
+    if (!p.categoryName) p.categoryName = d->name;
+    if (!p.departmentColour) p.departmentColour = d->colour;
   }
 
   std::optional<std::int64_t> kitCount;

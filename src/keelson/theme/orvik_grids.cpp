@@ -83,13 +83,34 @@ OrvikGridLayout orvikQuickKeyGrid(int count, double width, double height) {
   return grid;
 }
 
+namespace {
+
+// How many lines the words fill at `size`, broken only between words.
+int linesFilled(const QStringList& words, double width, int size, const WordWidth& measure) {
+  int lines = 0;
+  QString line;
+  for (const QString& word : words) {
+    const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (line.isEmpty() || measure(longer, size) + 6 <= width) {
+      line = longer;
+      continue;
+    }
+    ++lines;
+    line = word;
+  }
+  return line.isEmpty() ? lines : lines + 1;
+}
+
+}  // namespace
+
 int orvikQuickKeyTextSize(const QString& text, double width, const WordWidth& measure) {
   static const QRegularExpression space(QStringLiteral("\\s+"));
   const QStringList words = text.split(space, Qt::SkipEmptyParts);
   for (int size = 22; size > 13; --size) {
     double widest = 0;
     for (const QString& word : words) widest = std::max(widest, measure(word, size));
-    if (widest + 6 <= width) return size;
+    // A key shows two lines: a name that needs a third would be cut inside a word.
+    if (widest + 6 <= width && linesFilled(words, width, size, measure) <= 2) return size;
   }
   return 13;
 }

@@ -49,7 +49,8 @@ struct OrvikGridLayout {
 // The width of a word set in the look's interface face at a size, weight 700.
 using WordWidth = std::function<double(const QString& word, int size)>;
 // The largest size from 22 down to 14 at which every word of the text fits
-// the width with 6 to spare; 13 when none does.
+// the width with 6 to spare and the words, broken between them, fill at most
+// two lines; 13 when none does.
 [[nodiscard]] int orvikQuickKeyTextSize(const QString& text, double width, const WordWidth& measure);
 [[nodiscard]] WordWidth orvikWordWidth(const OrvikStyle& style);
 

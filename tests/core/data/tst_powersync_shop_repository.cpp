@@ -1,6 +1,7 @@
 // The shop's rows read from a real encrypted till database: its code as
-// staff typed it, its own settings and not another shop's, and the special
-// hours of a date beside the weekly timetable.
+// staff typed it, its own settings and not another shop's, the special
+// hours of a date beside the weekly timetable, and the details its receipts
+// are headed with, falling back to what the till was told at set-up.
 #include <QTest>
 
 #include "core/data/powersync_shop_repository.h"
@@ -16,7 +17,7 @@ struct Shops : TillFixture {
       : TillFixture(TillFixtureOptions{
             .databaseKey = QStringLiteral("x'5B8E2F0C4A7D19E36C0B5F8A2D4E7C91B3A6F0D2E5C8B1A4F7D0E3C6B9A2F5E8'")}) {}
 
-  void exec(const QString& sql, const QVariantList& params) const { awaitTask(db->execute(sql, params)); }
+  void exec(const QString& sql, const QVariantList& params = {}) const { awaitTask(db->execute(sql, params)); }
 
   PowerSyncShopRepository shops{db};
 };
@@ -74,6 +75,37 @@ class TestPowerSyncShopRepository : public QObject {
     const OpeningHoursTexts elsewhere =
         awaitTask(till.shops.openingHours(QStringLiteral("site-2"), QStringLiteral("2025-12-22")));
     QCOMPARE(elsewhere, OpeningHoursTexts{});
+  }
+
+  void theShopsDetailsFallBack() {
+    Shops shop;
+    shop.exec(
+        QStringLiteral("INSERT INTO sites (id, name, address, phone, email, code) VALUES ('s1', '  ', "
+                       "' 1 High St ', '', NULL, 'HS')"));
+    shop.exec(
+        QStringLiteral("INSERT INTO organisations (id, name, legal_name, vat_number, email, company_number) "
+                       "VALUES ('o1', 'Corner Shop', ' ', 'GB123', 'hello@corner', '0123')"));
+    shop.exec(QStringLiteral("INSERT INTO site_settings (id, site_id, refund_days) VALUES ('set', 's1', 28)"));
+
+    const ReceiptShop details = awaitTask(shop.shops.receiptShop(sampleTillIdentity()));
+    QCOMPARE(details.name, QStringLiteral("High Street"));  // the till's identity
+    QCOMPARE(details.legalName, QStringLiteral("Corner Shop"));
+    QCOMPARE(details.address, QStringLiteral("1 High St"));
+    QCOMPARE(details.phone, std::nullopt);
+    QCOMPARE(details.vatNumber, std::optional<QString>(QStringLiteral("GB123")));
+    QCOMPARE(details.email, std::optional<QString>(QStringLiteral("hello@corner")));
+    QCOMPARE(details.companyNumber, std::optional<QString>(QStringLiteral("0123")));
+    QCOMPARE(details.code, std::optional<QString>(QStringLiteral("HS")));
+    QCOMPARE(details.refundDays, std::optional<int>(28));
+  }
+
+  void noRowsGiveTheIdentitysDetails() {
+    Shops shop;
+    const ReceiptShop details = awaitTask(shop.shops.receiptShop(sampleTillIdentity()));
+    QCOMPARE(details.name, QStringLiteral("High Street"));
+    QCOMPARE(details.legalName, QStringLiteral("Corner Shop Ltd"));
+    QCOMPARE(details.address, QString());
+    QCOMPARE(details.refundDays, std::nullopt);
   }
 };
 

@@ -1,7 +1,8 @@
 // The refund window's rules without its screen: what each line lets come
 // back and how, the sale-wide discount on the money, the refund limit and
 // its question, voided sales, paging the search, the reasons a refund waits
-// for, and a product scanned into the receipt search.
+// for and the words the greyed refund key gives, and a product scanned into
+// the receipt search.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -122,6 +123,48 @@ class TestRefundWindow : public QObject {
     QVERIFY(quick.canConfirm());
     awaitTask(quick.refund());
     QCOMPARE(quick.saved()->reason, QStringLiteral("No reason"));
+  }
+
+  // A greyed refund key says what it still waits for, and only while it is greyed.
+  void aGreyedRefundSaysWhatItWaitsFor_data() {
+    QTest::addColumn<QString>("reasons");  // the shop's: chips, typed, loading, or none asked
+    QTest::addColumn<bool>("chosen");      // a line is coming back
+    QTest::addColumn<bool>("reasoned");    // and has its reason
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("nothing chosen") << "chips" << false << false << "Choose what comes back first.";
+    QTest::newRow("a line without its reason chip")
+        << "chips" << true << false << "Pick a reason for each line coming back.";
+    QTest::newRow("a line without its typed reason")
+        << "typed" << true << false << "Type a reason for each line coming back.";
+    QTest::newRow("the reasons not loaded yet")
+        << "loading" << true << false << "Waiting for the shop’s refund reasons…";
+    QTest::newRow("every line with its reason") << "chips" << true << true << "";
+    QTest::newRow("no reason asked") << "none" << true << false << "";
+  }
+  void aGreyedRefundSaysWhatItWaitsFor() {
+    QFETCH(QString, reasons);
+    QFETCH(bool, chosen);
+    QFETCH(bool, reasoned);
+    QFETCH(QString, hint);
+    Window w;
+    if (reasons == u"none") {
+      w.settings.reasonsRequired.remove(QStringLiteral("refund"));
+    } else {
+      w.settings.reasonsRequired.insert(QStringLiteral("refund"));
+    }
+    if (reasons == u"typed") w.till.world.shop->refundReasons.clear();
+    ReasonList shopReasons{[&w, reasons](ShiftListener<QList<CashReason>> onList, ShiftErrorListener onError) {
+                             if (reasons == u"loading") return std::unique_ptr<ShiftWatch>();
+                             return w.till.shifts.watchReasons(ReasonKind::refund, std::move(onList),
+                                                               std::move(onError));
+                           },
+                           QStringLiteral("watchRefundReasons")};
+    RefundController refund(w.fake.services(shopReasons, w.fake), w.approver, std::nullopt);
+    awaitTask(refund.pickSale(handMade("s1", {counted("tea", "Tea", 2, 250)})));
+    if (chosen) refund.step("tea", 1);
+    if (reasoned) refund.chooseReason("tea", w.till.world.shop->refundReasons.first().id);
+    QCOMPARE(refund.confirmHint(), hint);
+    QCOMPARE(refund.canConfirm(), hint.isEmpty());
   }
 
   void aVoidedSaleAndTheRefundLimit() {

@@ -291,6 +291,70 @@ class TestSaleOpsDialogs : public QObject {
 
   // --- Refunds ---
 
+  // A refund of a long sale: the line stepped at the foot of the list is
+  // brought whole into view with its reason chips, above the money rows; a
+  // reason picked leaves the list where it was; the greyed refund key says
+  // what it waits for until every line has its reason.
+  void aLongRefundShowsTheLineSteppedAndKeepsItsPlace() {
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    QList<std::pair<Product, int>> bought;
+    for (int n = 1; n <= 8; ++n) {
+      const QString id = QStringLiteral("p%1").arg(n);
+      const QString name = QStringLiteral("Item %1").arg(n);
+      const QString code = QStringLiteral("50000000001%1").arg(n);
+      bought.append({priced(qPrintable(id), qPrintable(name), 100 * n, qPrintable(code)), 1});
+    }
+    const SaleRecord sold = till.sell(bought);
+    const StaffMember manager = demoPerson(kManager);
+    FakeRefundTill fake(till, manager);
+    auto refunding = showRefundDialog(till.screen(), fake.services(), manager, sold);
+    QTRY_COMPARE(textOf(harness, "refund-title"), QStringLiteral("Refund ") + sold.receiptNumber);
+    harness.settle();
+    QQuickItem* list = harness.find(QStringLiteral("refund-lines"));
+    QVERIFY(list);
+    const auto inView = [&](const QString& name) {
+      QQuickItem* item = harness.find(name);
+      if (!item || !item->isVisible()) return false;
+      const QRectF box = item->mapRectToItem(list, item->boundingRect());
+      return box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
+    };
+    QCOMPARE(textOf(harness, "refund-confirm-hint"), QStringLiteral("Choose what comes back first."));
+
+    const QString last = sold.lines.at(7).id;
+    const QString first = sold.lines.at(0).id;
+    harness.click(QStringLiteral("refund-line-") + first + "-more");
+    harness.settle();
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    harness.click(QStringLiteral("refund-line-") + last + "-more");
+    harness.settle();
+    harness.finishAnimations();
+    QVERIFY(inView(QStringLiteral("refund-line-") + last));
+    QVERIFY(inView(QStringLiteral("refund-reason-") + last + "-rr-twice"));
+    QVERIFY(!acts(harness, "confirm-refund"));
+    QCOMPARE(textOf(harness, "refund-confirm-hint"), QStringLiteral("Pick a reason for each line coming back."));
+    harness.saveScreen("refund-dialog-long-sale");
+
+    const qreal before = list->property("contentY").toReal();
+    QVERIFY(before > 0);
+    harness.click(QStringLiteral("refund-reason-") + last + "-rr-wrong");
+    harness.settle();
+    harness.finishAnimations();
+    QCOMPARE(list->property("contentY").toReal(), before);
+    QVERIFY(inView(QStringLiteral("refund-reason-") + last + "-rr-wrong"));
+    // The first line still has none.
+    QVERIFY(!acts(harness, "confirm-refund"));
+    list->setProperty("contentY", 0);
+    harness.click(QStringLiteral("refund-reason-") + first + "-rr-mind");
+    harness.settle();
+    harness.finishAnimations();
+    QCOMPARE(list->property("contentY").toReal(), 0.0);
+    QVERIFY(acts(harness, "confirm-refund"));
+    QVERIFY(!shown(harness, "refund-confirm-hint"));
+    harness.click("refund-close");
+    QVERIFY(!awaitTask(refunding));
+  }
+
   void refundsFromAScannedReceiptAndFromTheListUntilNothingIsLeft() {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;

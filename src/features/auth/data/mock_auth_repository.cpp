@@ -14,11 +14,12 @@ struct DemoBusiness {
 };
 
 DemoBusiness oneShopBusiness() {
-  return {QStringLiteral("demo-org-maple"),
-          QStringLiteral("Maple Corner Ltd"),
-          QStringLiteral("maple-corner"),
-          {{QStringLiteral("demo-site-maple"), QStringLiteral("Maple Corner"), QStringLiteral("4 Station Road, Leeds"),
-            QStringLiteral("demo-org-maple"), QStringLiteral("Maple Corner Ltd")}}};
+  return {
+      QStringLiteral("demo-org-maple"),
+      QStringLiteral("Maple Corner Ltd"),
+      QStringLiteral("maple-corner"),
+      {{QStringLiteral("demo-site-maple"), MockAuthRepository::kOneShopName, QStringLiteral("4 Station Road, Leeds"),
+        QStringLiteral("demo-org-maple"), QStringLiteral("Maple Corner Ltd")}}};
 }
 
 DemoBusiness twoShopBusiness() {

@@ -21,8 +21,9 @@ class MockAuthRepository final : public AuthRepository {
   // The one demo address that is asked for a two-step code, and its code.
   static inline const QString kDemoOwnerEmail = QStringLiteral("owner@harbourstores.example");
   static inline const QString kDemoTwoStepCode = QStringLiteral("907381");
-  // Every address in this domain owns a business with one shop.
+  // Every address in this domain owns a business with one shop, this one.
   static inline const QString kOneShopDomain = QStringLiteral("@maplecorner.example");
+  static inline const QString kOneShopName = QStringLiteral("Maple Corner");
 
   QCoro::Task<TillSetup> setUpTill(QString email, QString password, TillSetUpAnswers answers) override;
   QCoro::Task<> cancelSetUp() override;

@@ -52,14 +52,25 @@ Item {
                     color: PosColor.ink
                 }
 
-                Repeater {
+                // A slot of fixed height for the tenders taken, so that the
+                // keys under it stay where staff's hands know them after a
+                // part payment; past two rows the list scrolls to the newest.
+                ListView {
+                    id: tenderList
+                    objectName: "pay-tenders"
+                    width: leftSide.width
+                    height: 2 * 44
+                    clip: true
+                    interactive: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
                     model: root.controller.tenders
+                    onCountChanged: Qt.callLater(tenderList.positionViewAtEnd)
 
-                    Item {
+                    delegate: Item {
                         id: tenderRow
                         required property var modelData
                         required property int index
-                        width: leftSide.width
+                        width: tenderList.width
                         height: 44
 
                         Text {

@@ -430,20 +430,6 @@ QCoro::Task<QList<CashSlipRecord>> MockSaleRepository::cashSlipsSince(Instant fr
   co_return since(_store->cashSlips, from, [](const CashSlipRecord& slip) { return slip.at; });
 }
 
-QCoro::Task<ReceiptShop> MockSaleRepository::receiptShop() {
-  ReceiptShop shop;
-  shop.name = QStringLiteral("Corner Shop");
-  shop.code = QStringLiteral("DEMO1");
-  shop.legalName = QStringLiteral("Corner Shop Ltd");
-  shop.address = QStringLiteral("12 High Street, Market Town, AB1 2CD");
-  shop.phone = QStringLiteral("01234 567890");
-  shop.vatNumber = QStringLiteral("GB123456789");
-  shop.receiptHeader = QStringLiteral("Welcome to Corner Shop");
-  shop.receiptFooter = QStringLiteral("Thank you for shopping with us\nPlease keep your receipt");
-  shop.refundDays = 28;
-  co_return shop;
-}
-
 QCoro::Task<ReceiptDesign> MockSaleRepository::receiptDesign() { co_return ReceiptDesign{}; }
 
 QCoro::Task<ReceiptPrint> MockSaleRepository::receiptPrint() { co_return _store->receiptPrint; }

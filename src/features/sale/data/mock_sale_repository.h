@@ -70,8 +70,6 @@ class MockSaleRepository final : public SaleRepository {
   QCoro::Task<std::optional<HistoryReceipt>> latestReceiptOnTill() override;
   QCoro::Task<QList<WastageSlipRecord>> wastageSlipsSince(Instant since) override;
   QCoro::Task<QList<CashSlipRecord>> cashSlipsSince(Instant since) override;
-  // A fixed demo shop.
-  QCoro::Task<ReceiptShop> receiptShop() override;
   QCoro::Task<ReceiptDesign> receiptDesign() override;
   QCoro::Task<ReceiptPrint> receiptPrint() override;
   QCoro::Task<int> receiptListCount() override;

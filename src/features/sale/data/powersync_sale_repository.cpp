@@ -249,8 +249,6 @@ QCoro::Task<QList<CashSlipRecord>> PowerSyncSaleRepository::cashSlipsSince(Insta
   return _history->cashSlipsSince(since);
 }
 
-QCoro::Task<ReceiptShop> PowerSyncSaleRepository::receiptShop() { return _settings->receiptShop(); }
-
 QCoro::Task<ReceiptDesign> PowerSyncSaleRepository::receiptDesign() {
   const std::optional<SqlRow> row = co_await _settings->receiptDesignRow();
   co_return row ? ReceiptDesign::fromRow(tableRowOf(*row)) : ReceiptDesign{};

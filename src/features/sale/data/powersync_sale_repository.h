@@ -75,7 +75,6 @@ class PowerSyncSaleRepository final : public SaleRepository {
   QCoro::Task<std::optional<HistoryReceipt>> latestReceiptOnTill() override;
   QCoro::Task<QList<WastageSlipRecord>> wastageSlipsSince(Instant since) override;
   QCoro::Task<QList<CashSlipRecord>> cashSlipsSince(Instant since) override;
-  QCoro::Task<ReceiptShop> receiptShop() override;
   // The shop's template, else the default design.
   QCoro::Task<ReceiptDesign> receiptDesign() override;
   QCoro::Task<ReceiptPrint> receiptPrint() override;

@@ -5,32 +5,6 @@
 
 #include "core/db/connector/sync_log.h"
 
-namespace {
-
-// Trimmed; a blank text is none, so the next source is tried.
-std::optional<QString> textOf(const std::optional<SqlRow>& row, QStringView column) {
-  if (!row) return std::nullopt;
-  std::optional<QString> text = row->text(column);
-  if (!text) return std::nullopt;
-  QString t = text->trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  return t;
-}
-
-std::optional<QString> firstOf(std::initializer_list<std::optional<QString>> choices) {
-  for (const auto& choice : choices)
-    if (choice) return choice;
-  return std::nullopt;
-}
-
-std::optional<QString> trimmedText(const QString& text) {
-  QString t = text.trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  return t;
-}
-
-}  // namespace
-
 ReceiptSettingsRead::ReceiptSettingsRead(std::shared_ptr<SqlContext> db, IdentityReader identity)
     : _db(std::move(db)), _identity(std::move(identity)) {}
 
@@ -38,44 +12,6 @@ TillIdentity ReceiptSettingsRead::enrolledIdentity() const {
   std::optional<TillIdentity> identity = _identity ? _identity() : std::nullopt;
   if (!identity) throw StateError("This till is not enrolled");
   return *identity;
-}
-
-QCoro::Task<ReceiptShop> ReceiptSettingsRead::receiptShop() {
-  const std::shared_ptr<SqlContext> db = _db;
-  const TillIdentity identity = enrolledIdentity();
-  const QString siteSql = QStringLiteral("SELECT * FROM sites WHERE id = ?");
-  const QString organisationSql = QStringLiteral("SELECT * FROM organisations WHERE id = ?");
-  const QString settingsSql = QStringLiteral("SELECT refund_days FROM site_settings WHERE site_id = ?");
-  const QVariantList bySite{identity.site.id};
-  const QVariantList byOrganisation{identity.organisationId};
-  const std::optional<SqlRow> site = co_await db->getOptional(siteSql, bySite);
-  const std::optional<SqlRow> organisation = co_await db->getOptional(organisationSql, byOrganisation);
-  const std::optional<SqlRow> settings = co_await db->getOptional(settingsSql, bySite);
-
-  const auto fromSite = [&site](QStringView column) { return textOf(site, column); };
-  const auto fromOrganisation = [&organisation](QStringView column) { return textOf(organisation, column); };
-
-  ReceiptShop shop;
-  shop.name = firstOf({fromSite(u"name"), trimmedText(identity.site.name)}).value_or(QString());
-  shop.legalName =
-      firstOf({fromOrganisation(u"legal_name"), fromOrganisation(u"name"), trimmedText(identity.organisationName)})
-          .value_or(QString());
-  shop.address = firstOf({fromSite(u"address"), trimmedText(identity.site.address)}).value_or(QString());
-  shop.phone = fromSite(u"phone");
-  shop.vatNumber = firstOf({fromSite(u"vat_number"), fromOrganisation(u"vat_number")});
-  shop.receiptHeader = fromSite(u"receipt_header");
-  shop.receiptFooter = fromSite(u"receipt_footer");
-  shop.code = fromSite(u"code");
-  shop.shopCode = fromSite(u"shop_code");
-  shop.companyNumber = fromOrganisation(u"company_number");
-  shop.email = firstOf({fromSite(u"email"), fromOrganisation(u"email")});
-  shop.website = firstOf({fromSite(u"website"), fromOrganisation(u"website")});
-  shop.logoUrl = fromSite(u"logo_url");
-  shop.openingHours = weekHours(fromSite(u"opening_hours"));
-  if (settings) {
-    if (std::optional<qint64> days = settings->integer(u"refund_days")) shop.refundDays = static_cast<int>(*days);
-  }
-  co_return shop;
 }
 
 QCoro::Task<std::optional<SqlRow>> ReceiptSettingsRead::receiptDesignRow() {

@@ -1,8 +1,7 @@
 // The shop's receipt settings read from the synced settings tables on each
-// call: the shop's details for receipts, its receipt template, when to print,
-// how long the receipt list is, the organisation's key look and the exempt
-// tax rates. Nothing here writes, and a missing settings row never fails: each
-// read falls back to a default.
+// call: its receipt template, when to print, how long the receipt list is,
+// the organisation's key look and the exempt tax rates. Nothing here writes,
+// and a missing settings row never fails: each read falls back to a default.
 #pragma once
 
 #include <QSet>
@@ -29,8 +28,6 @@ class ReceiptSettingsRead {
   // All but exemptTaxRateIds fail with StateError "This till is not
   // enrolled" without an identity.
 
-  // The shop's own row first, then the organisation's, then the identity's.
-  QCoro::Task<ReceiptShop> receiptShop();
   // The receipt template that applies to the shop, with the shop's logo
   // address added as `shop_logo_url`, for the receipt design to read; none
   // when the shop has no template and so prints the default design.

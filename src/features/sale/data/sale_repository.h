@@ -134,9 +134,8 @@ class SaleRepository {
   virtual QCoro::Task<QList<WastageSlipRecord>> wastageSlipsSince(Instant since) = 0;
   virtual QCoro::Task<QList<CashSlipRecord>> cashSlipsSince(Instant since) = 0;
 
-  // --- The shop's receipt settings ---
+  // --- The shop's receipt settings (its details are the shop's own rows) ---
 
-  virtual QCoro::Task<ReceiptShop> receiptShop() = 0;
   virtual QCoro::Task<ReceiptDesign> receiptDesign() = 0;
   virtual QCoro::Task<ReceiptPrint> receiptPrint() = 0;
   virtual QCoro::Task<int> receiptListCount() = 0;

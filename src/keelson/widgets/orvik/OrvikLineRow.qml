@@ -37,8 +37,9 @@ Item {
     readonly property var columns: Orvik.cellColumns(width)
     readonly property font rowFont: Orvik.uiFont(style, 20, 500)
 
-    implicitHeight: look.height
-    height: look.height
+    // A name that wraps onto its second line makes the row taller.
+    implicitHeight: Math.max(look.height, nameColumn.implicitHeight + 12)
+    height: implicitHeight
 
     Rectangle {
         anchors.fill: parent
@@ -67,58 +68,72 @@ Item {
         onClicked: row.tapAction()
     }
 
-    // Name, with the offer tag after it and the note under it.
+    // Name, with the offer tag and the note under it. A long name wraps
+    // between words onto a second line and ends in "…" there.
     Column {
+        id: nameColumn
         x: row.columns.nameX
         width: row.columns.nameWidth - 8
         anchors.verticalCenter: parent.verticalCenter
 
-        Row {
-            spacing: 8
+        Text {
+            id: nameText
+            objectName: "orvik-line-name"
             width: parent.width
+            text: row.name
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font: Orvik.uiFont(row.style, 20, 700)
+            color: row.look.text
 
-            MiddleEllipsisText {
-                id: nameText
-                width: Math.min(implicitWidth, parent.width - (tag.visible ? tag.width + 8 : 0))
-                text: row.name
-                font: Orvik.uiFont(row.style, 20, 700)
-                color: row.look.text
+            FontMetrics {
+                id: nameMetrics
+                font: nameText.font
+            }
 
-                FontMetrics {
-                    id: nameMetrics
-                    font: nameText.font
-                }
-
+            // Struck through the middle of each line of the name.
+            Repeater {
+                model: row.look.struck ? nameText.lineCount : 0
                 Rectangle {
-                    visible: row.look.struck
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
+                    required property int index
+                    y: (index + 0.5) * nameText.height / nameText.lineCount - height / 2
+                    width: nameText.contentWidth
                     height: Math.max(1, nameMetrics.lineWidth) * 2.5
                     color: row.look.strike
                 }
             }
+        }
+
+        // The offer's tag leads the note's line, so the name keeps the whole width.
+        Row {
+            visible: tag.visible || noteText.visible
+            width: parent.width
+            spacing: 8
 
             OfferTag {
                 id: tag
                 visible: row.showOfferTag
-                anchors.verticalCenter: nameText.verticalCenter
                 size: 12
                 onDark: row.look.inverted
                 kind: row.offerKind
             }
-        }
 
-        Text {
-            visible: row.note !== ""
-            width: parent.width
-            text: row.note
-            textFormat: Text.PlainText
-            font: Orvik.uiFont(row.style, 15, 600)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: PosText.linePixels(font, 1.1)
-            color: row.look.note
-            maximumLineCount: 1
-            elide: Text.ElideRight
+            Text {
+                id: noteText
+                visible: row.note !== ""
+                width: parent.width - (tag.visible ? tag.width + parent.spacing : 0)
+                text: row.note
+                textFormat: Text.PlainText
+                font: Orvik.uiFont(row.style, 15, 600)
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PosText.linePixels(font, 1.1)
+                color: row.look.note
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
         }
     }
 

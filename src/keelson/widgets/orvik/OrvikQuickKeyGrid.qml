@@ -63,6 +63,10 @@ Flickable {
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
+                    // A word too long for the key even at the smallest size
+                    // chosen shrinks further rather than lose its end.
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 9
                     elide: Text.ElideRight
                 }
             }

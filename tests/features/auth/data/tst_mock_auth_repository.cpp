@@ -3,7 +3,9 @@
 // and the session's default with no tills to offer.
 #include <QTest>
 
+#include "features/auth/data/demo_sign_in.h"
 #include "features/auth/data/mock_auth_repository.h"
+#include "features/auth/data/mock_staff_repository.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 
@@ -157,6 +159,28 @@ class TestMockAuthRepository : public QObject {
     auto task = repository->setUpTill(kOneShop, MockAuthRepository::kDemoPassword, {});
     _clock->advance(MockAuthRepository::kDelay);
     QCOMPARE(awaitTask(task).identity.tillNumber, 1);
+  }
+
+  // What `./till run` prints must get a person through the demo's first two
+  // screens: the PC approved for the shop it names, then a sign-in.
+  void theDemoSignInPrintedApprovesThePcAndSignsIn() {
+    const DemoSignIn demo = demoSignIn();
+    MockAuthRepository repository;
+    auto setUp = repository.setUpTill(demo.email, demo.password, {});
+    _clock->advance(MockAuthRepository::kDelay);
+    QCOMPARE(awaitTask(setUp).identity.site.name, demo.shopName);
+
+    const auto staff = std::find_if(demoStaff().begin(), demoStaff().end(), [&demo](const StaffMember& member) {
+      return member.staffNumber == demo.staffNumber;
+    });
+    QVERIFY(staff != demoStaff().end());
+    QCOMPARE(staff->name, demo.staffName);
+    MockStaffRepository people;
+    QVERIFY(std::holds_alternative<PinAccepted>(awaitTask(people.verifyPin(demo.pin, staff->id))));
+
+    const QString words = demoSignInWords(demo).join(QLatin1Char('\n'));
+    for (const QString& part : {demo.email, demo.password, demo.shopName, QString::number(demo.staffNumber), demo.pin})
+      QVERIFY2(words.contains(part), qPrintable(part));
   }
 
  private:

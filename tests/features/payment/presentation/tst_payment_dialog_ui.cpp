@@ -1,5 +1,6 @@
 // The "Take payment" window drawn offscreen over a real payment controller:
-// cash with change, split cash and card with cashback on the fake card
+// cash with change, keys that stay in place as part payments are taken,
+// split cash and card with cashback on the fake card
 // payments service, reopening it with a card already taken, and the drawer
 // short of change.
 #include <QSignalSpy>
@@ -88,6 +89,36 @@ class TestPaymentDialogUi : public QObject, PaymentWindowUi {
     QVERIFY(sale);
     QCOMPARE(sale->changePence(), 1780);
     QCOMPARE(till->world.shop->sales.size(), 1);
+  }
+
+  // The keys stay where staff's hands learned them however many part
+  // payments are taken, and the newest tender is still in view.
+  void theKeysKeepTheirPlaceAsPartPaymentsAreTaken() {
+    till->sell(1000);
+    auto paying = open();
+    ui->settle();
+    const QStringList keys{"pay-exact", "note-500", "note-1000", "note-2000", "note-5000", "pay-cash", "pay-card"};
+    const auto places = [&] {
+      QList<QPointF> at;
+      for (const QString& key : keys) at << find(key)->mapToScene(QPointF(0, 0));
+      return at;
+    };
+    const QList<QPointF> before = places();
+    for (int taken = 1; taken <= 3; ++taken) {
+      till->payment.key(QStringLiteral("100"));
+      tap(QStringLiteral("pay-cash"));
+      ui->settle();
+      QCOMPARE(till->payment.state().tenders.size(), taken);
+      QCOMPARE(places(), before);
+    }
+    QQuickItem* tenders = find(QStringLiteral("pay-tenders"));
+    QQuickItem* newest = find(QStringLiteral("paid-label-2"));
+    QVERIFY(newest && newest->isVisible());
+    const QRectF shown = newest->mapRectToItem(tenders, newest->boundingRect());
+    QVERIFY2(shown.top() >= -0.5 && shown.bottom() <= tenders->height() + 0.5, "the newest tender is out of view");
+    ui->saveScreen(QStringLiteral("payment-dialog-three-part-payments"));
+    tap(QStringLiteral("dialog-close"));
+    QVERIFY(!awaitTask(paying));
   }
 
   void removingACashTender() {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/data/mock_shop_repository.h"
 #include "core/demo/mock_store.h"
 #include "core/hardware/device_log.h"
 #include "core/hardware/printer/receipt_bytes.h"
@@ -100,6 +101,7 @@ struct Till {
   FakeClock clock;
   std::shared_ptr<MockStore> store = std::make_shared<MockStore>();
   std::shared_ptr<MockSaleRepository> sales = std::make_shared<MockSaleRepository>(store);
+  std::shared_ptr<MockShopRepository> shops = std::make_shared<MockShopRepository>();
   std::shared_ptr<NotingPrinter> noting = std::make_shared<NotingPrinter>();
   std::shared_ptr<FakeReceiptSession> session = std::make_shared<FakeReceiptSession>();
   std::shared_ptr<TillPrinter>& printer = session->printerNow;
@@ -120,7 +122,7 @@ struct Till {
       qFatal("%s", qPrintable(harness.errors()));
     }
     printing = std::make_shared<ReceiptPrinting>(
-        ReceiptStores{sales, std::make_shared<MockStaffRepository>(), printerSwitch}, session);
+        ReceiptStores{sales, std::make_shared<MockStaffRepository>(), printerSwitch, shops}, session);
   }
 
   QQuickItem* screen() const { return harness.find("screen"); }
@@ -467,6 +469,28 @@ class TestReceiptPrinting : public QObject {
     QCOMPARE(named, onTheList);
     QVERIFY(std::any_of(lines.begin(), lines.end(),
                         [](const ReceiptLine& line) { return line.text().startsWith(QStringLiteral("Till 3")); }));
+  }
+
+  // A receipt is headed with the shop the till was set up for, and never
+  // with another shop's details.
+  void aReceiptIsHeadedWithTheTillsOwnShop() {
+    Till till;
+    till.identity = TillIdentity{};
+    till.identity->organisationName = QStringLiteral("Maple Corner Ltd");
+    till.identity->site = {QStringLiteral("demo-site-maple"),
+                           QStringLiteral("Maple Corner"),
+                           QStringLiteral("4 Station Road, Leeds"),
+                           {},
+                           {}};
+    QStringList printed;
+    for (const ReceiptLine& line : awaitTask(till.printing->saleReceiptLines(sale(), false)))
+      printed << line.text().trimmed();
+    // The head: the lines above the first rule.
+    const QStringList head = printed.mid(0, printed.indexOf(QString(42, u'-')));
+    QVERIFY(!head.isEmpty() && head.size() < printed.size());
+    QVERIFY2(head.contains(QStringLiteral("Maple Corner")), qPrintable(head.join(u'|')));
+    QVERIFY2(head.contains(QStringLiteral("4 Station Road")), qPrintable(head.join(u'|')));
+    QVERIFY2(!printed.join(u'\n').contains(QStringLiteral("Corner Shop")), qPrintable(printed.join(u'|')));
   }
 
   void copiesOfKeptReportsCarryTheMarkAfterTheirHeading_data() {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 
+#include "core/data/mock_shop_repository.h"
 #include "core/demo/mock_store.h"
 #include "core/hardware/printer/logo_cache.h"
 #include "fake_receipt_session.h"
@@ -161,7 +162,8 @@ struct SlipTill {
     session->printerNow = std::make_shared<Taking>(printed);
     printing =
         std::make_shared<ReceiptPrinting>(ReceiptStores{sales, std::make_shared<MockStaffRepository>(),
-                                                        std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt)},
+                                                        std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt),
+                                                        std::make_shared<MockShopRepository>()},
                                           session);
   }
 };

@@ -3,7 +3,8 @@
 // in any of its forms, a switched-off or deleted one only by name; an extra
 // barcode sells its pack; a product is found by id in any state; search ranks
 // code hits, then names that begin with the words, then names whose words
-// begin with them, then the rest; departments and tax rates are watched live.
+// begin with them, then the rest; a product's category is its department;
+// departments and tax rates are watched live.
 // The till's own changes read back alike: an edit, with the names, PLU moves
 // and refusals staff meet; a quick add and the codes it may not take; the
 // PLU holders; a day price. Watchers hear product changes and promotions.
@@ -47,6 +48,7 @@ struct Stocked {
   std::optional<QString> shownName{};
   std::optional<QString> brand{};
   std::optional<QString> size{};
+  std::optional<QString> department{};
 };
 
 QList<Stocked> shopProducts() {
@@ -74,6 +76,7 @@ QList<Stocked> shopProducts() {
        .shownName = QStringLiteral("Tea"),
        .size = QStringLiteral("80 bags")},
       {.id = "ketchup", .name = "Tomato ketchup", .plu = QStringLiteral("3100"), .brand = QStringLiteral("b-red")},
+      {.id = "crisps", .name = "Ready salted crisps", .department = QStringLiteral("d-snacks")},
   };
 }
 
@@ -124,6 +127,7 @@ class Subject {
         if (stocked.shownName) row.insert("display_name", *stocked.shownName);
         if (stocked.brand) row.insert("brand_id", *stocked.brand);
         if (stocked.size) row.insert("size", *stocked.size);
+        if (stocked.department) row.insert("department_id", *stocked.department);
         products << row;
         shopRows << QJsonObject{{"id", "sp-" + stocked.id}, {"site_id", "s1"}, {"product_id", stocked.id}};
       }
@@ -175,6 +179,7 @@ class Subject {
       product.customName = stocked.shownName;
       product.brandId = stocked.brand;
       product.size = stocked.size;
+      product.departmentId = stocked.department.value_or(QString());
       if (stocked.memberPriced) product.groupPrices.insert(QStringLiteral("VIP"), 90);
       _store->products.insert(product.id, product);
     }
@@ -392,6 +397,20 @@ class TestCatalogueRepositoryContract : public QObject {
 
   // Rates of the same size are left in each store's own order: the demo
   // shop's fixed list is what the quick-add dialog's pictures show.
+  // The age check and the per-category limits name a product's category.
+  void aProductsCategoryIsItsDepartment_data() { addStoreKinds(); }
+  void aProductsCategoryIsItsDepartment() {
+    QFETCH(QString, kind);
+    const Subject shop(kind);
+    shop.keepDepartments({{"d-snacks", "Crisps & snacks", 1}});
+    const std::optional<Product> crisps = awaitTask(shop.catalogue->productById(QStringLiteral("crisps")));
+    QVERIFY(crisps);
+    QCOMPARE(crisps->categoryName, std::optional<QString>(QStringLiteral("Crisps & snacks")));
+    const std::optional<Product> beans = awaitTask(shop.catalogue->productById(QStringLiteral("beans")));
+    QVERIFY(beans);
+    QCOMPARE(beans->categoryName, std::nullopt);
+  }
+
   void taxRatesGoHighestFirst_data() { addStoreKinds(); }
   void taxRatesGoHighestFirst() {
     QFETCH(QString, kind);

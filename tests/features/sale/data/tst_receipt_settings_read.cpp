@@ -1,6 +1,6 @@
 // The shop's receipt settings read back from a real encrypted till database:
-// which receipt template applies (deleted templates never count), the shop's
-// details with their fall-backs, and the printing settings held in range.
+// which receipt template applies (deleted templates never count), and the
+// printing settings held in range.
 #include <QTest>
 
 #include "core/db/connector/sync_log.h"
@@ -62,37 +62,6 @@ class TestReceiptSettingsRead : public QObject {
     if (row) QCOMPARE(row->text(u"shop_logo_url"), std::optional<QString>(QStringLiteral("https://logo")));
   }
 
-  void theShopsDetailsFallBack() {
-    Settings shop;
-    shop.exec(
-        QStringLiteral("INSERT INTO sites (id, name, address, phone, email, code) VALUES ('s1', '  ', "
-                       "' 1 High St ', '', NULL, 'HS')"));
-    shop.exec(
-        QStringLiteral("INSERT INTO organisations (id, name, legal_name, vat_number, email, company_number) "
-                       "VALUES ('o1', 'Corner Shop', ' ', 'GB123', 'hello@corner', '0123')"));
-    shop.exec(QStringLiteral("INSERT INTO site_settings (id, site_id, refund_days) VALUES ('set', 's1', 28)"));
-
-    const ReceiptShop details = awaitTask(shop.settings.receiptShop());
-    QCOMPARE(details.name, QStringLiteral("High Street"));  // the till's identity
-    QCOMPARE(details.legalName, QStringLiteral("Corner Shop"));
-    QCOMPARE(details.address, QStringLiteral("1 High St"));
-    QCOMPARE(details.phone, std::nullopt);
-    QCOMPARE(details.vatNumber, std::optional<QString>(QStringLiteral("GB123")));
-    QCOMPARE(details.email, std::optional<QString>(QStringLiteral("hello@corner")));
-    QCOMPARE(details.companyNumber, std::optional<QString>(QStringLiteral("0123")));
-    QCOMPARE(details.code, std::optional<QString>(QStringLiteral("HS")));
-    QCOMPARE(details.refundDays, std::optional<int>(28));
-  }
-
-  void noRowsGiveTheIdentitysDetails() {
-    Settings shop;
-    const ReceiptShop details = awaitTask(shop.settings.receiptShop());
-    QCOMPARE(details.name, QStringLiteral("High Street"));
-    QCOMPARE(details.legalName, QStringLiteral("Corner Shop Ltd"));
-    QCOMPARE(details.address, QString());
-    QCOMPARE(details.refundDays, std::nullopt);
-  }
-
   void printingSettingsFallBackAndStayInRange_data() {
     QTest::addColumn<bool>("hasRow");
     QTest::addColumn<QVariant>("print");
@@ -137,7 +106,6 @@ class TestReceiptSettingsRead : public QObject {
   void aTillNotEnrolledIsRefused() {
     SaleRowsFixture shop;
     ReceiptSettingsRead settings{shop.db, [] { return std::optional<TillIdentity>(); }};
-    QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(settings.receiptShop()));
     QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(settings.receiptDesignRow()));
     QVERIFY(awaitTask(settings.exemptTaxRateIds()).isEmpty());
   }

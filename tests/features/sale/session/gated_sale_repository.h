@@ -138,8 +138,6 @@ class GatedSaleRepository final : public SaleRepository {
 
   QCoro::Task<QList<CashSlipRecord>> cashSlipsSince(Instant since) override { return _inner->cashSlipsSince(since); }
 
-  QCoro::Task<ReceiptShop> receiptShop() override { return _inner->receiptShop(); }
-
   QCoro::Task<ReceiptDesign> receiptDesign() override { return _inner->receiptDesign(); }
 
   QCoro::Task<ReceiptPrint> receiptPrint() override { return _inner->receiptPrint(); }

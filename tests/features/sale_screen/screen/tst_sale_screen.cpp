@@ -79,6 +79,8 @@ class TestSaleScreen : public QObject {
 
   void alcoholAsksChallenge25OnceASale() {
     SaleDesk desk;
+    // Kept in no department, the lager has no category.
+    desk.store->products[QStringLiteral("p7")].departmentId.clear();
     QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
 
     desk.scan(kLager);
@@ -117,6 +119,29 @@ class TestSaleScreen : public QObject {
     QTRY_COMPARE(desk.controller->lineCount(), 3);
     QVERIFY(!desk.shows("age-check-dialog"));
     QCOMPARE(desk.ageChecks().size(), 1);
+  }
+
+  void theCheckIsTaggedWithTheProductsCategory_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("bornBan");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("tobaccoColour");
+    QTest::newRow("lager") << kLager << false << "ALCOHOL" << false;
+    QTest::newRow("cigarettes under the born-2009 rule") << kTobacco << true << "TOBACCO" << true;
+  }
+  void theCheckIsTaggedWithTheProductsCategory() {
+    QFETCH(QString, code);
+    QFETCH(bool, bornBan);
+    QFETCH(QString, tag);
+    QFETCH(bool, tobaccoColour);
+    SaleDesk desk;
+    desk.store->products[QStringLiteral("p15")].bornBan = bornBan;
+    QVERIFY2(desk.show(), qPrintable(desk.harness.errors()));
+    desk.scan(code);
+    QTRY_VERIFY(desk.shows("age-check-dialog"));
+    QCOMPARE(desk.text("age-pill-tag"), tag);
+    QCOMPARE(desk.controller->ageCheck()->tagIsTobacco(), tobaccoColour);
+    if (!bornBan) desk.harness.saveScreen(QStringLiteral("sale-screen-age-check-tagged"));
   }
 
   void tobaccoRefusedForIdLeavesItsJournalRow() {

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/data/mock_shop_repository.h"
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/payment/card_till_fixture.h"
 #include "features/payment/presentation/fake_payment_window.h"
@@ -85,7 +86,8 @@ struct RoadOnSale {
   FakeCardByHand byHand;
   SaleEndedNotifier ended{till.sale.notifier, std::nullopt, std::nullopt, true};
   ReceiptPrinting printing{ReceiptStores{till.world.sales, std::make_shared<MockStaffRepository>(),
-                                         std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt)},
+                                         std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt),
+                                         std::make_shared<MockShopRepository>()},
                            std::make_shared<FakeReceiptSession>()};
   PaymentRoad road{PaymentRoadParts{.place = fakes,
                                     .payment = till.payment,

@@ -117,6 +117,9 @@ class TestOrvikGrids : public QObject {
     QTest::newRow("the widest word decides") << "HOT CHOCOLATE" << 70.0 << 14;
     QTest::newRow("spaces around words are ignored") << "  TEA \t  " << 39.0 << 22;
     QTest::newRow("just too narrow at 22") << "TEA" << 38.0 << 21;
+    // At 20 every word fits, but on three lines: the third would be cut.
+    QTest::newRow("smaller until the words fill two lines") << "MILK CHOCOLATE BAR" << 100.0 << 14;
+    QTest::newRow("two lines at the first size that fits") << "TEA BAGS" << 60.0 << 22;
   }
   void quickKeyTextSize() {
     QFETCH(QString, text);

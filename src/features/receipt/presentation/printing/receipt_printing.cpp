@@ -31,7 +31,7 @@ void PrintScreen::failed(const std::exception_ptr& failure, const QString& where
 
 ReceiptPrinting::ReceiptPrinting(ReceiptStores stores, std::shared_ptr<ReceiptPrintingSession> session)
     : _stores(std::move(stores)), _session(std::move(session)) {
-  Q_ASSERT(_stores.sales && _stores.staff && _stores.printerSwitch && _session);
+  Q_ASSERT(_stores.sales && _stores.staff && _stores.printerSwitch && _stores.shops && _session);
 }
 
 int ReceiptPrinting::tillNumber() const {
@@ -220,7 +220,11 @@ QCoro::Task<> ReceiptPrinting::keepOriginalPrinted(std::optional<QString> printK
 
 QCoro::Task<ReceiptDesign> ReceiptPrinting::design() { co_return co_await _stores.sales->receiptDesign(); }
 
-QCoro::Task<ReceiptShop> ReceiptPrinting::shop() { co_return co_await _stores.sales->receiptShop(); }
+QCoro::Task<ReceiptShop> ReceiptPrinting::shop() {
+  // The shop the till belongs to; a till not set up yet knows of none.
+  const TillIdentity till = _session->identity().value_or(TillIdentity{});
+  co_return co_await _stores.shops->receiptShop(till);
+}
 
 QCoro::Task<ReceiptLines> ReceiptPrinting::saleReceiptLines(SaleRecord sale, bool copy) {
   const ReceiptShop shopDetails = co_await shop();

@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/data/shop_repository.h"
 #include "core/hardware/till_printer.h"
 #include "core/till/till_identity.h"
 #include "features/auth/data/staff_repository.h"
@@ -32,12 +33,14 @@
 #include "keelson/widgets/toasts.h"
 
 // The stores every print reads: the sales (the receipt design, print records
-// and the receipt setting), the staff list (names on receipts) and the
-// receipt-printing switch a printer key flips.
+// and the receipt setting), the staff list (names on receipts), the
+// receipt-printing switch a printer key flips, and the shop's rows (the
+// details a receipt is headed with).
 struct ReceiptStores {
   std::shared_ptr<SaleRepository> sales;
   std::shared_ptr<StaffRepository> staff;
   std::shared_ptr<PrinterSwitch> printerSwitch;
+  std::shared_ptr<ShopRepository> shops;
 };
 
 // What the prints read from the session as they run, and the two steps they

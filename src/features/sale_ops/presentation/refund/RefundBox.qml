@@ -12,6 +12,8 @@ Column {
     required property var modelData
     required property RefundController controller
     readonly property bool open: modelData.open
+    // Less or More was pressed on this box.
+    signal stepped()
 
     spacing: 6
 
@@ -113,7 +115,10 @@ Column {
                         kind: "outline"
                         icon: "remove"
                         label: ""
-                        action: box.modelData.lessEnabled ? () => box.controller.step(box.modelData.lineKey, -1) : null
+                        action: box.modelData.lessEnabled ? () => {
+                            box.stepped()
+                            box.controller.step(box.modelData.lineKey, -1)
+                        } : null
                     }
                     Rectangle {
                         width: 96
@@ -142,7 +147,10 @@ Column {
                         kind: "outline"
                         icon: "add"
                         label: ""
-                        action: box.modelData.moreEnabled ? () => box.controller.step(box.modelData.lineKey, 1) : null
+                        action: box.modelData.moreEnabled ? () => {
+                            box.stepped()
+                            box.controller.step(box.modelData.lineKey, 1)
+                        } : null
                     }
                 }
             }

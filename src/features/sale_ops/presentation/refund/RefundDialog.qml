@@ -385,18 +385,46 @@ Item {
                         message: "Scan or search for what is coming back."
                     }
 
-                    ListView {
+                    // The boxes are made anew at every change of the refund,
+                    // so they stand in a plain column: the list stays where
+                    // staff scrolled it when a reason is picked, and the box
+                    // just stepped is brought whole into view, its reasons
+                    // with it.
+                    Flickable {
                         id: boxList
+                        objectName: "refund-lines"
+                        // The line last stepped, shown whole once its box is made again.
+                        property string stepped: ""
+                        function reveal(box) {
+                            boxList.stepped = ""
+                            if (!box) return
+                            boxColumn.forceLayout()
+                            ScrollIntoView.reveal(box)
+                        }
                         visible: !root.controller.productListShown
                         width: parent.width
                         height: parent.height - (root.controller.face === RefundStates.Sale ? 48 : 110)
                         clip: true
-                        spacing: 10
+                        contentHeight: boxColumn.height
                         boundsBehavior: Flickable.StopAtBounds
-                        model: root.controller.boxes
-                        delegate: RefundBox {
+
+                        Column {
+                            id: boxColumn
                             width: boxList.width
-                            controller: root.controller
+                            spacing: 10
+
+                            Repeater {
+                                model: root.controller.boxes
+                                delegate: RefundBox {
+                                    id: lineBox
+                                    width: boxColumn.width
+                                    controller: root.controller
+                                    onStepped: boxList.stepped = modelData.lineKey
+                                    Component.onCompleted: {
+                                        if (modelData.lineKey === boxList.stepped) Qt.callLater(boxList.reveal, lineBox)
+                                    }
+                                }
+                            }
                         }
                     }
                 }
@@ -468,6 +496,7 @@ Item {
                     layoutDirection: Qt.RightToLeft
 
                     PosButton {
+                        id: confirmButton
                         objectName: "confirm-refund"
                         visible: root.controller.face !== RefundStates.Choose
                         height: 72
@@ -477,12 +506,29 @@ Item {
                         action: root.controller.canConfirm ? () => root.controller.confirm() : null
                     }
                     PosButton {
+                        id: closeButton
                         objectName: "refund-close"
                         height: 72
                         width: 150
                         kind: "danger"
                         label: "Close"
                         action: root.controller.busy ? null : () => root.controller.dismiss()
+                    }
+                    // What the greyed refund key still waits for.
+                    Text {
+                        objectName: "refund-confirm-hint"
+                        visible: text !== ""
+                        width: finish.width - closeButton.width - (confirmButton.visible ? confirmButton.width : 0) - 32
+                        height: 72
+                        text: root.controller.confirmHint
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignRight
+                        verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font: PosText.body.withSize(18).withWeight(600).font
+                        color: PosColor.inkSoft
                     }
                 }
             }

@@ -129,6 +129,22 @@ bool RefundController::canConfirm() const {
          !blocked();
 }
 
+QString RefundController::confirmHint() const {
+  // A blocked refund has its own note, and a busy one says "Refunding…".
+  if (face() == Face::Choose || _busy || blocked() || canConfirm()) return {};
+  if (_lines.isEmpty()) return QStringLiteral("Choose what comes back first.");
+  // Only a reason can still be missing.
+  switch (reasonFace()) {
+    case Reasons::None:
+      return QStringLiteral("Waiting for the shop’s refund reasons…");
+    case Reasons::Typed:
+      return QStringLiteral("Type a reason for each line coming back.");
+    case Reasons::Chips:
+      break;
+  }
+  return QStringLiteral("Pick a reason for each line coming back.");
+}
+
 bool RefundController::productListShown() const { return _lines.withoutReceipt() && _products.listShown(); }
 
 bool RefundController::nothingYet() const { return _lines.withoutReceipt() && !productListShown() && _lines.isEmpty(); }

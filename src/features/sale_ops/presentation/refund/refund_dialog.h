@@ -58,6 +58,8 @@ class RefundController : public QObject {
   Q_PROPERTY(bool blocked READ blocked NOTIFY linesChanged)
   Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY linesChanged)
   Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY linesChanged)
+  // While the refund key is greyed: what it still waits for; else empty.
+  Q_PROPERTY(QString confirmHint READ confirmHint NOTIFY linesChanged)
   // Without a receipt: the product list under the search box, or the words
   // that nothing was chosen yet.
   Q_PROPERTY(bool productListShown READ productListShown NOTIFY productsChanged)
@@ -104,6 +106,7 @@ class RefundController : public QObject {
   [[nodiscard]] bool blocked() const;
   [[nodiscard]] QString confirmLabel() const;
   [[nodiscard]] bool canConfirm() const;
+  [[nodiscard]] QString confirmHint() const;
   [[nodiscard]] bool productListShown() const;
   [[nodiscard]] QVariantList productRows() const { return _products.rows(); }
   [[nodiscard]] bool nothingYet() const;

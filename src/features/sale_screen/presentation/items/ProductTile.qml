@@ -45,8 +45,9 @@ Rectangle {
             visible: productTile.wordsShown
             text: productTile.tile.name
             textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: productTile.across
             font: PosText.h3.withSize(14.5).withWeight(productTile.tile.bold ? 700 : 500).font
@@ -142,8 +143,9 @@ Rectangle {
                 visible: productTile.wordsShown
                 text: productTile.tile.name
                 textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
                 horizontalAlignment: productTile.across
                 font: PosText.h3.withSize(14.5).withWeight(productTile.tile.bold ? 700 : 500).font
                 color: productTile.tile.ink

@@ -1,5 +1,5 @@
 // One line of the sale: its quantity (with steppers for a counted line), its
-// name and offer, the detail and savings under the name, and its total, with
+// name, the offer, detail and total under the name, then the savings, with
 // a divider under it unless it is the last. The sale's line list makes one
 // per row; each role of a row is bound by its name, so a change of one line
 // updates this row in place. (Not one map read through `modelData`: a change
@@ -11,6 +11,7 @@ import Vantrel.SaleScreen
 
 Rectangle {
     id: row
+    objectName: "line-row-" + row.lineId
 
     required property SaleScreenController controller
     required property string lineId
@@ -88,55 +89,93 @@ Rectangle {
         }
     }
 
+    // The name takes the row's width right of the quantity: a long name wraps
+    // between words onto a second line, and one longer still ends in "…"
+    // there.
     Column {
         id: content
         anchors.left: quantityBox.right
         anchors.leftMargin: 12
-        anchors.right: totalText.left
-        anchors.rightMargin: 12
+        anchors.right: parent.right
+        anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
 
-        Row {
+        Text {
+            objectName: "line-name-" + row.lineId
             width: parent.width
-            spacing: 8
-
-            Text {
-                objectName: "line-name-" + row.lineId
-                width: Math.min(implicitWidth, parent.width - (offerTag.visible ? offerTag.width + 8 : 0))
-                text: row.name
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                color: PosColor.ink
-                font.family: PosText.body.family
-                font.pixelSize: 17
-                font.weight: Font.DemiBold
-            }
-
-            OfferTag {
-                id: offerTag
-                objectName: "line-offer-" + row.lineId
-                anchors.verticalCenter: parent.verticalCenter
-                visible: row.offer
-                size: 10
-            }
+            text: row.name
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: PosColor.ink
+            font.family: PosText.body.family
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
         }
 
-        Text {
-            objectName: "line-detail-" + row.lineId
-            visible: text !== ""
-            text: row.detail
-            textFormat: Text.PlainText
-            color: PosColor.muted
-            font.family: PosText.mono().family
-            font.pixelSize: 13
+        // The offer's badge leads the line under the name, so the name keeps
+        // the whole width; the line total ends it.
+        Item {
+            width: parent.width
+            height: Math.max(detailRow.implicitHeight, totalText.implicitHeight)
+
+            Row {
+                id: detailRow
+                anchors.left: parent.left
+                anchors.right: totalText.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                OfferTag {
+                    id: offerTag
+                    objectName: "line-offer-" + row.lineId
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.offer
+                    size: 10
+                }
+
+                Text {
+                    objectName: "line-detail-" + row.lineId
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: detailRow.width - (offerTag.visible ? offerTag.width + detailRow.spacing : 0)
+                    visible: text !== ""
+                    text: row.detail
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: PosColor.muted
+                    font.family: PosText.mono().family
+                    font.pixelSize: 13
+                }
+            }
+
+            Text {
+                id: totalText
+                objectName: "line-total-" + row.lineId
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, 110)
+                horizontalAlignment: Text.AlignRight
+                text: row.total
+                textFormat: Text.PlainText
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                color: row.waiting ? PosColor.amberInk : row.savingsShown ? row.savingsColour : PosColor.ink
+                font.family: PosText.mono().family
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+            }
         }
 
         Text {
             objectName: "line-waste-reason-" + row.lineId
             visible: text !== ""
+            width: parent.width
             text: row.wasteReason
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             color: row.wasteReason === "Choose a reason" ? PosColor.bad : PosColor.amberInk
             font.family: PosText.body.family
             font.pixelSize: 13
@@ -148,6 +187,8 @@ Rectangle {
             width: parent.width
             text: row.promotionText
             textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             color: row.savingsColour
             font.family: PosText.body.family
@@ -158,8 +199,10 @@ Rectangle {
         Text {
             objectName: "line-discount-" + row.lineId
             visible: row.savingsShown
+            width: parent.width
             text: row.discountText
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             color: row.savingsColour
             font.family: PosText.body.family
             font.pixelSize: 13
@@ -168,30 +211,16 @@ Rectangle {
         Text {
             objectName: "line-discount-reason-" + row.lineId
             visible: text !== ""
+            width: parent.width
             text: row.discountReason
             textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             color: PosColor.muted
             font.family: PosText.body.family
             font.pixelSize: 12
         }
-    }
-
-    Text {
-        id: totalText
-        objectName: "line-total-" + row.lineId
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        anchors.verticalCenter: parent.verticalCenter
-        width: 110
-        horizontalAlignment: Text.AlignRight
-        text: row.total
-        textFormat: Text.PlainText
-        fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: 10
-        color: row.waiting ? PosColor.amberInk : row.savingsShown ? row.savingsColour : PosColor.ink
-        font.family: PosText.mono().family
-        font.pixelSize: 18
-        font.weight: Font.DemiBold
     }
 
     Rectangle {
