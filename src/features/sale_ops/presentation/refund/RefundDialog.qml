@@ -478,11 +478,12 @@ Item {
                     }
                     PosButton {
                         objectName: "refund-close"
+                        visible: root.controller.closable || root.controller.busy
                         height: 72
                         width: 150
                         kind: "danger"
                         label: "Close"
-                        action: root.controller.busy ? null : () => root.controller.dismiss()
+                        action: root.controller.closable ? () => root.controller.dismiss() : null
                     }
                 }
             }
