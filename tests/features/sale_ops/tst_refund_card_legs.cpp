@@ -4,6 +4,8 @@
 // meanwhile on another till cannot be paid twice.
 #include <QTest>
 
+#include <memory>
+
 #include "features/payment/data/card_payments_api.h"
 #include "refund_fixture.h"
 
@@ -50,11 +52,15 @@ SaleRecord soldOnTwoCards(SaleOpsTill& till, const QList<std::int64_t>& prices, 
   return awaitTask(till.sale.notifier.complete(tenders, {})).record;
 }
 
-void chooseAll(RefundController& refund, const SaleRecord& sold) {
+// The refund window on the sale, with every line chosen to come back.
+std::unique_ptr<RefundController> refundingAll(FakeRefundTill& cards, const SaleRecord& sold) {
+  auto refund = std::make_unique<RefundController>(cards.services(), *cards.staff, std::nullopt);
+  awaitTask(refund->pickSale(sold));
   for (const SaleLineRecord& line : sold.lines) {
-    refund.step(line.id, 1);
-    refund.chooseReason(line.id, QStringLiteral("rr-faulty"));
+    refund->step(line.id, 1);
+    refund->chooseReason(line.id, QStringLiteral("rr-faulty"));
   }
+  return refund;
 }
 
 QString rowAmount(const RefundController& refund, const char* key) {
@@ -137,9 +143,8 @@ class TestRefundCardLegs : public QObject {
     FakeRefundTill cards(till, manager);
     cards.cardAnswers = {CardLegDone{QStringLiteral("VISA"), QStringLiteral("1111")}, std::nullopt};
     {
-      RefundController refund(cards.services(), manager, std::nullopt);
-      awaitTask(refund.pickSale(sold));
-      chooseAll(refund, sold);
+      const auto refundWindow = refundingAll(cards, sold);
+      RefundController& refund = *refundWindow;
       awaitTask(refund.refund());
       QVERIFY(refund.closable());
       refund.dismiss();
@@ -150,9 +155,8 @@ class TestRefundCardLegs : public QObject {
     QCOMPARE(awaitTask(till.world.sales->refundedPence(sold.id)).cardPence, 1000);
 
     cards.cardAnswers = {CardLegDone{QStringLiteral("VISA"), QStringLiteral("2222")}};
-    RefundController again(cards.services(), manager, std::nullopt);
-    awaitTask(again.pickSale(sold));
-    chooseAll(again, sold);
+    const auto againWindow = refundingAll(cards, sold);
+    RefundController& again = *againWindow;
     QCOMPARE(rowAmount(again, "refund-card-given"), QStringLiteral("£10.00"));
     QCOMPARE(rowAmount(again, "refund-to-card"), QStringLiteral("£20.00"));
     awaitTask(again.refund());
@@ -175,9 +179,8 @@ class TestRefundCardLegs : public QObject {
     const StaffMember manager = demoPerson(kManager);
     FakeRefundTill cards(till, manager);
     cards.cardAnswers = {CardLegDone{QStringLiteral("VISA"), QStringLiteral("1111")}, std::nullopt};
-    RefundController refund(cards.services(), manager, std::nullopt);
-    awaitTask(refund.pickSale(sold));
-    chooseAll(refund, sold);
+    const auto refundWindow = refundingAll(cards, sold);
+    RefundController& refund = *refundWindow;
     awaitTask(refund.refund());
     QCOMPARE(cards.sent.size(), 2);
 
@@ -194,9 +197,8 @@ class TestRefundCardLegs : public QObject {
     // Lines worth less than is back on the cards cannot finish a refund.
     cards.cardAnswers = {CardLegDone{QStringLiteral("VISA"), QStringLiteral("2222")}, std::nullopt};
     const SaleRecord other = soldOnTwoCards(till, {3000, 2000}, 3000);
-    RefundController less(cards.services(), manager, std::nullopt);
-    awaitTask(less.pickSale(other));
-    chooseAll(less, other);
+    const auto lessWindow = refundingAll(cards, other);
+    RefundController& less = *lessWindow;
     awaitTask(less.refund());
     less.step(other.lines.at(0).id, -1);
     QVERIFY(!less.canConfirm());
@@ -218,9 +220,8 @@ class TestRefundCardLegs : public QObject {
     FakeRefundTill cards(till, manager);
     cards.cardAnswers = {CardLegDone{QStringLiteral("VISA"), QStringLiteral("1111")},
                          CardLegDone{QStringLiteral("VISA"), QStringLiteral("2222")}};
-    RefundController refund(cards.services(), manager, std::nullopt);
-    awaitTask(refund.pickSale(sold));
-    chooseAll(refund, sold);
+    const auto refundWindow = refundingAll(cards, sold);
+    RefundController& refund = *refundWindow;
     till.world.sales->failing.insert(failing);
 
     awaitTask(refund.refund());

@@ -403,9 +403,10 @@ QCoro::Task<> RefundController::refund() {
     const std::optional<ReturnRecord> record = co_await saving;
     if (!*alive) co_return;
     if (!record) {
-      // Staff closed a card step. What went back to cards before it is
-      // kept, and staff are told so: the next try only gives the rest.
-      if (!_lines.given().isEmpty() && _saving.held().isEmpty()) {
+      // Staff closed a card step, with every leg given before it on disk:
+      // staff are told what went back, and the next try only gives the rest.
+      _saveFailures = 0;
+      if (!_lines.given().isEmpty()) {
         _error = givenWords(_lines.given()) + QStringLiteral(
                                                   ". The rest isn’t given back yet: press Refund to go on, or Close "
                                                   "and finish it later from the receipt.");
