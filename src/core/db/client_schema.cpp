@@ -595,6 +595,11 @@ SyncSchema build() {
             {{"shop_adds_product", {"product_id"}}}),
       table("upload_errors", TableFlag::localOnly,
             {t("table_name"), t("row_id"), t("code"), t("message"), t("data"), t("created_at")}, {}),
+      // Card legs of refunds given back, kept by their reference until a stored refund holds them.
+      table("card_legs_given", TableFlag::localOnly,
+            {t("sale_id"), t("refund_of"), t("payment_id"), i("amount_pence"), t("provider"), t("provider_ref"),
+             t("card_type"), t("card_last4"), t("given_at"), t("return_id")},
+            {{"card_legs_given_sale", {"sale_id"}}}),
   }};
 }
 

@@ -35,6 +35,7 @@
 #include "keelson/platform/clock.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/pos_template/layout_item.h"
+#include "keelson/receipt/card_leg_given.h"
 #include "keelson/receipt/history_receipt.h"
 #include "keelson/receipt/return_record.h"
 #include "keelson/receipt/sale_receipt.h"
@@ -227,6 +228,8 @@ class MockStore : public QObject {
   // What the till recorded, in the order it was recorded.
   QList<SaleRecord> sales;
   QList<ReturnRecord> returns;
+  // Card legs of refunds given back that no stored refund holds yet.
+  QList<CardLegGiven> cardLegsGiven;
   // Open parked sales, newest first.
   QList<DemoHeldSale> heldSales;
   QList<TillJournalEntry> journal;

@@ -162,9 +162,12 @@ class TestRefundPlan : public QObject {
     const QList<RefundLine> lines{line("a2", 2), line("a1", 0, 350)};
     const QString first = planRefund(lines, {}, sold, TillSettings{}, 1000).cardLegs.first().reference;
     QCOMPARE(planRefund({lines[1], lines[0]}, {}, sold, TillSettings{}, 1000).cardLegs.first().reference, first);
-    QVERIFY(planRefund(lines, {}, sold, TillSettings{}, 900).cardLegs.first().reference != first);
+    // A line taken off (a smaller amount) is the same leg tried again: were
+    // it a new reference, a leg whose answer is not known yet could be paid
+    // twice. Money given back to the cards before makes it a new leg.
+    QCOMPARE(planRefund(lines, {}, sold, TillSettings{}, 900).cardLegs.first().reference, first);
+    QCOMPARE(planRefund({lines[0]}, {}, sold, TillSettings{}, 1000).cardLegs.first().reference, first);
     QVERIFY(planRefund(lines, {.cardPence = 100}, sold, TillSettings{}, 1000).cardLegs.first().reference != first);
-    QVERIFY(planRefund({lines[0]}, {}, sold, TillSettings{}, 1000).cardLegs.first().reference != first);
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                 .match(first)
                 .hasMatch());

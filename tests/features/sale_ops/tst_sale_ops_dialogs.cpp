@@ -449,6 +449,64 @@ class TestSaleOpsDialogs : public QObject {
     QCOMPARE(till.world.shop->returns.size(), 2);
   }
 
+  // A card refunded and the refund not saved (a full disk): the window says
+  // the card has the money and keeps Close away until a second failure;
+  // closed then, the sale opened again shows the money back on the card
+  // and finishes without asking the card again.
+  void aCardRefundThatDidNotSaveSaysTheCardHasTheMoney() {
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    const Product kettle = till.world.stock(priced("kettle", "Kettle", 3000, "5000000000035"));
+    till.sale.notifier.add(kettle);
+    CardDetails visa{"dojo"};
+    visa.providerRef = QStringLiteral("pay-1");
+    visa.cardType = QStringLiteral("VISA");
+    visa.last4 = QStringLiteral("4242");
+    const SaleRecord sold = awaitTask(till.sale.notifier.complete({Tender::byCard(3000, visa)}, {})).record;
+    const StaffMember manager = demoPerson(kManager);
+    FakeRefundTill fake(till, manager);
+    fake.cardAnswers = {CardLegDone{QStringLiteral("VISA"), QStringLiteral("4242")}};
+    const QString kettleLine = QStringLiteral("refund-line-") + sold.lines.first().id;
+    const auto chooseKettle = [&] {
+      QTRY_VERIFY(shown(harness, kettleLine));
+      harness.click(kettleLine + "-more");
+      harness.settle();
+      harness.click(QStringLiteral("refund-reason-") + sold.lines.first().id + "-rr-faulty");
+      harness.settle();
+    };
+    till.world.sales->failing.insert(QStringLiteral("recordReturn"));
+
+    auto first = showRefundDialog(till.screen(), fake.services(), manager, sold);
+    chooseKettle();
+    harness.click("confirm-refund");
+    QTRY_VERIFY(shown(harness, "refund-error"));
+    QCOMPARE(textOf(harness, "refund-error"),
+             QStringLiteral("£30.00 went back to VISA ending 4242, but the refund didn’t save. Don’t give this money "
+                            "back again. Press Try again."));
+    QCOMPARE(labelOf(harness, "confirm-refund"), QStringLiteral("Try again"));
+    QVERIFY(!shown(harness, "refund-close"));
+    harness.saveScreen("refund-dialog-not-saved");
+
+    harness.click("confirm-refund");
+    QTRY_VERIFY(shown(harness, "refund-close"));
+    harness.click("refund-close");
+    QVERIFY(!awaitTask(first));
+    QCOMPARE(fake.sent.size(), 1);
+
+    till.world.sales->failing.clear();
+    auto again = showRefundDialog(till.screen(), fake.services(), manager, sold);
+    chooseKettle();
+    QCOMPARE(textOf(harness, "refund-card-given"), QStringLiteral("£30.00"));
+    QVERIFY(!shown(harness, "refund-to-card"));
+    harness.saveScreen("refund-dialog-card-given");
+    harness.click("confirm-refund");
+    const std::optional<ReturnRecord> stored = awaitTask(again);
+    QVERIFY(stored);
+    QCOMPARE(stored->payments.size(), 1);
+    QCOMPARE(stored->payments.first().amountPence, 3000);
+    QCOMPARE(fake.sent.size(), 1);
+  }
+
   // Keys typed slowly are held a moment by the scan reader, then land in the
   // box they were typed into, and that box's search follows them.
   void typedKeysLandInTheBoxTheyWereTypedInto() {

@@ -83,7 +83,7 @@ QString cardRefundReference(const QString& text) {
          hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
-RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& before, const SaleRecord& sale,
+RefundPlan planRefund(const QList<RefundLine>&, const RefundedBefore& before, const SaleRecord& sale,
                       const TillSettings& settings, std::int64_t totalPence) {
   struct Candidate {
     PaymentRecord payment;
@@ -120,7 +120,6 @@ RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& befo
 
   RefundPlan plan;
   std::int64_t left = totalPence;
-  const QString signature = refundSignature(lines);
   for (const Candidate& candidate : candidates) {
     if (left == 0) break;
     const std::int64_t pence = std::min(left, candidate.room);
@@ -128,9 +127,12 @@ RefundPlan planRefund(const QList<RefundLine>& lines, const RefundedBefore& befo
     const QString& provider = candidate.payment.card->provider;
     const bool linked = (provider == QLatin1String("dojo") && settings.refundDojoLinked) ||
                         (provider == QLatin1String("teya") && settings.refundTeya);
+    // Named by the sale, the card payment and what the sale's cards had back
+    // before: the same leg keeps its reference whatever lines are chosen
+    // when it is tried again, while each leg given back (kept at once, so it
+    // counts in cardBefore) makes the next one to that card a new refund.
     const QString content =
-        QStringList{sale.id, QString::number(before.cardPence), signature, candidate.payment.id, QString::number(pence)}
-            .join(QLatin1Char('|'));
+        QStringList{sale.id, QString::number(before.cardPence), candidate.payment.id}.join(QLatin1Char('|'));
     plan.cardLegs.append(CardLeg{.payment = candidate.payment,
                                  .pence = pence,
                                  .reference = cardRefundReference(content),

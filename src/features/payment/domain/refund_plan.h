@@ -27,8 +27,9 @@ enum class CardWay {
 struct CardLeg {
   PaymentRecord payment;
   std::int64_t pence = 0;
-  // The same refund asked twice has the same reference, so the backend never
-  // pays one leg twice.
+  // A leg keeps its reference however often it is tried and whatever lines
+  // come back with it, until money given back to the sale's cards moves it
+  // on, so the backend never pays one leg twice.
   QString reference;
   CardWay way = CardWay::machine;
 

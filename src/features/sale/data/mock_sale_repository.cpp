@@ -148,6 +148,9 @@ QCoro::Task<ReturnRecord> MockSaleRepository::recordReturn(QString, QList<Refund
   const ReturnRecord record =
       buildReturnRecord(lines, _numbering, tillNow(), sale, payments, reason, sequence, shiftId, staffId, _tillNumber);
   store.returns << record;
+  for (const PaymentRecord& payment : record.payments) {
+    store.cardLegsGiven.removeIf([&](const CardLegGiven& leg) { return leg.payment.id == payment.id; });
+  }
 
   // A kit comes back to stock through its parts only.
   for (const ReturnItemRecord& item : record.items) {
@@ -302,7 +305,28 @@ QCoro::Task<RefundedSoFar> MockSaleRepository::refundedPence(QString saleId) {
       if (payment.method == PaymentMethod::cash) so.cashPence += payment.amountPence;
     }
   }
+  for (const CardLegGiven& leg : std::as_const(_store->cardLegsGiven)) {
+    if (leg.saleId != saleId) continue;
+    so.cardPence += leg.payment.amountPence;
+    const QString reference = leg.payment.card ? leg.payment.card->providerRef.value_or(QString()) : QString();
+    if (!reference.isEmpty()) so.cardByReference[reference] += leg.payment.amountPence;
+  }
   co_return so;
+}
+
+QCoro::Task<void> MockSaleRepository::keepCardLegGiven(CardLegGiven leg) {
+  MockStore& store = *_store;
+  for (const CardLegGiven& kept : std::as_const(store.cardLegsGiven))
+    if (kept.reference == leg.reference) co_return;
+  store.cardLegsGiven << leg;
+  store.changed();
+}
+
+QCoro::Task<QList<CardLegGiven>> MockSaleRepository::cardLegsGiven(QString saleId) {
+  QList<CardLegGiven> legs;
+  for (const CardLegGiven& leg : std::as_const(_store->cardLegsGiven))
+    if (leg.saleId == saleId) legs << leg;
+  co_return legs;
 }
 
 std::unique_ptr<SaleWatch> MockSaleRepository::watchParked(SaleListener<QList<HeldSale>> onList, SaleErrorListener) {

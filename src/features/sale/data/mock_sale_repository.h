@@ -52,6 +52,8 @@ class MockSaleRepository final : public SaleRepository {
 
   QCoro::Task<MilliByLine> refundedMilli(QString saleId) override;
   QCoro::Task<RefundedSoFar> refundedPence(QString saleId) override;
+  QCoro::Task<void> keepCardLegGiven(CardLegGiven leg) override;
+  QCoro::Task<QList<CardLegGiven>> cardLegsGiven(QString saleId) override;
 
   [[nodiscard]] std::unique_ptr<SaleWatch> watchParked(SaleListener<QList<HeldSale>> onList,
                                                        SaleErrorListener onError = {}) override;

@@ -1,6 +1,7 @@
 // Refunds in the till database: the check against what is left of the sale,
-// the refund's rows and the stock that comes back, and how much of a sale has
-// been refunded so far.
+// the refund's rows and the stock that comes back, the card legs given back
+// before their refund is stored, and how much of a sale has been refunded so
+// far.
 #include <QVariantList>
 
 #include <stdexcept>
@@ -159,6 +160,17 @@ QCoro::Task<void> insertRefundPayment(SqlContext& tx, const TillIdentity& identi
   co_await tx.execute(sql, values);
 }
 
+// The kept card legs among the refund's payments are the refund's from now on.
+QCoro::Task<void> takeKeptLegs(SqlContext& tx, const ReturnRecord& record) {
+  const QString sql =
+      QStringLiteral("UPDATE card_legs_given SET return_id = ? WHERE payment_id = ? AND return_id IS NULL");
+  for (const PaymentRecord& payment : record.payments) {
+    if (payment.method != PaymentMethod::card) continue;
+    const QVariantList values{record.id, payment.id};
+    co_await tx.execute(sql, values);
+  }
+}
+
 }  // namespace
 
 QCoro::Task<ReturnRecord> PowerSyncSaleRepository::recordReturn(QString approvedBy, QList<RefundLine> lines,
@@ -187,6 +199,7 @@ QCoro::Task<ReturnRecord> PowerSyncSaleRepository::recordReturn(QString approved
     co_await insertRefund(tx, identity, record, approvedBy);
     for (const ReturnItemRecord& item : record.items) co_await insertItem(tx, identity, record, item, approvedBy);
     for (const PaymentRecord& payment : record.payments) co_await insertRefundPayment(tx, identity, record, payment);
+    co_await takeKeptLegs(tx, record);
 
     // As with a sale: the journal only ever vouches for the refund as stored.
     const QString digest = refundDigest(co_await digestOfStoredRefund(tx, record.id));
@@ -231,5 +244,68 @@ QCoro::Task<RefundedSoFar> PowerSyncSaleRepository::refundedPence(QString saleId
     if (method == PaymentMethod::voucher) so.voucherPence += pence;
     if (method == PaymentMethod::cash) so.cashPence += pence;
   }
+  // A kept leg went back to the card payment its provider_ref names, as a
+  // stored card refund does.
+  const QString keptSql = QStringLiteral(
+      "SELECT provider_ref, SUM(amount_pence) AS pence FROM card_legs_given WHERE sale_id = ? AND return_id IS NULL "
+      "GROUP BY provider_ref");
+  const SqlRows kept = co_await db->getAll(keptSql, bySale);
+  for (const SqlRow& row : kept) {
+    const std::int64_t pence = row.integer(u"pence").value_or(0);
+    so.cardPence += pence;
+    const QString reference = row.text(u"provider_ref").value_or(QString());
+    if (!reference.isEmpty()) so.cardByReference[reference] += pence;
+  }
   co_return so;
+}
+
+QCoro::Task<void> PowerSyncSaleRepository::keepCardLegGiven(CardLegGiven leg) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  auto write = [&](WriteContext& tx) -> QCoro::Task<void> {
+    const QVariantList byReference{leg.reference};
+    const SqlRow kept =
+        co_await tx.get(QStringLiteral("SELECT count(*) AS n FROM card_legs_given WHERE id = ?"), byReference);
+    if (kept.integer(u"n").value_or(0) > 0) co_return;
+    const std::optional<CardDetails>& card = leg.payment.card;
+    const QString sql = QStringLiteral(
+        "INSERT INTO card_legs_given (id, sale_id, refund_of, payment_id, amount_pence, provider, provider_ref, "
+        "card_type, card_last4, given_at, return_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+    const QVariantList values{leg.reference,
+                              leg.saleId,
+                              leg.refundOf,
+                              leg.payment.id,
+                              whole(leg.payment.amountPence),
+                              card ? QVariant(card->provider) : QVariant(),
+                              card ? orNull(card->providerRef) : QVariant(),
+                              card ? orNull(card->cardType) : QVariant(),
+                              card ? orNull(card->last4) : QVariant(),
+                              isoNow(tillNow())};
+    co_await tx.execute(sql, values);
+  };
+  co_await db->writeTransaction(write);
+}
+
+QCoro::Task<QList<CardLegGiven>> PowerSyncSaleRepository::cardLegsGiven(QString saleId) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const QString sql = QStringLiteral(
+      "SELECT id, refund_of, payment_id, amount_pence, provider, provider_ref, card_type, card_last4 "
+      "FROM card_legs_given WHERE sale_id = ? AND return_id IS NULL ORDER BY given_at, id");
+  const QVariantList bySale{saleId};
+  const SqlRows rows = co_await db->getAll(sql, bySale);
+  QList<CardLegGiven> legs;
+  for (const SqlRow& row : rows) {
+    CardDetails card;
+    card.provider = row.text(u"provider").value_or(QString());
+    card.providerRef = row.text(u"provider_ref");
+    card.cardType = row.text(u"card_type");
+    card.last4 = row.text(u"card_last4");
+    legs << CardLegGiven{.reference = row.text(u"id").value_or(QString()),
+                         .saleId = saleId,
+                         .refundOf = row.text(u"refund_of").value_or(QString()),
+                         .payment = PaymentRecord{.id = row.text(u"payment_id").value_or(QString()),
+                                                  .method = PaymentMethod::card,
+                                                  .amountPence = row.integer(u"amount_pence").value_or(0),
+                                                  .card = card}};
+  }
+  co_return legs;
 }

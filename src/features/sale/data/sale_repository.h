@@ -22,6 +22,7 @@
 #include "features/sale/domain/cash_line.h"
 #include "features/sale/domain/held_sale.h"
 #include "keelson/platform/clock.h"
+#include "keelson/receipt/card_leg_given.h"
 #include "keelson/receipt/history_receipt.h"
 #include "keelson/receipt/payment_record.h"
 #include "keelson/receipt/receipt_design.h"
@@ -61,7 +62,8 @@ class SaleRepository {
                                              QList<SalePaidOut> paidOuts, QString shiftId, QString staffId,
                                              QList<Tender> tenders) = 0;
   // Stores a refund of `sale` (none for a refund without a receipt). Refuses
-  // with a SaleException a voided sale or more than is left to refund.
+  // with a SaleException a voided sale or more than is left to refund. Card
+  // legs kept given among `payments` (by payment id) become this refund's.
   virtual QCoro::Task<ReturnRecord> recordReturn(QString approvedBy, QList<RefundLine> lines, PaymentMethod method,
                                                  std::optional<SaleRecord> sale,
                                                  std::optional<QList<PaymentRecord>> payments, QString reason,
@@ -99,11 +101,19 @@ class SaleRepository {
   // This till's kept void sales at or after `since`, oldest first.
   virtual QCoro::Task<QList<VoidSaleRecord>> voidSalesSince(Instant since) = 0;
 
+  // Keeps a card leg the card side approved, before anything else is done
+  // with it; a leg whose reference is kept already stays as it was.
+  virtual QCoro::Task<void> keepCardLegGiven(CardLegGiven leg) = 0;
+
   // --- What a refund may still take ---
 
   // Thousandths refunded so far by sale line id; lines never refunded are absent.
   virtual QCoro::Task<MilliByLine> refundedMilli(QString saleId) = 0;
+  // Card legs kept given count as refunded to card.
   virtual QCoro::Task<RefundedSoFar> refundedPence(QString saleId) = 0;
+  // The card legs of the sale kept given that no stored refund holds yet,
+  // oldest first.
+  virtual QCoro::Task<QList<CardLegGiven>> cardLegsGiven(QString saleId) = 0;
 
   // --- Parked sales of the whole shop ---
 

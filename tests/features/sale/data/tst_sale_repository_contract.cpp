@@ -223,6 +223,43 @@ class TestSaleRepositoryContract : public QObject {
              (QMap<QString, std::int64_t>{{QStringLiteral("P1"), 400}, {QStringLiteral("P2"), 100}}));
   }
 
+  // A card leg kept given counts as refunded to card from the moment it is
+  // kept, is kept once however often it is offered, and leaves the list of
+  // legs still to store when a refund takes it among its payments.
+  void aCardLegGivenCountsUntilARefundTakesIt_data() { addStoreKinds(); }
+  void aCardLegGivenCountsUntilARefundTakesIt() {
+    QFETCH(QString, kind);
+    const auto store = storeOf(kind);
+    SaleRepository& sales = store->sales();
+    const SaleRecord sale = sell(sales, teaAndCheese(), paidInCash(teaAndCheese()));
+    CardDetails card{"dojo"};
+    card.providerRef = QStringLiteral("P1");
+    card.last4 = QStringLiteral("1111");
+    const CardLegGiven leg{
+        .reference = QStringLiteral("leg-ref-1"),
+        .saleId = sale.id,
+        .refundOf = QStringLiteral("sale-pay-1"),
+        .payment = PaymentRecord{
+            .id = QStringLiteral("leg-pay-1"), .method = PaymentMethod::card, .amountPence = 500, .card = card}};
+    awaitTask(sales.keepCardLegGiven(leg));
+    CardLegGiven again = leg;
+    again.payment.id = QStringLiteral("leg-pay-2");
+    awaitTask(sales.keepCardLegGiven(again));
+
+    QCOMPARE(awaitTask(sales.cardLegsGiven(sale.id)), QList<CardLegGiven>{leg});
+    QCOMPARE(awaitTask(sales.cardLegsGiven(QStringLiteral("other-sale"))), QList<CardLegGiven>{});
+    QCOMPARE(awaitTask(sales.refundedPence(sale.id)),
+             (RefundedSoFar{.cardPence = 500, .cardByReference = {{QStringLiteral("P1"), 500}}}));
+
+    const PaymentRecord cash{.id = QStringLiteral("cash-1"), .method = PaymentMethod::cash, .amountPence = 250};
+    const ReturnRecord record = refund(sales, sale, {RefundLine::fromSale(sale, sale.lines.at(0), 3000)},
+                                       QList<PaymentRecord>{leg.payment, cash});
+    QCOMPARE(record.payments.first(), leg.payment);
+    QVERIFY(awaitTask(sales.cardLegsGiven(sale.id)).isEmpty());
+    QCOMPARE(awaitTask(sales.refundedPence(sale.id)),
+             (RefundedSoFar{.cardPence = 500, .cashPence = 250, .cardByReference = {{QStringLiteral("P1"), 500}}}));
+  }
+
   void noMoreIsRefundedThanWasSold_data() { addStoreKinds(); }
   void noMoreIsRefundedThanWasSold() {
     QFETCH(QString, kind);

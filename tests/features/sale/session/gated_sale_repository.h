@@ -48,7 +48,8 @@ class GatedSaleRepository final : public SaleRepository {
   QCoro::Task<ReturnRecord> recordReturn(QString approvedBy, QList<RefundLine> lines, PaymentMethod method,
                                          std::optional<SaleRecord> sale, std::optional<QList<PaymentRecord>> payments,
                                          QString reason, QString shiftId, QString staffId) override {
-    return _inner->recordReturn(approvedBy, lines, method, sale, payments, reason, shiftId, staffId);
+    co_await gate(QStringLiteral("recordReturn"));
+    co_return co_await _inner->recordReturn(approvedBy, lines, method, sale, payments, reason, shiftId, staffId);
   }
 
   QCoro::Task<void> park(BasketPtr basket, std::optional<QString> approvedBy, QList<CashLine> cashLines,
@@ -98,6 +99,11 @@ class GatedSaleRepository final : public SaleRepository {
   QCoro::Task<MilliByLine> refundedMilli(QString saleId) override { return _inner->refundedMilli(saleId); }
 
   QCoro::Task<RefundedSoFar> refundedPence(QString saleId) override { return _inner->refundedPence(saleId); }
+  QCoro::Task<void> keepCardLegGiven(CardLegGiven leg) override {
+    co_await gate(QStringLiteral("keepCardLegGiven"));
+    co_await _inner->keepCardLegGiven(leg);
+  }
+  QCoro::Task<QList<CardLegGiven>> cardLegsGiven(QString saleId) override { return _inner->cardLegsGiven(saleId); }
 
   std::unique_ptr<SaleWatch> watchParked(SaleListener<QList<HeldSale>> onList,
                                          SaleErrorListener onError = {}) override {

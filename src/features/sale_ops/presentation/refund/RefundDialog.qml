@@ -508,11 +508,12 @@ Item {
                     PosButton {
                         id: closeButton
                         objectName: "refund-close"
+                        visible: root.controller.closable || root.controller.busy
                         height: 72
                         width: 150
                         kind: "danger"
                         label: "Close"
-                        action: root.controller.busy ? null : () => root.controller.dismiss()
+                        action: root.controller.closable ? () => root.controller.dismiss() : null
                     }
                     // What the greyed refund key still waits for.
                     Text {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <utility>
 
@@ -121,12 +122,13 @@ bool RefundController::_asksWhy() const {
 }
 
 QString RefundController::confirmLabel() const {
-  return _busy ? QStringLiteral("Refunding…") : QStringLiteral("Refund ") + formatPence(totalPence());
+  if (_busy) return QStringLiteral("Refunding…");
+  return _saveFailures > 0 ? QStringLiteral("Try again") : QStringLiteral("Refund ") + formatPence(totalPence());
 }
 
 bool RefundController::canConfirm() const {
   return face() != Face::Choose && !_lines.isEmpty() && (!_asksWhy() || _lines.everyLineHasAReason()) && !_busy &&
-         !blocked();
+         !blocked() && !_lines.givenOver();
 }
 
 QString RefundController::confirmHint() const {
@@ -258,14 +260,10 @@ QCoro::Task<> RefundController::pickSale(SaleRecord sale) {
     const bool allowed = co_await checking;
     if (!*alive || _closed) co_return;
     if (allowed) {
-      QCoro::Task<MilliByLine> readingMilli = _services.sales.refundedMilli(sale.id);
-      const MilliByLine refunded = co_await readingMilli;
+      QCoro::Task<LeftOfSale> reading = _saving.readLeft(sale.id);
+      LeftOfSale left = co_await reading;
       if (!*alive || _closed) co_return;
-      QCoro::Task<RefundedSoFar> readingPence = _services.sales.refundedPence(sale.id);
-      const RefundedSoFar soFar = co_await readingPence;
-      if (!*alive || _closed) co_return;
-      _lines.openSale(sale, refunded, soFar);
-      _saving.forget();
+      _lines.openSale(sale, std::move(left.refundedMilli), left.soFar, std::move(left.given));
       _faceMoved();
     }
   } catch (...) {
@@ -422,7 +420,14 @@ QCoro::Task<> RefundController::refund() {
     const std::optional<ReturnRecord> record = co_await saving;
     if (!*alive) co_return;
     if (!record) {
-      // Staff closed a card step: nothing is stored, and they may try again.
+      // Staff closed a card step, with every leg given before it on disk:
+      // staff are told what went back, and the next try only gives the rest.
+      _saveFailures = 0;
+      if (!_lines.given().isEmpty()) {
+        _error = givenWords(_lines.given()) + QStringLiteral(
+                                                  ". The rest isn’t given back yet: press Refund to go on, or Close "
+                                                  "and finish it later from the receipt.");
+      }
       _setBusy(false);
       co_return;
     }
@@ -436,12 +441,39 @@ QCoro::Task<> RefundController::refund() {
   } catch (...) {
     if (!*alive || _closed) co_return;
     _error = describeError(std::current_exception(), currentStack(), QStringLiteral("refund"));
+    if (!_lines.given().isEmpty()) _notSaved(std::current_exception());
   }
   if (*alive && !_closed) _setBusy(false);
 }
 
+void RefundController::_notSaved(const std::exception_ptr& error) {
+  ++_saveFailures;
+  QString refusal;
+  try {
+    std::rethrow_exception(error);
+  } catch (const UserFacingException& staffFacing) {
+    refusal = staffFacing.message() + QLatin1Char(' ');
+  } catch (...) {
+  }
+  // Never the sentence of a failed write alone: it would say nothing
+  // happened, and money went back to a card.
+  _error = givenWords(_lines.given()) + QStringLiteral(", but the refund didn’t save. ") + refusal +
+           (_saveFailures < 2 ? QStringLiteral("Don’t give this money back again. Press Try again.")
+                              : QStringLiteral("Still not saving? Press Close and tell your manager. Don’t give "
+                                               "this money back again."));
+}
+
+bool RefundController::closable() const { return !_busy && (_saveFailures == 0 || _saveFailures >= 2); }
+
 void RefundController::dismiss() {
-  if (_busy || _closed) return;
+  if (_closed || !closable()) return;
+  if (!_saving.held().isEmpty()) {
+    // Approved on the card and never written: only the log still knows.
+    QStringList references;
+    for (const CardLegGiven& leg : _saving.held()) references << leg.reference;
+    reportError(QStringLiteral("card refund legs not saved: ") + references.join(QStringLiteral(", ")), currentStack(),
+                QStringLiteral("card refund not saved: closed"));
+  }
   _close();
   emit closed();
 }

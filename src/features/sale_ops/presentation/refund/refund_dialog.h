@@ -60,6 +60,9 @@ class RefundController : public QObject {
   Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY linesChanged)
   // While the refund key is greyed: what it still waits for; else empty.
   Q_PROPERTY(QString confirmHint READ confirmHint NOTIFY linesChanged)
+  // Close shows: not while a refund whose card money went back failed to
+  // save only once.
+  Q_PROPERTY(bool closable READ closable NOTIFY statusChanged)
   // Without a receipt: the product list under the search box, or the words
   // that nothing was chosen yet.
   Q_PROPERTY(bool productListShown READ productListShown NOTIFY productsChanged)
@@ -107,6 +110,7 @@ class RefundController : public QObject {
   [[nodiscard]] QString confirmLabel() const;
   [[nodiscard]] bool canConfirm() const;
   [[nodiscard]] QString confirmHint() const;
+  [[nodiscard]] bool closable() const;
   [[nodiscard]] bool productListShown() const;
   [[nodiscard]] QVariantList productRows() const { return _products.rows(); }
   [[nodiscard]] bool nothingYet() const;
@@ -204,6 +208,9 @@ class RefundController : public QObject {
   void _fail(const QString& message);
   void _setBusy(bool busy);
   void _close();
+  // A save failed after card money went back: staff are told what moved and
+  // what is still to do.
+  void _notSaved(const std::exception_ptr& error);
 
   RefundServices _services;
   StaffMember _approver;
@@ -220,6 +227,8 @@ class RefundController : public QObject {
   DoubleScanGuard _receiptRepeats;
   QString _limitMessage;
   bool _closed = false;
+  // Failed saves of a refund with card money given back.
+  int _saveFailures = 0;
   bool _typing = false;
   std::optional<ReturnRecord> _saved;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

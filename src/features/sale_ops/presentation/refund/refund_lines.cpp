@@ -35,17 +35,20 @@ RefundLine lineWithoutReceipt(const Product& product, int quantity, std::optiona
 
 }  // namespace
 
-void RefundLines::openSale(SaleRecord sale, MilliByLine refundedMilli, RefundedSoFar soFar) {
+void RefundLines::openSale(SaleRecord sale, MilliByLine refundedMilli, RefundedSoFar soFar, QList<CardLegGiven> given) {
   _soFar = soFar;
+  _given = std::move(given);
   _refundedMilli = std::move(refundedMilli);
   _refundable = refundable(sale, _refundedMilli);
   _sale = std::move(sale);
   _chosen.clear();
 }
 
-bool RefundLines::follow(const MilliByLine& refundedMilli, const RefundedSoFar& soFar) {
-  if (soFar == _soFar && refundedMilli == _refundedMilli) return false;
+bool RefundLines::follow(const MilliByLine& refundedMilli, const RefundedSoFar& soFar,
+                         const QList<CardLegGiven>& given) {
+  if (soFar == _soFar && refundedMilli == _refundedMilli && given == _given) return false;
   _soFar = soFar;
+  _given = given;
   _refundedMilli = refundedMilli;
   if (_sale) _refundable = refundable(*_sale, refundedMilli);
   return true;
@@ -181,13 +184,20 @@ std::int64_t RefundLines::totalPence() const {
   return afterSaleDiscount(sum, refundedSale());
 }
 
+std::int64_t RefundLines::givenPence() const {
+  std::int64_t sum = 0;
+  for (const CardLegGiven& leg : _given) sum += leg.payment.amountPence;
+  return sum;
+}
+
 std::optional<RefundPlan> RefundLines::plan(const TillSettings& settings) const {
   if (!_sale || _noReceipt || _chosen.isEmpty()) return std::nullopt;
+  // The legs given are in the sale's refunded-so-far card figures already.
   const RefundedBefore before{.cardPence = _soFar.cardPence,
                               .cashPence = _soFar.cashPence,
                               .voucherPence = _soFar.voucherPence,
                               .cardByReference = _soFar.cardByReference};
-  return planRefund(chosen(), before, *_sale, settings, totalPence());
+  return planRefund(chosen(), before, *_sale, settings, std::max<std::int64_t>(totalPence() - givenPence(), 0));
 }
 
 bool RefundLines::blocked(const TillSettings& settings) const {
@@ -297,12 +307,15 @@ QVariantList RefundLines::finishRows(const TillSettings& settings, const QString
                         {"large", large},
                         {"note", large ? discount : QString()}};
   };
+  if (!_given.isEmpty()) {
+    row(QStringLiteral("refund-card-given"), QStringLiteral("Back on the card already"), givenPence(), false);
+  }
   if (card > 0) row(QStringLiteral("refund-to-card"), QStringLiteral("Back to the card"), card, false);
   if (voucher > 0) {
     row(QStringLiteral("refund-in-voucher"), QStringLiteral("Give back in ") + voucherName, voucher,
         card == 0 && cash == 0);
   }
-  if ((card == 0 && voucher == 0) || cash > 0) {
+  if ((card == 0 && voucher == 0 && _given.isEmpty()) || cash > 0) {
     row(QStringLiteral("refund-in-cash"), QStringLiteral("Give back in cash"), cash, card == 0 && voucher == 0);
   }
   return rows;

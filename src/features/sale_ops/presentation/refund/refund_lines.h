@@ -15,6 +15,7 @@
 #include "features/sale_ops/domain/refund_figures.h"
 #include "keelson/cash/till_settings.h"
 #include "keelson/catalogue/product.h"
+#include "keelson/receipt/card_leg_given.h"
 #include "keelson/receipt/refund_line.h"
 #include "keelson/receipt/refunded_so_far.h"
 #include "keelson/receipt/sale_record.h"
@@ -23,10 +24,11 @@ struct CashReason;
 
 class RefundLines {
  public:
-  // Opens the sale with what was refunded of it before; lines chosen of another go.
-  void openSale(SaleRecord sale, MilliByLine refundedMilli, RefundedSoFar soFar);
+  // Opens the sale with what was refunded of it before, and the card legs
+  // given back towards a refund of it not stored yet; lines chosen of another go.
+  void openSale(SaleRecord sale, MilliByLine refundedMilli, RefundedSoFar soFar, QList<CardLegGiven> given = {});
   // Takes what was refunded of the open sale meanwhile: false when nothing changed.
-  bool follow(const MilliByLine& refundedMilli, const RefundedSoFar& soFar);
+  bool follow(const MilliByLine& refundedMilli, const RefundedSoFar& soFar, const QList<CardLegGiven>& given = {});
   // From now on the lines are products brought back without a receipt.
   void startWithoutReceipt() { _noReceipt = true; }
 
@@ -61,6 +63,12 @@ class RefundLines {
 
   // The money being refunded, the sale-wide discount shared out.
   [[nodiscard]] std::int64_t totalPence() const;
+  // The card legs given back already: they pay the first part of this
+  // refund, and the plan is for what is left after them.
+  [[nodiscard]] const QList<CardLegGiven>& given() const { return _given; }
+  [[nodiscard]] std::int64_t givenPence() const;
+  // More is back on the cards than the lines chosen come to.
+  [[nodiscard]] bool givenOver() const { return !_chosen.isEmpty() && givenPence() > totalPence(); }
   // How the money of a sale's lines goes back; none without a sale or lines.
   [[nodiscard]] std::optional<RefundPlan> plan(const TillSettings& settings) const;
   [[nodiscard]] bool blocked(const TillSettings& settings) const;
@@ -88,6 +96,7 @@ class RefundLines {
   MilliByLine _refundable;
   MilliByLine _refundedMilli;
   RefundedSoFar _soFar;
+  QList<CardLegGiven> _given;
   QList<Chosen> _chosen;
   std::optional<RefundCountPad> _count;
   QString _countKey;
