@@ -9,7 +9,7 @@
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
 #include "features/sale_screen/session/planned_steps.h"
 #include "features/shift/data/safe_drop_check.h"
-#include "features/shift/presentation/cash_movement_dialog.h"
+#include "features/shift/presentation/cash_movement_controller.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/stock/data/stock_repository.h"
 #include "keelson/platform/provider_container.h"

@@ -9,7 +9,7 @@ import Vantrel.Shift
 Item {
     id: root
 
-    required property CashMovementDialog controller
+    required property CashMovementController controller
     function open() { frame.open() }
 
     anchors.fill: parent
@@ -63,7 +63,7 @@ Item {
 
                     TextInput {
                         id: canField
-                        objectName: "cash-reference"
+                        objectName: root.controller.safeDrop ? "cash-reference" : ""
                         anchors.fill: parent
                         anchors.leftMargin: 18
                         anchors.rightMargin: 18

@@ -7,7 +7,7 @@ import Vantrel.Shift
 Item {
     id: root
 
-    required property NewSupplierDialog controller
+    required property NewSupplierController controller
     function open() { frame.open() }
 
     anchors.fill: parent

@@ -7,6 +7,7 @@
 #include "core/demo/mock_store.h"
 #include "count_screen_fixture.h"
 #include "features/shift/data/mock_shift_repository.h"
+#include "features/shift/presentation/cash_movement_controller.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/change_cashier_controller.h"
 #include "features/shift/presentation/open_till_controller.h"
@@ -248,6 +249,121 @@ class TestShiftScreensUi : public QObject {
     harness.click("cash-pick-supplier");
     QVERIFY(picker->isClosed());
     QVERIFY(picker->answer()->supplier);
+  }
+
+  // Each kind of cash movement through the dialog as staff key it, saved once
+  // the main button allows it.
+  void keyingACashMovement_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("supplier");
+    QTest::addColumn<QString>("shot");
+    QTest::newRow("paid in") << int(CashMovementType::paidIn) << false << "cash-movement-paid-in";
+    QTest::newRow("paid out") << int(CashMovementType::paidOut) << false << "cash-movement-paid-out";
+    QTest::newRow("supplier") << int(CashMovementType::paidOut) << true << "cash-movement-supplier";
+    QTest::newRow("safe drop") << int(CashMovementType::safeDrop) << false << "cash-movement-safe-drop";
+    QTest::newRow("float top-up") << int(CashMovementType::floatTopUp) << false << "cash-movement-float-top-up";
+  }
+  void keyingACashMovement() {
+    QFETCH(int, type);
+    QFETCH(bool, supplier);
+    QFETCH(QString, shot);
+    Demo demo;
+    CashReason tips;
+    tips.id = "pi1";
+    tips.name = "Tips jar";
+    CashReason change;
+    change.id = "pi2";
+    change.name = "Change from the bank";
+    demo.store->paidInReasons = {tips, change};
+    demo.store->paidOutReasons = {};
+    demo.store->suppliers = {TillSupplier{"s1", "Acme Wholesale"}, TillSupplier{"s2", "Bakery"}};
+    demo.store->changed();
+    demo.session.current.set(awaitTask(demo.shifts.openShift("staff-0", 10'000)));
+    QTRY_VERIFY(demo.session.reasons.paidInReasons()->reasons().size() == 2 && demo.session.reasons.suppliers() &&
+                demo.session.reasons.paidOutReasons()->reasons().isEmpty());
+    CashMovementOpening opening;
+    opening.type = CashMovementType(type);
+    opening.approverId = QStringLiteral("manager-1");
+    opening.supplier = supplier;
+    auto* dialog = new CashMovementController(demo.session.inputs(), opening);
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn("standard", "CashMovementDialog"), {{"controller", QVariant::fromValue(dialog)}}),
+             qPrintable(harness.errors()));
+    dialog->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("dialog-title")), labelOf(opening.type));
+    switch (opening.type) {
+      case CashMovementType::paidIn:
+        harness.click("cash-reason-r:pi2");
+        harness.click("cash-note");
+        harness.type("Coins for the float");
+        break;
+      case CashMovementType::paidOut:
+        if (supplier) {
+          harness.click("cash-supplier");
+          harness.type("ac");
+          harness.settle();
+          QVERIFY(harness.find("supplier-option-s1"));
+          harness.click("supplier-option-s1");
+          harness.click("cash-reference");
+          harness.type("INV7");
+          harness.click("cash-amount");
+        } else {
+          harness.click("cash-reason-typed");
+          harness.type("Window cleaner");
+        }
+        break;
+      case CashMovementType::safeDrop:
+        harness.type("123");
+        harness.click("cash-next");
+        break;
+      default:
+        break;
+    }
+    for (const QString key : {"1", "2", "0", "0"}) dialog->key(key);
+    harness.settle();
+    harness.saveScreen(shot);
+    QVERIFY(dialog->mainEnabled());
+    harness.click("save-cash-movement");
+    if (opening.type == CashMovementType::safeDrop) {
+      QTRY_VERIFY(dialog->checkingAmount());
+      harness.settle();
+      harness.saveScreen(shot + "-check");
+      harness.click("count-check-yes");
+    }
+    QTRY_VERIFY(dialog->isClosed());
+    QCOMPARE(demo.store->cashMovements.size(), 1);
+    QCOMPARE(demo.store->cashMovements.first().amountPence, 1200);
+  }
+
+  void addingANewSupplier() {
+    Demo demo;
+    demo.store->suppliers = {TillSupplier{"s1", "Acme Wholesale"}};
+    demo.store->changed();
+    demo.session.current.set(awaitTask(demo.shifts.openShift("staff-0", 10'000)));
+    CashMovementOpening opening;
+    opening.type = CashMovementType::paidOut;
+    opening.supplier = true;
+    auto* dialog = new CashMovementController(demo.session.inputs(), opening);
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn("standard", "CashMovementDialog"), {{"controller", QVariant::fromValue(dialog)}}),
+             qPrintable(harness.errors()));
+    dialog->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    harness.click("cash-supplier");
+    harness.type("Hillside  Dairy");
+    harness.click("new-supplier");
+    harness.settle();
+    QTRY_VERIFY(harness.find("new-supplier-name"));
+    QCOMPARE(textOf(harness.find("new-supplier-name")), "Hillside  Dairy");
+    harness.saveScreen("new-supplier");
+    harness.click("add-supplier");
+    QTRY_VERIFY(dialog->chosenSupplier());
+    QCOMPARE(dialog->chosenSupplier()->name, "Hillside Dairy");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("cash-supplier")), "Hillside Dairy");
   }
 
   void aCountWithManyDenominationsStaysInTheWindow() {

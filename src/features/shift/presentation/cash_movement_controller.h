@@ -20,7 +20,7 @@
 
 #include "features/shift/data/shift_repository.h"
 #include "features/shift/presentation/count_screen_inputs.h"
-#include "features/shift/presentation/new_supplier_dialog.h"
+#include "features/shift/presentation/new_supplier_controller.h"
 #include "keelson/cash/cash_movement_type.h"
 
 class QQuickItem;
@@ -47,7 +47,7 @@ struct CashMovementOpening {
   bool supplier = false;
 };
 
-class CashMovementDialog : public QObject {
+class CashMovementController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showCashMovementDialog")
@@ -76,12 +76,12 @@ class CashMovementDialog : public QObject {
   Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
   // The safe drop's "Is this amount correct?" is being asked.
   Q_PROPERTY(bool checkingAmount READ checkingAmount NOTIFY stateChanged)
-  Q_PROPERTY(NewSupplierDialog* newSupplier READ newSupplier NOTIFY newSupplierChanged)
+  Q_PROPERTY(NewSupplierController* newSupplier READ newSupplier NOTIFY newSupplierChanged)
 
  public:
   enum class Pad { amount, reference };
 
-  CashMovementDialog(CountScreenInputs inputs, CashMovementOpening opening, QObject* parent = nullptr);
+  CashMovementController(CountScreenInputs inputs, CashMovementOpening opening, QObject* parent = nullptr);
 
   [[nodiscard]] QString title() const { return labelOf(_type); }
   [[nodiscard]] bool safeDrop() const { return _type == CashMovementType::safeDrop; }
@@ -114,7 +114,7 @@ class CashMovementDialog : public QObject {
   [[nodiscard]] bool closeEnabled() const { return !_saving; }
   [[nodiscard]] QString failure() const { return _failure; }
   [[nodiscard]] bool checkingAmount() const { return _checkingAmount; }
-  [[nodiscard]] NewSupplierDialog* newSupplier() const { return _newSupplier; }
+  [[nodiscard]] NewSupplierController* newSupplier() const { return _newSupplier; }
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] const std::optional<CashMovementAnswer>& answer() const { return _answer; }
 
@@ -182,7 +182,7 @@ class CashMovementDialog : public QObject {
   bool _saving = false;
   bool _checkingAmount = false;
   QString _failure;
-  QPointer<NewSupplierDialog> _newSupplier;
+  QPointer<NewSupplierController> _newSupplier;
   bool _closed = false;
   std::optional<CashMovementAnswer> _answer;
 };

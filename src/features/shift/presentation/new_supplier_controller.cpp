@@ -1,4 +1,4 @@
-#include "features/shift/presentation/new_supplier_dialog.h"
+#include "features/shift/presentation/new_supplier_controller.h"
 
 #include <QPointer>
 
@@ -12,9 +12,9 @@ namespace {
 constexpr int kMostNameLength = 120;
 }  // namespace
 
-NewSupplierDialog::NewSupplierDialog(ShiftRepository& shifts, std::shared_ptr<CountScreenSession> session,
-                                     std::optional<QString> approverId, const QString& startName, QString staffId,
-                                     QObject* parent)
+NewSupplierController::NewSupplierController(ShiftRepository& shifts, std::shared_ptr<CountScreenSession> session,
+                                             std::optional<QString> approverId, const QString& startName,
+                                             QString staffId, QObject* parent)
     : QObject(parent),
       _shifts(shifts),
       _session(std::move(session)),
@@ -22,11 +22,11 @@ NewSupplierDialog::NewSupplierDialog(ShiftRepository& shifts, std::shared_ptr<Co
       _staffId(std::move(staffId)),
       _name(startName.trimmed().left(kMostNameLength)) {}
 
-QString NewSupplierDialog::addLabel() const {
+QString NewSupplierController::addLabel() const {
   return _adding ? QString::fromUtf8("Adding\u2026") : QStringLiteral("Add supplier");
 }
 
-void NewSupplierDialog::setName(const QString& name) {
+void NewSupplierController::setName(const QString& name) {
   const QString kept = name.left(kMostNameLength);
   if (kept == _name) return;
   _name = kept;
@@ -34,15 +34,15 @@ void NewSupplierDialog::setName(const QString& name) {
   emit stateChanged();
 }
 
-void NewSupplierDialog::add() {
+void NewSupplierController::add() {
   QCoro::connect(reportingFailures(runAdd(), QStringLiteral("new supplier")), this, [] {});
 }
 
-void NewSupplierDialog::dismiss() { finish(std::nullopt); }
+void NewSupplierController::dismiss() { finish(std::nullopt); }
 
-QCoro::Task<> NewSupplierDialog::runAdd() {
+QCoro::Task<> NewSupplierController::runAdd() {
   if (!canAdd() || _closed) co_return;
-  QPointer<NewSupplierDialog> self(this);
+  QPointer<NewSupplierController> self(this);
   _adding = true;
   _failure.clear();
   emit stateChanged();
@@ -63,7 +63,7 @@ QCoro::Task<> NewSupplierDialog::runAdd() {
   if (added) finish(std::move(added));
 }
 
-void NewSupplierDialog::finish(std::optional<TillSupplier> answer) {
+void NewSupplierController::finish(std::optional<TillSupplier> answer) {
   if (_closed) return;
   _closed = true;
   _answer = std::move(answer);

@@ -14,7 +14,7 @@
 #include "count_screen_fixture.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "features/shift/domain/supplier_offers.h"
-#include "features/shift/presentation/cash_movement_dialog.h"
+#include "features/shift/presentation/cash_movement_controller.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "support/fake_clock.h"
@@ -95,15 +95,15 @@ struct Shop {
   CountSession session{shifts};
 };
 
-void keyIn(CashMovementDialog& dialog, const QString& keys) {
+void keyIn(CashMovementController& dialog, const QString& keys) {
   for (const QChar key : keys) dialog.key(QString(key));
 }
 
-using Keying = std::function<void(CashMovementDialog&)>;
+using Keying = std::function<void(CashMovementController&)>;
 
 }  // namespace
 
-class TestCashMovementDialog : public QObject {
+class TestCashMovementController : public QObject {
   Q_OBJECT
 
  private slots:
@@ -144,7 +144,7 @@ class TestCashMovementDialog : public QObject {
     const S none;
 
     QTest::newRow("paid in with a reason and a note")
-        << int(CashMovementType::paidIn) << false << Keying([](CashMovementDialog& d) {
+        << int(CashMovementType::paidIn) << false << Keying([](CashMovementController& d) {
              d.pick("r:pi1");
              keyIn(d, "500");
              d.setNote("  from the jar ");
@@ -152,7 +152,7 @@ class TestCashMovementDialog : public QObject {
         << "Paid in £5.00" << std::int64_t(500) << S("pi1") << S("from the jar") << none << none
         << S("Tips jar · from the jar");
     QTest::newRow("paid out with a typed reason, the shop having none")
-        << int(CashMovementType::paidOut) << false << Keying([](CashMovementDialog& d) {
+        << int(CashMovementType::paidOut) << false << Keying([](CashMovementController& d) {
              QVERIFY(d.typedReasonShown());
              d.setTypedReason(" Window cleaner ");
              keyIn(d, "1200");
@@ -160,7 +160,7 @@ class TestCashMovementDialog : public QObject {
         << "Paid out £12.00" << std::int64_t(1200) << none << S("Window cleaner") << none << none
         << S("Window cleaner");
     QTest::newRow("a supplier paid against an invoice")
-        << int(CashMovementType::paidOut) << true << Keying([](CashMovementDialog& d) {
+        << int(CashMovementType::paidOut) << true << Keying([](CashMovementController& d) {
              d.setSupplierText("ac");
              d.pickSupplier(0);
              d.padToReference();
@@ -171,14 +171,14 @@ class TestCashMovementDialog : public QObject {
         << "Pay supplier £12.00" << std::int64_t(1200) << none << S("Paid to Acme") << S("INV7") << S("s1")
         << S("Paid to Acme · Reference INV7");
     QTest::newRow("a safe drop into a can, confirmed")
-        << int(CashMovementType::safeDrop) << false << Keying([](CashMovementDialog& d) {
+        << int(CashMovementType::safeDrop) << false << Keying([](CashMovementController& d) {
              keyIn(d, "123");
              d.main();  // Next
              keyIn(d, "4000");
            })
         << "Safe drop £40.00" << std::int64_t(4000) << none << none << S("123") << none << S("Can number 123");
     QTest::newRow("a float top-up without a note")
-        << int(CashMovementType::floatTopUp) << false << Keying([](CashMovementDialog& d) { keyIn(d, "2500"); })
+        << int(CashMovementType::floatTopUp) << false << Keying([](CashMovementController& d) { keyIn(d, "2500"); })
         << "Float top-up £25.00" << std::int64_t(2500) << none << none << none << none << none;
   }
   void eachMovementIsRecordedAsKeyed() {
@@ -194,7 +194,7 @@ class TestCashMovementDialog : public QObject {
     QFETCH(std::optional<QString>, slipLine);
     Shop shop;
     QTRY_VERIFY(shop.listsLoaded());
-    CashMovementDialog dialog(shop.session.inputs(), shop.opening(CashMovementType(type), supplier));
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType(type), supplier));
     keying(dialog);
     QCOMPARE(dialog.mainLabel(), label);
     QVERIFY(dialog.mainEnabled());
@@ -228,7 +228,7 @@ class TestCashMovementDialog : public QObject {
     Shop shop;
     QTRY_VERIFY(shop.listsLoaded());
     // A paid in keyed on the sale screen starts with its amount.
-    CashMovementDialog paidIn(shop.session.inputs(), shop.opening(CashMovementType::paidIn, false, 1250));
+    CashMovementController paidIn(shop.session.inputs(), shop.opening(CashMovementType::paidIn, false, 1250));
     QCOMPARE(paidIn.amountText(), "£12.50");
     QCOMPARE(paidIn.mainLabel(), "Paid in £12.50");
     // The shop asks no reason for a paid in: the chips are there but optional.
@@ -239,7 +239,7 @@ class TestCashMovementDialog : public QObject {
     QCOMPARE(paidIn.mainLabel(), "Paid in £0.00");
     QVERIFY(!paidIn.mainEnabled());
 
-    CashMovementDialog paidOut(shop.session.inputs(), shop.opening(CashMovementType::paidOut));
+    CashMovementController paidOut(shop.session.inputs(), shop.opening(CashMovementType::paidOut));
     keyIn(paidOut, "300");
     QVERIFY(!paidOut.mainEnabled());  // no reason yet
     paidOut.setTypedReason("   ");
@@ -247,7 +247,7 @@ class TestCashMovementDialog : public QObject {
     paidOut.setTypedReason("Milk");
     QVERIFY(paidOut.mainEnabled());
 
-    CashMovementDialog supplier(shop.session.inputs(), shop.opening(CashMovementType::paidOut, true));
+    CashMovementController supplier(shop.session.inputs(), shop.opening(CashMovementType::paidOut, true));
     keyIn(supplier, "1200");
     supplier.setSupplierText("Acme");
     QVERIFY(!supplier.mainEnabled());  // typed, not chosen
@@ -269,7 +269,7 @@ class TestCashMovementDialog : public QObject {
     shop.store->paidOutReasons = {reason("po1", "Milk"), reason("po2", "Supplier payment")};
     shop.store->changed();
     QTRY_VERIFY(shop.session.reasons.paidOutReasons()->reasons().size() == 2);
-    CashMovementDialog dialog(shop.session.inputs(), shop.opening(CashMovementType::paidOut));
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType::paidOut));
     QCOMPARE(dialog.choices(),
              (QList<std::pair<QString, QString>>{{"r:po1", "Milk"}, {"supplier", "Supplier payment"}}));
     dialog.pick("supplier");
@@ -293,7 +293,7 @@ class TestCashMovementDialog : public QObject {
 
   void aSafeDropIsCheckedBeforeItIsRecorded() {
     Shop shop;
-    CashMovementDialog dialog(shop.session.inputs(), shop.opening(CashMovementType::safeDrop));
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType::safeDrop));
     QCOMPARE(dialog.mainKey(), "cash-next");
     QVERIFY(!dialog.mainEnabled());
     dialog.setReference("12a3");  // digits only
@@ -327,7 +327,7 @@ class TestCashMovementDialog : public QObject {
     Shop shop;
     shop.shifts.failure = forStaff ? std::make_exception_ptr(ShiftException("The till is busy. Try again."))
                                    : std::make_exception_ptr(std::runtime_error("disk I/O error"));
-    CashMovementDialog dialog(shop.session.inputs(), shop.opening(CashMovementType::floatTopUp));
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType::floatTopUp));
     keyIn(dialog, "2500");
     dialog.setNote("From the safe");
     awaitTask(dialog.save());
@@ -348,7 +348,7 @@ class TestCashMovementDialog : public QObject {
   void closeWaitsWhileTheMovementSaves() {
     Shop shop;
     shop.shifts.held = true;
-    CashMovementDialog dialog(shop.session.inputs(), shop.opening(CashMovementType::paidIn));
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType::paidIn));
     keyIn(dialog, "500");
     QVERIFY(dialog.closeEnabled());
     dialog.main();
@@ -369,7 +369,7 @@ class TestCashMovementDialog : public QObject {
   void noShiftOrNobodySignedInRecordsNothing() {
     Shop shop;
     shop.session.staff.reset();
-    CashMovementDialog dialog(shop.session.inputs(), shop.opening(CashMovementType::paidIn));
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType::paidIn));
     keyIn(dialog, "500");
     awaitTask(dialog.save());
     QCOMPARE(shop.shifts.calls, 0);
@@ -391,10 +391,10 @@ class TestCashMovementDialog : public QObject {
     QFETCH(int, suppliers);
     Shop shop;
     QTRY_VERIFY(shop.listsLoaded());
-    CashMovementDialog dialog(shop.session.inputs(), shop.opening(CashMovementType::paidOut, true));
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType::paidOut, true));
     dialog.setSupplierText(typed);
     dialog.askNewSupplier();
-    NewSupplierDialog* adding = dialog.newSupplier();
+    NewSupplierController* adding = dialog.newSupplier();
     QVERIFY(adding);
     QCOMPARE(adding->name(), typed.trimmed());
     awaitTask(adding->runAdd());
@@ -407,9 +407,9 @@ class TestCashMovementDialog : public QObject {
 
   void aBlankSupplierNameCannotBeAdded() {
     Shop shop;
-    CashMovementDialog dialog(shop.session.inputs(), shop.opening(CashMovementType::paidOut, true));
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType::paidOut, true));
     dialog.askNewSupplier();
-    NewSupplierDialog* adding = dialog.newSupplier();
+    NewSupplierController* adding = dialog.newSupplier();
     QVERIFY(adding);
     adding->setName("    ");
     QVERIFY(!adding->canAdd());
@@ -422,5 +422,5 @@ class TestCashMovementDialog : public QObject {
   }
 };
 
-QTEST_MAIN(TestCashMovementDialog)
-#include "tst_cash_movement_dialog.moc"
+QTEST_MAIN(TestCashMovementController)
+#include "tst_cash_movement_controller.moc"

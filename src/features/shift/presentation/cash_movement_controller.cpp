@@ -1,4 +1,4 @@
-#include "features/shift/presentation/cash_movement_dialog.h"
+#include "features/shift/presentation/cash_movement_controller.h"
 
 #include <QQuickItem>
 #include <QVariantMap>
@@ -37,7 +37,7 @@ bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-CashMovementDialog::CashMovementDialog(CountScreenInputs inputs, CashMovementOpening opening, QObject* parent)
+CashMovementController::CashMovementController(CountScreenInputs inputs, CashMovementOpening opening, QObject* parent)
     : QObject(parent),
       _inputs(std::move(inputs)),
       _type(opening.type),
@@ -60,14 +60,14 @@ CashMovementDialog::CashMovementDialog(CountScreenInputs inputs, CashMovementOpe
   connect(_inputs.reasons->paidInReasons(), &ReasonList::listChanged, this, listsMoved);
   connect(_inputs.reasons->paidOutReasons(), &ReasonList::listChanged, this, listsMoved);
   connect(_inputs.reasons, &ShiftReasonLists::suppliersChanged, this, listsMoved);
-  connect(_inputs.reasons, &ShiftReasonLists::suppliersChanged, this, &CashMovementDialog::supplierChanged);
+  connect(_inputs.reasons, &ShiftReasonLists::suppliersChanged, this, &CashMovementController::supplierChanged);
 }
 
-bool CashMovementDialog::noteShown() const {
+bool CashMovementController::noteShown() const {
   return _type == CashMovementType::paidIn || _type == CashMovementType::floatTopUp;
 }
 
-QList<std::pair<QString, QString>> CashMovementDialog::choices() const {
+QList<std::pair<QString, QString>> CashMovementController::choices() const {
   if (_type != CashMovementType::paidIn && _type != CashMovementType::paidOut) return {};
   const bool paidOut = _type == CashMovementType::paidOut;
   const ReasonList* list = paidOut ? _inputs.reasons->paidOutReasons() : _inputs.reasons->paidInReasons();
@@ -86,7 +86,7 @@ QList<std::pair<QString, QString>> CashMovementDialog::choices() const {
   return all;
 }
 
-QVariantList CashMovementDialog::choiceItems() const {
+QVariantList CashMovementController::choiceItems() const {
   QVariantList items;
   for (const auto& [id, name] : choices()) {
     items.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("cash-reason-") + id},
@@ -97,33 +97,35 @@ QVariantList CashMovementDialog::choiceItems() const {
   return items;
 }
 
-bool CashMovementDialog::reasonNeeded() const {
+bool CashMovementController::reasonNeeded() const {
   if (_type == CashMovementType::paidOut) return true;
   return _type == CashMovementType::paidIn && _settings.paidInNeedsReason();
 }
 
-bool CashMovementDialog::typedReasonShown() const { return reasonNeeded() && !supplierMode() && choices().isEmpty(); }
+bool CashMovementController::typedReasonShown() const {
+  return reasonNeeded() && !supplierMode() && choices().isEmpty();
+}
 
-bool CashMovementDialog::reasonGiven() const {
+bool CashMovementController::reasonGiven() const {
   if (!_picked.isEmpty()) return true;
   return typedReasonShown() && !_typedReason.trimmed().isEmpty();
 }
 
-std::optional<std::int64_t> CashMovementDialog::amountPence() const {
+std::optional<std::int64_t> CashMovementController::amountPence() const {
   if (_amount.isEmpty()) return std::nullopt;
   return parsePence(_amount);
 }
 
-QString CashMovementDialog::amountText() const {
+QString CashMovementController::amountText() const {
   const std::optional<std::int64_t> pence = amountPence();
   return pence ? formatPence(*pence) : currencySymbol() + QStringLiteral("0.00");
 }
 
-QList<TillSupplier> CashMovementDialog::offers() const {
+QList<TillSupplier> CashMovementController::offers() const {
   return supplierOffers(_inputs.reasons->suppliers().value_or(QList<TillSupplier>()), _supplierText);
 }
 
-QVariantList CashMovementDialog::supplierOfferItems() const {
+QVariantList CashMovementController::supplierOfferItems() const {
   QVariantList items;
   for (const TillSupplier& supplier : offers()) {
     items.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("supplier-option-") + supplier.id},
@@ -132,18 +134,18 @@ QVariantList CashMovementDialog::supplierOfferItems() const {
   return items;
 }
 
-QString CashMovementDialog::mainKey() const {
+QString CashMovementController::mainKey() const {
   return safeDrop() && padOnReference() ? QStringLiteral("cash-next") : QStringLiteral("save-cash-movement");
 }
 
-QString CashMovementDialog::mainLabel() const {
+QString CashMovementController::mainLabel() const {
   if (safeDrop() && padOnReference()) return QStringLiteral("Next");
   if (_saving) return QString::fromUtf8("Saving\u2026");
   const QString what = supplierMode() ? QStringLiteral("Pay supplier") : labelOf(_type);
   return what + u' ' + formatPence(amountPence().value_or(0));
 }
 
-bool CashMovementDialog::mainEnabled() const {
+bool CashMovementController::mainEnabled() const {
   if (_saving || _checkingAmount) return false;
   const bool referenceGiven = trimmedReference().has_value();
   if (safeDrop() && padOnReference()) return referenceGiven;
@@ -154,7 +156,7 @@ bool CashMovementDialog::mainEnabled() const {
   return true;
 }
 
-void CashMovementDialog::key(const QString& key) {
+void CashMovementController::key(const QString& key) {
   if (_saving) return;
   if (padOnReference() && (supplierMode() || safeDrop())) {
     if (key == QLatin1String("del")) {
@@ -174,7 +176,7 @@ void CashMovementDialog::key(const QString& key) {
   emit stateChanged();
 }
 
-void CashMovementDialog::pick(const QString& choiceId) {
+void CashMovementController::pick(const QString& choiceId) {
   if (_saving) return;
   _picked = choiceId == _picked ? QString() : choiceId;
   if (!supplierMode()) {
@@ -190,24 +192,24 @@ void CashMovementDialog::pick(const QString& choiceId) {
   emit stateChanged();
 }
 
-void CashMovementDialog::sendPadTo(Pad pad) {
+void CashMovementController::sendPadTo(Pad pad) {
   if (_pad == pad) return;
   _pad = pad;
   emit entryChanged();
   emit stateChanged();
 }
 
-void CashMovementDialog::padToReference() {
+void CashMovementController::padToReference() {
   if (supplierMode() || safeDrop()) sendPadTo(Pad::reference);
 }
 
-void CashMovementDialog::tapAmount() {
+void CashMovementController::tapAmount() {
   if (!supplierMode() && !safeDrop()) return;
   sendPadTo(Pad::amount);
   emit referenceFocus(false);
 }
 
-void CashMovementDialog::setReference(const QString& text) {
+void CashMovementController::setReference(const QString& text) {
   QString kept = text;
   if (safeDrop()) kept.removeIf([](QChar c) { return !isDigit(c); });
   kept.truncate(kMostReferenceLength);
@@ -217,20 +219,20 @@ void CashMovementDialog::setReference(const QString& text) {
   emit stateChanged();
 }
 
-void CashMovementDialog::setTypedReason(const QString& text) {
+void CashMovementController::setTypedReason(const QString& text) {
   if (text.left(kMostReasonLength) == _typedReason) return;
   _typedReason = text.left(kMostReasonLength);
   emit entryChanged();
   emit stateChanged();
 }
 
-void CashMovementDialog::setNote(const QString& text) {
+void CashMovementController::setNote(const QString& text) {
   if (text.left(kMostReasonLength) == _note) return;
   _note = text.left(kMostReasonLength);
   emit entryChanged();
 }
 
-void CashMovementDialog::setSupplierText(const QString& text) {
+void CashMovementController::setSupplierText(const QString& text) {
   if (text == _supplierText) return;
   _supplierText = text;
   // Editing the name of the chosen supplier un-chooses it.
@@ -240,19 +242,19 @@ void CashMovementDialog::setSupplierText(const QString& text) {
   emit stateChanged();
 }
 
-void CashMovementDialog::showOffers(bool shown) {
+void CashMovementController::showOffers(bool shown) {
   if (_offersShown == shown) return;
   _offersShown = shown;
   emit supplierChanged();
 }
 
-void CashMovementDialog::pickSupplier(int offer) {
+void CashMovementController::pickSupplier(int offer) {
   const QList<TillSupplier> offered = offers();
   if (offer < 0 || offer >= offered.size()) return;
   chooseSupplier(offered.at(offer));
 }
 
-void CashMovementDialog::chooseSupplier(const TillSupplier& supplier) {
+void CashMovementController::chooseSupplier(const TillSupplier& supplier) {
   _supplier = supplier;
   _supplierText = supplier.name;
   _offersShown = false;
@@ -260,13 +262,13 @@ void CashMovementDialog::chooseSupplier(const TillSupplier& supplier) {
   emit stateChanged();
 }
 
-void CashMovementDialog::askNewSupplier() {
+void CashMovementController::askNewSupplier() {
   if (_saving || _newSupplier) return;
   const std::optional<QString> staffId = _inputs.session->signedInStaffId();
   if (!staffId) return;
   const QString startName = _supplier ? QString() : _supplierText;
-  _newSupplier = new NewSupplierDialog(*_inputs.shifts, _inputs.session, _approverId, startName, *staffId, this);
-  connect(_newSupplier, &NewSupplierDialog::closed, this, [this, dialog = _newSupplier.data()] {
+  _newSupplier = new NewSupplierController(*_inputs.shifts, _inputs.session, _approverId, startName, *staffId, this);
+  connect(_newSupplier, &NewSupplierController::closed, this, [this, dialog = _newSupplier.data()] {
     if (dialog->answer()) chooseSupplier(*dialog->answer());
     _newSupplier = nullptr;
     dialog->deleteLater();
@@ -275,7 +277,7 @@ void CashMovementDialog::askNewSupplier() {
   emit newSupplierChanged();
 }
 
-void CashMovementDialog::main() {
+void CashMovementController::main() {
   if (safeDrop() && padOnReference()) {
     if (!mainEnabled()) return;
     sendPadTo(Pad::amount);
@@ -285,7 +287,7 @@ void CashMovementDialog::main() {
   QCoro::connect(reportingFailures(save(), labelOf(_type).toLower()), this, [] {});
 }
 
-QCoro::Task<> CashMovementDialog::save() {
+QCoro::Task<> CashMovementController::save() {
   if (!mainEnabled() || _closed) co_return;
   if (!_inputs.currentShift->value() || !_inputs.session->signedInStaffId()) co_return;
   if (safeDrop()) {
@@ -297,14 +299,14 @@ QCoro::Task<> CashMovementDialog::save() {
   co_await record();
 }
 
-void CashMovementDialog::answerAmountCheck(bool correct) {
+void CashMovementController::answerAmountCheck(bool correct) {
   if (!_checkingAmount) return;
   _checkingAmount = false;
   emit stateChanged();
   if (correct) QCoro::connect(reportingFailures(record(), labelOf(_type).toLower()), this, [] {});
 }
 
-QString CashMovementDialog::pickedName() const {
+QString CashMovementController::pickedName() const {
   if (_picked.isEmpty() || supplierMode()) return {};
   for (const auto& [id, name] : choices()) {
     if (id == _picked) return name;
@@ -312,7 +314,7 @@ QString CashMovementDialog::pickedName() const {
   return {};
 }
 
-std::optional<QString> CashMovementDialog::reasonText() const {
+std::optional<QString> CashMovementController::reasonText() const {
   const QString note = noteShown() ? _note : QString();
   if (supplierMode()) {
     return joined({QStringLiteral("Paid to ") + (_supplier ? _supplier->name : QString()), note});
@@ -320,13 +322,13 @@ std::optional<QString> CashMovementDialog::reasonText() const {
   return joined({typedReasonShown() ? _typedReason : QString(), note});
 }
 
-std::optional<QString> CashMovementDialog::trimmedReference() const {
+std::optional<QString> CashMovementController::trimmedReference() const {
   const QString trimmed = _reference.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   return trimmed;
 }
 
-std::optional<QString> CashMovementDialog::slipLine(const std::optional<QString>& reason) const {
+std::optional<QString> CashMovementController::slipLine(const std::optional<QString>& reason) const {
   QStringList parts{pickedName(), reason.value_or(QString())};
   const std::optional<QString> reference = trimmedReference();
   if (reference && (supplierMode() || safeDrop())) {
@@ -335,11 +337,11 @@ std::optional<QString> CashMovementDialog::slipLine(const std::optional<QString>
   return joined(parts);
 }
 
-QCoro::Task<> CashMovementDialog::record() {
+QCoro::Task<> CashMovementController::record() {
   const std::optional<Shift> shift = _inputs.currentShift->value();
   const std::optional<QString> staffId = _inputs.session->signedInStaffId();
   if (!shift || !staffId || _saving || _closed) co_return;
-  QPointer<CashMovementDialog> self(this);
+  QPointer<CashMovementController> self(this);
   _saving = true;
   _failure.clear();
   emit stateChanged();
@@ -382,12 +384,12 @@ QCoro::Task<> CashMovementDialog::record() {
   finish(std::move(answer));
 }
 
-void CashMovementDialog::dismiss() {
+void CashMovementController::dismiss() {
   if (_saving) return;
   finish(std::nullopt);
 }
 
-void CashMovementDialog::finish(std::optional<CashMovementAnswer> answer) {
+void CashMovementController::finish(std::optional<CashMovementAnswer> answer) {
   if (_closed) return;
   _closed = true;
   _answer = std::move(answer);
@@ -396,11 +398,11 @@ void CashMovementDialog::finish(std::optional<CashMovementAnswer> answer) {
 
 QCoro::Task<std::optional<CashMovementAnswer>> showCashMovementDialog(QQuickItem* over, CountScreenInputs inputs,
                                                                       CashMovementOpening opening) {
-  auto* dialog = new CashMovementDialog(std::move(inputs), std::move(opening));
-  QPointer<CashMovementDialog> alive(dialog);
+  auto* dialog = new CashMovementController(std::move(inputs), std::move(opening));
+  QPointer<CashMovementController> alive(dialog);
   QPointer<QQuickItem> item = openDialogOver(
       over, QString::fromUtf8("Vantrel/Shift/presentation/CashMovementDialog.qml"), dialog, "the cash movement dialog");
-  if (!alive->isClosed()) co_await qCoro(dialog, &CashMovementDialog::closed);
+  if (!alive->isClosed()) co_await qCoro(dialog, &CashMovementController::closed);
   std::optional<CashMovementAnswer> answer = alive ? alive->answer() : std::nullopt;
   if (item) item->deleteLater();
   co_return answer;

@@ -17,7 +17,7 @@
 class CountScreenSession;
 class ShiftRepository;
 
-class NewSupplierDialog : public QObject {
+class NewSupplierController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the cash movement dialog")
@@ -29,9 +29,9 @@ class NewSupplierDialog : public QObject {
 
  public:
   // `startName` is what staff had typed in the supplier search.
-  NewSupplierDialog(ShiftRepository& shifts, std::shared_ptr<CountScreenSession> session,
-                    std::optional<QString> approverId, const QString& startName, QString staffId,
-                    QObject* parent = nullptr);
+  NewSupplierController(ShiftRepository& shifts, std::shared_ptr<CountScreenSession> session,
+                        std::optional<QString> approverId, const QString& startName, QString staffId,
+                        QObject* parent = nullptr);
 
   [[nodiscard]] QString name() const { return _name; }
   [[nodiscard]] QString addLabel() const;
