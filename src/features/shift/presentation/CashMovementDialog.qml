@@ -307,6 +307,7 @@ Item {
 
             PosKeypad {
                 id: pad
+                objectName: "cash-keypad"
                 width: 380
                 keyHeight: 84
                 keyAction: digits => root.controller.key(digits)
