@@ -10,7 +10,9 @@
 #include "features/shift/presentation/cash_movement_controller.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/change_cashier_controller.h"
+#include "features/shift/presentation/close_question.h"
 #include "features/shift/presentation/open_till_controller.h"
+#include "features/shift/presentation/safe_drop_controller.h"
 #include "keelson/format/money.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -364,6 +366,47 @@ class TestShiftScreensUi : public QObject {
     QCOMPARE(dialog->chosenSupplier()->name, "Hillside Dairy");
     harness.settle();
     QCOMPARE(textOf(harness.find("cash-supplier")), "Hillside Dairy");
+  }
+
+  void droppingACountedDrawerToTheSafe() {
+    auto* screen = new SafeDropController(35'000, 10'000);
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn("standard", "SafeDropDialog"), {{"controller", QVariant::fromValue(screen)}}),
+             qPrintable(harness.errors()));
+    screen->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("safe-drop-stays-value")), "£100.00");
+    QCOMPARE(textOf(harness.find("safe-drop-amount-value")), "£250.00");
+    harness.type("31");
+    harness.click("safe-drop-next");
+    for (const QString key : {"4", "0", "0", "0", "0"}) screen->key(key);
+    harness.settle();
+    QVERIFY(harness.find("safe-drop-failure")->isVisible());
+    harness.saveScreen("safe-drop-too-much");
+    screen->key("del");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("safe-drop-amount-value")), "£310.00");
+    harness.saveScreen("safe-drop");
+    harness.click("safe-drop-ok");
+    QVERIFY(screen->isClosed());
+    QCOMPARE(screen->result(), std::optional<SafeDropResult>(SafeDropResult{31'000, QStringLiteral("31")}));
+  }
+
+  void askingBeforeAStepThatCannotBeUndone() {
+    auto* question = new CloseQuestion(QStringLiteral("Do you want to perform end of day?"), QStringLiteral("Yes"));
+    QmlHarness harness;
+    QVERIFY2(harness.load(screenIn("standard", "CloseQuestionDialog"), {{"controller", QVariant::fromValue(question)}}),
+             qPrintable(harness.errors()));
+    question->setParent(harness.root());
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    QCOMPARE(harness.find("close-question-yes")->property("label").toString(), "Yes");
+    QCOMPARE(harness.find("close-question-no")->property("label").toString(), "No");
+    harness.saveScreen("close-question");
+    harness.click("close-question-no");
+    QVERIFY(question->isClosed());
+    QVERIFY(!question->yes());
   }
 
   void aCountWithManyDenominationsStaysInTheWindow() {
