@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "features/shift/domain/keyed_reference.h"
 #include "features/shift/domain/supplier_offers.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/reason_lists.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kMostReferenceLength = 60;
 constexpr int kMostReasonLength = 200;
 const QString kSupplierChoice = QStringLiteral("supplier");
 const QString kReasonPrefix = QStringLiteral("r:");
@@ -32,8 +32,6 @@ std::optional<QString> joined(const QStringList& parts) {
   if (kept.isEmpty()) return std::nullopt;
   return kept.join(kJoin);
 }
-
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
@@ -159,13 +157,7 @@ bool CashMovementController::mainEnabled() const {
 void CashMovementController::key(const QString& key) {
   if (_saving) return;
   if (padOnReference() && (supplierMode() || safeDrop())) {
-    if (key == QLatin1String("del")) {
-      _reference.chop(1);
-    } else if (key == QLatin1String("clear")) {
-      _reference.clear();
-    } else if (key.size() == 1 && isDigit(key.front()) && _reference.size() < kMostReferenceLength) {
-      _reference += key;
-    }
+    _reference = keyReference(_reference, key);
     emit entryChanged();
     emit stateChanged();
     emit referenceFocus(true);
@@ -210,9 +202,7 @@ void CashMovementController::tapAmount() {
 }
 
 void CashMovementController::setReference(const QString& text) {
-  QString kept = text;
-  if (safeDrop()) kept.removeIf([](QChar c) { return !isDigit(c); });
-  kept.truncate(kMostReferenceLength);
+  const QString kept = safeDrop() ? canNumberFrom(text) : text.left(kMostReferenceLength);
   if (kept == _reference) return;
   _reference = kept;
   emit entryChanged();

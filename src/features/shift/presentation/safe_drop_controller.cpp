@@ -7,12 +7,11 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "features/shift/domain/keyed_reference.h"
 #include "keelson/format/money.h"
 #include "keelson/widgets/dialog_opening.h"
 
 namespace {
-constexpr int kMostCanLength = 60;
-
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
@@ -53,13 +52,7 @@ bool SafeDropController::mainEnabled() const {
 void SafeDropController::key(const QString& key) {
   if (_closed) return;
   if (_padOnCan) {
-    if (key == QLatin1String("del")) {
-      _can.chop(1);
-    } else if (key == QLatin1String("clear")) {
-      _can.clear();
-    } else if (key.size() == 1 && isDigit(key.front()) && _can.size() < kMostCanLength) {
-      _can += key;
-    }
+    _can = keyReference(_can, key);
     emit changed();
     emit canFocus(true);
     return;
@@ -73,9 +66,7 @@ void SafeDropController::key(const QString& key) {
 }
 
 void SafeDropController::setCan(const QString& text) {
-  QString kept = text;
-  kept.removeIf([](QChar c) { return !isDigit(c); });
-  kept.truncate(kMostCanLength);
+  const QString kept = canNumberFrom(text);
   if (kept == _can) return;
   _can = kept;
   emit changed();
