@@ -33,6 +33,15 @@ QByteArray screenIn(const QString& look, const QByteArray& type) {
          style + "\n    " + type + " { id: screen; anchors.fill: parent; controller: root.controller } } }\n";
 }
 
+// Loads the view with its controller, which the harness then owns, and opens it.
+bool openIn(QmlHarness& harness, const QByteArray& type, QObject* controller) {
+  if (!harness.load(screenIn("standard", type), {{"controller", QVariant::fromValue(controller)}})) return false;
+  controller->setParent(harness.root());
+  QMetaObject::invokeMethod(harness.root(), "open");
+  harness.settle();
+  return true;
+}
+
 struct Demo {
   FakeClock clock;
   std::shared_ptr<MockStore> store = std::make_shared<MockStore>();
@@ -289,11 +298,7 @@ class TestShiftScreensUi : public QObject {
     opening.supplier = supplier;
     auto* dialog = new CashMovementController(demo.session.inputs(), opening);
     QmlHarness harness;
-    QVERIFY2(harness.load(screenIn("standard", "CashMovementDialog"), {{"controller", QVariant::fromValue(dialog)}}),
-             qPrintable(harness.errors()));
-    dialog->setParent(harness.root());
-    QMetaObject::invokeMethod(harness.root(), "open");
-    harness.settle();
+    QVERIFY2(openIn(harness, "CashMovementDialog", dialog), qPrintable(harness.errors()));
     QCOMPARE(textOf(harness.find("dialog-title")), labelOf(opening.type));
     switch (opening.type) {
       case CashMovementType::paidIn:
@@ -349,11 +354,7 @@ class TestShiftScreensUi : public QObject {
     opening.supplier = true;
     auto* dialog = new CashMovementController(demo.session.inputs(), opening);
     QmlHarness harness;
-    QVERIFY2(harness.load(screenIn("standard", "CashMovementDialog"), {{"controller", QVariant::fromValue(dialog)}}),
-             qPrintable(harness.errors()));
-    dialog->setParent(harness.root());
-    QMetaObject::invokeMethod(harness.root(), "open");
-    harness.settle();
+    QVERIFY2(openIn(harness, "CashMovementDialog", dialog), qPrintable(harness.errors()));
     harness.click("cash-supplier");
     harness.type("Hillside  Dairy");
     harness.click("new-supplier");
@@ -371,11 +372,7 @@ class TestShiftScreensUi : public QObject {
   void droppingACountedDrawerToTheSafe() {
     auto* screen = new SafeDropController(35'000, 10'000);
     QmlHarness harness;
-    QVERIFY2(harness.load(screenIn("standard", "SafeDropDialog"), {{"controller", QVariant::fromValue(screen)}}),
-             qPrintable(harness.errors()));
-    screen->setParent(harness.root());
-    QMetaObject::invokeMethod(harness.root(), "open");
-    harness.settle();
+    QVERIFY2(openIn(harness, "SafeDropDialog", screen), qPrintable(harness.errors()));
     QCOMPARE(textOf(harness.find("safe-drop-stays-value")), "£100.00");
     QCOMPARE(textOf(harness.find("safe-drop-amount-value")), "£250.00");
     harness.type("31");
@@ -396,11 +393,7 @@ class TestShiftScreensUi : public QObject {
   void askingBeforeAStepThatCannotBeUndone() {
     auto* question = new CloseQuestion(QStringLiteral("Do you want to perform end of day?"), QStringLiteral("Yes"));
     QmlHarness harness;
-    QVERIFY2(harness.load(screenIn("standard", "CloseQuestionDialog"), {{"controller", QVariant::fromValue(question)}}),
-             qPrintable(harness.errors()));
-    question->setParent(harness.root());
-    QMetaObject::invokeMethod(harness.root(), "open");
-    harness.settle();
+    QVERIFY2(openIn(harness, "CloseQuestionDialog", question), qPrintable(harness.errors()));
     QCOMPARE(harness.find("close-question-yes")->property("label").toString(), "Yes");
     QCOMPARE(harness.find("close-question-no")->property("label").toString(), "No");
     harness.saveScreen("close-question");
