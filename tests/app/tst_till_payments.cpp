@@ -6,6 +6,7 @@
 // reach the till's own steps; card legs of a refund reach the linked machine or the
 // backend; after a restart a card payment in flight is finished in the card
 // window and a card taken for part of a sale comes back on that sale.
+#include <QJSValue>
 #include <QQuickItem>
 #include <QTest>
 
@@ -17,7 +18,6 @@
 #include "features/sale/session/gated_sale_repository.h"
 #include "keelson/api/api_client.h"
 #include "keelson/storage/memory_local_store.h"
-#include "keelson/widgets/planned_step.h"
 #include "support/fake_card_service.h"
 #include "support/running_till.h"
 
@@ -223,13 +223,13 @@ class TestTillPayments : public QObject {
   }
 
   // The short-change note's ways on reach the till's own steps: cash from the
-  // safe is the float top-up, which says it is planned and leaves the cash
-  // held back; going ahead takes it, as anyone signed in may.
+  // safe is the float top-up, keyed in the cash movement dialog and recorded
+  // before the cash is tried again; going ahead takes it, as anyone signed in may.
   void theShortChangeNoteReachesTheTillsSteps_data() {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("paid");
-    QTest::newRow("cash from the safe") << "short-top-up" << plannedStepWords(QStringLiteral("Float top-up")) << false;
+    QTest::newRow("cash from the safe") << "short-top-up" << QString() << true;
     QTest::newRow("go ahead anyway") << "short-continue" << QString() << true;
   }
   void theShortChangeNoteReachesTheTillsSteps() {
@@ -255,7 +255,19 @@ class TestTillPayments : public QObject {
     QVERIFY(payment->state().shortfall);
 
     const qsizetype salesBefore = till.shop->sales.size();
+    const qsizetype movementsBefore = till.shop->cashMovements.size();
     till.ui->click(choice);
+    if (choice == u"short-top-up") {
+      QVERIFY(till.pumpUntil([&] { return till.find("cash-keypad") != nullptr; }));
+      till.ui->settle();
+      QJSValue key = till.find("cash-keypad")->property("keyAction").value<QJSValue>();
+      for (const QString digit : {"5", "0", "0", "0"}) key.call({QJSValue(digit)});
+      till.ui->settle();
+      till.ui->click(QStringLiteral("save-cash-movement"));
+      QVERIFY(till.pumpUntil([&] { return till.shop->cashMovements.size() > movementsBefore; }));
+      QCOMPARE(till.shop->cashMovements.last().type, CashMovementType::floatTopUp);
+      QCOMPARE(till.shop->cashMovements.last().amountPence, 5000);
+    }
     QVERIFY(till.pumpUntil(
         [&] { return paid ? till.shop->sales.size() > salesBefore : shown(till.find("toast-message")); }));
     if (!says.isEmpty()) QCOMPARE(till.find("toast-message")->property("text").toString(), says);

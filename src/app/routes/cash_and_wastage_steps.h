@@ -1,7 +1,7 @@
 // The cash and wastage steps over the sale screen: the reason for a keyed
 // paid in or out, the drawer weighed again after cash moved, the wastage
-// stop question and record; the cash movement dialog and the slips are not
-// in this build yet and say so.
+// stop question and record, and the cash movement dialog; the wastage slip
+// is not in this build yet and says so.
 #pragma once
 
 #include "app/routes/screen_place.h"

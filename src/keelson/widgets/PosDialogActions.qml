@@ -15,6 +15,7 @@ Item {
     property var closeAction: null
     property string closeLabel: "Close"
     property string closeKey: ""
+    property bool closeEnabled: true
 
     readonly property bool closeShown: typeof closeAction === "function"
 
@@ -29,7 +30,7 @@ Item {
         kind: "destructive"
         label: actions.closeLabel
         fontSize: actions.closeTextSize
-        action: actions.closeAction
+        action: actions.closeEnabled ? actions.closeAction : null
     }
 
     Loader {

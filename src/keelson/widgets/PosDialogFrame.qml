@@ -23,6 +23,8 @@ Popup {
     property var closeAction: null
     property string closeLabel: "Close"
     property string closeKey: ""
+    // False greys the close button out, as while the dialog saves.
+    property bool closeEnabled: true
     // 0: as tall as its content; otherwise exactly this high, the body filling the rest.
     property real fixedHeight: 0
     property real closeHeight: 72
@@ -178,6 +180,7 @@ Popup {
             mainAction: frame.action
             closeLabel: frame.closeLabel
             closeKey: frame.closeKey
+            closeEnabled: frame.closeEnabled
             closeAction: !frame.showClose ? null
                          : (typeof frame.closeAction === "function" ? frame.closeAction : () => frame.finish(undefined))
         }

@@ -53,8 +53,6 @@ QCoro::Task<void> PlannedSteps::contactSupport() {
   co_return;
 }
 
-void PlannedSteps::cashMovement(CashMovementType type) { sayPlanned(labelOf(type)); }
-
 void PlannedSteps::wastageSlip() { sayPlanned(QStringLiteral("Wastage slip")); }
 
 // --- The sale screen's keys and scans ---

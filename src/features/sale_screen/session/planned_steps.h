@@ -41,8 +41,7 @@ class PlannedSteps : public QObject,
   QCoro::Task<void> exitTraining() override;
   QCoro::Task<void> contactSupport() override;
 
-  // The cash movement dialog and the wastage slip.
-  void cashMovement(CashMovementType type);
+  // The wastage slip.
   void wastageSlip();
 
   // --- The sale screen's keys and scans ---

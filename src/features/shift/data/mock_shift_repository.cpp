@@ -175,7 +175,10 @@ QCoro::Task<std::optional<Shift>> MockShiftRepository::recordHandover(Shift shif
 QCoro::Task<std::optional<QString>> MockShiftRepository::recordCashMovement(
     std::int64_t amountPence, std::optional<QString> approvedBy, std::optional<QString> reason, QString shiftId,
     QString staffId, CashMovementType type, CashMovementOptions options) {
-  if (type == CashMovementType::paidOut && !options.expenseCategoryId && !options.reasonId && !options.supplierId) {
+  // A shop with no paid-out reasons still pays out: a typed reason says what for.
+  const bool typedReason = reason && !reason->trimmed().isEmpty();
+  if (type == CashMovementType::paidOut && !options.expenseCategoryId && !options.reasonId && !options.supplierId &&
+      !typedReason) {
     throw ShiftException(QStringLiteral("Pick what the paid out was for."));
   }
   if (type != CashMovementType::noSale && amountPence <= 0) throw ShiftException(QStringLiteral("Enter an amount."));

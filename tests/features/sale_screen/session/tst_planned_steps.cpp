@@ -36,8 +36,6 @@ class TstPlannedSteps : public QObject {
                               << "Training mode is planned \u2014 not in this build yet";
     QTest::newRow("contact support") << Step([](PlannedSteps& p) { awaitTask(p.contactSupport()); })
                                      << "Contact support is planned \u2014 not in this build yet";
-    QTest::newRow("safe drop") << Step([](PlannedSteps& p) { p.cashMovement(CashMovementType::safeDrop); })
-                               << "Safe drop is planned \u2014 not in this build yet";
     // The sale screen's keys and scans: a sell-again count that answers none
     // adds nothing to the sale.
     QTest::newRow("check product from a line")

@@ -191,6 +191,23 @@ class TestShiftRepositoryContract : public QObject {
     QCOMPARE(totals.moneyMoves.at(1).what, QStringLiteral("Lottery prize"));
   }
 
+  // A shop without paid-out reasons types what the cash went on; a blank
+  // typed reason is no reason.
+  void aPaidOutTakesATypedReasonButNotABlankOne_data() { addStoreKinds(); }
+  void aPaidOutTakesATypedReasonButNotABlankOne() {
+    QFETCH(QString, kind);
+    Subject subject(kind);
+    const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
+    QCOMPARE(refusalOf<ShiftException>(subject.shifts->recordCashMovement(300, std::nullopt, QStringLiteral("   "),
+                                                                          shift.id, "ann", CashMovementType::paidOut)),
+             QStringLiteral("Pick what the paid out was for."));
+    awaitTask(subject.shifts->recordCashMovement(300, QStringLiteral("mgr"), QStringLiteral("Window cleaner"), shift.id,
+                                                 "ann", CashMovementType::paidOut));
+    const ShiftTotals totals = awaitTask(subject.shifts->totals(shift));
+    QCOMPARE(totals.paidOutPence, 300);
+    QCOMPARE(totals.expectedCashPence(), 9'700);
+  }
+
   void xAndZNumbersFollowOnAndAZIsTakenOnce_data() { addStoreKinds(); }
   void xAndZNumbersFollowOnAndAZIsTakenOnce() {
     QFETCH(QString, kind);

@@ -8,9 +8,12 @@
 #include "core/demo/mock_store.h"
 #include "count_screen_fixture.h"
 #include "features/shift/data/mock_shift_repository.h"
+#include "features/shift/presentation/cash_movement_controller.h"
 #include "features/shift/presentation/cash_reason_picker.h"
 #include "features/shift/presentation/change_cashier_controller.h"
+#include "features/shift/presentation/close_question.h"
 #include "features/shift/presentation/open_till_controller.h"
+#include "features/shift/presentation/safe_drop_controller.h"
 #include "keelson/format/money.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -29,6 +32,15 @@ QByteArray screenIn(const QString& look, const QByteArray& type) {
          "  function open() { screen.open() }\n"
          "  OrvikScope { anchors.fill: parent; style: " +
          style + "\n    " + type + " { id: screen; anchors.fill: parent; controller: root.controller } } }\n";
+}
+
+// Loads the view with its controller, which the harness then owns, and opens it.
+bool openIn(QmlHarness& harness, const QByteArray& type, QObject* controller) {
+  if (!harness.load(screenIn("standard", type), {{"controller", QVariant::fromValue(controller)}})) return false;
+  controller->setParent(harness.root());
+  QMetaObject::invokeMethod(harness.root(), "open");
+  harness.settle();
+  return true;
 }
 
 struct Demo {
@@ -280,6 +292,146 @@ class TestShiftScreensUi : public QObject {
     harness.click("cash-pick-supplier");
     QVERIFY(picker->isClosed());
     QVERIFY(picker->answer()->supplier);
+  }
+
+  // Each kind of cash movement through the dialog as staff key it, saved once
+  // the main button allows it.
+  void keyingACashMovement_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("supplier");
+    QTest::addColumn<QString>("shot");
+    QTest::newRow("paid in") << int(CashMovementType::paidIn) << false << "cash-movement-paid-in";
+    QTest::newRow("paid out") << int(CashMovementType::paidOut) << false << "cash-movement-paid-out";
+    QTest::newRow("supplier") << int(CashMovementType::paidOut) << true << "cash-movement-supplier";
+    QTest::newRow("safe drop") << int(CashMovementType::safeDrop) << false << "cash-movement-safe-drop";
+    QTest::newRow("float top-up") << int(CashMovementType::floatTopUp) << false << "cash-movement-float-top-up";
+  }
+  void keyingACashMovement() {
+    QFETCH(int, type);
+    QFETCH(bool, supplier);
+    QFETCH(QString, shot);
+    Demo demo;
+    CashReason tips;
+    tips.id = "pi1";
+    tips.name = "Tips jar";
+    CashReason change;
+    change.id = "pi2";
+    change.name = "Change from the bank";
+    demo.store->paidInReasons = {tips, change};
+    demo.store->paidOutReasons = {};
+    demo.store->suppliers = {TillSupplier{"s1", "Acme Wholesale"}, TillSupplier{"s2", "Bakery"}};
+    demo.store->changed();
+    demo.session.current.set(awaitTask(demo.shifts.openShift("staff-0", 10'000)));
+    QTRY_VERIFY(demo.session.reasons.paidInReasons()->reasons().size() == 2 && demo.session.reasons.suppliers() &&
+                demo.session.reasons.paidOutReasons()->reasons().isEmpty());
+    CashMovementOpening opening;
+    opening.type = CashMovementType(type);
+    opening.approverId = QStringLiteral("manager-1");
+    opening.supplier = supplier;
+    auto* dialog = new CashMovementController(demo.session.inputs(), opening);
+    QmlHarness harness;
+    QVERIFY2(openIn(harness, "CashMovementDialog", dialog), qPrintable(harness.errors()));
+    QCOMPARE(textOf(harness.find("dialog-title")), labelOf(opening.type));
+    switch (opening.type) {
+      case CashMovementType::paidIn:
+        harness.click("cash-reason-r:pi2");
+        harness.click("cash-note");
+        harness.type("Coins for the float");
+        break;
+      case CashMovementType::paidOut:
+        if (supplier) {
+          harness.click("cash-supplier");
+          harness.type("ac");
+          harness.settle();
+          QVERIFY(harness.find("supplier-option-s1"));
+          harness.click("supplier-option-s1");
+          harness.click("cash-reference");
+          harness.type("INV7");
+          harness.click("cash-amount");
+        } else {
+          harness.click("cash-reason-typed");
+          harness.type("Window cleaner");
+        }
+        break;
+      case CashMovementType::safeDrop:
+        harness.type("123");
+        harness.click("cash-next");
+        break;
+      default:
+        break;
+    }
+    for (const QString key : {"1", "2", "0", "0"}) dialog->key(key);
+    harness.settle();
+    harness.saveScreen(shot);
+    QVERIFY(dialog->mainEnabled());
+    harness.click("save-cash-movement");
+    if (opening.type == CashMovementType::safeDrop) {
+      QTRY_VERIFY(dialog->checkingAmount());
+      harness.settle();
+      harness.saveScreen(shot + "-check");
+      harness.click("count-check-yes");
+    }
+    QTRY_VERIFY(dialog->isClosed());
+    QCOMPARE(demo.store->cashMovements.size(), 1);
+    QCOMPARE(demo.store->cashMovements.first().amountPence, 1200);
+  }
+
+  void addingANewSupplier() {
+    Demo demo;
+    demo.store->suppliers = {TillSupplier{"s1", "Acme Wholesale"}};
+    demo.store->changed();
+    demo.session.current.set(awaitTask(demo.shifts.openShift("staff-0", 10'000)));
+    CashMovementOpening opening;
+    opening.type = CashMovementType::paidOut;
+    opening.supplier = true;
+    auto* dialog = new CashMovementController(demo.session.inputs(), opening);
+    QmlHarness harness;
+    QVERIFY2(openIn(harness, "CashMovementDialog", dialog), qPrintable(harness.errors()));
+    harness.click("cash-supplier");
+    harness.type("Hillside  Dairy");
+    harness.click("new-supplier");
+    harness.settle();
+    QTRY_VERIFY(harness.find("new-supplier-name"));
+    QCOMPARE(textOf(harness.find("new-supplier-name")), "Hillside  Dairy");
+    harness.saveScreen("new-supplier");
+    harness.click("add-supplier");
+    QTRY_VERIFY(dialog->chosenSupplier());
+    QCOMPARE(dialog->chosenSupplier()->name, "Hillside Dairy");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("cash-supplier")), "Hillside Dairy");
+  }
+
+  void droppingACountedDrawerToTheSafe() {
+    auto* screen = new SafeDropController(35'000, 10'000);
+    QmlHarness harness;
+    QVERIFY2(openIn(harness, "SafeDropDialog", screen), qPrintable(harness.errors()));
+    QCOMPARE(textOf(harness.find("safe-drop-stays-value")), "£100.00");
+    QCOMPARE(textOf(harness.find("safe-drop-amount-value")), "£250.00");
+    harness.type("31");
+    harness.click("safe-drop-next");
+    for (const QString key : {"4", "0", "0", "0", "0"}) screen->key(key);
+    harness.settle();
+    QVERIFY(harness.find("safe-drop-failure")->isVisible());
+    harness.saveScreen("safe-drop-too-much");
+    screen->key("del");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("safe-drop-amount-value")), "£310.00");
+    harness.saveScreen("safe-drop");
+    harness.click("safe-drop-ok");
+    QVERIFY(screen->isClosed());
+    QCOMPARE(screen->result(), std::optional<SafeDropResult>(SafeDropResult{31'000, QStringLiteral("31")}));
+  }
+
+  void askingBeforeAStepThatCannotBeUndone() {
+    auto* question = new CloseQuestion(QStringLiteral("Do you want to perform end of day?"), QStringLiteral("Yes"));
+    QmlHarness harness;
+    QVERIFY2(openIn(harness, "CloseQuestionDialog", question), qPrintable(harness.errors()));
+    QCOMPARE(harness.find("close-question-yes")->property("label").toString(), "Yes");
+    QCOMPARE(harness.find("close-question-no")->property("label").toString(), "No");
+    harness.saveScreen("close-question");
+    harness.click("close-question-no");
+    QVERIFY(question->isClosed());
+    QVERIFY(!question->yes());
   }
 
   void aCountWithManyDenominationsStaysInTheWindow() {
