@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::int64_t kStandardFloatPence = 10'000;
 const QString kNoShift = QStringLiteral("No shift is open.");
 const QString kPhrase = QStringLiteral("X report");
 const QString kPrintFailed = QStringLiteral("The X report is kept. Print it from the back office.");
@@ -38,6 +37,13 @@ XCountController::XCountController(XCountInputs inputs, XCountWay way, QObject* 
                                         QStringLiteral("Counting the till"), this)) {
   connect(_openings, &CountDrawerOpenings::drawerStuck, this,
           [this] { emit toast(QStringLiteral("Open the drawer with its key"), ToastKind::warning); });
+  watchSettings();
+  load();
+}
+
+XCountController::~XCountController() = default;
+
+void XCountController::watchSettings() {
   _settingsWatch = _inputs.count.shifts->watchTillSettings(
       [this](const TillSettings& settings) {
         _shopSettings = settings;
@@ -46,10 +52,7 @@ XCountController::XCountController(XCountInputs inputs, XCountWay way, QObject* 
       [](const std::exception_ptr& failure) {
         reportError(failure, std::nullopt, QStringLiteral("watchTillSettings"));
       });
-  load();
 }
-
-XCountController::~XCountController() = default;
 
 bool XCountController::inTraining() const {
   const auto till = _inputs.count.session->till();
@@ -141,9 +144,6 @@ QCoro::Task<> XCountController::load() {
     const CashCounting counting = co_await boundedStep(QStringLiteral("cash counting"),
                                                        _inputs.count.shifts->cashCounting(), std::move(standard), 5s);
     if (!self || generation != _loadGeneration) co_return;
-    // The float is read with the rest so a failed read shows before counting.
-    (void)(co_await _inputs.count.shifts->tillFloatPence()).value_or(kStandardFloatPence);
-    if (!self || generation != _loadGeneration) co_return;
     _settings = settings;
     _counting = counting;
     _print = settings.xPrint;
@@ -178,14 +178,7 @@ void XCountController::reload() {
   if (!_loadFailure) return;
   _loadFailure.reset();
   _shopSettings.reset();
-  _settingsWatch = _inputs.count.shifts->watchTillSettings(
-      [this](const TillSettings& settings) {
-        _shopSettings = settings;
-        emit stateChanged();
-      },
-      [](const std::exception_ptr& failure) {
-        reportError(failure, std::nullopt, QStringLiteral("watchTillSettings"));
-      });
+  watchSettings();
   emit stateChanged();
   load();
 }

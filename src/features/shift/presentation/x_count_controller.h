@@ -135,6 +135,8 @@ class XCountController : public QObject {
     std::int64_t expectedAtCountPence = 0;
   };
 
+  // Follows the shop's settings afresh; the load waits for their first value.
+  void watchSettings();
   QCoro::Task<> load();
   QCoro::Task<TillSettings> firstSettings();
   QCoro::Task<std::optional<Shift>> findShift();

@@ -16,33 +16,13 @@
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 #include "support/till_fixture.h"
+#include "x_count_fixture.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// The shop's details (whose shop code can fail to read) and its staff.
-class Shop final : public ShiftReadSources {
- public:
-  int shopReads = 0;
-  // The read that fails, counting from 1; 0 for none.
-  int failingShopRead = 0;
-
-  QCoro::Task<ReceiptShop> receiptShop() override {
-    if (++shopReads == failingShopRead) throw std::runtime_error("database locked");
-    ReceiptShop shop;
-    shop.name = QStringLiteral("Corner Shop");
-    shop.shopCode = QStringLiteral("CS");
-    co_return shop;
-  }
-  QCoro::Task<std::optional<QString>> designLogo() override { co_return std::nullopt; }
-  QCoro::Task<QHash<QString, QString>> staffNames(QString) override {
-    QHash<QString, QString> names{{QStringLiteral("ann"), QStringLiteral("Ann")}};
-    co_return names;
-  }
-  QCoro::Task<bool> cardPaymentWaiting() override { co_return false; }
-  QCoro::Task<bool> printLines(QQuickItem*, ReceiptLines, QString) override { co_return true; }
-};
+using Shop = xcount::KeptPrints;
 
 DeviceLogEntry cardEntry(const QString& id, const QString& op, std::optional<QString> code = std::nullopt,
                          LogSource source = LogSource::terminal, Instant at = Instant{}) {

@@ -16,12 +16,21 @@ using namespace xcount;
 
 namespace {
 
-QByteArray screenOf(const QByteArray& type) {
-  return "import QtQuick\nimport Vantrel\nimport Vantrel.Shift\n"
-         "Item { id: root; width: 1440; height: 900; property var controller\n"
-         "  function open() { screen.open() }\n"
-         "  " +
-         type + " { id: screen; anchors.fill: parent; controller: root.controller } }\n";
+// Opens the X count's screen on `controller`, which the screen then owns.
+bool show(QmlHarness& harness, XCountController* controller) {
+  const QByteArray qml =
+      "import QtQuick\nimport Vantrel\nimport Vantrel.Shift\n"
+      "Item { id: root; width: 1440; height: 900; property var controller\n"
+      "  function open() { screen.open() }\n"
+      "  XCountScreen { id: screen; anchors.fill: parent; controller: root.controller } }\n";
+  if (!harness.load(qml, {{"controller", QVariant::fromValue(controller)}})) {
+    qWarning() << harness.errors();
+    return false;
+  }
+  controller->setParent(harness.root());
+  QMetaObject::invokeMethod(harness.root(), "open");
+  harness.settle();
+  return true;
 }
 
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
@@ -45,11 +54,7 @@ class TestXCountScreenUi : public QObject {
 
     auto* controller = new XCountController(day.inputs(), XCountWay{});
     QmlHarness harness;
-    QVERIFY2(harness.load(screenOf("XCountScreen"), {{"controller", QVariant::fromValue(controller)}}),
-             qPrintable(harness.errors()));
-    controller->setParent(harness.root());
-    QMetaObject::invokeMethod(harness.root(), "open");
-    harness.settle();
+    QVERIFY(show(harness, controller));
     QTRY_VERIFY(shown(harness.find("x-denom-2000")));
     QCOMPARE(textOf(harness.find("x-title")), "X Report (Shift End) · Count the till");
     QVERIFY(shown(harness.find("x-open-drawer")));
@@ -103,11 +108,7 @@ class TestXCountScreenUi : public QObject {
     day.session.staff.reset();
     auto* controller = new XCountController(day.inputs(), XCountWay{});
     QmlHarness harness;
-    QVERIFY2(harness.load(screenOf("XCountScreen"), {{"controller", QVariant::fromValue(controller)}}),
-             qPrintable(harness.errors()));
-    controller->setParent(harness.root());
-    QMetaObject::invokeMethod(harness.root(), "open");
-    harness.settle();
+    QVERIFY(show(harness, controller));
     QTRY_VERIFY(shown(harness.find("x-load-retry")));
     QCOMPARE(textOf(harness.find("x-title")), "X Report");
     harness.saveScreen("x-count-load-failed");

@@ -29,9 +29,15 @@ class KeptPrints final : public ShiftReadSources {
   QList<Job> jobs;
   bool prints = true;
 
+  int shopReads = 0;
+  // The read of the shop's details that fails, counting from 1; 0 for none.
+  int failingShopRead = 0;
+
   QCoro::Task<ReceiptShop> receiptShop() override {
+    if (++shopReads == failingShopRead) throw std::runtime_error("database locked");
     ReceiptShop shop;
     shop.name = QStringLiteral("Corner Shop");
+    shop.shopCode = QStringLiteral("CS");
     co_return shop;
   }
   QCoro::Task<std::optional<QString>> designLogo() override { co_return std::nullopt; }
