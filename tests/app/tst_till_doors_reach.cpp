@@ -34,7 +34,7 @@ QString screen(const char* location) { return QStringLiteral("screen ") + QStrin
 // Each tile of the default Menu and the extra tiles, and what it reaches.
 QList<QPair<const char*, QString>> tiles() {
   return {
-      {"x-read", planned("X report")},
+      {"x-read", opens("x-title")},
       {"z-read", planned("Z report")},
       {"reconcile", planned("Back office")},
       {"paid-in", opens("cash-amount")},

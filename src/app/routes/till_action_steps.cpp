@@ -14,6 +14,7 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _wastage(_place, _planned),
       _payment(_place, _approvals, _drawer, _cash),
       _shift(_place),
+      _counts(_place, _planned),
       _doors(_place, _planned),
       _lines(_place) {}
 
@@ -27,7 +28,7 @@ TillCollaborators TillActionSteps::collaborators() {
                            .wastage = _wastage,
                            .zRules = _shift,
                            .payment = _payment.steps(),
-                           .counts = _planned,
+                           .counts = _counts,
                            .shift = _shift,
                            .doors = _doors,
                            .productCheck = _planned,

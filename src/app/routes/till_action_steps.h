@@ -14,6 +14,7 @@
 #include "app/routes/shift_steps.h"
 #include "app/routes/till_approvals.h"
 #include "app/routes/till_door_steps.h"
+#include "app/routes/x_count_steps.h"
 #include "features/sale_screen/session/planned_steps.h"
 #include "features/sale_screen/session/till_collaborators.h"
 
@@ -38,6 +39,7 @@ class TillActionSteps {
   ScreenWastageSteps _wastage;
   ScreenPaymentRoad _payment;
   ScreenShiftSteps _shift;
+  ScreenShiftCounts _counts;
   ScreenDoorSteps _doors;
   LineEditorMoves _lines;
 };

@@ -14,6 +14,10 @@ using namespace ShiftReport;
 
 namespace {
 
+const QString kXTitle = QStringLiteral("X REPORT");
+const QString kXShiftEndTitle = QStringLiteral("X REPORT (SHIFT END)");
+const QString kZTitle = QStringLiteral("Z REPORT (DAY END)");
+
 QString amount(Pence pence) { return formatPence(pence); }
 
 QString result(Pence variance, const QString& even) {
@@ -105,9 +109,7 @@ class Report {
     if (details.contains(QStringLiteral("logo")) && !o.shop.logoUrl.value_or(QString()).isEmpty()) {
       lines.append(ReceiptLine::logo(*o.shop.logoUrl));
     }
-    centred(z ? QStringLiteral("Z REPORT (DAY END)")
-              : (o.shiftOpen ? QStringLiteral("X REPORT") : QStringLiteral("X REPORT (SHIFT END)")),
-            true);
+    centred(z ? kZTitle : (o.shiftOpen ? kXTitle : kXShiftEndTitle), true);
     centred(QStringLiteral("Report number"));
     centred(number, true);
     static const std::array<const char*, 7> weekdays{"MONDAY", "TUESDAY",  "WEDNESDAY", "THURSDAY",
@@ -647,6 +649,11 @@ class Report {
 };
 
 }  // namespace
+
+bool isShiftReadTitle(const QString& text) {
+  const QString title = text.trimmed();
+  return title == kXTitle || title == kXShiftEndTitle || title == kZTitle;
+}
 
 ReceiptLines shiftRead(const ShiftTotals& totals, const std::optional<QString>& approvedBy, Instant now,
                        bool cardProblemOpen, int cardProblemCount, const std::optional<Pence>& countedPence,

@@ -46,6 +46,10 @@ struct ShiftReadOptions {
   bool training = false;
 };
 
+// Whether a line's text is the report's title ("X REPORT", "X REPORT (SHIFT
+// END)" or "Z REPORT (DAY END)"): a copy's mark goes right under it.
+[[nodiscard]] bool isShiftReadTitle(const QString& text);
+
 // The report's lines: a Z when a Z number is given, else an X.
 [[nodiscard]] ReceiptLines shiftRead(const ShiftTotals& totals, const std::optional<QString>& approvedBy, Instant now,
                                      bool cardProblemOpen, int cardProblemCount,

@@ -13,16 +13,6 @@ void PlannedSteps::sayPlanned(const QString& title) { emit said(plannedStepWords
 
 // --- The till actions ---
 
-QCoro::Task<bool> PlannedSteps::xCount(bool) {
-  sayPlanned(QStringLiteral("X report"));
-  co_return false;
-}
-
-QCoro::Task<void> PlannedSteps::xCountShiftOpen() {
-  sayPlanned(QStringLiteral("X report"));
-  co_return;
-}
-
 QCoro::Task<bool> PlannedSteps::zCount(bool) {
   sayPlanned(QStringLiteral("Z report"));
   co_return false;

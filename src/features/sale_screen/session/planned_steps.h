@@ -15,7 +15,6 @@ class SaleScreenController;
 
 class PlannedSteps : public QObject,
                      public UnbuiltSteps,
-                     public ShiftCounts,
                      public ProductCheck,
                      public BackOffice,
                      public TrainingMode,
@@ -32,9 +31,8 @@ class PlannedSteps : public QObject,
   void sayPlanned(const QString& title) override;
 
   // --- The till actions ---
-  QCoro::Task<bool> xCount(bool resumed) override;
-  QCoro::Task<void> xCountShiftOpen() override;
-  QCoro::Task<bool> zCount(bool resumed) override;
+  // The Z count and close; false, as the till did not close.
+  QCoro::Task<bool> zCount(bool resumed);
   QCoro::Task<void> productCheck(ProductCheckWay way, StaffMember approver) override;
   QCoro::Task<bool> backOffice(bool masterTill, StaffMember approver) override;
   QCoro::Task<void> startTraining() override;

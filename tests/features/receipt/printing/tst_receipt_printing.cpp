@@ -22,6 +22,7 @@
 #include "keelson/cash/cash_movement_type.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/receipt/cash_slip.h"
+#include "keelson/shift_report/shift_read.h"
 #include "keelson/widgets/toasts.h"
 #include "support/fake_clock.h"
 #include "support/fake_printer.h"
@@ -511,6 +512,43 @@ class TestReceiptPrinting : public QObject {
     QCOMPARE(copy[markAt].text(), "*** COPY ***");
     QVERIFY(copy[markAt].bold());
     QCOMPARE(copy[markAt].align(), ReceiptAlign::center);
+  }
+
+  // The copy is made from the report as the till prints it, so the mark is
+  // found under the title the report really carries, logo or not.
+  void aReprintedXOrZCarriesTheMarkUnderItsTitle_data() {
+    QTest::addColumn<bool>("z");
+    QTest::addColumn<bool>("shiftOpen");
+    QTest::addColumn<bool>("logo");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("X at the shift end") << false << false << false << "X REPORT (SHIFT END)";
+    QTest::newRow("X read mid-shift") << false << true << false << "X REPORT";
+    QTest::newRow("Z") << true << false << false << "Z REPORT (DAY END)";
+    QTest::newRow("Z under the shop's logo") << true << false << true << "Z REPORT (DAY END)";
+  }
+  void aReprintedXOrZCarriesTheMarkUnderItsTitle() {
+    QFETCH(bool, z);
+    QFETCH(bool, shiftOpen);
+    QFETCH(bool, logo);
+    QFETCH(QString, title);
+    ShiftReadOptions options;
+    options.shiftOpen = shiftOpen;
+    options.xNumber = 4;
+    if (z) options.zNumber = 2;
+    options.shop.name = QStringLiteral("Corner Shop");
+    if (logo) {
+      options.shop.logoUrl = QStringLiteral("https://shop.example/logo.png");
+      options.shopDetails = QSet<QString>{QStringLiteral("logo")};
+    }
+    const ReceiptLines kept = shiftRead(ShiftTotals{}, std::nullopt, tillNow(), false, 0, 10'000, options);
+    const qsizetype titleAt = logo ? 1 : 0;
+    QCOMPARE(kept[titleAt].text(), title);
+
+    const ReceiptLines copy = shiftReportCopyLines(kept, 42);
+
+    QCOMPARE(copy[titleAt].text(), title);
+    QCOMPARE(copy[titleAt + 1].text(), "*** COPY ***");
+    QCOMPARE(copy.size(), kept.size() + 1);
   }
 
   void aReportCopyIsJournalledButNeverCounted() {

@@ -18,12 +18,6 @@ class TstPlannedSteps : public QObject {
     QTest::addColumn<Step>("step");
     QTest::addColumn<QString>("words");
     const StaffMember approver;
-    QTest::newRow("X count") << Step([](PlannedSteps& p) { QVERIFY(!awaitTask(p.xCount(false))); })
-                             << "X report is planned \u2014 not in this build yet";
-    QTest::newRow("X count resumed") << Step([](PlannedSteps& p) { QVERIFY(!awaitTask(p.xCount(true))); })
-                                     << "X report is planned \u2014 not in this build yet";
-    QTest::newRow("X report, shift open") << Step([](PlannedSteps& p) { awaitTask(p.xCountShiftOpen()); })
-                                          << "X report is planned \u2014 not in this build yet";
     QTest::newRow("Z count") << Step([](PlannedSteps& p) { QVERIFY(!awaitTask(p.zCount(false))); })
                              << "Z report is planned \u2014 not in this build yet";
     QTest::newRow("product check by scan")

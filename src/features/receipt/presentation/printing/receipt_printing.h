@@ -76,8 +76,9 @@ struct ShiftReportCopy {
   int width = 42;
 };
 
-// The kept report fitted to the paper, with the copy mark after its heading
-// ("MID-DAY CHECK" or "END OF DAY REPORT"), or first when it has none.
+// The kept report fitted to the paper, with the copy mark after its title
+// line (or an older report's heading, "MID-DAY CHECK" or "END OF DAY
+// REPORT"), or first when it has none.
 [[nodiscard]] ReceiptLines shiftReportCopyLines(const ReceiptLines& lines, int width);
 
 // The screen a print was started from and the window its toasts go to, taken

@@ -6,6 +6,7 @@
 #include "keelson/errors.h"
 #include "keelson/receipt/cash_slip.h"
 #include "keelson/shift_report/report_sections.h"
+#include "keelson/shift_report/shift_read.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ ReceiptLines shiftReportCopyLines(const ReceiptLines& lines, int width) {
   const ReceiptLine mark(QStringLiteral("*** COPY ***"), options);
   for (qsizetype i = 0; i < fitted.size(); ++i) {
     const QString& text = fitted[i].text();
-    if (text.contains(QStringLiteral("MID-DAY CHECK")) || text.contains(QStringLiteral("END OF DAY REPORT"))) {
+    if (isShiftReadTitle(text) || text.contains(QStringLiteral("MID-DAY CHECK")) ||
+        text.contains(QStringLiteral("END OF DAY REPORT"))) {
       fitted.insert(i + 1, mark);
       return fitted;
     }

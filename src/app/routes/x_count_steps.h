@@ -1,0 +1,24 @@
+// The counts that end a shift or the day, over the sale screen: the X count
+// with its hand-over and report, and the X read of a shift that stays open.
+// The Z is not in this build yet and says so.
+#pragma once
+
+#include "app/routes/screen_place.h"
+#include "features/sale_screen/session/planned_steps.h"
+#include "features/sale_screen/session/till_collaborators.h"
+#include "features/shift/presentation/x_count_controller.h"
+
+class ScreenShiftCounts : public ShiftCounts {
+ public:
+  ScreenShiftCounts(const ScreenPlace& place, PlannedSteps& planned) : _place(place), _planned(planned) {}
+
+  QCoro::Task<bool> xCount(bool resumed) override;
+  QCoro::Task<void> xCountShiftOpen() override;
+  QCoro::Task<bool> zCount(bool resumed) override;
+
+ private:
+  QCoro::Task<bool> runX(XCountWay way);
+
+  const ScreenPlace& _place;
+  PlannedSteps& _planned;
+};

@@ -1,0 +1,182 @@
+// The X count: at the end of a person's shift the drawer is counted and
+// handed over, and the X report is numbered, stored and printed; as a read of
+// the shift so far it only stores and prints the report. Every text, figure
+// and flag of the full-screen dialog is decided here. Answers true when the
+// X is finished and false when it was left.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/shift/domain/counted_cash.h"
+#include "features/shift/domain/printed_shift_report.h"
+#include "features/shift/presentation/count_drawer_openings.h"
+#include "features/shift/presentation/count_screen_inputs.h"
+#include "features/shift/presentation/denomination_counter.h"
+#include "features/shift/presentation/shift_read_builder.h"
+#include "keelson/cash/cash_counting.h"
+#include "keelson/cash/till_settings.h"
+#include "keelson/widgets/toasts.h"
+
+class DeviceLog;
+class QQuickItem;
+class ShiftWatch;
+
+// How the X is run: one that ends the shift (the usual), one that counts and
+// hands over inside the Z without ending the shift, or a read of the shift
+// while it stays open; `resumed` finishes an X a restart interrupted.
+struct XCountWay {
+  bool endsShift = true;
+  bool resumed = false;
+  bool shiftOpen = false;
+};
+
+struct XCountInputs {
+  CountScreenInputs count;
+  // The report's sources and the receipt printer; always given.
+  ShiftReadSources* reports = nullptr;
+  // None where the till keeps no device log.
+  DeviceLog* deviceLog = nullptr;
+};
+
+class XCountController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by showXCountScreen")
+  Q_PROPERTY(bool inTraining READ inTraining CONSTANT)
+  Q_PROPERTY(Face face READ face NOTIFY stateChanged)
+  Q_PROPERTY(QString title READ title NOTIFY stateChanged)
+  Q_PROPERTY(int progressStep READ progressStep NOTIFY stateChanged)
+  Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY stateChanged)
+  Q_PROPERTY(DenominationCounter* counter READ counter NOTIFY stateChanged)
+  Q_PROPERTY(QString finishingText READ finishingText NOTIFY stateChanged)
+  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+  Q_PROPERTY(bool showsClose READ showsClose NOTIFY stateChanged)
+  Q_PROPERTY(bool showsTryAgain READ showsTryAgain NOTIFY stateChanged)
+  Q_PROPERTY(bool showsOpenDrawer READ showsOpenDrawer NOTIFY stateChanged)
+  Q_PROPERTY(bool canOpenDrawer READ canOpenDrawer NOTIFY stateChanged)
+  Q_PROPERTY(QString doneLabel READ doneLabel NOTIFY stateChanged)
+  Q_PROPERTY(bool doneForward READ doneForward NOTIFY stateChanged)
+  Q_PROPERTY(bool canDone READ canDone NOTIFY stateChanged)
+  Q_PROPERTY(bool counts READ counts NOTIFY stateChanged)
+  Q_PROPERTY(bool checking READ checking NOTIFY stateChanged)
+  Q_PROPERTY(QString checkAmount READ checkAmount NOTIFY stateChanged)
+
+ public:
+  // Reading the settings, the read failed, counting the drawer, or the area
+  // where the hand-over and the report are finished.
+  enum class Face { Loading, Failed, Counting, Finishing };
+  Q_ENUM(Face)
+
+  XCountController(XCountInputs inputs, XCountWay way, QObject* parent = nullptr);
+  ~XCountController() override;
+
+  [[nodiscard]] bool inTraining() const;
+  [[nodiscard]] Face face() const;
+  [[nodiscard]] QString title() const;
+  [[nodiscard]] int progressStep() const { return _handedOver ? 2 : 0; }
+  [[nodiscard]] QString loadFailure() const { return _loadFailure.value_or(QString()); }
+  [[nodiscard]] DenominationCounter* counter() const { return _counter; }
+  [[nodiscard]] QString finishingText() const;
+  [[nodiscard]] QString error() const { return _error.value_or(QString()); }
+  [[nodiscard]] bool busy() const { return _busy; }
+  [[nodiscard]] bool showsClose() const { return !counts() && _error && _way.shiftOpen && !_busy; }
+  [[nodiscard]] bool showsTryAgain() const { return !counts() && _error.has_value(); }
+  [[nodiscard]] bool showsOpenDrawer() const { return counts() && _settings.openDrawerCounting; }
+  [[nodiscard]] bool canOpenDrawer() const { return !_busy && !_handedOver && _openings->allowed(); }
+  [[nodiscard]] QString doneLabel() const;
+  [[nodiscard]] bool doneForward() const { return !_handedOver; }
+  [[nodiscard]] bool canDone() const { return !_busy && _count.complete; }
+  [[nodiscard]] bool checking() const { return _checking; }
+  [[nodiscard]] QString checkAmount() const;
+
+  // Whether this X counts the drawer: not a mid-shift read, and the shop counts at the X.
+  [[nodiscard]] bool counts() const { return _loaded && !_way.shiftOpen && _settings.xEndCount; }
+  [[nodiscard]] const CountedCash& count() const { return _count; }
+  [[nodiscard]] const std::optional<PrintedShiftReport>& report() const { return _report; }
+  [[nodiscard]] bool isClosed() const { return _closed; }
+  [[nodiscard]] const std::optional<bool>& result() const { return _result; }
+  [[nodiscard]] CountDrawerOpenings& openings() const { return *_openings; }
+
+  // "Done counting": the count check; after the hand-over, "Try again".
+  Q_INVOKABLE void doneCounting();
+  // The count check's answers.
+  Q_INVOKABLE void countCorrect();
+  Q_INVOKABLE void countAgain();
+  Q_INVOKABLE void openDrawer();
+  // "Try again" of a failed hand-over or report.
+  Q_INVOKABLE void tryAgain();
+  // "Try again" of a failed load.
+  Q_INVOKABLE void reload();
+  // "Close" of a failed load or a failed mid-shift read: the X is left.
+  Q_INVOKABLE void close();
+
+  // The steps behind the keys, for the tests to await.
+  QCoro::Task<> loaded();
+  QCoro::Task<> finishing();
+
+ signals:
+  void stateChanged();
+  void toast(const QString& message, ToastKind kind);
+  void closed();
+
+ private:
+  struct HandedOver {
+    std::optional<std::int64_t> countedPence{};
+    std::int64_t expectedAtCountPence = 0;
+  };
+
+  // Follows the shop's settings afresh; the load waits for their first value.
+  void watchSettings();
+  QCoro::Task<> load();
+  QCoro::Task<TillSettings> firstSettings();
+  QCoro::Task<std::optional<Shift>> findShift();
+  // The shift found for this X, else the session's.
+  [[nodiscard]] std::optional<Shift> shiftOfX() const;
+  // False when the screen was left on the way.
+  QCoro::Task<bool> handOver();
+  QCoro::Task<> printAndEnd();
+  void makeCounter(const CashCounting& counting);
+  void setBusy(bool busy);
+  void finish(bool result);
+
+  XCountInputs _inputs;
+  XCountWay _way;
+  CountDrawerOpenings* _openings;
+  std::unique_ptr<ShiftWatch> _settingsWatch;
+  std::optional<TillSettings> _shopSettings;
+  int _loadGeneration = 0;
+  bool _loaded = false;
+  std::optional<QString> _loadFailure;
+  TillSettings _settings{};
+  CashCounting _counting{};
+  bool _print = true;
+  bool _startedJournalled = false;
+  std::optional<Shift> _shift;
+  bool _shiftFound = false;
+  QPointer<DenominationCounter> _counter;
+  CountedCash _count;
+  QMap<qint64, std::int64_t> _amounts;
+  int _attempt = 0;
+  bool _checking = false;
+  std::optional<HandedOver> _handedOver;
+  bool _busy = false;
+  std::optional<QString> _error;
+  std::optional<PrintedShiftReport> _report;
+  bool _printed = false;
+  bool _closed = false;
+  std::optional<bool> _result;
+};
+
+// Shows the X count full-screen over the screen `over` is in; true when the
+// X finished.
+QCoro::Task<bool> showXCountScreen(QQuickItem* over, XCountInputs inputs, XCountWay way);

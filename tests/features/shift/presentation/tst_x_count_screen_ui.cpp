@@ -1,0 +1,122 @@
+// The X count drawn offscreen over a real till database: Ann counts the
+// drawer on the screen's own fields, the count check asks whether the amount
+// is right, and the report reaches a network receipt printer; Ben then reads
+// the next shift, which starts with what Ann left. Each step saves a picture
+// for review.
+#include <QQuickItem>
+#include <QTest>
+
+#include "core/hardware/transport/open_transport.h"
+#include "keelson/format/money.h"
+#include "support/fake_printer.h"
+#include "support/qml_harness.h"
+#include "x_count_fixture.h"
+
+using namespace xcount;
+
+namespace {
+
+// Opens the X count's screen on `controller`, which the screen then owns.
+bool show(QmlHarness& harness, XCountController* controller) {
+  const QByteArray qml =
+      "import QtQuick\nimport Vantrel\nimport Vantrel.Shift\n"
+      "Item { id: root; width: 1440; height: 900; property var controller\n"
+      "  function open() { screen.open() }\n"
+      "  XCountScreen { id: screen; anchors.fill: parent; controller: root.controller } }\n";
+  if (!harness.load(qml, {{"controller", QVariant::fromValue(controller)}})) {
+    qWarning() << harness.errors();
+    return false;
+  }
+  controller->setParent(harness.root());
+  QMetaObject::invokeMethod(harness.root(), "open");
+  harness.settle();
+  return true;
+}
+
+QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+bool shown(QQuickItem* item) { return item && item->isVisible(); }
+
+}  // namespace
+
+class TestXCountScreenUi : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { resetCurrencyForTests(); }
+
+  void annCountsHandsOverAndTheReportPrints() {
+    Day day;
+    day.trade();
+    FakePrinter paper;
+    const NetworkConnection connection{QStringLiteral("127.0.0.1"), paper.port()};
+    day.prints.printer = std::make_shared<EscPosPrinter>(connection, PrinterProfile{}, openTransport(connection));
+
+    auto* controller = new XCountController(day.inputs(), XCountWay{});
+    QmlHarness harness;
+    QVERIFY(show(harness, controller));
+    QTRY_VERIFY(shown(harness.find("x-denom-2000")));
+    QCOMPARE(textOf(harness.find("x-title")), "X Report (Shift End) · Count the till");
+    QVERIFY(shown(harness.find("x-open-drawer")));
+
+    harness.click("x-denom-2000");
+    harness.type("8000");
+    harness.click("x-denom-20");
+    harness.type("20");
+    harness.click("x-denom-10");
+    harness.type("10");
+    harness.click("x-denom-2");
+    harness.type("4");
+    harness.click("x-title");  // a tap outside the fields settles them
+    harness.settle();
+    QCOMPARE(textOf(harness.find("x-counted")), "£80.34");
+    harness.saveScreen("x-count-counting");
+
+    harness.click("x-done-counting");
+    harness.settle();
+    QTRY_VERIFY(shown(harness.find("count-correct")));
+    QCOMPARE(textOf(harness.find("count-check-amount")), "£80.34");
+    harness.saveScreen("x-count-check");
+
+    harness.click("count-correct");
+    QTRY_VERIFY(controller->isClosed());
+    QCOMPARE(controller->result(), std::optional<bool>(true));
+    QTRY_VERIFY(paper.received().contains("X REPORT (SHIFT END)"));
+    QTRY_VERIFY(paper.received().contains("END OF CHECK"));
+    QVERIFY(paper.received().contains("COUNTED IN TILL"));
+
+    // Ben reads the shift Ann handed him: it started with the £80.34 she counted.
+    day.session.staff = QStringLiteral("ben");
+    const std::optional<Shift> next = awaitTask(day.shifts.currentShift());
+    QVERIFY(next && next->id != day.shift.id);
+    QCOMPARE(next->floatPence, 8034);
+    XCountWay read;
+    read.shiftOpen = true;
+    XCountController benReads(day.inputs(), read);
+    QTRY_VERIFY(benReads.isClosed());
+    QCOMPARE(benReads.result(), std::optional<bool>(true));
+    QCOMPARE(day.prints.jobs.size(), 2);
+    QStringList texts;
+    for (const ReceiptLine& line : day.prints.jobs[1].lines) texts << line.text();
+    QVERIFY2(texts.contains(QStringLiteral("Started with (float)") + QString(42 - 20 - 6, u' ') + "£80.34"),
+             qPrintable(texts.join('\n')));
+  }
+
+  void aFailedReportShowsItsErrorWithTryAgain() {
+    Day day;
+    day.prints.prints = false;
+    day.session.staff.reset();
+    auto* controller = new XCountController(day.inputs(), XCountWay{});
+    QmlHarness harness;
+    QVERIFY(show(harness, controller));
+    QTRY_VERIFY(shown(harness.find("x-load-retry")));
+    QCOMPARE(textOf(harness.find("x-title")), "X Report");
+    harness.saveScreen("x-count-load-failed");
+    harness.click("x-load-close");
+    QTRY_VERIFY(controller->isClosed());
+    QCOMPARE(controller->result(), std::optional<bool>(false));
+  }
+};
+
+QTEST_MAIN(TestXCountScreenUi)
+#include "tst_x_count_screen_ui.moc"
