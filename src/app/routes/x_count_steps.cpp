@@ -27,7 +27,8 @@ class SessionShiftReads final : public ShiftReadSources {
         _cards(c.read(pendingCardStoreProvider)),
         _printing(c.read(receiptPrintingProvider)) {}
 
-  QCoro::Task<ReceiptShop> receiptShop() override { co_return co_await _sales->receiptShop(); }
+  // The shop the till belongs to, as the receipts are headed.
+  QCoro::Task<ReceiptShop> receiptShop() override { co_return co_await _printing->shop(); }
   QCoro::Task<std::optional<QString>> designLogo() override {
     const ReceiptDesign design = co_await _sales->receiptDesign();
     co_return design.logoUrl;
