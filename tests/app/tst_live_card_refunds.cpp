@@ -173,13 +173,15 @@ class TestLiveCardRefunds : public QObject {
     }
     // The shop refunds Teya cards through the backend: the money goes back
     // to the card, or is back on it already.
+    bool toGo = false;
     QVERIFY(live::waitUntil([&] {
-      for (const char* row : {"refund-to-card", "refund-card-given"}) {
-        if (till.send(Json{{"do", "find"}, {"name", row}}).value("visible", false)) return true;
-      }
-      return false;
+      toGo = till.send(Json{{"do", "find"}, {"name", "refund-to-card"}}).value("visible", false);
+      return toGo || till.send(Json{{"do", "find"}, {"name", "refund-card-given"}}).value("visible", false);
     }));
     QVERIFY(till.click(QStringLiteral("confirm-refund")));
+    // Money still to go back is sent from the card refund window; money back
+    // on the card already is not asked for again.
+    if (toGo) QVERIFY(till.click(QStringLiteral("linked-refund-send")));
   }
 
   static void seedShop(LiveTill& pc) {
