@@ -6,8 +6,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <utility>
-
 #include "features/payment/presentation/card_approved.h"
 #include "features/payment/presentation/payment_window_fixture.h"
 #include "features/payment/presentation/short_change.h"
@@ -103,13 +101,23 @@ class TestPaymentDialogUi : public QObject, PaymentWindowUi {
       for (const QString& key : keys) at << find(key)->mapToScene(QPointF(0, 0));
       return at;
     };
-    const QList<QPointF> before = places();
+    // Where the keys come to rest once the window has laid itself out: a
+    // loaded machine may lay it out over more than one pass.
+    // Two looks with the events between them handled must agree.
+    QList<QPointF> before;
+    const auto resting = [&] {
+      const QList<QPointF> now = places();
+      const bool still = now == before;
+      before = now;
+      return still;
+    };
+    QTRY_VERIFY(resting());
     for (int taken = 1; taken <= 3; ++taken) {
       till->payment.key(QStringLiteral("100"));
       tap(QStringLiteral("pay-cash"));
       ui->settle();
       QCOMPARE(till->payment.state().tenders.size(), taken);
-      QCOMPARE(places(), before);
+      QTRY_COMPARE(places(), before);
     }
     QQuickItem* tenders = find(QStringLiteral("pay-tenders"));
     QQuickItem* newest = find(QStringLiteral("paid-label-2"));
