@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/quick_keys/cashback_key_facts.h"
 #include "app/session/device_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
@@ -142,13 +143,9 @@ class QuickKeyPageItems {
   QuickKeyPageItems(ProviderContainer& container, QuickKeyPage page)
       : _page(std::move(page)),
         _departments(container.read(departmentsProvider)),
-        _settings(container.read(tillSettingsProvider)),
+        _cashback(container),
         _layout(container.read(activeTemplateProvider)),
-        _payment(container.read(paymentProvider)),
-        _devices(container.read(tillDevicesProvider)),
         _products(container.read(productProvider)),
-        _cashbackCharge(*container.read(cashbackChargeProvider)),
-        _cashbackWithSale(*container.read(cashbackWithSaleProvider)),
         items(std::make_shared<QuickKeyItemsHolder>(QList<QuickKeyItem>{})) {
     for (const QuickKey& key : _page.keys) {
       if (key.kind != QuickKeyKind::product || _productOf.contains(key.refId)) continue;
@@ -157,9 +154,7 @@ class QuickKeyPageItems {
     QObject* holder = items.get();
     const auto again = [this] { refresh(); };
     QObject::connect(_departments.get(), &ValueNotifier::changed, holder, again);
-    QObject::connect(_settings.get(), &ValueNotifier::changed, holder, again);
-    QObject::connect(_payment.get(), &PaymentController::changed, holder, again);
-    QObject::connect(_devices.get(), &TillDevices::devicesChanged, holder, again);
+    _cashback.follow(holder, again);
     for (const auto& product : std::as_const(_productOf)) {
       QObject::connect(product.get(), &ValueNotifier::changed, holder, again);
     }
@@ -171,13 +166,8 @@ class QuickKeyPageItems {
   }
 
   [[nodiscard]] QuickKeyState state() const {
-    QuickKeyState now;
+    QuickKeyState now = _cashback.filled({});
     now.departments = _departments->value();
-    now.settings = _settings->value();
-    now.paymentCashbackPence = _payment->state().cashbackPence;
-    now.cashbackChargeApplies = _cashbackCharge;
-    now.cashbackWithSaleAllowed = _cashbackWithSale;
-    now.cashbackAllowed = _devices->cashbackAllowed();
     now.layoutPages = [layout = _layout] { return layout->value().quickKeyPages; };
     now.product = [this](const QString& id) -> std::optional<Product> {
       const auto found = _productOf.constFind(id);
@@ -194,14 +184,11 @@ class QuickKeyPageItems {
  private:
   QuickKeyPage _page;
   std::shared_ptr<ValueNotifierOf<QList<Department>>> _departments;
-  std::shared_ptr<TillSettingsHolder> _settings;
+  // The settings and cashback facts, read and followed as the cashback key's press reads them.
+  CashbackKeyFacts _cashback;
   std::shared_ptr<ValueNotifierOf<PosTemplate>> _layout;
-  std::shared_ptr<PaymentController> _payment;
-  std::shared_ptr<TillDevices> _devices;
   std::shared_ptr<ProductFamily> _products;
   QHash<QString, std::shared_ptr<LiveProduct>> _productOf;
-  bool _cashbackCharge;
-  bool _cashbackWithSale;
 
  public:
   std::shared_ptr<QuickKeyItemsHolder> items;
