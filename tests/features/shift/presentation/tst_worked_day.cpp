@@ -1,0 +1,367 @@
+// A whole shop day on one till, through the count and cash screens over a real
+// till database: Ann counts her £100.00 float, trades, pays money in and out,
+// takes cash to the safe and ends her shift with the X; Ben counts the float
+// she left, makes a sale and closes the day with a Z counted £1.00 short. The
+// printed X and the Z are compared line by line with the reports written out
+// in golden/, and the Reconcile page's lines and totals with the day's money.
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+#include "count_screen_fixture.h"
+#include "features/shift/data/powersync_reconcile_repository.h"
+#include "features/shift/data/powersync_shift_repository.h"
+#include "features/shift/data/shift_rows.h"
+#include "features/shift/presentation/cash_movement_controller.h"
+#include "features/shift/presentation/open_till_controller.h"
+#include "features/shift/presentation/shift_read_builder.h"
+#include "features/shift/presentation/x_count_controller.h"
+#include "keelson/format/money.h"
+#include "keelson/format/shop_time.h"
+#include "support/qml_harness.h"
+#include "support/task_wait.h"
+#include "support/till_fixture.h"
+
+namespace {
+
+// The shop's details and staff, and a printer that keeps every job.
+class ShopSources final : public ShiftReadSources {
+ public:
+  struct Job {
+    QString title;
+    ReceiptLines lines;
+  };
+  QList<Job> jobs;
+
+  QCoro::Task<ReceiptShop> receiptShop() override {
+    ReceiptShop shop;
+    shop.name = QStringLiteral("Corner Shop");
+    shop.shopCode = QStringLiteral("CS");
+    co_return shop;
+  }
+  QCoro::Task<std::optional<QString>> designLogo() override { co_return std::nullopt; }
+  QCoro::Task<QHash<QString, QString>> staffNames(QString) override {
+    QHash<QString, QString> names{{QStringLiteral("ann"), QStringLiteral("Ann")},
+                                  {QStringLiteral("ben"), QStringLiteral("Ben")}};
+    co_return names;
+  }
+  QCoro::Task<bool> cardPaymentWaiting() override { co_return false; }
+  QCoro::Task<bool> printLines(QQuickItem*, ReceiptLines lines, QString title) override {
+    jobs.append(Job{title, lines});
+    co_return true;
+  }
+};
+
+QByteArray screenQml(const QByteArray& type) {
+  return "import QtQuick\nimport Vantrel\nimport Vantrel.Shift\n"
+         "Item { id: root; width: 1440; height: 900; property var controller\n"
+         "  function open() { screen.open() }\n  " +
+         type + " { id: screen; anchors.fill: parent; controller: root.controller } }\n";
+}
+
+// Shows `type` on `controller`, which the harness then owns.
+bool show(QmlHarness& harness, const QByteArray& type, QObject* controller, bool open) {
+  if (!harness.load(screenQml(type), {{"controller", QVariant::fromValue(controller)}})) {
+    qWarning() << harness.errors();
+    return false;
+  }
+  controller->setParent(harness.root());
+  if (open) QMetaObject::invokeMethod(harness.root(), "open");
+  harness.settle();
+  return true;
+}
+
+QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+// Each field's amount keyed on the count screen, as staff key it.
+void keyCount(QmlHarness& harness, const QString& prefix, const QList<std::pair<int, QString>>& amounts) {
+  for (const auto& [denomination, digits] : amounts) {
+    harness.click(prefix + QString::number(denomination));
+    harness.type(digits);
+  }
+}
+
+// £68.34: three £20 notes, a £5 note, a £2, a £1, a 20p, a 10p and two 2p coins.
+const QList<std::pair<int, QString>> kSixtyEight34{{2000, "6000"}, {500, "500"}, {200, "200"}, {100, "100"},
+                                                   {20, "20"},     {10, "10"},   {2, "4"}};
+
+QStringList textsOf(const ReceiptLines& lines) {
+  QStringList texts;
+  for (const ReceiptLine& line : lines) texts << line.text();
+  return texts;
+}
+
+QStringList golden(const QString& name) {
+  QFile file(QStringLiteral(GOLDEN_DIR "/") + name);
+  if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<no golden file %1>").arg(name)};
+  QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// The first line where the report leaves its golden text, with both versions.
+QString firstDifference(const QStringList& printed, const QStringList& expected) {
+  for (qsizetype at = 0; at < std::max(printed.size(), expected.size()); ++at) {
+    const QString got = at < printed.size() ? printed[at] : QStringLiteral("<end>");
+    const QString want = at < expected.size() ? expected[at] : QStringLiteral("<end>");
+    if (got != want)
+      return QStringLiteral("line %1\n printed: [%2]\n  golden: [%3]\n\n%4")
+          .arg(at + 1)
+          .arg(got, want, printed.join(QLatin1Char('\n')));
+  }
+  return {};
+}
+
+// The shop's one till and its records; the clock starts at 12:00 on Sunday 9 March 2025.
+struct ShopDay : TillFixture {
+  PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
+                                  localOnlyShiftCloud()};
+  ShiftRows rows{db};
+  CountSession session{shifts};
+  ShopSources sources;
+
+  ShopDay() {
+    rows.insert("organisation_settings", {{"id", "o1"}, {"organisation_id", "o1"}});
+    rows.insert("site_settings", {{"id", "s1"}, {"site_id", "s1"}, {"paid_in_enabled", 1}, {"paid_out_enabled", 1}});
+    rows.insert("departments", {{"id", "house"}, {"name", "Household"}});
+    rows.insert("suppliers", {{"id", "acme"}, {"name", "Acme"}, {"active", 1}});
+    session.till = sampleTillIdentity();
+  }
+
+  // The minute after the last thing done.
+  QString nextMinute() {
+    clock.advance(Millis(60'000));
+    return isoNow();
+  }
+
+  XCountInputs xInputs() {
+    XCountInputs in;
+    in.count = session.inputs();
+    in.reports = &sources;
+    return in;
+  }
+};
+
+// One household item at the standard rate, its VAT as the till works it out.
+QVariantMap item(qint64 pence, qint64 vat) { return line("house", 1, pence, 20, vat); }
+
+// The movement keyed on the cash movement dialog and saved; false when it did not close.
+bool keyMovement(ShopDay& day, CashMovementOpening opening, const std::function<void(QmlHarness&)>& fill,
+                 const QString& amount) {
+  opening.approverId = QStringLiteral("manager-1");
+  auto* dialog = new CashMovementController(day.session.inputs(), opening);
+  QmlHarness harness;
+  if (!show(harness, "CashMovementDialog", dialog, true)) return false;
+  fill(harness);
+  for (const QChar key : amount) dialog->key(QString(key));
+  harness.settle();
+  if (!dialog->mainEnabled()) return false;
+  harness.click("save-cash-movement");
+  if (opening.type == CashMovementType::safeDrop) {
+    if (!QTest::qWaitFor([&] { return dialog->checkingAmount(); })) return false;
+    harness.settle();
+    harness.click("count-check-yes");
+  }
+  return QTest::qWaitFor([&] { return dialog->isClosed(); });
+}
+
+}  // namespace
+
+class TestWorkedDay : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { resetCurrencyForTests(); }
+
+  void aWorkedDayPrintsTheXAndZOfItsGoldenFiles() {
+    ShopDay day;
+
+    // Ann counts her float; £7 on the £5 field is no number of £5 notes.
+    day.session.staff = QStringLiteral("ann");
+    {
+      auto* opening = new OpenTillController(day.session.inputs());
+      QmlHarness harness;
+      QVERIFY(show(harness, "OpenTillScreen", opening, false));
+      QTRY_VERIFY(harness.find("denom-2000"));
+      keyCount(harness, "denom-", {{2000, "4000"}, {1000, "4000"}, {500, "700"}, {100, "500"}, {50, "500"}});
+      harness.click("open-till-card");  // a tap outside the fields settles them
+      harness.settle();
+      QVERIFY(harness.find("denom-problem-500") && harness.find("denom-problem-500")->isVisible());
+      QCOMPARE(textOf(harness.find("denom-problem-500")), "Check amount");
+      QVERIFY(!harness.find("denom-count-500")->isVisible());
+      QCOMPARE(textOf(harness.find("float-amount")), "£97.00");
+      QVERIFY(!opening->counter()->complete());
+      harness.click("denom-500");
+      for (int digit = 0; digit < 3; ++digit) harness.key(Qt::Key_Backspace);
+      harness.type("1000");
+      harness.click("open-till-card");
+      harness.settle();
+      QVERIFY(!harness.find("denom-problem-500")->isVisible());
+      QCOMPARE(textOf(harness.find("float-amount")), "£100.00");
+      harness.click("open-till");
+      QTRY_VERIFY(day.session.current.value());
+    }
+    const Shift annShift = *day.session.current.value();
+    QCOMPARE(annShift.floatPence, 10'000);
+
+    // Her trade, as the sale screen records it: £12.35 in cash (paid with a
+    // £20 note), £8.40 by card, £4.99 in cash, and £2.00 of the first given back in cash.
+    day.rows.sale("s1", annShift.id, "ann", day.nextMinute(), 1235,
+                  {{{"method", "cash"}, {"amount_pence", 1235}, {"tendered_pence", 2000}, {"change_pence", 765}}},
+                  {item(1235, 206)});
+    day.rows.sale("s2", annShift.id, "ann", day.nextMinute(), 840, {pay("card", 840)}, {item(840, 140)});
+    day.rows.sale("s3", annShift.id, "ann", day.nextMinute(), 499, {pay("cash", 499)}, {item(499, 83)});
+    day.rows.refund("r1", annShift.id, "ann", day.nextMinute(), 200, "s1", {pay("cash", 200)},
+                    {{{"department_id", "house"}, {"quantity", 1}, {"total_pence", 200}, {"vat_rate", 20},
+                      {"vat_pence", 33}}});
+
+    // Money in and out of the drawer, keyed on the cash movement dialog.
+    day.nextMinute();
+    QVERIFY(keyMovement(
+        day, {.type = CashMovementType::paidIn},
+        [](QmlHarness& harness) {
+          QTRY_VERIFY(harness.find("cash-reason-typed"));
+          harness.click("cash-reason-typed");
+          harness.type("Change from bank");
+        },
+        "500"));
+    day.nextMinute();
+    QVERIFY(keyMovement(
+        day, {.type = CashMovementType::paidOut, .supplier = true},
+        [&day](QmlHarness& harness) {
+          QTRY_VERIFY(day.session.reasons.suppliers());
+          harness.click("cash-supplier");
+          harness.type("Ac");
+          harness.settle();
+          QTRY_VERIFY(harness.find("supplier-option-acme"));
+          harness.click("supplier-option-acme");
+          harness.click("cash-reference");
+          harness.type("INV7");
+          harness.click("cash-amount");
+        },
+        "1200"));
+    day.nextMinute();
+    QVERIFY(keyMovement(
+        day, {.type = CashMovementType::safeDrop},
+        [](QmlHarness& harness) {
+          harness.type("7");
+          harness.click("cash-next");
+        },
+        "4000"));
+    QCOMPARE(awaitTask(day.db->get(QStringLiteral("SELECT count(*) FROM cash_movements"), {})).at(0).toInt(), 3);
+
+    // Everything recorded so far has gone up to the office.
+    awaitTask(day.db->execute(QStringLiteral("DELETE FROM ps_crud"), {}));
+
+    // Ann's X ends her shift: she counts the £68.34 that should be there.
+    day.clock.advance(Millis(60'000));
+    {
+      auto* x = new XCountController(day.xInputs(), XCountWay{});
+      QmlHarness harness;
+      QVERIFY(show(harness, "XCountScreen", x, true));
+      QTRY_VERIFY(harness.find("x-denom-2000") && harness.find("x-denom-2000")->isVisible());
+      keyCount(harness, "x-denom-", kSixtyEight34);
+      harness.click("x-title");
+      harness.settle();
+      QCOMPARE(textOf(harness.find("x-counted")), "£68.34");
+      harness.click("x-done-counting");
+      harness.settle();
+      QTRY_VERIFY(harness.find("count-correct") && harness.find("count-correct")->isVisible());
+      harness.click("count-correct");
+      QTRY_VERIFY(x->isClosed());
+      QCOMPARE(x->result(), std::optional<bool>(true));
+    }
+    QCOMPARE(day.sources.jobs.size(), 1);
+    const QStringList printedX = textsOf(day.sources.jobs.first().lines);
+    QVERIFY2(printedX == golden("worked_day_x.txt"), qPrintable(firstDifference(printedX, golden("worked_day_x.txt"))));
+
+    // Ben takes over: the shift Ann handed over waits for its float count.
+    day.session.staff = QStringLiteral("ben");
+    const std::optional<Shift> next = awaitTask(day.shifts.currentShift());
+    QVERIFY(next && next->id != annShift.id);
+    QCOMPARE(next->floatPence, 6834);
+    day.session.current.set(next);
+    day.clock.advance(Millis(60'000));
+    {
+      auto* opening = new OpenTillController(day.session.inputs());
+      QmlHarness harness;
+      QVERIFY(show(harness, "OpenTillScreen", opening, false));
+      QTRY_COMPARE(textOf(harness.find("open-till-title")), "Count the float");
+      keyCount(harness, "denom-", kSixtyEight34);
+      harness.click("open-till-card");
+      harness.settle();
+      QCOMPARE(textOf(harness.find("float-amount")), "£68.34");
+      harness.click("open-till");
+      QTRY_COMPARE(awaitTask(day.db->get(QStringLiteral("SELECT count(*) FROM shift_handovers WHERE shift_id = ? "
+                                                        "AND kind = 'float' AND counted_cash_pence = 6834"),
+                                         {next->id}))
+                       .at(0)
+                       .toInt(),
+                   1);
+    }
+    day.rows.sale("s4", next->id, "ben", day.nextMinute(), 300, {pay("cash", 300)}, {item(300, 50)});
+    awaitTask(day.db->execute(QStringLiteral("DELETE FROM ps_crud"), {}));
+
+    // Ben's Z of the day, counted £70.34 where £71.34 should be.
+    day.clock.advance(Millis(60'000));
+    const QStringList printedZ = zOfTheDay(day, *next, 7034,
+                                           {{2000, 3}, {500, 1}, {200, 2}, {100, 1}, {20, 1}, {10, 1}, {2, 2}});
+    QVERIFY2(printedZ == golden("worked_day_z.txt"), qPrintable(firstDifference(printedZ, golden("worked_day_z.txt"))));
+
+    // The Reconcile page: the day's lines, newest first, and their totals.
+    const PowerSyncReconcileRepository reconcile{day.db,
+                                                 [] { return std::optional<TillIdentity>(sampleTillIdentity()); }};
+    const QList<MoneyLine> lines = awaitTask(reconcile.today(annShift.openedAt));
+    struct Seen {
+      MoneyKind kind;
+      std::int64_t pence;
+      QString staff;
+      bool operator==(const Seen&) const = default;
+    };
+    QList<Seen> seen;
+    for (const MoneyLine& line : lines) seen.append({line.kind, line.totalPence, line.staffId.value_or(QString())});
+    const QList<Seen> expected{{MoneyKind::sale, 300, "ben"},       {MoneyKind::cashLift, -4000, "ann"},
+                               {MoneyKind::paidOut, -1200, "ann"},  {MoneyKind::paidIn, 500, "ann"},
+                               {MoneyKind::refund, -200, "ann"},    {MoneyKind::sale, 499, "ann"},
+                               {MoneyKind::sale, 840, "ann"},       {MoneyKind::sale, 1235, "ann"}};
+    QVERIFY(seen == expected);
+    const MoneyTotals totals = MoneyTotals::of(lines);
+    QCOMPARE(totals.salesPence, 2874);
+    QCOMPARE(totals.refundsPence, -200);
+    QCOMPARE(totals.voidedPence, 0);
+    QCOMPARE(totals.moneyInPence, 500);
+    QCOMPARE(totals.paidOutPence, -1200);
+    QCOMPARE(totals.cashLiftsPence, -4000);
+  }
+
+ private:
+  // The Z's printed lines: the day's figures of Ben's shift laid out as the Z
+  // close lays them out for this till alone, counted as given.
+  static QStringList zOfTheDay(ShopDay& day, const Shift& shift, std::int64_t counted,
+                               const QList<std::pair<std::int64_t, int>>& pieces) {
+    std::optional<TillSettings> settings;
+    const auto watch = day.shifts.watchTillSettings([&settings](const TillSettings& read) { settings = read; },
+                                                    [](const std::exception_ptr&) {});
+    if (!QTest::qWaitFor([&] { return settings.has_value(); })) return {QStringLiteral("<no till settings>")};
+    const ShiftTotals totals = awaitTask(day.shifts.totals(shift, {.day = true, .slip = true}));
+    CashCount count;
+    for (const auto& [denomination, number] : pieces) count.insert(denomination, number);
+    ShiftReadRequest request;
+    request.staffId = QStringLiteral("ben");
+    request.shiftId = shift.id;
+    request.countedPence = counted;
+    request.count = count;
+    request.zNumber = awaitTask(day.shifts.nextZNumber());
+    // The float left for the next day: what was counted, up to the usual £100.00.
+    request.tillCash = {ShiftReport::ZTillCash{QStringLiteral("Till 1"), totals.expectedCashPence(), counted,
+                                               std::min<std::int64_t>(counted, 10'000), totals.safeDropPence}};
+    ShiftReadBuilder builder(day.sources, nullptr, sampleTillIdentity(), settings);
+    return textsOf(awaitTask(builder.lines(totals, request, tillNow())));
+  }
+};
+
+QTEST_MAIN(TestWorkedDay)
+#include "tst_worked_day.moc"
