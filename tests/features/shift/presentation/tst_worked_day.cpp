@@ -310,6 +310,13 @@ class TestWorkedDay : public QObject {
     const QStringList printedZ = zOfTheDay(day, *next, 7034,
                                            {{2000, 3}, {500, 1}, {200, 2}, {100, 1}, {20, 1}, {10, 1}, {2, 2}});
     QVERIFY2(printedZ == golden("worked_day_z.txt"), qPrintable(firstDifference(printedZ, golden("worked_day_z.txt"))));
+    // A shop that prints the shift change sees Ann's hand-over, Ben's float
+    // count and whose shift the £1.00 went missing on.
+    const QStringList withShiftChange = zOfTheDay(day, *next, 7034,
+                                                  {{2000, 3}, {500, 1}, {200, 2}, {100, 1}, {20, 1}, {10, 1}, {2, 2}},
+                                                  QStringLiteral("handover"));
+    QVERIFY2(withShiftChange == golden("worked_day_z_shift_change.txt"),
+             qPrintable(firstDifference(withShiftChange, golden("worked_day_z_shift_change.txt"))));
 
     // The Reconcile page: the day's lines, newest first, and their totals.
     const PowerSyncReconcileRepository reconcile{day.db,
@@ -339,13 +346,16 @@ class TestWorkedDay : public QObject {
 
  private:
   // The Z's printed lines: the day's figures of Ben's shift laid out as the Z
-  // close lays them out for this till alone, counted as given.
+  // close lays them out for this till alone, counted as given, with one
+  // more section than the shop's settings print when one is named.
   static QStringList zOfTheDay(ShopDay& day, const Shift& shift, std::int64_t counted,
-                               const QList<std::pair<std::int64_t, int>>& pieces) {
+                               const QList<std::pair<std::int64_t, int>>& pieces,
+                               const std::optional<QString>& alsoPrint = std::nullopt) {
     std::optional<TillSettings> settings;
     const auto watch = day.shifts.watchTillSettings([&settings](const TillSettings& read) { settings = read; },
                                                     [](const std::exception_ptr&) {});
     if (!QTest::qWaitFor([&] { return settings.has_value(); })) return {QStringLiteral("<no till settings>")};
+    if (alsoPrint && settings->zSections) settings->zSections->insert(*alsoPrint);
     const ShiftTotals totals = awaitTask(day.shifts.totals(shift, {.day = true, .slip = true}));
     CashCount count;
     for (const auto& [denomination, number] : pieces) count.insert(denomination, number);
