@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/hardware/till_printer.h"
+#include "core/hardware/transport/open_transport.h"
 #include "count_screen_fixture.h"
 #include "features/shift/data/powersync_reconcile_repository.h"
 #include "features/shift/data/powersync_shift_repository.h"
@@ -21,13 +23,14 @@
 #include "features/shift/presentation/x_count_controller.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
+#include "support/fake_printer.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
 
 namespace {
 
-// The shop's details and staff, and a printer that keeps every job.
+// The shop's details and staff, and a receipt printer whose jobs are kept too.
 class ShopSources final : public ShiftReadSources {
  public:
   struct Job {
@@ -35,6 +38,7 @@ class ShopSources final : public ShiftReadSources {
     ReceiptLines lines;
   };
   QList<Job> jobs;
+  std::shared_ptr<TillPrinter> printer;
 
   QCoro::Task<ReceiptShop> receiptShop() override {
     ReceiptShop shop;
@@ -51,6 +55,11 @@ class ShopSources final : public ShiftReadSources {
   QCoro::Task<bool> cardPaymentWaiting() override { co_return false; }
   QCoro::Task<bool> printLines(QQuickItem*, ReceiptLines lines, QString title) override {
     jobs.append(Job{title, lines});
+    try {
+      co_await printer->print(lines, title);
+    } catch (...) {
+      co_return false;
+    }
     co_return true;
   }
 };
@@ -123,7 +132,11 @@ struct ShopDay : TillFixture {
   CountSession session{shifts};
   ShopSources sources;
 
+  FakePrinter paper;
+
   ShopDay() {
+    const NetworkConnection connection{QStringLiteral("127.0.0.1"), paper.port()};
+    sources.printer = std::make_shared<EscPosPrinter>(connection, PrinterProfile{}, openTransport(connection));
     rows.insert("organisation_settings", {{"id", "o1"}, {"organisation_id", "o1"}});
     rows.insert("site_settings", {{"id", "s1"}, {"site_id", "s1"}, {"paid_in_enabled", 1}, {"paid_out_enabled", 1}});
     rows.insert("departments", {{"id", "house"}, {"name", "Household"}});
@@ -275,6 +288,8 @@ class TestWorkedDay : public QObject {
       QCOMPARE(x->result(), std::optional<bool>(true));
     }
     QCOMPARE(day.sources.jobs.size(), 1);
+    QCOMPARE(day.sources.jobs.first().title, "X CS090325T1X001");
+    QTRY_VERIFY(day.paper.received().contains("END OF CHECK CS090325T1X001"));
     const QStringList printedX = textsOf(day.sources.jobs.first().lines);
     QVERIFY2(printedX == golden("worked_day_x.txt"), qPrintable(firstDifference(printedX, golden("worked_day_x.txt"))));
 
