@@ -103,6 +103,15 @@ QStringList textsOf(const ReceiptLines& lines) {
   return texts;
 }
 
+// The bold lines of a report, each by its text up to the gap before its value.
+QStringList boldLabels(const ReceiptLines& lines) {
+  QStringList labels;
+  for (const ReceiptLine& line : lines) {
+    if (line.bold()) labels << line.text().section(QStringLiteral("  "), 0, 0).trimmed();
+  }
+  return labels;
+}
+
 QStringList golden(const QString& name) {
   QFile file(QStringLiteral(GOLDEN_DIR "/") + name);
   if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<no golden file %1>").arg(name)};
@@ -290,6 +299,41 @@ class TestWorkedDay : public QObject {
     QCOMPARE(day.sources.jobs.size(), 1);
     QCOMPARE(day.sources.jobs.first().title, "X CS090325T1X001");
     QTRY_VERIFY(day.paper.received().contains("END OF CHECK CS090325T1X001"));
+    // What stands out on the paper: the headings, the totals and the figures staff must look at.
+    const QStringList boldX{"X REPORT (SHIFT END)",
+                            "CS090325T1X001",
+                            "SUNDAY",
+                            "9 MARCH 2025",
+                            "SHIFT ENDED - THE DAY GOES ON",
+                            "1. SO FAR TODAY",
+                            "Money taken so far",
+                            "Cash in till",
+                            "2. WHAT WE SOLD SO FAR",
+                            "SHOP SALES",
+                            "3. PAYMENTS TAKEN SO FAR",
+                            "TOTAL TAKEN",
+                            "4. CASH IN TILL NOW",
+                            "Should be in till",
+                            "COUNTED IN TILL",
+                            "RESULT",
+                            "NOTES AND COINS COUNTED",
+                            "5. MONEY IN AND OUT",
+                            "PAID OUT",
+                            "TOTAL PAID OUT",
+                            "PAID IN",
+                            "TOTAL PAID IN",
+                            "SAFE DROP",
+                            "TOTAL",
+                            "6. LOSS PREVENTION SO FAR",
+                            "Refund, NO receipt",
+                            "7. FOR ACCOUNTANT - VAT SO FAR",
+                            "Total",
+                            "8. EXCEPTIONS",
+                            "9. SALES BY HOUR SO FAR",
+                            "TOTAL",
+                            "10. TILL CHECKS",
+                            "END OF CHECK CS090325T1X001"};
+    QCOMPARE(boldLabels(day.sources.jobs.first().lines), boldX);
     const QStringList printedX = textsOf(day.sources.jobs.first().lines);
     QVERIFY2(printedX == golden("worked_day_x.txt"), qPrintable(firstDifference(printedX, golden("worked_day_x.txt"))));
 
