@@ -31,6 +31,8 @@ struct CountSession {
   bool openByHand = false;
   std::optional<QString> approver = QStringLiteral("manager-1");
   int approvalsAsked = 0;
+  // The screen the last approval was asked over.
+  QQuickItem* approvalOver = nullptr;
   QList<TillJournalEntry> journal;
   int writesQueued = 0;
   int syncs = 0;
@@ -58,10 +60,14 @@ struct CountSession {
     void journal(const TillJournalEntry& entry) override { _s.journal.append(entry); }
     void syncNow() override { ++_s.syncs; }
     [[nodiscard]] bool openByHand() const override { return _s.openByHand; }
-    QCoro::Task<std::optional<QString>> approveReopen() override {
+    QCoro::Task<std::optional<QString>> approveReopen(QQuickItem* over) override {
       ++_s.approvalsAsked;
+      _s.approvalOver = over;
       const std::optional<QString> answer = _s.approver;
       co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> approveSafeDrop(QQuickItem* over) override {
+      co_return co_await approveReopen(over);
     }
     QCoro::Task<bool> openDrawerForCash() override {
       ++_s.drawer.openings;
