@@ -1,7 +1,8 @@
 // The open-till screen on the session: after the day's Z a person who may
 // not reopen the till is asked for a manager's approval in the approval
 // dialog over the open-till screen, and the reopened shift names the closed
-// shift and its approver; a manager reopens without asking; a person who
+// shift and its approver; a manager, or anyone where the shop asks no
+// approval, reopens without asking; a person who
 // asked to open by hand is not opened for by the screen itself; and a count
 // shown over the sale screen asks its approvals over itself.
 #include <QJsonDocument>
@@ -47,9 +48,10 @@ struct Till : TillFixture {
   ProviderContainer container;
   QmlHarness ui;
 
-  explicit Till(const QString& signedIn) {
+  explicit Till(const QString& signedIn, bool reopenApproval = true) {
     keep("organisation_settings", "o1", {{"organisation_id", "o1"}});
-    keep("site_settings", "set-1", {{"site_id", "s1"}, {"x_float_count", 0}});
+    keep("site_settings", "set-1",
+         {{"site_id", "s1"}, {"x_float_count", 0}, {"reopen_approval", reopenApproval ? 1 : 0}});
     container.overrideWithValue<ShiftRepository>(shiftRepositoryProvider, shifts);
     container.read(tillIdentityProvider)->set(sampleTillIdentity());
     container.read(currentStaffProvider)->set(demoPerson(signedIn));
@@ -152,20 +154,33 @@ class TestOpenTillSession : public QObject {
     QCOMPARE(row.text(u"opened_by"), kCashier);
   }
 
-  void aManagerReopensWithoutBeingAsked() {
-    Till till(kManager);
+  // A manager approves by being the one signed in; a shop that asks no
+  // approval to reopen lets anyone reopen, and the shift names no approver.
+  void reopeningWithoutBeingAsked_data() {
+    QTest::addColumn<QString>("signedIn");
+    QTest::addColumn<bool>("reopenApproval");
+    QTest::addColumn<std::optional<QString>>("approver");
+    QTest::newRow("a manager") << kManager << true << std::optional<QString>(kManager);
+    QTest::newRow("no approval asked by the shop") << kCashier << false << std::optional<QString>();
+  }
+  void reopeningWithoutBeingAsked() {
+    QFETCH(QString, signedIn);
+    QFETCH(bool, reopenApproval);
+    QFETCH(std::optional<QString>, approver);
+    Till till(signedIn, reopenApproval);
     const Shift first = till.closedByZ();
     OpenTillController* screen = till.show();
     QVERIFY(screen);
     QTRY_VERIFY(screen->attemptEnded());
     till.ui.settle();
+    QCOMPARE(screen->mainLabel(), "Reopen till");
     till.ui.click("open-till");
     QTRY_VERIFY(till.container.read(currentShiftProvider)->value());
     QVERIFY(!approvalDialog(till.ui));
     const SqlRow row =
         till.row("SELECT * FROM shifts WHERE id = ?", {till.container.read(currentShiftProvider)->value()->id});
     QCOMPARE(row.text(u"reopened_from_shift_id"), first.id);
-    QCOMPARE(row.text(u"reopen_approved_by"), kManager);
+    QCOMPARE(row.text(u"reopen_approved_by"), approver);
   }
 
   // Without a Z today the till opens by itself, unless the person asked to

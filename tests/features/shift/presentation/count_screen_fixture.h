@@ -31,8 +31,6 @@ struct CountSession {
   bool openByHand = false;
   std::optional<QString> approver = QStringLiteral("manager-1");
   int approvalsAsked = 0;
-  // The screen the last approval was asked over.
-  QQuickItem* approvalOver = nullptr;
   QList<TillJournalEntry> journal;
   int writesQueued = 0;
   int syncs = 0;
@@ -60,9 +58,8 @@ struct CountSession {
     void journal(const TillJournalEntry& entry) override { _s.journal.append(entry); }
     void syncNow() override { ++_s.syncs; }
     [[nodiscard]] bool openByHand() const override { return _s.openByHand; }
-    QCoro::Task<std::optional<QString>> approveReopen(QQuickItem* over) override {
+    QCoro::Task<std::optional<QString>> approveReopen(QQuickItem*) override {
       ++_s.approvalsAsked;
-      _s.approvalOver = over;
       const std::optional<QString> answer = _s.approver;
       co_return answer;
     }
