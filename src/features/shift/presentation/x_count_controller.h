@@ -1,6 +1,7 @@
-// The X count: at the end of a person's shift the drawer is counted and
-// handed over, and the X report is numbered, stored and printed; as a read of
-// the shift so far it only stores and prints the report. Every text, figure
+// The X count: at the end of a person's shift the drawer is counted, a safe
+// drop is offered, the drawer is handed over, and the X report is numbered,
+// stored and printed; as a read of the shift so far it only stores and prints
+// the report. Every text, figure
 // and flag of the full-screen dialog is decided here. Answers true when the
 // X is finished and false when it was left.
 #pragma once
