@@ -16,6 +16,7 @@ class DialogApprovalAsker final : public ApprovalAsker {
   QCoro::Task<ApprovalAnswer> askApprover(PosAction action, std::optional<QString> why) override;
   // The screen the dialog opens over; none while no screen asks.
   void setScreen(QQuickItem* screen) { _screen = screen; }
+  [[nodiscard]] QQuickItem* screen() const { return _screen.data(); }
 
  private:
   ProviderContainer& _container;

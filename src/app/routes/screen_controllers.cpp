@@ -10,6 +10,7 @@
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/routes/session_sale_screen.h"
+#include "app/routes/till_approvals.h"
 #include "app/session/device_providers.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/open_sale_providers.h"
@@ -132,12 +133,14 @@ namespace {
 class SessionCountScreens final : public CountScreenSession {
  public:
   explicit SessionCountScreens(ProviderContainer& container)
-      : _staff(container.read(currentStaffProvider)),
+      : _container(container),
+        _staff(container.read(currentStaffProvider)),
         _identity(container.read(tillIdentityProvider)),
         _sales(container.read(saleRepositoryProvider)),
         _status(container.read(syncStatusProvider)),
         _syncNow(container.read(syncNowProvider)),
-        _devices(container.read(tillDevicesProvider)) {}
+        _devices(container.read(tillDevicesProvider)),
+        _byHand(container.read(openByHandProvider)) {}
 
   [[nodiscard]] std::optional<QString> signedInStaffId() const override { return staffIdOf(*_staff); }
   [[nodiscard]] std::optional<TillIdentity> till() const override { return _identity->value(); }
@@ -147,13 +150,12 @@ class SessionCountScreens final : public CountScreenSession {
   }
   void journal(const TillJournalEntry& entry) override { logTillJournal(_sales, entry); }
   void syncNow() override { runReported((*_syncNow)(), QStringLiteral("sync now")); }
-  [[nodiscard]] bool openByHand() const override { return false; }
-  // Someone entitled to reopen approves by being the one signed in; asking
-  // another member for approval comes with the approval dialog.
-  QCoro::Task<std::optional<QString>> approveReopen() override {
-    const std::optional<StaffMember> person = _staff->value();
-    if (person && mayDo(*person, PosAction::reopenTill)) co_return person->id;
-    co_return std::nullopt;
+  [[nodiscard]] bool openByHand() const override { return _byHand->held(); }
+  QCoro::Task<std::optional<QString>> approveReopen(QQuickItem* over) override {
+    co_return co_await approverOver(over, PosAction::reopenTill);
+  }
+  QCoro::Task<std::optional<QString>> approveSafeDrop(QQuickItem* over) override {
+    co_return co_await approverOver(over, PosAction::safeDrop);
   }
   QCoro::Task<bool> openDrawerForCash() override {
     std::shared_ptr<CashDrawer> drawer = _devices->drawer();
@@ -163,12 +165,22 @@ class SessionCountScreens final : public CountScreenSession {
   bool exitTraining() override { return false; }
 
  private:
+  // The signed-in person when they may, else whoever approves over `over`
+  // (nobody, without a screen to ask over).
+  QCoro::Task<std::optional<QString>> approverOver(QQuickItem* over, PosAction action) {
+    const std::optional<StaffMember> person = co_await approveActionOver(_container, over, action);
+    if (!person) co_return std::nullopt;
+    co_return person->id;
+  }
+
+  ProviderContainer& _container;
   std::shared_ptr<StaffHolder> _staff;
   std::shared_ptr<TillIdentityHolder> _identity;
   std::shared_ptr<SaleRepository> _sales;
   std::shared_ptr<SyncStatusNotifier> _status;
   std::shared_ptr<SyncNow> _syncNow;
   std::shared_ptr<TillDevices> _devices;
+  std::shared_ptr<OpenByHandNotifier> _byHand;
 };
 
 }  // namespace
@@ -201,7 +213,6 @@ QObject* makeSaleScreenController(ProviderContainer& container, QObject* parent,
   // The layout in force, as the session follows it.
   auto layout = container.read(activeTemplateProvider);
   auto* services = new SessionSaleScreen(container, host);
-  PlannedSteps& planned = services->planned();
   SaleScreenInputs inputs{.basket = basket.get(),
                           .endedOnShow = endedOnShow.get(),
                           .catalogue = container.read(catalogueRepositoryProvider),

@@ -1,8 +1,26 @@
 #include "app/routes/till_approvals.h"
 
+#include <QPointer>
+#include <QQuickItem>
+
 #include "app/permissions/action_guard.h"
+#include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "core/hardware/till_devices.h"
+#include "keelson/platform/provider_container.h"
+
+QCoro::Task<std::optional<StaffMember>> approveActionOver(ProviderContainer& container, QQuickItem* over,
+                                                          PosAction action) {
+  const std::shared_ptr<ApprovalAsker> asker = container.read(approvalAskerProvider);
+  const std::shared_ptr<ActionGuard> guard = container.read(actionGuardProvider);
+  auto* dialogs = dynamic_cast<DialogApprovalAsker*>(asker.get());
+  QPointer<QQuickItem> before = dialogs ? dialogs->screen() : nullptr;
+  if (dialogs) dialogs->setScreen(over);
+  const std::optional<StaffMember> person = co_await guard->approveAction(action);
+  // Unless another screen took the approvals over meanwhile.
+  if (dialogs && (!dialogs->screen() || dialogs->screen() == over)) dialogs->setScreen(before.data());
+  co_return person;
+}
 
 bool GuardApprovals::mayDo(const QString& step) const {
   const std::optional<PosAction> action = posActionFromText(step);

@@ -4,11 +4,22 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "app/permissions/pos_action.h"
 #include "features/sale_screen/session/till_collaborators.h"
 
 class ActionGuard;
+class ProviderContainer;
+class QQuickItem;
 class TillDevices;
+
+// The session's gate for `action`, with any approval asked over `over` (a
+// screen other than the sale screen, such as the open-till screen or a count
+// shown over the sale screen); the screen approvals were asked over before is
+// asked over again afterwards. The person the step goes ahead for, or none.
+QCoro::Task<std::optional<StaffMember>> approveActionOver(ProviderContainer& container, QQuickItem* over,
+                                                          PosAction action);
 
 class GuardApprovals : public Approvals {
  public:

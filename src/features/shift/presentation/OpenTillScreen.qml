@@ -14,6 +14,8 @@ Item {
     implicitWidth: 1440
     implicitHeight: 900
 
+    Component.onCompleted: root.controller.attach(root)
+
     Connections {
         target: root.controller
         function onToast(message, kind) { Toasts.show(root, message, kind, true) }

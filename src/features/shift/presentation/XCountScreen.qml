@@ -192,7 +192,7 @@ Item {
     PosDialogFrame {
         id: check
         objectName: "count-check"
-        title: "Is this amount correct?"
+        title: root.controller.checkTitle
         maxWidth: 560
         showClose: false
         closePolicy: Popup.NoAutoClose

@@ -15,6 +15,7 @@
 #include "keelson/platform/value_notifier.h"
 #include "keelson/receipt/till_journal_entry.h"
 
+class QQuickItem;
 class ShiftReasonLists;
 class ShiftRepository;
 
@@ -37,9 +38,12 @@ class CountScreenSession {
   virtual void syncNow() = 0;
   // Whether the person asked to open the till by hand (no opening by itself).
   [[nodiscard]] virtual bool openByHand() const = 0;
-  // Asks for the approval to reopen the till after the day's Z: the
-  // approver's staff id, or none when nobody approved.
-  virtual QCoro::Task<std::optional<QString>> approveReopen() = 0;
+  // Asks for the approval to reopen the till after the day's Z, over the
+  // screen `over`: the approver's staff id (the signed-in person's when they
+  // may reopen), or none when nobody approved.
+  virtual QCoro::Task<std::optional<QString>> approveReopen(QQuickItem* over) = 0;
+  // The same for a safe drop.
+  virtual QCoro::Task<std::optional<QString>> approveSafeDrop(QQuickItem* over) = 0;
   // Opens the till's drawer for a count; false when there is no drawer or it
   // did not open.
   virtual QCoro::Task<bool> openDrawerForCash() = 0;

@@ -275,7 +275,8 @@ QCoro::Task<> OpenTillController::runOpening() {
   if (closed && settings().reopenApproval) {
     // Held here: the screen may go while the approval is open.
     const std::shared_ptr<CountScreenSession> session = _inputs.session;
-    approver = co_await session->approveReopen();
+    QQuickItem* over = _screen.data();
+    approver = co_await session->approveReopen(over);
     if (!self || !approver) co_return;
   }
 

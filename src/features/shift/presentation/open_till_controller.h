@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 
 #include <coroutine>
@@ -69,6 +70,8 @@ class OpenTillController : public QObject {
   [[nodiscard]] const CountedCash& count() const { return _count; }
   [[nodiscard]] CountDrawerOpenings& openings() const { return *_openings; }
 
+  // The screen the controller is shown on: approvals are asked over it.
+  Q_INVOKABLE void attach(QQuickItem* screen) { _screen = screen; }
   // The main button: open the till, reopen it, or record the float count.
   Q_INVOKABLE void openTill();
   // "Open drawer" while counting.
@@ -123,4 +126,5 @@ class OpenTillController : public QObject {
   QPointer<ReasonPicker> _noFloatPicker;
   std::unique_ptr<ShiftWatch> _settingsWatch;
   std::unique_ptr<ShiftWatch> _shiftWatch;
+  QPointer<QQuickItem> _screen;
 };

@@ -8,11 +8,12 @@
 
 #include "core/bounded_step.h"
 #include "features/shift/data/shift_repository.h"
+#include "features/shift/presentation/cash_movement_controller.h"
+#include "features/shift/presentation/close_question.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/widgets/dialog_opening.h"
-#include "keelson/widgets/planned_step.h"
 
 using namespace std::chrono_literals;
 
@@ -21,6 +22,8 @@ namespace {
 const QString kNoShift = QStringLiteral("No shift is open.");
 const QString kPhrase = QStringLiteral("X report");
 const QString kPrintFailed = QStringLiteral("The X report is kept. Print it from the back office.");
+// What a till without a float of its own is expected to keep.
+constexpr std::int64_t kStandardFloatPence = 10'000;
 
 class XFailure final : public StaffMessageException {
  public:
@@ -78,6 +81,8 @@ QString XCountController::finishingText() const {
 QString XCountController::doneLabel() const {
   return _handedOver ? QStringLiteral("Try again") : QStringLiteral("Done counting");
 }
+
+QString XCountController::checkTitle() const { return QStringLiteral("Is this amount correct?"); }
 
 QString XCountController::checkAmount() const { return formatPence(_count.totalPence); }
 
@@ -144,6 +149,9 @@ QCoro::Task<> XCountController::load() {
     const CashCounting counting = co_await boundedStep(QStringLiteral("cash counting"),
                                                        _inputs.count.shifts->cashCounting(), std::move(standard), 5s);
     if (!self || generation != _loadGeneration) co_return;
+    const std::optional<std::int64_t> tillFloat = co_await _inputs.count.shifts->tillFloatPence();
+    if (!self || generation != _loadGeneration) co_return;
+    _floatPence = tillFloat.value_or(kStandardFloatPence);
     _settings = settings;
     _counting = counting;
     _print = settings.xPrint;
@@ -260,7 +268,8 @@ QCoro::Task<bool> XCountController::handOver() {
   if (!shift || !staff) throw XFailure(kNoShift);
   const bool counting = counts();
   const CountedCash count = _count;
-  if (_settings.xSafeDrop) emit toast(plannedStepWords(QStringLiteral("Safe drop at the X")), kPlannedStepKind);
+  const std::optional<HandOverDrop> drop = co_await settleSafeDrop(counting, count.totalPence);
+  if (!self || !drop) co_return false;
   setBusy(true);
 
   // Every figure is read before the hand-over writes anything, so the
@@ -287,8 +296,10 @@ QCoro::Task<bool> XCountController::handOver() {
   if (counting) {
     options.countedPence = count.totalPence;
     options.counts = count.counts;
-    options.floatLeftPence = count.totalPence;
+    options.floatLeftPence = count.totalPence - (drop->drop ? drop->drop->pence : 0);
   }
+  options.safeDrop = drop->drop;
+  options.safeDropApprovedBy = drop->approvedBy;
   co_await _inputs.count.shifts->recordHandover(*shift, withDay.expectedCashPence(), *staff, options);
   if (!self) co_return false;
   _inputs.count.session->writeQueued();
@@ -298,6 +309,41 @@ QCoro::Task<bool> XCountController::handOver() {
   _handedOver = handed;
   emit stateChanged();
   co_return true;
+}
+
+QCoro::Task<std::optional<XCountController::HandOverDrop>> XCountController::settleSafeDrop(bool counting,
+                                                                                            std::int64_t countedPence) {
+  QPointer<XCountController> self(this);
+  HandOverDrop none;
+  if (!_settings.xSafeDrop || _safeDropDone) co_return none;
+  XSafeDropAsks& asks = *_inputs.safeDrops;
+  // Asked again until settled: a refused approval or a drop left unsaved
+  // goes back to the question, and only "No" or a drop ends it.
+  while (true) {
+    const bool wanted = co_await asks.askSafeDrop();
+    if (!self) co_return std::nullopt;
+    if (!wanted) co_return none;
+    const std::optional<QString> approver = co_await asks.approveSafeDrop();
+    if (!self) co_return std::nullopt;
+    if (!approver) continue;
+    if (!counting) {
+      // The cash movement dialog records the drop itself, so the hand-over
+      // carries none and a retried hand-over does not ask again.
+      const bool saved = co_await asks.keyedDrop(*approver);
+      if (!self) co_return std::nullopt;
+      if (!saved) continue;
+      _safeDropDone = true;
+      co_return none;
+    }
+    const SafeDropResult taken = co_await asks.countedDrop(countedPence, _floatPence);
+    if (!self) co_return std::nullopt;
+    if (taken.pence <= 0) co_return none;
+    HandOverDrop drop;
+    const QString can = taken.can.value_or(QString()).trimmed();
+    drop.drop = SafeDrop{taken.pence, can.isEmpty() ? QStringLiteral("End of shift") : can};
+    drop.approvedBy = approver;
+    co_return drop;
+  }
 }
 
 QCoro::Task<> XCountController::printAndEnd() {
@@ -361,8 +407,71 @@ void XCountController::finish(bool result) {
   emit closed();
 }
 
+namespace {
+
+// The safe drop's questions as the till's dialogs, over the X's own screen
+// once it is shown, so they never open under it.
+class DialogSafeDrops final : public QObject, public XSafeDropAsks {
+  Q_OBJECT
+
+ public:
+  explicit DialogSafeDrops(CountScreenInputs inputs) : _inputs(std::move(inputs)) {}
+
+  void shownOn(QQuickItem* screen) {
+    _screen = screen;
+    _shown = true;
+    emit shown();
+  }
+
+  QCoro::Task<bool> askSafeDrop() override {
+    QQuickItem* over = co_await screen();
+    if (!over) co_return false;
+    co_return co_await showCloseQuestion(over, QStringLiteral("Do a safe drop?"), QStringLiteral("Yes, safe drop"));
+  }
+  QCoro::Task<std::optional<QString>> approveSafeDrop() override {
+    QQuickItem* over = co_await screen();
+    if (!over) co_return std::nullopt;
+    // Held here: the session answers after the await.
+    const std::shared_ptr<CountScreenSession> session = _inputs.session;
+    co_return co_await session->approveSafeDrop(over);
+  }
+  QCoro::Task<SafeDropResult> countedDrop(std::int64_t countedPence, std::int64_t staysPence) override {
+    QQuickItem* over = co_await screen();
+    co_return co_await showSafeDropDialog(over, countedPence, staysPence);
+  }
+  QCoro::Task<bool> keyedDrop(QString approverId) override {
+    QQuickItem* over = co_await screen();
+    if (!over) co_return false;
+    CashMovementOpening opening;
+    opening.type = CashMovementType::safeDrop;
+    opening.approverId = std::move(approverId);
+    const std::optional<CashMovementAnswer> saved = co_await showCashMovementDialog(over, _inputs, opening);
+    co_return saved.has_value();
+  }
+
+ signals:
+  void shown();
+
+ private:
+  QCoro::Task<QQuickItem*> screen() {
+    QPointer<DialogSafeDrops> self(this);
+    if (!_shown) co_await qCoro(this, &DialogSafeDrops::shown);
+    co_return self ? _screen.data() : nullptr;
+  }
+
+  CountScreenInputs _inputs;
+  QPointer<QQuickItem> _screen;
+  bool _shown = false;
+};
+
+}  // namespace
+
 QCoro::Task<bool> showXCountScreen(QQuickItem* over, XCountInputs inputs, XCountWay way) {
+  auto* drops = new DialogSafeDrops(inputs.count);
+  inputs.safeDrops = drops;
   auto* controller = new XCountController(std::move(inputs), way);
+  // The questions go with the screen.
+  drops->setParent(controller);
   QPointer<XCountController> alive(controller);
   QPointer<QQuickItem> screen(over);
   QObject::connect(controller, &XCountController::toast, controller, [screen](const QString& message, ToastKind kind) {
@@ -370,8 +479,11 @@ QCoro::Task<bool> showXCountScreen(QQuickItem* over, XCountInputs inputs, XCount
   });
   QPointer<QQuickItem> dialog =
       openDialogOver(over, QStringLiteral("Vantrel/Shift/presentation/XCountScreen.qml"), controller, "the X count");
+  if (alive) drops->shownOn(dialog.data());
   if (alive && !alive->isClosed()) co_await qCoro(controller, &XCountController::closed);
   const bool finished = alive && alive->result().value_or(false);
   if (dialog) dialog->deleteLater();
   co_return finished;
 }
+
+#include "x_count_controller.moc"

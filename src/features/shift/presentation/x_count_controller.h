@@ -1,6 +1,7 @@
-// The X count: at the end of a person's shift the drawer is counted and
-// handed over, and the X report is numbered, stored and printed; as a read of
-// the shift so far it only stores and prints the report. Every text, figure
+// The X count: at the end of a person's shift the drawer is counted, a safe
+// drop is offered, the drawer is handed over, and the X report is numbered,
+// stored and printed; as a read of the shift so far it only stores and prints
+// the report. Every text, figure
 // and flag of the full-screen dialog is decided here. Answers true when the
 // X is finished and false when it was left.
 #pragma once
@@ -16,11 +17,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/shift/data/shift_repository.h"
 #include "features/shift/domain/counted_cash.h"
 #include "features/shift/domain/printed_shift_report.h"
 #include "features/shift/presentation/count_drawer_openings.h"
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/denomination_counter.h"
+#include "features/shift/presentation/safe_drop_controller.h"
 #include "features/shift/presentation/shift_read_builder.h"
 #include "keelson/cash/cash_counting.h"
 #include "keelson/cash/till_settings.h"
@@ -39,12 +42,33 @@ struct XCountWay {
   bool shiftOpen = false;
 };
 
+// What the X asks staff before the hand-over when the shop offers a safe
+// drop there; showXCountScreen asks with the till's dialogs, over the X.
+class XSafeDropAsks {
+ public:
+  virtual ~XSafeDropAsks() = default;
+  // "Do a safe drop?": true for "Yes, safe drop".
+  virtual QCoro::Task<bool> askSafeDrop() = 0;
+  // Who lets the drop go ahead (the signed-in person when they may, else an
+  // approver), or none when nobody did.
+  virtual QCoro::Task<std::optional<QString>> approveSafeDrop() = 0;
+  // The drop of a counted drawer: what goes to the safe and in which can,
+  // with `staysPence` offered as what stays in the till.
+  virtual QCoro::Task<SafeDropResult> countedDrop(std::int64_t countedPence, std::int64_t staysPence) = 0;
+  // A drop keyed by hand in the cash movement dialog, which records it
+  // itself: true once it is saved, false when the dialog was closed.
+  virtual QCoro::Task<bool> keyedDrop(QString approverId) = 0;
+};
+
 struct XCountInputs {
   CountScreenInputs count;
   // The report's sources and the receipt printer; always given.
   ShiftReadSources* reports = nullptr;
   // None where the till keeps no device log.
   DeviceLog* deviceLog = nullptr;
+  // The safe drop's questions; always given (showXCountScreen gives the
+  // till's dialogs).
+  XSafeDropAsks* safeDrops = nullptr;
 };
 
 class XCountController : public QObject {
@@ -69,6 +93,7 @@ class XCountController : public QObject {
   Q_PROPERTY(bool canDone READ canDone NOTIFY stateChanged)
   Q_PROPERTY(bool counts READ counts NOTIFY stateChanged)
   Q_PROPERTY(bool checking READ checking NOTIFY stateChanged)
+  Q_PROPERTY(QString checkTitle READ checkTitle CONSTANT)
   Q_PROPERTY(QString checkAmount READ checkAmount NOTIFY stateChanged)
 
  public:
@@ -97,6 +122,7 @@ class XCountController : public QObject {
   [[nodiscard]] bool doneForward() const { return !_handedOver; }
   [[nodiscard]] bool canDone() const { return !_busy && _count.complete; }
   [[nodiscard]] bool checking() const { return _checking; }
+  [[nodiscard]] QString checkTitle() const;
   [[nodiscard]] QString checkAmount() const;
 
   // Whether this X counts the drawer: not a mid-shift read, and the shop counts at the X.
@@ -106,6 +132,8 @@ class XCountController : public QObject {
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] const std::optional<bool>& result() const { return _result; }
   [[nodiscard]] CountDrawerOpenings& openings() const { return *_openings; }
+  // A safe drop was recorded through the cash movement dialog during this X.
+  [[nodiscard]] bool safeDropDone() const { return _safeDropDone; }
 
   // "Done counting": the count check; after the hand-over, "Try again".
   Q_INVOKABLE void doneCounting();
@@ -144,6 +172,13 @@ class XCountController : public QObject {
   [[nodiscard]] std::optional<Shift> shiftOfX() const;
   // False when the screen was left on the way.
   QCoro::Task<bool> handOver();
+  // Asks for a safe drop until it is settled: the drop the hand-over
+  // carries, none when it carries none; false when the screen was left.
+  struct HandOverDrop {
+    std::optional<SafeDrop> drop{};
+    std::optional<QString> approvedBy{};
+  };
+  QCoro::Task<std::optional<HandOverDrop>> settleSafeDrop(bool counting, std::int64_t countedPence);
   QCoro::Task<> printAndEnd();
   void makeCounter(const CashCounting& counting);
   void setBusy(bool busy);
@@ -160,6 +195,8 @@ class XCountController : public QObject {
   TillSettings _settings{};
   CashCounting _counting{};
   bool _print = true;
+  std::int64_t _floatPence = 0;
+  bool _safeDropDone = false;
   bool _startedJournalled = false;
   std::optional<Shift> _shift;
   bool _shiftFound = false;

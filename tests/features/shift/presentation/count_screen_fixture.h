@@ -58,10 +58,13 @@ struct CountSession {
     void journal(const TillJournalEntry& entry) override { _s.journal.append(entry); }
     void syncNow() override { ++_s.syncs; }
     [[nodiscard]] bool openByHand() const override { return _s.openByHand; }
-    QCoro::Task<std::optional<QString>> approveReopen() override {
+    QCoro::Task<std::optional<QString>> approveReopen(QQuickItem*) override {
       ++_s.approvalsAsked;
       const std::optional<QString> answer = _s.approver;
       co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> approveSafeDrop(QQuickItem* over) override {
+      co_return co_await approveReopen(over);
     }
     QCoro::Task<bool> openDrawerForCash() override {
       ++_s.drawer.openings;

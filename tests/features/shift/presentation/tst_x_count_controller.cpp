@@ -1,11 +1,15 @@
 // The X count over a real till database: a small day counted, handed over to
 // the next shift and its report stored and printed with the figures the
-// report must show; drawer openings while counting kept as no-sale rows; the
-// X number taken only with a stored report; a read of the shift that stays
-// open; and a failed print that still finishes the X.
+// report must show; the safe drop offered before the hand-over, taken from
+// the count or keyed by hand, declined or refused; drawer openings while
+// counting kept as no-sale rows; the X number taken only with a stored
+// report; a read of the shift that stays open; and a failed print that still
+// finishes the X.
 #include <QRegularExpression>
+
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 
 #include "core/db/client_schema.h"
 #include "keelson/format/money.h"
@@ -58,6 +62,7 @@ class TestXCountController : public QObject {
 
     x.doneCounting();
     QVERIFY(x.checking());
+    QCOMPARE(x.checkTitle(), "Is this amount correct?");
     QCOMPARE(x.checkAmount(), "£80.34");
     x.countCorrect();
     QTRY_VERIFY(x.isClosed());
@@ -197,6 +202,150 @@ class TestXCountController : public QObject {
     QStringList said;
     for (const QList<QVariant>& toast : toasts) said << toast.at(0).toString();
     QVERIFY2(said.contains("The X report is kept. Print it from the back office."), qPrintable(said.join(" | ")));
+  }
+
+  // £50.00 of a count of £80.34 goes to the safe: the hand-over keeps the
+  // count and the cash expected before the drop, the drop is written with it
+  // under the approver, and the next shift opens with what stays.
+  void aSafeDropAtTheCountLeavesTheRestAsTheNextFloat() {
+    Day day;
+    day.trade();
+    day.drops.wanted = {true};
+    day.drops.approvers = {QStringLiteral("manager-1")};
+    day.drops.counted = {SafeDropResult{5'000, QStringLiteral("77")}};
+    XCountController x(day.inputs(), XCountWay{});
+    awaitTask(x.loaded());
+    countEighty34(x.counter());
+    x.doneCounting();
+    x.countCorrect();
+    QTRY_VERIFY(x.isClosed());
+    QCOMPARE(x.result(), std::optional<bool>(true));
+
+    // The till has no float of its own: what should stay is the usual £100.00.
+    QCOMPARE(day.drops.offered, (QList<std::pair<std::int64_t, std::int64_t>>{{8'034, 10'000}}));
+    const SqlRows handovers = day.all(
+        "SELECT expected_cash_pence, counted_cash_pence, float_left_pence FROM shift_handovers WHERE shift_id = ?",
+        {day.shift.id});
+    QCOMPARE(handovers.size(), 1);
+    QCOMPARE(handovers[0].value(u"expected_cash_pence").toLongLong(), 8'034);
+    QCOMPARE(handovers[0].value(u"counted_cash_pence").toLongLong(), 8'034);
+    QCOMPARE(handovers[0].value(u"float_left_pence").toLongLong(), 3'034);
+    const SqlRows drops = day.all(
+        "SELECT amount_pence, approved_by, staff_id FROM cash_movements WHERE type = 'safe_drop' AND reference = '77'");
+    QCOMPARE(drops.size(), 1);
+    QCOMPARE(std::llabs(drops[0].value(u"amount_pence").toLongLong()), 5'000);
+    QCOMPARE(drops[0].text(u"approved_by"), std::optional<QString>("manager-1"));
+    QCOMPARE(drops[0].text(u"staff_id"), std::optional<QString>("ann"));
+    QCOMPARE(day.count("SELECT variance_pence FROM shifts WHERE id = ?", {day.shift.id}), 0);
+    QCOMPARE(day.count("SELECT counted_cash_pence FROM shifts WHERE id = ?", {day.shift.id}), 8'034);
+    QCOMPARE(day.count("SELECT float_pence FROM shifts WHERE closed_at IS NULL"), 3'034);
+    const QStringList cash = section(day.prints.jobs.value(0).lines, "CASH IN TILL NOW");
+    QVERIFY2(cash.contains(row("COUNTED IN TILL", "£80.34")), qPrintable(cash.join('\n')));
+    QVERIFY2(cash.contains(row("RESULT", "EXACT")), qPrintable(cash.join('\n')));
+  }
+
+  // Every way the question ends without a drop hands over the whole count.
+  void withoutADropTheWholeCountIsHandedOver_data() {
+    QTest::addColumn<QList<bool>>("wanted");
+    QTest::addColumn<QList<std::optional<QString>>>("approvers");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("dialogs");
+    const std::optional<QString> manager = QStringLiteral("manager-1");
+    QTest::newRow("declined") << QList<bool>{false} << QList<std::optional<QString>>{} << true << 1 << 0;
+    QTest::newRow("nobody approves, then declined")
+        << QList<bool>{true, false} << QList<std::optional<QString>>{std::nullopt} << true << 2 << 0;
+    QTest::newRow("approved, nothing dropped")
+        << QList<bool>{true} << QList<std::optional<QString>>{manager} << true << 1 << 1;
+    QTest::newRow("the shop offers no safe drop")
+        << QList<bool>{true} << QList<std::optional<QString>>{manager} << false << 0 << 0;
+  }
+  void withoutADropTheWholeCountIsHandedOver() {
+    QFETCH(QList<bool>, wanted);
+    QFETCH(QList<std::optional<QString>>, approvers);
+    QFETCH(bool, offered);
+    QFETCH(int, asked);
+    QFETCH(int, dialogs);
+    Day day;
+    if (!offered) day.settings({{"x_safe_drop", 0}});
+    day.drops.wanted = wanted;
+    day.drops.approvers = approvers;
+    XCountController x(day.inputs(), XCountWay{});
+    awaitTask(x.loaded());
+    countEighty34(x.counter());
+    x.doneCounting();
+    x.countCorrect();
+    QTRY_VERIFY(x.isClosed());
+    QCOMPARE(x.result(), std::optional<bool>(true));
+    QCOMPARE(day.drops.asked, asked);
+    QCOMPARE(day.drops.offered.size(), dialogs);
+    QCOMPARE(day.count("SELECT count(*) FROM cash_movements WHERE type = 'safe_drop'"), 0);
+    QCOMPARE(day.count("SELECT float_left_pence FROM shift_handovers WHERE shift_id = ?", {day.shift.id}), 8'034);
+    QCOMPARE(day.count("SELECT float_pence FROM shifts WHERE closed_at IS NULL"), 8'034);
+  }
+
+  // A hand-over that fails writes nothing of its drop, so the next try asks
+  // for it again.
+  void aFailedHandOverAsksForTheDropAgain() {
+    Day day;
+    const QString storage = clientSchema().find(u"shift_handovers")->storageTable();
+    day.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                 .arg(storage));
+    const std::optional<QString> manager = QStringLiteral("manager-1");
+    day.drops.wanted = {true, true};
+    day.drops.approvers = {manager, manager};
+    day.drops.counted = {SafeDropResult{5'000, QStringLiteral("77")}, SafeDropResult{4'000, QStringLiteral("78")}};
+    XCountController x(day.inputs(), XCountWay{});
+    awaitTask(x.loaded());
+    countEighty34(x.counter());
+    x.doneCounting();
+    x.countCorrect();
+    QTRY_VERIFY(!x.error().isEmpty());
+    QVERIFY(!x.isClosed());
+    QCOMPARE(day.count("SELECT count(*) FROM cash_movements WHERE type = 'safe_drop'"), 0);
+
+    day.exec(QStringLiteral("DROP TRIGGER refuse"));
+    QCOMPARE(x.doneLabel(), "Done counting");
+    x.doneCounting();
+    x.countCorrect();
+    QTRY_VERIFY(x.isClosed());
+    QCOMPARE(day.drops.asked, 2);
+    const SqlRows drops = day.all("SELECT reference FROM cash_movements WHERE type = 'safe_drop'");
+    QCOMPARE(drops.size(), 1);
+    QCOMPARE(drops[0].text(u"reference"), std::optional<QString>("78"));
+    QCOMPARE(day.count("SELECT float_left_pence FROM shift_handovers WHERE shift_id = ?", {day.shift.id}), 4'034);
+  }
+
+  // Without a count the drop is keyed in the cash movement dialog, which
+  // records it: a dialog closed unsaved asks again, and once a drop is saved
+  // neither the hand-over nor a retry of it asks or drops again.
+  void aDropKeyedByHandIsAskedForOnce() {
+    Day day;
+    day.settings({{"x_end_count", 0}});
+    const QString storage = clientSchema().find(u"shift_handovers")->storageTable();
+    day.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                 .arg(storage));
+    const std::optional<QString> manager = QStringLiteral("manager-1");
+    day.drops.wanted = {true, true, true};
+    day.drops.approvers = {manager, manager, manager};
+    day.drops.keyed = {false, true};
+    XCountController x(day.inputs(), XCountWay{});
+    QTRY_VERIFY(!x.error().isEmpty());
+    QVERIFY(!x.counts());
+    QVERIFY(x.safeDropDone());
+    QCOMPARE(day.drops.asked, 2);
+    QCOMPARE(day.drops.keyedBy, (QStringList{"manager-1", "manager-1"}));
+    QVERIFY(day.drops.offered.isEmpty());
+
+    day.exec(QStringLiteral("DROP TRIGGER refuse"));
+    x.tryAgain();
+    QTRY_VERIFY(x.isClosed());
+    QCOMPARE(x.result(), std::optional<bool>(true));
+    QCOMPARE(day.drops.asked, 2);
+    QCOMPARE(day.count("SELECT count(*) FROM cash_movements WHERE type = 'safe_drop'"), 0);
+    QCOMPARE(day.count("SELECT count(*) FROM shift_handovers WHERE shift_id = ? AND counted_cash_pence IS NULL",
+                       {day.shift.id}),
+             1);
   }
 
   void countAgainKeepsTheAmountsAndStartsAtTheLargest() {

@@ -1,8 +1,9 @@
 // The X count drawn offscreen over a real till database: Ann counts the
 // drawer on the screen's own fields, the count check asks whether the amount
 // is right, and the report reaches a network receipt printer; Ben then reads
-// the next shift, which starts with what Ann left. Each step saves a picture
-// for review.
+// the next shift, which starts with what Ann left. On the till's own dialogs
+// a safe drop is taken from the count before the hand-over. Each step saves
+// a picture for review.
 #include <QQuickItem>
 #include <QTest>
 
@@ -36,6 +37,16 @@ bool show(QmlHarness& harness, XCountController* controller) {
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
 
 bool shown(QQuickItem* item) { return item && item->isVisible(); }
+
+// The controller of the open dialog of that type, or nullptr.
+template <typename Controller>
+Controller* dialogController(QmlHarness& harness) {
+  for (QQuickItem* item : harness.window()->contentItem()->childItems()) {
+    auto* controller = qobject_cast<Controller*>(item->property("controller").value<QObject*>());
+    if (controller && !controller->isClosed()) return controller;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -100,6 +111,49 @@ class TestXCountScreenUi : public QObject {
     for (const ReceiptLine& line : day.prints.jobs[1].lines) texts << line.text();
     QVERIFY2(texts.contains(QStringLiteral("Started with (float)") + QString(42 - 20 - 6, u' ') + "£80.34"),
              qPrintable(texts.join('\n')));
+  }
+
+  void aSafeDropIsTakenFromTheCountBeforeTheHandOver() {
+    Day day;
+    day.trade();
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nItem { width: 1440; height: 900 }"), qPrintable(harness.errors()));
+    auto showing = showXCountScreen(qobject_cast<QQuickItem*>(harness.root()), day.inputs(), XCountWay{});
+    QTRY_VERIFY(shown(harness.find("x-denom-2000")));
+    auto* x = dialogController<XCountController>(harness);
+    QVERIFY(x);
+    countEighty34(x->counter());
+    harness.settle();
+    harness.click("x-done-counting");
+    QTRY_VERIFY(shown(harness.find("count-correct")));
+    harness.click("count-correct");
+
+    QTRY_VERIFY(shown(harness.find("close-question-yes")));
+    QCOMPARE(harness.find("close-question-yes")->property("label").toString(), "Yes, safe drop");
+    QCOMPARE(harness.find("close-question-no")->property("label").toString(), "No");
+    harness.saveScreen("x-count-safe-drop-question");
+    harness.click("close-question-yes");
+
+    // The fixture's session approves at once; the drop screen opens on the can.
+    QTRY_VERIFY(shown(harness.find("safe-drop-can")));
+    QCOMPARE(day.session.approvalsAsked, 1);
+    QCOMPARE(textOf(harness.find("safe-drop-counted-value")), "£80.34");
+    QCOMPARE(textOf(harness.find("safe-drop-stays-value")), "£80.34");
+    QCOMPARE(textOf(harness.find("safe-drop-amount-value")), "£0.00");
+    harness.type("77");
+    harness.click("safe-drop-next");
+    auto* drop = dialogController<SafeDropController>(harness);
+    QVERIFY(drop);
+    for (const QString key : {"3", "0", "3", "4"}) drop->key(key);
+    harness.settle();
+    QCOMPARE(textOf(harness.find("safe-drop-amount-value")), "£50.00");
+    harness.saveScreen("x-count-safe-drop");
+    harness.click("safe-drop-ok");
+
+    QVERIFY(awaitTask(showing));
+    QCOMPARE(day.count("SELECT float_left_pence FROM shift_handovers WHERE shift_id = ?", {day.shift.id}), 3'034);
+    QCOMPARE(day.count("SELECT count(*) FROM cash_movements WHERE type = 'safe_drop' AND reference = '77'"), 1);
+    QCOMPARE(day.count("SELECT float_pence FROM shifts WHERE closed_at IS NULL"), 3'034);
   }
 
   void aFailedReportShowsItsErrorWithTryAgain() {

@@ -3,11 +3,15 @@
 // real receipt printer when one is given), and counting the day's £80.34.
 #pragma once
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
+#include "core/db/client_schema.h"
 #include "core/hardware/till_printer.h"
 #include "count_screen_fixture.h"
 #include "features/shift/data/powersync_shift_repository.h"
@@ -61,6 +65,38 @@ class KeptPrints final : public ShiftReadSources {
   }
 };
 
+// The safe drop's questions, answered in turn from the test's lists: "No",
+// nobody approving, nothing dropped and the dialog closed once they run out.
+struct ScriptedDrops final : XSafeDropAsks {
+  QList<bool> wanted;
+  QList<std::optional<QString>> approvers;
+  QList<SafeDropResult> counted;
+  QList<bool> keyed;
+
+  int asked = 0;
+  int approvals = 0;
+  // What each counted drop was offered: the count and what should stay.
+  QList<std::pair<std::int64_t, std::int64_t>> offered;
+  QStringList keyedBy;
+
+  QCoro::Task<bool> askSafeDrop() override {
+    ++asked;
+    co_return wanted.isEmpty() ? false : wanted.takeFirst();
+  }
+  QCoro::Task<std::optional<QString>> approveSafeDrop() override {
+    ++approvals;
+    co_return approvers.isEmpty() ? std::nullopt : approvers.takeFirst();
+  }
+  QCoro::Task<SafeDropResult> countedDrop(std::int64_t countedPence, std::int64_t staysPence) override {
+    offered.append({countedPence, staysPence});
+    co_return counted.isEmpty() ? SafeDropResult{} : counted.takeFirst();
+  }
+  QCoro::Task<bool> keyedDrop(QString approverId) override {
+    keyedBy.append(approverId);
+    co_return keyed.isEmpty() ? false : keyed.takeFirst();
+  }
+};
+
 // A shop day in the till database, on one shift Ann opened with a £100.00 float.
 struct Day : TillFixture {
   PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
@@ -68,6 +104,7 @@ struct Day : TillFixture {
   ShiftRows rows{db};
   CountSession session{shifts};
   KeptPrints prints;
+  ScriptedDrops drops;
   Shift shift;
 
   Day() {
@@ -102,6 +139,7 @@ struct Day : TillFixture {
     XCountInputs in;
     in.count = session.inputs();
     in.reports = &prints;
+    in.safeDrops = &drops;
     return in;
   }
 
@@ -112,6 +150,18 @@ struct Day : TillFixture {
     return awaitTask(db->get(sql, params)).at(0).toLongLong();
   }
   void exec(const QString& sql) const { awaitTask(db->execute(sql, {})); }
+  // A row as the cloud sends it down, written to the table's storage.
+  void keep(const QString& table, const QString& id, const QJsonObject& data) const {
+    const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (id, data) VALUES (?, ?)")
+                            .arg(clientSchema().find(table)->storageTable());
+    awaitTask(db->execute(sql, {id, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))}));
+  }
+  // The shop's settings, where they differ from the defaults.
+  void settings(QJsonObject site) const {
+    keep(QStringLiteral("organisation_settings"), QStringLiteral("o1"), {{"organisation_id", "o1"}});
+    site.insert(QStringLiteral("site_id"), QStringLiteral("s1"));
+    keep(QStringLiteral("site_settings"), QStringLiteral("set-1"), site);
+  }
 };
 
 inline void keyIn(DenominationCounter* counter, qint64 denomination, const QString& digits) {
