@@ -258,6 +258,9 @@ QCoro::Task<bool> XCountController::handOver() {
   if (!self) co_return false;
   const std::optional<QString> staff = _inputs.count.session->signedInStaffId();
   if (!shift || !staff) throw XFailure(kNoShift);
+  // The count is already on record from the refused try: handing it in again
+  // would keep it twice.
+  if (_shiftClosedElsewhere) throw ShiftClosedElsewhereException();
   const bool counting = counts();
   const CountedCash count = _count;
   if (_settings.xSafeDrop) emit toast(plannedStepWords(QStringLiteral("Safe drop at the X")), kPlannedStepKind);
@@ -289,7 +292,12 @@ QCoro::Task<bool> XCountController::handOver() {
     options.counts = count.counts;
     options.floatLeftPence = count.totalPence;
   }
-  co_await _inputs.count.shifts->recordHandover(*shift, withDay.expectedCashPence(), *staff, options);
+  try {
+    co_await _inputs.count.shifts->recordHandover(*shift, withDay.expectedCashPence(), *staff, options);
+  } catch (const ShiftClosedElsewhereException&) {
+    if (self) _shiftClosedElsewhere = true;
+    throw;
+  }
   if (!self) co_return false;
   _inputs.count.session->writeQueued();
   HandedOver handed;
