@@ -6,6 +6,7 @@
 // neighbour; the layout's action keys run their actions, go when their
 // action is switched off, and stand idle in wastage mode.
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/session/payment_providers.h"
@@ -53,11 +54,37 @@ QStringList outsideWindow(QQuickItem* root) {
   return outside;
 }
 
+// The names on the visible product tiles and quick keys under `root` that
+// are cut short, and how many such names are shown.
+struct KeyNames {
+  QStringList cut;
+  int shown = 0;
+};
+KeyNames keyNamesCut(QQuickItem* root) {
+  KeyNames names;
+  QList<QQuickItem*> pending{root};
+  while (!pending.isEmpty()) {
+    QQuickItem* item = pending.takeFirst();
+    if (!item->isVisible()) continue;
+    const QString key = item->objectName();
+    if (key.startsWith(QLatin1String("product-name-")) || key == QLatin1String("quick-key-words")) {
+      ++names.shown;
+      if (item->property("truncated").toBool()) names.cut << item->property("text").toString();
+    }
+    pending += item->childItems();
+  }
+  return names;
+}
+
 }  // namespace
 
 class TestSaleLayouts : public QObject {
   Q_OBJECT
  private slots:
+  // A binding loop lays a view out twice over or not at all: any one fails
+  // the case that drew it.
+  void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected"))); }
+
   void aProductIsSoldForCashThroughTheLayoutsOwnKeys_data() {
     QTest::addColumn<QString>("layoutId");
     QTest::addColumn<QString>("look");
@@ -223,7 +250,8 @@ class TestSaleLayouts : public QObject {
   // The bakery's Cash and Card keys sit side by side, 7 cells (210 px) each.
   // The demo's longest names, two of them on their offers, in every look: each
   // name is shown whole on at most two lines, broken only between words, and
-  // so are the offers' labels. Each look saves a picture for review.
+  // so are the offers' labels, and the names on the product tiles and quick
+  // keys. Each look saves a picture for review.
   void theDemosLongestNamesShowWhole_data() {
     QTest::addColumn<QString>("look");
     QTest::addColumn<QString>("rowPrefix");
@@ -236,8 +264,12 @@ class TestSaleLayouts : public QObject {
     QFETCH(QString, look);
     QFETCH(QString, rowPrefix);
     StartPc pc;
-    const PosTemplate layout =
-        look == QLatin1String("demo") ? MockPosTemplateRepository::demoLayout() : *builtInById(look);
+    // The orvik looks take the demo's quick-key page, so its long names reach
+    // their quick keys.
+    const PosTemplate demo = MockPosTemplateRepository::demoLayout();
+    const PosTemplate layout = look == QLatin1String("demo")
+                                   ? demo
+                                   : builtInById(look)->copyWith({.quickKeyPages = demo.quickKeyPages});
     LayoutTill till(pc, layout);
     QVERIFY(till.show());
     auto basket = till.container->read(basketProvider);
@@ -267,6 +299,12 @@ class TestSaleLayouts : public QObject {
       }
     }
     if (look == QLatin1String("demo")) QCOMPARE(offers.size(), 2);
+
+    // The product tiles and quick keys show their names whole too: a third
+    // line or smaller type, never a word cut short.
+    const KeyNames keys = keyNamesCut(till.ui->window()->contentItem());
+    QVERIFY(keys.shown > 0);
+    QCOMPARE(keys.cut, QStringList());
   }
 
   void aHiddenTenderGivesItsRoomToItsNeighbour() {

@@ -103,16 +103,29 @@ int linesFilled(const QStringList& words, double width, int size, const WordWidt
 
 }  // namespace
 
-int orvikQuickKeyTextSize(const QString& text, double width, const WordWidth& measure) {
+OrvikQuickKeyWords orvikQuickKeyWords(const QString& text, double width, double height, const WordWidth& measure) {
   static const QRegularExpression space(QStringLiteral("\\s+"));
   const QStringList words = text.split(space, Qt::SkipEmptyParts);
-  for (int size = 22; size > 13; --size) {
+  const auto wordsFit = [&](int size) {
     double widest = 0;
     for (const QString& word : words) widest = std::max(widest, measure(word, size));
-    // A key shows two lines: a name that needs a third would be cut inside a word.
-    if (widest + 6 <= width && linesFilled(words, width, size, measure) <= 2) return size;
+    return widest + 6 <= width;
+  };
+  const auto linesThatFit = [height](int size) {
+    return std::max(1, static_cast<int>(std::floor(height / (size * kOrvikQuickKeyLineHeight))));
+  };
+  // Two lines read best; past them a name would be cut inside a word, so it
+  // takes more lines, and smaller type, before that.
+  for (int size = 22; size > 13; --size) {
+    if (wordsFit(size) && linesFilled(words, width, size, measure) <= 2) return {size, 2};
   }
-  return 13;
+  constexpr int kSmallest = 9;
+  for (int size = 22; size >= kSmallest; --size) {
+    if (!wordsFit(size)) continue;
+    const int lines = linesFilled(words, width, size, measure);
+    if (lines <= linesThatFit(size)) return {size, std::max(2, lines)};
+  }
+  return {kSmallest, std::max(2, linesThatFit(kSmallest))};
 }
 
 WordWidth orvikWordWidth(const OrvikStyle& style) {

@@ -48,10 +48,22 @@ struct OrvikGridLayout {
 
 // The width of a word set in the look's interface face at a size, weight 700.
 using WordWidth = std::function<double(const QString& word, int size)>;
+// How a quick key sets its words: the size and how many lines they may take.
+struct OrvikQuickKeyWords {
+  int size = 13;
+  int lines = 2;
+  bool operator==(const OrvikQuickKeyWords&) const = default;
+};
+// The line height of a quick key's words, as a multiple of their size.
+inline constexpr double kOrvikQuickKeyLineHeight = 1.1;
 // The largest size from 22 down to 14 at which every word of the text fits
 // the width with 6 to spare and the words, broken between them, fill at most
-// two lines; 13 when none does.
-[[nodiscard]] int orvikQuickKeyTextSize(const QString& text, double width, const WordWidth& measure);
+// two lines. A name that two lines cannot hold at any of those sizes takes
+// more lines, at the largest size from 22 down to 9 where every word fits the
+// width and the lines fit `height`, rather than lose the end of a word; 9
+// with as many lines as fit when none does.
+[[nodiscard]] OrvikQuickKeyWords orvikQuickKeyWords(const QString& text, double width, double height,
+                                                    const WordWidth& measure);
 [[nodiscard]] WordWidth orvikWordWidth(const OrvikStyle& style);
 
 // "09:07".

@@ -247,8 +247,10 @@ QVariantMap OrvikLook::quickKeyGrid(int count, double width, double height) cons
   return gridMap(orvikQuickKeyGrid(count, width, height));
 }
 
-int OrvikLook::quickKeyTextSize(const OrvikStyle& style, const QString& text, double width) const {
-  return orvikQuickKeyTextSize(text, width, orvikWordWidth(style));
+QVariantMap OrvikLook::quickKeyWords(const OrvikStyle& style, const QString& text, double width,
+                                     double height) const {
+  const OrvikQuickKeyWords words = orvikQuickKeyWords(text, width, height, orvikWordWidth(style));
+  return {{QStringLiteral("size"), words.size}, {QStringLiteral("lines"), words.lines}};
 }
 
 QString OrvikLook::timeOf(const QDateTime& time) const { return orvikTimeOf(time); }

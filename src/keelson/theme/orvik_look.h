@@ -76,7 +76,9 @@ class OrvikLook : public QObject {
   Q_INVOKABLE QVariantMap departmentGrid(int count, double width, double height) const;
   Q_INVOKABLE double departmentWordSize(const QString& name) const;
   Q_INVOKABLE QVariantMap quickKeyGrid(int count, double width, double height) const;
-  Q_INVOKABLE int quickKeyTextSize(const OrvikStyle& style, const QString& text, double width) const;
+  // {size, lines}: how a quick key sets its words in `width` × `height`.
+  Q_INVOKABLE QVariantMap quickKeyWords(const OrvikStyle& style, const QString& text, double width,
+                                        double height) const;
   Q_INVOKABLE QString timeOf(const QDateTime& time) const;
   Q_INVOKABLE QString dateOf(const QDateTime& time) const;
   // `shiftStart` is a date or undefined.

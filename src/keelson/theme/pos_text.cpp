@@ -1,6 +1,8 @@
 #include "keelson/theme/pos_text.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <cmath>
 
@@ -157,6 +159,43 @@ double linePixels(const QFont& font, double multiple) {
   // Fractional sizes are kept in points (see PosTextStyle::font).
   const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
   return size * multiple;
+}
+
+double wholeWordsSize(const QString& text, double size, double width, int lines, double smallest,
+                      const LineWidth& measure) {
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  const QStringList words = text.split(space, Qt::SkipEmptyParts);
+  // A pixel of slack: the text's own layout may round a line a little wider
+  // than it measures here.
+  const auto fits = [&](const QString& line, double at) { return measure(line, at) + 1 <= width; };
+  for (double at = size; at > smallest; at -= 0.5) {
+    int filled = 0;
+    QString line;
+    bool whole = true;
+    for (const QString& word : words) {
+      if (!fits(word, at)) {
+        whole = false;
+        break;
+      }
+      const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (line.isEmpty() || fits(longer, at)) {
+        line = longer;
+        continue;
+      }
+      ++filled;
+      line = word;
+    }
+    if (!line.isEmpty()) ++filled;
+    if (whole && filled <= lines) return at;
+  }
+  return smallest;
+}
+
+double wholeWordsSize(const QString& text, const PosTextStyle& style, double width, int lines, double smallest) {
+  const LineWidth measure = [&style](const QString& line, double at) {
+    return QFontMetricsF(style.withSize(at).font()).horizontalAdvance(line);
+  };
+  return wholeWordsSize(text, style.pixelSize(), width, lines, smallest, measure);
 }
 }  // namespace PosText
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // One text style. Fields the style leaves unset stay unset when it is applied,
@@ -92,6 +93,17 @@ PosTextStyle wordmark(const QColor& color, double size);
 // pixels. Line heights are multiples of the size, not of the face's own line
 // spacing, which is about a quarter taller than the size.
 double linePixels(const QFont& font, double multiple);
+
+// The width of a line of text at a size.
+using LineWidth = std::function<double(const QString& line, double size)>;
+// The largest size from `size` down to `smallest`, in half pixels, at which
+// every word of `text` fits `width` and the words, broken only between them,
+// fill at most `lines` lines; `smallest` when none does. A name so set is
+// shown whole, never cut inside a word.
+double wholeWordsSize(const QString& text, double size, double width, int lines, double smallest,
+                      const LineWidth& measure);
+// The same, measured in `style` at each size.
+double wholeWordsSize(const QString& text, const PosTextStyle& style, double width, int lines, double smallest);
 }  // namespace PosText
 
 // The type scale as QML sees it: `PosText.h2.font`, `PosText.mono(...)`.
@@ -140,5 +152,11 @@ class PosTextStyles : public QObject {
   // lineHeight: PosText.linePixels(font, 1.45)`.
   Q_INVOKABLE double linePixels(const QFont& font, double multiple) const {
     return PosText::linePixels(font, multiple);
+  }
+  // For a wrapped name that must not lose the end of a word: the size to set
+  // it at (`style.withSize(...)`), with `maximumLineCount: lines`.
+  Q_INVOKABLE double wholeWordsSize(const QString& text, const PosTextStyle& style, double width, int lines,
+                                    double smallest) const {
+    return PosText::wholeWordsSize(text, style, width, lines, smallest);
   }
 };

@@ -163,6 +163,31 @@ class TestPosLook : public QObject {
     QCOMPARE(QGuiApplication::palette().color(QPalette::Window), PosColor::canvas.color());
     installPosTheme(standard);
   }
+
+  // A wrapped name keeps its size while its words fit the lines, and only
+  // then gets smaller; a word wider than the room at every size leaves the
+  // smallest. Widths here are 1 px a letter at size 10, so a line of n letters
+  // at size s is n·s/10 wide.
+  void aNameIsSetWholeAtTheLargestSizeItsLinesHold_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("size");
+    QTest::newRow("fits at its own size") << "Tea bags" << 100.0 << 2 << 14.5;
+    QTest::newRow("two lines at its own size") << "Chicken & bacon sandwich" << 23.0 << 3 << 14.5;
+    QTest::newRow("smaller when three lines cannot hold it")
+        << "Corner Kitchen Chicken & bacon sandwich" << 20.0 << 3 << 13.5;
+    QTest::newRow("a long word shrinks to its width") << "Confectionery" << 15.0 << 3 << 10.5;
+    QTest::newRow("too long at every size") << "Confectionery" << 10.0 << 3 << 9.0;
+    QTest::newRow("blanks around the words are ignored") << "  Tea \t " << 6.0 << 1 << 14.5;
+  }
+  void aNameIsSetWholeAtTheLargestSizeItsLinesHold() {
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(int, lines);
+    const auto measure = [](const QString& line, double size) { return line.size() * size / 10.0; };
+    QTEST(PosText::wholeWordsSize(text, 14.5, width, lines, 9, measure), "size");
+  }
 };
 
 QTEST_MAIN(TestPosLook)

@@ -120,18 +120,13 @@ QCoro::Task<std::optional<Shift>> MockShiftRepository::recordHandover(Shift shif
                                                                       QString staffId, HandoverOptions options) {
   MockStore& store = *_store;
   const Instant now = tillNow();
-  // A shift closed elsewhere takes no safe drop and opens no next shift; a
-  // count that leaves it open is kept and refused, as the till database does.
+  // A shift closed elsewhere takes no safe drop and opens no next shift; the
+  // count is kept and the hand-over refused, as the till database does.
   if (store.closedShiftIds.contains(shift.id)) {
-    if (!options.endShift) {
-      store.handovers[shift.id].append(
-          ShiftHandover{now, options.kind, staffId, std::nullopt, expectedCashPence, options.countedPence});
-      store.changed();
-      throw ShiftException(QStringLiteral(
-          "This shift was closed on another till, so the till was not handed over. Your count is saved."));
-    }
-    if (!store.activeShift) co_return std::nullopt;
-    co_return shiftOf(*store.activeShift);
+    store.handovers[shift.id].append(
+        ShiftHandover{now, options.kind, staffId, std::nullopt, expectedCashPence, options.countedPence});
+    store.changed();
+    throw ShiftClosedElsewhereException();
   }
   store.handovers[shift.id].append(
       ShiftHandover{now, options.kind, staffId, std::nullopt, expectedCashPence, options.countedPence});

@@ -259,18 +259,15 @@ QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::recordHandover(Shift
   bool closedElsewhere = false;
   auto write = [&](WriteContext& tx) -> QCoro::Task<std::optional<Shift>> {
     // Checked before anything is written: a shift closed elsewhere (a
-    // shop-wide Z, the back office) takes no safe drop and opens no next shift.
+    // shop-wide Z, the back office) takes no safe drop and opens no next
+    // shift, whether the hand-over would have ended it or not; the count is
+    // still kept and the hand-over refused.
     const QString openSql = QStringLiteral("SELECT 1 AS open FROM shifts WHERE id = ? AND closed_at IS NULL");
     const QVariantList byShift{shift.id};
     if (!co_await tx.getOptional(openSql, byShift)) {
-      if (!options.endShift) {
-        co_await keepCount(tx);
-        closedElsewhere = true;
-        co_return std::nullopt;
-      }
-      const QVariantList byTill{till.tillId};
-      const std::optional<SqlRow> open = co_await tx.getOptional(kOpenShiftSql, byTill);
-      co_return open ? std::optional<Shift>(shiftOfRow(*open)) : std::nullopt;
+      co_await keepCount(tx);
+      closedElsewhere = true;
+      co_return std::nullopt;
     }
 
     if (options.safeDrop && options.safeDrop->pence > 0) {
@@ -322,9 +319,7 @@ QCoro::Task<std::optional<Shift>> PowerSyncShiftRepository::recordHandover(Shift
     co_return Shift{nextId, staffId, now, nextFloat, false};
   };
   std::optional<Shift> next = co_await db->writeTransaction(write);
-  if (closedElsewhere)
-    throw ShiftException(
-        QStringLiteral("This shift was closed on another till, so the till was not handed over. Your count is saved."));
+  if (closedElsewhere) throw ShiftClosedElsewhereException();
   co_return next;
 }
 

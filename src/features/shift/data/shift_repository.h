@@ -142,7 +142,8 @@ class ShiftRepository {
 
   // --- Hand-overs, counts and the Z close ---
 
-  // Records a count or hand-over; with `endShift` answers the next shift.
+  // Records a count or hand-over; with `endShift` answers the next shift. A
+  // shift no longer open keeps the count and throws ShiftClosedElsewhereException.
   virtual QCoro::Task<std::optional<Shift>> recordHandover(Shift shift, std::int64_t expectedCashPence, QString staffId,
                                                            HandoverOptions options = {}) = 0;
   // Answers the slip number, or none.

@@ -29,6 +29,16 @@ class ShiftException : public StaffMessageException {
   using StaffMessageException::StaffMessageException;
 };
 
+// A hand-over refused because the shift was already closed elsewhere (another
+// till's shop-wide Z, the back office). The count itself was kept, so a
+// second try must not hand the same count in again.
+class ShiftClosedElsewhereException final : public ShiftException {
+ public:
+  ShiftClosedElsewhereException()
+      : ShiftException(QStringLiteral(
+            "This shift was closed on another till, so the till was not handed over. Your count is saved.")) {}
+};
+
 // A counted drawer: denomination in pence → number of pieces.
 using CashCount = QMap<std::int64_t, int>;
 

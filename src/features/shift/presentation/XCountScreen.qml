@@ -143,7 +143,7 @@ Item {
                 Row {
                     anchors.right: parent.right
                     spacing: 12
-                    visible: root.controller.showsTryAgain
+                    visible: root.controller.showsTryAgain || root.controller.showsClose
 
                     PosButton {
                         objectName: "x-close"
@@ -156,6 +156,7 @@ Item {
 
                     PosButton {
                         objectName: "x-try-again"
+                        visible: root.controller.showsTryAgain
                         height: 72
                         kind: "primary"
                         label: "Try again"

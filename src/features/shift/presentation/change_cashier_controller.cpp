@@ -71,6 +71,13 @@ QCoro::Task<> ChangeCashierController::runHandOver() {
   const auto shift = _inputs.currentShift ? _inputs.currentShift->value() : std::nullopt;
   const auto staff = _inputs.session->signedInStaffId();
   if (!shift || !staff || !canHandOver()) co_return;
+  if (_shiftClosedElsewhere) {
+    // The count is already on record from the refused try: say so again
+    // rather than keep it twice.
+    _failure = ShiftClosedElsewhereException().message();
+    emit stateChanged();
+    co_return;
+  }
   const CountedCash count = _count;
   _busy = true;
   _failure.reset();
@@ -90,6 +97,10 @@ QCoro::Task<> ChangeCashierController::runHandOver() {
     _busy = false;
     finish(true);
     co_return;
+  } catch (const ShiftClosedElsewhereException& refused) {
+    if (!self) co_return;
+    _shiftClosedElsewhere = true;
+    _failure = refused.message();
   } catch (...) {
     if (!self) co_return;
     _failure = describeError(std::current_exception(), std::nullopt, QString::fromUtf8("shift change"));

@@ -77,6 +77,8 @@ class ChangeCashierController : public QObject {
   CountedCash _count;
   bool _busy = false;
   std::optional<QString> _failure;
+  // The hand-over was refused on a shift closed elsewhere, and its count kept.
+  bool _shiftClosedElsewhere = false;
   bool _closed = false;
   std::optional<bool> _result;
 };

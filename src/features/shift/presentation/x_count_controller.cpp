@@ -266,6 +266,9 @@ QCoro::Task<bool> XCountController::handOver() {
   if (!self) co_return false;
   const std::optional<QString> staff = _inputs.count.session->signedInStaffId();
   if (!shift || !staff) throw XFailure(kNoShift);
+  // The count is already on record from the refused try: handing it in again
+  // would keep it twice.
+  if (_shiftClosedElsewhere) throw ShiftClosedElsewhereException();
   const bool counting = counts();
   const CountedCash count = _count;
   const std::optional<HandOverDrop> drop = co_await settleSafeDrop(counting, count.totalPence);
@@ -300,7 +303,12 @@ QCoro::Task<bool> XCountController::handOver() {
   }
   options.safeDrop = drop->drop;
   options.safeDropApprovedBy = drop->approvedBy;
-  co_await _inputs.count.shifts->recordHandover(*shift, withDay.expectedCashPence(), *staff, options);
+  try {
+    co_await _inputs.count.shifts->recordHandover(*shift, withDay.expectedCashPence(), *staff, options);
+  } catch (const ShiftClosedElsewhereException&) {
+    if (self) _shiftClosedElsewhere = true;
+    throw;
+  }
   if (!self) co_return false;
   _inputs.count.session->writeQueued();
   HandedOver handed;

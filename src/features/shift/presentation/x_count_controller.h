@@ -114,7 +114,11 @@ class XCountController : public QObject {
   [[nodiscard]] QString finishingText() const;
   [[nodiscard]] QString error() const { return _error.value_or(QString()); }
   [[nodiscard]] bool busy() const { return _busy; }
-  [[nodiscard]] bool showsClose() const { return !counts() && _error && _way.shiftOpen && !_busy; }
+  // A failed mid-shift read may be left; so may an X whose shift was closed
+  // elsewhere, since no try can hand it over any more.
+  [[nodiscard]] bool showsClose() const {
+    return _error && !_busy && ((!counts() && _way.shiftOpen) || _shiftClosedElsewhere);
+  }
   [[nodiscard]] bool showsTryAgain() const { return !counts() && _error.has_value(); }
   [[nodiscard]] bool showsOpenDrawer() const { return counts() && _settings.openDrawerCounting; }
   [[nodiscard]] bool canOpenDrawer() const { return !_busy && !_handedOver && _openings->allowed(); }
@@ -206,6 +210,8 @@ class XCountController : public QObject {
   int _attempt = 0;
   bool _checking = false;
   std::optional<HandedOver> _handedOver;
+  // The hand-over was refused on a shift closed elsewhere, and its count kept.
+  bool _shiftClosedElsewhere = false;
   bool _busy = false;
   std::optional<QString> _error;
   std::optional<PrintedShiftReport> _report;

@@ -48,13 +48,15 @@ Flickable {
 
                 readonly property string words: visible ? String(slot.entry.label).toUpperCase() : ""
                 readonly property real room: width - 2 * 6 - 2 * 4
+                readonly property var fit: Orvik.quickKeyWords(key.style, key.words, key.room, height - 2 * 10)
 
                 Text {
+                    objectName: "quick-key-words"
                     anchors.fill: parent
                     anchors.margins: 10
                     text: key.words
                     textFormat: Text.PlainText
-                    font: Orvik.uiFont(key.style, Orvik.quickKeyTextSize(key.style, key.words, key.room))
+                    font: Orvik.uiFont(key.style, key.fit.size)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: PosText.linePixels(font, 1.1)
                     color: key.visible && slot.entry.colours !== undefined && slot.entry.colours !== null
@@ -62,9 +64,10 @@ Flickable {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
-                    maximumLineCount: 2
+                    maximumLineCount: key.fit.lines
                     // A word too long for the key even at the smallest size
-                    // chosen shrinks further rather than lose its end.
+                    // chosen, or lines too many for it, shrink further rather
+                    // than lose their end.
                     fontSizeMode: Text.Fit
                     minimumPixelSize: 9
                     elide: Text.ElideRight

@@ -605,7 +605,10 @@ class TestPowerSyncShiftRepository : public QObject {
     QVERIFY(till.row("SELECT * FROM shift_handovers").isNull(u"counted_cash_pence"));
   }
 
-  void handoverOfAClosedShiftWritesNothing() {
+  // The X that would end a shift another till's Z has closed: what was in the
+  // drawer is kept, but no safe drop is taken from a closed shift and no next
+  // shift is opened on it.
+  void handoverOfAClosedShiftKeepsOnlyTheCount() {
     Till till;
     till.keep("sites", "s1", {{"name", "High Street"}, {"shop_code", "A1234"}});
     const Shift shift = till.open();
@@ -618,16 +621,27 @@ class TestPowerSyncShiftRepository : public QObject {
                {"closed_at", isoNow(till.clock.pcNow())},
                {"z_shift_id", "z-1"},
                {"z_till_number", 2}});
-    const qint64 before = till.written();
 
     HandoverOptions options;
     options.countedPence = 10'000;
     options.endShift = true;
     options.kind = HandoverKind::x;
     options.safeDrop = SafeDrop{4'000, QStringLiteral("CAN-7")};
-    QCOMPARE(awaitTask(till.shifts.recordHandover(shift, 10'000, "staff-2", options)), std::nullopt);
-    QCOMPARE(till.written(), before);
+    QCOMPARE(
+        refusal(till.shifts.recordHandover(shift, 10'000, "staff-2", options)),
+        "This shift was closed on another till, so the till was not handed over. Your count is saved.");
+    const SqlRow kept = till.row("SELECT * FROM shift_handovers");
+    QCOMPARE(kept.text(u"shift_id"), shift.id);
+    QCOMPARE(kept.text(u"staff_id"), "staff-2");
+    QCOMPARE(kept.integer(u"counted_cash_pence"), 10'000);
+    QCOMPARE(kept.text(u"kind"), "x");
+    QCOMPARE(till.count("SELECT count(*) FROM till_transactions WHERE kind = 'handover'"), 1);
+    QCOMPARE(till.count("SELECT count(*) FROM cash_movements"), 0);
+    QCOMPARE(till.count("SELECT count(*) FROM shifts"), 1);
     QCOMPARE(till.count("SELECT coalesce(max(slip_seq), 0) FROM till_counter"), 0);
+    QCOMPARE(till.count("SELECT count(*) FROM till_transactions WHERE kind <> 'handover'"),
+             till.count("SELECT count(*) FROM till_transactions WHERE kind = 'open_till' AND record_id = ?",
+                        {shift.id}));
   }
 
   void handoverOnALaterShopDayWantsTheZFirst() {

@@ -245,34 +245,48 @@ class TestShiftRepositoryContract : public QObject {
     QCOMPARE(next->floatPence, 9'000);
     QCOMPARE(awaitTask(subject.shifts->currentShift()), next);
     QCOMPARE(awaitTask(subject.shifts->earlierShiftIds(*next)), QStringList{shift.id});
-    // A count of the shift that has ended changes nothing.
-    QCOMPARE(awaitTask(subject.shifts->recordHandover(shift, 0, "ann", HandoverOptions{.endShift = true})), next);
+    // A count of the shift that has ended opens nothing more; the count is kept.
+    QCOMPARE(refusalOf<ShiftClosedElsewhereException>(subject.shifts->recordHandover(
+                 shift, 0, "ann", HandoverOptions{.countedPence = 500, .endShift = true})),
+             QStringLiteral(
+                 "This shift was closed on another till, so the till was not handed over. Your count is saved."));
     QCOMPARE(awaitTask(subject.shifts->currentShift()), next);
+    QCOMPARE(awaitTask(subject.shifts->totals(shift)).handovers.size(), 2);
   }
 
-  // A change of cashier counted on a shift another till's Z has just closed:
-  // nobody takes over a closed shift, so staff are told, and what was in
-  // the drawer is still on record.
-  void aHandOverOfAShiftClosedElsewhereIsRefusedAndKeepsTheCount_data() { addStoreKinds(); }
+  // A change of cashier, or an X that ends the shift, counted on a shift
+  // another till's Z has just closed: nobody takes over a closed shift, so
+  // staff are told, and what was in the drawer is still on record.
+  void aHandOverOfAShiftClosedElsewhereIsRefusedAndKeepsTheCount_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("endShift");
+    addStoreRows("change of cashier", false);
+    addStoreRows("X that ends the shift", true);
+  }
   void aHandOverOfAShiftClosedElsewhereIsRefusedAndKeepsTheCount() {
     QFETCH(QString, kind);
+    QFETCH(bool, endShift);
     Subject subject(kind);
     const Shift shift = awaitTask(subject.shifts->openShift("ann", 10'000));
     subject.advance(1h);
     awaitTask(subject.shifts->closeShift(shift, subject.zClose(shift, 1)));
     subject.advance(1min);
 
-    HandoverOptions counted{.countedPence = 8'950, .kind = HandoverKind::handover};
+    HandoverOptions counted{
+        .countedPence = 8'950, .endShift = endShift, .kind = endShift ? HandoverKind::x : HandoverKind::handover};
+    if (endShift) counted.safeDrop = SafeDrop{4'000, QStringLiteral("CAN-7")};
     QCOMPARE(
-        refusalOf<ShiftException>(subject.shifts->recordHandover(shift, 9'000, "bob", counted)),
+        refusalOf<ShiftClosedElsewhereException>(subject.shifts->recordHandover(shift, 9'000, "bob", counted)),
         QStringLiteral("This shift was closed on another till, so the till was not handed over. Your count is saved."));
     const QList<ShiftHandover> kept = awaitTask(subject.shifts->totals(shift)).handovers;
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept.first().staffId, QStringLiteral("bob"));
     QCOMPARE(kept.first().countedPence, std::optional<Pence>(8'950));
     QCOMPARE(kept.first().expectedPence, Pence(9'000));
-    // No next shift was opened for the one who would have taken over.
+    // No next shift was opened for the one who would have taken over, and
+    // nothing went to the safe from a closed shift.
     QCOMPARE(awaitTask(subject.shifts->currentShift()), std::nullopt);
+    QCOMPARE(awaitTask(subject.shifts->totals(shift)).safeDropPence, 0);
   }
 
   void eachKindOfReasonIsWatchedFromItsOwnList_data() {

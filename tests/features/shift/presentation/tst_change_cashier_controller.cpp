@@ -99,7 +99,7 @@ class TestChangeCashierController : public QObject {
   }
 
   // Another till's shop-wide Z closed the shift while the drawer was being
-  // counted: the dialog says so and stays, and the count is on record.
+  // counted: the dialog says so and stays, and the count is on record once.
   void aShiftClosedElsewhereRefusesTheHandOverAndKeepsTheCount() {
     TillFixture till;
     PowerSyncShiftRepository shifts{till.db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
@@ -124,6 +124,15 @@ class TestChangeCashierController : public QObject {
     const QList<ShiftHandover> kept = awaitTask(shifts.totals(shift)).handovers;
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept.first().countedPence, std::optional<Pence>(3000));
+
+    // Hand over again: the same words, and the count is not kept twice.
+    QVERIFY(dialog.canHandOver());
+    awaitTask(dialog.runHandOver());
+    QVERIFY(!dialog.isClosed());
+    QCOMPARE(
+        dialog.failure(),
+        QStringLiteral("This shift was closed on another till, so the till was not handed over. Your count is saved."));
+    QCOMPARE(awaitTask(shifts.totals(shift)).handovers.size(), 1);
   }
 
   void aFailedSaveIsShownAndTheCountKept() {

@@ -3,8 +3,8 @@
 // report must show; the safe drop offered before the hand-over, taken from
 // the count or keyed by hand, declined or refused; drawer openings while
 // counting kept as no-sale rows; the X number taken only with a stored
-// report; a read of the shift that stays open; and a failed print that still
-// finishes the X.
+// report; a shift closed elsewhere refused with its count kept once; a read
+// of the shift that stays open; and a failed print that still finishes the X.
 #include <QRegularExpression>
 
 #include <QSignalSpy>
@@ -166,6 +166,39 @@ class TestXCountController : public QObject {
     QCOMPARE(x.report()->number, 1);
     QCOMPARE(day.count("SELECT count(*) FROM shift_handovers WHERE shift_id = ?", {day.shift.id}), 1);
     QCOMPARE(day.prints.jobs.size(), 1);
+  }
+
+  // Another till's shop-wide Z closes the shift while Ann counts: the X is
+  // refused in words she reads, her count is on record once however often
+  // she presses on, no report is taken, and she can leave the X.
+  void aShiftClosedElsewhereKeepsTheCountOnceAndRefuses() {
+    Day day;
+    day.trade();
+    XCountController x(day.inputs(), XCountWay{});
+    awaitTask(x.loaded());
+    countEighty34(x.counter());
+    awaitTask(day.db->execute(QStringLiteral("UPDATE shifts SET closed_at = ?, z_till_number = 2 WHERE id = ?"),
+                              {day.later(), day.shift.id}));
+    const QString refused =
+        QStringLiteral("This shift was closed on another till, so the till was not handed over. Your count is saved.");
+
+    for (int press = 0; press < 2; ++press) {
+      x.doneCounting();
+      x.countCorrect();
+      QTRY_COMPARE(x.error(), refused);
+      QVERIFY(!x.busy());
+      QVERIFY(!x.isClosed());
+      QCOMPARE(x.face(), XCountController::Face::Counting);
+      QCOMPARE(day.count("SELECT count(*) FROM shift_handovers WHERE shift_id = ?", {day.shift.id}), 1);
+    }
+    QCOMPARE(day.count("SELECT counted_cash_pence FROM shift_handovers"), 8034);
+    QCOMPARE(day.count("SELECT count(*) FROM shifts WHERE closed_at IS NULL"), 0);
+    QCOMPARE(day.count("SELECT count(*) FROM printed_reports"), 0);
+    QCOMPARE(day.prints.jobs.size(), 0);
+
+    QVERIFY(x.showsClose());
+    x.close();
+    QCOMPARE(x.result(), std::optional<bool>(false));
   }
 
   void aReadOfTheShiftSoFarStoresAndPrintsWithoutAHandOver() {

@@ -170,6 +170,37 @@ class TestXCountScreenUi : public QObject {
     QTRY_VERIFY(controller->isClosed());
     QCOMPARE(controller->result(), std::optional<bool>(false));
   }
+
+  // The shift was closed on another till while Ann counted: the screen says
+  // so beside her count, and Close leaves it, since no try can hand it over.
+  void aShiftClosedElsewhereIsSaidAndTheXCanBeLeft() {
+    Day day;
+    auto* controller = new XCountController(day.inputs(), XCountWay{});
+    QmlHarness harness;
+    QVERIFY(show(harness, controller));
+    QTRY_VERIFY(shown(harness.find("x-denom-2000")));
+    harness.click("x-denom-2000");
+    harness.type("8000");
+    harness.click("x-title");
+    harness.settle();
+    awaitTask(day.db->execute(QStringLiteral("UPDATE shifts SET closed_at = ?, z_till_number = 2 WHERE id = ?"),
+                              {day.later(), day.shift.id}));
+
+    harness.click("x-done-counting");
+    QTRY_VERIFY(shown(harness.find("count-correct")));
+    harness.click("count-correct");
+    QTRY_VERIFY(shown(harness.find("x-error")));
+    harness.settle();
+    QCOMPARE(textOf(harness.find("x-error")),
+             "This shift was closed on another till, so the till was not handed over. Your count is saved.");
+    QCOMPARE(textOf(harness.find("x-counted")), "£80.00");
+    QVERIFY(shown(harness.find("x-close")));
+    QVERIFY(!shown(harness.find("x-try-again")));
+    harness.saveScreen("x-count-shift-closed-elsewhere");
+    harness.click("x-close");
+    QTRY_VERIFY(controller->isClosed());
+    QCOMPARE(controller->result(), std::optional<bool>(false));
+  }
 };
 
 QTEST_MAIN(TestXCountScreenUi)

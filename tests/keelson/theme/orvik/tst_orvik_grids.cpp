@@ -107,24 +107,35 @@ class TestOrvikGrids : public QObject {
     QCOMPARE(grid.places.at(3).top(), 6 + grid.keyHeight + 8);
   }
 
-  void quickKeyTextSize_data() {
+  void quickKeyWords_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
     QTest::addColumn<int>("size");
-    QTest::newRow("short word in a wide key") << "TEA" << 200.0 << 22;
-    QTest::newRow("long single word in a narrow key") << "CONFECTIONERY" << 60.0 << 13;
-    QTest::newRow("empty text") << "" << 6.0 << 22;
-    QTest::newRow("the widest word decides") << "HOT CHOCOLATE" << 70.0 << 14;
-    QTest::newRow("spaces around words are ignored") << "  TEA \t  " << 39.0 << 22;
-    QTest::newRow("just too narrow at 22") << "TEA" << 38.0 << 21;
-    // At 20 every word fits, but on three lines: the third would be cut.
-    QTest::newRow("smaller until the words fill two lines") << "MILK CHOCOLATE BAR" << 100.0 << 14;
-    QTest::newRow("two lines at the first size that fits") << "TEA BAGS" << 60.0 << 22;
+    QTest::addColumn<int>("lines");
+    QTest::newRow("short word in a wide key") << "TEA" << 200.0 << 60.0 << 22 << 2;
+    QTest::newRow("empty text") << "" << 6.0 << 60.0 << 22 << 2;
+    QTest::newRow("the widest word decides") << "HOT CHOCOLATE" << 70.0 << 60.0 << 14 << 2;
+    QTest::newRow("spaces around words are ignored") << "  TEA \t  " << 39.0 << 60.0 << 22 << 2;
+    QTest::newRow("just too narrow at 22") << "TEA" << 38.0 << 60.0 << 21 << 2;
+    // At 20 every word fits, but on three lines: smaller keeps it to two.
+    QTest::newRow("smaller until the words fill two lines") << "MILK CHOCOLATE BAR" << 100.0 << 60.0 << 14 << 2;
+    QTest::newRow("two lines at the first size that fits") << "TEA BAGS" << 60.0 << 60.0 << 22 << 2;
+    // No size holds these on two lines whole: more lines, not a cut word.
+    QTest::newRow("a third line before a cut word") << "MILK CHOCOLATE BAR" << 70.0 << 60.0 << 14 << 3;
+    QTest::newRow("three lines at the largest size the key holds") << "ICED BUN PACK" << 40.0 << 60.0 << 17 << 3;
+    // Five lines at 14 are 77 tall: smaller until they fit the key.
+    QTest::newRow("as many lines as the key is tall")
+        << "CORNER KITCHEN CHICKEN & BACON SANDWICH" << 70.0 << 60.0 << 10 << 5;
+    QTest::newRow("a word too long at every size") << "CONFECTIONERY" << 40.0 << 60.0 << 9 << 6;
   }
-  void quickKeyTextSize() {
+  void quickKeyWords() {
     QFETCH(QString, text);
     QFETCH(double, width);
-    QTEST(orvikQuickKeyTextSize(text, width, fakeWidth), "size");
+    QFETCH(double, height);
+    QFETCH(int, size);
+    QFETCH(int, lines);
+    QCOMPARE(orvikQuickKeyWords(text, width, height, fakeWidth), (OrvikQuickKeyWords{size, lines}));
   }
 
   void topWordsSplitAtTheLastSpace() {

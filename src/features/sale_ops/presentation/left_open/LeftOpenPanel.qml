@@ -154,11 +154,13 @@ Item {
                                     font: PosText.total.withSize(16).withWeight(600).font
                                     color: PosColor.ink
                                 }
+                                // Centred rather than stretched to the row: the row's
+                                // height follows the name's, so the name must not
+                                // follow the row's.
                                 Text {
                                     id: name
                                     width: parent.width - 52 - 96 - 96
-                                    height: parent.height
-                                    verticalAlignment: Text.AlignVCenter
+                                    anchors.verticalCenter: parent.verticalCenter
                                     text: modelData.name
                                     textFormat: Text.PlainText
                                     wrapMode: Text.WordWrap

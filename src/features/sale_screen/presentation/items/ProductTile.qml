@@ -139,15 +139,21 @@ Rectangle {
             y: productTile.pictureShown || productTile.tile.valign === "bottom" ? parent.height - height
                : productTile.tile.valign === "top" ? 0 : (parent.height - height) / 2
             Text {
+                id: tileName
+                readonly property var style: PosText.h3.withSize(14.5).withWeight(productTile.tile.bold ? 700 : 500)
+                objectName: "product-name-" + productTile.tile.id
                 width: parent.width
                 visible: productTile.wordsShown
                 text: productTile.tile.name
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                maximumLineCount: 2
+                // A long name takes a third line, and smaller type past that,
+                // rather than lose the end of a word.
+                maximumLineCount: 3
                 horizontalAlignment: productTile.across
-                font: PosText.h3.withSize(14.5).withWeight(productTile.tile.bold ? 700 : 500).font
+                font: tileName.style.withSize(PosText.wholeWordsSize(productTile.tile.name, tileName.style,
+                                                                     tileName.width, 3, 11)).font
                 color: productTile.tile.ink
             }
             Text {
