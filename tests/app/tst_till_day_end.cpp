@@ -177,9 +177,11 @@ class TestTillDayEnd : public QObject {
     QVERIFY(till.show());
     QVERIFY(till.pumpUntil([&] { return shown(till.find("z-due-run")); }));
     till.ui->click(QStringLiteral("z-due-run"));
+    const bool checks = till.pumpUntil([&] { return shown(till.find("end-of-day-checks")); });
+    till.ui->saveScreen(QStringLiteral("till-z-checks"));
+    QVERIFY(checks);
     QVERIFY(till.pumpUntil([&] { return shown(till.find("checks-next")); }));
     QCOMPARE(textOf(till.find("z-title")), QStringLiteral("Z Report (Day End)"));
-    till.ui->saveScreen(QStringLiteral("till-z-checks"));
     till.ui->click(QStringLiteral("checks-next"));
     QVERIFY(till.pumpUntil([&] { return shown(till.find("close-done-counting")); }));
     QCOMPARE(till.journalled(TillJournalEvent::zStarted), 1);

@@ -117,11 +117,20 @@ std::optional<QString> ZCloseController::closeApprovedBy() const {
 
 // --- Loading ---
 
+QCoro::Task<std::optional<Shift>> ZCloseController::openShift() {
+  // The session's open shift is the one the till sells on; the records are
+  // asked only when the session has none yet.
+  std::optional<Shift> shift = _inputs.count.currentShift->value();
+  if (shift) co_return shift;
+  shift = co_await _inputs.count.shifts->currentShift();
+  co_return shift;
+}
+
 QCoro::Task<ZFigures> ZCloseController::load() {
   QPointer<ZCloseController> self(this);
   ShiftRepository& shifts = *_inputs.count.shifts;
   _xMissingInCloud = false;
-  const std::optional<Shift> shift = co_await shifts.currentShift();
+  const std::optional<Shift> shift = co_await openShift();
   if (!self) co_return ZFigures{};
   if (!shift) throw ZFailure(kNoShift);
   ZFigures f;
@@ -687,7 +696,7 @@ QCoro::Task<> ZCloseController::closeDay() {
   if (_busy || _closed || !_figures) co_return;
   const ZFigures f = *_figures;
   ShiftRepository& shifts = *_inputs.count.shifts;
-  const std::optional<Shift> shift = co_await shifts.currentShift();
+  const std::optional<Shift> shift = co_await openShift();
   if (!self) co_return;
   if (!shift) co_return;
 

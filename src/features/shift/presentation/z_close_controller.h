@@ -229,6 +229,7 @@ class ZCloseController : public QObject {
  private:
   void watchSettings();
   QCoro::Task<TillSettings> firstSettings();
+  QCoro::Task<std::optional<Shift>> openShift();
   QCoro::Task<ZFigures> load();
   // Replaces the figures with a new load; false when it failed.
   QCoro::Task<bool> loadInto(bool keepCounts);
