@@ -22,16 +22,21 @@ struct Stored {
   qint64 otherNumbers = -1;
 };
 
-Stored stored(LiveTill& pc) {
+// The Z reports are kept for upload only: those still queued on the till
+// and those the cloud took.
+Stored stored(LiveTill& pc, const Cloud& cloud) {
   SqlConnection db = openTillDatabase(pc.databasePath(), pc.databaseKey());
   const auto count = [&db](const QString& sql) { return db.query(sql).front().integer(u"n").value_or(-1); };
   const QString shifts = clientSchema().find(u"shifts")->storageTable();
-  const QString reports = clientSchema().find(u"shift_reports")->storageTable();
+  qint64 zReports = count(QStringLiteral(
+      "SELECT count(*) AS n FROM ps_crud WHERE data LIKE '%shift_reports%' AND data LIKE '%\"kind\":\"z\"%'"));
+  for (const auto& [id, report] : cloud.table("shift_reports")) {
+    if (report.value("kind", std::string()) == "z") ++zReports;
+  }
   return Stored{
       count(QStringLiteral("SELECT count(*) AS n FROM ") + shifts +
             QStringLiteral(" WHERE json_extract(data, '$.closed_at') IS NOT NULL")),
-      count(QStringLiteral("SELECT count(*) AS n FROM ") + reports +
-            QStringLiteral(" WHERE json_extract(data, '$.kind') = 'z'")),
+      zReports,
       count(QStringLiteral("SELECT count(*) AS n FROM ") + shifts +
             QStringLiteral(" WHERE json_extract(data, '$.closed_at') IS NOT NULL AND json_extract(data, '$.z_number') = 1")),
       count(QStringLiteral("SELECT count(*) AS n FROM ") + shifts +
@@ -110,7 +115,7 @@ class TestLiveZKill : public QObject {
     QVERIFY2(live::waitUntil([&] { return pc.process().state() != QProcess::Running; }), qPrintable(pc.output()));
 
     // Whole or not begun: a closed shift has its one Z, an open one has none.
-    const Stored before = stored(pc);
+    const Stored before = stored(pc, cloud);
     QVERIFY2(before.closedShifts == before.zReports, qPrintable(QStringLiteral("%1 closed, %2 Z reports")
                                                                   .arg(before.closedShifts)
                                                                   .arg(before.zReports)));
@@ -126,13 +131,15 @@ class TestLiveZKill : public QObject {
       QVERIFY2(again.waitForShown(QStringLiteral("checks-next")), qPrintable(again.route() + "\n" + pc.output()));
       countAndClose(again);
       if (QTest::currentTestFailed()) return;
-      QVERIFY2(again.waitForRoute(QStringLiteral("/open-till")), qPrintable(again.route() + "\n" + pc.output()));
-    } else {
-      QVERIFY2(again.waitForRoute(QStringLiteral("/login")) || again.waitForRoute(QStringLiteral("/open-till")),
-               qPrintable(again.route() + "\n" + pc.output()));
     }
+    // The day is closed: the till is locked, or waits for the next float.
+    const auto dayClosed = [&again] {
+      const QString route = again.route();
+      return route == u"/login" || route == u"/open-till";
+    };
+    QVERIFY2(live::waitUntil(dayClosed), qPrintable(again.route() + "\n" + pc.output()));
     QVERIFY(pc.kill());
-    const Stored after = stored(pc);
+    const Stored after = stored(pc, cloud);
     QCOMPARE(after.closedShifts, 1);
     QCOMPARE(after.zReports, 1);
     QCOMPARE(after.zNumbered, 1);
