@@ -168,6 +168,32 @@ class TestTillDayEnd : public QObject {
     QVERIFY(till.pumpUntil([&] { return !till.container->read(currentStaffProvider)->value(); }));
   }
 
+  // "Run Z report" on the panel leads to the Z itself: the drawer is counted,
+  // the end of day confirmed, and the day's shift closes with its Z stored.
+  void theZDuePanelRunsTheZ() {
+    StartPc pc;
+    DayEndTill till(pc, shopAt(8, 9, 0), std::nullopt, true);
+    till.noXAtSignOut();
+    QVERIFY(till.show());
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("z-due-run")); }));
+    till.ui->click(QStringLiteral("z-due-run"));
+    const bool checks = till.pumpUntil([&] { return shown(till.find("end-of-day-checks")); });
+    till.ui->saveScreen(QStringLiteral("till-z-checks"));
+    QVERIFY(checks);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("checks-next")); }));
+    QCOMPARE(textOf(till.find("z-title")), QStringLiteral("Z Report (Day End)"));
+    till.ui->click(QStringLiteral("checks-next"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("close-done-counting")); }));
+    QCOMPARE(till.journalled(TillJournalEvent::zStarted), 1);
+    till.ui->click(QStringLiteral("close-done-counting"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("count-correct")); }));
+    till.ui->click(QStringLiteral("count-correct"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("close-question-yes")); }));
+    till.ui->click(QStringLiteral("close-question-yes"));
+    QVERIFY(till.pumpUntil([&] { return !till.container->read(currentShiftProvider)->value(); }));
+    QCOMPARE(till.shop->closedShiftIds.size(), 1);
+  }
+
   // The shop closes the day from the back office: the panel says why instead
   // of offering the Z, and the Menu's cached rules (read as the screen
   // starts) agree.

@@ -35,7 +35,7 @@ QString screen(const char* location) { return QStringLiteral("screen ") + QStrin
 QList<QPair<const char*, QString>> tiles() {
   return {
       {"x-read", opens("x-title")},
-      {"z-read", planned("Z report")},
+      {"z-read", opens("z-title")},
       {"reconcile", planned("Back office")},
       {"paid-in", opens("cash-amount")},
       {"paid-out", opens("cash-amount")},

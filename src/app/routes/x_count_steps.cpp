@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/routes/screen_controllers.h"
+#include "app/routes/z_close_steps.h"
 #include "app/session/day_end_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/payment_providers.h"
@@ -63,6 +64,10 @@ class SessionShiftReads final : public ShiftReadSources {
 
 }  // namespace
 
+std::shared_ptr<ShiftReadSources> sessionShiftReads(ProviderContainer& container) {
+  return std::make_shared<SessionShiftReads>(container);
+}
+
 QCoro::Task<bool> ScreenShiftCounts::runX(XCountWay way) {
   QQuickItem* item = _place.over();
   if (!item) co_return false;
@@ -94,4 +99,10 @@ QCoro::Task<void> ScreenShiftCounts::xCountShiftOpen() {
   co_await runX(way);
 }
 
-QCoro::Task<bool> ScreenShiftCounts::zCount(bool resumed) { co_return co_await _planned.zCount(resumed); }
+QCoro::Task<bool> ScreenShiftCounts::xCountInZ() {
+  XCountWay way;
+  way.endsShift = false;
+  co_return co_await runX(way);
+}
+
+QCoro::Task<bool> ScreenShiftCounts::zCount(bool resumed) { co_return co_await runZClose(_place, *this, resumed); }

@@ -41,6 +41,8 @@ ScreenListeners::ScreenListeners(TillActions& actions, const ScreenSources& sour
   });
   connect(&_s.closedByStoreZ, &ValueNotifier::changed, this, &ScreenListeners::_closedByStoreZ);
   _closedByStoreZ();
+  // An X or Z that a restart cut short is picked up where the shift stands.
+  QCoro::connect(_actions.shift().resumeCount(), this, [] {});
 }
 
 void ScreenListeners::_tellCardNews() {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/bounded_step.h"
 #include "features/sale_screen/domain/actions/first_answer.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
@@ -98,6 +99,22 @@ QCoro::Task<bool> ShiftActions::closeTillDialog(bool resumed) {
   co_return closed;
 }
 
+QCoro::Task<ZRules> ShiftActions::zRulesNow() {
+  ZRules rules = _with.zRules.cached();
+  if (rules.offered()) co_return rules;
+  // A slow or failing read lets the till run the Z rather than refuse it;
+  // the fallback is reported, so it stays on record.
+  const ZRules open;
+  try {
+    auto reading = _with.zRules.read();
+    rules = co_await boundedStep(QStringLiteral("who may run the Z"), std::move(reading), open, Millis(1500));
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("who may run the Z"));
+    rules = open;
+  }
+  co_return rules;
+}
+
 QCoro::Task<void> ShiftActions::resumeCount() {
   const std::optional<Shift> shift = _with.session.openShift();
   if (!shift || !_with.session.signedIn()) co_return;
@@ -112,12 +129,20 @@ QCoro::Task<void> ShiftActions::resumeCount() {
   if (*unfinished == TillJournalEvent::xStarted) {
     co_await xReport(true);
   } else if (*unfinished == TillJournalEvent::zStarted) {
-    if (_with.approvals.mayDo(QStringLiteral("closeTill"))) {
-      const bool closed = co_await closeTillDialog(true);
-      if (closed) _with.doors.lockTill();
-    } else {
+    if (!_with.approvals.mayDo(QStringLiteral("closeTill"))) {
       _refocus();
+      co_return;
     }
+    // A Z left unfinished is not a licence to close the day here: the shop
+    // may since have moved its day end to the back office.
+    const ZRules rules = co_await zRulesNow();
+    if (!_mounted()) co_return;
+    if (!rules.offered()) {
+      _refuse(rules.why.value_or(closeFromBackOfficeWords()), ToastKind::info);
+      co_return;
+    }
+    const bool closed = co_await closeTillDialog(true);
+    if (closed) _with.doors.lockTill();
   }
 }
 

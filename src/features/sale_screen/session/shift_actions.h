@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/sale_screen/session/action_part.h"
+#include "features/shift/domain/z_rules.h"
 
 class ShiftActions : public ActionPart {
  public:
@@ -39,6 +40,8 @@ class ShiftActions : public ActionPart {
   [[nodiscard]] bool freeForSafeDrop() const;
   // Once after the first frame: picks up an X or Z count a restart interrupted.
   QCoro::Task<void> resumeCount();
+  // The Z rules as they stand now: the cached ones, read afresh when they refuse.
+  QCoro::Task<ZRules> zRulesNow();
   // A remote-support request is waiting: prompts once per request, when the basket is empty.
   QCoro::Task<void> askRemoteSupport();
 

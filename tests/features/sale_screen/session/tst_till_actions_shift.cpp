@@ -267,6 +267,8 @@ class TstTillActionsShift : public QObject {
     QTest::newRow("an X") << int(TillJournalEvent::xStarted) << true << QList<OtherStep>{OtherStep::xCountResumed};
     QTest::newRow("a Z") << int(TillJournalEvent::zStarted) << true << QList<OtherStep>{OtherStep::closeTillResumed};
     QTest::newRow("a Z, nobody to finish it") << int(TillJournalEvent::zStarted) << false << QList<OtherStep>{};
+    QTest::newRow("a Z, the day now closed in the back office")
+        << int(TillJournalEvent::zStarted) << true << QList<OtherStep>{};
   }
   void anInterruptedCountIsPickedUp() {
     QFETCH(int, started);
@@ -274,6 +276,8 @@ class TstTillActionsShift : public QObject {
     QFETCH(QList<OtherStep>, steps);
     TillActionsWorld t;
     if (!mayClose) t.allowed.remove(QStringLiteral("closeTill"));
+    const bool backOffice = QByteArray(QTest::currentDataTag()).contains("back office");
+    if (backOffice) t.zRules = ZRules::backOffice(closeFromBackOfficeWords());
     DemoShiftEntry entry;
     entry.shiftId = t.shift->id;
     entry.staffId = QStringLiteral("ann");
@@ -283,6 +287,7 @@ class TstTillActionsShift : public QObject {
     t.run(t.actions->shift().resumeCount());
     QCOMPARE(t.others, steps);
     if (!steps.isEmpty()) QCOMPARE(t.xFinishing, (QList<bool>{true, false}));
+    if (backOffice) QCOMPARE(t.said.last(), (Said{closeFromBackOfficeWords(), ToastKind::info}));
   }
 
   void theProductCheckGoesToItsApprover() {
