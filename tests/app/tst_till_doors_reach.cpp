@@ -193,6 +193,24 @@ class TestTillDoorsReach : public QObject {
     QVERIFY(!till.find("reconcile-totals"));
   }
 
+  // Someone let into the back office still needs the right to reconcile,
+  // or an approver who has it.
+  void reconcilingAsksForAnApproverWithoutItsOwnRight() {
+    StaffMember keeper = demoStaff().at(2);
+    RolePermissions rights;
+    rights.map["till"] = true;
+    rights.map["tillSettings"] = true;
+    keeper.permissions = rights;
+    RunningTill till(keeper);
+    QVERIFY(till.show());
+    QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("reconcile")), till.parts(), [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("approval-close")); }));
+    QVERIFY(!till.find("reconcile-totals"));
+    till.ui->click(till.find("approval-close"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("approval-close")); }));
+    QVERIFY(!till.find("reconcile-totals"));
+  }
+
   // The page lists the day's sale from the till's own records and opens its
   // receipt from the sale store.
   void theReconcilePageOpensTheReceiptOfTheDaysSale() {
