@@ -65,10 +65,9 @@ Item {
                         font.capitalization: cells.header ? Font.AllUppercase : Font.MixedCase
                         color: cells.header ? PosText.label.color : PosColor.ink
                     }
-                    // The Type column carries the line's note.
                     Text {
                         width: parent.width
-                        visible: !cells.header && index === 5 && cells.note !== ""
+                        visible: !cells.header && index === root.controller.noteColumn && cells.note !== ""
                         text: cells.note
                         textFormat: Text.PlainText
                         elide: Text.ElideRight

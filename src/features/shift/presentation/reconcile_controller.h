@@ -83,6 +83,8 @@ class ReconcileController : public QObject {
   Q_PROPERTY(QVariantList totals READ totals NOTIFY shownChanged)
   // Maps of "title" and "weight", in column order.
   Q_PROPERTY(QVariantList columns READ columns CONSTANT)
+  // The column whose cell carries a line's note under it: Type.
+  Q_PROPERTY(int noteColumn READ noteColumn CONSTANT)
   // Maps of "id", "key", "cells" (the column texts), "note", "flagged" and "opens".
   Q_PROPERTY(QVariantList rows READ rows NOTIFY shownChanged)
   Q_PROPERTY(bool empty READ empty NOTIFY shownChanged)
@@ -107,6 +109,7 @@ class ReconcileController : public QObject {
   [[nodiscard]] QVariantList unsentNotes() const;
   [[nodiscard]] QVariantList totals() const;
   [[nodiscard]] QVariantList columns() const;
+  [[nodiscard]] int noteColumn() const { return 5; }
   [[nodiscard]] QVariantList rows() const;
   [[nodiscard]] bool empty() const { return shownLines().isEmpty(); }
   [[nodiscard]] double pageWidth() const { return 1120; }
