@@ -7,6 +7,8 @@
 
 #include "features/sale_screen/domain/actions/menu_tiles.h"
 #include "features/sale_screen/session/till_actions.h"
+#include "features/shift/data/mock_shift_repository.h"
+#include "keelson/format/money.h"
 #include "keelson/pos_template/layout_menus.h"
 #include "keelson/widgets/planned_step.h"
 #include "support/running_till.h"
@@ -26,6 +28,12 @@ QStringList shownNames(QmlHarness& ui) {
   return names;
 }
 
+class NotTheMasterTill final : public MockShiftRepository {
+ public:
+  using MockShiftRepository::MockShiftRepository;
+  QCoro::Task<bool> isMasterTill() override { co_return false; }
+};
+
 QString says(const QString& words) { return QStringLiteral("says ") + words; }
 QString planned(const char* title) { return says(plannedStepWords(QString::fromUtf8(title))); }
 QString opens(const char* name) { return QStringLiteral("opens ") + QString::fromLatin1(name); }
@@ -36,7 +44,7 @@ QList<QPair<const char*, QString>> tiles() {
   return {
       {"x-read", opens("x-title")},
       {"z-read", opens("z-title")},
-      {"reconcile", planned("Back office")},
+      {"reconcile", opens("reconcile-totals")},
       {"paid-in", opens("cash-amount")},
       {"paid-out", opens("cash-amount")},
       {"safe-drop", opens("cash-can-box")},
@@ -164,6 +172,63 @@ class TestTillDoorsReach : public QObject {
     };
     till.pumpUntil([&] { return toast() == words; });
     QCOMPARE(toast(), words);
+  }
+
+  // Only the master till reconciles the shop; elsewhere the back office,
+  // whose other pages are still to come, says so.
+  void theBackOfficeOnATillThatIsNotTheMasterIsPlanned() {
+    RunningTill till(demoStaff().at(0), [](ProviderContainer& c) {
+      c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider,
+                                           std::make_shared<NotTheMasterTill>(c.read(mockStoreProvider)));
+    });
+    QVERIFY(till.show());
+    QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("reconcile")), till.parts(), [] {});
+    const QString words = plannedStepWords(QStringLiteral("Back office"));
+    const auto toast = [&] {
+      QQuickItem* message = till.find("toast-message");
+      return shown(message) ? message->property("text").toString() : QString();
+    };
+    till.pumpUntil([&] { return toast() == words; });
+    QCOMPARE(toast(), words);
+    QVERIFY(!till.find("reconcile-totals"));
+  }
+
+  // Someone let into the back office still needs the right to reconcile,
+  // or an approver who has it.
+  void reconcilingAsksForAnApproverWithoutItsOwnRight() {
+    StaffMember keeper = demoStaff().at(2);
+    RolePermissions rights;
+    rights.map["till"] = true;
+    rights.map["tillSettings"] = true;
+    keeper.permissions = rights;
+    RunningTill till(keeper);
+    QVERIFY(till.show());
+    QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("reconcile")), till.parts(), [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("approval-close")); }));
+    QVERIFY(!till.find("reconcile-totals"));
+    till.ui->click(till.find("approval-close"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("approval-close")); }));
+    QVERIFY(!till.find("reconcile-totals"));
+  }
+
+  // The page lists the day's sale from the till's own records and opens its
+  // receipt from the sale store.
+  void theReconcilePageOpensTheReceiptOfTheDaysSale() {
+    RunningTill till(demoStaff().at(0));
+    SaleRecord sale;
+    sale.id = QStringLiteral("sale-today");
+    sale.receiptNumber = QStringLiteral("R-0042");
+    sale.staffId = demoStaff().at(0).id;
+    sale.totalPence = 1234;
+    sale.soldAt = tillNow();
+    till.shop->sales.prepend(sale);
+    QVERIFY(till.show());
+    QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("reconcile")), till.parts(), [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("reconcile-line-sale-today")); }));
+    QCOMPARE(till.find("reconcile-total-Sales")->property("text").toString(), formatPence(1234));
+    till.ui->saveScreen("reconcile-in-the-till");
+    till.ui->click(till.find("reconcile-line-sale-today"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("close-receipt")); }));
   }
 
   // A tile added to the default Menu finds its row above missing.

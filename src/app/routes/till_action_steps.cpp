@@ -16,6 +16,7 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _shift(_place),
       _counts(_place, _planned),
       _doors(_place, _planned),
+      _backOffice(_place, _planned),
       _lines(_place) {}
 
 TillCollaborators TillActionSteps::collaborators() {
@@ -32,7 +33,7 @@ TillCollaborators TillActionSteps::collaborators() {
                            .shift = _shift,
                            .doors = _doors,
                            .productCheck = _planned,
-                           .backOffice = _planned,
+                           .backOffice = _backOffice,
                            .training = _planned,
                            .support = _planned,
                            .lines = _lines,

@@ -8,6 +8,7 @@
 
 #include "app/routes/cash_and_wastage_steps.h"
 #include "app/routes/payment_steps.h"
+#include "app/routes/reconcile_steps.h"
 #include "app/routes/sale_dialogs.h"
 #include "app/routes/screen_place.h"
 #include "app/routes/screen_session_view.h"
@@ -41,5 +42,6 @@ class TillActionSteps {
   ScreenShiftSteps _shift;
   ScreenShiftCounts _counts;
   ScreenDoorSteps _doors;
+  ScreenReconcileSteps _backOffice;
   LineEditorMoves _lines;
 };
