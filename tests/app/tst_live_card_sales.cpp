@@ -1,10 +1,11 @@
 // A card sale on a live till killed once the card machine has approved the
-// card: at the approval itself (the card taken, the sale not yet recorded),
-// as the sale is recorded (the sale on disk, the card's run not yet put
-// away), and once the sale is finished. Started again, the till comes back
-// on the sale screen with the sale recorded exactly once, paid by that card
-// and charged once: the card machine's payment is followed up under the
-// reference the till gave it, never taken again.
+// card: as the machine approves (the till never told), at the approval
+// itself (the card taken, the sale not yet recorded), as the sale is
+// recorded (the sale on disk, the card's run not yet put away), and once the
+// sale is finished. Started again, the till comes back on the sale screen
+// with the sale recorded exactly once, paid by that card and charged once:
+// the card machine's payment is followed up under the reference the till
+// gave it, never taken again.
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -30,8 +31,9 @@ class TestLiveCardSales : public QObject {
   void aSaleKilledAfterItsCardWasApprovedIsRecordedOnce_data() {
     QTest::addColumn<KillAt>("killAt");
     QTest::addColumn<int>("afterMs");
+    // Killed before the approval reaches the till: only the machine knows.
+    QTest::newRow("as the machine approves") << KillAt::approval << -1;
     QTest::newRow("at the approval") << KillAt::approval << 0;
-    QTest::newRow("just after the approval") << KillAt::approval << 3;
     QTest::newRow("as the sale is recorded") << KillAt::recording << 0;
     QTest::newRow("once the sale is finished") << KillAt::finished << 0;
   }
@@ -75,7 +77,8 @@ class TestLiveCardSales : public QObject {
     pc.card.onChecked = [&](const FakeReply& answer) {
       if (answered || answer.body != approved.body) return;
       answered = true;
-      if (killAt == KillAt::approval) QTimer::singleShot(afterMs, &pc.process(), [&pc] { pc.kill(); });
+      if (killAt == KillAt::approval && afterMs < 0) pc.kill();
+      if (killAt == KillAt::approval && afterMs >= 0) QTimer::singleShot(afterMs, &pc.process(), [&pc] { pc.kill(); });
       if (killAt == KillAt::recording) watch.start();
     };
     QVERIFY(till.click(QStringLiteral("key-card")));
