@@ -16,6 +16,7 @@
 #include "app/session/session_providers.h"
 #include "app/start/till_start.h"
 #ifdef TILL_TEST_SWITCHES
+#include "app/test_driver/test_disk.h"
 #include "app/test_driver/test_driver.h"
 #include "app/test_driver/test_secret_file.h"
 #endif
@@ -99,6 +100,10 @@ int runApp(int argc, char** argv) {
   installPosTheme(buildPosTheme(false));
   setSilencedToastKinds({ToastKind::success, ToastKind::info});
 
+#ifdef TILL_TEST_SWITCHES
+  // A disk the tests can fill, under the databases the start opens.
+  if (qEnvironmentVariableIsSet("TILL_TEST_DISK") && !installTestDisk()) qWarning("test disk: not installed");
+#endif
   TillStart start(startOptions(options));
   QQmlApplicationEngine engine;
   reportQmlErrors(engine);

@@ -1,29 +1,24 @@
-// A card refund on a live till killed after the card side approved it: a
-// sale paid by card is refunded to the card through the backend, and the
-// till is killed at a point after the backend's approval (before the leg is
-// on disk, or after). Started again, the refund is finished through the
-// screens where it was not stored: the card's money is stored once, never
-// asked of the backend again once kept and never under a new reference, and
-// the sale has nothing more to give back.
+// Card refunds on a live till killed after the card side approved a leg: a
+// sale paid by card (on one card, or split over two) is refunded to its
+// cards through the backend, and the till is killed at a point after the
+// backend's approval of the first leg (before the leg is on disk, or after).
+// Started again, the refund is finished through the screens where it was not
+// stored: each card's money is stored once, never asked of the backend again
+// once kept and never under a new reference, a leg still to go is still
+// offered, and the sale has nothing more to give back.
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 
-#include "core/db/client_schema.h"
-#include "support/fake_card_service.h"
-#include "support/fake_cloud.h"
-#include "support/live_till.h"
+#include <map>
+
+#include "keelson/format/money.h"
+#include "support/live_card_shop.h"
+
+using live::Json;
 
 namespace {
-
-const QString kMilk = QStringLiteral("5012345000046");
-const QString kBread = QStringLiteral("5012345000053");
-
-Json approved(const char* providerRef, const char* last4) {
-  return {{"status", "approved"}, {"provider", "teya"}, {"providerRef", providerRef},
-          {"cardType", "Visa"},   {"cardLast4", last4}, {"authCode", "A1"}};
-}
 
 struct RefundAsked {
   std::string refundOf;
@@ -31,25 +26,38 @@ struct RefundAsked {
   qint64 pence = 0;
 };
 
+// How the sale was paid: each card's provider reference, last four digits
+// and pence, in the order taken.
+struct CardPaid {
+  const char* providerRef;
+  const char* last4;
+  qint64 pence;
+};
+using Cards = QList<CardPaid>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Cards)
 
 class TestLiveCardRefunds : public QObject {
   Q_OBJECT
  private slots:
-  // Milliseconds after the backend answered the card refund.
-  void aKilledRefundIsFinishedWithoutPayingTheCardTwice_data() {
+  // Milliseconds after the backend answered the first card refund.
+  void aKilledRefundIsFinishedWithoutPayingACardTwice_data() {
+    QTest::addColumn<Cards>("cards");
     QTest::addColumn<int>("killAfterMs");
-    QTest::newRow("at the answer") << 0;
-    QTest::newRow("just after it") << 2;
-    QTest::newRow("once it is stored") << 400;
+    const Cards one{{"P1", "1111", 255}};
+    const Cards two{{"P1", "1111", 100}, {"P2", "2222", 155}};
+    QTest::newRow("one card, at the answer") << one << 0;
+    QTest::newRow("one card, just after it") << one << 2;
+    QTest::newRow("one card, once it is stored") << one << 400;
+    QTest::newRow("two cards, at the first answer") << two << 0;
+    QTest::newRow("two cards, once the first is stored") << two << 400;
   }
-  void aKilledRefundIsFinishedWithoutPayingTheCardTwice() {
+  void aKilledRefundIsFinishedWithoutPayingACardTwice() {
+    QFETCH(Cards, cards);
     QFETCH(int, killAfterMs);
-    LiveTill pc(QStringLiteral(TILLFRONT_PATH));
-    Cloud cloud(pc.backend, pc.sync);
-    FakeCardService card(pc.backend);
-    pc.backend.on("GET", QStringLiteral("/card-payments/terminal"))
-        .reply(200, envelopeOk({{"linked", true}, {"tid", "T-1"}, {"status", "Available"}}));
+    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
     QList<RefundAsked> asked;
     bool killed = false;
     pc.backend.on("POST", QStringLiteral("/card-payments/refunds")).handle([&](const FakeRequest& request) {
@@ -60,87 +68,75 @@ class TestLiveCardRefunds : public QObject {
         killed = true;
         QTimer::singleShot(killAfterMs, &pc.process(), [&pc] { pc.kill(); });
       }
-      return jsonReply(200, envelopeOk(approved("R1", "1111")));
+      const std::string refundOf = body.value("refundOf", std::string());
+      return jsonReply(200, envelopeOk(live::approvedCard(("R-" + refundOf).c_str(), "0000")));
     });
-    seedShop(pc);
+    pc.seedShop();
 
     pc.start();
     TillDriver till(pc.driverName());
-    QVERIFY(till.connect());
     const auto onFailure = qScopeGuard([&] {
-      if (!QTest::currentTestFailed()) return;
-      if (pc.process().state() == QProcess::Running) {
-        TillDriver shot(pc.driverName());
-        if (shot.connect()) shot.screenshot(QStringLiteral("live-card-refunds-failed"));
-      }
-      qWarning().noquote() << pc.output().right(4000);
+      if (QTest::currentTestFailed()) pc.reportFailure(QStringLiteral("live-card-refunds-failed"));
     });
-    QVERIFY2(pc.approvePc(till), qPrintable(pc.diagnosis()));
-    QVERIFY2(pc.signIn(till, QStringLiteral("1009"), QStringLiteral("1234")), qPrintable(pc.diagnosis()));
-    QVERIFY(till.typeInto(QStringLiteral("denom-2000"), QStringLiteral("6000")));
-    QVERIFY(till.click(QStringLiteral("open-till-card")));
-    QVERIFY(till.click(QStringLiteral("open-till")));
-    QVERIFY2(till.waitForRoute(QStringLiteral("/sale")), qPrintable(pc.output()));
-    QVERIFY(till.waitForShown(QStringLiteral("key-card")));
-    QVERIFY(till.waitForSync());
+    QVERIFY2(pc.openTill(till), qPrintable(pc.diagnosis()));
 
-    // A milk and a loaf, £2.55 on the card.
-    for (const QString& code : {kMilk, kBread}) {
-      QVERIFY(till.type(code));
-      QVERIFY(till.enter());
-    }
-    QVERIFY2(till.waitForProperty(QStringLiteral("total-value"), "text", QStringLiteral("£2.55")),
-             qPrintable(pc.output()));
-    card.checks = {jsonReply(200, envelopeOk(approved("P1", "1111")))};
-    QVERIFY(till.click(QStringLiteral("key-card")));
-    QVERIFY2(live::waitUntil([&] { return !cloud.table("sales").empty(); }), qPrintable(pc.output()));
-    QVERIFY(till.waitForGone(QStringLiteral("card-approved")));
-    const auto [saleId, sale] = *cloud.table("sales").begin();
+    // A milk and a loaf, £2.55 on the cards.
+    QVERIFY2(pc.scan(till, {live::kMilk, live::kBread}, QStringLiteral("£2.55")), qPrintable(pc.diagnosis()));
+    payByCards(pc, till, cards);
+    if (QTest::currentTestFailed()) return;
+    const auto [saleId, sale] = *pc.cloud.table("sales").begin();
     QCOMPARE(sale.value("total_pence", 0), 255);
     const QString receipt = QString::fromStdString(sale.value("receipt_number", std::string()));
 
-    // Refunded whole to the card; the till dies after the card's answer.
-    refundWhole(till, receipt, QString::fromStdString(saleId), cloud);
+    // Refunded whole to the cards; the till dies after the first card's answer.
+    refundWhole(till, receipt, QString::fromStdString(saleId), pc.cloud, 1);
     if (QTest::currentTestFailed()) return;
     QVERIFY2(live::waitUntil([&] { return pc.process().state() != QProcess::Running; }), qPrintable(pc.output()));
     const Stored before = stored(pc);
     QVERIFY(before.unrecordedLegs <= 1 && before.refunds <= 1);
 
     // Started again, the refund is finished from the receipt unless it was
-    // stored before the till died.
+    // stored before the till died: the legs not kept are sent, the one kept
+    // is not.
     pc.start();
     TillDriver again(pc.driverName());
-    QVERIFY(again.connect());
-    QVERIFY2(again.waitForRoute(QStringLiteral("/sale")), qPrintable(again.route() + "\n" + pc.output()));
+    QVERIFY2(pc.restart(again), qPrintable(again.route() + "\n" + pc.diagnosis()));
     const qsizetype askedBefore = asked.size();
     if (before.refunds == 0) {
-      refundWhole(again, receipt, QString::fromStdString(saleId), cloud);
+      const qsizetype toSend = cards.size() - before.unrecordedLegs;
+      refundWhole(again, receipt, QString::fromStdString(saleId), pc.cloud, int(toSend));
       if (QTest::currentTestFailed()) return;
     }
-    QVERIFY2(live::waitUntil([&] { return !cloud.table("sale_returns").empty(); }), qPrintable(pc.output()));
+    QVERIFY2(live::waitUntil([&] { return !pc.cloud.table("sale_returns").empty(); }), qPrintable(pc.output()));
 
-    // The card was asked under one reference only, however often; once the
-    // till had kept its leg it was never asked again.
-    QSet<std::string> references;
+    // Each card was asked under one reference only, however often, for its
+    // own pence; once the till had kept its leg it was never asked again.
+    std::map<std::string, QSet<std::string>> references;
+    std::map<std::string, qint64> paid;
+    for (const CardPaid& card : cards) paid[card.providerRef] = card.pence;
     for (const RefundAsked& one : asked) {
-      QCOMPARE(one.refundOf, std::string("P1"));
-      QCOMPARE(one.pence, qint64(255));
-      references.insert(one.reference);
+      QVERIFY2(paid.count(one.refundOf) == 1, one.refundOf.c_str());
+      QCOMPARE(one.pence, paid[one.refundOf]);
+      references[one.refundOf].insert(one.reference);
     }
-    QCOMPARE(references.size(), 1);
-    if (before.unrecordedLegs > 0 || before.refunds > 0) QCOMPARE(asked.size(), askedBefore);
+    QCOMPARE(references.size(), std::size_t(cards.size()));
+    for (const auto& [card, used] : references) QVERIFY2(used.size() == 1, card.c_str());
+    if (before.unrecordedLegs > 0 || before.refunds > 0) {
+      // Only the legs the till had not kept were asked after the restart.
+      const qsizetype keptBefore = before.refunds > 0 ? cards.size() : before.unrecordedLegs;
+      QCOMPARE(asked.size() - askedBefore, cards.size() - keptBefore);
+    }
     QVERIFY(pc.kill());
     const Stored after = stored(pc);
     QCOMPARE(after.unrecordedLegs, 0);
     QCOMPARE(after.refunds, 1);
-    qint64 toCard = 0;
-    for (const auto& [id, payment] : cloud.table("sale_return_payments")) {
+    std::map<std::string, qint64> toCard;
+    for (const auto& [id, payment] : pc.cloud.table("sale_return_payments")) {
       QCOMPARE(payment.value("method", std::string()), std::string("card"));
-      QCOMPARE(payment.value("provider_ref", std::string()), std::string("P1"));
-      toCard += payment.value("amount_pence", qint64(0));
+      toCard[payment.value("provider_ref", std::string())] += payment.value("amount_pence", qint64(0));
     }
-    QCOMPARE(toCard, qint64(255));
-    QCOMPARE(cloud.table("sale_returns").size(), std::size_t(1));
+    QCOMPARE(toCard, paid);
+    QCOMPARE(pc.cloud.table("sale_returns").size(), std::size_t(1));
   }
 
  private:
@@ -150,18 +146,59 @@ class TestLiveCardRefunds : public QObject {
     qint64 unrecordedLegs = -1;
     qint64 refunds = -1;
   };
-  static Stored stored(LiveTill& pc) {
-    SqlConnection db = openTillDatabase(pc.databasePath(), pc.databaseKey());
-    const auto count = [&db](const QString& sql) { return db.query(sql).front().integer(u"n").value_or(-1); };
+  static Stored stored(const LiveCardShop& pc) {
     return Stored{
-        count(QStringLiteral("SELECT count(*) AS n FROM ") + clientSchema().find(u"card_legs_given")->storageTable() +
-              QStringLiteral(" WHERE json_extract(data, '$.return_id') IS NULL")),
-        count(QStringLiteral("SELECT count(*) AS n FROM ") + clientSchema().find(u"sale_returns")->storageTable())};
+        pc.storedCount(QStringLiteral("card_legs_given"), QStringLiteral("json_extract(data, '$.return_id') IS NULL")),
+        pc.storedCount(QStringLiteral("sale_returns"))};
+  }
+
+  // The sale paid on the card key, card after card: each card but the last
+  // for its pence keyed on the counter's pad before the key, the last for
+  // what is left.
+  static void payByCards(LiveCardShop& pc, TillDriver& till, const Cards& cards) {
+    qint64 left = 0;
+    for (const CardPaid& card : cards) left += card.pence;
+    int approvals = 0;
+    pc.card.onChecked = [&approvals](const FakeReply& answer) {
+      if (answer.body.contains("approved")) ++approvals;
+    };
+    const auto forget = qScopeGuard([&pc] { pc.card.onChecked = nullptr; });
+    for (const CardPaid& card : cards) {
+      const bool last = &card == &cards.last();
+      if (!last) {
+        for (const QChar key : QString::number(double(card.pence) / 100, 'f', 2))
+          QVERIFY(till.click(QStringLiteral("pad-") + key));
+      }
+      pc.card.checks = {jsonReply(200, envelopeOk(live::approvedCard(card.providerRef, card.last4)))};
+      // The key takes one payment at a time and ignores a press while the
+      // last card's run ends, so it is pressed until the machine is asked.
+      const qsizetype asked = pc.backend.requestsTo(QStringLiteral("/card-payments")).size();
+      QVERIFY2(live::waitUntil([&] {
+                 if (pc.backend.requestsTo(QStringLiteral("/card-payments")).size() > asked) return true;
+                 till.send(Json{{"do", "click"}, {"name", "key-card"}});
+                 return false;
+               }),
+               qPrintable(pc.diagnosis()));
+      if (last) break;
+      // The card is on the sale once the machine's approval has gone to the
+      // till and the till shows what is left to pay.
+      const int approved = int(&card - &cards.first()) + 1;
+      QVERIFY2(live::waitUntil([&] { return approvals >= approved; }), qPrintable(pc.diagnosis()));
+      left -= card.pence;
+      QVERIFY2(till.waitForProperty(QStringLiteral("left-to-pay"), "text", formatPence(left)),
+               qPrintable(pc.diagnosis()));
+    }
+    QVERIFY2(live::waitUntil([&] { return !pc.cloud.table("sales").empty(); }), qPrintable(pc.diagnosis()));
+    QVERIFY(till.waitForGone(QStringLiteral("card-approved")));
+    QCOMPARE(pc.cloud.table("sale_payments").size(), std::size_t(cards.size()));
+    QCOMPARE(pc.backend.requestsTo(QStringLiteral("/card-payments")).size(), cards.size());
   }
 
   // Through the refund window: the sale by its receipt number, every line
-  // back with a reason, confirmed.
-  static void refundWhole(TillDriver& till, const QString& receipt, const QString& saleId, const Cloud& cloud) {
+  // back with a reason, confirmed, and `toSend` card legs sent from the card
+  // refund window, one after the other.
+  static void refundWhole(TillDriver& till, const QString& receipt, const QString& saleId, const Cloud& cloud,
+                          int toSend) {
     QVERIFY(till.click(QStringLiteral("key-refund")));
     QVERIFY(till.typeInto(QStringLiteral("refund-search"), receipt));
     QVERIFY(till.enter());
@@ -172,32 +209,17 @@ class TestLiveCardRefunds : public QObject {
       QVERIFY(till.typeInto(QStringLiteral("refund-reason-typed-") + key, QStringLiteral("Not wanted")));
     }
     // The shop refunds Teya cards through the backend: the money goes back
-    // to the card, or is back on it already.
-    bool toGo = false;
+    // to the cards, or is back on one already.
     QVERIFY(live::waitUntil([&] {
-      toGo = till.send(Json{{"do", "find"}, {"name", "refund-to-card"}}).value("visible", false);
-      return toGo || till.send(Json{{"do", "find"}, {"name", "refund-card-given"}}).value("visible", false);
+      return till.send(Json{{"do", "find"}, {"name", "refund-to-card"}}).value("visible", false) ||
+             till.send(Json{{"do", "find"}, {"name", "refund-card-given"}}).value("visible", false);
     }));
     QVERIFY(till.click(QStringLiteral("confirm-refund")));
-    // Money still to go back is sent from the card refund window; money back
-    // on the card already is not asked for again.
-    if (toGo) QVERIFY(till.click(QStringLiteral("linked-refund-send")));
-  }
-
-  static void seedShop(LiveTill& pc) {
-    pc.putStaff(QStringLiteral("staff-9"), 1009, QStringLiteral("Amira Khan"), QStringLiteral("manager"),
-                live::kHash1234);
-    pc.putProduct(QStringLiteral("p-milk"), QStringLiteral("Semi-skimmed milk"), kMilk, 135);
-    pc.putProduct(QStringLiteral("p-bread"), QStringLiteral("Wholemeal loaf"), kBread, 120);
-    pc.sync.put("shop", "tills", live::kTill,
-                Json{{"organisation_id", live::kOrganisation},
-                     {"site_id", live::kShop},
-                     {"number", 2},
-                     {"name", "Back till"},
-                     {"card_terminal_id", "teya:m1"}});
-    pc.sync.put("shop", "organisation_settings", "settings-ws-2", Json{{"organisation_id", live::kOrganisation}});
-    pc.sync.put("shop", "site_settings", "settings-site-b", Json{{"site_id", live::kShop}, {"refund_teya", 1}});
-    pc.sync.publish();
+    for (int sent = 0; sent < toSend; ++sent) {
+      QVERIFY2(till.click(QStringLiteral("linked-refund-send")), qPrintable(QString::number(sent)));
+      // The next leg's window opens once this one's approval has gone.
+      if (sent + 1 < toSend) QVERIFY(till.waitForGone(QStringLiteral("linked-refund-send")));
+    }
   }
 };
 

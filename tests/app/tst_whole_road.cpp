@@ -18,22 +18,15 @@
 #include "core/db/journal_check.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sql_connection.h"
-#include "support/fake_card_service.h"
-#include "support/fake_cloud.h"
 #include "support/fake_printer.h"
-#include "support/live_till.h"
+#include "support/live_card_shop.h"
 
 using live::Json;
 
 namespace {
 
-const QString kMilk = QStringLiteral("5012345000046");
-const QString kBread = QStringLiteral("5012345000053");
-
-Json approvedVisa(const char* providerRef) {
-  return {{"status", "approved"}, {"provider", "teya"},  {"providerRef", providerRef},
-          {"cardType", "Visa"},   {"cardLast4", "4242"}, {"authCode", "A1"}};
-}
+using live::kBread;
+using live::kMilk;
 
 Json jsonOf(const SqlRow& row, QStringView column) {
   return Json::parse(row.text(column).value_or(QStringLiteral("null")).toStdString(), nullptr, false);
@@ -64,36 +57,24 @@ class TestWholeRoad : public QObject {
   Q_OBJECT
  private slots:
   void aSaleGoesTheWholeRoadAndEveryRecordReachesTheCloud() {
-    LiveTill pc(QStringLiteral(TILLFRONT_PATH));
-    Cloud cloud(pc.backend, pc.sync);
-    FakeCardService card(pc.backend);
-    pc.backend.on("GET", QStringLiteral("/card-payments/terminal"))
-        .reply(200, envelopeOk({{"linked", true}, {"tid", "T-1"}, {"status", "Available"}}));
+    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    const Cloud& cloud = pc.cloud;
+    FakeCardService& card = pc.card;
     pc.backend.on("POST", QStringLiteral("/card-payments/refunds")).handle([](const FakeRequest&) {
-      return jsonReply(200, envelopeOk(approvedVisa("R1")));
+      return jsonReply(200, envelopeOk(live::approvedCard("R1")));
     });
     FakePrinter printer;
     seedShop(pc);
 
     pc.start();
     TillDriver till(pc.driverName());
-    QVERIFY(till.connect());
     // A failed step leaves the screen it stopped on and the till's last words.
     const auto onFailure = qScopeGuard([&] {
-      if (!QTest::currentTestFailed()) return;
-      if (pc.process().state() == QProcess::Running) till.screenshot(QStringLiteral("whole-road-failed"));
-      qWarning().noquote() << "till" << (pc.process().state() == QProcess::Running ? "running" : "stopped") << '\n'
-                           << pc.output().right(4000);
+      if (QTest::currentTestFailed()) pc.reportFailure(QStringLiteral("whole-road-failed"));
     });
-    QVERIFY2(pc.approvePc(till), qPrintable(pc.diagnosis()));
-    QVERIFY2(pc.signIn(till, QStringLiteral("1009"), QStringLiteral("1234")), qPrintable(pc.diagnosis()));
-
-    // The float counted, the till opens.
-    QVERIFY(till.typeInto(QStringLiteral("denom-2000"), QStringLiteral("6000")));
-    QVERIFY(till.click(QStringLiteral("open-till-card")));
-    QVERIFY(till.click(QStringLiteral("open-till")));
-    QVERIFY2(till.waitForRoute(QStringLiteral("/sale")), qPrintable(pc.output()));
-    QVERIFY(till.waitForShown(QStringLiteral("key-card")));
+    // The owner approves the PC, the manager signs in, counts the float and
+    // opens the till.
+    QVERIFY2(pc.openTill(till), qPrintable(pc.diagnosis()));
 
     // The receipt printer is set up from the menu's System diagnostics: the
     // network printer at the address of the shop's printer.
@@ -132,7 +113,7 @@ class TestWholeRoad : public QObject {
 
     // The card: the machine asks for the customer's signature, and it matches.
     card.checks = {jsonReply(200, envelopeOk(payment("signature")))};
-    card.signatureReply = jsonReply(200, envelopeOk(approvedVisa("P1")));
+    card.signatureReply = jsonReply(200, envelopeOk(live::approvedCard("P1")));
     QVERIFY(till.click(QStringLiteral("key-card")));
     QVERIFY2(till.waitForShown(QStringLiteral("card-answer-yes")), qPrintable(pc.output()));
     till.screenshot(QStringLiteral("whole-road-card-signature"));
@@ -213,14 +194,9 @@ class TestWholeRoad : public QObject {
   }
 
  private:
-  // The shop as the sync service sends it: a manager, two products in one
-  // multibuy, the till's linked card machine, and the shop's settings
-  // (receipts always printed, Teya card refunds through the backend).
-  static void seedShop(LiveTill& pc) {
-    pc.putStaff(QStringLiteral("staff-9"), 1009, QStringLiteral("Amira Khan"), QStringLiteral("manager"),
-                live::kHash1234);
-    pc.putProduct(QStringLiteral("p-milk"), QStringLiteral("Semi-skimmed milk"), kMilk, 135);
-    pc.putProduct(QStringLiteral("p-bread"), QStringLiteral("Wholemeal loaf"), kBread, 120);
+  // The card shop with its two products in one multibuy, and receipts always
+  // printed.
+  static void seedShop(LiveCardShop& pc) {
     pc.sync.put("shop", "promotions", "promo-2for2",
                 Json{{"organisation_id", live::kOrganisation},
                      {"name", "Any 2 for £2"},
@@ -237,16 +213,7 @@ class TestWholeRoad : public QObject {
     pc.sync.put(
         "shop", "promotion_sites", "promo-2for2-site-b",
         Json{{"organisation_id", live::kOrganisation}, {"promotion_id", "promo-2for2"}, {"site_id", live::kShop}});
-    pc.sync.put("shop", "tills", live::kTill,
-                Json{{"organisation_id", live::kOrganisation},
-                     {"site_id", live::kShop},
-                     {"number", 2},
-                     {"name", "Back till"},
-                     {"card_terminal_id", "teya:m1"}});
-    pc.sync.put("shop", "organisation_settings", "settings-ws-2", Json{{"organisation_id", live::kOrganisation}});
-    pc.sync.put("shop", "site_settings", "settings-site-b",
-                Json{{"site_id", live::kShop}, {"receipt_print", "always"}, {"refund_teya", 1}});
-    pc.sync.publish();
+    pc.seedShop(Json{{"receipt_print", "always"}});
   }
 
   // The till's database after the road, against what the cloud received.

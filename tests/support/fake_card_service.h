@@ -34,6 +34,8 @@ struct FakeCardService {
   std::optional<QList<FakeReply>> checksAfterCancel{};
   FakeReply signatureReply = jsonReply(200, envelopeOk(payment("approved")));
   int checked = 0;
+  // Told after each check is answered, with the answer given.
+  std::function<void(const FakeReply&)> onChecked{};
 
   // Without a reference the service follows whichever payment the till
   // starts: the till names its payments itself.
@@ -52,7 +54,9 @@ struct FakeCardService {
     reference = std::move(ref);
     backend.on("GET", QStringLiteral("/card-payments/") + reference).handle([this](const FakeRequest&) {
       ++checked;
-      return checks.size() > 1 ? checks.takeFirst() : checks.first();
+      FakeReply answer = checks.size() > 1 ? checks.takeFirst() : checks.first();
+      if (onChecked) onChecked(answer);
+      return answer;
     });
     backend.on("POST", QStringLiteral("/card-payments/") + reference + QStringLiteral("/cancel"))
         .handle([this](const FakeRequest&) {

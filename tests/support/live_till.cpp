@@ -41,24 +41,35 @@ bool TillDriver::connect() {
   timer.start();
   while (timer.elapsed() < kWaitMs) {
     _socket.connectToServer(_name);
-    if (_socket.waitForConnected(200)) return true;
+    if (_socket.waitForConnected(200)) {
+      _connected = true;
+      return true;
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   return false;
 }
 
 Json TillDriver::send(const Json& command) {
+  if (_socket.state() != QLocalSocket::ConnectedState) return Json{{"ok", false}, {"error", "the till has gone"}};
   _socket.write(QByteArray::fromStdString(command.dump()) + '\n');
   _socket.flush();
   QElapsedTimer timer;
   timer.start();
   // The test's own fakes answer the till meanwhile, so events keep running.
-  while (!_socket.canReadLine() && timer.elapsed() < kWaitMs) {
+  // A killed till closes its end of the socket: no answer is coming then.
+  while (!_socket.canReadLine() && timer.elapsed() < kWaitMs && _socket.state() == QLocalSocket::ConnectedState) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     _socket.waitForReadyRead(5);
   }
-  if (!_socket.canReadLine()) return Json{{"ok", false}, {"error", "no answer"}};
+  if (!_socket.canReadLine()) {
+    return Json{{"ok", false}, {"error", gone() ? "the till has gone" : "no answer"}};
+  }
   return Json::parse(_socket.readLine().toStdString(), nullptr, false);
+}
+
+bool TillDriver::until(const std::function<bool()>& check) {
+  return live::waitUntil([&] { return gone() || check(); }) && !gone();
 }
 
 QString TillDriver::route() {
@@ -66,29 +77,29 @@ QString TillDriver::route() {
 }
 
 bool TillDriver::waitForRoute(const QString& route) {
-  return live::waitUntil([&] { return this->route() == route; });
+  return until([&] { return this->route() == route; });
 }
 
 bool TillDriver::waitForSync() {
-  return live::waitUntil([&] { return syncState().value("live", false); });
+  return until([&] { return syncState().value("live", false); });
 }
 
 bool TillDriver::waitForShown(const QString& name) {
-  return live::waitUntil([&] {
+  return until([&] {
     const Json found = send(Json{{"do", "find"}, {"name", name.toStdString()}});
     return found.value("found", false) && found.value("visible", false);
   });
 }
 
 bool TillDriver::waitForGone(const QString& name) {
-  return live::waitUntil([&] {
+  return until([&] {
     const Json found = send(Json{{"do", "find"}, {"name", name.toStdString()}});
     return found.value("ok", false) && !found.value("visible", false);
   });
 }
 
 bool TillDriver::waitForProperty(const QString& name, const char* property, const QString& value) {
-  return live::waitUntil([&] {
+  return until([&] {
     const Json answer = send(Json{{"do", "property"}, {"name", name.toStdString()}, {"property", property}});
     return answer.value("value", std::string()) == value.toStdString();
   });
@@ -97,7 +108,7 @@ bool TillDriver::waitForProperty(const QString& name, const char* property, cons
 bool TillDriver::click(const QString& name) {
   if (!waitForShown(name)) return false;
   Json before;
-  const bool settled = live::waitUntil([&] {
+  const bool settled = until([&] {
     const Json now = send(Json{{"do", "find"}, {"name", name.toStdString()}});
     const bool same = before.is_object() && now.value("x", -1.0) == before.value("x", -2.0) &&
                       now.value("y", -1.0) == before.value("y", -2.0);
@@ -156,6 +167,7 @@ void LiveTill::start() {
   environment.insert(QStringLiteral("TILL_TEST_BACKEND_URL"), backend.baseUrl());
   environment.insert(QStringLiteral("TILL_TEST_SECRETS_FILE"), _home->filePath(QStringLiteral("secrets.json")));
   environment.insert(QStringLiteral("TILL_TEST_DRIVER"), _driverName);
+  if (testDisk) environment.insert(QStringLiteral("TILL_TEST_DISK"), QStringLiteral("1"));
   _till.setProcessEnvironment(environment);
   _till.setProcessChannelMode(QProcess::MergedChannels);
   _till.start(_program, {});
@@ -234,6 +246,15 @@ QString LiveTill::diagnosis() {
   const QString failed = _failedStep.isEmpty() ? QString() : QStringLiteral("stopped at: ") + _failedStep + '\n';
   return failed + asked.join(QLatin1Char('\n')) + QStringLiteral("\nsync streams: ") +
          QString::number(sync.streamRequests().size()) + QLatin1Char('\n') + output();
+}
+
+void LiveTill::reportFailure(const QString& screen) {
+  if (_till.state() == QProcess::Running) {
+    TillDriver shot(_driverName);
+    if (shot.connect()) shot.screenshot(screen);
+  }
+  qWarning().noquote() << "till" << (_till.state() == QProcess::Running ? "running" : "stopped") << '\n'
+                       << diagnosis().right(6000);
 }
 
 QString LiveTill::databasePath() const {

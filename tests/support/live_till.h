@@ -56,7 +56,11 @@ class TillDriver {
   explicit TillDriver(QString name) : _name(std::move(name)) {}
 
   bool connect();
+  // The till's answer; once the till has gone (killed, or ended) every
+  // command fails at once rather than waiting for an answer that cannot come.
   live::Json send(const live::Json& command);
+  // The connection to the till was made and has since closed.
+  [[nodiscard]] bool gone() const { return _connected && _socket.state() != QLocalSocket::ConnectedState; }
 
   QString route();
   bool waitForRoute(const QString& route);
@@ -84,8 +88,12 @@ class TillDriver {
   bool screenshot(const QString& name);
 
  private:
+  // Waits as live::waitUntil does, giving up at once when the till has gone.
+  bool until(const std::function<bool()>& check);
+
   QString _name;
   QLocalSocket _socket;
+  bool _connected = false;
 };
 
 // One PC with its till process and the loopback services it talks to.
@@ -97,6 +105,9 @@ class LiveTill {
 
   FakeBackend backend;
   FakeSyncService sync;
+  // The till's databases on the test disk, which the driver's "disk" command
+  // fills and empties; set before start().
+  bool testDisk = false;
 
   // Starts tillfront (again) on this PC; a new driver name each time.
   void start();
@@ -122,15 +133,20 @@ class LiveTill {
   // The step that failed last, what the till asked and what it said, for a
   // failure's message.
   QString diagnosis();
+  // For a failed test: the screen the till stopped on, when it still runs,
+  // as `screen` under the test screens folder, and its last words.
+  void reportFailure(const QString& screen);
 
   // The database file of the till and the key it is kept under.
   [[nodiscard]] QString databasePath() const;
   [[nodiscard]] QString databaseKey() const;
 
- private:
-  void serveBackend();
+ protected:
   // Notes the step when it was not done.
   bool step(const char* what, bool done);
+
+ private:
+  void serveBackend();
 
   QString _program;
   std::unique_ptr<QTemporaryDir> _home;

@@ -16,6 +16,7 @@
 #include "app/routes/pos_app.h"
 #include "app/session/session_providers.h"
 #include "app/start/till_start.h"
+#include "app/test_driver/test_disk.h"
 #include "features/sync/session/sync_status_notifier.h"
 
 namespace {
@@ -172,6 +173,12 @@ Json run(const Json& command, QQuickWindow& window, TillStart& start) {
     if (!item) return Json{{"ok", false}, {"error", "no such item"}};
     const QVariant value = item->property(textOf(command, "property").toUtf8().constData());
     return Json{{"ok", true}, {"value", value.toString().toStdString()}};
+  }
+  if (action == QLatin1String("disk")) {
+    const auto isFull = command.find("full");
+    if (isFull == command.end() || !isFull->is_boolean()) return Json{{"ok", false}, {"error", "full: true or false"}};
+    if (!setTestDiskFull(isFull->get<bool>())) return Json{{"ok", false}, {"error", "no test disk"}};
+    return Json{{"ok", true}};
   }
   return Json{{"ok", false}, {"error", "unknown command"}};
 }

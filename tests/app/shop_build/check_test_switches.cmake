@@ -3,11 +3,12 @@
 #
 # Fails when a trace of the test switches is in the shop's objects: the names
 # of the environment variables that aim the till at another backend, keep its
-# secrets in memory or in a plain file and start the driver socket, and the
-# driver and file store themselves. Each trace must be in the test build's app
+# secrets in memory or in a plain file, start the driver socket and put the
+# databases on the disk the tests fill, and the driver, file store and disk
+# themselves. Each trace must be in the test build's app
 # library, or the check would prove nothing.
 set(traces TILL_TEST_BACKEND_URL TILL_TEST_MEMORY_SECRETS TILL_TEST_SECRETS_FILE TILL_TEST_DRIVER
-           startTestDriver TestSecretFile)
+           TILL_TEST_DISK startTestDriver TestSecretFile installTestDisk)
 # And the start-up's own words, to be sure the right file was looked at.
 set(startup "till screen shown")
 
@@ -15,7 +16,7 @@ function(strings_of file out)
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "missing: ${file}")
   endif()
-  file(STRINGS "${file}" found REGEX "TILL_TEST_|TestDriver|TestSecretFile|till screen shown")
+  file(STRINGS "${file}" found REGEX "TILL_TEST_|TestDriver|TestSecretFile|TestDisk|till screen shown")
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
