@@ -6,7 +6,8 @@
 // the report out, numbers it and turns it into ESC/POS bytes. Goal: p99 under
 // 100 ms, so the Z shows and prints the moment the manager asks for it. A
 // second benchmark runs the figures' queries alone; the first reports what
-// share of its time they take.
+// share of its time they take. Both give the p50 and p99 of the wall clock
+// and of the processor time, which a machine busy with other work disturbs less.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -296,13 +298,23 @@ double percentile(std::vector<double> millis, double share) {
   return millis[std::min(rank, millis.size() - 1)];
 }
 
-void report(benchmark::State& state, const std::vector<double>& millis) {
+void report(benchmark::State& state, const std::vector<double>& millis, const std::vector<double>& cpu) {
   state.counters["p50_ms"] = percentile(millis, 0.50);
   state.counters["p99_ms"] = percentile(millis, 0.99);
+  state.counters["cpu_p50_ms"] = percentile(cpu, 0.50);
+  state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
 }
 
 double since(SteadyClock::time_point start) {
   return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// The processor time of the whole program, its database thread included: on
+// a busy machine the wall clock also counts the time spent waiting for a core.
+double cpuMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 void BM_BusyDayZ(benchmark::State& state) {
@@ -315,11 +327,13 @@ void BM_BusyDayZ(benchmark::State& state) {
   if (check.salesCount != kSales) state.SkipWithError("the day's sales were not all counted");
 
   std::vector<double> millis;
+  std::vector<double> cpu;
   double queryMillis = 0;
   double totalMillis = 0;
   qsizetype printed = 0;
   for (auto _ : state) {
     const auto start = SteadyClock::now();
+    const double cpuStart = cpuMillis();
     ShiftTotals totals = runTask(query.totals(open, zOptions()));
     const double queries = since(start);
     ShiftReadRequest request;
@@ -334,10 +348,11 @@ void BM_BusyDayZ(benchmark::State& state) {
     printed = sources.bytes.size();
     benchmark::DoNotOptimize(sources.bytes.data());
     millis.push_back(whole);
+    cpu.push_back(cpuMillis() - cpuStart);
     queryMillis += queries;
     totalMillis += whole;
   }
-  report(state, millis);
+  report(state, millis, cpu);
   state.counters["query_share_pct"] = totalMillis > 0 ? 100.0 * queryMillis / totalMillis : 0;
   state.counters["bytes"] = double(printed);
   if (printed == 0) state.SkipWithError("nothing was printed");
@@ -349,12 +364,15 @@ void BM_BusyDayZQueries(benchmark::State& state) {
   ShiftTotalsQuery query{till.db, [&till] { return std::optional<TillIdentity>(till.identity); }};
   const ShiftWindow open = openShift();
   std::vector<double> millis;
+  std::vector<double> cpu;
   for (auto _ : state) {
     const auto start = SteadyClock::now();
+    const double cpuStart = cpuMillis();
     benchmark::DoNotOptimize(runTask(query.totals(open, zOptions())));
     millis.push_back(since(start));
+    cpu.push_back(cpuMillis() - cpuStart);
   }
-  report(state, millis);
+  report(state, millis, cpu);
 }
 BENCHMARK(BM_BusyDayZQueries)->Name("busy_day_z_queries")->Iterations(100)->Unit(benchmark::kMillisecond);
 
