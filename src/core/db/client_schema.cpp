@@ -504,7 +504,7 @@ SyncSchema build() {
              t("loyalty_tier"),
              t("loyalty_group"),
              t("occurred_at")},
-            {{"till_seq", {"till_id", "receipt_seq"}}, {"occurred", {"occurred_at"}}}),
+            {{"till_seq", {"till_id", "receipt_seq"}}, {"occurred", {"occurred_at"}}, {"shift", {"shift_id"}}}),
       table("sale_lines", TableFlag::none, {t("site_id"),          t("sale_id"),          t("product_id"),
                                             i("is_kit"),           t("parent_line_id"),   t("name"),
                                             t("department_id"),    i("quantity"),         i("quantity_milli"),
@@ -532,7 +532,8 @@ SyncSchema build() {
              t("occurred_at")},
             {{"till_seq", {"till_id", "return_seq"}},
              {"original_sale", {"original_sale_id"}},
-             {"occurred", {"occurred_at"}}}),
+             {"occurred", {"occurred_at"}},
+             {"shift", {"shift_id"}}}),
       table(
           "sale_return_items", TableFlag::none,
           {t("site_id"), t("return_id"), t("original_sale_line_id"), i("is_kit"), t("parent_item_id"), t("product_id"),

@@ -34,8 +34,8 @@ QString idsJson(const QStringList& ids) {
 #define IN_SET "IN (SELECT value FROM json_each(?))"
 // A department sells on behalf of someone else when it or its parent says so.
 #define AGENCY "(COALESCE(d.agency, 0) = 1 OR COALESCE(pd.agency, 0) = 1)"
-// Line figures walk the lines once and look each sale up by its id, which is
-// far cheaper than walking the sales and looking up each one's lines.
+// Line figures walk the day's sales by their shift and each one's lines by
+// its sale, so they read only the day's lines however many days the till keeps.
 
 const QString kSalesSql =
     QStringLiteral("SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sales WHERE shift_id " IN_SET);
@@ -72,19 +72,71 @@ const QString kMovementsSql = QStringLiteral(
     "SELECT type, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence FROM cash_movements "
     "WHERE shift_id " IN_SET " GROUP BY type");
 
-// The kept sales' lines summed per department, VAT rate, level and kit
-// header in one walk of the lines (reading a line's columns is the costly
-// part); departments and VAT takings are both made from these few groups.
-const QString kLineGroupsSql =
-    QStringLiteral("SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
-                   " THEN 1 ELSE 0 END AS agency, g.* FROM ("
-                   "SELECT l.department_id AS department, l.vat_rate AS rate, l.parent_line_id IS NULL AS top, "
-                   "COALESCE(l.is_kit, 0) = 1 AS kit, COALESCE(sum(l.quantity), 0) AS items, "
-                   "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat "
-                   "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
-                   "WHERE s.shift_id " IN_SET " AND " KEPT
-                   " GROUP BY 1, 2, 3, 4) g "
-                   "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = d.parent_id");
+// The kept sales' lines read in one walk, each column once (reading a line's
+// column is the costly part), into the walk's own rows; three kinds of row
+// are summed from them:
+//  0: per department, VAT rate, level, kit header and member of staff, with
+//     the discounts and price changes staff made; departments, VAT takings
+//     and the staff's line figures are all made from these few groups;
+//  1: prices typed at the till, per product and price, oldest first;
+//  2: the sales a promotion took money off, and how much.
+#define DISCOUNTED "l.discount_pence > 0 AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier')"
+#define TYPED "l.top AND l.open_price = 1 AND COALESCE(p.department_item, 0) = 0"
+#define REDUCED "l.top AND l.discount_source = 'price' AND l.list_price_pence IS NULL"
+#define RAISED "l.top AND l.list_price_pence IS NOT NULL"
+// A raised price is measured against the list price of what was sold, rounded
+// half away from zero.
+const QString kLinesSql = QStringLiteral(
+    "WITH l AS MATERIALIZED (SELECT s.id AS sale, s.staff_id AS staff, s.occurred_at AS at, "
+    "julianday(s.occurred_at) AS day, l.department_id AS department, l.vat_rate AS rate, "
+    "l.parent_line_id IS NULL AS top, COALESCE(l.is_kit, 0) = 1 AS kit, l.name, l.quantity, l.quantity_milli, "
+    "l.unit_price_pence, l.total_pence, l.vat_pence, l.discount_pence, l.discount_source, l.open_price, "
+    "l.list_price_pence, l.product_id "
+    "FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id WHERE s.shift_id " IN_SET " AND " KEPT
+    ") "
+    "SELECT 0 AS kind, COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
+    " THEN 1 ELSE 0 END AS agency, g.department, g.rate, g.top, g.kit, g.staff, g.items, g.pence, g.vat, "
+    "g.discounts, g.discount_pence, g.first_discount, g.typed, g.typed_pence, g.reduced, g.reduced_pence, g.raised, "
+    "g.raised_pence, NULL AS barcode, NULL AS unit_price_pence, NULL AS first_day, NULL AS first_at FROM ("
+    "SELECT l.department, l.rate, l.top, l.kit, l.staff, COALESCE(sum(l.quantity), 0) AS items, "
+    "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat, "
+    "count(CASE WHEN " DISCOUNTED
+    " THEN 1 END) AS discounts, "
+    "COALESCE(sum(CASE WHEN " DISCOUNTED
+    " THEN l.discount_pence END), 0) AS discount_pence, "
+    "min(CASE WHEN " DISCOUNTED
+    " THEN l.day END) AS first_discount, "
+    "count(CASE WHEN " TYPED
+    " THEN 1 END) AS typed, "
+    "COALESCE(sum(CASE WHEN " TYPED
+    " THEN l.total_pence END), 0) AS typed_pence, "
+    "count(CASE WHEN " REDUCED
+    " THEN 1 END) AS reduced, "
+    "COALESCE(sum(CASE WHEN " REDUCED
+    " THEN l.discount_pence END), 0) AS reduced_pence, "
+    "count(CASE WHEN " RAISED
+    " THEN 1 END) AS raised, "
+    "COALESCE(sum(CASE WHEN " RAISED
+    " THEN l.total_pence - CAST(round("
+    "l.list_price_pence * COALESCE(l.quantity_milli, l.quantity * 1000) / 1000.0) AS INTEGER) END), 0) "
+    "AS raised_pence "
+    "FROM l LEFT JOIN products p ON l.open_price = 1 AND p.id = l.product_id GROUP BY 1, 2, 3, 4, 5) g "
+    "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = d.parent_id "
+    "UNION ALL SELECT 1, COALESCE(l.name, ''), NULL, NULL, NULL, NULL, NULL, l.staff, COALESCE(sum(l.quantity), 0), "
+    "COALESCE(sum(l.total_pence), 0), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, max(p.barcode), "
+    "l.unit_price_pence, "
+    "min(l.day), l.at FROM l LEFT JOIN products p ON p.id = l.product_id "
+    "WHERE " TYPED
+    " GROUP BY l.product_id, l.unit_price_pence "
+    "UNION ALL SELECT 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, count(DISTINCT l.sale), "
+    "COALESCE(sum(l.discount_pence), 0), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+    "NULL "
+    "FROM l WHERE l.top AND l.discount_source = 'promotion' AND l.discount_pence > 0 "
+    "ORDER BY kind, department, rate, top, kit, first_day, staff");
+#undef DISCOUNTED
+#undef TYPED
+#undef REDUCED
+#undef RAISED
 
 const QString kDepartmentRefundsSql =
     QStringLiteral("SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
@@ -123,14 +175,15 @@ const QString kReturnVatSql = QStringLiteral(
     "WHERE r.shift_id " IN_SET " AND COALESCE(i.is_kit, 0) <> 1 AND NOT " AGENCY " GROUP BY i.vat_rate");
 
 // Over the till's own shifts only: who sold next is the first sale after the
-// count. Every later time's text sorts at or after the count's date and
-// second, which lets the time index skip the earlier sales.
+// count. The shifts' sales are read once, with their times, for all the
+// counts; a later time's text sorts at or after the count's date and second.
 const QString kHandoversSql = QStringLiteral(
+    "WITH sold AS MATERIALIZED (SELECT s.staff_id, s.occurred_at AS at, julianday(s.occurred_at) AS day "
+    "FROM sales s WHERE s.shift_id " IN_SET
+    ") "
     "SELECT h.occurred_at, h.staff_id, h.expected_cash_pence, h.counted_cash_pence, h.kind, "
-    "(SELECT s.staff_id FROM (SELECT s.staff_id, min(julianday(s.occurred_at)) FROM sales s "
-    "WHERE s.occurred_at >= substr(h.occurred_at, 1, 19) AND s.shift_id " IN_SET
-    " "
-    "AND julianday(s.occurred_at) > julianday(h.occurred_at)) s) AS next_staff "
+    "(SELECT staff_id FROM (SELECT staff_id, min(day) FROM sold "
+    "WHERE at >= substr(h.occurred_at, 1, 19) AND day > julianday(h.occurred_at))) AS next_staff "
     "FROM shift_handovers h WHERE h.shift_id " IN_SET " ORDER BY julianday(h.occurred_at)");
 
 const QString kUnsentSql =
@@ -156,16 +209,6 @@ const QString kLoyaltySql = QStringLiteral(
     "AND (l.discount_source = 'tier' OR l.price_group IS NOT NULL)) AS saving "
     "FROM member GROUP BY tier");
 
-const QString kPricesTypedSql = QStringLiteral(
-    "SELECT COALESCE(l.name, '') AS name, max(p.barcode) AS barcode, l.unit_price_pence, "
-    "COALESCE(sum(l.quantity), 0) AS items, COALESCE(sum(l.total_pence), 0) AS pence, "
-    "min(julianday(s.occurred_at)) AS first_day, s.occurred_at AS first_at, s.staff_id "
-    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id LEFT JOIN products p ON p.id = l.product_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT
-    " AND l.parent_line_id IS NULL AND l.open_price = 1 "
-    "AND COALESCE(p.department_item, 0) = 0 "
-    "GROUP BY l.product_id, l.unit_price_pence ORDER BY first_day");
-
 // Figures per member of staff, one query per kind, each grouped by staff id.
 const QString kStaffSalesSql = QStringLiteral(
     "SELECT s.staff_id AS staff, count(*) AS n, COALESCE(sum(s.total_pence), 0) AS pence, "
@@ -189,38 +232,10 @@ const QString kStaffRefundsSql = QStringLiteral(
     "COALESCE(sum(CASE WHEN original_sale_id IS NULL THEN total_pence END), 0) AS none_pence "
     "FROM sale_returns WHERE shift_id " IN_SET
     " AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
-const QString kStaffDiscountsSql = QStringLiteral(
-    "SELECT s.staff_id AS staff, count(*) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
-    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT
-    " AND s.staff_id IS NOT NULL AND l.discount_pence > 0 "
-    "AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier') "
-    "GROUP BY s.staff_id ORDER BY min(julianday(s.occurred_at))");
 const QString kStaffNoSalesSql = QStringLiteral(
     "SELECT staff_id AS staff, count(*) AS n FROM cash_movements "
     "WHERE shift_id " IN_SET
     " AND type = 'no_sale' AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
-// A raised price is measured against the list price of what was sold, rounded
-// half away from zero.
-const QString kStaffPricesSql = QStringLiteral(
-    "SELECT s.staff_id AS staff, "
-    "count(CASE WHEN l.open_price = 1 AND COALESCE(p.department_item, 0) = 0 THEN 1 END) AS typed, "
-    "COALESCE(sum(CASE WHEN l.open_price = 1 AND COALESCE(p.department_item, 0) = 0 THEN l.total_pence END), 0) "
-    "AS typed_pence, "
-    "count(CASE WHEN l.discount_source = 'price' AND l.list_price_pence IS NULL THEN 1 END) AS reduced, "
-    "COALESCE(sum(CASE WHEN l.discount_source = 'price' AND l.list_price_pence IS NULL THEN l.discount_pence END), 0) "
-    "AS reduced_pence, "
-    "count(l.list_price_pence) AS raised, "
-    "COALESCE(sum(CASE WHEN l.list_price_pence IS NOT NULL THEN l.total_pence - CAST(round("
-    "l.list_price_pence * COALESCE(l.quantity_milli, l.quantity * 1000) / 1000.0) AS INTEGER) END), 0) "
-    "AS raised_pence "
-    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
-    "LEFT JOIN products p ON l.open_price = 1 AND p.id = l.product_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT
-    " AND s.staff_id IS NOT NULL AND l.parent_line_id IS NULL "
-    "AND (l.open_price = 1 OR l.discount_source = 'price' OR l.list_price_pence IS NOT NULL) "
-    "GROUP BY s.staff_id");
-
 const QString kPaymentsTakenSql = QStringLiteral(
     "WITH pay AS (SELECT p.sale_id, p.method, p.amount_pence FROM sales s JOIN sale_payments p ON p.sale_id = s.id "
     "WHERE s.shift_id " IN_SET " AND " KEPT
@@ -241,13 +256,6 @@ const QString kHoursSql = QStringLiteral(
     " "
     "UNION ALL SELECT CAST(strftime('%s', r.occurred_at) AS INTEGER) / 900, 0, 0, COALESCE(r.total_pence, 0) "
     "FROM sale_returns r WHERE r.shift_id " IN_SET ") GROUP BY bucket ORDER BY bucket");
-
-const QString kPromotionsSql = QStringLiteral(
-    "SELECT count(DISTINCT s.id) AS n, COALESCE(sum(l.discount_pence), 0) AS pence "
-    "FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT
-    " AND l.parent_line_id IS NULL "
-    "AND l.discount_source = 'promotion' AND l.discount_pence > 0");
 
 const QString kXCountsSql =
     QStringLiteral("SELECT count(*) AS n FROM shift_handovers WHERE kind = 'x' AND shift_id " IN_SET);
@@ -297,6 +305,50 @@ struct ByStaff {
     return *found;
   }
 };
+
+// A member of staff's discounts and price changes, summed over the line
+// groups, in the order of each one's first discount.
+struct LineFigures {
+  QString staffId{};
+  int discounts = 0;
+  Pence discountPence = 0;
+  std::optional<double> firstDiscount{};
+  int typed = 0;
+  Pence typedPence = 0;
+  int reduced = 0;
+  Pence reducedPence = 0;
+  int raised = 0;
+  Pence raisedPence = 0;
+};
+
+QList<LineFigures> staffLineFigures(const SqlRows& groups) {
+  QList<LineFigures> people;
+  QHash<QString, qsizetype> at;
+  for (const SqlRow& row : groups) {
+    const std::optional<QString> staffId = row.text(u"staff");
+    if (!staffId) continue;
+    auto found = at.constFind(*staffId);
+    if (found == at.constEnd()) {
+      found = at.insert(*staffId, people.size());
+      people.append(LineFigures{.staffId = *staffId});
+    }
+    LineFigures& person = people[*found];
+    person.discounts += count(row, u"discounts");
+    person.discountPence += num(row, u"discount_pence");
+    const QVariant first = row.value(u"first_discount");
+    if (!first.isNull() && (!person.firstDiscount || first.toDouble() < *person.firstDiscount))
+      person.firstDiscount = first.toDouble();
+    person.typed += count(row, u"typed");
+    person.typedPence += num(row, u"typed_pence");
+    person.reduced += count(row, u"reduced");
+    person.reducedPence += num(row, u"reduced_pence");
+    person.raised += count(row, u"raised");
+    person.raisedPence += num(row, u"raised_pence");
+  }
+  std::stable_sort(people.begin(), people.end(),
+                   [](const LineFigures& a, const LineFigures& b) { return a.firstDiscount < b.firstDiscount; });
+  return people;
+}
 
 }  // namespace
 
@@ -447,12 +499,19 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   }
 
   // --- Takings ---
+  SqlRows lineGroups;
+  SqlRows typedPrices;
+  SqlRows promotions;
+  for (const SqlRow& row : co_await db->getAll(kLinesSql, set)) {
+    const qint64 kind = num(row, u"kind");
+    (kind == 0 ? lineGroups : kind == 1 ? typedPrices : promotions).push_back(row);
+  }
   {
     // Departments from the top-level lines, VAT from every line but kit
     // headers and agency sales; refunds come off their rate.
     QList<DepartmentTakings> departments;
     QMap<qint64, VatTakings> vat;
-    for (const SqlRow& row : co_await db->getAll(kLineGroupsSql, set)) {
+    for (const SqlRow& row : lineGroups) {
       const bool agency = num(row, u"agency") == 1;
       if (num(row, u"top") == 1) {
         const QString name = text(row, u"name");
@@ -486,9 +545,9 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     const QList<VatTakings> rates = vat.values();
     for (auto rate = rates.crbegin(); rate != rates.crend(); ++rate) totals.vat.append(*rate);
   }
-  for (const SqlRow& row : co_await db->getAll(kPricesTypedSql, set)) {
+  for (const SqlRow& row : typedPrices) {
     totals.pricesTyped.append(PriceTyped{text(row, u"name"), row.text(u"barcode"), num(row, u"unit_price_pence"),
-                                         count(row, u"items"), num(row, u"pence"), row.text(u"staff_id"),
+                                         count(row, u"items"), num(row, u"pence"), row.text(u"staff"),
                                          instantOf(row, u"first_at")});
   }
   {
@@ -514,6 +573,7 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   // --- Per member of staff ---
   {
     ByStaff staff;
+    const QList<LineFigures> lineFigures = staffLineFigures(lineGroups);
     QHash<QString, Pence> salesPence;
     for (const SqlRow& row : co_await db->getAll(kStaffSalesSql, set)) {
       StaffFigures& figures = staff.of(text(row, u"staff"));
@@ -552,10 +612,11 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
       figures.none = count(row, u"none");
       figures.nonePence = num(row, u"none_pence");
     }
-    for (const SqlRow& row : co_await db->getAll(kStaffDiscountsSql, set)) {
-      StaffFigures& figures = staff.of(text(row, u"staff"));
-      figures.discounts = count(row, u"n");
-      figures.discountPence = num(row, u"pence");
+    for (const LineFigures& line : lineFigures) {
+      if (line.discounts == 0) continue;
+      StaffFigures& figures = staff.of(line.staffId);
+      figures.discounts = line.discounts;
+      figures.discountPence = line.discountPence;
     }
     for (const SqlRow& row : co_await db->getAll(kStaffNoSalesSql, set)) {
       staff.of(text(row, u"staff")).noSales = count(row, u"n");
@@ -566,15 +627,15 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
       figures.wastagePence = num(row, u"pence");
     }
     // Price changes come only with sales, so they add no one to the list.
-    for (const SqlRow& row : co_await db->getAll(kStaffPricesSql, set)) {
-      auto found = staff.figures.find(text(row, u"staff"));
+    for (const LineFigures& line : lineFigures) {
+      auto found = staff.figures.find(line.staffId);
       if (found == staff.figures.end()) continue;
-      found->typed = count(row, u"typed");
-      found->typedPence = num(row, u"typed_pence");
-      found->reduced = count(row, u"reduced");
-      found->reducedPence = num(row, u"reduced_pence");
-      found->raised = count(row, u"raised");
-      found->raisedPence = num(row, u"raised_pence");
+      found->typed = line.typed;
+      found->typedPence = line.typedPence;
+      found->reduced = line.reduced;
+      found->reducedPence = line.reducedPence;
+      found->raised = line.raised;
+      found->raisedPence = line.raisedPence;
     }
     for (const QString& id : staff.order) {
       StaffFigures figures = staff.figures.value(id);
@@ -655,9 +716,10 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     }
 
     ReportTallies tallies;
-    const SqlRow promotions = co_await db->get(kPromotionsSql, set);
-    tallies.promotionSales = count(promotions, u"n");
-    tallies.promotionPence = num(promotions, u"pence");
+    for (const SqlRow& row : promotions) {
+      tallies.promotionSales = count(row, u"items");
+      tallies.promotionPence = num(row, u"pence");
+    }
     if (options.others.isEmpty()) {
       QStringList xShifts = ownIds;
       if (!options.day) xShifts += co_await earlierShiftIds(shift);

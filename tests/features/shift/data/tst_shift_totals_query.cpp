@@ -2,11 +2,14 @@
 // of sales, refunds, voids and drawer movements checked figure by figure; the
 // earlier shifts of the day since the last Z; the same-day rule across the
 // shop's midnight on the night the clocks go back; the shop's day over other
-// tills' shifts; and the report's extra figures.
+// tills' shifts; the report's extra figures; and a database from before the
+// shift indexes.
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/db/client_schema.h"
 #include "features/shift/data/shift_totals_query.h"
 #include "keelson/format/shop_time.h"
 #include "shift_rows.h"
@@ -409,6 +412,80 @@ class TestShiftTotalsQuery : public QObject {
     Shop none;
     none.rows.sale("plain", "sh1", "ann", "2025-06-10T09:00:00.000Z", 300, {pay("cash", 300)}, {tierSaving});
     QCOMPARE(none.totals(kDayShift).prk, std::nullopt);
+  }
+
+  // A sale counts once however many of its lines a promotion took money off;
+  // a kit's parts, a voided sale and a promotion that took nothing do not count.
+  void promotionsCountTheSalesTheyTookMoneyOff() {
+    Shop shop;
+    ShiftRows& rows = shop.rows;
+    rows.shift("sh1", "t1", "2025-06-10T08:00:00.000Z", 0);
+    const QVariantMap promoted{
+        {"discount_source", "promotion"}, {"discount_pence", 40}, {"quantity", 1}, {"total_pence", 160}};
+    rows.sale("two", "sh1", "ann", "2025-06-10T09:00:00.000Z", 420, {pay("cash", 420)},
+              {promoted, promoted, line("groc", 1, 100, 20, 17),
+               QVariantMap{{"parent_line_id", "two-l1"}, {"discount_source", "promotion"}, {"discount_pence", 5}}});
+    rows.sale("voided", "sh1", "ann", "2025-06-10T09:10:00.000Z", 160, {pay("cash", 160)}, {promoted});
+    rows.voidSale("voided", "sh1", "ann", "2025-06-10T09:11:00.000Z");
+    rows.sale("nothing", "sh1", "bob", "2025-06-10T09:20:00.000Z", 200, {pay("cash", 200)},
+              {{{"discount_source", "promotion"}, {"discount_pence", 0}, {"total_pence", 200}}});
+    rows.sale("one", "sh1", "bob", "2025-06-10T11:00:00.000Z", 160, {pay("card", 160)}, {promoted});
+
+    TotalsOptions options;
+    options.slip = true;
+    const ShiftTotals totals = shop.totals({"sh1", "ann", at("2025-06-10T08:00:00.000Z"), 0}, options);
+    QCOMPARE(totals.tallies->promotionSales, 2);
+    QCOMPARE(totals.tallies->promotionPence, 120);
+    // The walk that counts them still counts each sale's items once.
+    QCOMPARE(totals.hours, (QList<HourTakings>{{10, 3, 620, 0}, {12, 1, 160, 0}}));
+  }
+
+  // A till database from before the shift indexes: opening it with the
+  // till's schema adds them, the figures' statements use them, and the day
+  // it holds keeps every figure.
+  void anEarlierDatabaseGainsTheShiftIndexesAndKeepsItsDay() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pos.db"));
+    const QString key = QStringLiteral("x'00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'");
+    const QStringList added{"ps_data__sale_returns__shift", "ps_data__sales__shift"};
+    SyncSchema earlier = clientSchema();
+    for (SyncTable& table : earlier.tables) {
+      std::erase_if(table.indexes, [&](const SyncIndex& index) {
+        return added.contains(kSyncedPrefix + table.name + QStringLiteral("__") + index.name);
+      });
+    }
+    auto indexes = [&added](SyncDatabase& db) {
+      QStringList names;
+      for (const SqlRow& row :
+           awaitTask(db.getAll("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name")))
+        if (added.contains(*row.text(u"name"))) names.append(*row.text(u"name"));
+      return names;
+    };
+    auto dayTotals = [](const std::shared_ptr<SyncDatabase>& db) {
+      ShiftTotalsQuery query{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); }};
+      TotalsOptions options;
+      options.slip = true;
+      return awaitTask(query.totals(kDayShift, options));
+    };
+
+    ShiftTotals before;
+    {
+      const std::shared_ptr<SyncDatabase> db = awaitTask(SyncDatabase::open(SyncOpenOptions{path, key, earlier, {}}));
+      workDay(ShiftRows{db});
+      QCOMPARE(indexes(*db), QStringList());
+      before = dayTotals(db);
+      awaitTask(db->close());
+    }
+    const std::shared_ptr<SyncDatabase> db =
+        awaitTask(SyncDatabase::open(SyncOpenOptions{path, key, clientSchema(), {}}));
+    QCOMPARE(indexes(*db), added);
+    const SqlRows plan = awaitTask(
+        db->getAll("EXPLAIN QUERY PLAN SELECT count(*) FROM sales WHERE shift_id = ?", {QStringLiteral("sh1")}));
+    QVERIFY(plan.front().text(u"detail")->contains(QStringLiteral("ps_data__sales__shift")));
+    const ShiftTotals after = dayTotals(db);
+    QCOMPARE(after.salesCount, 5);
+    QCOMPARE(after, before);
+    awaitTask(db->close());
   }
 
   void needsAnEnrolledTill() {
