@@ -2,7 +2,8 @@
 // held on this till shows under this till's own id beside the other Z till's
 // held sale (and not one of a till outside the Z), is voided with a reason
 // chip, and the rest is kept; the figures of the shift count only this till's
-// held sales. A cashier's void waits for an approver, and a cancelled
+// held sales. Without void reasons one is typed, and voiding the last held
+// sale ends the dialog. A cashier's void waits for an approver, and a cancelled
 // approval voids nothing.
 #include <QQuickItem>
 #include <QTest>
@@ -117,6 +118,31 @@ class TestHeldAtZRoad : public QObject {
     QCOMPARE(*answer, 1);
     QVERIFY(till.isHeld("k1"));
     QVERIFY(till.isHeld("far1"));
+  }
+
+  void aShopWithoutVoidReasonsTypesOneAndTheLastVoidEndsTheDialog() {
+    HeldTill till(demoStaff().at(0));
+    till.shop->voidReasons.clear();
+    QVERIFY(till.show());
+    till.shop->heldSales << heldElsewhere("k1", "kiosk");
+    std::optional<int> answer;
+    till.openAtZ(answer);
+    QVERIFY(till.pumpUntil([&] { return shown(till.ui->find("held-at-z-void-k1")); }));
+    till.ui->click("held-at-z-void-k1");
+    QVERIFY(till.pumpUntil([&] { return shown(till.ui->find("void-held-reason-typed")); }));
+    QVERIFY(!till.ui->find("confirm-void-held")->property("acts").toBool());
+    till.ui->type(QStringLiteral("   "));
+    QVERIFY(!till.ui->find("confirm-void-held")->property("acts").toBool());
+    till.ui->type(QStringLiteral("Left in the shop"));
+    QVERIFY(till.pumpUntil([&] { return till.ui->find("confirm-void-held")->property("acts").toBool(); }));
+    till.ui->finishAnimations();
+    till.ui->saveScreen(QStringLiteral("held-at-z-typed"));
+
+    till.ui->click("confirm-void-held");
+    QVERIFY(till.pumpUntil([&] { return answer.has_value(); }));
+    QCOMPARE(*answer, 1);
+    QVERIFY(!till.isHeld("k1"));
+    QCOMPARE(till.shop->journal.last().reason, std::optional<QString>("Left in the shop"));
   }
 
   void aCashiersVoidWaitsForAnApproverAndACancelKeepsTheSale() {
