@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/session/enrolled_till.h"
 #include "core/data/mock_shop_repository.h"
 #include "core/demo/mock_store.h"
 #include "features/sale/data/mock_sale_repository.h"
@@ -83,11 +84,11 @@ const Provider<bool> shortChangeWarningProvider{"shortChangeWarningProvider",
 
 const Provider<SaleRepository> saleRepositoryProvider{
     "saleRepositoryProvider", [](ProviderContainer& container) -> std::shared_ptr<SaleRepository> {
-      return std::make_shared<MockSaleRepository>(container.read(mockStoreProvider));
+      return std::make_shared<MockSaleRepository>(container.read(mockStoreProvider), enrolledTillIdOf(container));
     }};
 const Provider<ShiftRepository> shiftRepositoryProvider{
     "shiftRepositoryProvider", [](ProviderContainer& container) -> std::shared_ptr<ShiftRepository> {
-      return std::make_shared<MockShiftRepository>(container.read(mockStoreProvider));
+      return std::make_shared<MockShiftRepository>(container.read(mockStoreProvider), enrolledTillIdOf(container));
     }};
 const Provider<ReconcileRepository> reconcileRepositoryProvider{
     "reconcileRepositoryProvider", [](ProviderContainer& container) -> std::shared_ptr<ReconcileRepository> {

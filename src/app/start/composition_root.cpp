@@ -7,6 +7,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/session/device_providers.h"
+#include "app/session/enrolled_till.h"
 #include "app/session/idle_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/service_controller.h"
@@ -312,10 +313,10 @@ void bindDemo(std::vector<ProviderOverride>& list) {
   // The in-memory repositories over the one demo shop of the container.
   list.push_back([](ProviderContainer& container) {
     container.overrideWith(saleRepositoryProvider, [](ProviderContainer& ref) -> std::shared_ptr<SaleRepository> {
-      return std::make_shared<MockSaleRepository>(ref.read(mockStoreProvider));
+      return std::make_shared<MockSaleRepository>(ref.read(mockStoreProvider), enrolledTillIdOf(ref));
     });
     container.overrideWith(shiftRepositoryProvider, [](ProviderContainer& ref) -> std::shared_ptr<ShiftRepository> {
-      return std::make_shared<MockShiftRepository>(ref.read(mockStoreProvider));
+      return std::make_shared<MockShiftRepository>(ref.read(mockStoreProvider), enrolledTillIdOf(ref));
     });
     // The demo shop's regulars, to be found from the sale screen's customer box.
     container.overrideWith(customerRepositoryProvider, [](ProviderContainer&) -> std::shared_ptr<CustomerRepository> {

@@ -46,6 +46,11 @@ MockSaleRepository::MockSaleRepository(std::shared_ptr<MockStore> store, bool tr
   if (training) _numbering = TrainingNumbering(QStringLiteral("P0000"), QStringLiteral("till-1"), tillNumber);
 }
 
+MockSaleRepository::MockSaleRepository(std::shared_ptr<MockStore> store, std::function<std::optional<QString>()> tillId)
+    : MockSaleRepository(std::move(store)) {
+  _tillId = std::move(tillId);
+}
+
 QString MockSaleRepository::receiptNumberFor(qint64 sequence) const {
   return _numbering ? _numbering->receipt(sequence) : receiptNumber(_tillNumber, sequence);
 }
@@ -186,8 +191,10 @@ QCoro::Task<void> MockSaleRepository::park(BasketPtr basket, std::optional<QStri
 
   OrderedJson document = basket->withoutVoided()->toHeldJson();
   if (const std::optional<OrderedJson> cash = heldCashLines(cashLines)) document["cashLines"] = *cash;
-  store.heldSales.prepend(DemoHeldSale{heldId, QStringLiteral("till-1"), staffId, std::nullopt, total,
-                                       basket->itemCount(), at, std::move(document)});
+  // Without an enrolled till the sale is held under the name the demo's shift records give their till.
+  const QString tillId = (_tillId ? _tillId() : std::nullopt).value_or(QStringLiteral("till-1"));
+  store.heldSales.prepend(
+      DemoHeldSale{heldId, tillId, staffId, std::nullopt, total, basket->itemCount(), at, std::move(document)});
   store.changed();
 }
 

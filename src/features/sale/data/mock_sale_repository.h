@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,9 @@ class MockSaleRepository final : public SaleRepository {
   // The demo till is till 1 and numbers receipts "1-00001"; the training one
   // takes the enrolled till's number and practice numbers of shop "P0000".
   explicit MockSaleRepository(std::shared_ptr<MockStore> store, bool training = false, int tillNumber = 1);
+  // Sales are held under the enrolled till's id that `tillId` reads (none
+  // before the till is enrolled), so the Z finds them as this till's.
+  MockSaleRepository(std::shared_ptr<MockStore> store, std::function<std::optional<QString>()> tillId);
 
   QCoro::Task<SaleRecord> recordSale(BasketPtr basket, std::optional<QString> heldSaleId, QList<SalePaidOut> paidOuts,
                                      QString shiftId, QString staffId, QList<Tender> tenders) override;
@@ -92,6 +96,7 @@ class MockSaleRepository final : public SaleRepository {
 
   std::shared_ptr<MockStore> _store;
   int _tillNumber;
+  std::function<std::optional<QString>()> _tillId;
   std::optional<SlipNumbering> _numbering;
   // One entry per print counted by key.
   QList<QString> _printKeys;

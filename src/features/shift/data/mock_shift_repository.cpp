@@ -64,6 +64,16 @@ MockShiftRepository::MockShiftRepository(std::shared_ptr<MockStore> store, bool 
                                          int tillNumber)
     : _store(std::move(store)), _training(training), _tillId(std::move(tillId)), _tillNumber(tillNumber) {}
 
+MockShiftRepository::MockShiftRepository(std::shared_ptr<MockStore> store,
+                                         std::function<std::optional<QString>()> tillId)
+    : MockShiftRepository(std::move(store)) {
+  _enrolledTillId = std::move(tillId);
+}
+
+QString MockShiftRepository::ownTillId() const {
+  return (_enrolledTillId ? _enrolledTillId() : std::nullopt).value_or(_tillId);
+}
+
 // --- The open shift ---
 
 QCoro::Task<std::optional<Shift>> MockShiftRepository::currentShift() {
@@ -256,7 +266,11 @@ QCoro::Task<QList<PrintedShiftReport>> MockShiftRepository::printedReports(Insta
 QCoro::Task<ShiftTotals> MockShiftRepository::totals(Shift shift, TotalsOptions options) {
   QStringList earlier;
   if (options.day) earlier = co_await earlierShiftIds(shift);
-  co_return demoShiftTotals(*_store, shift, earlier, options);
+  ShiftTotals totals = demoShiftTotals(*_store, shift, earlier, options);
+  const QString own = ownTillId();
+  totals.heldCount = static_cast<int>(std::count_if(_store->heldSales.cbegin(), _store->heldSales.cend(),
+                                                    [&own](const DemoHeldSale& held) { return held.tillId == own; }));
+  co_return totals;
 }
 
 // --- Where the till's day stands ---

@@ -6,7 +6,9 @@
 // identity: nothing here is refused for want of an enrolled till.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "features/shift/data/shift_repository.h"
 
@@ -17,6 +19,9 @@ class MockShiftRepository : public ShiftRepository {
   // `training` gives cash slips the practice numbering of the till `tillId` / `tillNumber`.
   explicit MockShiftRepository(std::shared_ptr<MockStore> store, bool training = false,
                                QString tillId = QStringLiteral("till-1"), int tillNumber = 1);
+  // The till is the enrolled one that `tillId` reads, or "till-1" before the
+  // till is enrolled: its held sales are the ones counted in its figures.
+  MockShiftRepository(std::shared_ptr<MockStore> store, std::function<std::optional<QString>()> tillId);
 
   // Like the till database, opening a shift while one is open answers the
   // open one; a Z close or a hand-over of a shift already closed is refused
@@ -89,6 +94,8 @@ class MockShiftRepository : public ShiftRepository {
   [[nodiscard]] std::optional<QString> xBy(const QString& shiftId) const;
   // Whether a sale, a cash movement other than a no sale or (when asked) a
   // refund happened on the shift after the time.
+  // The id of the till these records belong to.
+  [[nodiscard]] QString ownTillId() const;
   [[nodiscard]] bool tradedSince(const QString& shiftId, Instant at, bool refunds) const;
   // The demo shop's list of reasons of the kind.
   [[nodiscard]] static QList<CashReason> MockStore::*reasonsOf(ReasonKind kind);
@@ -99,6 +106,7 @@ class MockShiftRepository : public ShiftRepository {
   bool _training;
   QString _tillId;
   int _tillNumber;
+  std::function<std::optional<QString>()> _enrolledTillId;
 };
 
 // The figures of a shift worked out from the demo store, as the till database
