@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/routes/held_at_z_steps.h"
+#include "features/sale_screen/session/till_actions.h"
 #include "support/running_till.h"
 
 namespace {
@@ -183,6 +184,35 @@ class TestHeldAtZRoad : public QObject {
     QVERIFY(till.pumpUntil([&] { return answer.has_value(); }));
     QCOMPARE(*answer, 0);
     QVERIFY(till.isHeld("k1"));
+  }
+  void theZOpensItsHeldSalesAndGoesOnOnceTheyAreVoided() {
+    HeldTill till(demoStaff().at(0));
+    TillSettings settings;
+    settings.xSignOut = false;
+    till.shop->tillSettings = settings;
+    QVERIFY(till.show());
+    const QString milk = till.holdMilk();
+    QVERIFY(!milk.isEmpty());
+
+    SaleScreenParts* parts = till.parts();
+    QCoro::connect(parts->actions()->doors().runMenuAction(QStringLiteral("z-read")), parts, [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("checks-held-sales")); }));
+    till.ui->finishAnimations();
+    till.ui->saveScreen(QStringLiteral("z-checks-held-sales"));
+
+    till.ui->click(QStringLiteral("checks-held-sales"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.ui->find("held-at-z-void-" + milk)); }));
+    till.ui->click("held-at-z-void-" + milk);
+    QVERIFY(till.pumpUntil([&] { return shown(till.ui->find("void-held-reason-vr-money")); }));
+    till.ui->finishAnimations();
+    till.ui->click("void-held-reason-vr-money");
+    QVERIFY(till.pumpUntil([&] { return !till.isHeld(milk); }));
+
+    // The last held sale voided ends the dialog, and the Z's checks, read
+    // again, let the day go on to its count.
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("checks-next")); }));
+    QVERIFY(!till.find("checks-held-sales"));
+    QCOMPARE(textOf(till.find("toast-message")), QStringLiteral("Sale on hold voided"));
   }
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/routes/held_at_z_steps.h"
 #include "app/routes/screen_controllers.h"
 #include "app/routes/x_count_steps.h"
 #include "app/session/device_providers.h"
@@ -15,8 +16,6 @@
 #include "features/sync/session/sync_status_notifier.h"
 #include "keelson/errors.h"
 #include "keelson/platform/provider_container.h"
-#include "keelson/widgets/planned_step.h"
-#include "keelson/widgets/toasts.h"
 
 QCoro::Task<bool> ScreenZCloseSteps::closeQuestion(QString question) {
   QQuickItem* item = _place.over();
@@ -24,9 +23,13 @@ QCoro::Task<bool> ScreenZCloseSteps::closeQuestion(QString question) {
   co_return co_await showCloseQuestion(item, std::move(question));
 }
 
-QCoro::Task<int> ScreenZCloseSteps::heldSalesAtZ(QList<QPair<QString, QString>>) {
-  if (QQuickItem* item = _place.over()) showToast(item, plannedStepWords(QStringLiteral("Held sales")), kPlannedStepKind);
-  co_return 0;
+QCoro::Task<int> ScreenZCloseSteps::heldSalesAtZ(QList<QPair<QString, QString>> tills) {
+  QList<HeldAtZTill> held;
+  held.reserve(tills.size());
+  for (const auto& [id, name] : tills) held.append(HeldAtZTill{.id = id, .name = name});
+  SessionHeldSalesAtZ step(_place.container());
+  const int voided = co_await step.heldSalesAtZ(_place.over(), std::move(held));
+  co_return voided;
 }
 
 QCoro::Task<bool> ScreenZCloseSteps::runX() { co_return co_await _counts.xCountInZ(); }

@@ -17,8 +17,8 @@ class ScreenZCloseSteps final : public ZCloseSteps {
   ScreenZCloseSteps(const ScreenPlace& place, ScreenShiftCounts& counts) : _place(place), _counts(counts) {}
 
   QCoro::Task<bool> closeQuestion(QString question) override;
-  // Voiding the held sales at the Z is not in this build: the Z says so and
-  // goes on to its checks again.
+  // The sales on hold of the Z's tills, voided over the Z before it goes on
+  // to its checks again.
   QCoro::Task<int> heldSalesAtZ(QList<QPair<QString, QString>> tills) override;
   QCoro::Task<bool> runX() override;
   QCoro::Task<void> salesNotSent() override;
