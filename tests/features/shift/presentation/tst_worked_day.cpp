@@ -134,12 +134,26 @@ QString firstDifference(const QStringList& printed, const QStringList& expected)
 }
 
 // The shop's one till and its records; the clock starts at 12:00 on Sunday 9 March 2025.
+// Ann answers "No" when the X offers a safe drop: her day's drop was taken
+// earlier from the Menu.
+struct NoDropAtTheX final : XSafeDropAsks {
+  int asked = 0;
+  QCoro::Task<bool> askSafeDrop() override {
+    ++asked;
+    co_return false;
+  }
+  QCoro::Task<std::optional<QString>> approveSafeDrop() override { co_return std::nullopt; }
+  QCoro::Task<SafeDropResult> countedDrop(std::int64_t, std::int64_t) override { co_return SafeDropResult{}; }
+  QCoro::Task<bool> keyedDrop(QString) override { co_return false; }
+};
+
 struct ShopDay : TillFixture {
   PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
                                   localOnlyShiftCloud()};
   ShiftRows rows{db};
   CountSession session{shifts};
   ShopSources sources;
+  NoDropAtTheX drops;
 
   FakePrinter paper;
 
@@ -163,6 +177,7 @@ struct ShopDay : TillFixture {
     XCountInputs in;
     in.count = session.inputs();
     in.reports = &sources;
+    in.safeDrops = &drops;
     return in;
   }
 };
@@ -296,6 +311,7 @@ class TestWorkedDay : public QObject {
       QTRY_VERIFY(x->isClosed());
       QCOMPARE(x->result(), std::optional<bool>(true));
     }
+    QCOMPARE(day.drops.asked, 1);
     QCOMPARE(day.sources.jobs.size(), 1);
     QCOMPARE(day.sources.jobs.first().title, "X CS090325T1X001");
     QTRY_VERIFY(day.paper.received().contains("END OF CHECK CS090325T1X001"));
