@@ -1,6 +1,5 @@
 #include "features/sale_screen/session/till_doors.h"
 
-#include "core/bounded_step.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
 
@@ -185,19 +184,7 @@ QCoro::Task<void> TillDoors::menu() {
 }
 
 QCoro::Task<void> TillDoors::_zRead() {
-  ZRules rules = _with.zRules.cached();
-  if (!rules.offered()) {
-    // A slow or failing read lets the till run the Z rather than refuse
-    // it; the fallback is reported, so it stays on record.
-    const ZRules open;
-    try {
-      auto reading = _with.zRules.read();
-      rules = co_await boundedStep(QStringLiteral("who may run the Z"), std::move(reading), open, Millis(1500));
-    } catch (...) {
-      reportError(std::current_exception(), currentStack(), QStringLiteral("who may run the Z"));
-      rules = open;
-    }
-  }
+  const ZRules rules = co_await _owner.shift().zRulesNow();
   if (!_mounted()) co_return;
   if (!rules.offered()) {
     _refuse(rules.why.value_or(closeFromBackOfficeWords()), ToastKind::info);
