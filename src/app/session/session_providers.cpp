@@ -92,14 +92,8 @@ const Provider<ShiftRepository> shiftRepositoryProvider{
     }};
 const Provider<ReconcileRepository> reconcileRepositoryProvider{
     "reconcileRepositoryProvider", [](ProviderContainer& container) -> std::shared_ptr<ReconcileRepository> {
-      auto identity = container.read(tillIdentityProvider);
-      std::weak_ptr<TillIdentityHolder> weak = identity;
       return std::make_shared<MockReconcileRepository>(container.read(mockStoreProvider),
-                                                       [weak]() -> std::optional<QString> {
-                                                         const auto holder = weak.lock();
-                                                         if (!holder || !holder->value()) return std::nullopt;
-                                                         return holder->value()->tillId;
-                                                       });
+                                                       enrolledTillIdOf(container));
     }};
 const Provider<BasketStore> basketStoreProvider{"basketStoreProvider",
                                                 [](ProviderContainer&) { return overMemoryStore<BasketStore>(); }};
