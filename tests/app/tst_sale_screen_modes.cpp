@@ -1,6 +1,6 @@
 // The sale screen's own modes and questions on the running demo till, through
 // its real screen: a hold or a void asked with its reason and then confirmed,
-// wastage recorded or stopped from the sale panel, and a receipt scanned into
+// wastage recorded (with its slip) or stopped from the sale panel, and a receipt scanned into
 // the product box opening the refund of its sale.
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -102,6 +102,8 @@ class TestSaleScreenModes : public QObject {
 
   void wastageIsRecordedOrStoppedFromThePanel() {
     RunningTill till(owner());
+    // A shop that asks before printing its slips.
+    till.shop->receiptPrint = ReceiptPrint::ask;
     QVERIFY(till.show());
     auto wastage = till.container->read(wastageProvider);
     const auto wasted = [&] {
@@ -130,6 +132,13 @@ class TestSaleScreenModes : public QObject {
     QVERIFY(std::any_of(told.cbegin(), told.cend(), [](const QList<QVariant>& toast) {
       return toast.at(0).toString() == QStringLiteral("Wastage recorded") && toast.at(2).toBool();
     }));
+    // Then its slip: the products written off in large type, to print for the wastage log.
+    QVERIFY(till.pumpUntil([&] { return shown(till.ui->find(QStringLiteral("slip-amount"))); }));
+    QCOMPARE(till.ui->find(QStringLiteral("slip-amount"))->property("text").toString(), QStringLiteral("1"));
+    till.ui->finishAnimations();
+    till.ui->saveScreen(QStringLiteral("modes-wastage-slip"));
+    till.ui->click(QStringLiteral("close-receipt"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.ui->find(QStringLiteral("slip-amount"))); }));
 
     // Stopped with goods collected: asked first, then nothing is written off.
     startWithMilk();

@@ -14,6 +14,8 @@
 #include "features/stock/data/stock_repository.h"
 #include "keelson/platform/provider_container.h"
 
+#include <utility>
+
 QCoro::Task<std::optional<RecordedMovement>> ScreenCashSteps::movementDialog(StaffMember approver,
                                                                              CashMovementType type,
                                                                              std::optional<std::int64_t> startPence,
@@ -73,9 +75,26 @@ QCoro::Task<bool> ScreenWastageSteps::confirmStop() {
 QCoro::Task<QString> ScreenWastageSteps::record(std::optional<QString> approvedBy, QList<WastageLine> lines,
                                                 QString staffId) {
   auto stock = _place.container().read(stockRepositoryProvider);
-  const WastageRecord recorded =
-      co_await stock->recordWastage(std::move(approvedBy), std::move(lines), std::move(staffId));
-  co_return recorded.id;
+  const QString by = staffId;
+  WastageRecord recorded = co_await stock->recordWastage(std::move(approvedBy), std::move(lines), std::move(staffId));
+  const QString id = recorded.id;
+  _recorded = std::move(recorded);
+  _recordedBy = by;
+  co_return id;
 }
 
-void ScreenWastageSteps::slip(QString, QList<WastageLine>, QString) { _planned.wastageSlip(); }
+void ScreenWastageSteps::slip(QString approvedBy, QList<WastageLine> lines, QString recordId) {
+  QQuickItem* item = _place.over();
+  if (!item || !_recorded || _recorded->id != recordId) return;
+  const WastageRecord recorded = *std::exchange(_recorded, std::nullopt);
+  WastageSlipRecord record;
+  record.id = recorded.id;
+  record.number = static_cast<int>(recorded.number);
+  record.slipNumber = recorded.slipNumber.value_or(QString());
+  record.at = recorded.occurredAt;
+  record.lines = recorded.lines;
+  auto receipts = _place.container().read(receiptPrintingProvider);
+  auto shown = showWastageSlip(item, std::move(receipts), std::move(approvedBy), static_cast<int>(lines.size()),
+                               std::move(record), recorded.withCosts, _recordedBy);
+  QCoro::connect(std::move(shown), item, [] {});
+}

@@ -1,11 +1,12 @@
 // The cash and wastage steps over the sale screen: the reason for a keyed
 // paid in or out, the drawer weighed again after cash moved, the wastage
-// stop question and record, and the cash movement dialog; the wastage slip
-// is not in this build yet and says so.
+// stop question and record, the cash movement dialog, and the slips that
+// follow a cash movement or a recorded wastage.
 #pragma once
 
 #include "app/routes/screen_place.h"
 #include "features/sale_screen/session/till_collaborators.h"
+#include "features/stock/domain/wastage_record.h"
 
 class PlannedSteps;
 
@@ -27,7 +28,7 @@ class ScreenCashSteps : public CashMovementSteps {
 
 class ScreenWastageSteps : public WastageSteps {
  public:
-  ScreenWastageSteps(const ScreenPlace& place, PlannedSteps& planned) : _place(place), _planned(planned) {}
+  explicit ScreenWastageSteps(const ScreenPlace& place) : _place(place) {}
 
   QCoro::Task<bool> confirmStop() override;
   QCoro::Task<QString> record(std::optional<QString> approvedBy, QList<WastageLine> lines, QString staffId) override;
@@ -35,5 +36,7 @@ class ScreenWastageSteps : public WastageSteps {
 
  private:
   const ScreenPlace& _place;
-  PlannedSteps& _planned;
+  // The wastage last recorded and who recorded it: its slip is shown next.
+  std::optional<WastageRecord> _recorded{};
+  QString _recordedBy{};
 };

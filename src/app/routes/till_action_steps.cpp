@@ -11,7 +11,7 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _drawer(_place.container().read(tillDevicesProvider)),
       _dialogs(_place),
       _cash(_place, _planned),
-      _wastage(_place, _planned),
+      _wastage(_place),
       _payment(_place, _approvals, _drawer, _cash),
       _shift(_place),
       _counts(_place, _planned),

@@ -13,11 +13,6 @@ void PlannedSteps::sayPlanned(const QString& title) { emit said(plannedStepWords
 
 // --- The till actions ---
 
-QCoro::Task<bool> PlannedSteps::zCount(bool) {
-  sayPlanned(QStringLiteral("Z report"));
-  co_return false;
-}
-
 QCoro::Task<void> PlannedSteps::productCheck(ProductCheckWay, StaffMember) {
   sayPlanned(QStringLiteral("Product check"));
   co_return;
@@ -43,7 +38,6 @@ QCoro::Task<void> PlannedSteps::contactSupport() {
   co_return;
 }
 
-void PlannedSteps::wastageSlip() { sayPlanned(QStringLiteral("Wastage slip")); }
 
 // --- The sale screen's keys and scans ---
 

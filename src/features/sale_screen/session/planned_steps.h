@@ -31,16 +31,11 @@ class PlannedSteps : public QObject,
   void sayPlanned(const QString& title) override;
 
   // --- The till actions ---
-  // The Z count and close; false, as the till did not close.
-  QCoro::Task<bool> zCount(bool resumed);
   QCoro::Task<void> productCheck(ProductCheckWay way, StaffMember approver) override;
   QCoro::Task<bool> backOffice(bool masterTill, StaffMember approver) override;
   QCoro::Task<void> startTraining() override;
   QCoro::Task<void> exitTraining() override;
   QCoro::Task<void> contactSupport() override;
-
-  // The wastage slip.
-  void wastageSlip();
 
   // --- The sale screen's keys and scans ---
   void checkProduct(QString approverId, QString productId, QString scannedCode, QString saleNote) override;

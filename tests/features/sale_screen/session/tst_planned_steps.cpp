@@ -18,8 +18,6 @@ class TstPlannedSteps : public QObject {
     QTest::addColumn<Step>("step");
     QTest::addColumn<QString>("words");
     const StaffMember approver;
-    QTest::newRow("Z count") << Step([](PlannedSteps& p) { QVERIFY(!awaitTask(p.zCount(false))); })
-                             << "Z report is planned \u2014 not in this build yet";
     QTest::newRow("product check by scan")
         << Step([approver](PlannedSteps& p) { awaitTask(p.productCheck(ProductCheckWay::byScan, approver)); })
         << "Product check is planned \u2014 not in this build yet";
