@@ -1,7 +1,8 @@
 // The PLU box of the forms that add a product: the first proposal fills only
 // an empty box, typed text keeps a valid PLU with whether another product
 // holds it, the warning follows the may-move rule (never for a kit), what is
-// saved is exactly what the box shows, and the check made just before an add
+// saved is exactly what the box shows, a taken PLU is moved only when staff
+// may move it and else stops the save, and the check made just before an add
 // on the till catches a PLU taken since the box was filled.
 #include <QObject>
 #include <QTest>
@@ -89,6 +90,7 @@ using Plu = std::optional<QString>;
 
 Q_DECLARE_METATYPE(Warning)
 Q_DECLARE_METATYPE(PluChoice)
+Q_DECLARE_METATYPE(PluSave)
 
 class TestNewPluBox : public QObject {
   Q_OBJECT
@@ -100,33 +102,35 @@ class TestNewPluBox : public QObject {
     QTest::addColumn<bool>("mayMove");
     QTest::addColumn<PluChoice>("draft");
     QTest::addColumn<Warning>("warning");
-    QTest::addColumn<PluChoice>("saved");
+    QTest::addColumn<PluSave>("saved");
 
     const auto plu = [](const char* text) { return Plu(QString::fromLatin1(text)); };
     const auto choice = [](const char* text, bool clash) { return PluChoice{QString::fromLatin1(text), clash}; };
+    const auto save = [](const char* text, bool move = false, std::optional<QString> refusal = std::nullopt) {
+      return PluSave{QString::fromLatin1(text), move, std::move(refusal)};
+    };
     const Warning none;
     const Warning pearsOther(QStringLiteral("Used by Pears. Use another PLU."));
     const Warning pearsMoved(QStringLiteral("Used by Pears. Saving will give it a new PLU."));
     const Warning kitOther(QStringLiteral("Used by Party pack. Use another PLU."));
 
     QTest::newRow("proposal untouched is what is saved")
-        << true << Plu() << false << PluChoice{} << none << choice("001003", false);
-    QTest::newRow("free PLU typed") << true << plu("2000") << false << choice("2000", false) << none
-                                    << choice("2000", false);
+        << true << Plu() << false << PluChoice{} << none << save("001003");
+    QTest::newRow("free PLU typed") << true << plu("2000") << false << choice("2000", false) << none << save("2000");
     QTest::newRow("taken by a product") << true << plu("1001") << false << choice("1001", true) << pearsOther
-                                        << choice("1001", true);
+                                        << save("1001", false, pearsOther);
     QTest::newRow("taken, another spelling")
-        << true << plu("001001") << false << choice("001001", true) << pearsOther << choice("001001", true);
+        << true << plu("001001") << false << choice("001001", true) << pearsOther << save("001001", false, pearsOther);
     QTest::newRow("taken, may move") << true << plu("1001") << true << choice("1001", true) << pearsMoved
-                                     << choice("1001", true);
+                                     << save("1001", true);
     QTest::newRow("taken by a kit, may move")
-        << true << plu("1002") << true << choice("1002", true) << kitOther << choice("1002", true);
-    QTest::newRow("letters") << true << plu("10a") << true << PluChoice{} << none << PluChoice{};
-    QTest::newRow("seven digits") << true << plu("1234567") << false << PluChoice{} << none << PluChoice{};
-    QTest::newRow("cleared box") << true << plu("") << false << PluChoice{} << none << PluChoice{};
-    QTest::newRow("no proposal yet, nothing typed") << false << Plu() << false << PluChoice{} << none << PluChoice{};
+        << true << plu("1002") << true << choice("1002", true) << kitOther << save("1002", false, kitOther);
+    QTest::newRow("letters") << true << plu("10a") << true << PluChoice{} << none << PluSave{};
+    QTest::newRow("seven digits") << true << plu("1234567") << false << PluChoice{} << none << PluSave{};
+    QTest::newRow("cleared box") << true << plu("") << false << PluChoice{} << none << PluSave{};
+    QTest::newRow("no proposal yet, nothing typed") << false << Plu() << false << PluChoice{} << none << PluSave{};
     QTest::newRow("typed before the holders are read")
-        << false << plu("1001") << false << choice("1001", false) << none << choice("1001", false);
+        << false << plu("1001") << false << choice("1001", false) << none << save("1001");
   }
 
   void clashRules() {
@@ -135,7 +139,7 @@ class TestNewPluBox : public QObject {
     QFETCH(bool, mayMove);
     QFETCH(PluChoice, draft);
     QFETCH(Warning, warning);
-    QFETCH(PluChoice, saved);
+    QFETCH(PluSave, saved);
 
     HolderCatalogue catalogue;
     NewPluBox box;
@@ -145,7 +149,7 @@ class TestNewPluBox : public QObject {
 
     QCOMPARE(kept, draft);
     QCOMPARE(box.warning(kept, mayMove), warning);
-    QCOMPARE(box.toSave(kept), saved);
+    QCOMPARE(box.toSave(kept, mayMove), saved);
   }
 
   void onlyTheFirstProposalFillsAnEmptyBox() {
@@ -205,17 +209,15 @@ class TestNewPluBox : public QObject {
     const PluChoice untouched;
 
     // Still free: the add may go on with the PLU shown.
-    PluRecheck free = awaitTask(box.recheck(catalogue, untouched));
-    QCOMPARE(free.choice, (PluChoice{QStringLiteral("001003"), false}));
-    QCOMPARE(free.refusal, Warning());
+    const PluSave free = awaitTask(box.recheck(catalogue, untouched));
+    QCOMPARE(free, (PluSave{QStringLiteral("001003"), false, std::nullopt}));
 
     // Another till's product arrived with 1003: an add on the till would
     // leave two products on one PLU, so it is refused, however the PLU was
     // chosen and whoever may move PLUs.
     catalogue.holders << holder(QStringLiteral("Bread"), QStringLiteral("1003"));
-    PluRecheck taken = awaitTask(box.recheck(catalogue, untouched));
-    QCOMPARE(taken.choice, (PluChoice{QStringLiteral("001003"), true}));
-    QCOMPARE(taken.refusal, Warning(QStringLiteral("Used by Bread. Use another PLU.")));
+    const PluSave taken = awaitTask(box.recheck(catalogue, untouched));
+    QCOMPARE(taken, (PluSave{QStringLiteral("001003"), false, QStringLiteral("Used by Bread. Use another PLU.")}));
     QCOMPARE(box.warning(untouched, true), Warning(QStringLiteral("Used by Bread. Saving will give it a new PLU.")));
     QCOMPARE(box.text(), QStringLiteral("001003"));
 

@@ -11,10 +11,18 @@ std::optional<QString> shownPlu(const PluChoice& choice, const QString& boxText)
   return std::nullopt;
 }
 
-PluChoice pluToSave(const PluChoice& choice, const QString& boxText, const QList<PluHolder>& holders) {
-  const std::optional<QString> plu = shownPlu(choice, boxText);
-  if (!plu) return {};
-  return {plu, PluRules::clash(*plu, holders).has_value()};
+PluSave pluSave(const PluChoice& choice, const QString& boxText, const QList<PluHolder>& holders, bool mayMove) {
+  PluSave save;
+  save.plu = shownPlu(choice, boxText);
+  if (!save.plu) return save;
+  const std::optional<PluHolder> holder = PluRules::clash(*save.plu, holders);
+  if (!holder) return save;
+  if (mayMove && !holder->isKit) {
+    save.move = true;
+  } else {
+    save.refusal = pluWarning(save.plu, holders, false);
+  }
+  return save;
 }
 
 std::optional<QString> pluWarning(const std::optional<QString>& plu, const QList<PluHolder>& holders, bool mayMove) {

@@ -28,8 +28,21 @@ PluChoice typedPlu(const QString& text, const QList<PluHolder>& holders);
 // valid PLU (the untouched proposal); none for an empty or invalid box.
 std::optional<QString> shownPlu(const PluChoice& choice, const QString& boxText);
 
-// What is saved: the shown PLU with whether another product holds it now.
-PluChoice pluToSave(const PluChoice& choice, const QString& boxText, const QList<PluHolder>& holders);
+// What a save does with the PLU.
+struct PluSave {
+  // The PLU saved with the product: exactly what the box shows.
+  std::optional<QString> plu{};
+  // Take the PLU from the product that holds it (which gets a new one).
+  bool move = false;
+  // The save stops with these words: the PLU is taken and may not be moved.
+  std::optional<QString> refusal{};
+
+  bool operator==(const PluSave&) const = default;
+};
+
+// The shown PLU checked against `holders`: a clash is moved only when staff
+// may move PLUs and the holder is no kit; otherwise it stops the save.
+PluSave pluSave(const PluChoice& choice, const QString& boxText, const QList<PluHolder>& holders, bool mayMove);
 
 // "Used by <name>. Saving will give it a new PLU." when the holder's PLU may
 // be moved, else "Used by <name>. Use another PLU."; none without a clash. A

@@ -48,9 +48,11 @@ std::optional<QString> NewPluBox::warning(const PluChoice& draft, bool mayMove) 
   return pluWarning(shownPlu(draft, _text), _holders, mayMove);
 }
 
-PluChoice NewPluBox::toSave(const PluChoice& draft) const { return pluToSave(draft, _text, _holders); }
+PluSave NewPluBox::toSave(const PluChoice& draft, bool mayMove) const {
+  return pluSave(draft, _text, _holders, mayMove);
+}
 
-QCoro::Task<PluRecheck> NewPluBox::recheck(CatalogueRepository& catalogue, PluChoice draft) {
+QCoro::Task<PluSave> NewPluBox::recheck(CatalogueRepository& catalogue, PluChoice draft) {
   QPointer<NewPluBox> self(this);
   const QString boxText = _text;
   auto reading = catalogue.pluHolders();
@@ -59,9 +61,7 @@ QCoro::Task<PluRecheck> NewPluBox::recheck(CatalogueRepository& catalogue, PluCh
     take(holders);
     emit changed();
   }
-  PluRecheck answer;
-  answer.choice = pluToSave(draft, boxText, holders);
-  if (answer.choice.clash) answer.refusal = pluWarning(answer.choice.plu, holders, false);
+  PluSave answer = pluSave(draft, boxText, holders, false);
   co_return answer;
 }
 

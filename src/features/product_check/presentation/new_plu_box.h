@@ -1,10 +1,11 @@
 // The PLU box of a form that adds a product: it reads which products hold a
 // PLU, fills itself once with the next free PLU unless staff typed first,
 // keeps what staff type as the draft's PLU with whether it clashes, and words
-// the warning under the box. Before a product is added on the till (where a
-// clashing PLU can't be moved), the save step asks it to check the PLU again
-// against the holders as they are then, so no two products end up with one
-// PLU.
+// the warning under the box. It tells the save what to do with the PLU it
+// shows: keep it, move it from its holder (only when staff may), or refuse.
+// Before a product is added on the till (where a clashing PLU can't be
+// moved), the save step asks it to check the PLU again against the holders as
+// they are then, so no two products end up with one PLU.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -18,17 +19,6 @@
 
 #include "features/product_check/domain/new_plu.h"
 #include "features/sale/data/catalogue_repository.h"
-
-// The answer of the check made just before a product is added on the till.
-struct PluRecheck {
-  // The PLU to save, its clash flag read against the fresh holders.
-  PluChoice choice{};
-  // The sentence to show instead of saving, when the PLU is taken; a PLU
-  // can't be moved by an add on the till, so any clash stops it.
-  std::optional<QString> refusal{};
-
-  bool operator==(const PluRecheck&) const = default;
-};
 
 class NewPluBox : public QObject {
   Q_OBJECT
@@ -59,13 +49,15 @@ class NewPluBox : public QObject {
   void typed(PluChoice& draft, const QString& text);
   // The warning under the box for the typed PLU, else the proposal shown.
   [[nodiscard]] std::optional<QString> warning(const PluChoice& draft, bool mayMove) const;
-  // The PLU to save with the product: exactly what the box shows.
-  [[nodiscard]] PluChoice toSave(const PluChoice& draft) const;
+  // What the save does with the PLU: exactly what the box shows, moved
+  // from its holder only when `mayMove` allows it, else refused.
+  [[nodiscard]] PluSave toSave(const PluChoice& draft, bool mayMove) const;
 
   // Reads the holders again and checks the PLU to save against them; called
-  // just before a product is added on the till. A failed read throws, so the
+  // just before a product is added on the till. An add on the till can't
+  // move a PLU, so any clash gives a refusal. A failed read throws, so the
   // save stops rather than risk a second product with the same PLU.
-  QCoro::Task<PluRecheck> recheck(CatalogueRepository& catalogue, PluChoice draft);
+  QCoro::Task<PluSave> recheck(CatalogueRepository& catalogue, PluChoice draft);
 
   // The form has ended: late answers change nothing.
   void dispose();
