@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "keelson/widgets/keyboard_inset.h"
+#include "keelson/widgets/touch/touch_input_controller.h"
 #include "support/qml_harness.h"
 
 namespace {
@@ -127,6 +128,30 @@ class TestCheckLookUi : public QObject {
     QCOMPARE(strings(harness.root()->property("submitted")), QStringList{QStringLiteral("5000000000017")});
     QCOMPARE(barcode->property("selectedText").toString(), QStringLiteral("5000000000017"));
     harness.saveScreen(QStringLiteral("product-check-fields-submitted"));
+  }
+
+  void theOnScreenPadSubmitsTheBarcodeTheSameWay() {
+    const QByteArray qml = kImports +
+                           "TouchInputHost { id: host; width: 1440; height: 900; inputMode: 'touch'\n"
+                           "  property var submitted: []\n"
+                           "  ProductFields { x: 24; y: 24; width: 860; barcode: '5012345678900'\n"
+                           "    barcodeAction: text => host.submitted.push(text) } }\n";
+    QmlHarness harness;
+    QVERIFY2(harness.load(qml), qPrintable(harness.errors()));
+    harness.settle();
+    auto* keyboard = qvariant_cast<TouchInputController*>(harness.root()->property("touchInputController"));
+    QVERIFY(keyboard);
+
+    QQuickItem* barcode = harness.find(QStringLiteral("product-check-barcode"));
+    harness.click(barcode);
+    QTRY_VERIFY(keyboard->shown());
+    QVERIFY(keyboard->numbers());
+    keyboard->type(QStringLiteral("5000000000017"));
+    keyboard->enter();
+
+    QCOMPARE(strings(harness.root()->property("submitted")), QStringList{QStringLiteral("5000000000017")});
+    QCOMPARE(barcode->property("selectedText").toString(), QStringLiteral("5000000000017"));
+    QVERIFY(!keyboard->shown());
   }
 
   void aDialogOnASmallWindowScalesAndKeepsItsFormAboveTheKeyboard() {
