@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "features/product_check/presentation/new_plu_box.h"
@@ -200,6 +201,15 @@ class TestNewPluBox : public QObject {
 
     QVERIFY(box.holders().isEmpty());
     QCOMPARE(box.text(), QString());
+
+    // A form that went away altogether is not touched either.
+    auto gone = std::make_unique<NewPluBox>();
+    QCoro::Task<> late = gone->load(catalogue);
+    QCoro::Task<PluSave> checking = gone->recheck(catalogue, PluChoice{QStringLiteral("1001"), false});
+    gone.reset();
+    catalogue.release();
+    awaitTask(late);
+    QCOMPARE(awaitTask(checking).refusal, Warning(QStringLiteral("Used by Pears. Use another PLU.")));
   }
 
   void recheckCatchesAPluTakenSinceTheBoxWasFilled() {
