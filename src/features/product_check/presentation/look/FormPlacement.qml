@@ -32,7 +32,9 @@ Item {
 
         Item {
             id: holder
-            width: scroller.width
+            // The form's width is known before its height, so a form whose
+            // height follows its width settles without going round.
+            width: CheckGeometry.formWidth(root.width)
             height: childrenRect.height
         }
     }

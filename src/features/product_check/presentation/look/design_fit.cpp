@@ -23,13 +23,15 @@ DesignFit designFit(QSizeF handedDown, QSizeF window, QSizeF design, double keyb
   return fit;
 }
 
+double formWidth(double canvasWidth) { return std::clamp(canvasWidth, 0.0, kFormWidth); }
+
 FormPlace formPlace(QSizeF canvas, double keyboard, double formHeight) {
   FormPlace place;
   place.topGap = keyboard > 0 ? 8 : 40;
   place.room = std::max(0.0, canvas.height() - std::max(0.0, keyboard));
   // A canvas narrower than the form (a window under about 960 pixels wide)
   // gets a form as wide as itself rather than one cut at both sides.
-  place.width = std::clamp(canvas.width(), 0.0, kFormWidth);
+  place.width = formWidth(canvas.width());
   place.height = std::min(std::max(0.0, formHeight), std::max(0.0, place.room - 16));
   place.x = (canvas.width() - place.width) / 2;
   // Up as far as needed to keep 8 free above the keyboard, but never closer

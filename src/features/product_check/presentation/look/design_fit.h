@@ -67,6 +67,9 @@ struct FormPlace {
 
 inline constexpr double kFormWidth = 960;
 
+// 960, or the canvas's width when that is less.
+double formWidth(double canvasWidth);
+
 // `formHeight` is the form's own height; a taller form gets the room there
 // is and scrolls.
 FormPlace formPlace(QSizeF canvas, double keyboard, double formHeight);
@@ -83,6 +86,7 @@ class CheckGeometry : public QObject {
                             double designHeight, double keyboard) const {
     return designFit({width, height}, {windowWidth, windowHeight}, {designWidth, designHeight}, keyboard);
   }
+  Q_INVOKABLE double formWidth(double canvasWidth) const { return ::formWidth(canvasWidth); }
   Q_INVOKABLE FormPlace place(double canvasWidth, double canvasHeight, double keyboard, double formHeight) const {
     return formPlace({canvasWidth, canvasHeight}, keyboard, formHeight);
   }
