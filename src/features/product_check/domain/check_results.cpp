@@ -1,6 +1,7 @@
 #include "features/product_check/domain/check_results.h"
 
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/diagnostic_name.h"
 #include "keelson/format/money.h"
 
 namespace {
@@ -53,6 +54,11 @@ QString keyOf(BothRow row) {
       return QStringLiteral("idcheck");
   }
   return {};
+}
+
+QString diagnosticName(BothRow row) {
+  const QString member = row == BothRow::idCheck ? QStringLiteral("idCheck") : keyOf(row);
+  return diagnosticName(u"BothRow", member);
 }
 
 QString catalogueTitle(const QString& side) {

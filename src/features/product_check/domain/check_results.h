@@ -31,6 +31,8 @@ inline constexpr std::array<BothRow, 5> kBothRows{BothRow::name, BothRow::catego
 QString labelOf(BothRow row);
 // The row's part of its cells' keys: "name", "category", "price", "vat", "idcheck".
 QString keyOf(BothRow row);
+// "BothRow." and the member, for diagnostics.
+QString diagnosticName(BothRow row);
 
 // The two catalogues, by the keys that name their answers and columns.
 inline const QString kOnlineSide = QStringLiteral("online");

@@ -1,5 +1,7 @@
 #include "features/product_check/domain/check_source.h"
 
+#include "features/product_check/domain/diagnostic_name.h"
+
 QString nameOf(CheckSource source) {
   switch (source) {
     case CheckSource::online:
@@ -11,6 +13,8 @@ QString nameOf(CheckSource source) {
   }
   return {};
 }
+
+QString diagnosticName(CheckSource source) { return diagnosticName(u"CheckSource", nameOf(source)); }
 
 std::optional<CheckSource> checkSourceNamed(const QString& name) {
   for (const CheckSource source : kCheckSources) {

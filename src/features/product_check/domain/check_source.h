@@ -14,6 +14,8 @@ inline constexpr std::array<CheckSource, 3> kCheckSources{CheckSource::online, C
 
 // "online", "community" or "both".
 QString nameOf(CheckSource source);
+// "CheckSource." and the member, for diagnostics.
+QString diagnosticName(CheckSource source);
 // None for any text that names no source.
 std::optional<CheckSource> checkSourceNamed(const QString& name);
 // The key's words: "Check online", "Check community", "Check both".
