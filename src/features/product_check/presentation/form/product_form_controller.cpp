@@ -232,7 +232,7 @@ QVariantMap ProductFormController::idBox() const {
     first = ageText(ownAge(_view.product.product), idShown().bornBan);
     second = _view.product.ageFollowsCategory ? QStringLiteral("from category") : QStringLiteral("override");
   }
-  return QVariantMap{{QStringLiteral("first"), first},
+  return QVariantMap{{QStringLiteral("text"), first},
                      {QStringLiteral("second"), second},
                      {QStringLiteral("open"), _idPanelOpen},
                      {QStringLiteral("applied"), applied("id")}};
