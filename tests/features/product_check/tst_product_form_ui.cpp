@@ -74,16 +74,25 @@ struct FakeOwner final : ProductFormOwner {
     ++asked;
     co_return permit;
   }
-  void nameChanged(const QString& text) override { view.name = text, show(); }
-  void barcodeChanged(const QString& text) override { view.barcode = text, show(); }
+  void nameTyped(const QString& text) override {
+    view.name = text;
+    show();
+  }
+  void barcodeTyped(const QString& text) override {
+    view.barcode = text;
+    show();
+  }
   void barcodeSubmitted(const QString&) override {}
-  void pluChanged(const QString& text) override { view.plu = text, show(); }
-  void priceChanged(const QString& text) override {
+  void pluTyped(const QString& text) override {
+    view.plu = text;
+    show();
+  }
+  void priceTyped(const QString& text) override {
     prices << text;
     view.price = text;
     show();
   }
-  void stockChanged(const QString& text) override {
+  void stockTyped(const QString& text) override {
     stocks << text;
     view.stock = text;
     show();

@@ -38,17 +38,18 @@ Rectangle {
     radius: 18
     color: PosColor.white
 
+    // Focuses a box, selects its text and, in touch mode, opens its keyboard.
+    function focusBox(key) {
+        const box = form.boxOf(key)
+        if (!box) return
+        box.forceActiveFocus()
+        box.selectAll()
+        if (box.touch) box.touch.tap()
+    }
+
     Connections {
         target: form.controller
-        function onFocusAsked(key) {
-            Qt.callLater(() => {
-                const box = form.boxOf(key)
-                if (!box) return
-                box.forceActiveFocus()
-                box.selectAll()
-                if (box.touch) box.touch.tap()
-            })
-        }
+        function onFocusAsked(key) { Qt.callLater(() => form.focusBox(key)) }
         function onKeyboardAsked(key) {
             const box = form.boxOf(key)
             if (box && box.touch) box.touch.tap()
@@ -58,7 +59,7 @@ Rectangle {
             if (box && box.activeFocus) form.forceActiveFocus()
         }
         function onPriceModeChanged() {
-            Qt.callLater(() => { priceBox.text = form.controller.typePrice(priceBox.text) })
+            Qt.callLater(() => priceBox.edited(priceBox.text))
         }
     }
 
@@ -72,18 +73,23 @@ Rectangle {
         property bool greyed: false
         property alias touch: pad
         property alias pad: pad
-        // Each edit: the controller answers what the box shows.
+        // What the owner holds; the box always comes back to it after an edit,
+        // so a refused or emptied change shows as the owner kept it.
+        property string value
+        // Each edit goes to the controller, which reports it to the owner.
         property var typed: text => text
+        function edited(typedText) {
+            input.typed(typedText)
+            input.text = Qt.binding(() => input.value)
+        }
         objectName: key
+        text: value
         height: 52
         error: warn
         enabled: !greyed
         color: greyed ? PosColor.disabled : PosColor.ink
         font: form.figures(17, 500)
-        onTextEdited: {
-            const shown = input.typed(text)
-            if (shown !== text) text = shown
-        }
+        onTextEdited: edited(text)
         background: Rectangle {
             radius: 10
             color: input.greyed ? PosColor.greyFill : input.warn ? PosColor.badWash
@@ -94,10 +100,7 @@ Rectangle {
         }
         TouchField {
             id: pad
-            onChanged: text => {
-                const shown = input.typed(text)
-                if (shown !== input.text) input.text = shown
-            }
+            onChanged: text => input.edited(text)
         }
     }
 
@@ -150,6 +153,7 @@ Rectangle {
                     color: pick.look.placeholder ? PosColor.amberInk : PosColor.ink
                 }
                 Text {
+                    objectName: pick.key + "-note"
                     visible: pick.second !== ""
                     width: parent.width
                     text: pick.second
@@ -248,7 +252,7 @@ Rectangle {
                         color: PosColor.ink
                     }
                     PosStatusChip {
-                        objectName: "pf-chip"
+                        objectName: form.controller.notInTill ? "" : "pf-chip"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: !form.controller.notInTill && text !== ""
                         text: form.controller.chip
@@ -266,6 +270,7 @@ Rectangle {
                         color: PosColor.inkSoft
                     }
                     PosStatusChip {
+                        objectName: form.controller.notInTill ? "pf-chip" : ""
                         anchors.verticalCenter: parent.verticalCenter
                         visible: form.controller.notInTill && text !== ""
                         text: form.controller.chip
@@ -353,7 +358,7 @@ Rectangle {
                             id: barcodeBox
                             key: "pf-barcode"
                             width: form.half - 10 - 110 - 8 - 72
-                            text: form.controller.barcode
+                            value: form.controller.barcode
                             hint: form.controller.barcodeHint
                             readOnly: form.controller.barcodeReadOnly
                             greyed: form.controller.barcodeReadOnly
@@ -388,7 +393,7 @@ Rectangle {
                             id: pluBox
                             key: "pf-plu"
                             width: 110
-                            text: form.controller.plu
+                            value: form.controller.plu
                             readOnly: form.controller.pluReadOnly
                             greyed: form.controller.pluReadOnly
                             warn: form.controller.pluWarning !== ""
@@ -423,7 +428,7 @@ Rectangle {
                         id: nameBox
                         key: "pf-name"
                         width: form.half
-                        text: form.controller.name
+                        value: form.controller.name
                         hint: form.controller.nameHint
                         readOnly: form.controller.nameReadOnly
                         warn: form.controller.nameWarn
@@ -454,7 +459,7 @@ Rectangle {
                             id: stockBox
                             key: "pf-stock"
                             width: 170
-                            text: form.controller.stock
+                            value: form.controller.stock
                             hint: "0"
                             readOnly: form.controller.stockReadOnly
                             inputMethodHints: form.controller.stockDecimals ? Qt.ImhFormattedNumbersOnly
@@ -516,7 +521,7 @@ Rectangle {
                             id: priceBox
                             key: "pf-price"
                             width: form.half - 10 - 150
-                            text: form.controller.price
+                            value: form.controller.price
                             hint: form.controller.priceHint
                             readOnly: form.controller.priceReadOnly
                             warn: form.controller.priceWarn
@@ -827,7 +832,10 @@ Rectangle {
         visible: anchorBox !== null
         z: 10
         x: anchorBox ? anchorBox.mapToItem(form, 0, 0).x : 0
-        y: anchorBox ? anchorBox.mapToItem(form, 0, 0).y + anchorBox.height + 4 : 0
+        // Under its box, or above it where the form ends too soon below.
+        readonly property real boxY: anchorBox ? anchorBox.mapToItem(form, 0, 0).y : 0
+        readonly property bool below: anchorBox ? boxY + anchorBox.height + 4 + height <= form.height : true
+        y: anchorBox ? (below ? boxY + anchorBox.height + 4 : boxY - height - 4) : 0
         width: anchorBox ? anchorBox.width : 0
         height: menuRows.height + 8
         radius: 10

@@ -59,6 +59,7 @@ void ProductFormController::setView(ProductFormView view) {
 }
 
 void ProductFormController::setCheck(CheckButton* check) {
+  if (_check == check) return;
   _check = check;
   emit changed();
 }
@@ -357,21 +358,21 @@ QString ProductFormController::scanGuarded(const QString& key, const QString& te
 QString ProductFormController::typeBarcode(const QString& text) {
   if (_view.barcodeLocked) return _view.barcode;
   const QString shown = barcodeFormatted(text);
-  if (shown != _view.barcode) _owner.barcodeChanged(shown);
+  if (shown != _view.barcode) _owner.barcodeTyped(shown);
   return shown;
 }
 
 QString ProductFormController::typeName(const QString& text) {
   if (nameReadOnly()) return _view.name;
   const QString shown = _view.nameGuarded ? scanGuarded(QStringLiteral("pf-name"), text) : text;
-  _owner.nameChanged(shown);
+  _owner.nameTyped(shown);
   return shown;
 }
 
 QString ProductFormController::typePlu(const QString& text) {
   if (pluReadOnly()) return _view.plu;
   const QString shown = scanGuarded(QStringLiteral("pf-plu"), pluFormatted(text));
-  _owner.pluChanged(shown);
+  _owner.pluTyped(shown);
   return shown;
 }
 
@@ -380,7 +381,7 @@ QString ProductFormController::typeStock(const QString& text) {
   const QString kept = stockCountFormatted(_view.stock, text, unit());
   if (kept == _view.stock && kept != text) return kept;
   const QString shown = scanGuarded(QStringLiteral("pf-stock"), kept);
-  _owner.stockChanged(shown);
+  _owner.stockTyped(shown);
   return shown;
 }
 
@@ -388,7 +389,7 @@ QString ProductFormController::typePrice(const QString& text) {
   if (priceReadOnly()) return _view.price;
   const QString formatted = priceDigitsFormatted(_view.price, text, _view.per100g);
   const QString shown = scanGuarded(QStringLiteral("pf-price"), formatted);
-  _owner.priceChanged(shown);
+  _owner.priceTyped(shown);
   return shown;
 }
 

@@ -17,13 +17,13 @@ class ProductFormOwner {
   // now (the owner's approval and loading step). The owner tells staff why not.
   virtual QCoro::Task<bool> ensure() = 0;
 
-  virtual void nameChanged(const QString& text) = 0;
-  virtual void barcodeChanged(const QString& text) = 0;
+  virtual void nameTyped(const QString& text) = 0;
+  virtual void barcodeTyped(const QString& text) = 0;
   // The barcode box's Enter, when the view says the owner takes it.
   virtual void barcodeSubmitted(const QString& text) = 0;
-  virtual void pluChanged(const QString& text) = 0;
-  virtual void priceChanged(const QString& text) = 0;
-  virtual void stockChanged(const QString& text) = 0;
+  virtual void pluTyped(const QString& text) = 0;
+  virtual void priceTyped(const QString& text) = 0;
+  virtual void stockTyped(const QString& text) = 0;
   // "By weight" (true) or "By the item", when the view lets it change.
   virtual void soldByPicked(bool byWeight) = 0;
   // A category, VAT rate or ID check chosen in the pickers.

@@ -11,7 +11,9 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "features/product_check/domain/category_choices.h"
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/product_form_rules.h"
 #include "features/product_check/presentation/check_results_view.h"
 #include "features/sale/domain/scanned_labels.h"
 #include "keelson/errors.h"
@@ -53,6 +55,15 @@ QuickAddDialogController::QuickAddDialogController(QuickAddRequest request, Quic
     connect(this, cause, this, &QuickAddDialogController::syncCheckButton);
   }
   syncCheckButton();
+  _form = new ProductFormController(*this, this);
+  // The form shows whatever changed; it keeps nothing of its own.
+  for (auto cause : {&QuickAddDialogController::barcodeChanged, &QuickAddDialogController::nameChanged,
+                     &QuickAddDialogController::pluChanged, &QuickAddDialogController::priceChanged,
+                     &QuickAddDialogController::categoryChanged, &QuickAddDialogController::checksChanged,
+                     &QuickAddDialogController::statusChanged}) {
+    connect(this, cause, this, &QuickAddDialogController::showForm);
+  }
+  showForm();
   _departmentWatch = _services.catalogue.watchDepartments(
       [this](const QList<Department>& list) {
         _departments = list;
@@ -185,39 +196,9 @@ QVariant QuickAddDialogController::departmentChoice() const {
   return id.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(id);
 }
 
-namespace {
-
-int codeOrder(const QString& code) {
-  static const QStringList order{QStringLiteral("std"), QStringLiteral("reduced"), QStringLiteral("zero"),
-                                 QStringLiteral("exempt")};
-  const int at = order.indexOf(code);
-  return at < 0 ? order.size() : at;
-}
-
-QString percentOf(int rateBp) {
-  return rateBp % 100 == 0 ? QString::number(rateBp / 100)
-                           : QString::number(rateBp / 100.0, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$")));
-}
-
-// "Standard 20%", "Reduced 5%", "Zero 0%", the exempt rate's own name, or
-// any other rate's name and percent.
-QString vatChoiceLabel(const TaxRate& rate) {
-  const QString percent = percentOf(rate.rateBp) + QLatin1Char('%');
-  if (rate.code == QLatin1String("std")) return QStringLiteral("Standard ") + percent;
-  if (rate.code == QLatin1String("reduced")) return QStringLiteral("Reduced ") + percent;
-  if (rate.code == QLatin1String("zero")) return QStringLiteral("Zero ") + percent;
-  if (rate.code == QLatin1String("exempt")) return rate.name;
-  return rate.name + QLatin1Char(' ') + percent;
-}
-
-}  // namespace
-
 QVariantList QuickAddDialogController::vatChoices() const {
-  QList<TaxRate> rates = _taxRates;
-  std::stable_sort(rates.begin(), rates.end(),
-                   [](const TaxRate& a, const TaxRate& b) { return codeOrder(a.code) < codeOrder(b.code); });
   QVariantList items;
-  for (const TaxRate& rate : rates) {
+  for (const TaxRate& rate : vatMenuOrder(_taxRates)) {
     items << QVariantMap{{QStringLiteral("value"), rate.code}, {QStringLiteral("label"), vatChoiceLabel(rate)}};
   }
   return items;
@@ -749,6 +730,60 @@ void QuickAddDialogController::finish(std::optional<Product> product) {
   _closed = true;
   _result = std::move(product);
   emit closed();
+}
+
+ProductFormView QuickAddDialogController::formView() const {
+  ProductFormView view;
+  view.title = QStringLiteral("Add product");
+  view.notInTill = true;
+  view.chip = chip();
+  const QString tone = chipTone();
+  view.chipTone = tone == QLatin1String("green")   ? FormChip::good
+                  : tone == QLatin1String("amber") ? FormChip::warn
+                                                   : FormChip::neutral;
+  view.hint = hint();
+  view.barcodeRunsCheck = true;
+  view.saveLabel = saveLabel();
+  view.canSave = canSave();
+  view.error = error();
+  view.name = _name;
+  view.barcode = _barcode;
+  view.barcodeLocked = barcodeLocked();
+  view.plu = _pluText;
+  view.pluWarning = pluWarning();
+  view.byWeight = _weighed;
+  view.soldByChangeable = true;
+  view.product = editing();
+  view.categoryFirst = choosing();
+  // The price box holds the pence as typed; by weight they read per 100 g.
+  view.per100g = _weighed && !packPrice();
+  view.price = priceReformatted(_price, view.per100g);
+  view.priceLabel = priceLabel();
+  view.packPrice = packPrice();
+  view.packNote = priceNote();
+  if (_request.label) view.scaleCode = _request.label->code;
+  view.stock = _stock;
+  view.unit = _weighed ? SaleUnit::kg : SaleUnit::each;
+  view.editable = !_saving;
+  view.showMissing = true;
+  view.priceOptional = priceOptional();
+  view.departments = _departments;
+  view.taxRates = _taxRates;
+  return view;
+}
+
+void QuickAddDialogController::showForm() {
+  _form->setCheck(canCheck() ? _checkButton : nullptr);
+  _form->setView(formView());
+}
+
+// Quick add was approved before it opened: every change may go ahead.
+QCoro::Task<bool> QuickAddDialogController::ensure() { co_return true; }
+
+void QuickAddDialogController::pluTyped(const QString& text) {
+  // The form lets the PLU be typed only once "Edit" unlocked it.
+  _pluEditing = pluEditable();
+  setPlu(text);
 }
 
 QCoro::Task<std::optional<Product>> showQuickAddDialog(QQuickItem* over, QuickAddRequest request,

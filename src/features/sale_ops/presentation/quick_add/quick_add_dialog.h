@@ -26,6 +26,8 @@
 #include "features/product_check/domain/check_results.h"
 #include "features/product_check/presentation/check_button.h"
 #include "features/product_check/presentation/check_results_view.h"
+#include "features/product_check/presentation/form/product_form_controller.h"
+#include "features/product_check/presentation/form/product_form_owner.h"
 #include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/product_lookups.h"
@@ -75,10 +77,16 @@ struct QuickAddServices {
   std::shared_ptr<DefaultCheck> defaultCheck{};
 };
 
-class QuickAddDialogController : public QObject, private CheckForm, private CheckAnswerTaker, private CheckStarter {
+class QuickAddDialogController : public QObject,
+                                 private CheckForm,
+                                 private CheckAnswerTaker,
+                                 private CheckStarter,
+                                 private ProductFormOwner {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showQuickAddDialog")
+  // The product form the dialog shows, fed from this controller.
+  Q_PROPERTY(ProductFormController* form READ form CONSTANT)
   Q_PROPERTY(QString barcode READ barcode WRITE setBarcode NOTIFY barcodeChanged)
   Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
   Q_PROPERTY(QString plu READ plu NOTIFY pluChanged)
@@ -148,6 +156,9 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   [[nodiscard]] bool pluEditable() const;
   [[nodiscard]] bool pluEditing() const { return _pluEditing; }
   [[nodiscard]] bool barcodeLocked() const { return _request.label.has_value(); }
+  [[nodiscard]] ProductFormController* form() const { return _form; }
+  // What the product form shows of the product being added.
+  [[nodiscard]] ProductFormView formView() const;
   // With a labelled pack sold by weight: the price per 100 g it makes.
   [[nodiscard]] QString priceNote() const;
   // The PLU saved with the product, as plain digits: the PLU box's when it
@@ -292,6 +303,21 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   // The check key's start.
   void startCheck(CheckSource source) override;
 
+  // The product form's reports.
+  QCoro::Task<bool> ensure() override;
+  void nameTyped(const QString& text) override { setName(text); }
+  void barcodeTyped(const QString& text) override { setBarcode(text); }
+  void barcodeSubmitted(const QString&) override {}
+  void pluTyped(const QString& text) override;
+  void priceTyped(const QString& text) override { setPrice(text); }
+  void stockTyped(const QString& text) override { setStock(text); }
+  void soldByPicked(bool byWeight) override { pickSoldBy(byWeight); }
+  void productEdited(const ProductEdit& edit) override { keep(edit); }
+  void onlineButtonPressed() override {}
+  void closePressed() override { dismiss(); }
+  void savePressed() override { save(); }
+  void showForm();
+
   [[nodiscard]] std::optional<CheckBothResults> panel() const;
   void syncCheckButton();
   // Any edit may change whether the product is ready and what the results grid offers.
@@ -323,6 +349,7 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
   ProductChecks _checks{*this};
   CheckButton* _checkButton = nullptr;
+  ProductFormController* _form = nullptr;
   // The grid last shown: its cells are what a tap takes.
   mutable std::optional<CheckBothResults> _panel;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
