@@ -47,7 +47,6 @@ Item {
         x: parent ? (parent.width - width) / 2 : 0
         y: Math.max(8, (room - height) / 2)
         background: Item {}
-        onOpened: if (root.controller.nameFirst) form.focusBox("pf-name")
 
         contentItem: Flickable {
             clip: true
@@ -61,6 +60,9 @@ Item {
                 width: parent.width
                 controller: root.controller.form
                 panel: results
+                // Before the dialog shows, so that the keys of a code scanned
+                // while it opens still reach the sale.
+                Component.onCompleted: if (root.controller.nameFirst) focusBox("pf-name")
             }
         }
     }

@@ -161,51 +161,10 @@ QVariantList QuickAddDialogController::categories() const {
   return items;
 }
 
-QVariantList QuickAddDialogController::departments() const {
-  QList<Department> tops;
-  for (const Department& top : topLevelDepartments(_departments)) {
-    if (top.isTag) continue;
-    const bool hasCategories = std::any_of(_departments.begin(), _departments.end(),
-                                           [&](const Department& d) { return !d.isTag && d.parentId == top.id; });
-    if (hasCategories) tops << top;
-  }
-  std::sort(tops.begin(), tops.end(),
-            [](const Department& a, const Department& b) { return a.name.localeAwareCompare(b.name) < 0; });
-  QVariantList items;
-  for (const Department& top : tops) {
-    items << QVariantMap{{QStringLiteral("value"), top.id}, {QStringLiteral("label"), top.name}};
-  }
-  return items;
-}
-
 QString QuickAddDialogController::departmentId() const {
   if (_departmentFilter) return *_departmentFilter;
   const Department* chosen = category();
   return chosen && chosen->parentId ? *chosen->parentId : QString();
-}
-
-QVariantList QuickAddDialogController::departmentItems() const {
-  QVariantList items{QVariantMap{{QStringLiteral("value"), kAllDepartments},
-                                 {QStringLiteral("label"), QStringLiteral("All departments")}}};
-  items += departments();
-  return items;
-}
-
-QVariant QuickAddDialogController::departmentChoice() const {
-  const QString id = departmentId();
-  return id.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(id);
-}
-
-QVariantList QuickAddDialogController::vatChoices() const {
-  QVariantList items;
-  for (const TaxRate& rate : vatMenuOrder(_taxRates)) {
-    items << QVariantMap{{QStringLiteral("value"), rate.code}, {QStringLiteral("label"), vatChoiceLabel(rate)}};
-  }
-  return items;
-}
-
-QString QuickAddDialogController::stockSuffix() const {
-  return _weighed ? unitWord(SaleUnit::kg) : QStringLiteral("units");
 }
 
 std::optional<std::int64_t> QuickAddDialogController::stockMilli() const {
@@ -233,16 +192,6 @@ QString per100g(std::int64_t perKg) {
 }
 
 }  // namespace
-
-QString QuickAddDialogController::priceHint() const {
-  return _weighed ? QStringLiteral("0.000 / 100g") : QStringLiteral("0.00");
-}
-
-QString QuickAddDialogController::priceShown() const {
-  const std::int64_t value = pence().value_or(0);
-  if (!_weighed || packPrice()) return formatPence(value);
-  return per100g(value) + QStringLiteral(" / 100g");
-}
 
 QString QuickAddDialogController::priceNote() const {
   const std::optional<std::int64_t> perKg = perKgPence();
@@ -382,12 +331,6 @@ void QuickAddDialogController::chooseVat(const QString& code) {
   }
 }
 
-void QuickAddDialogController::toggleAgeChips() {
-  if (_saving || !category()) return;
-  _ageChipsOpen = !_ageChipsOpen;
-  emit categoryChanged();
-}
-
 void QuickAddDialogController::chooseAge(const QString& kind) {
   if (_saving || !category()) return;
   if (kind == QLatin1String("rule")) {
@@ -403,7 +346,6 @@ void QuickAddDialogController::chooseAge(const QString& kind) {
   } else {
     return;
   }
-  _ageChipsOpen = false;
   clearError();
   emit categoryChanged();
   edited();
@@ -460,8 +402,6 @@ void QuickAddDialogController::keep(const ProductEdit& edit) {
 
 bool QuickAddDialogController::canCheck() const { return !_request.label && barcodeShape().match(code()).hasMatch(); }
 
-QObject* QuickAddDialogController::checkButton() const { return _checkButton; }
-
 QString QuickAddDialogController::chip() const {
   if (!canCheck()) return {};
   return _checks.chip().value_or(QString());
@@ -471,10 +411,6 @@ QString QuickAddDialogController::chipTone() const {
   if (canCheck() && _checks.found()) return QStringLiteral("green");
   if (canCheck() && !_checks.busy()) return QStringLiteral("amber");
   return QStringLiteral("neutral");
-}
-
-QString QuickAddDialogController::nameHint() const {
-  return canCheck() ? QStringLiteral("Type name, or check online") : QStringLiteral("Type name");
 }
 
 void QuickAddDialogController::syncCheckButton() {
