@@ -389,6 +389,26 @@ class TestProductFormUi : public QObject {
     QTRY_VERIFY(harness.find(QStringLiteral("pf-plu"))->hasActiveFocus());
   }
 
+  // Enter in the barcode box moves on to the name; a PLU warning marks the
+  // box, but a code that is no scale label still keeps the PLU shut.
+  void theBarcodeAndPluBoxes() {
+    FakeClock clock;
+    FakeOwner owner;
+    owner.view.pluWarning = QStringLiteral("Used by Cola. Use another PLU.");
+    QmlHarness harness;
+    QVERIFY2(load(harness, owner), qPrintable(harness.errors()));
+    QVERIFY(shown(harness, "pf-plu-warning"));
+    QVERIFY(harness.find(QStringLiteral("pf-plu"))->property("readOnly").toBool());
+    QVERIFY(!acts(harness, "pf-plu-edit"));
+
+    harness.click(QStringLiteral("pf-barcode"));
+    harness.key(Qt::Key_End);
+    typeSlowly(harness, clock, QStringLiteral("9x"));
+    QCOMPARE(owner.view.barcode, QStringLiteral("50001126379229"));
+    harness.key(Qt::Key_Return);
+    QTRY_VERIFY(harness.find(QStringLiteral("pf-name"))->hasActiveFocus());
+  }
+
   void aScannerBurstIntoThePriceBoxLeavesItEmpty() {
     FakeClock clock;
     FakeOwner owner;

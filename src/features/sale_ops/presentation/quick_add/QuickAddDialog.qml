@@ -36,6 +36,7 @@ Item {
         Component.onDestruction: if (_counted) DialogWatch.dialogHidden()
 
         readonly property real keyboard: KeyboardInset.height
+        onKeyboardChanged: root.controller.setKeyboardUp(keyboard > 0)
         readonly property real room: parent ? parent.height - keyboard : 0
 
         parent: T.Overlay.overlay

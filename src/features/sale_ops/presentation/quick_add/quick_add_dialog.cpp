@@ -656,6 +656,12 @@ QCoro::Task<> QuickAddDialogController::add() {
 
 void QuickAddDialogController::save() { auto adding = add(); }
 
+void QuickAddDialogController::setKeyboardUp(bool up) {
+  if (up == _keyboardUp) return;
+  _keyboardUp = up;
+  showForm();
+}
+
 void QuickAddDialogController::dismiss() {
   if (_saving) return;
   finish(std::nullopt);
@@ -700,6 +706,7 @@ ProductFormView QuickAddDialogController::formView() const {
   if (_request.label) view.scaleCode = _request.label->code;
   view.stock = _stock;
   view.unit = _weighed ? SaleUnit::kg : SaleUnit::each;
+  view.compact = _keyboardUp;
   view.editable = !_saving;
   view.showMissing = true;
   view.priceOptional = priceOptional();

@@ -202,6 +202,8 @@ class QuickAddDialogController : public QObject,
   Q_INVOKABLE void save();
   // "Close": no effect while saving.
   Q_INVOKABLE void dismiss();
+  // The on-screen keyboard came up or went: the form's lists get shorter.
+  Q_INVOKABLE void setKeyboardUp(bool up);
 
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] const std::optional<Product>& result() const { return _result; }
@@ -295,6 +297,7 @@ class QuickAddDialogController : public QObject,
   ProductChecks _checks{*this};
   CheckButton* _checkButton = nullptr;
   ProductFormController* _form = nullptr;
+  bool _keyboardUp = false;
   // The grid last shown: its cells are what a tap takes.
   mutable std::optional<CheckBothResults> _panel;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
