@@ -30,6 +30,21 @@ std::optional<Product> productNamed(SaleOpsTill& till, const QString& name) {
   return std::nullopt;
 }
 
+// "Sold by" is picked from its menu.
+void pickSoldBy(QmlHarness& harness, const char* row) {
+  harness.click(harness.find("pf-sold"));
+  harness.settle();
+  harness.click(harness.find(QString::fromLatin1(row)));
+  harness.settle();
+}
+
+void typeSlowly(SaleOpsTill& till, const QString& text) {
+  for (const QChar key : text) {
+    till.clock.advance(std::chrono::milliseconds(150));
+    till.harness.type(QString(key));
+  }
+}
+
 }  // namespace
 
 class TestQuickAdd : public QObject {
@@ -49,14 +64,14 @@ class TestQuickAdd : public QObject {
     harness.settle();
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(dialog);
-    QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Add product"));
-    QCOMPARE(textOf(harness, "dialog-subtitle"), QStringLiteral("Product not in till"));
+    QCOMPARE(textOf(harness, "pf-title"), QStringLiteral("Add product"));
+    QCOMPARE(textOf(harness, "pf-not-in-till"), QStringLiteral("Product not in till"));
     QCOMPARE(textOf(harness, "pf-barcode"), QStringLiteral("501999900001812345"));
     QCOMPARE(textOf(harness, "pf-plu"), QStringLiteral("001002"));
     QVERIFY(harness.find("pf-name")->hasActiveFocus());
     QCOMPARE(textOf(harness, "pf-hint"), QStringLiteral("Choose a category"));
     QCOMPARE(textOf(harness, "pf-vat"), QStringLiteral("–"));
-    QCOMPARE(textOf(harness, "pf-id-check"), QStringLiteral("Set by category"));
+    QCOMPARE(textOf(harness, "pf-id"), QStringLiteral("Set by category"));
     QVERIFY(!acts(harness, "pf-save"));
 
     harness.type(QStringLiteral("Damson gin"));
@@ -68,13 +83,13 @@ class TestQuickAdd : public QObject {
     harness.settle();
     QCOMPARE(textOf(harness, "pf-hint"), QStringLiteral("Enter the price"));
     QCOMPARE(textOf(harness, "pf-vat"), QStringLiteral("20%"));
-    QCOMPARE(textOf(harness, "pf-id-check"), QStringLiteral("Challenge 25"));
-    QCOMPARE(textOf(harness, "pf-id-check-source"), QStringLiteral("from category"));
+    QCOMPARE(textOf(harness, "pf-id"), QStringLiteral("Challenge 25"));
+    QCOMPARE(textOf(harness, "pf-id-note"), QStringLiteral("from category"));
     QVERIFY(!acts(harness, "pf-save"));
 
     harness.click(harness.find("pf-price"));
     harness.type(QStringLiteral("1899"));
-    QCOMPARE(textOf(harness, "pf-price-shown"), QStringLiteral("£18.99"));
+    QCOMPARE(textOf(harness, "pf-price"), QStringLiteral("18.99"));
     QVERIFY(!shown(harness, "pf-hint"));
     QVERIFY(acts(harness, "pf-save"));
     harness.saveScreen(QStringLiteral("quick-add"));
@@ -113,27 +128,27 @@ class TestQuickAdd : public QObject {
     QTest::addColumn<bool>("weighed");
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("priceLabel");
-    QTest::addColumn<QString>("priceShown");
+    QTest::addColumn<QString>("priceShown");  // as the price box shows it
     QTest::addColumn<QString>("error");
     QTest::addColumn<std::optional<QString>>("savedBarcode");
     QTest::addColumn<std::int64_t>("savedPence");
     QTest::newRow("barcode of 7 digits") << "1234567" << false << "250"
                                          << "Selling price"
-                                         << "£2.50"
+                                         << "2.50"
                                          << "That barcode doesn’t look right. Check it, or leave it empty."
                                          << std::optional<QString>() << std::int64_t(0);
     QTest::newRow("no barcode") << "" << false << "250"
                                 << "Selling price"
-                                << "£2.50"
+                                << "2.50"
                                 << "" << std::optional<QString>() << std::int64_t(250);
     QTest::newRow("8 digits") << " 12345670 " << false << "5"
                               << "Selling price"
-                              << "£0.05"
+                              << "0.05"
                               << "" << std::optional<QString>(QStringLiteral("12345670")) << std::int64_t(5);
     // The same digits are the price per kilogram in pence.
     QTest::newRow("by weight") << "" << true << "1234"
                                << "Price per 100g"
-                               << "£1.234 / 100g"
+                               << "1.234"
                                << "" << std::optional<QString>() << std::int64_t(1234);
   }
   void savesWhatTheFormShows() {
@@ -155,11 +170,11 @@ class TestQuickAdd : public QObject {
     auto* dialog = dialogController<QuickAddDialogController>(harness);
     QVERIFY(dialog);
     dialog->chooseCategory(QStringLiteral("grocery"));
-    if (weighed) harness.click(harness.find("pf-sold-weight"));
+    if (weighed) pickSoldBy(harness, "pf-sold-weight");
     dialog->setPrice(price);
     harness.settle();
     QCOMPARE(dialog->priceLabel(), priceLabel);
-    QCOMPARE(textOf(harness, "pf-price-shown"), priceShown);
+    QCOMPARE(textOf(harness, "pf-price"), priceShown);
     if (weighed) harness.saveScreen(QStringLiteral("quick-add-weighed"));
     harness.click(harness.find("pf-save"));
     harness.settle();
@@ -273,7 +288,7 @@ class TestQuickAdd : public QObject {
     // No PLU is proposed over the label's own.
     QCOMPARE(textOf(harness, "pf-plu"), QStringLiteral("000123"));
     dialog->chooseCategory(QStringLiteral("grocery"));
-    if (weighed) harness.click(harness.find("pf-sold-weight"));
+    if (weighed) pickSoldBy(harness, "pf-sold-weight");
     if (!typedPlu.isEmpty()) {
       harness.click(harness.find("pf-plu-edit"));
       harness.settle();
@@ -283,7 +298,7 @@ class TestQuickAdd : public QObject {
     dialog->setPrice(price);
     harness.settle();
     QCOMPARE(dialog->priceLabel(), priceLabel);
-    QCOMPARE(textOf(harness, "pf-price-note"), priceNote);
+    QCOMPARE(textOf(harness, "pf-pack-note"), priceNote);
     QVERIFY(acts(harness, "pf-save"));
     harness.saveScreen(QStringLiteral("quick-add-label-") +
                        QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
@@ -316,8 +331,9 @@ class TestQuickAdd : public QObject {
     dialog->setPrice(QStringLiteral("275"));
     harness.click(harness.find("pf-plu-edit"));
     harness.settle();
+    // Typed as a person types, not as a scanner's burst.
     harness.key(Qt::Key_Backspace);
-    harness.type(QStringLiteral("1000"));
+    typeSlowly(till, QStringLiteral("1000"));
     QCOMPARE(textOf(harness, "pf-plu-warning"), QStringLiteral("Used by Item plu-a. Use another PLU."));
     QVERIFY(!acts(harness, "pf-save"));
     harness.saveScreen(QStringLiteral("quick-add-plu-clash"));
@@ -381,14 +397,14 @@ class TestQuickAdd : public QObject {
     harness.settle();
     QCOMPARE(textOf(harness, "pf-vat"), "5%");
 
-    harness.click(harness.find("pf-id-check-box"));
+    harness.click(harness.find("pf-id"));
     harness.settle();
     QVERIFY(shown(harness, "pf-age-decline09"));
     harness.click(harness.find("pf-age-16"));
     harness.settle();
     QVERIFY(!shown(harness, "pf-age-16"));
-    QCOMPARE(textOf(harness, "pf-id-check"), "16+");
-    QCOMPARE(textOf(harness, "pf-id-check-source"), "override");
+    QCOMPARE(textOf(harness, "pf-id"), "16+");
+    QCOMPARE(textOf(harness, "pf-id-note"), "override");
 
     // Another category drops both overrides; back to alcohol they start again from it.
     dialog->chooseCategory(QStringLiteral("bakery"));
@@ -402,10 +418,10 @@ class TestQuickAdd : public QObject {
     harness.click(harness.find("pf-stock"));
     harness.type(QStringLiteral("1.5"));
     QCOMPARE(dialog->stock(), "15");
-    harness.click(harness.find("pf-sold-weight"));
+    pickSoldBy(harness, "pf-sold-weight");
     QCOMPARE(dialog->stock(), QString());
     QCOMPARE(textOf(harness, "pf-stock-unit"), unitWord(SaleUnit::kg));
-    harness.click(harness.find("pf-sold-item"));
+    pickSoldBy(harness, "pf-sold-item");
     harness.click(harness.find("pf-stock"));
     harness.type(QStringLiteral("24"));
     dialog->setPrice(QStringLiteral("250"));
@@ -479,7 +495,9 @@ class TestQuickAdd : public QObject {
     harness.settle();
     harness.click(harness.find("pf-department-drinks"));
     harness.settle();
-    QCOMPARE(dialog->categories().size(), 2);
+    QVERIFY(shown(harness, "pf-category-beer"));
+    QVERIFY(shown(harness, "pf-category-juice"));
+    QVERIFY(!shown(harness, "pf-category-crisps"));
     dialog->chooseCategory(QStringLiteral("beer"));
     QCOMPARE(dialog->departmentId(), "drinks");
     QCOMPARE(dialog->idCheck(), "Challenge 25");

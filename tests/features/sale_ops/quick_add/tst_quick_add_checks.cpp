@@ -120,13 +120,13 @@ class TestQuickAddChecks : public QObject {
     QmlHarness& harness = t.harness;
     QCOMPARE(harness.find("pf-name")->property("hint").toString(), QStringLiteral("Type name, or check online"));
     QCOMPARE(textOf(harness, "pf-check"), QStringLiteral("Check online"));
-    QVERIFY(!shown(harness, "pf-check-chip"));
+    QVERIFY(!shown(harness, "pf-chip"));
     QVERIFY(!shown(harness, "cb-results"));
 
     t.tap("pf-check-more");
     harness.saveScreen(QStringLiteral("quick-add-check-sources"));
     t.tap("pf-check-both");
-    QCOMPARE(textOf(harness, "pf-check-chip"), QStringLiteral("Checking…"));
+    QCOMPARE(textOf(harness, "pf-chip"), QStringLiteral("Checking…"));
     QCOMPARE(textOf(harness, "pf-check"), QStringLiteral("Checking…"));
     QVERIFY(!acts(harness, "pf-check"));
     QVERIFY(shown(harness, "cb-results"));
@@ -141,14 +141,14 @@ class TestQuickAddChecks : public QObject {
     t.wait(300ms);
     QCOMPARE(textOf(harness, "pf-name"), QStringLiteral("Elderflower cordial"));
     QCOMPARE(t.dialog->categoryId(), QStringLiteral("alcohol"));
-    QCOMPARE(textOf(harness, "pf-check-chip"), QStringLiteral("Checking…"));
+    QCOMPARE(textOf(harness, "pf-chip"), QStringLiteral("Checking…"));
     QCOMPARE(textOf(harness, "cb-online-title"), QStringLiteral("Online catalogue"));
     QCOMPARE(textOf(harness, "cb-online-name"), QStringLiteral("Elderflower cordial"));
     QVERIFY(harness.find("cb-online-name")->property("used").toBool());
 
     t.wait(200ms);
-    QCOMPARE(textOf(harness, "pf-check-chip"), QStringLiteral("Found in 2 catalogues"));
-    QCOMPARE(harness.find("pf-check-chip")->property("tone").toString(), QStringLiteral("green"));
+    QCOMPARE(textOf(harness, "pf-chip"), QStringLiteral("Found in 2 catalogues"));
+    QCOMPARE(harness.find("pf-chip")->property("tone").toString(), QStringLiteral("green"));
     QCOMPARE(textOf(harness, "pf-check"), QStringLiteral("Check both"));
     QCOMPARE(textOf(harness, "cb-community-name"), QStringLiteral("Cordial 50cl"));
     QCOMPARE(textOf(harness, "cb-community-price"), QStringLiteral("£2.50"));
@@ -163,14 +163,14 @@ class TestQuickAddChecks : public QObject {
     t.tap("cb-community-name");
     QCOMPARE(textOf(harness, "pf-name"), QStringLiteral("Cordial 50cl"));
     t.tap("cb-community-price");
-    QCOMPARE(textOf(harness, "pf-price-shown"), QStringLiteral("£2.50"));
+    QCOMPARE(textOf(harness, "pf-price"), QStringLiteral("2.50"));
     QVERIFY(harness.find("cb-community-price")->property("used").toBool());
 
     // "Use all" takes the rest of the online answer.
     QVERIFY(acts(harness, "cb-use-all-online"));
     t.tap("cb-use-all-online");
     QCOMPARE(textOf(harness, "pf-name"), QStringLiteral("Elderflower cordial"));
-    QCOMPARE(textOf(harness, "pf-price-shown"), QStringLiteral("£2.75"));
+    QCOMPARE(textOf(harness, "pf-price"), QStringLiteral("2.75"));
     QCOMPARE(textOf(harness, "pf-vat"), QStringLiteral("5%"));
     QVERIFY(harness.find("cb-online-vat")->property("used").toBool());
     QVERIFY(!acts(harness, "cb-use-all-online"));
@@ -195,7 +195,7 @@ class TestQuickAddChecks : public QObject {
     QCOMPARE(textOf(harness, "pf-error"), QStringLiteral("We can’t check right now. Try again."));
     QVERIFY(shown(harness, "pf-error"));
     QVERIFY(!shown(harness, "cb-results"));
-    QVERIFY(!shown(harness, "pf-check-chip"));
+    QVERIFY(!shown(harness, "pf-chip"));
     // The key runs again, and a new check clears the error.
     QVERIFY(acts(harness, "pf-check"));
     t.backend->online.answer = onlineCordial();
@@ -213,11 +213,11 @@ class TestQuickAddChecks : public QObject {
     QmlHarness& harness = t.harness;
     t.backend->online.answer = onlineCordial();
     t.tap("pf-check");
-    QCOMPARE(textOf(harness, "pf-check-chip"), QStringLiteral("Checking…"));
+    QCOMPARE(textOf(harness, "pf-chip"), QStringLiteral("Checking…"));
     // Another code while the check runs: the answer for the first is not used.
     t.dialog->setBarcode(QStringLiteral("5000000000017"));
     harness.settle();
-    QVERIFY(!shown(harness, "pf-check-chip"));
+    QVERIFY(!shown(harness, "pf-chip"));
     QVERIFY(!shown(harness, "cb-results"));
     t.wait(300ms);
     QCOMPARE(textOf(harness, "pf-name"), QString());

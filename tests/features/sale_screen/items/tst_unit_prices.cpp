@@ -60,6 +60,24 @@ class TestUnitPrices : public QObject {
     QCOMPARE(editor.entered(1, at), UnitPriceEditor::Entered::last);
   }
 
+  // Once a burst is found, every key less than 400 ms after the last is the
+  // scanner's too; a longer pause hands the box back to the cashier.
+  void aBurstGoesOnUntilAPause() {
+    UnitPriceEditor editor(nullptr, countedLine(329, 2));
+    auto at = std::chrono::steady_clock::time_point{} + 10s;
+    QString text;
+    for (const QChar key : QStringLiteral("50123")) {
+      text = editor.typed(0, text + key, at);
+      at += 5ms;
+    }
+    at += 200ms;
+    text = editor.typed(0, text + QLatin1Char('4'), at);
+    QCOMPARE(editor.prices()[0], 329);
+    at += 401ms;
+    editor.typed(0, QStringLiteral("2.50"), at);
+    QCOMPARE(editor.prices()[0], 250);
+  }
+
   void thePreviewShowsTheOffersOfEachSplitLine() {
     FakeClock clock;
     OpenSaleWorld world;

@@ -11,7 +11,9 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "features/product_check/domain/category_choices.h"
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/product_form_rules.h"
 #include "features/product_check/presentation/check_results_view.h"
 #include "features/sale/domain/scanned_labels.h"
 #include "keelson/errors.h"
@@ -53,6 +55,15 @@ QuickAddDialogController::QuickAddDialogController(QuickAddRequest request, Quic
     connect(this, cause, this, &QuickAddDialogController::syncCheckButton);
   }
   syncCheckButton();
+  _form = new ProductFormController(*this, this);
+  // The form shows whatever changed; it keeps nothing of its own.
+  for (auto cause : {&QuickAddDialogController::barcodeChanged, &QuickAddDialogController::nameChanged,
+                     &QuickAddDialogController::pluChanged, &QuickAddDialogController::priceChanged,
+                     &QuickAddDialogController::categoryChanged, &QuickAddDialogController::checksChanged,
+                     &QuickAddDialogController::statusChanged}) {
+    connect(this, cause, this, &QuickAddDialogController::showForm);
+  }
+  showForm();
   _departmentWatch = _services.catalogue.watchDepartments(
       [this](const QList<Department>& list) {
         _departments = list;
@@ -150,81 +161,10 @@ QVariantList QuickAddDialogController::categories() const {
   return items;
 }
 
-QVariantList QuickAddDialogController::departments() const {
-  QList<Department> tops;
-  for (const Department& top : topLevelDepartments(_departments)) {
-    if (top.isTag) continue;
-    const bool hasCategories = std::any_of(_departments.begin(), _departments.end(),
-                                           [&](const Department& d) { return !d.isTag && d.parentId == top.id; });
-    if (hasCategories) tops << top;
-  }
-  std::sort(tops.begin(), tops.end(),
-            [](const Department& a, const Department& b) { return a.name.localeAwareCompare(b.name) < 0; });
-  QVariantList items;
-  for (const Department& top : tops) {
-    items << QVariantMap{{QStringLiteral("value"), top.id}, {QStringLiteral("label"), top.name}};
-  }
-  return items;
-}
-
 QString QuickAddDialogController::departmentId() const {
   if (_departmentFilter) return *_departmentFilter;
   const Department* chosen = category();
   return chosen && chosen->parentId ? *chosen->parentId : QString();
-}
-
-QVariantList QuickAddDialogController::departmentItems() const {
-  QVariantList items{QVariantMap{{QStringLiteral("value"), kAllDepartments},
-                                 {QStringLiteral("label"), QStringLiteral("All departments")}}};
-  items += departments();
-  return items;
-}
-
-QVariant QuickAddDialogController::departmentChoice() const {
-  const QString id = departmentId();
-  return id.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(id);
-}
-
-namespace {
-
-int codeOrder(const QString& code) {
-  static const QStringList order{QStringLiteral("std"), QStringLiteral("reduced"), QStringLiteral("zero"),
-                                 QStringLiteral("exempt")};
-  const int at = order.indexOf(code);
-  return at < 0 ? order.size() : at;
-}
-
-QString percentOf(int rateBp) {
-  return rateBp % 100 == 0 ? QString::number(rateBp / 100)
-                           : QString::number(rateBp / 100.0, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$")));
-}
-
-// "Standard 20%", "Reduced 5%", "Zero 0%", the exempt rate's own name, or
-// any other rate's name and percent.
-QString vatChoiceLabel(const TaxRate& rate) {
-  const QString percent = percentOf(rate.rateBp) + QLatin1Char('%');
-  if (rate.code == QLatin1String("std")) return QStringLiteral("Standard ") + percent;
-  if (rate.code == QLatin1String("reduced")) return QStringLiteral("Reduced ") + percent;
-  if (rate.code == QLatin1String("zero")) return QStringLiteral("Zero ") + percent;
-  if (rate.code == QLatin1String("exempt")) return rate.name;
-  return rate.name + QLatin1Char(' ') + percent;
-}
-
-}  // namespace
-
-QVariantList QuickAddDialogController::vatChoices() const {
-  QList<TaxRate> rates = _taxRates;
-  std::stable_sort(rates.begin(), rates.end(),
-                   [](const TaxRate& a, const TaxRate& b) { return codeOrder(a.code) < codeOrder(b.code); });
-  QVariantList items;
-  for (const TaxRate& rate : rates) {
-    items << QVariantMap{{QStringLiteral("value"), rate.code}, {QStringLiteral("label"), vatChoiceLabel(rate)}};
-  }
-  return items;
-}
-
-QString QuickAddDialogController::stockSuffix() const {
-  return _weighed ? unitWord(SaleUnit::kg) : QStringLiteral("units");
 }
 
 std::optional<std::int64_t> QuickAddDialogController::stockMilli() const {
@@ -252,16 +192,6 @@ QString per100g(std::int64_t perKg) {
 }
 
 }  // namespace
-
-QString QuickAddDialogController::priceHint() const {
-  return _weighed ? QStringLiteral("0.000 / 100g") : QStringLiteral("0.00");
-}
-
-QString QuickAddDialogController::priceShown() const {
-  const std::int64_t value = pence().value_or(0);
-  if (!_weighed || packPrice()) return formatPence(value);
-  return per100g(value) + QStringLiteral(" / 100g");
-}
 
 QString QuickAddDialogController::priceNote() const {
   const std::optional<std::int64_t> perKg = perKgPence();
@@ -401,12 +331,6 @@ void QuickAddDialogController::chooseVat(const QString& code) {
   }
 }
 
-void QuickAddDialogController::toggleAgeChips() {
-  if (_saving || !category()) return;
-  _ageChipsOpen = !_ageChipsOpen;
-  emit categoryChanged();
-}
-
 void QuickAddDialogController::chooseAge(const QString& kind) {
   if (_saving || !category()) return;
   if (kind == QLatin1String("rule")) {
@@ -422,7 +346,6 @@ void QuickAddDialogController::chooseAge(const QString& kind) {
   } else {
     return;
   }
-  _ageChipsOpen = false;
   clearError();
   emit categoryChanged();
   edited();
@@ -479,8 +402,6 @@ void QuickAddDialogController::keep(const ProductEdit& edit) {
 
 bool QuickAddDialogController::canCheck() const { return !_request.label && barcodeShape().match(code()).hasMatch(); }
 
-QObject* QuickAddDialogController::checkButton() const { return _checkButton; }
-
 QString QuickAddDialogController::chip() const {
   if (!canCheck()) return {};
   return _checks.chip().value_or(QString());
@@ -490,10 +411,6 @@ QString QuickAddDialogController::chipTone() const {
   if (canCheck() && _checks.found()) return QStringLiteral("green");
   if (canCheck() && !_checks.busy()) return QStringLiteral("amber");
   return QStringLiteral("neutral");
-}
-
-QString QuickAddDialogController::nameHint() const {
-  return canCheck() ? QStringLiteral("Type name, or check online") : QStringLiteral("Type name");
 }
 
 void QuickAddDialogController::syncCheckButton() {
@@ -739,6 +656,12 @@ QCoro::Task<> QuickAddDialogController::add() {
 
 void QuickAddDialogController::save() { auto adding = add(); }
 
+void QuickAddDialogController::setKeyboardUp(bool up) {
+  if (up == _keyboardUp) return;
+  _keyboardUp = up;
+  showForm();
+}
+
 void QuickAddDialogController::dismiss() {
   if (_saving) return;
   finish(std::nullopt);
@@ -749,6 +672,61 @@ void QuickAddDialogController::finish(std::optional<Product> product) {
   _closed = true;
   _result = std::move(product);
   emit closed();
+}
+
+ProductFormView QuickAddDialogController::formView() const {
+  ProductFormView view;
+  view.title = QStringLiteral("Add product");
+  view.notInTill = true;
+  view.chip = chip();
+  const QString tone = chipTone();
+  view.chipTone = tone == QLatin1String("green")   ? FormChip::good
+                  : tone == QLatin1String("amber") ? FormChip::warn
+                                                   : FormChip::neutral;
+  view.hint = hint();
+  view.barcodeRunsCheck = true;
+  view.saveLabel = saveLabel();
+  view.canSave = canSave();
+  view.error = error();
+  view.name = _name;
+  view.barcode = _barcode;
+  view.barcodeLocked = barcodeLocked();
+  view.plu = _pluText;
+  view.pluWarning = pluWarning();
+  view.byWeight = _weighed;
+  view.soldByChangeable = true;
+  view.product = editing();
+  view.categoryFirst = choosing();
+  // The price box holds the pence as typed; by weight they read per 100 g.
+  view.per100g = _weighed && !packPrice();
+  view.price = priceReformatted(_price, view.per100g);
+  view.priceLabel = priceLabel();
+  view.packPrice = packPrice();
+  view.packNote = priceNote();
+  if (_request.label) view.scaleCode = _request.label->code;
+  view.stock = _stock;
+  view.unit = _weighed ? SaleUnit::kg : SaleUnit::each;
+  view.compact = _keyboardUp;
+  view.editable = !_saving;
+  view.showMissing = true;
+  view.priceOptional = priceOptional();
+  view.departments = _departments;
+  view.taxRates = _taxRates;
+  return view;
+}
+
+void QuickAddDialogController::showForm() {
+  _form->setCheck(canCheck() ? _checkButton : nullptr);
+  _form->setView(formView());
+}
+
+// Quick add was approved before it opened: every change may go ahead.
+QCoro::Task<bool> QuickAddDialogController::ensure() { co_return true; }
+
+void QuickAddDialogController::pluTyped(const QString& text) {
+  // The form lets the PLU be typed only once "Edit" unlocked it.
+  _pluEditing = pluEditable();
+  setPlu(text);
 }
 
 QCoro::Task<std::optional<Product>> showQuickAddDialog(QQuickItem* over, QuickAddRequest request,

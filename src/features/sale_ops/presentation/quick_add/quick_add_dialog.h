@@ -26,6 +26,8 @@
 #include "features/product_check/domain/check_results.h"
 #include "features/product_check/presentation/check_button.h"
 #include "features/product_check/presentation/check_results_view.h"
+#include "features/product_check/presentation/form/product_form_controller.h"
+#include "features/product_check/presentation/form/product_form_owner.h"
 #include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/product_lookups.h"
@@ -75,55 +77,18 @@ struct QuickAddServices {
   std::shared_ptr<DefaultCheck> defaultCheck{};
 };
 
-class QuickAddDialogController : public QObject, private CheckForm, private CheckAnswerTaker, private CheckStarter {
+class QuickAddDialogController : public QObject,
+                                 private CheckForm,
+                                 private CheckAnswerTaker,
+                                 private CheckStarter,
+                                 private ProductFormOwner {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showQuickAddDialog")
-  Q_PROPERTY(QString barcode READ barcode WRITE setBarcode NOTIFY barcodeChanged)
-  Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-  Q_PROPERTY(QString plu READ plu NOTIFY pluChanged)
-  Q_PROPERTY(bool pluEditable READ pluEditable NOTIFY pluChanged)
-  Q_PROPERTY(bool pluEditing READ pluEditing NOTIFY pluChanged)
-  Q_PROPERTY(bool barcodeLocked READ barcodeLocked CONSTANT)
-  Q_PROPERTY(QString priceNote READ priceNote NOTIFY priceChanged)
-  Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY priceChanged)
-  // The price box's hint: its shape for the way it is sold.
-  Q_PROPERTY(QString priceHint READ priceHint NOTIFY priceChanged)
-  Q_PROPERTY(bool weighed READ weighed WRITE pickSoldBy NOTIFY priceChanged)
-  Q_PROPERTY(QString categoryId READ categoryId NOTIFY categoryChanged)
-  Q_PROPERTY(QVariantList categories READ categories NOTIFY categoryChanged)
-  Q_PROPERTY(QString priceLabel READ priceLabel NOTIFY priceChanged)
-  Q_PROPERTY(QString priceShown READ priceShown NOTIFY priceChanged)
-  Q_PROPERTY(QString vat READ vat NOTIFY categoryChanged)
-  Q_PROPERTY(QString idCheck READ idCheck NOTIFY categoryChanged)
-  Q_PROPERTY(QString idCheckSource READ idCheckSource NOTIFY categoryChanged)
-  Q_PROPERTY(QString hint READ hint NOTIFY statusChanged)
-  Q_PROPERTY(QString pluWarning READ pluWarning NOTIFY pluChanged)
-  Q_PROPERTY(QString error READ error NOTIFY statusChanged)
-  Q_PROPERTY(bool saving READ saving NOTIFY statusChanged)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY statusChanged)
-  Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY statusChanged)
+  // The product form the dialog shows, fed from this controller.
+  Q_PROPERTY(ProductFormController* form READ form CONSTANT)
+  // The name box takes the focus on opening when it is empty.
   Q_PROPERTY(bool nameFirst READ nameFirst CONSTANT)
-  Q_PROPERTY(QString stock READ stock WRITE setStock NOTIFY priceChanged)
-  Q_PROPERTY(QString stockSuffix READ stockSuffix NOTIFY priceChanged)
-  // The top-level departments that have categories; the picker shows only when there are some.
-  Q_PROPERTY(QVariantList departments READ departments NOTIFY categoryChanged)
-  Q_PROPERTY(QString departmentId READ departmentId NOTIFY categoryChanged)
-  // The department picker: "All departments" first, and its choice (null for all).
-  Q_PROPERTY(QVariantList departmentItems READ departmentItems NOTIFY categoryChanged)
-  Q_PROPERTY(QVariant departmentChoice READ departmentChoice NOTIFY categoryChanged)
-  // The shop's tax rates as the VAT menu offers them: value (code), label.
-  Q_PROPERTY(QVariantList vatChoices READ vatChoices NOTIFY categoryChanged)
-  Q_PROPERTY(bool choosing READ choosing NOTIFY categoryChanged)
-  Q_PROPERTY(bool ageChipsOpen READ ageChipsOpen NOTIFY categoryChanged)
-  // The barcode may be checked online: the check key shows.
-  Q_PROPERTY(bool canCheck READ canCheck NOTIFY barcodeChanged)
-  // The check key (a CheckButton).
-  Q_PROPERTY(QObject* checkButton READ checkButton CONSTANT)
-  // The chip beside the check key: its words (none: no chip) and tone.
-  Q_PROPERTY(QString chip READ chip NOTIFY checksChanged)
-  Q_PROPERTY(QString chipTone READ chipTone NOTIFY checksChanged)
-  Q_PROPERTY(QString nameHint READ nameHint NOTIFY barcodeChanged)
   // The results grid as CheckResultsGrid draws it; empty before any check.
   Q_PROPERTY(QVariantMap results READ results NOTIFY checksChanged)
 
@@ -148,18 +113,19 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   [[nodiscard]] bool pluEditable() const;
   [[nodiscard]] bool pluEditing() const { return _pluEditing; }
   [[nodiscard]] bool barcodeLocked() const { return _request.label.has_value(); }
+  [[nodiscard]] ProductFormController* form() const { return _form; }
+  // What the product form shows of the product being added.
+  [[nodiscard]] ProductFormView formView() const;
   // With a labelled pack sold by weight: the price per 100 g it makes.
   [[nodiscard]] QString priceNote() const;
   // The PLU saved with the product, as plain digits: the PLU box's when it
   // holds a valid PLU, else the label's item code; none without either.
   [[nodiscard]] std::optional<QString> savedPlu() const;
   [[nodiscard]] QString price() const { return _price; }
-  [[nodiscard]] QString priceHint() const;
   [[nodiscard]] bool weighed() const { return _weighed; }
   [[nodiscard]] QString categoryId() const { return _categoryId.value_or(QString()); }
   [[nodiscard]] QVariantList categories() const;
   [[nodiscard]] QString priceLabel() const;
-  [[nodiscard]] QString priceShown() const;
   [[nodiscard]] QString vat() const;
   [[nodiscard]] QString idCheck() const;
   [[nodiscard]] QString idCheckSource() const;
@@ -173,26 +139,18 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   [[nodiscard]] bool nameFirst() const { return _name.trimmed().isEmpty(); }
 
   [[nodiscard]] QString stock() const { return _stock; }
-  [[nodiscard]] QString stockSuffix() const;
   // The stock count in thousandths; none when empty or zero.
   [[nodiscard]] std::optional<std::int64_t> stockMilli() const;
-  [[nodiscard]] QVariantList departments() const;
   [[nodiscard]] QString departmentId() const;
-  [[nodiscard]] QVariantList departmentItems() const;
-  [[nodiscard]] QVariant departmentChoice() const;
-  [[nodiscard]] QVariantList vatChoices() const;
   // No category chosen yet.
   [[nodiscard]] bool choosing() const { return category() == nullptr; }
-  [[nodiscard]] bool ageChipsOpen() const { return _ageChipsOpen; }
   [[nodiscard]] const std::optional<VatChoice>& vatOverride() const { return _vatOverride; }
   [[nodiscard]] const std::optional<AgeRule>& ageOverride() const { return _ageOverride; }
 
   // No label, and the code is 8 to 14 digits.
   [[nodiscard]] bool canCheck() const;
-  [[nodiscard]] QObject* checkButton() const;
   [[nodiscard]] QString chip() const;
   [[nodiscard]] QString chipTone() const;
-  [[nodiscard]] QString nameHint() const;
   [[nodiscard]] QVariantMap results() const;
   [[nodiscard]] const ProductChecks& checks() const { return _checks; }
   // The product being added with whether its VAT and ID check follow its category.
@@ -227,7 +185,6 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   void setStock(const QString& text);
   // A tax rate from the VAT menu, by its code: this product's VAT no longer follows its category.
   Q_INVOKABLE void chooseVat(const QString& code);
-  Q_INVOKABLE void toggleAgeChips();
   // "rule" (the category's), "none", "18", "decline09" or "16".
   Q_INVOKABLE void chooseAge(const QString& kind);
 
@@ -245,6 +202,8 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   Q_INVOKABLE void save();
   // "Close": no effect while saving.
   Q_INVOKABLE void dismiss();
+  // The on-screen keyboard came up or went: the form's lists get shorter.
+  Q_INVOKABLE void setKeyboardUp(bool up);
 
   [[nodiscard]] bool isClosed() const { return _closed; }
   [[nodiscard]] const std::optional<Product>& result() const { return _result; }
@@ -292,6 +251,21 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   // The check key's start.
   void startCheck(CheckSource source) override;
 
+  // The product form's reports.
+  QCoro::Task<bool> ensure() override;
+  void nameTyped(const QString& text) override { setName(text); }
+  void barcodeTyped(const QString& text) override { setBarcode(text); }
+  void barcodeSubmitted(const QString&) override {}
+  void pluTyped(const QString& text) override;
+  void priceTyped(const QString& text) override { setPrice(text); }
+  void stockTyped(const QString& text) override { setStock(text); }
+  void soldByPicked(bool byWeight) override { pickSoldBy(byWeight); }
+  void productEdited(const ProductEdit& edit) override { keep(edit); }
+  void onlineButtonPressed() override {}
+  void closePressed() override { dismiss(); }
+  void savePressed() override { save(); }
+  void showForm();
+
   [[nodiscard]] std::optional<CheckBothResults> panel() const;
   void syncCheckButton();
   // Any edit may change whether the product is ready and what the results grid offers.
@@ -313,7 +287,6 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   QString _stock;
   std::optional<VatChoice> _vatOverride;
   std::optional<AgeRule> _ageOverride;
-  bool _ageChipsOpen = false;
   QList<PluHolder> _holders;
   std::optional<QString> _error;
   bool _saving = false;
@@ -323,6 +296,8 @@ class QuickAddDialogController : public QObject, private CheckForm, private Chec
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
   ProductChecks _checks{*this};
   CheckButton* _checkButton = nullptr;
+  ProductFormController* _form = nullptr;
+  bool _keyboardUp = false;
   // The grid last shown: its cells are what a tap takes.
   mutable std::optional<CheckBothResults> _panel;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

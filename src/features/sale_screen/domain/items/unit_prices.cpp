@@ -10,12 +10,6 @@ constexpr int kPriceDigits = 6;
 
 }  // namespace
 
-bool NumberBoxScanGuard::burst(std::chrono::steady_clock::time_point at) {
-  _run = _last && at - *_last <= kKeyGap ? _run + 1 : 1;
-  _last = at;
-  return _run >= kBurstKeys;
-}
-
 QString priceBoxText(std::int64_t pence) {
   if (pence <= 0) return {};
   return moneyFromDigits(QString::number(pence));
@@ -73,7 +67,7 @@ QString UnitPriceEditor::typed(int index, const QString& text, Time at) {
   const QString shown = limitPriceBox(text);
   std::int64_t pence = 0;
   QString answer = shown;
-  if (b.guard.burst(at)) {
+  if (b.guard.isScan(shown, at)) {
     pence = b.before;
     b.burstAt = at;
     answer = priceBoxText(pence);

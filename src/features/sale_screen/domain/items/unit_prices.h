@@ -11,21 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "features/product_check/domain/number_box_scan_guard.h"
 #include "features/sale/domain/basket.h"
-
-// Tells a scanner's burst of keys from a person typing: a run of keys each
-// within 40 ms of the last is a burst from its fifth key on.
-class NumberBoxScanGuard {
- public:
-  static constexpr std::chrono::milliseconds kKeyGap{40};
-  static constexpr int kBurstKeys = 5;
-
-  [[nodiscard]] bool burst(std::chrono::steady_clock::time_point at);
-
- private:
-  std::optional<std::chrono::steady_clock::time_point> _last;
-  int _run = 0;
-};
 
 // One row of the preview: units at one price and what they come to.
 struct UnitPriceRow {
