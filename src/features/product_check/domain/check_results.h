@@ -35,6 +35,8 @@ QString keyOf(BothRow row);
 // The two catalogues, by the keys that name their answers and columns.
 inline const QString kOnlineSide = QStringLiteral("online");
 inline const QString kCommunitySide = QStringLiteral("community");
+// The column of the shop's own values, first when a product of the shop is compared.
+inline const QString kMineSide = QStringLiteral("mine");
 // "Online catalogue" or "Community catalogue"; empty for any other key.
 QString catalogueTitle(const QString& side);
 

@@ -132,7 +132,7 @@ Rectangle {
                         readonly property string key: modelData.key
                         objectName: "od-row-" + key
                         width: rowsColumn.width
-                        height: Math.max(50, Math.max(ours.implicitHeight, onlineSide.implicitHeight) + 12)
+                        height: Math.max(50, Math.max(ours.height, onlineSide.height) + 12)
 
                         Rectangle {
                             width: parent.width
@@ -164,6 +164,8 @@ Rectangle {
                                 wrapMode: Text.Wrap
                                 elide: Text.ElideRight
                                 maximumLineCount: 2
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: 19
                                 font: panel.font(16, 500)
                                 color: PosColor.ink
                             }
@@ -173,25 +175,33 @@ Rectangle {
                                 size: 24
                                 color: PosColor.muted
                             }
-                            Column {
+                            Item {
                                 id: onlineSide
                                 width: lineRow.shared * 12 / 22
+                                height: Math.max(onlineWords.height, newTag.visible ? newTag.height : 0)
                                 anchors.verticalCenter: parent.verticalCenter
-                                spacing: 4
                                 Text {
+                                    id: onlineWords
                                     objectName: "od-online-" + line.key
-                                    width: parent.width
+                                    width: parent.width - (newTag.visible ? newTag.width + 8 : 0)
+                                    anchors.verticalCenter: parent.verticalCenter
                                     text: line.modelData.online
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     elide: Text.ElideRight
                                     maximumLineCount: 2
+                                    lineHeightMode: Text.FixedHeight
+                                    lineHeight: 19
                                     font: panel.font(16, 700)
                                     color: PosColor.ink
                                 }
+                                // Right after the words, however far they reach.
                                 Rectangle {
+                                    id: newTag
                                     objectName: "od-new-category"
                                     visible: line.modelData.newCategory === true
+                                    x: Math.min(onlineWords.contentWidth, onlineWords.width) + 8
+                                    anchors.verticalCenter: parent.verticalCenter
                                     width: pill.implicitWidth + 16
                                     height: 22
                                     radius: 11

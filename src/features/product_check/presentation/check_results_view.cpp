@@ -55,6 +55,7 @@ QVariantMap resultsForView(const std::optional<CheckBothResults>& results) {
         {QStringLiteral("title"), column.title},
         {QStringLiteral("heading"), column.busy ? column.title + QStringLiteral(" · checking") : column.title},
         {QStringLiteral("busy"), column.busy},
+        {QStringLiteral("hasUseAll"), column.side != kMineSide},
         {QStringLiteral("useAllLabel"), useAllLabel(column.side)},
         {QStringLiteral("useAllEnabled"), column.takesSomething(results->rows)},
         {QStringLiteral("cells"), cells}};

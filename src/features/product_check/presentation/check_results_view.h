@@ -14,9 +14,9 @@
 #include "features/product_check/domain/check_results.h"
 
 // Empty when there is no grid. Otherwise "rows" (key, label) and "columns"
-// (side, title, heading (the title, marked while checking), busy, useAllLabel,
-// useAllEnabled, and "cells" in row order:
-// key, text, used, quiet, tappable).
+// (side, title, heading (the title, marked while checking), busy, hasUseAll
+// (false for the shop's own column), useAllLabel, useAllEnabled, and "cells"
+// in row order: key, text, used, quiet, tappable).
 QVariantMap resultsForView(const std::optional<CheckBothResults>& results);
 
 // The form the grid is drawn on, which takes what staff tap.
