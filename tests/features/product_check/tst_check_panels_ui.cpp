@@ -11,8 +11,11 @@
 #include <set>
 
 #include "features/product_check/domain/check_results.h"
+#include "features/product_check/presentation/check_button.h"
 #include "features/product_check/presentation/check_results_view.h"
 #include "features/product_check/presentation/online_details_view.h"
+#include "keelson/widgets/touch/touch_input_controller.h"
+#include "keelson/widgets/touch/touch_target.h"
 #include "support/qml_harness.h"
 
 namespace {
@@ -29,6 +32,22 @@ const QByteArray kPanel =
     "  OnlineDetailsPanel { x: 20; y: 20; width: 920; canvasHeight: 760; details: host.details\n"
     "    useOnline: key => host.useOnline(key); keepMine: key => host.keepMine(key)\n"
     "    keepAllOnline: () => host.keepAllOnline(); keepAllMine: () => host.keepAllMine() } }\n";
+
+// The check key on a form whose box has the till's keyboard up.
+const QByteArray kKey =
+    "import QtQuick\nimport Vantrel\nimport Vantrel.ProductCheck\n"
+    "Rectangle { width: 600; height: 420; color: PosColor.surface; property QtObject button\n"
+    "  property TouchInputController touchInputController: TouchInputController { id: keys }\n"
+    "  TextInput { id: box; width: 100; height: 20 }\n"
+    "  TouchTarget { id: target; editor: box }\n"
+    "  Component.onCompleted: keys.show(target)\n"
+    "  CheckButton { x: 20; y: 20; model: button } }\n";
+
+// The form behind the key: it notes the sources it is asked to check.
+struct Starter final : CheckStarter {
+  QStringList started;
+  void startCheck(CheckSource source) override { started << nameOf(source); }
+};
 
 Department category(const char* id, const char* name, int vat) {
   Department department;
@@ -260,6 +279,32 @@ class TestCheckPanelsUi : public QObject {
     QCOMPARE(host->taps, QStringList{});
     harness.click("cb-use-all-community");
     QCOMPARE(host->taps, QStringList{"all community"});
+  }
+
+  void runningACheckPutsTheKeyboardAway() {
+    Starter starter;
+    auto* button = new CheckButton(nullptr, starter);
+    button->setControl(false, std::nullopt, true);
+    QmlHarness harness;
+    QVERIFY2(harness.load(kKey, {{"button", QVariant::fromValue(static_cast<QObject*>(button))}}, QSize(600, 420)),
+             qPrintable(harness.errors()));
+    button->setParent(harness.root());
+    harness.settle();
+    auto* keys = qvariant_cast<TouchInputController*>(harness.root()->property("touchInputController"));
+    QVERIFY(keys && keys->shown());
+
+    harness.click("pf-check-more");
+    harness.click("pf-check-community");
+    QCOMPARE(starter.started, QStringList{"community"});
+    QVERIFY(!keys->shown());
+
+    // A key the form has disabled leaves the keyboard as it is.
+    keys->show(harness.root()->findChild<TouchTarget*>());
+    button->setControl(true, CheckSource::community, false);
+    harness.settle();
+    harness.click("pf-check");
+    QVERIFY(keys->shown());
+    QCOMPARE(starter.started, QStringList{"community"});
   }
 
   void onlineDetailsPanelSwitchesRowsAndAll() {
