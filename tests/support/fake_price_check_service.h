@@ -103,8 +103,8 @@ struct FakePriceCheckService {
   }
 
  private:
-  void serve(const QByteArray& method, const QString& path, const QString& code, Json Barcode::* answer,
-             QList<FakeReply> Barcode::* first) {
+  void serve(const QByteArray& method, const QString& path, const QString& code, Json Barcode::*answer,
+             QList<FakeReply> Barcode::*first) {
     backend.on(method, path).handle([this, code, answer, first](const FakeRequest& request) {
       if (networkDown) return droppedReply();
       if (request.header("authorization") != authorization) {

@@ -486,8 +486,7 @@ class TestCheckResults : public QObject {
     using Id = std::optional<QString>;
     QTest::newRow("made as a new category") << Id() << "Cordials" << true << false << "Cordials · new category"
                                             << "online category";
-    QTest::newRow("held as the new category") << Id() << "Cordials" << true << true
-                                              << "Cordials · new category (used)"
+    QTest::newRow("held as the new category") << Id() << "Cordials" << true << true << "Cordials · new category (used)"
                                               << "online category";
     QTest::newRow("a form that makes none") << Id() << "Cordials" << false << false << "Cordials"
                                             << "";
@@ -577,9 +576,7 @@ class TestCheckResults : public QObject {
     QCOMPARE(first.value(QStringLiteral("used")).toBool(), used[1]);
   }
 
-  void anEmptyPanelSelectsNeitherOfThePair() {
-    QVERIFY(onlineDetailsForView({}).isEmpty());
-  }
+  void anEmptyPanelSelectsNeitherOfThePair() { QVERIFY(onlineDetailsForView({}).isEmpty()); }
 
   void wordsOfVatAndIdChecks() {
     QCOMPARE(ageText(std::nullopt, false), QStringLiteral("None"));

@@ -68,27 +68,30 @@ class TestChecksAgainstBackend : public QObject {
     QTest::addColumn<int>("onlineCalls");
     QTest::addColumn<int>("communityCalls");
     using Chip = std::optional<QString>;
-    QTest::newRow("both answer") << CheckSource::both << "priced" << "checked" << true
-                                 << Chip(QStringLiteral("Found in 2 catalogues")) << QStringList{"online", "community"}
-                                 << QStringList{} << 1 << 1;
+    QTest::newRow("both answer") << CheckSource::both << "priced"
+                                 << "checked" << true << Chip(QStringLiteral("Found in 2 catalogues"))
+                                 << QStringList{"online", "community"} << QStringList{} << 1 << 1;
     // The online catalogue is never named on the chip.
-    QTest::newRow("online only") << CheckSource::online << "priced" << "checked" << true << Chip(QString())
-                                 << QStringList{"online"} << QStringList{} << 1 << 0;
-    QTest::newRow("community only") << CheckSource::community << "priced" << "checked" << true
-                                    << Chip(QStringLiteral("Community catalogue")) << QStringList{"community"}
-                                    << QStringList{} << 0 << 1;
-    QTest::newRow("a 5xx online") << CheckSource::both << "503" << "checked" << true
-                                  << Chip(QStringLiteral("Community catalogue")) << QStringList{"community"}
-                                  << QStringList{"check online"} << 1 << 1;
-    QTest::newRow("a 5xx in the community") << CheckSource::both << "priced" << "503" << true << Chip(QString())
-                                            << QStringList{"online"} << QStringList{"check community"} << 1 << 1;
-    QTest::newRow("online slower than its limit") << CheckSource::both << "held" << "checked" << true
-                                                  << Chip(QStringLiteral("Community catalogue"))
+    QTest::newRow("online only") << CheckSource::online << "priced"
+                                 << "checked" << true << Chip(QString()) << QStringList{"online"} << QStringList{} << 1
+                                 << 0;
+    QTest::newRow("community only") << CheckSource::community << "priced"
+                                    << "checked" << true << Chip(QStringLiteral("Community catalogue"))
+                                    << QStringList{"community"} << QStringList{} << 0 << 1;
+    QTest::newRow("a 5xx online") << CheckSource::both << "503"
+                                  << "checked" << true << Chip(QStringLiteral("Community catalogue"))
+                                  << QStringList{"community"} << QStringList{"check online"} << 1 << 1;
+    QTest::newRow("a 5xx in the community")
+        << CheckSource::both << "priced"
+        << "503" << true << Chip(QString()) << QStringList{"online"} << QStringList{"check community"} << 1 << 1;
+    QTest::newRow("online slower than its limit") << CheckSource::both << "held"
+                                                  << "checked" << true << Chip(QStringLiteral("Community catalogue"))
                                                   << QStringList{"community"} << QStringList{"check online"} << 1 << 1;
     QTest::newRow("community slower than its limit")
-        << CheckSource::both << "priced" << "held" << true << Chip(QString()) << QStringList{"online"}
-        << QStringList{"check community"} << 1 << 1;
-    QTest::newRow("both sides fail") << CheckSource::both << "503" << "held" << false << Chip() << QStringList{}
+        << CheckSource::both << "priced"
+        << "held" << true << Chip(QString()) << QStringList{"online"} << QStringList{"check community"} << 1 << 1;
+    QTest::newRow("both sides fail") << CheckSource::both << "503"
+                                     << "held" << false << Chip() << QStringList{}
                                      << QStringList{"check online", "check community"} << 1 << 1;
   }
   void eachWayTheCataloguesAnswer() {

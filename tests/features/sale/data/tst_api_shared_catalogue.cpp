@@ -406,8 +406,8 @@ class TestApiSharedCatalogue : public QObject {
                               << "";
     QTest::newRow("letters") << "ABC12345678"
                              << "";
-    QTest::newRow("digits of another script") << QStringLiteral("\u0665\u0660\u0661\u0662\u0663\u0664\u0665\u0666")
-                                              << "";
+    QTest::newRow("digits of another script")
+        << QStringLiteral("\u0665\u0660\u0661\u0662\u0663\u0664\u0665\u0666") << "";
     QTest::newRow("dot dot") << ".."
                              << "";
     QTest::newRow("empty") << ""
