@@ -1,11 +1,14 @@
 // The rules of the results grid: the shop's category for a found one, the
-// VAT and ID check cells of found details, the cells of a column, which rows
-// the grid shows (and keeps showing), taking one value and taking all.
+// VAT and ID check cells of found details, the cells of a column, a found
+// category the shop lacks, which rows the grid shows (and keeps showing), the
+// height of its lines, taking one value and taking all; and the rows of the
+// online details panel with its "Keep all" pair.
 #include <QTest>
 
 #include "features/product_check/domain/check_results.h"
 #include "features/product_check/domain/check_rules.h"
 #include "features/product_check/presentation/check_results_view.h"
+#include "features/product_check/presentation/online_details_view.h"
 #include "keelson/format/money.h"
 
 namespace {
@@ -470,6 +473,110 @@ class TestCheckResults : public QObject {
     QCOMPARE(form.taken, taken);
     QCOMPARE(ageText(ownAge(form.product), form.product.bornBan), idCheck);
   }
+
+  // A category the shop lacks is offered as a new one only where the form
+  // can make it and the cloud did not name it by id.
+  void aFoundCategoryTheShopLacks_data() {
+    QTest::addColumn<std::optional<QString>>("categoryId");
+    QTest::addColumn<QString>("categoryName");
+    QTest::addColumn<bool>("offers");
+    QTest::addColumn<bool>("held");  // the form holds it as its new category
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("tap");
+    using Id = std::optional<QString>;
+    QTest::newRow("made as a new category") << Id() << "Cordials" << true << false << "Cordials · new category"
+                                            << "online category";
+    QTest::newRow("held as the new category") << Id() << "Cordials" << true << true << "Cordials · new category (used)"
+                                              << "online category";
+    QTest::newRow("a form that makes none") << Id() << "Cordials" << false << false << "Cordials"
+                                            << "";
+    QTest::newRow("the cloud's own category") << Id("cloud-7") << "Cordials" << true << false << "Cordials"
+                                              << "";
+    QTest::newRow("one the shop has") << Id() << "fruit juice" << true << true << "fruit juice (used)"
+                                      << "category c-juice";
+  }
+  void aFoundCategoryTheShopLacks() {
+    QFETCH(std::optional<QString>, categoryId);
+    QFETCH(QString, categoryName);
+    QFETCH(bool, offers);
+    QFETCH(bool, held);
+    QFETCH(QString, cell);
+    QFETCH(QString, tap);
+    ColumnInput input;
+    input.side = kOnlineSide;
+    input.answer = answerWith(found(categoryId, categoryName));
+    input.ourCategoryId = QStringLiteral("c-juice");
+    input.departments = shop();
+    input.offersNewCategory = offers;
+    input.newCategoryUsed = held;
+    const BothColumn column = bothColumn(input);
+    QCOMPARE(texts(column).at(1), cell);
+    QVERIFY(column.cell(BothRow::category)->counts);
+    std::set<BothRow> shown;
+    const std::optional<CheckBothResults> grid = CheckBothResults::of({column}, shown);
+    Taps tapped;
+    takeCell(grid, kOnlineSide, QStringLiteral("category"), tapped);
+    QCOMPARE(tapped.taps.join(QString()), tap);
+  }
+
+  // On the 632-high design screen of the check dialogs five rows would get
+  // 25, raised to 34; the rows then scroll in what is left.
+  void linesShareTheScreen_data() {
+    QTest::addColumn<double>("canvas");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<double>("gridRows");
+    QTest::addColumn<double>("detailRows");
+    QTest::newRow("632 high, five rows") << 632.0 << 5 << 34 << 141.0 << 100.0;
+    QTest::newRow("632 high, three rows") << 632.0 << 3 << 40 << 132.0 << 100.0;
+    QTest::newRow("900 high, three rows: at most 46") << 900.0 << 3 << 46 << 150.0 << 150.0;
+    QTest::newRow("900 high, five rows") << 900.0 << 5 << 46 << 250.0 << 250.0;
+    QTest::newRow("a short screen keeps two lines") << 480.0 << 5 << 34 << 72.0 << 100.0;
+    QTest::newRow("one row never grows past it") << 480.0 << 1 << 34 << 38.0 << 50.0;
+  }
+  void linesShareTheScreen() {
+    QFETCH(double, canvas);
+    QFETCH(int, rows);
+    QFETCH(int, line);
+    QFETCH(double, gridRows);
+    QFETCH(double, detailRows);
+    const CheckResultsSizes sizes;
+    QCOMPARE(sizes.lineHeight(canvas, rows), line);
+    QCOMPARE(sizes.gridRowsHeight(canvas, line, rows), gridRows);
+    QCOMPARE(sizes.detailRowsHeight(canvas, rows), detailRows);
+  }
+
+  void onlineDetailRowsAndTheKeepAllPair_data() {
+    QTest::addColumn<QList<bool>>("used");  // of Name, ID check and Category, as given
+    QTest::addColumn<bool>("allOnline");
+    QTest::addColumn<bool>("allMine");
+    QTest::newRow("every row online") << QList<bool>{true, true, true} << true << false;
+    QTest::newRow("no row online") << QList<bool>{false, false, false} << false << true;
+    QTest::newRow("some online, some not") << QList<bool>{true, false, false} << false << false;
+  }
+  void onlineDetailRowsAndTheKeepAllPair() {
+    QFETCH(QList<bool>, used);
+    QFETCH(bool, allOnline);
+    QFETCH(bool, allMine);
+    const QList<OnlineDetailLine> lines{
+        {{OnlineDetail::name, QStringLiteral("Cordial"), QStringLiteral("Elderflower cordial"), false}, used[0]},
+        {{OnlineDetail::idCheck, QStringLiteral("None"), QStringLiteral("Challenge 25"), false}, used[1]},
+        {{OnlineDetail::category, QStringLiteral("Juice"), QStringLiteral("Cordials"), true}, used[2]}};
+    const QVariantMap view = onlineDetailsForView(lines);
+    QCOMPARE(view.value(QStringLiteral("allOnline")).toBool(), allOnline);
+    QCOMPARE(view.value(QStringLiteral("allMine")).toBool(), allMine);
+    // The ID check comes first; the others keep their order. Keys are the member names.
+    QStringList keys;
+    for (const QVariant& row : view.value(QStringLiteral("rows")).toList()) {
+      keys << row.toMap().value(QStringLiteral("key")).toString();
+    }
+    QCOMPARE(keys, (QStringList{"idCheck", "name", "category"}));
+    const QVariantMap first = view.value(QStringLiteral("rows")).toList().first().toMap();
+    QCOMPARE(first.value(QStringLiteral("label")).toString(), QStringLiteral("ID check"));
+    QCOMPARE(first.value(QStringLiteral("used")).toBool(), used[1]);
+  }
+
+  void anEmptyPanelSelectsNeitherOfThePair() { QVERIFY(onlineDetailsForView({}).isEmpty()); }
 
   void wordsOfVatAndIdChecks() {
     QCOMPARE(ageText(std::nullopt, false), QStringLiteral("None"));

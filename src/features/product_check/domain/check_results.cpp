@@ -159,15 +159,25 @@ BothColumn bothColumn(const ColumnInput& input) {
     name = BothCell{.text = QStringLiteral("Not found"), .used = false, .take = {}, .counts = false, .worth = true};
   }
 
-  if (!categoryShown.isEmpty()) {
+  std::optional<BothCell>& category = column.cells[static_cast<int>(BothRow::category)];
+  // A found category with an id is the cloud's own, so it is never made anew.
+  const bool ownCategory = shopCategory || !input.offersNewCategory || (details && details->categoryId);
+  if (!categoryShown.isEmpty() && ownCategory) {
     std::optional<CellTake> take;
     if (input.canUse && shopCategory) take = TakeCategory{*shopCategory};
-    column.cells[static_cast<int>(BothRow::category)] =
-        BothCell{.text = categoryShown,
-                 .used = shopCategory && shopCategory->id == input.ourCategoryId,
-                 .take = std::move(take),
-                 .counts = true,
-                 .worth = true};
+    category = BothCell{.text = categoryShown,
+                        .used = shopCategory && shopCategory->id == input.ourCategoryId,
+                        .take = std::move(take),
+                        .counts = true,
+                        .worth = true};
+  } else if (!categoryShown.isEmpty()) {
+    std::optional<CellTake> take;
+    if (input.canUse) take = TakeRule{BothRow::category};
+    category = BothCell{.text = categoryShown + QStringLiteral(" · new category"),
+                        .used = input.newCategoryUsed,
+                        .take = std::move(take),
+                        .counts = true,
+                        .worth = true};
   }
 
   std::optional<BothCell>& price = column.cells[static_cast<int>(BothRow::price)];

@@ -37,12 +37,15 @@ QString diagnosticName(BothRow row);
 // The two catalogues, by the keys that name their answers and columns.
 inline const QString kOnlineSide = QStringLiteral("online");
 inline const QString kCommunitySide = QStringLiteral("community");
+// The column of the shop's own values, first when a product of the shop is compared.
+inline const QString kMineSide = QStringLiteral("mine");
 // "Online catalogue" or "Community catalogue"; empty for any other key.
 QString catalogueTitle(const QString& side);
 
 // What tapping a cell gives the product: a name, a shop category, a price,
 // or the side's VAT or ID check, which the form works out from that side's
-// answer against the product as it is when tapped.
+// answer against the product as it is when tapped. A rule of the category
+// row is the side's category made as a new category of the shop.
 struct TakeName {
   QString name;
 };
@@ -53,7 +56,7 @@ struct TakePrice {
   std::int64_t pence = 0;
 };
 struct TakeRule {
-  BothRow row = BothRow::vat;  // vat or idCheck
+  BothRow row = BothRow::vat;  // vat, idCheck, or category for a new category
 };
 using CellTake = std::variant<TakeName, TakeCategory, TakePrice, TakeRule>;
 
@@ -112,6 +115,10 @@ struct ColumnInput {
   RuleCells rules{};
   bool priceWanted = true;  // a weighed product takes no price per item
   bool canUse = true;       // false: nothing in the column can be tapped
+  // A found category the shop lacks may be made as a new one, and whether
+  // the form already holds it as its new category.
+  bool offersNewCategory = false;
+  bool newCategoryUsed = false;
 };
 
 BothColumn bothColumn(const ColumnInput& input);

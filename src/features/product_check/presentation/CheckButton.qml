@@ -13,6 +13,12 @@ Item {
     readonly property color ink: model.enabled ? PosColor.blueInk : PosColor.disabled
     readonly property color fill: model.enabled ? PosColor.white : PosColor.greyFill
 
+    // The answers show under the form, where the keyboard would cover them.
+    function hideKeyboard() {
+        const keys = TouchInput.maybeOf(key)
+        if (keys) keys.hide()
+    }
+
     implicitWidth: main.width + 1 + arrow.width
     implicitHeight: 48
 
@@ -57,7 +63,10 @@ Item {
         MouseArea {
             anchors.fill: parent
             enabled: key.model.enabled
-            onClicked: key.model.runShown()
+            onClicked: {
+                key.hideKeyboard()
+                key.model.runShown()
+            }
         }
     }
 
@@ -170,6 +179,7 @@ Item {
                         anchors.fill: parent
                         onClicked: {
                             list.close()
+                            if (key.model.enabled) key.hideKeyboard()
                             key.model.run(row.modelData.name)
                         }
                     }

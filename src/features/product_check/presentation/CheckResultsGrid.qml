@@ -18,13 +18,11 @@ Rectangle {
 
     readonly property var rows: results.rows || []
     readonly property var columns: results.columns || []
-    readonly property int rowHeight: Math.max(34, Math.min(46, Math.floor((canvasHeight - 453) / (rows.length + 1) - 4)))
+    readonly property int rowHeight: CheckResultsSizes.lineHeight(canvasHeight, rows.length)
     readonly property real labelWidth: 70
     readonly property real cellWidth: columns.length > 0
                                       ? (width - 24 - 10 - labelWidth - 8 * columns.length) / columns.length : 0
-    readonly property real naturalRows: rows.length * (rowHeight + 4)
-    readonly property real rowsHeight: Math.max(Math.min(2 * rowHeight + 4, naturalRows),
-                                                Math.min(naturalRows, canvasHeight - (503 - (46 - rowHeight))))
+    readonly property real rowsHeight: CheckResultsSizes.gridRowsHeight(canvasHeight, rowHeight, rows.length)
 
     objectName: "cb-results"
     implicitHeight: content.implicitHeight + 24
@@ -51,16 +49,35 @@ Rectangle {
             }
             Repeater {
                 model: grid.columns
-                Text {
+                Item {
+                    id: heading
                     required property var modelData
+                    readonly property string text: modelData.heading
                     objectName: "cb-" + modelData.side + "-title"
                     width: grid.cellWidth
-                    text: modelData.heading
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: grid.font(14, 700)
-                    color: PosColor.ink
+                    height: title.height
+                    Row {
+                        width: parent.width
+                        Text {
+                            id: title
+                            width: Math.min(implicitWidth, parent.width - (checking.visible ? checking.width : 0))
+                            text: heading.modelData.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: grid.font(14, 700)
+                            color: PosColor.ink
+                        }
+                        Text {
+                            id: checking
+                            visible: heading.modelData.busy
+                            anchors.baseline: title.baseline
+                            text: " · checking"
+                            textFormat: Text.PlainText
+                            font: grid.font(13, 600)
+                            color: PosColor.muted
+                        }
+                    }
                 }
             }
         }
@@ -133,7 +150,9 @@ Rectangle {
                                         wrapMode: Text.Wrap
                                         elide: Text.ElideRight
                                         maximumLineCount: 2
-                                        lineHeight: 1.2
+                                        // 1.2 times the size, so two lines fit the shortest cell.
+                                        lineHeightMode: Text.FixedHeight
+                                        lineHeight: 16
                                         font: grid.font(13, 600)
                                         color: cell.value.quiet || cell.modelData.busy ? PosColor.muted : PosColor.ink
                                     }
@@ -188,12 +207,14 @@ Rectangle {
                     required property var modelData
                     readonly property string text: modelData.useAllLabel
                     readonly property bool acts: modelData.useAllEnabled
-                    objectName: "cb-use-all-" + modelData.side
+                    // The shop's own column has nothing to take: a blank space.
+                    objectName: modelData.hasUseAll ? "cb-use-all-" + modelData.side : ""
                     width: grid.cellWidth
                     height: grid.rowHeight
                     radius: 8
-                    color: acts ? PosColor.blueInk : PosColor.greyFill
+                    color: !modelData.hasUseAll ? "transparent" : acts ? PosColor.blueInk : PosColor.greyFill
                     Text {
+                        visible: useAllKey.modelData.hasUseAll
                         anchors.centerIn: parent
                         width: parent.width - 16
                         horizontalAlignment: Text.AlignHCenter

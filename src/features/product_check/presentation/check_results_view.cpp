@@ -2,6 +2,8 @@
 
 #include <QVariantList>
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <variant>
 
@@ -53,6 +55,7 @@ QVariantMap resultsForView(const std::optional<CheckBothResults>& results) {
         {QStringLiteral("title"), column.title},
         {QStringLiteral("heading"), column.busy ? column.title + QStringLiteral(" · checking") : column.title},
         {QStringLiteral("busy"), column.busy},
+        {QStringLiteral("hasUseAll"), column.side != kMineSide},
         {QStringLiteral("useAllLabel"), useAllLabel(column.side)},
         {QStringLiteral("useAllEnabled"), column.takesSomething(results->rows)},
         {QStringLiteral("cells"), cells}};
@@ -98,4 +101,23 @@ bool takeColumn(const std::optional<CheckBothResults>& results, const QString& s
   const QString from = column->side;
   taker.takeAll(from);
   return true;
+}
+
+int resultsLineHeight(double canvasHeight, int rows) {
+  const double share = (canvasHeight - 453) / (rows + 1) - 4;
+  return std::clamp(static_cast<int>(std::floor(share)), 34, 46);
+}
+
+double scrollingRowsHeight(double canvasHeight, double reserve, double minimum, double natural) {
+  const double lower = std::min(minimum, natural);
+  return std::clamp(canvasHeight - reserve, lower, natural);
+}
+
+double CheckResultsSizes::gridRowsHeight(double canvasHeight, int line, int rows) const {
+  // The header and "Use all" are lines too: shorter lines leave the rows more room.
+  return scrollingRowsHeight(canvasHeight, 503 - (46 - line), 2 * line + 4, rows * (line + 4));
+}
+
+double CheckResultsSizes::detailRowsHeight(double canvasHeight, int rows) const {
+  return scrollingRowsHeight(canvasHeight, 560, 100, rows * 50);
 }

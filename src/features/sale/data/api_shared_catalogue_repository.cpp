@@ -35,9 +35,9 @@ RowKeeper rowKeeperOver(std::shared_ptr<SyncDatabase> db) {
 }
 
 std::optional<QString> priceCheckPath(const QString& code, const QString& tail) {
-  // Percent-encoding a dot does not help: URLs treat "%2E" and "." alike.
-  static const QRegularExpression onlyDots(QRegularExpression::anchoredPattern(QStringLiteral("\\.*")));
-  if (onlyDots.match(code).hasMatch()) return std::nullopt;
+  // ASCII digits only: a pattern of \d would also pass the digits of other scripts.
+  static const QRegularExpression barcode(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{8,14}")));
+  if (!barcode.match(code).hasMatch()) return std::nullopt;
   const QByteArray segment = QUrl::toPercentEncoding(code);
   return QStringLiteral("/tills/me/price-check/") + QString::fromLatin1(segment) + tail;
 }
@@ -156,8 +156,8 @@ QCoro::Task<QString> ApiSharedCatalogueRepository::authorization() {
 }
 
 QCoro::Task<OrderedJson> ApiSharedCatalogueRepository::get(std::optional<QString> path, Millis limit) {
-  const QString auth = co_await authorization();
   if (!path) co_return OrderedJson();
+  const QString auth = co_await authorization();
   auto request = _client.get(*path, auth);
   auto limited = withinLimit(std::move(request), limit);
   OrderedJson answer = co_await limited;
@@ -166,8 +166,8 @@ QCoro::Task<OrderedJson> ApiSharedCatalogueRepository::get(std::optional<QString
 
 QCoro::Task<OrderedJson> ApiSharedCatalogueRepository::post(std::optional<QString> path, OrderedJson body,
                                                             Millis limit) {
-  const QString auth = co_await authorization();
   if (!path) co_return OrderedJson();
+  const QString auth = co_await authorization();
   ApiPostOptions options;
   options.body = std::move(body);
   auto request = _client.post(*path, auth, std::move(options));

@@ -22,10 +22,9 @@ using RowKeeper = std::function<QCoro::Task<void>(OrderedJson tables)>;
 RowKeeper rowKeeperOver(std::shared_ptr<SyncDatabase> db);
 
 // "/tills/me/price-check/" and the code as one path segment, then `tail`
-// ("", "/product", "/community" or "/category"). Every character of the code
-// that could end the segment ("/", "?", "#", …) is percent-encoded. None for
-// a code that cannot stand as a segment: an empty one, or one of only dots,
-// which a server would read as a step up the path.
+// ("", "/product", "/community" or "/category"). Only a barcode of 8 to 14
+// digits (0 to 9) is ever put in the path; any other text gives none, and the
+// call it was meant for is answered without asking the backend.
 std::optional<QString> priceCheckPath(const QString& code, const QString& tail = {});
 
 class ApiSharedCatalogueRepository final : public SharedCatalogueRepository {
@@ -48,7 +47,8 @@ class ApiSharedCatalogueRepository final : public SharedCatalogueRepository {
  private:
   // The till's Authorization value; CatalogueException when the till is not enrolled.
   QCoro::Task<QString> authorization();
-  // A code that cannot be sent is answered as if the backend knew nothing of it.
+  // A code that cannot be sent is answered as if the backend knew nothing of
+  // it, before anything else is done for the call.
   QCoro::Task<OrderedJson> get(std::optional<QString> path, Millis limit);
   QCoro::Task<OrderedJson> post(std::optional<QString> path, OrderedJson body, Millis limit);
   // Keeps the answer's "rows"; a failure is reported under `what` and goes no further.

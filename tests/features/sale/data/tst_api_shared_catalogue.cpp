@@ -3,8 +3,9 @@
 // every call and none sent without one; the product look-up's three answers;
 // the online and community checks; the add and category requests and their
 // refusals; each call's time limit on fake time; backend errors passed on;
-// rows that cannot be kept never failing a call; the code kept inside its
-// path segment; and the demo catalogue.
+// rows that cannot be kept never failing a call; only a barcode of 8 to 14
+// digits ever put in a path, anything else answered unasked; and the demo
+// catalogue.
 #include <QTest>
 
 #include "core/bounded_step.h"
@@ -379,26 +380,40 @@ class TestApiSharedCatalogue : public QObject {
     QVERIFY(f.backend.requests().isEmpty());
   }
 
-  void codeStaysInsideItsPathSegment_data() {
+  void onlyABarcodeOfDigitsReachesThePath_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("path");  // empty when the code is never sent
     QTest::newRow("barcode") << kCode << kProductPath;
+    QTest::newRow("8 digits") << "01234567"
+                              << "/tills/me/price-check/01234567/product";
+    QTest::newRow("14 digits") << "12345678901231"
+                               << "/tills/me/price-check/12345678901231/product";
+    QTest::newRow("7 digits") << "1234567"
+                              << "";
+    QTest::newRow("15 digits") << "123456789012345"
+                               << "";
     QTest::newRow("slashes") << "../../staff"
-                             << "/tills/me/price-check/..%2F..%2Fstaff/product";
-    QTest::newRow("query and fragment") << "1?x=1#y"
-                                        << "/tills/me/price-check/1%3Fx%3D1%23y/product";
-    QTest::newRow("blank and percent") << "a b%"
-                                       << "/tills/me/price-check/a%20b%25/product";
-    QTest::newRow("dots inside") << "1.5"
-                                 << "/tills/me/price-check/1.5/product";
+                             << "";
+    QTest::newRow("digits then a step up") << "50123456/../../x"
+                                           << "";
+    QTest::newRow("query and fragment") << "50123456?x=1#y"
+                                        << "";
+    QTest::newRow("encoded slash") << "5012%2F345678"
+                                   << "";
+    QTest::newRow("blank inside") << "5012 3456789"
+                                  << "";
+    QTest::newRow("line end") << "50123456789\n"
+                              << "";
+    QTest::newRow("letters") << "ABC12345678"
+                             << "";
+    QTest::newRow("digits of another script")
+        << QStringLiteral("\u0665\u0660\u0661\u0662\u0663\u0664\u0665\u0666") << "";
     QTest::newRow("dot dot") << ".."
                              << "";
-    QTest::newRow("dot") << "."
-                         << "";
     QTest::newRow("empty") << ""
                            << "";
   }
-  void codeStaysInsideItsPathSegment() {
+  void onlyABarcodeOfDigitsReachesThePath() {
     QFETCH(QString, code);
     QFETCH(QString, path);
     const std::optional<QString> built = priceCheckPath(code, QStringLiteral("/product"));
@@ -409,16 +424,24 @@ class TestApiSharedCatalogue : public QObject {
     QCOMPARE(QString::fromLatin1(url.toEncoded()), QStringLiteral("http://127.0.0.1/api/v1") + path);
   }
 
+  void codeThatCannotBeSentIsAnsweredUnasked_data() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("a step up") << "../../staff";
+    QTest::newRow("a query") << "50123456?all=1";
+    QTest::newRow("too short") << "1234567";
+    QTest::newRow("empty") << "";
+  }
   void codeThatCannotBeSentIsAnsweredUnasked() {
+    QFETCH(QString, code);
     Fixture f;
-    QVERIFY(!awaitTask(f.repository->lookUpForPriceCheck(QStringLiteral(".."))));
-    QCOMPARE(awaitTask(f.repository->checkPriceOnline(QStringLiteral(".."))), OnlinePrice{});
-    QCOMPARE(awaitTask(f.repository->checkCommunity(QString())), OnlinePrice{});
+    QVERIFY(!awaitTask(f.repository->lookUpForPriceCheck(code)));
+    QCOMPARE(awaitTask(f.repository->checkPriceOnline(code)), OnlinePrice{});
+    QCOMPARE(awaitTask(f.repository->checkCommunity(code)), OnlinePrice{});
     PriceCheckAdd request;
-    request.code = QStringLiteral(".");
+    request.code = code;
     QVERIFY_THROWS_EXCEPTION(CatalogueException, awaitTask(f.repository->addFromPriceCheck(request)));
     QVERIFY_THROWS_EXCEPTION(CatalogueException,
-                             awaitTask(f.repository->makeCategory(QStringLiteral(".."), QStringLiteral("staff-1"),
+                             awaitTask(f.repository->makeCategory(code, QStringLiteral("staff-1"),
                                                                   QStringLiteral("Snacks"), QStringLiteral("Food"))));
     QVERIFY(f.backend.requests().isEmpty());
   }
