@@ -1,0 +1,387 @@
+// Editing one of the shop's products from the price check, over the till's
+// encrypted database: a new price and a stock count saved as one product edit
+// and one count, each queued once for upload; a refused approval stages and
+// writes nothing; a save that fails part way and is tried again writes
+// nothing twice; and details the online catalogue found taken into the
+// product and saved.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "core/db/client_schema.h"
+#include "core/db/local/online_checks.h"
+#include "features/product_check/presentation/edit/price_check_product.h"
+#include "features/sale/data/powersync_catalogue_repository.h"
+#include "features/stock/data/powersync_stock_repository.h"
+#include "support/task_wait.h"
+#include "support/till_fixture.h"
+
+namespace {
+
+const QString kBarcode = QStringLiteral("5012345678900");
+
+StaffMember person(const char* id, const char* name) {
+  StaffMember out;
+  out.id = QString::fromLatin1(id);
+  out.name = QString::fromLatin1(name);
+  return out;
+}
+
+// The till around the card: who is signed in, who approves, and what it was told.
+class FakeEditTill final : public ProductEditTill {
+ public:
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return person("u2", "Sam Carter"); }
+  QCoro::Task<std::optional<StaffMember>> approveEditProduct() override {
+    ++approvalsAsked;
+    co_return approver;
+  }
+  void toast(QString message, ToastKind) override { toasts << message; }
+  void productSaved(const Product& product, bool priceChanged) override {
+    saved << product;
+    pricesChanged << priceChanged;
+  }
+  void editableChanged(const QString& productId) override { forgotten << productId; }
+
+  std::optional<StaffMember> approver = person("u1", "Jo Manager");
+  int approvalsAsked = 0;
+  QStringList toasts;
+  QList<Product> saved;
+  QList<bool> pricesChanged;
+  QStringList forgotten;
+};
+
+class FakeDialog final : public PriceCheckProductHost {
+ public:
+  void closeCheck() override { ++closes; }
+  void productSaved(const Product& saved) override { this->saved << saved; }
+  int closes = 0;
+  QList<Product> saved;
+};
+
+// The till's stock records, failing as many times as asked before writing.
+class FlakyStock final : public StockRepository {
+ public:
+  explicit FlakyStock(StockRepository& real) : _real(real) {}
+  QCoro::Task<WastageRecord> recordWastage(std::optional<QString> approvedBy, QList<WastageLine> lines,
+                                           QString staffId) override {
+    return _real.recordWastage(std::move(approvedBy), std::move(lines), std::move(staffId));
+  }
+  QCoro::Task<void> submitCount(QList<CountLine> lines, QString staffId) override {
+    ++asked;
+    if (failures > 0) {
+      --failures;
+      throw std::runtime_error("the database is busy");
+    }
+    co_await _real.submitCount(std::move(lines), std::move(staffId));
+  }
+  int failures = 0;
+  int asked = 0;
+
+ private:
+  StockRepository& _real;
+};
+
+// The backend's catalogues: the online answer given, and categories made.
+class FakeCatalogues final : public SharedCatalogueRepository {
+ public:
+  QCoro::Task<std::optional<SharedItem>> findShared(QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<PriceCheckLookup>> lookUpForPriceCheck(QString) override { co_return std::nullopt; }
+  QCoro::Task<OnlinePrice> checkPriceOnline(QString) override { co_return online; }
+  QCoro::Task<OnlinePrice> checkCommunity(QString) override { co_return OnlinePrice{}; }
+  QCoro::Task<AddedProduct> addFromPriceCheck(PriceCheckAdd) override {
+    throw std::logic_error("not asked when editing");
+  }
+  QCoro::Task<QString> makeCategory(QString code, QString actorId, QString categoryName,
+                                    QString departmentName) override {
+    made << QStringList{code, actorId, categoryName, departmentName};
+    co_return QStringLiteral("c-made");
+  }
+  OnlinePrice online;
+  QList<QStringList> made;
+};
+
+struct Shop : TillFixture {
+  Shop()
+      : TillFixture(
+            {.databaseKey = QStringLiteral("x'7A1C3E5F0B2D4F6A8C0E1B3D5F7A9C1E3B5D7F9A1C3E5F7B9D1F3A5C7E9B1D3F'")}) {
+    keep("departments", "d1", {{"name", "Grocery"}, {"active", 1}});
+    keep("departments", "c1", {{"name", "Tins"}, {"parent_id", "d1"}, {"active", 1}, {"vat_rate", 20}});
+    keep("departments", "c2", {{"name", "Soups"}, {"parent_id", "d1"}, {"active", 1}, {"vat_rate", 5}});
+    keep("tax_rates", "tr-std", {{"code", "std"}, {"name", "Standard"}, {"rate_bp", 2000}});
+    keep("tax_rates", "tr-red", {{"code", "reduced"}, {"name", "Reduced"}, {"rate_bp", 500}});
+    keep("products", "p1",
+         {{"name", "Baked beans"},
+          {"active", 1},
+          {"price_pence", 120},
+          {"sale_unit", "ea"},
+          {"barcode", kBarcode},
+          {"department_id", "c1"},
+          {"vat_rate", 20}});
+    keep("stock_levels", "sl1", {{"site_id", "s1"}, {"product_id", "p1"}, {"on_hand", 10}});
+  }
+
+  void keep(const QString& table, const QString& id, const QJsonObject& data) const {
+    const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (id, data) VALUES (?, ?)")
+                            .arg(clientSchema().find(table)->storageTable());
+    const QVariantList values{id, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))};
+    awaitTask(db->execute(sql, values));
+  }
+  [[nodiscard]] qint64 count(const QString& sql) const { return awaitTask(db->get(sql)).at(0).toLongLong(); }
+  [[nodiscard]] qint64 journalled(const char* kind) const {
+    return count(QStringLiteral("SELECT count(*) FROM till_transactions WHERE kind = '%1'").arg(kind));
+  }
+  [[nodiscard]] qint64 queued(const char* table) const {
+    return count(QStringLiteral("SELECT count(*) FROM ps_crud WHERE json_extract(data, '$.type') = '%1'").arg(table));
+  }
+  [[nodiscard]] Product product() { return *awaitTask(catalogue.productById(QStringLiteral("p1"))); }
+
+  PowerSyncCatalogueRepository catalogue{db, nullptr, [] { return std::optional(sampleTillIdentity()); }};
+  PowerSyncStockRepository realStock{db, [] { return std::optional(sampleTillIdentity()); }};
+  FlakyStock stock{realStock};
+  std::shared_ptr<FakeCatalogues> catalogues = std::make_shared<FakeCatalogues>();
+  OnlinePriceCheck onlineCheck{nullptr, true};
+  FakeEditTill editTill;
+  FakeDialog dialog;
+
+  std::unique_ptr<PriceCheckProduct> card() {
+    PriceCheckProductServices services{
+        catalogue,
+        *catalogues,
+        stock,
+        onlineCheck,
+        editTill,
+        std::make_shared<ProductLookups>(catalogues, std::make_shared<OnlineChecks>(), [] { return tillNow(); })};
+    auto out = std::make_unique<PriceCheckProduct>(PriceCheckProductInput{product(), {}, kBarcode}, services, dialog);
+    awaitTask(out->start());
+    return out;
+  }
+};
+
+}  // namespace
+
+class TestPriceCheckProduct : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aNewPriceAndACountSaveOnceEach() {
+    Shop shop;
+    auto card = shop.card();
+    QVERIFY(card->editable());
+    QCOMPARE(card->price(), QStringLiteral("1.20"));
+    QCOMPARE(card->stock(), QStringLiteral("10"));
+    // Typing before editing is allowed stages nothing.
+    card->setPrice(QStringLiteral("1.35"));
+    QVERIFY(!card->staged());
+    card->setPrice(QStringLiteral("1.20"));
+
+    // Two taps while the approval is asked ask it once.
+    auto first = card->ensure();
+    auto second = card->ensure();
+    QVERIFY(awaitTask(first));
+    QVERIFY(!awaitTask(second));
+    QVERIFY(awaitTask(card->ensure()));
+    QCOMPARE(shop.editTill.approvalsAsked, 1);
+
+    card->setPrice(QStringLiteral("1.35"));
+    card->setStock(QStringLiteral("14"));
+    QCOMPARE(card->priceNote(), QStringLiteral("Was £1.20"));
+    QVERIFY(card->canSave());
+    awaitTask(card->saveAndClose());
+
+    QCOMPARE(card->error(), QString());
+    QCOMPARE(shop.dialog.saved.size(), 1);
+    QCOMPARE(shop.dialog.saved[0].pricePence, 135);
+    QCOMPARE(shop.editTill.pricesChanged, QList<bool>{true});
+    QCOMPARE(shop.editTill.forgotten, QStringList{"p1"});
+    QCOMPARE(shop.product().pricePence, 135);
+    QCOMPARE(shop.product().onHand, 14);
+
+    QCOMPARE(shop.journalled("product_edit"), 1);
+    QCOMPARE(shop.journalled("stock_count"), 1);
+    QCOMPARE(shop.count("SELECT count(*) FROM stock_counts"), 1);
+    QCOMPARE(shop.count("SELECT count(*) FROM stock_count_lines WHERE product_id = 'p1' AND counted = 14"), 1);
+    QCOMPARE(shop.queued("site_products"), 1);
+    QCOMPARE(shop.queued("stock_counts"), 1);
+    QCOMPARE(shop.queued("stock_count_lines"), 1);
+    QCOMPARE(shop.queued("till_transactions"), 2);
+    // The edit names the signed-in person, with the manager as approver.
+    const SqlRow entry =
+        awaitTask(shop.db->get(QStringLiteral("SELECT * FROM till_transactions WHERE kind = 'product_edit'")));
+    QCOMPARE(entry.text(u"staff_id"), QStringLiteral("u2"));
+    QCOMPARE(entry.text(u"approved_by"), QStringLiteral("u1"));
+    QCOMPARE(entry.integer(u"amount_pence"), 135);
+  }
+
+  void aStockCountAloneMakesNoProductEdit() {
+    Shop shop;
+    auto card = shop.card();
+    QVERIFY(awaitTask(card->ensure()));
+    card->setStock(QStringLiteral("7"));
+    awaitTask(card->saveAndClose());
+
+    QCOMPARE(shop.dialog.saved.size(), 1);
+    QCOMPARE(shop.journalled("product_edit"), 0);
+    QCOMPARE(shop.journalled("stock_count"), 1);
+    QCOMPARE(shop.editTill.pricesChanged, QList<bool>{false});
+  }
+
+  void aRefusedApprovalChangesNothing() {
+    Shop shop;
+    shop.editTill.approver.reset();
+    auto card = shop.card();
+    QVERIFY(!awaitTask(card->ensure()));
+    card->setPrice(QStringLiteral("9.99"));
+    card->setName(QStringLiteral("Beans"));
+    awaitTask(card->keep(ProductEdit{.productId = "p1", .pricePence = 50}));
+    QVERIFY(!card->staged());
+    QVERIFY(!card->canSave());
+    awaitTask(card->saveAndClose());
+
+    QCOMPARE(shop.dialog.saved.size(), 0);
+    QCOMPARE(shop.product().pricePence, 120);
+    QCOMPARE(shop.count("SELECT count(*) FROM till_transactions"), 0);
+    QCOMPARE(shop.count("SELECT count(*) FROM ps_crud"), 0);
+    // Each attempt asks again: nobody approved yet.
+    QCOMPARE(shop.editTill.approvalsAsked, 2);
+  }
+
+  void aProductThatCannotBeEditedStaysReadOnly() {
+    Shop shop;
+    shop.keep("products", "p1",
+              {{"name", "Baked beans"}, {"active", 1}, {"price_pence", 120}, {"is_kit", 1}, {"barcode", kBarcode}});
+    auto card = shop.card();
+    QVERIFY(!card->editable());
+    QVERIFY(!card->canPickSoldBy());
+    QVERIFY(!awaitTask(card->ensure()));
+    QCOMPARE(shop.editTill.toasts, QStringList{PriceCheckProduct::kCantChange});
+    QVERIFY(!card->canSave());
+  }
+
+  void aRetriedSaveWritesNothingTwice() {
+    Shop shop;
+    auto card = shop.card();
+    QVERIFY(awaitTask(card->ensure()));
+    card->setPrice(QStringLiteral("1.35"));
+    card->setStock(QStringLiteral("14"));
+    shop.stock.failures = 1;
+
+    awaitTask(card->saveAndClose());
+    // The price was written before the count failed; the card stays open.
+    QCOMPARE(card->error(), PriceCheckProduct::kNotSaved);
+    QVERIFY(!card->saving());
+    QCOMPARE(shop.dialog.saved.size(), 0);
+    QCOMPARE(shop.journalled("product_edit"), 1);
+    QCOMPARE(shop.journalled("stock_count"), 0);
+
+    awaitTask(card->saveAndClose());
+    QCOMPARE(card->error(), QString());
+    QCOMPARE(shop.dialog.saved.size(), 1);
+    QCOMPARE(shop.stock.asked, 2);
+    QCOMPARE(shop.journalled("product_edit"), 1);
+    QCOMPARE(shop.journalled("stock_count"), 1);
+    QCOMPARE(shop.queued("site_products"), 1);
+    QCOMPARE(shop.queued("stock_counts"), 1);
+    QCOMPARE(shop.product().pricePence, 135);
+    QCOMPARE(shop.product().onHand, 14);
+  }
+
+  void aRetryWritesOnlyWhatChangedSince() {
+    Shop shop;
+    auto card = shop.card();
+    QVERIFY(awaitTask(card->ensure()));
+    card->setPrice(QStringLiteral("1.35"));
+    card->setStock(QStringLiteral("14"));
+    shop.stock.failures = 1;
+    awaitTask(card->saveAndClose());
+    QCOMPARE(shop.journalled("product_edit"), 1);
+
+    // A new name typed before the retry is the only change written.
+    card->setName(QStringLiteral("Beans in sauce"));
+    awaitTask(card->saveAndClose());
+    QCOMPARE(shop.journalled("product_edit"), 2);
+    QCOMPARE(shop.count("SELECT count(*) FROM till_transactions WHERE amount_pence = 135"), 1);
+    QCOMPARE(shop.journalled("stock_count"), 1);
+    QCOMPARE(shop.product().displayName(), QStringLiteral("Beans in sauce"));
+    QCOMPARE(shop.product().pricePence, 135);
+  }
+
+  void takingOnlineDetailsIntoOurProduct() {
+    Shop shop;
+    auto details = std::make_shared<FoundOnline>();
+    details->name = QStringLiteral("Cream of tomato soup");
+    details->categoryName = QStringLiteral("soups");
+    details->vatRate = 5;
+    shop.catalogues->online.rrpPence = 149;
+    shop.catalogues->online.confidence = 80;
+    shop.catalogues->online.details = details;
+
+    auto card = shop.card();
+    QVERIFY(card->checksAvailable());
+    awaitTask(card->run(CheckSource::online));
+    QVERIFY(card->checks().found());
+    QCOMPARE(card->chipTone(), QStringLiteral("good"));
+    QVERIFY(card->panel());
+    QCOMPARE(card->panel()->columns.first().side, PriceCheckProduct::kMineSide);
+
+    // The product's own values go back only once editing has started.
+    awaitTask(card->takeResultCell(PriceCheckProduct::kMineSide, QStringLiteral("price")));
+    QVERIFY(!card->staged());
+    QCOMPARE(shop.editTill.approvalsAsked, 0);
+
+    awaitTask(card->useAllFrom(QStringLiteral("online")));
+    QCOMPARE(shop.editTill.approvalsAsked, 1);
+    QVERIFY(card->staged());
+    QCOMPARE(card->name(), QStringLiteral("Cream of tomato soup"));
+    QCOMPARE(card->price(), QStringLiteral("1.49"));
+    QCOMPARE(card->staged()->categoryId(), QStringLiteral("c2"));
+    QCOMPARE(card->shown().vatRate, 5);
+    QCOMPARE(card->applied(), (QStringList{"name", "department", "category", "id"}));
+
+    // The stored price tapped back leaves no price staged.
+    awaitTask(card->takeResultCell(PriceCheckProduct::kMineSide, QStringLiteral("price")));
+    QCOMPARE(card->price(), QStringLiteral("1.20"));
+    QVERIFY(!card->staged()->pricePence());
+
+    awaitTask(card->saveAndClose());
+    QCOMPARE(card->error(), QString());
+    const Product saved = shop.product();
+    QCOMPARE(saved.displayName(), QStringLiteral("Cream of tomato soup"));
+    QCOMPARE(saved.departmentId, QStringLiteral("c2"));
+    QCOMPARE(saved.vatRate, 5);
+    QCOMPARE(saved.pricePence, 120);
+    QCOMPARE(shop.journalled("product_edit"), 1);
+    QVERIFY(shop.catalogues->made.isEmpty());
+  }
+
+  void anOnlineCategoryTheShopLacksIsMadeOnceOnSave() {
+    Shop shop;
+    auto details = std::make_shared<FoundOnline>();
+    details->name = QStringLiteral("Baked beans");
+    details->categoryName = QStringLiteral(" Beans & pulses ");
+    details->departmentName = QStringLiteral("Grocery");
+    shop.catalogues->online.details = details;
+    auto card = shop.card();
+    awaitTask(card->run(CheckSource::online));
+    awaitTask(card->useAllFrom(QStringLiteral("online")));
+    QVERIFY(card->staged());
+    QCOMPARE(card->staged()->newCategory(), (NewCategory{"Beans & pulses", "Grocery"}));
+    // Same name as stored: not staged.
+    QVERIFY(!card->staged()->name());
+
+    card->setStock(QStringLiteral("3"));
+    shop.stock.failures = 1;
+    awaitTask(card->saveAndClose());
+    QCOMPARE(card->error(), PriceCheckProduct::kNotSaved);
+    awaitTask(card->saveAndClose());
+    QCOMPARE(card->error(), QString());
+
+    QCOMPARE(shop.catalogues->made, (QList<QStringList>{{kBarcode, "u1", "Beans & pulses", "Grocery"}}));
+    QCOMPARE(shop.journalled("product_edit"), 1);
+    QCOMPARE(shop.count("SELECT count(*) FROM products WHERE id = 'p1' AND department_id = 'c-made'"), 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestPriceCheckProduct)
+#include "tst_price_check_product.moc"
