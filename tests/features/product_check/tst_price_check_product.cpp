@@ -12,6 +12,7 @@
 
 #include "core/db/client_schema.h"
 #include "core/db/local/online_checks.h"
+#include "features/product_check/domain/check_rules.h"
 #include "features/product_check/presentation/edit/price_check_product.h"
 #include "features/sale/data/powersync_catalogue_repository.h"
 #include "features/stock/data/powersync_stock_repository.h"
@@ -89,17 +90,20 @@ class FakeCatalogues final : public SharedCatalogueRepository {
   QCoro::Task<std::optional<SharedItem>> findShared(QString) override { co_return std::nullopt; }
   QCoro::Task<std::optional<PriceCheckLookup>> lookUpForPriceCheck(QString) override { co_return std::nullopt; }
   QCoro::Task<OnlinePrice> checkPriceOnline(QString) override { co_return online; }
-  QCoro::Task<OnlinePrice> checkCommunity(QString) override { co_return OnlinePrice{}; }
   QCoro::Task<AddedProduct> addFromPriceCheck(PriceCheckAdd) override {
     throw std::logic_error("not asked when editing");
   }
   QCoro::Task<QString> makeCategory(QString code, QString actorId, QString categoryName,
                                     QString departmentName) override {
     made << QStringList{code, actorId, categoryName, departmentName};
+    if (refuseCategories) throw std::runtime_error("categories are not made in training");
     co_return QStringLiteral("c-made");
   }
+  QCoro::Task<OnlinePrice> checkCommunity(QString) override { co_return community; }
   OnlinePrice online;
+  OnlinePrice community;
   QList<QStringList> made;
+  bool refuseCategories = false;
 };
 
 struct Shop : TillFixture {
@@ -380,6 +384,124 @@ class TestPriceCheckProduct : public QObject {
     QCOMPARE(shop.catalogues->made, (QList<QStringList>{{kBarcode, "u1", "Beans & pulses", "Grocery"}}));
     QCOMPARE(shop.journalled("product_edit"), 1);
     QCOMPARE(shop.count("SELECT count(*) FROM products WHERE id = 'p1' AND department_id = 'c-made'"), 1);
+  }
+  void switchingSoldByAsksForANewPrice() {
+    Shop shop;
+    // Member prices keep a product from being sold by weight: the catalogue refuses.
+    shop.keep("product_group_prices", "g1", {{"product_id", "p1"}, {"group_code", "staff"}, {"price_pence", 99}});
+    auto card = shop.card();
+    QVERIFY(card->canPickSoldBy());
+    card->setStock(QStringLiteral("12"));
+    awaitTask(card->soldPicked(true));
+    QCOMPARE(card->soldBy(), QStringLiteral("By weight"));
+    QCOMPARE(card->priceLabel(), QStringLiteral("Price per 100g"));
+    QCOMPARE(card->price(), QString());
+    QCOMPARE(card->stock(), QStringLiteral("10.000"));
+    QVERIFY(!card->canSave());
+
+    card->setPrice(QStringLiteral("0.899"));
+    QCOMPARE(card->staged()->pricePence(), 899);
+    QVERIFY(card->canSave());
+    awaitTask(card->saveAndClose());
+    QCOMPARE(card->error(), QStringLiteral("This product has member prices, so it can’t be sold by weight."));
+    QVERIFY(card->staged()->saleUnit());
+    QCOMPARE(shop.dialog.saved.size(), 0);
+    QCOMPARE(shop.count("SELECT count(*) FROM till_transactions"), 0);
+
+    // Back to the item: the stored price and stock return, and nothing is staged.
+    awaitTask(card->soldPicked(false));
+    QCOMPARE(card->price(), QStringLiteral("1.20"));
+    QCOMPARE(card->stock(), QStringLiteral("10"));
+    QVERIFY(!card->staged()->changed());
+    QVERIFY(!card->canSave());
+  }
+
+  void aPluHeldByAnotherProductWarns() {
+    Shop shop;
+    shop.keep("products", "p3", {{"name", "Tomato soup"}, {"active", 1}, {"plu_code", "789"}});
+    shop.keep("products", "p4", {{"name", "Soup kit"}, {"active", 1}, {"plu_code", "790"}, {"is_kit", 1}});
+    shop.keep("product_kit_components", "k1", {{"kit_product_id", "p4"}, {"component_product_id", "p3"}});
+    auto card = shop.card();
+    QVERIFY(awaitTask(card->ensure()));
+    card->setPlu(QStringLiteral("000789"));
+    QTRY_COMPARE(card->pluWarning(), QStringLiteral("Used by Tomato soup. Saving will give it a new PLU."));
+    QVERIFY(card->canSave());
+    card->setPlu(QStringLiteral("790"));
+    QCOMPARE(card->pluWarning(), QStringLiteral("Used by Soup kit. Use another PLU."));
+    QVERIFY(!card->canSave());
+    card->setPlu(QString());
+    QCOMPARE(card->pluWarning(), QString());
+  }
+
+  void aCategoryThatCannotBeMadeWritesNothing() {
+    Shop shop;
+    auto details = std::make_shared<FoundOnline>();
+    details->categoryName = QStringLiteral("Beans & pulses");
+    shop.catalogues->online.details = details;
+    shop.catalogues->online.rrpPence = 140;
+    shop.catalogues->online.confidence = 80;
+    shop.catalogues->refuseCategories = true;
+    auto card = shop.card();
+    awaitTask(card->run(CheckSource::online));
+    awaitTask(card->useAllFrom(QStringLiteral("online")));
+    QVERIFY(card->staged()->newCategory());
+
+    awaitTask(card->saveAndClose());
+    QCOMPARE(card->error(), PriceCheckProduct::kCantAddCategory);
+    QVERIFY(!card->saving());
+    QVERIFY(card->staged()->newCategory());
+    QCOMPARE(shop.product().pricePence, 120);
+    QCOMPARE(shop.count("SELECT count(*) FROM till_transactions"), 0);
+  }
+
+  void useAllTakesWhatEachCatalogueKnowsAndNeverWeakensTheIdCheck() {
+    Shop shop;
+    shop.keep("departments", "c1",
+              {{"name", "Tins"}, {"parent_id", "d1"}, {"active", 1}, {"vat_rate", 20}, {"min_age", 18}});
+    shop.keep("products", "p1",
+              {{"name", "Baked beans"},
+               {"active", 1},
+               {"price_pence", 120},
+               {"sale_unit", "ea"},
+               {"barcode", kBarcode},
+               {"department_id", "c1"},
+               {"age_restricted", 1},
+               {"min_age", 18}});
+    auto details = std::make_shared<FoundOnline>();
+    details->name = QStringLiteral("Baked beans");
+    details->categoryName = QStringLiteral("Soups");
+    shop.catalogues->online.details = details;
+    shop.catalogues->community.checkerName = QStringLiteral("Beanz 415g");
+    shop.catalogues->community.rrpPence = 110;
+    shop.catalogues->community.confidence = 60;
+
+    auto card = shop.card();
+    awaitTask(card->run(CheckSource::both));
+    QCOMPARE(card->checks().knownIn().size(), 2);
+    QCOMPARE(card->chip(), QStringLiteral("Found in 2 catalogues"));
+
+    // The community answer carries no details: only its name and price.
+    awaitTask(card->useAllFrom(QStringLiteral("community")));
+    QCOMPARE(card->name(), QStringLiteral("Beanz 415g"));
+    QCOMPARE(card->price(), QStringLiteral("1.10"));
+    QVERIFY(!card->staged()->categoryId());
+    QVERIFY(!card->staged()->idCheck());
+
+    // The online category has no age rule; the product stays at 18. Its
+    // name is the stored one, so the staged name goes again.
+    awaitTask(card->useAllFrom(QStringLiteral("online")));
+    QCOMPARE(card->staged()->categoryId(), QStringLiteral("c2"));
+    QCOMPARE(ownAge(card->shown()), 18);
+    QCOMPARE(card->name(), QStringLiteral("Baked beans"));
+
+    awaitTask(card->saveAndClose());
+    QCOMPARE(card->error(), QString());
+    const Product saved = shop.product();
+    QCOMPARE(saved.departmentId, QStringLiteral("c2"));
+    QVERIFY(saved.ageRestricted);
+    QCOMPARE(saved.minAge, 18);
+    QCOMPARE(saved.displayName(), QStringLiteral("Baked beans"));
+    QCOMPARE(saved.pricePence, 110);
   }
 };
 
