@@ -102,8 +102,9 @@ PriceCheckProduct::PriceCheckProduct(PriceCheckProductInput input, PriceCheckPro
   _stockText = product.saleUnit == SaleUnit::each ? QString::number(product.onHand.value_or(0))
                                                   : formatMilli(onHandMilli(), decimalsOf(product.saleUnit));
   _pluText = product.pluCode ? PluRules::show(*product.pluCode) : QString();
-  connect(&_services.onlinePriceCheck, &OnlinePriceCheck::onlinePriceCheckChanged, this,
-          &PriceCheckProduct::stateChanged);
+  _checkButton = new CheckButton(_services.defaultCheck.get(), *this, this);
+  connect(&_services.onlinePriceCheck, &OnlinePriceCheck::onlinePriceCheckChanged, this, &PriceCheckProduct::changed);
+  changed();
 }
 
 PriceCheckProduct::~PriceCheckProduct() { _closed = true; }
@@ -112,24 +113,31 @@ QCoro::Task<> PriceCheckProduct::start() {
   QPointer<PriceCheckProduct> self(this);
   _departmentWatch = _services.catalogue.watchDepartments([this](const QList<Department>& list) {
     _departments = list;
-    emit stateChanged();
+    changed();
   });
   _taxRateWatch = _services.catalogue.watchTaxRates([this](const QList<TaxRate>& list) {
     _taxRates = list;
-    emit stateChanged();
+    changed();
   });
   try {
     auto reading = _services.catalogue.productForEdit(_input.product.id);
     std::optional<EditableProduct> editable = co_await reading;
     if (!self || _closed) co_return;
     _editable = std::move(editable);
-    emit stateChanged();
+    changed();
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("read a product for editing"));
   }
 }
 
-void PriceCheckProduct::changed() { emit stateChanged(); }
+void PriceCheckProduct::changed() {
+  if (_checkButton) _checkButton->setControl(_checks.busy(), _checks.source(), checksAvailable() && !_checks.busy());
+  emit stateChanged();
+}
+
+QObject* PriceCheckProduct::checkButton() const { return _checkButton; }
+
+void PriceCheckProduct::startCheck(CheckSource source) { auto checking = run(source); }
 
 std::int64_t PriceCheckProduct::onHandMilli() const {
   const Product& product = _input.product;
@@ -159,6 +167,22 @@ bool PriceCheckProduct::canPickSoldBy() const {
 
 QString PriceCheckProduct::soldBy() const {
   return shown().saleUnit == SaleUnit::each ? QStringLiteral("By the item") : QStringLiteral("By weight");
+}
+
+QString PriceCheckProduct::vat() const {
+  const Product now = shown();
+  return vatShort(rateOf(now, _taxRates), now.vatRate);
+}
+
+QString PriceCheckProduct::category() const {
+  if (_staged && _staged->newCategory()) return _staged->newCategory()->categoryName;
+  const Department* category = departmentWithId(shown().departmentId);
+  return category ? category->name : QString();
+}
+
+QString PriceCheckProduct::idCheck() const {
+  const Product now = shown();
+  return ageText(ownAge(now), now.bornBan);
 }
 
 QString PriceCheckProduct::priceLabel() const {
@@ -296,8 +320,15 @@ void PriceCheckProduct::setName(const QString& text) {
 }
 
 void PriceCheckProduct::setPrice(const QString& text) {
-  _priceText = text;
-  if (_staged) _staged->typePrice(pence(text));
+  // Digits with implied decimals, as the price pad keys them: at most six.
+  QString digits;
+  for (const QChar c : text) {
+    if (c >= u'0' && c <= u'9') digits += c;
+  }
+  while (digits.size() > 1 && digits.startsWith(u'0')) digits.remove(0, 1);
+  if (digits == u"0") digits.clear();
+  if (digits.size() <= 6) _priceText = weighed() ? per100gFromDigits(digits) : moneyFromDigits(digits);
+  if (_staged) _staged->typePrice(pence(_priceText));
   emit textsChanged();
   changed();
 }

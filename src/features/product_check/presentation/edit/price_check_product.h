@@ -22,9 +22,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/auth/domain/staff_member.h"
+#include "features/product_check/data/default_check.h"
 #include "features/product_check/domain/check_results.h"
 #include "features/product_check/domain/check_source.h"
 #include "features/product_check/domain/staged_edit.h"
+#include "features/product_check/presentation/check_button.h"
 #include "features/product_check/presentation/check_results_view.h"
 #include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
@@ -74,6 +76,8 @@ struct PriceCheckProductServices {
   ProductEditTill& till;
   // The online and community look-ups; none on a till that checks nothing.
   std::shared_ptr<ProductLookups> lookups{};
+  // This PC's default check source; none offers "online".
+  std::shared_ptr<DefaultCheck> defaultCheck{};
 };
 
 // What the dialog shows the card with.
@@ -83,9 +87,9 @@ struct PriceCheckProductInput {
   QString scannedCode{};  // the code scanned, which may be a scale label
 };
 
-class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswerTaker {
+class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswerTaker, private CheckStarter {
   Q_OBJECT
-  QML_ELEMENT
+  QML_NAMED_ELEMENT(PriceCheckProductState)
   QML_UNCREATABLE("made by the price check")
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString name READ name WRITE setName NOTIFY textsChanged)
@@ -97,6 +101,11 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   Q_PROPERTY(QString packNote READ packNote CONSTANT)
   Q_PROPERTY(QString scannedCode READ scannedCode CONSTANT)
   Q_PROPERTY(bool editable READ editable NOTIFY stateChanged)
+  // Editing was approved: the boxes stage what is typed.
+  Q_PROPERTY(bool editing READ isEditing NOTIFY stateChanged)
+  Q_PROPERTY(QString vat READ vat NOTIFY stateChanged)
+  Q_PROPERTY(QString category READ category NOTIFY stateChanged)
+  Q_PROPERTY(QString idCheck READ idCheck NOTIFY stateChanged)
   Q_PROPERTY(bool weighed READ weighed NOTIFY stateChanged)
   Q_PROPERTY(bool canPickSoldBy READ canPickSoldBy NOTIFY stateChanged)
   Q_PROPERTY(QString soldBy READ soldBy NOTIFY stateChanged)
@@ -108,6 +117,8 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
   Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY stateChanged)
   Q_PROPERTY(bool checksAvailable READ checksAvailable NOTIFY stateChanged)
+  // The check key (a CheckButton).
+  Q_PROPERTY(QObject* checkButton READ checkButton CONSTANT)
   Q_PROPERTY(QString chip READ chip NOTIFY stateChanged)
   Q_PROPERTY(QString chipTone READ chipTone NOTIFY stateChanged)
   Q_PROPERTY(QStringList applied READ applied NOTIFY stateChanged)
@@ -143,6 +154,11 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   [[nodiscard]] Product shown() const;
   [[nodiscard]] EditableProduct editing() const;
   [[nodiscard]] bool editable() const { return _editable.has_value(); }
+  [[nodiscard]] bool isEditing() const { return _staged.has_value() && _approver.has_value(); }
+  // The shown product's VAT, category (or the new category staged) and ID check.
+  [[nodiscard]] QString vat() const;
+  [[nodiscard]] QString category() const;
+  [[nodiscard]] QString idCheck() const;
   [[nodiscard]] bool weighed() const { return shown().saleUnit != SaleUnit::each; }
   [[nodiscard]] bool canPickSoldBy() const;
   [[nodiscard]] QString soldBy() const;
@@ -156,6 +172,7 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   [[nodiscard]] bool canSave() const;
   [[nodiscard]] QString saveLabel() const;
   [[nodiscard]] bool checksAvailable() const;
+  [[nodiscard]] QObject* checkButton() const;
   [[nodiscard]] QString chip() const;
   [[nodiscard]] QString chipTone() const;
   [[nodiscard]] QStringList applied() const;
@@ -231,6 +248,8 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   void takePrice(std::int64_t pence) override;
   void takeRule(const QString& side, BothRow row) override;
   void takeAll(const QString& side) override;
+  // The check key's start.
+  void startCheck(CheckSource source) override;
 
   PriceCheckProductInput _input;
   PriceCheckProductServices _services;
@@ -250,6 +269,7 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   QString _stockText;
   QString _pluText;
   ProductChecks _checks{*this};
+  CheckButton* _checkButton = nullptr;
   std::unique_ptr<CatalogueWatch> _departmentWatch;
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
   // What earlier tries of the save wrote, so that a retry after a failure
