@@ -244,6 +244,9 @@ class TestPriceCheckProduct : public QObject {
     QCOMPARE(card->price(), QString());
     QCOMPARE(card->stock(), QStringLiteral("10.000"));
     QVERIFY(!card->canSave());
+    // The price pad's "Save" saves nothing the grey key would not.
+    awaitTask(card->saveAndClose());
+    QCOMPARE(shop.count("SELECT count(*) FROM till_transactions"), 0);
 
     card->setPrice(QStringLiteral("0.899"));
     QCOMPARE(card->staged()->pricePence(), 899);
@@ -289,8 +292,12 @@ class TestPriceCheckProduct : public QObject {
     shop.catalogues->refuseCategories = true;
     auto card = shop.card();
     awaitTask(card->run(CheckSource::online));
-    awaitTask(card->useAllFrom(QStringLiteral("online")));
-    QVERIFY(card->staged()->newCategory());
+    // The category the shop lacks is offered, and tapping it asks the approval first.
+    awaitTask(card->takeResultCell(QStringLiteral("online"), QStringLiteral("category")));
+    QTRY_VERIFY(card->staged() && card->staged()->newCategory());
+    QCOMPARE(shop.editTill.approvalsAsked, 1);
+    QVERIFY(card->panel()->columns.last().cell(BothRow::category)->used);
+    card->setPrice(QStringLiteral("1.40"));
 
     awaitTask(card->saveAndClose());
     QCOMPARE(card->error(), PriceCheckProduct::kCantAddCategory);

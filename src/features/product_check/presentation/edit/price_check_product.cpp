@@ -301,6 +301,16 @@ std::optional<CheckBothResults> PriceCheckProduct::panel() const {
     input.priceWanted = now.saleUnit == SaleUnit::each;
     input.canUse = editable();
     columns << bothColumn(input);
+    // A category the shop lacks can be made on save: the online column offers it.
+    if (side == kOnlineSide && details && !details->categoryId && !shopCategoryFor(details, _departments)) {
+      std::optional<BothCell>& cell = columns.last().cells[static_cast<int>(BothRow::category)];
+      const QString wanted = details->categoryName.value_or(QString()).trimmed();
+      if (cell && !wanted.isEmpty()) {
+        cell->used =
+            _staged && _staged->newCategory() && nameKey(_staged->newCategory()->categoryName) == nameKey(wanted);
+        if (editable()) cell->take = TakeRule{BothRow::category};
+      }
+    }
   }
   return CheckBothResults::of(columns, self->_checks.shownRuleRows(), mine());
 }
@@ -437,7 +447,9 @@ QCoro::Task<> PriceCheckProduct::soldPicked(bool byWeight) {
 void PriceCheckProduct::pickSoldBy(bool byWeight) { auto picking = soldPicked(byWeight); }
 
 QCoro::Task<> PriceCheckProduct::saveAndClose() {
-  if (!_staged || !_staged->changed() || !_approver || _saving || _opening) co_return;
+  // The price pad's "Save" reaches here too: it saves only what the grey key
+  // would, never a kit's PLU or a new "Sold by" without its price.
+  if (!canSave() || !_approver || _opening) co_return;
   QPointer<PriceCheckProduct> self(this);
   _saving = true;
   _error.reset();
@@ -712,3 +724,10 @@ QCoro::Task<> PriceCheckProduct::useAllFrom(QString side) {
 }
 
 void PriceCheckProduct::useAll(const QString& side) { auto using_ = useAllFrom(side); }
+
+PriceCheckProduct* makePriceCheckProduct(PriceCheckProductInput input, PriceCheckProductServices services,
+                                         PriceCheckProductHost& host, QObject* parent) {
+  auto* card = new PriceCheckProduct(std::move(input), services, host, parent);
+  auto starting = card->start();
+  return card;
+}

@@ -279,3 +279,9 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   std::optional<ProductEdit> _written;
   std::optional<std::int64_t> _countWritten;
 };
+
+// The card for the price check's found view, started: it reads whether the
+// product may be edited here and watches what its choices need. `parent`
+// owns it; the dialog keeps one card per product shown.
+PriceCheckProduct* makePriceCheckProduct(PriceCheckProductInput input, PriceCheckProductServices services,
+                                         PriceCheckProductHost& host, QObject* parent);
