@@ -103,7 +103,10 @@ class TestZCloseScreenUi : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { resetCurrencyForTests(); }
+  void init() {
+    resetCurrencyForTests();
+    useClockDifference(Micros(0));  // each day starts at noon again
+  }
 
   void annClosesTheShopsDayAfterTheCloudFailedOnce() {
     ZDay day;
