@@ -116,11 +116,16 @@ Item {
                              || (root.controller.step === 2 && root.controller.busy)
                              || (root.controller.step === 2 && !root.controller.busy && !root.controller.finishFailed)
 
-                    BusyIndicator {
+                    // A fresh indicator each time the wait starts: one stopped
+                    // and started again within its fade hides itself for good.
+                    Loader {
                         anchors.centerIn: parent
-                        running: parent.visible && (root.controller.face === ZCloseController.Loading
-                                                    || root.controller.busy)
-                        visible: running
+                        active: parent.visible && (root.controller.face === ZCloseController.Loading
+                                                   || root.controller.busy)
+                        sourceComponent: BusyIndicator {
+                            objectName: "z-busy"
+                            running: true
+                        }
                     }
                 }
 
@@ -139,10 +144,12 @@ Item {
                     spacing: 16
                     visible: root.controller.face === ZCloseController.Steps && root.controller.step === 0
 
+                    // As wide as the action buttons under it, so the rows
+                    // line up with what they decide.
                     Column {
                         id: table
                         objectName: "end-of-day-checks"
-                        width: Math.min(860, card.width)
+                        width: card.width
                         readonly property real unit: width / 22
 
                         Item {

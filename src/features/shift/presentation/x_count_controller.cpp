@@ -37,25 +37,16 @@ XCountController::XCountController(XCountInputs inputs, XCountWay way, QObject* 
       _inputs(std::move(inputs)),
       _way(way),
       _openings(new CountDrawerOpenings(*_inputs.count.shifts, _inputs.count.session,
-                                        QStringLiteral("Counting the till"), this)) {
+                                        QStringLiteral("Counting the till"), this)),
+      _shopSettings(new ShopSettingsWatch(*_inputs.count.shifts, this)) {
   connect(_openings, &CountDrawerOpenings::drawerStuck, this,
           [this] { emit toast(QStringLiteral("Open the drawer with its key"), ToastKind::warning); });
-  watchSettings();
+  connect(_shopSettings, &ShopSettingsWatch::changed, this, &XCountController::stateChanged);
   load();
 }
 
 XCountController::~XCountController() = default;
 
-void XCountController::watchSettings() {
-  _settingsWatch = _inputs.count.shifts->watchTillSettings(
-      [this](const TillSettings& settings) {
-        _shopSettings = settings;
-        emit stateChanged();
-      },
-      [](const std::exception_ptr& failure) {
-        reportError(failure, std::nullopt, QStringLiteral("watchTillSettings"));
-      });
-}
 
 bool XCountController::inTraining() const {
   const auto till = _inputs.count.session->till();
@@ -86,13 +77,6 @@ QString XCountController::checkTitle() const { return QStringLiteral("Is this am
 
 QString XCountController::checkAmount() const { return formatPence(_count.totalPence); }
 
-QCoro::Task<TillSettings> XCountController::firstSettings() {
-  QPointer<XCountController> self(this);
-  while (self && !_shopSettings) co_await qCoro(this, &XCountController::stateChanged);
-  TillSettings settings;
-  if (self) settings = *_shopSettings;
-  co_return settings;
-}
 
 std::optional<Shift> XCountController::shiftOfX() const {
   if (_shift) return _shift;
@@ -141,7 +125,7 @@ QCoro::Task<> XCountController::load() {
     }
     TillSettings fallback;
     const TillSettings settings =
-        co_await boundedStep(QStringLiteral("till settings"), firstSettings(), std::move(fallback), 5s);
+        co_await boundedStep(QStringLiteral("till settings"), _shopSettings->first(), std::move(fallback), 5s);
     if (!self || generation != _loadGeneration) co_return;
     const auto till = _inputs.count.session->till();
     const QString currencyCode = till ? till->locale.currency : currency().code;
@@ -185,8 +169,7 @@ void XCountController::makeCounter(const CashCounting& counting) {
 void XCountController::reload() {
   if (!_loadFailure) return;
   _loadFailure.reset();
-  _shopSettings.reset();
-  watchSettings();
+  _shopSettings->restart();
   emit stateChanged();
   load();
 }

@@ -25,6 +25,7 @@
 #include "features/shift/presentation/denomination_counter.h"
 #include "features/shift/presentation/safe_drop_controller.h"
 #include "features/shift/presentation/shift_read_builder.h"
+#include "features/shift/presentation/shop_settings_watch.h"
 #include "keelson/cash/cash_counting.h"
 #include "keelson/cash/till_settings.h"
 #include "keelson/widgets/toasts.h"
@@ -167,10 +168,7 @@ class XCountController : public QObject {
     std::int64_t expectedAtCountPence = 0;
   };
 
-  // Follows the shop's settings afresh; the load waits for their first value.
-  void watchSettings();
   QCoro::Task<> load();
-  QCoro::Task<TillSettings> firstSettings();
   QCoro::Task<std::optional<Shift>> findShift();
   // The shift found for this X, else the session's.
   [[nodiscard]] std::optional<Shift> shiftOfX() const;
@@ -191,8 +189,8 @@ class XCountController : public QObject {
   XCountInputs _inputs;
   XCountWay _way;
   CountDrawerOpenings* _openings;
-  std::unique_ptr<ShiftWatch> _settingsWatch;
-  std::optional<TillSettings> _shopSettings;
+  // The load waits for the shop's settings' first value.
+  ShopSettingsWatch* _shopSettings;
   int _loadGeneration = 0;
   bool _loaded = false;
   std::optional<QString> _loadFailure;

@@ -74,32 +74,19 @@ QVariantMap cell(bool ok, const QString& text) {
 }  // namespace
 
 ZCloseController::ZCloseController(ZCloseInputs inputs, ZCloseWay way, QObject* parent)
-    : QObject(parent), _inputs(std::move(inputs)), _way(std::move(way)), _started(_way.resumed) {
+    : QObject(parent),
+      _inputs(std::move(inputs)),
+      _way(std::move(way)),
+      _shopSettings(new ShopSettingsWatch(*_inputs.count.shifts, this)),
+      _started(_way.resumed) {
   _counts.append(emptyCount());
-  watchSettings();
+  connect(_shopSettings, &ShopSettingsWatch::changed, this, &ZCloseController::stateChanged);
   startLoad();
 }
 
 ZCloseController::~ZCloseController() = default;
 
-void ZCloseController::watchSettings() {
-  _settingsWatch = _inputs.count.shifts->watchTillSettings(
-      [this](const TillSettings& settings) {
-        _shopSettings = settings;
-        emit stateChanged();
-      },
-      [](const std::exception_ptr& failure) {
-        reportError(failure, std::nullopt, QStringLiteral("watchTillSettings"));
-      });
-}
 
-QCoro::Task<TillSettings> ZCloseController::firstSettings() {
-  QPointer<ZCloseController> self(this);
-  while (self && !_shopSettings) co_await qCoro(this, &ZCloseController::stateChanged);
-  TillSettings settings;
-  if (self) settings = *_shopSettings;
-  co_return settings;
-}
 
 bool ZCloseController::inTraining() const {
   const auto till = _inputs.count.session->till();
@@ -136,7 +123,7 @@ QCoro::Task<ZFigures> ZCloseController::load() {
   ZFigures f;
   f.shift = *shift;
   TillSettings defaults;
-  f.settings = co_await boundedStep(QStringLiteral("till settings"), firstSettings(), std::move(defaults), 5s);
+  f.settings = co_await boundedStep(QStringLiteral("till settings"), _shopSettings->first(), std::move(defaults), 5s);
   if (!self) co_return ZFigures{};
   if (!f.settings.zEachTill) {
     std::optional<StoreZStatus> none;
@@ -246,8 +233,7 @@ void ZCloseController::reload() {
   if (_busy) return;
   if (_loadFailure) {
     _loadFailure.reset();
-    _shopSettings.reset();
-    watchSettings();
+    _shopSettings->restart();
     emit stateChanged();
     startLoad();
     return;

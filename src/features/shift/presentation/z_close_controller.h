@@ -30,6 +30,7 @@
 #include "features/shift/presentation/count_screen_inputs.h"
 #include "features/shift/presentation/denomination_counter.h"
 #include "features/shift/presentation/shift_read_builder.h"
+#include "features/shift/presentation/shop_settings_watch.h"
 #include "keelson/cash/cash_counting.h"
 #include "keelson/cash/shift_totals.h"
 #include "keelson/cash/store_z_close.h"
@@ -227,8 +228,6 @@ class ZCloseController : public QObject {
   void closed();
 
  private:
-  void watchSettings();
-  QCoro::Task<TillSettings> firstSettings();
   QCoro::Task<std::optional<Shift>> openShift();
   QCoro::Task<ZFigures> load();
   // Replaces the figures with a new load; false when it failed.
@@ -257,8 +256,8 @@ class ZCloseController : public QObject {
 
   ZCloseInputs _inputs;
   ZCloseWay _way;
-  std::unique_ptr<ShiftWatch> _settingsWatch;
-  std::optional<TillSettings> _shopSettings;
+  // The load waits for the shop's settings' first value.
+  ShopSettingsWatch* _shopSettings;
   std::optional<ZFigures> _figures;
   std::optional<QString> _loadFailure;
   bool _started = false;

@@ -1,9 +1,11 @@
 // A whole shop day on one till, through the count and cash screens over a real
 // till database: Ann counts her £100.00 float, trades, pays money in and out,
 // takes cash to the safe and ends her shift with the X; Ben counts the float
-// she left, makes a sale and closes the day with a Z counted £1.00 short. The
-// printed X and the Z are compared line by line with the reports written out
-// in golden/, and the Reconcile page's lines and totals with the day's money.
+// she left, makes a sale and closes the day on the Z screen, counted £1.00
+// short. The printed X and Z are compared line by line with the reports
+// written out in golden/ (once for a shop that prints the shift change on its
+// Z, once for one that does not), and the Reconcile page's lines and totals
+// with the day's money.
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
@@ -18,9 +20,11 @@
 #include "features/shift/data/powersync_shift_repository.h"
 #include "features/shift/data/shift_rows.h"
 #include "features/shift/presentation/cash_movement_controller.h"
+#include "features/shift/presentation/close_question.h"
 #include "features/shift/presentation/open_till_controller.h"
 #include "features/shift/presentation/shift_read_builder.h"
 #include "features/shift/presentation/x_count_controller.h"
+#include "features/shift/presentation/z_close_controller.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "support/fake_printer.h"
@@ -84,6 +88,18 @@ bool show(QmlHarness& harness, const QByteArray& type, QObject* controller, bool
 }
 
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+QString labelOf(QQuickItem* item) { return item ? item->property("label").toString() : QStringLiteral("<missing>"); }
+bool shown(QQuickItem* item) { return item && item->isVisible(); }
+
+// The controller of the open dialog of that type, or nullptr.
+template <typename Controller>
+Controller* dialogController(QmlHarness& harness) {
+  for (QQuickItem* item : harness.window()->contentItem()->childItems()) {
+    auto* controller = qobject_cast<Controller*>(item->property("controller").value<QObject*>());
+    if (controller && !controller->isClosed()) return controller;
+  }
+  return nullptr;
+}
 
 // Each field's amount keyed on the count screen, as staff key it.
 void keyCount(QmlHarness& harness, const QString& prefix, const QList<std::pair<int, QString>>& amounts) {
@@ -147,21 +163,56 @@ struct NoDropAtTheX final : XSafeDropAsks {
   QCoro::Task<bool> keyedDrop(QString) override { co_return false; }
 };
 
+// What the Z asks of the rest of the till on this day: the end-of-day
+// question on the till's own dialog over the Z, and nothing else that a clear
+// day would need (no sales on hold, no X inside the Z, no card waiting).
+struct DayEndSteps final : ZCloseSteps {
+  QPointer<QQuickItem> over;
+  QStringList questions;
+  int heldAsked = 0;
+  int xRuns = 0;
+  int sends = 0;
+
+  QCoro::Task<bool> closeQuestion(QString question) override {
+    questions << question;
+    if (!over) co_return false;
+    co_return co_await showCloseQuestion(over, std::move(question));
+  }
+  QCoro::Task<int> heldSalesAtZ(QList<QPair<QString, QString>>) override {
+    ++heldAsked;
+    co_return 0;
+  }
+  QCoro::Task<bool> runX() override {
+    ++xRuns;
+    co_return false;
+  }
+  QCoro::Task<void> salesNotSent() override { co_return; }
+  QCoro::Task<bool> cardPending() override { co_return false; }
+  void sendNow() override { ++sends; }
+};
+
 struct ShopDay : TillFixture {
   PowerSyncShiftRepository shifts{db, [] { return std::optional<TillIdentity>(sampleTillIdentity()); },
                                   localOnlyShiftCloud()};
   ShiftRows rows{db};
   CountSession session{shifts};
-  ShopSources sources;
+  std::shared_ptr<ShopSources> sources = std::make_shared<ShopSources>();
+  std::shared_ptr<DayEndSteps> zSteps = std::make_shared<DayEndSteps>();
   NoDropAtTheX drops;
 
   FakePrinter paper;
 
-  ShopDay() {
+  // The shop counts its tills at the Z rather than by an X first, and prints
+  // the Z sections named, or all of the usual ones when none are.
+  explicit ShopDay(const QStringList& zSections = {}) {
     const NetworkConnection connection{QStringLiteral("127.0.0.1"), paper.port()};
-    sources.printer = std::make_shared<EscPosPrinter>(connection, PrinterProfile{}, openTransport(connection));
+    sources->printer = std::make_shared<EscPosPrinter>(connection, PrinterProfile{}, openTransport(connection));
     rows.insert("organisation_settings", {{"id", "o1"}, {"organisation_id", "o1"}});
-    rows.insert("site_settings", {{"id", "s1"}, {"site_id", "s1"}, {"paid_in_enabled", 1}, {"paid_out_enabled", 1}});
+    QVariantMap site{{"id", "s1"}, {"site_id", "s1"}, {"paid_in_enabled", 1}, {"paid_out_enabled", 1},
+                     {"x_sign_out", 0}};
+    if (!zSections.isEmpty())
+      site.insert("z_sections", QStringLiteral("[\"%1\"]").arg(zSections.join(QStringLiteral("\",\""))));
+    rows.insert("site_settings", site);
     rows.insert("departments", {{"id", "house"}, {"name", "Household"}});
     rows.insert("suppliers", {{"id", "acme"}, {"name", "Acme"}, {"active", 1}});
     session.till = sampleTillIdentity();
@@ -176,8 +227,16 @@ struct ShopDay : TillFixture {
   XCountInputs xInputs() {
     XCountInputs in;
     in.count = session.inputs();
-    in.reports = &sources;
+    in.reports = sources.get();
     in.safeDrops = &drops;
+    return in;
+  }
+
+  ZCloseInputs zInputs() {
+    ZCloseInputs in;
+    in.count = session.inputs();
+    in.reports = sources;
+    in.steps = zSteps;
     return in;
   }
 };
@@ -211,10 +270,25 @@ class TestWorkedDay : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { resetCurrencyForTests(); }
+  void init() {
+    resetCurrencyForTests();
+    useClockDifference(Micros(0));  // no till time left by the day before
+  }
 
+  void aWorkedDayPrintsTheXAndZOfItsGoldenFiles_data() {
+    QTest::addColumn<QStringList>("zSections");
+    QTest::addColumn<QString>("zGolden");
+    QTest::newRow("the usual sections") << QStringList{} << "worked_day_z.txt";
+    // A shop that prints the shift change sees Ann's hand-over, Ben's float
+    // count and whose shift the £1.00 went missing on.
+    QStringList withShiftChange = reportSections();
+    withShiftChange << QStringLiteral("handover");
+    QTest::newRow("with the shift change") << withShiftChange << "worked_day_z_shift_change.txt";
+  }
   void aWorkedDayPrintsTheXAndZOfItsGoldenFiles() {
-    ShopDay day;
+    QFETCH(QStringList, zSections);
+    QFETCH(QString, zGolden);
+    ShopDay day(zSections);
 
     // Ann counts her float; £7 on the £5 field is no number of £5 notes.
     day.session.staff = QStringLiteral("ann");
@@ -312,8 +386,8 @@ class TestWorkedDay : public QObject {
       QCOMPARE(x->result(), std::optional<bool>(true));
     }
     QCOMPARE(day.drops.asked, 1);
-    QCOMPARE(day.sources.jobs.size(), 1);
-    QCOMPARE(day.sources.jobs.first().title, "X CS090325T1X001");
+    QCOMPARE(day.sources->jobs.size(), 1);
+    QCOMPARE(day.sources->jobs.first().title, "X CS090325T1X001");
     QTRY_VERIFY(day.paper.received().contains("END OF CHECK CS090325T1X001"));
     // What stands out on the paper: the headings, the totals and the figures staff must look at.
     const QStringList boldX{"X REPORT (SHIFT END)",
@@ -349,8 +423,8 @@ class TestWorkedDay : public QObject {
                             "TOTAL",
                             "10. TILL CHECKS",
                             "END OF CHECK CS090325T1X001"};
-    QCOMPARE(boldLabels(day.sources.jobs.first().lines), boldX);
-    const QStringList printedX = textsOf(day.sources.jobs.first().lines);
+    QCOMPARE(boldLabels(day.sources->jobs.first().lines), boldX);
+    const QStringList printedX = textsOf(day.sources->jobs.first().lines);
     QVERIFY2(printedX == golden("worked_day_x.txt"), qPrintable(firstDifference(printedX, golden("worked_day_x.txt"))));
 
     // Ben takes over: the shift Ann handed over waits for its float count.
@@ -380,18 +454,33 @@ class TestWorkedDay : public QObject {
     day.rows.sale("s4", next->id, "ben", day.nextMinute(), 300, {pay("cash", 300)}, {item(300, 50)});
     awaitTask(day.db->execute(QStringLiteral("DELETE FROM ps_crud"), {}));
 
-    // Ben's Z of the day, counted £70.34 where £71.34 should be.
+    // Ben's Z of the day on the Z screen, counted £70.34 where £71.34 should be.
     day.clock.advance(Millis(60'000));
-    const QStringList printedZ = zOfTheDay(day, *next, 7034,
-                                           {{2000, 3}, {500, 1}, {200, 2}, {100, 1}, {20, 1}, {10, 1}, {2, 2}});
-    QVERIFY2(printedZ == golden("worked_day_z.txt"), qPrintable(firstDifference(printedZ, golden("worked_day_z.txt"))));
-    // A shop that prints the shift change sees Ann's hand-over, Ben's float
-    // count and whose shift the £1.00 went missing on.
-    const QStringList withShiftChange = zOfTheDay(day, *next, 7034,
-                                                  {{2000, 3}, {500, 1}, {200, 2}, {100, 1}, {20, 1}, {10, 1}, {2, 2}},
-                                                  QStringLiteral("handover"));
-    QVERIFY2(withShiftChange == golden("worked_day_z_shift_change.txt"),
-             qPrintable(firstDifference(withShiftChange, golden("worked_day_z_shift_change.txt"))));
+    const QStringList printedZ = zOfTheDay(day, *next);
+    QVERIFY2(printedZ == golden(zGolden), qPrintable(firstDifference(printedZ, golden(zGolden))));
+    QCOMPARE(day.zSteps->questions, QStringList{"Do you want to perform end of day?"});
+    QCOMPARE(day.zSteps->heldAsked + day.zSteps->xRuns, 0);
+    QCOMPARE(day.zSteps->sends, 1);
+    QTRY_VERIFY(day.paper.received().contains("END OF REPORT CS090325T1Z001"));
+    QCOMPARE(day.paper.received().count("END OF REPORT"), 1);
+    // The day is closed with what Ben counted, the float he left and the
+    // report that was printed.
+    QCOMPARE(awaitTask(day.db->get(QStringLiteral("SELECT count(*) FROM shifts WHERE closed_at IS NULL"), {}))
+                 .at(0)
+                 .toInt(),
+             0);
+    const SqlRow closed = awaitTask(day.db->get(
+        QStringLiteral("SELECT z_number, counted_cash_pence, float_left_pence FROM shifts WHERE id = ?"), {next->id}));
+    QCOMPARE(closed.at(0).toInt(), 1);
+    QCOMPARE(closed.at(1).toLongLong(), 7034);
+    QCOMPARE(closed.at(2).toLongLong(), 7034);
+    const QList<PrintedShiftReport> stored = awaitTask(day.shifts.printedReports(Instant{}, true));
+    QCOMPARE(stored.size(), 1);
+    QStringList storedTexts;
+    for (const nlohmann::ordered_json& line : stored.first().lines)
+      storedTexts << QString::fromStdString(line.value("text", std::string()));
+    QCOMPARE(storedTexts, printedZ);
+    QCOMPARE(awaitTask(day.shifts.nextZNumber()), 2);
 
     // The Reconcile page: the day's lines, newest first, and their totals.
     const PowerSyncReconcileRepository reconcile{day.db,
@@ -420,31 +509,54 @@ class TestWorkedDay : public QObject {
   }
 
  private:
-  // The Z's printed lines: the day's figures of Ben's shift laid out as the Z
-  // close lays them out for this till alone, counted as given, with one
-  // more section than the shop's settings print when one is named.
-  static QStringList zOfTheDay(ShopDay& day, const Shift& shift, std::int64_t counted,
-                               const QList<std::pair<std::int64_t, int>>& pieces,
-                               const std::optional<QString>& alsoPrint = std::nullopt) {
-    std::optional<TillSettings> settings;
-    const auto watch = day.shifts.watchTillSettings([&settings](const TillSettings& read) { settings = read; },
-                                                    [](const std::exception_ptr&) {});
-    if (!QTest::qWaitFor([&] { return settings.has_value(); })) return {QStringLiteral("<no till settings>")};
-    if (alsoPrint && settings->zSections) settings->zSections->insert(*alsoPrint);
-    const ShiftTotals totals = awaitTask(day.shifts.totals(shift, {.day = true, .slip = true}));
-    CashCount count;
-    for (const auto& [denomination, number] : pieces) count.insert(denomination, number);
-    ShiftReadRequest request;
-    request.staffId = QStringLiteral("ben");
-    request.shiftId = shift.id;
-    request.countedPence = counted;
-    request.count = count;
-    request.zNumber = awaitTask(day.shifts.nextZNumber());
-    // The float left for the next day: what was counted, up to the usual £100.00.
-    request.tillCash = {ShiftReport::ZTillCash{QStringLiteral("Till 1"), totals.expectedCashPence(), counted,
-                                               std::min<std::int64_t>(counted, 10'000), totals.safeDropPence}};
-    ShiftReadBuilder builder(day.sources, nullptr, sampleTillIdentity(), settings);
-    return textsOf(awaitTask(builder.lines(totals, request, tillNow())));
+  // Ben closes the day on the Z screen, opened as the till opens it for the
+  // signed-in member: the checks, his count of the drawer, the count check,
+  // the end-of-day question on the till's own dialog, and the close. Answers
+  // the lines of the Z that was printed.
+  static QStringList zOfTheDay(ShopDay& day, const Shift& shift) {
+    QmlHarness harness;
+    if (!harness.load("import QtQuick\nItem { width: 1440; height: 900 }")) return {harness.errors()};
+    auto* over = qobject_cast<QQuickItem*>(harness.root());
+    day.zSteps->over = over;
+    ZCloseWay way;
+    way.openedFor = QStringLiteral("ben");
+    auto closing = showCloseTillDialog(over, day.zInputs(), way);
+    [&] {
+      QTRY_VERIFY(shown(harness.find("checks-next")));
+      auto* z = dialogController<ZCloseController>(harness);
+      QVERIFY(z);
+      QCOMPARE(z->figures()->shift.id, shift.id);
+      // Nothing stands in the way: the drawer is counted here, nothing is on
+      // hold and everything has gone up to the office.
+      QCOMPARE(z->rows().size(), 1);
+      const QVariantMap row = z->rows().first().toMap();
+      QCOMPARE(row.value("counted").toMap().value("text").toString(), "Not counted yet");
+      QCOMPARE(row.value("held").toMap().value("text").toString(), "None");
+      QCOMPARE(row.value("sales").toMap().value("text").toString(), "All sent");
+      QCOMPARE(labelOf(harness.find("checks-next")), "Count Till 1");
+      harness.click("checks-next");
+
+      QTRY_VERIFY(shown(harness.find("close-denom-2000")));
+      QCOMPARE(textOf(harness.find("z-title")), "Z Report (Day End) · Count Till 1");
+      // £70.34: three £20 notes, a £5 note, two £2 and a £1 coin, a 20p, a 10p and two 2p coins.
+      keyCount(harness, "close-denom-",
+               {{2000, "6000"}, {500, "500"}, {200, "400"}, {100, "100"}, {20, "20"}, {10, "10"}, {2, "4"}});
+      harness.click("z-title");
+      harness.settle();
+      QCOMPARE(textOf(harness.find("cash-up-amount")), "£70.34");
+      harness.click("close-done-counting");
+      QTRY_VERIFY(shown(harness.find("count-correct")));
+      QCOMPARE(textOf(harness.find("count-check-amount")), "£70.34");
+      harness.click("count-correct");
+
+      QTRY_VERIFY(shown(harness.find("close-question-yes")));
+      harness.click("close-question-yes");
+    }();
+    if (QTest::currentTestFailed()) return {QStringLiteral("<the Z screen stopped>")};
+    if (awaitTask(std::move(closing)) != std::optional<bool>(true)) return {QStringLiteral("<the Z did not close>")};
+    if (day.sources->jobs.size() != 2) return {QStringLiteral("<%1 jobs printed>").arg(day.sources->jobs.size())};
+    if (day.sources->jobs.last().title != u"Z CS090325T1Z001") return {day.sources->jobs.last().title};
+    return textsOf(day.sources->jobs.last().lines);
   }
 };
 
