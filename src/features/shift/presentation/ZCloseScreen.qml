@@ -144,12 +144,10 @@ Item {
                     spacing: 16
                     visible: root.controller.face === ZCloseController.Steps && root.controller.step === 0
 
-                    // As wide as the action buttons under it, so the rows
-                    // line up with what they decide.
                     Column {
                         id: table
                         objectName: "end-of-day-checks"
-                        width: card.width
+                        width: Math.min(860, card.width)
                         readonly property real unit: width / 22
 
                         Item {

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QTest>
 
+#include <algorithm>
 #include <utility>
 
 #include "core/hardware/transport/open_transport.h"
@@ -209,12 +210,10 @@ class TestZCloseScreenUi : public QObject {
     day.clock.advance(kHeld);
     QTRY_VERIFY(shown(harness.find("checks-next")));
     QCOMPARE(labelOf(harness.find("checks-next")), "Count Till 2");
-    // The checks table reaches as far as the action buttons under it.
+    // The checks table keeps to a width the eye can follow along a row.
     QQuickItem* table = harness.find("end-of-day-checks");
-    QQuickItem* next = harness.find("checks-next");
-    QVERIFY(table && next);
-    QCOMPARE(table->width(), table->parentItem()->width());
-    QCOMPARE(table->mapToScene(QPointF(table->width(), 0)).x(), next->mapToScene(QPointF(next->width(), 0)).x());
+    QVERIFY(table);
+    QCOMPARE(table->width(), std::min(860.0, table->parentItem()->width()));
     harness.saveScreen(sized("z-close-checks", size));
 
     harness.click("checks-next");
