@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "core/db/connector/sync_log.h"
@@ -32,21 +33,30 @@ QString idsJson(const QStringList& ids) {
 // ids are gathered once per query rather than looked up per row.
 #define KEPT "s.id NOT IN (SELECT sale_id FROM sale_voids WHERE sale_id IS NOT NULL)"
 #define IN_SET "IN (SELECT value FROM json_each(?))"
+// Quarter-hour buckets, so that shops whose zone is not a whole hour off UTC
+// still land each sale in the right hour of their own clock.
+#define BUCKET(at) "CAST(strftime('%s', " at ") AS INTEGER) / 900"
 // A department sells on behalf of someone else when it or its parent says so.
 #define AGENCY "(COALESCE(d.agency, 0) = 1 OR COALESCE(pd.agency, 0) = 1)"
 // Line figures walk the day's sales by their shift and each one's lines by
 // its sale, so they read only the day's lines however many days the till keeps.
 
-const QString kSalesSql =
-    QStringLiteral("SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sales WHERE shift_id " IN_SET);
-
+// Per method, in one walk of the payments: what every sale took, voided ones
+// too; the cashback the kept sales gave; and for the printed report the kept
+// sales' payments of some money, with those of sales paid more than one way.
 const QString kPaymentsSql = QStringLiteral(
-    "SELECT p.method, COALESCE(sum(p.amount_pence), 0) AS pence, "
-    "COALESCE(sum(CASE WHEN p.cashback_pence > 0 AND " KEPT
-    " THEN p.cashback_pence END), 0) AS cashback, "
-    "count(CASE WHEN p.cashback_pence > 0 AND " KEPT
-    " THEN 1 END) AS cashbacks "
-    "FROM sale_payments p JOIN sales s ON s.id = p.sale_id WHERE s.shift_id " IN_SET " GROUP BY p.method");
+    "WITH pay AS MATERIALIZED (SELECT p.sale_id, p.method, p.amount_pence AS amount, p.cashback_pence AS "
+    "cashback, " KEPT " AS kept FROM sales s JOIN sale_payments p ON p.sale_id = s.id WHERE s.shift_id " IN_SET
+    "), "
+    "split AS (SELECT sale_id FROM pay WHERE kept AND amount <> 0 GROUP BY sale_id HAVING count(*) > 1) "
+    "SELECT method, COALESCE(sum(amount), 0) AS pence, "
+    "COALESCE(sum(CASE WHEN cashback > 0 AND kept THEN cashback END), 0) AS cashback, "
+    "count(CASE WHEN cashback > 0 AND kept THEN 1 END) AS cashbacks, "
+    "count(CASE WHEN kept AND amount <> 0 THEN 1 END) AS taken, "
+    "COALESCE(sum(CASE WHEN kept AND amount <> 0 THEN amount END), 0) AS taken_pence, "
+    "COALESCE(sum(CASE WHEN kept AND amount <> 0 AND sale_id IN (SELECT sale_id FROM split) THEN amount END), 0) "
+    "AS split_pence "
+    "FROM pay GROUP BY method ORDER BY method");
 
 const QString kReturnsSql = QStringLiteral(
     "SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sale_returns WHERE shift_id " IN_SET);
@@ -72,14 +82,20 @@ const QString kMovementsSql = QStringLiteral(
     "SELECT type, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence FROM cash_movements "
     "WHERE shift_id " IN_SET " GROUP BY type");
 
-// The kept sales' lines read in one walk, each column once (reading a line's
-// column is the costly part), into the walk's own rows; three kinds of row
-// are summed from them:
+// The day's sales and the kept sales' lines read in one walk each, every
+// column once (reading a column is the costly part), into the walk's own
+// rows; a sale's columns are read once, not once per line, and what only a
+// typed or raised price needs is read again for those few lines alone. These
+// kinds of row are summed from them:
 //  0: per department, VAT rate, level, kit header and member of staff, with
 //     the discounts and price changes staff made; departments, VAT takings
 //     and the staff's line figures are all made from these few groups;
 //  1: prices typed at the till, per product and price, oldest first;
-//  2: the sales a promotion took money off, and how much.
+//  2: the sales a promotion took money off, and how much;
+//  3: the items sold in each quarter hour, for the report's hours;
+//  4: the kept sales of each member of staff, in the order of their first;
+//  5: the kept sales' takings in each quarter hour;
+//  6: every sale of the day, voided ones too.
 #define DISCOUNTED "l.discount_pence > 0 AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier')"
 #define TYPED "l.top AND l.open_price = 1 AND COALESCE(p.department_item, 0) = 0"
 #define REDUCED "l.top AND l.discount_source = 'price' AND l.list_price_pence IS NULL"
@@ -87,52 +103,83 @@ const QString kMovementsSql = QStringLiteral(
 // A raised price is measured against the list price of what was sold, rounded
 // half away from zero.
 const QString kLinesSql = QStringLiteral(
-    "WITH l AS MATERIALIZED (SELECT s.id AS sale, s.staff_id AS staff, s.occurred_at AS at, "
-    "julianday(s.occurred_at) AS day, l.department_id AS department, l.vat_rate AS rate, "
-    "l.parent_line_id IS NULL AS top, COALESCE(l.is_kit, 0) = 1 AS kit, l.name, l.quantity, l.quantity_milli, "
-    "l.unit_price_pence, l.total_pence, l.vat_pence, l.discount_pence, l.discount_source, l.open_price, "
-    "l.list_price_pence, l.product_id "
-    "FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id WHERE s.shift_id " IN_SET " AND " KEPT
-    ") "
-    "SELECT 0 AS kind, COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
-    " THEN 1 ELSE 0 END AS agency, g.department, g.rate, g.top, g.kit, g.staff, g.items, g.pence, g.vat, "
-    "g.discounts, g.discount_pence, g.first_discount, g.typed, g.typed_pence, g.reduced, g.reduced_pence, g.raised, "
-    "g.raised_pence, NULL AS barcode, NULL AS unit_price_pence, NULL AS first_day, NULL AS first_at FROM ("
-    "SELECT l.department, l.rate, l.top, l.kit, l.staff, COALESCE(sum(l.quantity), 0) AS items, "
-    "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat, "
-    "count(CASE WHEN " DISCOUNTED
-    " THEN 1 END) AS discounts, "
-    "COALESCE(sum(CASE WHEN " DISCOUNTED
-    " THEN l.discount_pence END), 0) AS discount_pence, "
-    "min(CASE WHEN " DISCOUNTED
-    " THEN l.day END) AS first_discount, "
-    "count(CASE WHEN " TYPED
-    " THEN 1 END) AS typed, "
-    "COALESCE(sum(CASE WHEN " TYPED
-    " THEN l.total_pence END), 0) AS typed_pence, "
-    "count(CASE WHEN " REDUCED
-    " THEN 1 END) AS reduced, "
-    "COALESCE(sum(CASE WHEN " REDUCED
-    " THEN l.discount_pence END), 0) AS reduced_pence, "
-    "count(CASE WHEN " RAISED
-    " THEN 1 END) AS raised, "
-    "COALESCE(sum(CASE WHEN " RAISED
-    " THEN l.total_pence - CAST(round("
-    "l.list_price_pence * COALESCE(l.quantity_milli, l.quantity * 1000) / 1000.0) AS INTEGER) END), 0) "
-    "AS raised_pence "
-    "FROM l LEFT JOIN products p ON l.open_price = 1 AND p.id = l.product_id GROUP BY 1, 2, 3, 4, 5) g "
-    "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = d.parent_id "
-    "UNION ALL SELECT 1, COALESCE(l.name, ''), NULL, NULL, NULL, NULL, NULL, l.staff, COALESCE(sum(l.quantity), 0), "
-    "COALESCE(sum(l.total_pence), 0), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, max(p.barcode), "
-    "l.unit_price_pence, "
-    "min(l.day), l.at FROM l LEFT JOIN products p ON p.id = l.product_id "
-    "WHERE " TYPED
-    " GROUP BY l.product_id, l.unit_price_pence "
-    "UNION ALL SELECT 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, count(DISTINCT l.sale), "
-    "COALESCE(sum(l.discount_pence), 0), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-    "NULL "
-    "FROM l WHERE l.top AND l.discount_source = 'promotion' AND l.discount_pence > 0 "
-    "ORDER BY kind, department, rate, top, kit, first_day, staff");
+    "WITH s AS MATERIALIZED (SELECT s.id, s.staff_id AS staff, s.occurred_at AS at, "
+    "julianday(s.occurred_at) AS day, " BUCKET(
+        "s.occurred_at") " AS bucket, s.total_pence AS pence, " KEPT " AS kept FROM sales s WHERE s.shift_id " IN_SET
+                         "), "
+                         "l AS MATERIALIZED (SELECT s.id AS sale, s.staff, s.at, s.day, s.bucket, "
+                         "l.department_id AS department, l.vat_rate AS rate, "
+                         "l.id AS line, l.parent_line_id IS NULL AS top, COALESCE(l.is_kit, 0) = 1 AS kit, l.quantity, "
+                         "l.total_pence, "
+                         "l.vat_pence, l.discount_pence, l.discount_source, l.open_price, l.list_price_pence "
+                         "FROM s CROSS JOIN sale_lines l ON l.sale_id = s.id WHERE s.kept) "
+                         "SELECT 0 AS kind, COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
+                         " THEN 1 ELSE 0 END AS agency, g.department, g.rate, g.top, g.kit, g.staff, g.items, g.pence, "
+                         "g.vat, "
+                         "g.discounts, g.discount_pence, g.first_discount, g.typed, g.typed_pence, g.reduced, "
+                         "g.reduced_pence, g.raised, "
+                         "g.raised_pence, NULL AS barcode, NULL AS unit_price_pence, NULL AS first_day, NULL AS "
+                         "first_at, "
+                         "NULL AS bucket FROM ("
+                         "SELECT l.department, l.rate, l.top, l.kit, l.staff, COALESCE(sum(l.quantity), 0) AS items, "
+                         "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat, "
+                         "count(CASE WHEN " DISCOUNTED
+                         " THEN 1 END) AS discounts, "
+                         "COALESCE(sum(CASE WHEN " DISCOUNTED
+                         " THEN l.discount_pence END), 0) AS discount_pence, "
+                         "min(CASE WHEN " DISCOUNTED
+                         " THEN l.day END) AS first_discount, "
+                         "count(CASE WHEN " TYPED
+                         " THEN 1 END) AS typed, "
+                         "COALESCE(sum(CASE WHEN " TYPED
+                         " THEN l.total_pence END), 0) AS typed_pence, "
+                         "count(CASE WHEN " REDUCED
+                         " THEN 1 END) AS reduced, "
+                         "COALESCE(sum(CASE WHEN " REDUCED
+                         " THEN l.discount_pence END), 0) AS reduced_pence, "
+                         "count(CASE WHEN " RAISED
+                         " THEN 1 END) AS raised, "
+                         "COALESCE(sum(CASE WHEN " RAISED
+                         " THEN l.total_pence - CAST(round("
+                         "l.list_price_pence * COALESCE((SELECT q.quantity_milli FROM sale_lines q WHERE q.id = "
+                         "l.line), "
+                         "l.quantity * 1000) / 1000.0) AS INTEGER) END), 0) AS raised_pence "
+                         "FROM l LEFT JOIN sale_lines x ON l.open_price = 1 AND x.id = l.line "
+                         "LEFT JOIN products p ON l.open_price = 1 AND p.id = x.product_id GROUP BY 1, 2, 3, 4, 5) g "
+                         "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = "
+                         "d.parent_id "
+                         "UNION ALL SELECT 1, COALESCE(x.name, ''), NULL, NULL, NULL, NULL, NULL, l.staff, "
+                         "COALESCE(sum(l.quantity), 0), "
+                         "COALESCE(sum(l.total_pence), 0), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                         "max(p.barcode), "
+                         "x.unit_price_pence, "
+                         "min(l.day), l.at, NULL FROM l JOIN sale_lines x ON l.open_price = 1 AND x.id = l.line "
+                         "LEFT JOIN products p ON p.id = x.product_id "
+                         "WHERE " TYPED
+                         " GROUP BY x.product_id, x.unit_price_pence "
+                         "UNION ALL SELECT 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, count(DISTINCT l.sale), "
+                         "COALESCE(sum(l.discount_pence), 0), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                         "NULL, NULL, NULL, NULL, "
+                         "NULL, NULL "
+                         "FROM l WHERE l.top AND l.discount_source = 'promotion' AND l.discount_pence > 0 "
+                         "UNION ALL SELECT 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, COALESCE(sum(l.quantity), 0), "
+                         "NULL, NULL, NULL, "
+                         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, l.bucket FROM l "
+                         "WHERE l.top "
+                         "GROUP BY l.bucket "
+                         "UNION ALL SELECT 4, NULL, NULL, NULL, NULL, NULL, NULL, s.staff, count(*), "
+                         "COALESCE(sum(s.pence), 0), NULL, "
+                         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, min(s.day), NULL, NULL "
+                         "FROM s "
+                         "WHERE s.kept AND s.staff IS NOT NULL GROUP BY s.staff "
+                         "UNION ALL SELECT 5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, COALESCE(sum(s.pence), "
+                         "0), NULL, NULL, NULL, "
+                         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, s.bucket FROM s WHERE "
+                         "s.kept GROUP BY s.bucket "
+                         "UNION ALL SELECT 6, NULL, NULL, NULL, NULL, NULL, NULL, NULL, count(*), "
+                         "COALESCE(sum(s.pence), 0), NULL, NULL, "
+                         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM s "
+                         "ORDER BY kind, department, rate, top, kit, first_day, staff");
 #undef DISCOUNTED
 #undef TYPED
 #undef REDUCED
@@ -176,15 +223,19 @@ const QString kReturnVatSql = QStringLiteral(
 
 // Over the till's own shifts only: who sold next is the first sale after the
 // count. The shifts' sales are read once, with their times, for all the
-// counts; a later time's text sorts at or after the count's date and second.
+// counts, and each count's time is worked out once, not once per sale; a
+// later time's text sorts at or after the count's date and second.
 const QString kHandoversSql = QStringLiteral(
     "WITH sold AS MATERIALIZED (SELECT s.staff_id, s.occurred_at AS at, julianday(s.occurred_at) AS day "
     "FROM sales s WHERE s.shift_id " IN_SET
+    "), "
+    "h AS MATERIALIZED (SELECT h.occurred_at, h.staff_id, h.expected_cash_pence, h.counted_cash_pence, h.kind, "
+    "substr(h.occurred_at, 1, 19) AS at, julianday(h.occurred_at) AS day FROM shift_handovers h "
+    "WHERE h.shift_id " IN_SET
     ") "
     "SELECT h.occurred_at, h.staff_id, h.expected_cash_pence, h.counted_cash_pence, h.kind, "
-    "(SELECT staff_id FROM (SELECT staff_id, min(day) FROM sold "
-    "WHERE at >= substr(h.occurred_at, 1, 19) AND day > julianday(h.occurred_at))) AS next_staff "
-    "FROM shift_handovers h WHERE h.shift_id " IN_SET " ORDER BY julianday(h.occurred_at)");
+    "(SELECT staff_id FROM (SELECT staff_id, min(day) FROM sold WHERE sold.at >= h.at AND sold.day > h.day)) "
+    "AS next_staff FROM h ORDER BY h.day");
 
 const QString kUnsentSql =
     QStringLiteral("SELECT count(*) AS n FROM ps_crud WHERE json_extract(data, '$.type') IN ('sales', 'sale_returns')");
@@ -209,11 +260,8 @@ const QString kLoyaltySql = QStringLiteral(
     "AND (l.discount_source = 'tier' OR l.price_group IS NOT NULL)) AS saving "
     "FROM member GROUP BY tier");
 
-// Figures per member of staff, one query per kind, each grouped by staff id.
-const QString kStaffSalesSql = QStringLiteral(
-    "SELECT s.staff_id AS staff, count(*) AS n, COALESCE(sum(s.total_pence), 0) AS pence, "
-    "min(julianday(s.occurred_at)) AS first_day FROM sales s "
-    "WHERE s.shift_id " IN_SET " AND " KEPT " AND s.staff_id IS NOT NULL GROUP BY s.staff_id ORDER BY first_day");
+// Figures per member of staff, one query per kind, each grouped by staff id;
+// their sales come with the walk of the sales.
 const QString kStaffJournalSql = QStringLiteral(
     "SELECT event, staff_id AS staff, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence, "
     "COALESCE(sum(quantity), 0) AS quantity FROM shift_journal "
@@ -236,26 +284,12 @@ const QString kStaffNoSalesSql = QStringLiteral(
     "SELECT staff_id AS staff, count(*) AS n FROM cash_movements "
     "WHERE shift_id " IN_SET
     " AND type = 'no_sale' AND staff_id IS NOT NULL GROUP BY staff_id ORDER BY min(julianday(occurred_at))");
-const QString kPaymentsTakenSql = QStringLiteral(
-    "WITH pay AS (SELECT p.sale_id, p.method, p.amount_pence FROM sales s JOIN sale_payments p ON p.sale_id = s.id "
-    "WHERE s.shift_id " IN_SET " AND " KEPT
-    " AND p.amount_pence <> 0), "
-    "split AS (SELECT sale_id FROM pay GROUP BY sale_id HAVING count(*) > 1) "
-    "SELECT method, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence, "
-    "COALESCE(sum(CASE WHEN sale_id IN (SELECT sale_id FROM split) THEN amount_pence END), 0) AS split_pence "
-    "FROM pay GROUP BY method ORDER BY method");
 
-// Quarter-hour buckets, so that shops whose zone is not a whole hour off UTC
-// still land each sale in the right hour of their own clock.
-const QString kHoursSql = QStringLiteral(
-    "SELECT bucket, sum(items) AS items, sum(pence) AS pence, sum(refund) AS refund FROM ("
-    "SELECT CAST(strftime('%s', s.occurred_at) AS INTEGER) / 900 AS bucket, "
-    "(SELECT COALESCE(sum(l.quantity), 0) FROM sale_lines l WHERE l.sale_id = s.id AND l.parent_line_id IS NULL) "
-    "AS items, COALESCE(s.total_pence, 0) AS pence, 0 AS refund "
-    "FROM sales s WHERE s.shift_id " IN_SET " AND " KEPT
-    " "
-    "UNION ALL SELECT CAST(strftime('%s', r.occurred_at) AS INTEGER) / 900, 0, 0, COALESCE(r.total_pence, 0) "
-    "FROM sale_returns r WHERE r.shift_id " IN_SET ") GROUP BY bucket ORDER BY bucket");
+// The refunds of each quarter hour; the items sold and the takings come with
+// the walks of the sales and their lines.
+const QString kHourRefundsSql = QStringLiteral("SELECT " BUCKET(
+    "r.occurred_at") " AS bucket, COALESCE(sum(r.total_pence), 0) AS refund "
+                     "FROM sale_returns r WHERE r.shift_id " IN_SET " GROUP BY bucket");
 
 const QString kXCountsSql =
     QStringLiteral("SELECT count(*) AS n FROM shift_handovers WHERE kind = 'x' AND shift_id " IN_SET);
@@ -290,6 +324,7 @@ const QString kEarlierSql = QStringLiteral(
 
 #undef KEPT
 #undef IN_SET
+#undef BUCKET
 #undef AGENCY
 
 struct ByStaff {
@@ -413,12 +448,34 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   }
   for (const StoreZTill& other : options.others) totals.floatPence += other.dayFloatPence.value_or(other.floatPence);
 
+  // The walks of the sales and their lines, sorted by kind of row.
+  enum WalkRows : std::size_t {
+    groupRows,
+    typedRows,
+    promotionRows,
+    hourItemRows,
+    staffRows,
+    hourRows,
+    saleRows,
+    walkKinds
+  };
+  std::array<SqlRows, walkKinds> walk;
+  const SqlRows walked = co_await db->getAll(kLinesSql, set);
+  for (const SqlRow& row : walked) {
+    const qint64 kind = num(row, u"kind");
+    if (kind >= 0 && kind < qint64(walkKinds)) walk.at(static_cast<std::size_t>(kind)).push_back(row);
+  }
+  const SqlRows& lineGroups = walk[groupRows];
+
   // --- Sales, refunds and voids ---
+  SqlRows payments;
   {
-    const SqlRow sales = co_await db->get(kSalesSql, set);
-    totals.salesCount = count(sales, u"n");
-    totals.salesPence = num(sales, u"pence");
-    for (const SqlRow& row : co_await db->getAll(kPaymentsSql, set)) {
+    for (const SqlRow& sales : walk[saleRows]) {
+      totals.salesCount = count(sales, u"items");
+      totals.salesPence = num(sales, u"pence");
+    }
+    payments = co_await db->getAll(kPaymentsSql, set);
+    for (const SqlRow& row : payments) {
       const QString method = text(row, u"method");
       if (method == u"cash") totals.cashPence = num(row, u"pence");
       if (method == u"card") totals.cardPence = num(row, u"pence");
@@ -499,13 +556,6 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   }
 
   // --- Takings ---
-  SqlRows lineGroups;
-  SqlRows typedPrices;
-  SqlRows promotions;
-  for (const SqlRow& row : co_await db->getAll(kLinesSql, set)) {
-    const qint64 kind = num(row, u"kind");
-    (kind == 0 ? lineGroups : kind == 1 ? typedPrices : promotions).push_back(row);
-  }
   {
     // Departments from the top-level lines, VAT from every line but kit
     // headers and agency sales; refunds come off their rate.
@@ -545,7 +595,7 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     const QList<VatTakings> rates = vat.values();
     for (auto rate = rates.crbegin(); rate != rates.crend(); ++rate) totals.vat.append(*rate);
   }
-  for (const SqlRow& row : typedPrices) {
+  for (const SqlRow& row : walk[typedRows]) {
     totals.pricesTyped.append(PriceTyped{text(row, u"name"), row.text(u"barcode"), num(row, u"unit_price_pence"),
                                          count(row, u"items"), num(row, u"pence"), row.text(u"staff"),
                                          instantOf(row, u"first_at")});
@@ -575,9 +625,9 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     ByStaff staff;
     const QList<LineFigures> lineFigures = staffLineFigures(lineGroups);
     QHash<QString, Pence> salesPence;
-    for (const SqlRow& row : co_await db->getAll(kStaffSalesSql, set)) {
+    for (const SqlRow& row : walk[staffRows]) {
       StaffFigures& figures = staff.of(text(row, u"staff"));
-      figures.sales = count(row, u"n");
+      figures.sales = count(row, u"items");
       salesPence.insert(figures.staffId, num(row, u"pence"));
     }
     // Line voids, cancelled sales and wastage come in one read; they join
@@ -676,28 +726,30 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
 
   // --- The printed report's extra figures ---
   if (options.slip) {
-    QList<PaymentTaken> payments;
-    for (const SqlRow& row : co_await db->getAll(kPaymentsTakenSql, set)) {
-      payments.append(
-          PaymentTaken{text(row, u"method"), count(row, u"n"), num(row, u"pence"), num(row, u"split_pence")});
+    QList<PaymentTaken> taken;
+    for (const SqlRow& row : payments) {
+      if (count(row, u"taken") == 0) continue;
+      taken.append(
+          PaymentTaken{text(row, u"method"), count(row, u"taken"), num(row, u"taken_pence"), num(row, u"split_pence")});
     }
-    totals.paymentsTaken = payments;
+    totals.paymentsTaken = taken;
 
     QMap<int, HourTakings> hours;
     QSet<QDate> days;
-    const QVariantList twice{all, all};
-    for (const SqlRow& row : co_await db->getAll(kHoursSql, twice)) {
+    auto hourOf = [&hours, &days](const SqlRow& row) -> HourTakings& {
       const Instant bucketStart{std::chrono::seconds(num(row, u"bucket") * 900)};
       const ShopDateTime local = shopTime(bucketStart);
       const auto sinceMidnight = local.wall - std::chrono::floor<std::chrono::days>(local.wall);
       const int hour = static_cast<int>(std::chrono::duration_cast<std::chrono::hours>(sinceMidnight).count());
+      days.insert(local.date());
       HourTakings& takings = hours[hour];
       takings.hour = hour;
-      takings.items += count(row, u"items");
-      takings.pence += num(row, u"pence");
-      takings.refundPence += num(row, u"refund");
-      days.insert(local.date());
-    }
+      return takings;
+    };
+    for (const SqlRow& row : walk[hourRows]) hourOf(row).pence += num(row, u"pence");
+    // Every bucket with items sold also has its sales' takings above.
+    for (const SqlRow& row : walk[hourItemRows]) hourOf(row).items += count(row, u"items");
+    for (const SqlRow& row : co_await db->getAll(kHourRefundsSql, set)) hourOf(row).refundPence += num(row, u"refund");
     totals.hours = hours.values();
     totals.hourDays = static_cast<int>(days.size());
     if (totals.hourDays == 0) totals.hourDays = 1;
@@ -716,7 +768,7 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     }
 
     ReportTallies tallies;
-    for (const SqlRow& row : promotions) {
+    for (const SqlRow& row : walk[promotionRows]) {
       tallies.promotionSales = count(row, u"items");
       tallies.promotionPence = num(row, u"pence");
     }

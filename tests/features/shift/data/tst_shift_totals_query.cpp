@@ -440,6 +440,36 @@ class TestShiftTotalsQuery : public QObject {
     QCOMPARE(totals.hours, (QList<HourTakings>{{10, 3, 620, 0}, {12, 1, 160, 0}}));
   }
 
+  // An hour's takings are its kept sales' totals, with lines or without; its
+  // items are the top-level lines' quantities; a refund alone makes an hour.
+  void theHoursTakeTheKeptSalesTotalsAndTheirItems() {
+    Shop shop;
+    ShiftRows& rows = shop.rows;
+    rows.shift("sh1", "t1", "2025-06-10T08:00:00.000Z", 0);
+    // 10:05 to 10:30 summer time.
+    rows.sale("bare", "sh1", "ann", "2025-06-10T09:05:00.000Z", 300, {pay("cash", 300)});
+    rows.sale(
+        "kit", "sh1", "ann", "2025-06-10T09:20:00.000Z", 500, {pay("card", 500)},
+        {line("groc", 2, 450, 20, 75), QVariantMap{{"parent_line_id", "kit-l1"}, {"quantity", 4}, {"total_pence", 0}}});
+    rows.sale("gone", "sh1", "bob", "2025-06-10T09:30:00.000Z", 700, {pay("cash", 700)},
+              {line("groc", 3, 700, 20, 117)});
+    rows.voidSale("gone", "sh1", "bob", "2025-06-10T09:31:00.000Z");
+    rows.refund("back", "sh1", "bob", "2025-06-10T11:40:00.000Z", 120, QVariant(), {pay("cash", 120)},
+                {line("groc", 1, 120, 20, 20)});
+
+    TotalsOptions options;
+    options.slip = true;
+    const ShiftTotals totals = shop.totals({"sh1", "ann", at("2025-06-10T08:00:00.000Z"), 0}, options);
+    QCOMPARE(totals.hours, (QList<HourTakings>{{10, 2, 800, 0}, {12, 0, 0, 120}}));
+    QCOMPARE(totals.hourDays, 1);
+    // The voided sale stays in the day's sales but not in what staff sold.
+    QCOMPARE(totals.salesCount, 3);
+    QCOMPARE(totals.salesPence, 1500);
+    QCOMPARE(totals.staff.at(0).staffId, QStringLiteral("ann"));
+    QCOMPARE(totals.staff.at(0).sales, 2);
+    QCOMPARE(totals.staff.at(0).netPence, 800);
+  }
+
   // A till database from before the shift indexes: opening it with the
   // till's schema adds them, the figures' statements use them, and the day
   // it holds keeps every figure.
