@@ -13,7 +13,8 @@ Column {
     spacing: 14
 
     Text {
-        text: "Not in your products yet"
+        objectName: "pc-online-source"
+        text: root.card.source
         textFormat: Text.PlainText
         font: PosText.body.withSize(16).withWeight(600).font
         color: PosColor.muted

@@ -44,6 +44,11 @@ QString PlainFoundCard::price() const {
   return pence ? formatPence(*pence) : QStringLiteral("No online price");
 }
 
+QString PlainFoundCard::source() const {
+  return _shown.found.catalogue == kCommunityCatalogue ? QStringLiteral("Community catalogue")
+                                                       : QStringLiteral("Online catalogue");
+}
+
 PriceCheckCard PlainPriceCheckCards::ourProduct(OurProductShown shown, PriceCheckCardHost& host) {
   return PriceCheckCard{new PlainProductCard(std::move(shown), host),
                         QStringLiteral("Vantrel/ProductCheck/presentation/price_check/PlainProductCard.qml")};

@@ -50,6 +50,7 @@ class PlainFoundCard : public QObject {
   Q_PROPERTY(QString name READ name CONSTANT)
   Q_PROPERTY(QString price READ price CONSTANT)
   Q_PROPERTY(QString code READ code CONSTANT)
+  Q_PROPERTY(QString source READ source CONSTANT)
 
  public:
   PlainFoundCard(FoundOnlineShown shown, PriceCheckCardHost& host, QObject* parent = nullptr);
@@ -59,6 +60,8 @@ class PlainFoundCard : public QObject {
   // The price to propose, or "No online price".
   [[nodiscard]] QString price() const;
   [[nodiscard]] QString code() const { return _shown.code; }
+  // The catalogue that knows it: "Community catalogue" or "Online catalogue".
+  [[nodiscard]] QString source() const;
 
   Q_INVOKABLE void add() { _host.addAskedProduct(); }
   Q_INVOKABLE void close() { _host.closeCheck(); }
