@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorosignal.h>
 #include <memory>
+#include <stdexcept>
 
 #include "features/product_check/presentation/price_check/plain_cards.h"
 #include "features/product_check/presentation/price_check/price_check_dialog.h"
@@ -117,6 +118,7 @@ struct PriceCheckTill final : PriceCheckJournal, PriceCheckResolver, PriceCheckA
   std::optional<QString> approver = QStringLiteral("mgr");
   int approvals = 0;
   std::optional<Product> added;
+  bool addFails = false;
   QStringList quickAdds;
   std::unique_ptr<QCoro::Task<>> showing;
 
@@ -135,6 +137,7 @@ struct PriceCheckTill final : PriceCheckJournal, PriceCheckResolver, PriceCheckA
   }
   QCoro::Task<std::optional<Product>> quickAdd(QString code, QString approverId) override {
     quickAdds << code + QLatin1Char('/') + approverId;
+    if (addFails) throw std::runtime_error("product store refused");
     co_return added;
   }
 
@@ -442,16 +445,20 @@ class TestPriceCheck : public QObject {
   void addProductOpensQuickAddAfterItsApproval_data() {
     QTest::addColumn<bool>("approved");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("added") << true << true;
-    QTest::newRow("quick add closed") << true << false;
-    QTest::newRow("approval refused") << false << false;
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("added") << true << true << false;
+    QTest::newRow("quick add closed") << true << false << false;
+    QTest::newRow("approval refused") << false << false << false;
+    QTest::newRow("quick add failing") << true << false << true;
   }
 
   void addProductOpensQuickAddAfterItsApproval() {
     QFETCH(bool, approved);
     QFETCH(bool, saved);
+    QFETCH(bool, fails);
     PriceCheckTill t;
     if (!approved) t.approver.reset();
+    t.addFails = fails;
     if (saved) t.added = item(QStringLiteral("new-1"), 125);
     PriceCheckDialogController* dialog = t.open();
     t.key(kUnknown, true);
@@ -464,6 +471,12 @@ class TestPriceCheck : public QObject {
       QCOMPARE(dialog->view(), QStringLiteral("found"));
       QVERIFY(t.shows(QStringLiteral("price-check-found-new-1")));
       QCOMPARE(t.checks(), QStringList{QStringLiteral("new-1 by ann")});
+    } else if (fails) {
+      // The failure shows in the search view, the asked code kept in the box.
+      QCOMPARE(dialog->view(), QStringLiteral("search"));
+      QVERIFY(t.shows(QStringLiteral("price-check-error")));
+      QCOMPARE(dialog->searchText(), kUnknown);
+      QVERIFY(t.checks().isEmpty());
     } else {
       // Back in the online view, the code selected for the next scan.
       QCOMPARE(dialog->view(), QStringLiteral("online"));
@@ -526,8 +539,12 @@ class TestPriceCheck : public QObject {
     QCOMPARE(dialog->searchText(), *request.scannedCode);
     t.look(QStringLiteral("price_check_on_sale_line"));
 
-    t.clearBox();
+    // A tap into the box goes back to searching, the code still selected.
+    t.tap(QStringLiteral("price-check-input"));
     QCOMPARE(dialog->view(), QStringLiteral("search"));
+    QCOMPARE(visibleItem(t.ui(), QStringLiteral("price-check-input"))->property("selectedText").toString(),
+             *request.scannedCode);
+    t.clearBox();
     t.key(kCola, true);
     QVERIFY(t.shows(QStringLiteral("price-check-found-cola")));
     QVERIFY(!t.shows(QStringLiteral("pc-sale-note")));

@@ -39,8 +39,13 @@ Item {
         function onSelectAllWanted() {
             searchBox.forceActiveFocus()
             searchBox.selectAll()
+            // A tap into the box moves the caret once the tap ends: select again after it.
+            Qt.callLater(() => searchBox.selectAll())
         }
-        function onKeyboardHideWanted() { Qt.inputMethod.hide() }
+        function onKeyboardHideWanted() {
+            if (searchTouch.controller) searchTouch.controller.hide()
+            Qt.inputMethod.hide()
+        }
     }
 
     Popup {
@@ -99,8 +104,16 @@ Item {
                 inputMethodHints: Qt.ImhNoPredictiveText
                 onTextEdited: root.controller.type(text)
                 onAccepted: root.controller.submit()
-                onPressed: root.controller.backToTyping()
+                onReleased: root.controller.backToTyping()
                 Accessible.name: "Search"
+
+                // In touch mode the till's own keyboard types into the box.
+                TouchField {
+                    id: searchTouch
+                    enterLabel: "Search"
+                    onChanged: text => root.controller.type(text)
+                    onSubmitted: root.controller.submit()
+                }
             }
 
             // Search view: a failure, the rows of a name search or a note.
