@@ -329,29 +329,23 @@ class TestSaleScreenWiring : public QObject {
     QVERIFY(!ended->value());
   }
 
-  // A step whose screen is not in this build yet says so on the screen
-  // rather than doing nothing.
-  void eachStepStillToBuildSaysItIsPlanned_data() {
-    QTest::addColumn<QString>("step");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("a line dialog's Check product") << "check product"
-                                                   << "Product check";
-  }
-  void eachStepStillToBuildSaysItIsPlanned() {
-    QFETCH(QString, step);
-    QFETCH(QString, title);
+  // A line dialog's "check product" opens the product check on that line's
+  // product, and closing it leaves the line as it was.
+  void aLineDialogsCheckProductOpensTheProductCheck() {
     // The owner may check products without asking anyone.
     RunningTill till(demoStaff().at(0));
     QVERIFY(till.show());
-    SaleScreenController* screen = till.screen();
-    if (step == "check product") {
-      till.scan(kMilk);
-      QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
-      awaitTask(till.parts()->lineEditor()->applyEdit(till.firstLine()->id,
-                                                      QuantityEdit{.quantity = 1, .checkProduct = true}));
-    }
-    QVERIFY(till.pumpUntil([&] { return screen->lastToast() == plannedStepWords(title); }));
-    QCOMPARE(till.lineCount(), step == "check product" ? 1 : 0);
+    till.scan(kMilk);
+    QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
+    const QString productId = till.firstLine()->product.id;
+    awaitTask(till.parts()->lineEditor()->applyEdit(till.firstLine()->id,
+                                                    QuantityEdit{.quantity = 1, .checkProduct = true}));
+    const QString card = QStringLiteral("price-check-found-") + productId;
+    QVERIFY(till.pumpUntil([&] {
+      QQuickItem* item = till.ui->find(card);
+      return item && item->isVisible();
+    }));
+    QCOMPARE(till.lineCount(), 1);
   }
 };
 

@@ -52,7 +52,7 @@ QList<QPair<const char*, QString>> tiles() {
       {"no-sale", opens("no-sale-reason-ns-change")},
       {"reprint", says(QStringLiteral("Nothing to print yet"))},
       {"refund", opens("refund-search")},
-      {"price-check", planned("Product check")},
+      {"price-check", opens("price-check-input")},
       {"wastage", QStringLiteral("wastage mode")},
       {"hardware", opens("hardware-row-printer")},
       {"find-receipt", opens("find-receipt-by-number")},
@@ -92,8 +92,11 @@ class TestTillDoorsReach : public QObject {
     key("line-discount", 3, opens("unit-price-dialog"));
     key("paid-in", 0, says(QStringLiteral("Key the amount, then tap Paid in.")));
     key("paid-out", 0, says(QStringLiteral("Key the amount, then tap Paid out.")));
-    key("price-check", 0, planned("Product check"));
-    key("product-check", 0, planned("Product check"));
+    key("price-check", 0, opens("price-check-input"));
+    key("product-check", 0, opens("price-check-input"));
+    // On a sale the key checks the selected line's product.
+    QTest::addRow("key price-check on the selected line")
+        << "key" << QStringLiteral("price-check") << 3 << opens("price-check-found-p10");
     key("lock", 0, screen("/login"));
     key("refund", 0, opens("refund-search"));
     key("recall", 0, opens("recall-empty"));

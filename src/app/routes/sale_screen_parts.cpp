@@ -10,6 +10,7 @@
 #include "app/permissions/pos_action.h"
 #include "app/quick_keys/cashback_key_facts.h"
 #include "app/quick_keys/quick_key_items.h"
+#include "app/routes/price_check_steps.h"
 #include "app/routes/quick_add_parts.h"
 #include "app/routes/screen_controllers.h"
 #include "app/routes/screen_keyed_prices.h"
@@ -762,7 +763,8 @@ void SaleScreenParts::buildLineEditor() {
   services.basket = basket.get();
   services.catalogue = _container.read(catalogueRepositoryProvider);
   services.wasteReasons = reasons->wasteReasons();
-  _lines = new LineEditor(std::move(services), *_partsSession, *_planned, this);
+  _priceCheck = std::make_unique<ScreenPriceCheck>(ScreenPlace(*this));
+  _lines = new LineEditor(std::move(services), *_partsSession, *_priceCheck, this);
 
   connect(_screen, &SaleScreenController::editLineWanted, _lines, &LineEditor::editLine);
   connect(_screen, &SaleScreenController::moveLineWanted, _lines, &LineEditor::moveLine);

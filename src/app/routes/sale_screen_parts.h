@@ -26,6 +26,7 @@ class OpenSalePrkSale;
 class PartsScreenHost;
 class PartsModeKeys;
 class PlannedSteps;
+class ScreenPriceCheck;
 class ScreenPartsSession;
 class PayKeysPanel;
 class ActionKeys;
@@ -144,6 +145,8 @@ class SaleScreenParts : public QObject {
   std::unique_ptr<PartsModeKeys> _modeKeys;
   // The steps of the pages and lines whose screens are not in this build yet.
   std::unique_ptr<PlannedSteps> _planned;
+  // The product check a line dialog asks for.
+  std::unique_ptr<ScreenPriceCheck> _priceCheck;
   // What the line editor and the left-open panel ask of the session.
   std::unique_ptr<ScreenPartsSession> _partsSession;
   SaleScreenController* _screen = nullptr;

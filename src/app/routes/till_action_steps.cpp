@@ -17,7 +17,8 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _counts(_place, _planned),
       _doors(_place, _planned),
       _backOffice(_place, _planned),
-      _lines(_place) {}
+      _lines(_place),
+      _priceCheck(_place) {}
 
 TillCollaborators TillActionSteps::collaborators() {
   return TillCollaborators{.session = _session,
@@ -32,7 +33,7 @@ TillCollaborators TillActionSteps::collaborators() {
                            .counts = _counts,
                            .shift = _shift,
                            .doors = _doors,
-                           .productCheck = _planned,
+                           .productCheck = _priceCheck,
                            .backOffice = _backOffice,
                            .training = _planned,
                            .support = _planned,

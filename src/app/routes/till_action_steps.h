@@ -1,13 +1,14 @@
 // Every collaborator of the sale screen's till actions, made once for the
 // screen: the session as the screen reads it, the approvals and drawer, the
 // dialogs of the open sale, cash, wastage, payment and shift, the till's
-// other doors and line moves, and the steps still planned.
+// other doors and line moves, the product check, and the steps still planned.
 #pragma once
 
 #include <memory>
 
 #include "app/routes/cash_and_wastage_steps.h"
 #include "app/routes/payment_steps.h"
+#include "app/routes/price_check_steps.h"
 #include "app/routes/reconcile_steps.h"
 #include "app/routes/sale_dialogs.h"
 #include "app/routes/screen_place.h"
@@ -44,4 +45,5 @@ class TillActionSteps {
   ScreenDoorSteps _doors;
   ScreenReconcileSteps _backOffice;
   LineEditorMoves _lines;
+  ScreenPriceCheck _priceCheck;
 };

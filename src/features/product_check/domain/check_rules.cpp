@@ -1,8 +1,11 @@
 #include "features/product_check/domain/check_rules.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include "keelson/format/shop_time.h"
 
 namespace {
 
@@ -143,7 +146,7 @@ std::optional<ProductEdit> vatChoice(const EditableProduct& editing, const TaxRa
 
 std::optional<ProductEdit> idCheckChoice(const EditableProduct& editing, const std::optional<int>& age,
                                          const Department* category, bool bornBan) {
-  if (editing.product.minAge == age && editing.product.bornBan == bornBan) return std::nullopt;
+  if (ownAge(editing.product) == age && editing.product.bornBan == bornBan) return std::nullopt;
   const bool follows = category && category->minAge == age && category->bornBan == bornBan;
   ProductEdit edit;
   edit.productId = editing.product.id;
@@ -165,3 +168,49 @@ std::optional<ProductEdit> vatFrom(const FoundOnline& details, const EditablePro
   if (!rate) return std::nullopt;
   return vatChoice(editing, *rate, departmentWithId(departments, editing.product.departmentId), rates);
 }
+
+bool categoryCheckHolds(const std::optional<int>& categoryAge, bool categoryBornBan, const Product& product) {
+  if (!categoryAge) return false;
+  const int productAge = ownAge(product).value_or(0);
+  if (*categoryAge < productAge) return false;
+  return categoryBornBan || !product.bornBan;
+}
+
+std::optional<ProductEdit> categoryChoice(const EditableProduct& editing, const Department& category,
+                                          const QList<TaxRate>& rates) {
+  if (editing.product.departmentId == category.id) return std::nullopt;
+  ProductEdit edit;
+  edit.productId = editing.product.id;
+  edit.departmentId = category.id;
+  if (editing.vatFollowsCategory) {
+    const std::optional<TaxRate> rate = categoryTax(category, rates);
+    edit.vat = VatChoice{true, category.vatRate, rate ? std::optional<QString>(rate->id) : std::nullopt};
+  }
+  // A product with its own ID check keeps it unless the new category's is at least as strict.
+  if (editing.ageFollowsCategory || categoryCheckHolds(category.minAge, category.bornBan, editing.product))
+    edit.age = AgeRule{category.bornBan, true, category.minAge};
+  return edit;
+}
+
+std::optional<Department> departmentOf(const QList<Department>& departments, const QString& categoryId) {
+  const Department* category = departmentWithId(departments, categoryId);
+  if (!category || !category->parentId) return std::nullopt;
+  for (const Department& department : departments) {
+    if (department.id == *category->parentId) {
+      if (department.parentId) return std::nullopt;
+      return department;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> lastChangedWords(const Product& product) {
+  if (!product.priceChangedAt) return std::nullopt;
+  const QString date =
+      QLocale().toString(shopTime(*product.priceChangedAt).toQDateTime(), QStringLiteral("d MMM yyyy, HH:mm"));
+  const QString by = product.priceChangedBy.value_or(QString()).trimmed();
+  if (by.isEmpty()) return QStringLiteral("Last changed ") + date;
+  return QStringLiteral("Last changed ") + date + QStringLiteral(" by ") + by;
+}
+
+QString notForSaleWords(const QString& name) { return name + QStringLiteral(" isn’t for sale right now. Ask a manager."); }

@@ -56,3 +56,19 @@ std::optional<ProductEdit> idCheckFrom(const FoundOnline& details, const Editabl
 // The VAT edit the found details suggest, or none.
 std::optional<ProductEdit> vatFrom(const FoundOnline& details, const EditableProduct& editing,
                                    const QList<Department>& departments, const QList<TaxRate>& rates);
+
+// Whether a category's ID check is at least as strict as the product's own:
+// never without a category age; a product that is not age restricted counts
+// as age 0.
+bool categoryCheckHolds(const std::optional<int>& categoryAge, bool categoryBornBan, const Product& product);
+// The edit that moves the product into the category, with the VAT and ID
+// check that follow it; none when the product is in it already.
+std::optional<ProductEdit> categoryChoice(const EditableProduct& editing, const Department& category,
+                                          const QList<TaxRate>& rates);
+// The top-level department right above the category, or none.
+std::optional<Department> departmentOf(const QList<Department>& departments, const QString& categoryId);
+// "Last changed 4 Mar 2025, 14:05 by Ann" in shop time; none when the price
+// was never changed.
+std::optional<QString> lastChangedWords(const Product& product);
+// "<name> isn’t for sale right now. Ask a manager."
+QString notForSaleWords(const QString& name);

@@ -1,0 +1,279 @@
+// "Product check": one search box for a barcode, a PLU or words of a name,
+// and under it the answer: the name search's rows or a note (search view),
+// the ask for a code the shop lacks (online view), or the card of the
+// product found (found view). A tap outside does not close it.
+import QtQuick
+import QtQuick.Controls.Basic
+import Vantrel
+import Vantrel.ProductCheck
+
+Item {
+    id: root
+
+    required property PriceCheckDialogController controller
+    property QtObject shownCard: null
+    readonly property string view: controller.view
+
+    function open() { popup.open() }
+
+    function loadCard() {
+        if (root.controller.card === root.shownCard) return
+        root.shownCard = root.controller.card
+        if (root.shownCard)
+            cardLoader.setSource("qrc:/qt/qml/" + root.controller.cardQml,
+                                 { card: root.shownCard, check: root.controller })
+        else
+            cardLoader.source = ""
+    }
+
+    anchors.fill: parent
+    Component.onCompleted: loadCard()
+
+    Connections {
+        target: root.controller
+        function onClosed() { popup.close() }
+        function onChanged() { root.loadCard() }
+        function onSearchTextChanged() {
+            if (searchBox.text !== root.controller.searchText) searchBox.text = root.controller.searchText
+        }
+        function onSelectAllWanted() {
+            searchBox.forceActiveFocus()
+            searchBox.selectAll()
+            // A tap into the box moves the caret once the tap ends: select again after it.
+            Qt.callLater(() => searchBox.selectAll())
+        }
+        function onKeyboardHideWanted() {
+            if (searchTouch.controller) searchTouch.controller.hide()
+            Qt.inputMethod.hide()
+        }
+    }
+
+    Popup {
+        id: popup
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        focus: true
+        padding: 24
+        width: root.view === "found" ? 960 : root.view === "online" ? 880 : 560
+        x: Math.round((root.width - width) / 2)
+        y: Math.max(8, Math.round((root.height - height) / 2))
+        height: root.view === "online" ? 616 : Math.min(root.height - 16, frame.implicitHeight + 48)
+        onOpened: searchBox.forceActiveFocus()
+
+        background: Rectangle {
+            radius: root.view === "online" ? 18 : 14
+            color: PosColor.surface
+            PosShadow {
+                anchors.fill: parent
+                z: -1
+                radius: parent.radius
+            }
+        }
+
+        Column {
+            id: frame
+            objectName: "price-check-dialog"
+            width: parent.width
+            height: parent.height
+            spacing: 16
+            Accessible.role: Accessible.Dialog
+            Accessible.name: "Product check"
+
+            Row {
+                spacing: 14
+                height: 52
+
+                BarcodeBadge { anchors.verticalCenter: parent.verticalCenter }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Product check"
+                    textFormat: Text.PlainText
+                    font: PosText.body.withSize(root.view === "online" ? 28 : 24).withWeight(700).font
+                    color: PosColor.ink
+                }
+            }
+
+            PosTextInput {
+                id: searchBox
+                objectName: "price-check-input"
+                width: parent.width
+                height: root.view === "online" ? 52 : 56
+                hint: "Barcode or name"
+                font: PosText.body.withSize(root.view === "online" ? 22 : 20).font
+                inputMethodHints: Qt.ImhNoPredictiveText
+                onTextEdited: root.controller.type(text)
+                onAccepted: root.controller.submit()
+                onReleased: root.controller.backToTyping()
+                Accessible.name: "Search"
+
+                // In touch mode the till's own keyboard types into the box.
+                TouchField {
+                    id: searchTouch
+                    enterLabel: "Search"
+                    onChanged: text => root.controller.type(text)
+                    onSubmitted: root.controller.submit()
+                }
+            }
+
+            // Search view: a failure, the rows of a name search or a note.
+            Column {
+                id: results
+                visible: root.view === "search"
+                width: parent.width
+                spacing: 10
+
+                PosNote {
+                    objectName: "price-check-error"
+                    visible: root.controller.error !== ""
+                    width: parent.width
+                    failure: true
+                    text: root.controller.error
+                }
+
+                ListView {
+                    id: rows
+                    objectName: "price-check-matches"
+                    visible: count > 0
+                    width: parent.width
+                    height: Math.min(contentHeight, 380)
+                    spacing: 8
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: root.controller.matches
+                    ScrollBar.vertical: ScrollBar { policy: rows.contentHeight > rows.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+
+                    delegate: Rectangle {
+                        required property var modelData
+                        objectName: "price-check-match-" + modelData.id
+                        width: rows.width - 12
+                        height: 56
+                        radius: 10
+                        color: PosColor.surface
+                        border.width: 1
+                        border.color: PosColor.line
+
+                        Text {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
+                            anchors.right: price.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: parent.modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: PosText.body.withSize(18).font
+                            color: PosColor.ink
+                        }
+
+                        Text {
+                            id: price
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: parent.modelData.price
+                            textFormat: Text.PlainText
+                            font: PosText.body.withSize(18).withWeight(700).font
+                            color: PosColor.ink
+                        }
+
+                        TapHandler { onTapped: root.controller.pick(parent.modelData.id) }
+                    }
+                }
+
+                PosNote {
+                    objectName: "price-check-note"
+                    visible: root.controller.note !== ""
+                    width: parent.width
+                    text: root.controller.note
+                }
+
+                PosButton {
+                    objectName: "dialog-close"
+                    width: parent.width
+                    height: 52
+                    kind: "outline"
+                    label: "Close"
+                    action: () => root.controller.close()
+                }
+            }
+
+            // Online view: the ask about a code the shop lacks.
+            Rectangle {
+                objectName: "price-check-asked"
+                visible: root.view === "online"
+                width: parent.width
+                height: root.view === "online" ? popup.availableHeight - 52 - 52 - 60 - 3 * frame.spacing : 0
+                radius: 12
+                color: PosColor.surface
+                border.width: 2
+                border.color: PosColor.line
+
+                Text {
+                    objectName: "price-check-asked-words"
+                    anchors.centerIn: parent
+                    width: parent.width - 48
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: root.controller.askedWords
+                    textFormat: Text.PlainText
+                    font: PosText.body.withSize(28).withWeight(600).font
+                    color: PosColor.muted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            Item {
+                visible: root.view === "online"
+                width: parent.width
+                height: 60
+
+                PosButton {
+                    objectName: "dialog-close"
+                    anchors.left: parent.left
+                    width: 162
+                    height: 60
+                    kind: "outline"
+                    fontSize: 20
+                    label: "Close"
+                    action: () => root.controller.close()
+                }
+
+                PosButton {
+                    objectName: "price-check-try-again"
+                    visible: root.controller.canTryAgain
+                    x: 162 + 12
+                    width: 240
+                    height: 60
+                    kind: "info"
+                    icon: "public"
+                    fontSize: 20
+                    label: "Try again"
+                    action: () => root.controller.tryAgain()
+                }
+
+                PosButton {
+                    objectName: "price-check-add-product"
+                    visible: root.controller.canAddProduct
+                    anchors.right: parent.right
+                    width: 280
+                    height: 60
+                    kind: "success"
+                    fontSize: 20
+                    label: "Add product"
+                    action: root.controller.adding ? null : () => root.controller.addProduct()
+                }
+            }
+
+            // Found view: the card of the product found.
+            Loader {
+                id: cardLoader
+                objectName: root.controller.cardKey
+                visible: root.view === "found" && status === Loader.Ready
+                width: parent.width
+            }
+        }
+    }
+}
