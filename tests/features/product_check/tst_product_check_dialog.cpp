@@ -26,6 +26,7 @@ namespace {
 const QString kCode = QStringLiteral("5012345678900");
 const QString kProductPath = QStringLiteral("/tills/me/price-check/5012345678900/product");
 const QString kCommunityPath = QStringLiteral("/tills/me/price-check/5012345678900/community");
+const QString kOnlinePath = QStringLiteral("/tills/me/price-check/5012345678900");
 
 OrderedJson json(const char* text) {
   QByteArray quoted(text);
@@ -115,6 +116,7 @@ struct Fixture : CloudCatalogueFixture {
     container.overrideWithValue(scanMissesProvider, std::make_shared<ScanMisses>(tillDb.db));
     container.overrideWithValue(scanStatsProvider, std::make_shared<ScanStats>(tillDb.db));
     resolver = container.read(notFoundResolverProvider);
+    lookups = container.read(productLookupsProvider);
   }
   ~Fixture() {
     dialog.reset();
@@ -124,7 +126,7 @@ struct Fixture : CloudCatalogueFixture {
   // Opens the check for the code; the shop's categories arrive with its first look-up.
   ProductCheckDialogState& open(const QString& code = kCode) {
     dialog = std::make_unique<ProductCheckDialogState>(
-        code, ProductCheckServices{tillDb.catalogue, *shared, *resolver, stock, host, true});
+        code, ProductCheckServices{tillDb.catalogue, *shared, *resolver, stock, host, *lookups, true});
     auto starting = dialog->start();
     return *dialog;
   }
@@ -145,6 +147,7 @@ struct Fixture : CloudCatalogueFixture {
   ProviderContainer container;
   std::shared_ptr<SharedCatalogueRepository> shared;
   std::shared_ptr<NotFoundResolver> resolver;
+  std::shared_ptr<ProductLookups> lookups;
   Host host;
   CountedStock stock;
   std::unique_ptr<ProductCheckDialogState> dialog;
@@ -429,6 +432,50 @@ class TestProductCheckDialog : public QObject {
     QCOMPARE(check.draft()->plu, std::optional<QString>("77"));
     QCOMPARE(check.draft()->stockMilli, std::optional<std::int64_t>(3000));
     QCOMPARE(check.priceText(), price);
+  }
+
+  void onlineCheckFillsTheFormAndTakingAsksApproval_data() {
+    QTest::addColumn<bool>("approved");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("approved") << true << "1.45";
+    QTest::newRow("refused") << false << "";
+  }
+  void onlineCheckFillsTheFormAndTakingAsksApproval() {
+    QFETCH(bool, approved);
+    QFETCH(QString, price);
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
+    f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));
+    f.backend.on("GET", kOnlinePath)
+        .reply(200, envelopeOk(json("{'rrpPence':145,'confidence':90,'level':'high',"
+                                    "'details':{'name':'Cola','categoryName':'Soft Drinks','vatRate':20}}")));
+    ProductCheckDialogState& check = f.open();
+    QTRY_COMPARE(check.missed(), std::optional(Missed::nobody));
+    QTRY_VERIFY(!check.departments().isEmpty());
+    check.check(QStringLiteral("online"));
+    QTRY_VERIFY(!check.checks().busy() && check.checks().answerOf(kOnlineSide));
+    QCOMPARE(check.nameText(), QStringLiteral("Cola"));
+    QCOMPARE(check.draft()->category, std::optional<QString>("c1"));
+    QCOMPARE(check.chipTone(), QStringLiteral("good"));
+    QVERIFY(!check.results().isEmpty());
+    QCOMPARE(f.host.asked, 0);
+
+    f.host.approves = approved ? f.host.cashier : std::nullopt;
+    check.takeResult(kOnlineSide, QStringLiteral("price"));
+    QTRY_COMPARE(f.host.asked, 1);
+    QTRY_COMPARE(check.priceText(), price);
+    QCOMPARE(check.priceTyped(), approved);
+  }
+
+  void checkThatFailsEverywhereSaysSo() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
+    f.backend.on("GET", kCommunityPath).reply(500, envelopeError(QStringLiteral("internal"), QStringLiteral("Boom")));
+    f.backend.on("GET", kOnlinePath).reply(500, envelopeError(QStringLiteral("internal"), QStringLiteral("Boom")));
+    ProductCheckDialogState& check = f.open();
+    QTRY_COMPARE(check.missed(), std::optional(Missed::nobody));
+    check.check(QStringLiteral("both"));
+    QTRY_COMPARE(check.prompt(), ProductCheckDialogState::kCantCheck);
   }
 
   void scansGoOnToTheSaleExceptTheCodeBeingChecked() {

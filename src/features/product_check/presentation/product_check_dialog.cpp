@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "features/product_check/domain/check_rules.h"
+#include "features/product_check/presentation/new_product_results.h"
 #include "features/sale/data/time_limit.h"
 #include "features/sale/domain/catalogue_exception.h"
 #include "features/sale/domain/scanned_labels.h"
@@ -34,7 +36,40 @@ QString digitsOf(const QString& text) {
 // following the category.
 FoundOnlineDraft blankDraft(const QString& code) { return FoundOnlineDraft(code, FoundOnline{}); }
 
+// The edit that moves a product into a category: its VAT follows along when
+// it followed the old one, and its ID check when it followed the old one or
+// the new category's check is at least as strict. None when it is there already.
+std::optional<ProductEdit> choiceOfCategory(const EditableProduct& editing, const Department& category,
+                                            const QList<TaxRate>& rates) {
+  if (editing.product.departmentId == category.id) return std::nullopt;
+  ProductEdit edit;
+  edit.productId = editing.product.id;
+  edit.departmentId = category.id;
+  if (editing.vatFollowsCategory) {
+    const std::optional<TaxRate> rate = categoryTax(category, rates);
+    edit.vat = VatChoice{true, category.vatRate, rate ? std::optional(rate->id) : std::nullopt};
+  }
+  const bool holds = category.minAge && *category.minAge >= ownAge(editing.product).value_or(0) &&
+                     (category.bornBan || !editing.product.bornBan);
+  if (editing.ageFollowsCategory || holds) edit.age = AgeRule{category.bornBan, true, category.minAge};
+  return edit;
+}
+
 }  // namespace
+
+// The form's fields as "Use all" fills them.
+class ProductCheckDialogState::AnswerFields final : public AnswerForm {
+ public:
+  explicit AnswerFields(ProductCheckDialogState& form) : _form(form) {}
+  [[nodiscard]] EditableProduct editing() const override { return _form._draft->editing(); }
+  void keep(const ProductEdit& edit) override { _form._draft->keep(edit); }
+  void setCategory(const Department& category) override { _form.setCategory(category); }
+  void setName(const QString& name) override { _form.setName(name); }
+  void setPrice(std::int64_t pence) override { _form.takePrice(pence); }
+
+ private:
+  ProductCheckDialogState& _form;
+};
 
 ProductCheckDialogState::ProductCheckDialogState(QString code, ProductCheckServices services, QObject* parent)
     : QObject(parent), _services(services), _barcode(withoutAddOn(code.trimmed())), _codeText(_barcode) {
@@ -68,6 +103,7 @@ bool ProductCheckDialogState::onlineOk() const {
 
 QString ProductCheckDialogState::chip() const {
   if (_ours) return kAlreadyOurs;
+  if (const std::optional<QString> checked = _checks.chip()) return *checked;
   if (_draft && !_draft->found().name.isEmpty()) return foundIn(_draft->found());
   if (waiting()) return QStringLiteral("Checking…");
   if (_missed == Missed::noAnswer || _cantCheckNow) return QStringLiteral("Can’t check right now");
@@ -76,6 +112,10 @@ QString ProductCheckDialogState::chip() const {
 }
 
 QString ProductCheckDialogState::chipTone() const {
+  if (_checks.source()) {
+    if (_checks.found()) return QStringLiteral("good");
+    return _checks.busy() ? QStringLiteral("neutral") : QStringLiteral("warn");
+  }
   if (_draft && !_draft->found().name.isEmpty()) return QStringLiteral("good");
   if (waiting()) return QStringLiteral("neutral");
   return QStringLiteral("warn");
@@ -118,6 +158,8 @@ void ProductCheckDialogState::setCodeText(const QString& text) {
   if (_codeText == text) return;
   _codeText = text;
   if (_draft) _draft->typed(text, std::nullopt);
+  // Answers about another code than the one now on the form are dropped.
+  _checks.barcodeIs(checkCode());
   emit textsChanged();
   emit stateChanged();
 }
@@ -289,6 +331,7 @@ QCoro::Task<> ProductCheckDialogState::barcodeEntered(QString text) {
   _missed.reset();
   _ours.reset();
   _cantCheckNow = false;
+  _checks.reset();
   emit textsChanged();
   emit stateChanged();
   auto looking = lookUp();
@@ -615,4 +658,192 @@ QCoro::Task<> ProductCheckDialogState::addToSale() {
     _saving = false;
     emit stateChanged();
   }
+}
+
+// --- Checks and what staff take from them ---
+
+QString ProductCheckDialogState::checkCode() const {
+  const std::optional<QString> edited = _draft ? _draft->barcodeEdited() : std::nullopt;
+  return edited ? *edited : _barcode;
+}
+
+std::optional<CheckBothResults> ProductCheckDialogState::panel() const {
+  if (!_draft) return std::nullopt;
+  auto& checks = const_cast<ProductChecks&>(_checks);
+  return newProductResults(checks, *_draft, price(), _departments, _taxRates);
+}
+
+QVariantMap ProductCheckDialogState::results() const { return resultsForView(panel()); }
+
+QVariantList ProductCheckDialogState::detailRows() const {
+  QVariantList rows;
+  if (!_draft || _checks.source()) return rows;
+  for (const OnlineDetailRow& row : _draft->detailLines(_departments, _taxRates)) {
+    rows << QVariantMap{{QStringLiteral("detail"), static_cast<int>(row.detail)},
+                        {QStringLiteral("label"), detailLabel(row.detail)},
+                        {QStringLiteral("ours"), row.ours},
+                        {QStringLiteral("online"), row.online},
+                        {QStringLiteral("newCategory"), row.newCategory},
+                        {QStringLiteral("used"), row.used}};
+  }
+  return rows;
+}
+
+void ProductCheckDialogState::check(const QString& source) {
+  if (const std::optional<CheckSource> named = checkSourceNamed(source)) auto checking = runCheck(*named);
+}
+
+QCoro::Task<> ProductCheckDialogState::runCheck(CheckSource source) {
+  if (!_draft || !onlineOk() || _checks.busy() || _saving || _finished) co_return;
+  QPointer<ProductCheckDialogState> self(this);
+  _prompt.reset();
+  emit stateChanged();
+  auto checking = _checks.run(source, checkCode());
+  const bool answered = co_await checking;
+  if (!self || _finished || answered) co_return;
+  _prompt = kCantCheck;
+  emit stateChanged();
+}
+
+AnswerStream<OnlinePrice> ProductCheckDialogState::openSide(const QString& side, const QString& code) {
+  return side == kOnlineSide ? _services.lookups.online(code) : _services.lookups.community(code);
+}
+
+bool ProductCheckDialogState::stillShows(const QString& code) const { return !_finished && checkCode() == code; }
+
+void ProductCheckDialogState::checkStateChanged() { emit stateChanged(); }
+
+void ProductCheckDialogState::answerKept(const std::optional<OnlinePrice>& answer) {
+  const FoundOnline* details = answer ? answer->details.get() : nullptr;
+  if (!details || !_draft) return;
+  if (_nameText.trimmed().isEmpty() && !details->name.trimmed().isEmpty()) setName(details->name.trimmed());
+  const FoundOnline& found = _draft->found();
+  if (!_draft->category && !found.categoryId && !found.categoryName) {
+    if (const std::optional<Department> category = shopCategoryFor(details, _departments)) setCategory(*category);
+  }
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::setName(const QString& name) {
+  _nameText = name;
+  if (_draft) _draft->typed(std::nullopt, name);
+}
+
+void ProductCheckDialogState::setCategory(const Department& category) {
+  if (!_draft) return;
+  if (const std::optional<ProductEdit> edit = choiceOfCategory(_draft->editing(), category, _taxRates)) {
+    _draft->keep(*edit);
+  }
+}
+
+void ProductCheckDialogState::takeName(const QString& name) {
+  setName(name);
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takeCategory(const Department& category) {
+  setCategory(category);
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takePrice(std::int64_t pence) {
+  _priceText = moneyFromDigits(QString::number(pence));
+  _priceTyped = true;
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takeRule(const QString& side, BothRow row) {
+  const std::optional<OnlinePrice> answer = _checks.answerOf(side);
+  if (!_draft || !answer || !answer->details) return;
+  const FoundOnline& details = *answer->details;
+  const std::optional<ProductEdit> edit = row == BothRow::vat
+                                              ? vatFrom(details, _draft->editing(), _departments, _taxRates)
+                                              : idCheckFrom(details, _draft->editing(), _departments);
+  if (edit) _draft->keep(*edit);
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takeAll(const QString& side) {
+  const std::optional<OnlinePrice> answer = _checks.answerOf(side);
+  if (!_draft || !answer) return;
+  AnswerFields fields(*this);
+  ::takeAll(*answer, _departments, _taxRates, fields, _draft->soldByWeight() ? TakesPrice::no : TakesPrice::yes);
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takeResult(const QString& side, const QString& rowKey) {
+  auto taking = takeFromResults(side, rowKey);
+}
+
+void ProductCheckDialogState::useAllFrom(const QString& side) { auto taking = takeFromResults(side, std::nullopt); }
+
+QCoro::Task<> ProductCheckDialogState::takeFromResults(QString side, std::optional<QString> rowKey) {
+  QPointer<ProductCheckDialogState> self(this);
+  auto asking = ensure();
+  const bool approved = co_await asking;
+  if (!self || !approved || _finished || !_draft) co_return;
+  // The grid as it is now: the approval may have taken a while.
+  const std::optional<CheckBothResults> grid = panel();
+  if (rowKey) {
+    takeCell(grid, side, *rowKey, *this);
+  } else {
+    takeColumn(grid, side, *this);
+  }
+}
+
+QCoro::Task<> ProductCheckDialogState::useDetails(QList<OnlineDetail> details, bool online) {
+  QPointer<ProductCheckDialogState> self(this);
+  if (online) {
+    auto asking = ensure();
+    const bool approved = co_await asking;
+    if (!self || !approved) co_return;
+  }
+  if (_finished || !_draft) co_return;
+  for (const OnlineDetail detail : details) {
+    if (online) {
+      _draft->useOnline(detail);
+    } else {
+      _draft->keepMine(detail);
+    }
+  }
+  _nameText = _draft->typedName ? *_draft->typedName : _draft->startName();
+  emit textsChanged();
+  emit stateChanged();
+}
+
+namespace {
+
+QList<OnlineDetail> rowDetails(const std::optional<FoundOnlineDraft>& draft, const QList<Department>& departments,
+                               const QList<TaxRate>& rates) {
+  QList<OnlineDetail> details;
+  if (!draft) return details;
+  for (const OnlineDetailRow& row : draft->detailLines(departments, rates)) details << row.detail;
+  return details;
+}
+
+std::optional<OnlineDetail> detailNumbered(int detail) {
+  if (detail < 0 || detail > static_cast<int>(OnlineDetail::idCheck)) return std::nullopt;
+  return static_cast<OnlineDetail>(detail);
+}
+
+}  // namespace
+
+void ProductCheckDialogState::useOnline(int detail) {
+  if (const std::optional<OnlineDetail> named = detailNumbered(detail)) auto using_ = useDetails({*named}, true);
+}
+
+void ProductCheckDialogState::keepMine(int detail) {
+  if (const std::optional<OnlineDetail> named = detailNumbered(detail)) auto keeping = useDetails({*named}, false);
+}
+
+void ProductCheckDialogState::useAllOnline() {
+  auto using_ = useDetails(rowDetails(_draft, _departments, _taxRates), true);
+}
+
+void ProductCheckDialogState::keepAllMine() {
+  auto keeping = useDetails(rowDetails(_draft, _departments, _taxRates), false);
 }

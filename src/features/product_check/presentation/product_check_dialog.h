@@ -12,6 +12,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <memory>
@@ -21,9 +23,13 @@
 
 #include "core/hardware/scan_reader.h"
 #include "features/auth/domain/staff_member.h"
+#include "features/product_check/domain/check_source.h"
 #include "features/product_check/domain/found_online_draft.h"
+#include "features/product_check/presentation/check_results_view.h"
+#include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/not_found_resolver.h"
+#include "features/sale/data/product_lookups.h"
 #include "features/sale/data/shared_catalogue_repository.h"
 #include "features/sale/domain/plu_rules.h"
 #include "features/stock/data/stock_repository.h"
@@ -61,6 +67,8 @@ struct ProductCheckServices {
   const NotFoundResolver& resolver;
   StockRepository& stock;
   ProductCheckHost& host;
+  // The online and community checks the form runs on demand.
+  const ProductLookups& lookups;
   // The shop's online price check is on for this till.
   bool onlineChecksOn = false;
 };
@@ -78,7 +86,7 @@ struct CheckKey {
   bool routeCurrent = true;
 };
 
-class ProductCheckDialogState : public QObject {
+class ProductCheckDialogState : public QObject, private CheckForm, private CheckAnswerTaker {
   Q_OBJECT
   Q_PROPERTY(bool waiting READ waiting NOTIFY stateChanged)
   Q_PROPERTY(bool hasDraft READ hasDraft NOTIFY stateChanged)
@@ -95,6 +103,10 @@ class ProductCheckDialogState : public QObject {
   Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
   Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY stateChanged)
+  // The results grid of the last check, as CheckResultsGrid draws it; empty before any.
+  Q_PROPERTY(QVariantMap results READ results NOTIFY stateChanged)
+  // The rows of "Online suggests different details": detail, label, ours, online, newCategory, used.
+  Q_PROPERTY(QVariantList detailRows READ detailRows NOTIFY stateChanged)
 
  public:
   static inline const QString kNotForSale = QStringLiteral(" isn’t for sale right now. Ask a manager.");
@@ -104,6 +116,7 @@ class ProductCheckDialogState : public QObject {
   static inline const QString kNotCounted = QStringLiteral("It’s added, but its stock wasn’t counted. Count it again.");
   static inline const QString kPluTaken = QStringLiteral("Another product already has this product code");
   static inline const QString kChooseCategory = QStringLiteral("Choose a category.");
+  static inline const QString kCantCheck = QStringLiteral("We can’t check right now. Try again.");
 
   // `code` as scanned: its add-on is dropped here.
   ProductCheckDialogState(QString code, ProductCheckServices services, QObject* parent = nullptr);
@@ -140,6 +153,10 @@ class ProductCheckDialogState : public QObject {
   [[nodiscard]] const QList<Department>& departments() const { return _departments; }
   // The price box read as pence; none when empty or below 1.
   [[nodiscard]] std::optional<std::int64_t> price() const;
+  [[nodiscard]] const ProductChecks& checks() const { return _checks; }
+  [[nodiscard]] std::optional<CheckBothResults> panel() const;
+  [[nodiscard]] QVariantMap results() const;
+  [[nodiscard]] QVariantList detailRows() const;
 
   // --- Staff's changes ---
   void setCodeText(const QString& text);
@@ -154,6 +171,21 @@ class ProductCheckDialogState : public QObject {
   // Asked before any change that takes online values: true when someone
   // who may add products has approved in this dialog.
   QCoro::Task<bool> ensure();
+
+  // --- Checks and what staff take from them ---
+  // The check key, by the source's name; runs only where the code may go online.
+  Q_INVOKABLE void check(const QString& source);
+  QCoro::Task<> runCheck(CheckSource source);
+  // A tapped results cell, and a column's "Use all": each asks approval first.
+  Q_INVOKABLE void takeResult(const QString& side, const QString& rowKey);
+  Q_INVOKABLE void useAllFrom(const QString& side);
+  QCoro::Task<> takeFromResults(QString side, std::optional<QString> rowKey);
+  // The details panel: the online value of some details (after approval), or staff's own back.
+  QCoro::Task<> useDetails(QList<OnlineDetail> details, bool online);
+  Q_INVOKABLE void useOnline(int detail);
+  Q_INVOKABLE void keepMine(int detail);
+  Q_INVOKABLE void useAllOnline();
+  Q_INVOKABLE void keepAllMine();
 
   // --- Steps ---
   // Loads the PLU holders and, with a code, starts the look-up.
@@ -180,6 +212,24 @@ class ProductCheckDialogState : public QObject {
   void closed();
 
  private:
+  class AnswerFields;
+
+  // The checks' side of the form.
+  AnswerStream<OnlinePrice> openSide(const QString& side, const QString& code) override;
+  [[nodiscard]] bool stillShows(const QString& code) const override;
+  void checkStateChanged() override;
+  void answerKept(const std::optional<OnlinePrice>& answer) override;
+  // What staff take from the results grid.
+  void takeName(const QString& name) override;
+  void takeCategory(const Department& category) override;
+  void takePrice(std::int64_t pence) override;
+  void takeRule(const QString& side, BothRow row) override;
+  void takeAll(const QString& side) override;
+  // The code the checks ask about: a valid edited barcode, else the checked one.
+  [[nodiscard]] QString checkCode() const;
+  void setName(const QString& name);
+  void setCategory(const Department& category);
+
   QCoro::Task<> lookUp();
   void takeFound(const FoundOnline& found, bool online);
   void told();
@@ -225,4 +275,5 @@ class ProductCheckDialogState : public QObject {
   QList<TaxRate> _taxRates;
   std::unique_ptr<CatalogueWatch> _departmentWatch;
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
+  ProductChecks _checks{*this};
 };
