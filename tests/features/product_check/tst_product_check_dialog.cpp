@@ -205,6 +205,26 @@ class TestProductCheckDialog : public QObject {
     QVERIFY(f.host.toasts.isEmpty());
   }
 
+  void onlinePriceBarOffersTheOnlinePrice() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    ProductCheckDialogState& check = f.open();
+    QTRY_VERIFY(check.answered());
+    QVariantMap bar = check.onlineBar();
+    QCOMPARE(bar.value("line1").toString(), QStringLiteral("Online selling price"));
+    QCOMPARE(bar.value("line2").toString(), QStringLiteral("£1.45"));
+    QCOMPARE(bar.value("button").toString(), QStringLiteral("Use online price"));
+
+    check.useOnlinePrice();
+    QTRY_COMPARE(check.priceText(), QStringLiteral("1.45"));
+    QCOMPARE(f.host.asked, 1);
+    QCOMPARE(check.onlineBar().value("button").toString(), QStringLiteral("Applied"));
+    QVERIFY(!check.onlineBar().value("buttonEnabled").toBool());
+
+    check.pickSoldBy(true);  // weighed goods have no price per item online
+    QVERIFY(check.onlineBar().isEmpty());
+  }
+
   void codeOnlyTheCommunityKnowsIsFilledFromIt() {
     Fixture f;
     f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));

@@ -847,3 +847,37 @@ void ProductCheckDialogState::useAllOnline() {
 void ProductCheckDialogState::keepAllMine() {
   auto keeping = useDetails(rowDetails(_draft, _departments, _taxRates), false);
 }
+
+QVariantMap ProductCheckDialogState::onlineBar() const {
+  if (!_draft || _draft->soldByWeight() || _checks.source() || !_fromOnline) return {};
+  const OnlinePrice& answer = _draft->found().online;
+  if (!answer.hasRatedPrice() && !onlineOk()) return {};
+  if (!answer.hasRatedPrice()) {
+    return {{QStringLiteral("line1"), QString()},
+            {QStringLiteral("line2"), QStringLiteral("No online price for this item")},
+            {QStringLiteral("big"), false}};
+  }
+  QString line1 = QStringLiteral("Online selling price");
+  if (answer.level) {
+    static const char* const kLevels[] = {"High", "Medium", "Low"};
+    line1 +=
+        QStringLiteral(" · ") + QLatin1String(kLevels[static_cast<int>(*answer.level)]) + QStringLiteral(" confidence");
+  }
+  const bool applied = price() == answer.rrpPence;
+  return {{QStringLiteral("line1"), line1},
+          {QStringLiteral("line2"), formatPence(*answer.rrpPence)},
+          {QStringLiteral("big"), true},
+          {QStringLiteral("button"), applied ? QStringLiteral("Applied") : QStringLiteral("Use online price")},
+          {QStringLiteral("buttonEnabled"), !applied && !needsCategory()}};
+}
+
+void ProductCheckDialogState::useOnlinePrice() { auto taking = takeOnlinePrice(); }
+
+QCoro::Task<> ProductCheckDialogState::takeOnlinePrice() {
+  if (!_draft || needsCategory() || !_draft->found().online.hasRatedPrice()) co_return;
+  QPointer<ProductCheckDialogState> self(this);
+  auto asking = ensure();
+  const bool approved = co_await asking;
+  if (!self || !approved || _finished || !_draft) co_return;
+  takePrice(*_draft->found().online.rrpPence);
+}

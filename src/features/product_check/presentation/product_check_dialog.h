@@ -107,6 +107,9 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   Q_PROPERTY(QVariantMap results READ results NOTIFY stateChanged)
   // The rows of "Online suggests different details": detail, label, ours, online, newCategory, used.
   Q_PROPERTY(QVariantList detailRows READ detailRows NOTIFY stateChanged)
+  // The online price bar: empty when none shows; else line1, line2, big,
+  // button (none: the second line is a plain note) and buttonEnabled.
+  Q_PROPERTY(QVariantMap onlineBar READ onlineBar NOTIFY stateChanged)
 
  public:
   static inline const QString kNotForSale = QStringLiteral(" isn’t for sale right now. Ask a manager.");
@@ -157,6 +160,7 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   [[nodiscard]] std::optional<CheckBothResults> panel() const;
   [[nodiscard]] QVariantMap results() const;
   [[nodiscard]] QVariantList detailRows() const;
+  [[nodiscard]] QVariantMap onlineBar() const;
 
   // --- Staff's changes ---
   void setCodeText(const QString& text);
@@ -186,6 +190,9 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   Q_INVOKABLE void keepMine(int detail);
   Q_INVOKABLE void useAllOnline();
   Q_INVOKABLE void keepAllMine();
+  // "Use online price" of the online price bar, after approval.
+  Q_INVOKABLE void useOnlinePrice();
+  QCoro::Task<> takeOnlinePrice();
 
   // --- Steps ---
   // Loads the PLU holders and, with a code, starts the look-up.
