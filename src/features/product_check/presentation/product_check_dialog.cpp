@@ -1,8 +1,10 @@
 #include "features/product_check/presentation/product_check_dialog.h"
 
 #include <QPointer>
+#include <QQuickItem>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <utility>
 
 #include "features/product_check/domain/check_rules.h"
@@ -16,6 +18,9 @@
 #include "keelson/format/money.h"
 #include "keelson/ids.h"
 #include "keelson/platform/clock.h"
+#include "keelson/widgets/dialog_opening.h"
+
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -880,4 +885,55 @@ QCoro::Task<> ProductCheckDialogState::takeOnlinePrice() {
   const bool approved = co_await asking;
   if (!self || !approved || _finished || !_draft) co_return;
   takePrice(*_draft->found().online.rrpPence);
+}
+
+QVariantList ProductCheckDialogState::categories() const {
+  const bool nested = std::any_of(_departments.begin(), _departments.end(),
+                                  [](const Department& d) { return d.parentId.has_value() && !d.isTag; });
+  QVariantList items;
+  for (const Department& department : _departments) {
+    if (department.isTag || (nested && !department.parentId)) continue;
+    items << QVariantMap{{QStringLiteral("value"), department.id}, {QStringLiteral("label"), department.name}};
+  }
+  return items;
+}
+
+QString ProductCheckDialogState::categoryId() const {
+  if (!_draft || needsCategory()) return {};
+  return _draft->product().departmentId;
+}
+
+QString ProductCheckDialogState::priceLabel() const {
+  return weighed() ? QStringLiteral("Price per 100g") : QStringLiteral("Selling price");
+}
+
+void ProductCheckDialogState::chooseCategory(const QString& id) {
+  if (!_draft || _saving || _finished) return;
+  for (const Department& department : _departments) {
+    if (department.id != id) continue;
+    setCategory(department);
+    emit stateChanged();
+    return;
+  }
+}
+
+bool ProductCheckDialogState::keyDown(const QString& text, bool enter, bool repeat) {
+  CheckKey key;
+  key.repeat = repeat;
+  key.enter = enter;
+  if (!text.isEmpty() && !enter) key.character = text;
+  return onKey(key);
+}
+
+QCoro::Task<std::optional<ProductCheckSell>> showProductCheck(QQuickItem* over, QString code,
+                                                              ProductCheckServices services) {
+  auto* controller = new ProductCheckDialogState(std::move(code), services);
+  QPointer<ProductCheckDialogState> alive(controller);
+  QPointer<QQuickItem> dialog = openDialogOver(
+      over, QStringLiteral("Vantrel/ProductCheck/presentation/ProductCheckDialog.qml"), controller, "product check");
+  auto starting = controller->start();
+  if (alive && !alive->finished()) co_await qCoro(controller, &ProductCheckDialogState::closed);
+  const std::optional<ProductCheckSell> result = alive ? alive->result() : std::nullopt;
+  if (dialog) dialog->deleteLater();
+  co_return result;
 }

@@ -9,6 +9,7 @@
 // being checked.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -88,6 +89,8 @@ struct CheckKey {
 
 class ProductCheckDialogState : public QObject, private CheckForm, private CheckAnswerTaker {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by showProductCheck")
   Q_PROPERTY(bool waiting READ waiting NOTIFY stateChanged)
   Q_PROPERTY(bool hasDraft READ hasDraft NOTIFY stateChanged)
   Q_PROPERTY(QString chip READ chip NOTIFY stateChanged)
@@ -110,6 +113,16 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   // The online price bar: empty when none shows; else line1, line2, big,
   // button (none: the second line is a plain note) and buttonEnabled.
   Q_PROPERTY(QVariantMap onlineBar READ onlineBar NOTIFY stateChanged)
+  // The shop's categories (value, label) and the one the product is in.
+  Q_PROPERTY(QVariantList categories READ categories NOTIFY stateChanged)
+  Q_PROPERTY(QString categoryId READ categoryId NOTIFY stateChanged)
+  Q_PROPERTY(bool weighed READ weighed NOTIFY stateChanged)
+  Q_PROPERTY(QString priceLabel READ priceLabel NOTIFY stateChanged)
+  // The check key shows: the shop checks online and this code may go online.
+  Q_PROPERTY(bool canCheck READ canCheck NOTIFY stateChanged)
+  Q_PROPERTY(QString checkLabel READ checkLabel NOTIFY stateChanged)
+  // "Product not in till" shows until the code turns out to be the shop's.
+  Q_PROPERTY(bool notInTill READ notInTill NOTIFY stateChanged)
 
  public:
   static inline const QString kNotForSale = QStringLiteral(" isn’t for sale right now. Ask a manager.");
@@ -161,6 +174,15 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   [[nodiscard]] QVariantMap results() const;
   [[nodiscard]] QVariantList detailRows() const;
   [[nodiscard]] QVariantMap onlineBar() const;
+  [[nodiscard]] QVariantList categories() const;
+  [[nodiscard]] QString categoryId() const;
+  [[nodiscard]] bool weighed() const { return _draft && _draft->soldByWeight(); }
+  [[nodiscard]] QString priceLabel() const;
+  [[nodiscard]] bool canCheck() const { return onlineOk(); }
+  [[nodiscard]] QString checkLabel() const {
+    return _checks.busy() ? QStringLiteral("Checking…") : QStringLiteral("Check online");
+  }
+  [[nodiscard]] bool notInTill() const { return _draft && !_ours; }
 
   // --- Staff's changes ---
   void setCodeText(const QString& text);
@@ -172,6 +194,8 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   Q_INVOKABLE void pickSoldBy(bool weighed);
   // A category, VAT or ID-check choice of the form's pickers.
   void keep(const ProductEdit& edit);
+  // A category from the list: VAT and the ID check follow it where they followed the old one.
+  Q_INVOKABLE void chooseCategory(const QString& id);
   // Asked before any change that takes online values: true when someone
   // who may add products has approved in this dialog.
   QCoro::Task<bool> ensure();
@@ -202,6 +226,8 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   Q_INVOKABLE void enterBarcode(const QString& text);
   // A hardware key; true when it was taken.
   bool onKey(const CheckKey& key);
+  // A key-down that reached the dialog outside its text boxes.
+  Q_INVOKABLE bool keyDown(const QString& text, bool enter, bool repeat);
   QCoro::Task<> addToSale();
   Q_INVOKABLE void save();
   // "Close": nothing handed back; no effect while saving.
@@ -284,3 +310,11 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
   ProductChecks _checks{*this};
 };
+
+class QQuickItem;
+
+// Shows the product check over the screen `over` is in, for a scanned code
+// (empty: the waiting view, for a code typed in), and answers what it closed
+// with: the product to sell, or none.
+QCoro::Task<std::optional<ProductCheckSell>> showProductCheck(QQuickItem* over, QString code,
+                                                              ProductCheckServices services);
