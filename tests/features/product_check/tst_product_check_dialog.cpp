@@ -68,6 +68,36 @@ class TestProductCheckDialog : public QObject {
     QVERIFY(check.onlineBar().isEmpty());
   }
 
+  void typedPriceIsReadAsPenceWithTwoImpliedDecimals_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("pence");  // 0: no price
+    QTest::newRow("digits") << "130"
+                            << "1.30" << qint64(130);
+    QTest::newRow("a typed point is only a separator") << "1.3"
+                                                       << "0.13" << qint64(13);
+    QTest::newRow("leading zeros") << "0005"
+                                   << "0.05" << qint64(5);
+    QTest::newRow("only zero") << "0"
+                               << "" << qint64(0);
+    QTest::newRow("letters") << "abc"
+                             << "" << qint64(0);
+    QTest::newRow("seven digits keep the last price") << "1234567"
+                                                      << "" << qint64(0);
+  }
+  void typedPriceIsReadAsPenceWithTwoImpliedDecimals() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(qint64, pence);
+    Fixture f;
+    f.backend.on("GET", kProductPath).hang();
+    ProductCheckDialogState& check = f.open();
+    check.setPriceText(typed);
+    QCOMPARE(check.priceText(), shown);
+    QCOMPARE(check.price().value_or(0), pence);
+    QVERIFY(check.priceTyped());
+  }
+
   void codeOnlyTheCommunityKnowsIsFilledFromIt() {
     Fixture f;
     f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));

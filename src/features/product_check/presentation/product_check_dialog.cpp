@@ -178,8 +178,13 @@ void ProductCheckDialogState::setNameText(const QString& text) {
 }
 
 void ProductCheckDialogState::setPriceText(const QString& text) {
-  if (_priceText == text && _priceTyped) return;
-  _priceText = text;
+  // The box keeps digits with two implied decimals, as a till keys money:
+  // "1", "13", "130" read 0.01, 0.13, 1.30. More than six digits are refused.
+  QString digits = digitsOf(text);
+  while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+  if (digits == QStringLiteral("0")) digits.clear();
+  const QString shown = digits.size() > 6 ? _priceText : digits.isEmpty() ? QString() : moneyFromDigits(digits);
+  _priceText = shown;
   _priceTyped = true;
   emit textsChanged();
   emit stateChanged();
