@@ -19,6 +19,7 @@
 #include "keelson/ids.h"
 #include "keelson/platform/clock.h"
 #include "keelson/widgets/dialog_opening.h"
+#include "keelson/widgets/touch/touch_input_controller.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -932,6 +933,8 @@ bool ProductCheckDialogState::keyDown(const QString& text, bool enter, bool repe
 
 QCoro::Task<std::optional<ProductCheckSell>> showProductCheck(QQuickItem* over, QString code,
                                                               ProductCheckServices services) {
+  // The keyboard of the screen below would cover the check's own boxes.
+  if (TouchInputController* keyboard = over ? TouchInputController::maybeOf(over) : nullptr) keyboard->hide();
   auto* controller = new ProductCheckDialogState(std::move(code), services);
   QPointer<ProductCheckDialogState> alive(controller);
   QPointer<QQuickItem> dialog = openDialogOver(
