@@ -1,0 +1,24 @@
+#include "features/product_check/presentation/new_product_results.h"
+
+std::optional<CheckBothResults> newProductResults(ProductChecks& checks, const FoundOnlineDraft& draft,
+                                                  const std::optional<std::int64_t>& price,
+                                                  const QList<Department>& departments, const QList<TaxRate>& rates) {
+  if (!checks.source()) return std::nullopt;
+  const Product product = draft.product();
+  QList<BothColumn> columns;
+  for (const QString& side : checks.asked()) {
+    ColumnInput input;
+    input.side = side;
+    input.answer = checks.answerOf(side);
+    input.busy = checks.busyIn(side);
+    input.ourCategoryId = product.departmentId;
+    input.ourName = draft.shownName();
+    input.ourPence = price;
+    input.departments = departments;
+    const FoundOnline* details = input.answer ? input.answer->details.get() : nullptr;
+    input.rules = ruleCells(details, product, departments, rates, draft.hasCategory());
+    input.priceWanted = !draft.soldByWeight();
+    columns << bothColumn(input);
+  }
+  return CheckBothResults::of(std::move(columns), checks.shownRuleRows());
+}

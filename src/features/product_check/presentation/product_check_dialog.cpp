@@ -1,0 +1,947 @@
+#include "features/product_check/presentation/product_check_dialog.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
+
+#include "features/product_check/domain/check_rules.h"
+#include "features/product_check/presentation/new_product_results.h"
+#include "features/sale/data/time_limit.h"
+#include "features/sale/domain/catalogue_exception.h"
+#include "features/sale/domain/scanned_labels.h"
+#include "features/stock/domain/count_line.h"
+#include "keelson/catalogue/sale_unit.h"
+#include "keelson/errors.h"
+#include "keelson/format/money.h"
+#include "keelson/ids.h"
+#include "keelson/platform/clock.h"
+#include "keelson/widgets/dialog_opening.h"
+#include "keelson/widgets/touch/touch_input_controller.h"
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+bool barcodeShaped(const QString& text) {
+  static const QRegularExpression shape(QStringLiteral("^\\d{8,14}$"));
+  return shape.match(text).hasMatch();
+}
+
+QString digitsOf(const QString& text) {
+  QString digits;
+  for (const QChar c : text) {
+    if (c.isDigit() && c.unicode() < 128) digits += c;
+  }
+  return digits;
+}
+
+// A blank draft for a code while its look-up runs: nothing found, VAT
+// following the category.
+FoundOnlineDraft blankDraft(const QString& code) { return FoundOnlineDraft(code, FoundOnline{}); }
+
+// The edit that moves a product into a category: its VAT follows along when
+// it followed the old one, and its ID check when it followed the old one or
+// the new category's check is at least as strict. None when it is there already.
+std::optional<ProductEdit> choiceOfCategory(const EditableProduct& editing, const Department& category,
+                                            const QList<TaxRate>& rates) {
+  if (editing.product.departmentId == category.id) return std::nullopt;
+  ProductEdit edit;
+  edit.productId = editing.product.id;
+  edit.departmentId = category.id;
+  if (editing.vatFollowsCategory) {
+    const std::optional<TaxRate> rate = categoryTax(category, rates);
+    edit.vat = VatChoice{true, category.vatRate, rate ? std::optional(rate->id) : std::nullopt};
+  }
+  const bool holds = category.minAge && *category.minAge >= ownAge(editing.product).value_or(0) &&
+                     (category.bornBan || !editing.product.bornBan);
+  if (editing.ageFollowsCategory || holds) edit.age = AgeRule{category.bornBan, true, category.minAge};
+  return edit;
+}
+
+}  // namespace
+
+// The form's fields as "Use all" fills them.
+class ProductCheckDialogState::AnswerFields final : public AnswerForm {
+ public:
+  explicit AnswerFields(ProductCheckDialogState& form) : _form(form) {}
+  [[nodiscard]] EditableProduct editing() const override { return _form._draft->editing(); }
+  void keep(const ProductEdit& edit) override { _form._draft->keep(edit); }
+  void setCategory(const Department& category) override { _form.setCategory(category); }
+  void setName(const QString& name) override { _form.setName(name); }
+  void setPrice(std::int64_t pence) override { _form.takePrice(pence); }
+
+ private:
+  ProductCheckDialogState& _form;
+};
+
+ProductCheckDialogState::ProductCheckDialogState(QString code, ProductCheckServices services, QObject* parent)
+    : QObject(parent), _services(services), _barcode(withoutAddOn(code.trimmed())), _codeText(_barcode) {
+  _departmentWatch = _services.catalogue.watchDepartments([this](const QList<Department>& list) {
+    _departments = list;
+    emit stateChanged();
+  });
+  _taxRateWatch = _services.catalogue.watchTaxRates([this](const QList<TaxRate>& list) { _taxRates = list; });
+}
+
+ProductCheckDialogState::~ProductCheckDialogState() { _stream.cancel(); }
+
+// --- What the form shows ---
+
+std::optional<std::int64_t> ProductCheckDialogState::price() const {
+  const QString digits = digitsOf(_priceText);
+  if (digits.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const std::int64_t pence = digits.toLongLong(&ok);
+  if (!ok || pence < 1) return std::nullopt;
+  return pence;
+}
+
+bool ProductCheckDialogState::needsCategory() const { return !_draft || !_draft->hasCategory(); }
+
+bool ProductCheckDialogState::onlineOk() const {
+  if (!_services.onlineChecksOn || !_draft || _draft->soldByWeight()) return false;
+  const std::optional<QString> edited = _draft->barcodeEdited();
+  return canCheckOnline(edited ? edited : std::optional(_barcode));
+}
+
+QString ProductCheckDialogState::chip() const {
+  if (_ours) return kAlreadyOurs;
+  if (const std::optional<QString> checked = _checks.chip()) return *checked;
+  if (_draft && !_draft->found().name.isEmpty()) return foundIn(_draft->found());
+  if (waiting()) return QStringLiteral("Checking…");
+  if (_missed == Missed::noAnswer || _cantCheckNow) return QStringLiteral("Can’t check right now");
+  if (_missed == Missed::nobody && onlineOk()) return QStringLiteral("Not found online");
+  return {};
+}
+
+QString ProductCheckDialogState::chipTone() const {
+  if (_checks.source()) {
+    if (_checks.found()) return QStringLiteral("good");
+    return _checks.busy() ? QStringLiteral("neutral") : QStringLiteral("warn");
+  }
+  if (_draft && !_draft->found().name.isEmpty()) return QStringLiteral("good");
+  if (waiting()) return QStringLiteral("neutral");
+  return QStringLiteral("warn");
+}
+
+QString ProductCheckDialogState::hint() const {
+  if (waiting() || !_draft) return {};
+  if (_draft->shownName().isEmpty()) return QStringLiteral("Enter the name");
+  if (needsCategory()) return QStringLiteral("Choose a category");
+  if (!price()) return QStringLiteral("Enter the price");
+  return {};
+}
+
+QString ProductCheckDialogState::pluWarning() const {
+  if (!_draft) return {};
+  const std::optional<QString> shown = _draft->plu ? _draft->plu : _nextPlu;
+  if (!shown) return {};
+  const std::optional<PluHolder> holder = PluRules::clash(*shown, _holders);
+  if (!holder) return {};
+  const bool mayMove = _answered || waiting();
+  return QStringLiteral("Used by ") + holder->name +
+         (mayMove ? QStringLiteral(". Saving will give it a new PLU.") : QStringLiteral(". Use another PLU."));
+}
+
+bool ProductCheckDialogState::canSave() const {
+  if (_finished || _saving || _approving) return false;
+  if (_ours) return true;
+  if (!_draft || needsCategory() || _draft->shownName().isEmpty() || !_draft->fieldsOk() || waiting()) return false;
+  if (!price()) return false;
+  return _answered || !_draft->movePlu;
+}
+
+QString ProductCheckDialogState::saveLabel() const {
+  return _saving ? QStringLiteral("Saving…") : QStringLiteral("Save and close");
+}
+
+// --- Staff's changes ---
+
+void ProductCheckDialogState::setCodeText(const QString& text) {
+  if (_codeText == text) return;
+  _codeText = text;
+  if (_draft) _draft->typed(text, std::nullopt);
+  // Answers about another code than the one now on the form are dropped.
+  _checks.barcodeIs(checkCode());
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::setNameText(const QString& text) {
+  if (_nameText == text) return;
+  _nameText = text;
+  if (_draft) _draft->typed(std::nullopt, text);
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::setPriceText(const QString& text) {
+  // The box keeps digits with two implied decimals, as a till keys money:
+  // "1", "13", "130" read 0.01, 0.13, 1.30. More than six digits are refused.
+  QString digits = digitsOf(text);
+  while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+  if (digits == QStringLiteral("0")) digits.clear();
+  const QString shown = digits.size() > 6 ? _priceText : digits.isEmpty() ? QString() : moneyFromDigits(digits);
+  _priceText = shown;
+  _priceTyped = true;
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::setStockText(const QString& text) {
+  if (_stockText == text) return;
+  _stockText = text;
+  if (_draft) {
+    const std::optional<std::int64_t> milli = keyedMilli(text);
+    _draft->stockMilli = milli && *milli != 0 ? milli : std::nullopt;
+  }
+  emit textsChanged();
+}
+
+void ProductCheckDialogState::setPluText(const QString& text) {
+  if (_pluText == text) return;
+  _pluText = text;
+  if (_draft) {
+    const QString typed = text.trimmed();
+    if (!typed.isEmpty() && PluRules::isValid(typed)) {
+      _draft->plu = typed;
+      _draft->movePlu = PluRules::clash(typed, _holders).has_value();
+    } else {
+      _draft->plu.reset();
+      _draft->movePlu = false;
+    }
+  }
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::pickSoldBy(bool weighed) {
+  if (!_draft || _draft->soldByWeight() == weighed) return;
+  _draft->byWeight = weighed;
+  _draft->stockMilli.reset();
+  _stockText.clear();
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::keep(const ProductEdit& edit) {
+  if (!_draft) return;
+  _draft->keep(edit);
+  emit stateChanged();
+}
+
+QCoro::Task<bool> ProductCheckDialogState::ensure() {
+  if (!_draft || _saving || _finished) co_return false;
+  if (_approver) co_return true;
+  if (_approving) co_return false;
+  QPointer<ProductCheckDialogState> self(this);
+  ProductCheckHost& host = _services.host;
+  _approving = true;
+  emit stateChanged();
+  std::optional<StaffMember> person;
+  std::exception_ptr failure;
+  try {
+    auto asking = host.approveQuickAdd();
+    person = co_await asking;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return false;
+  _approving = false;
+  if (failure) {
+    _prompt = describeError(failure, currentStack(), QStringLiteral("change a product on product check"));
+  } else if (person) {
+    _approver = person;
+  }
+  emit stateChanged();
+  co_return person.has_value() && !_finished;
+}
+
+// --- Steps ---
+
+QCoro::Task<> ProductCheckDialogState::start() {
+  QPointer<ProductCheckDialogState> self(this);
+  if (!_barcode.isEmpty()) {
+    _draft = blankDraft(_barcode);
+    emit stateChanged();
+    auto looking = lookUp();
+  }
+  CatalogueRepository& catalogue = _services.catalogue;
+  QList<PluHolder> holders;
+  try {
+    auto reading = catalogue.pluHolders();
+    holders = co_await reading;
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("read product codes for add product"));
+    co_return;
+  }
+  if (!self || _finished) co_return;
+  const bool firstLoad = !_nextPlu;
+  _holders = holders;
+  QList<QString> inUse;
+  for (const PluHolder& holder : holders) inUse << holder.pluCode;
+  _nextPlu = PluRules::next(inUse);
+  if (firstLoad && _nextPlu && _pluText.isEmpty()) {
+    _pluText = PluRules::show(*_nextPlu);
+    emit textsChanged();
+  }
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::enterBarcode(const QString& text) { auto entering = barcodeEntered(text); }
+
+QCoro::Task<> ProductCheckDialogState::barcodeEntered(QString text) {
+  const QString code = text.trimmed();
+  if (!barcodeShaped(code) || _finished) co_return;
+  QPointer<ProductCheckDialogState> self(this);
+  CatalogueRepository& catalogue = _services.catalogue;
+  std::optional<ProductCheckSell> sell;
+  std::optional<QString> notForSale;
+  bool failed = false;
+  try {
+    auto finding = findScanned(catalogue, code);
+    const ScannedProduct scanned = co_await finding;
+    if (scanned.product) {
+      std::int64_t pack = 1;
+      try {
+        auto sizing = catalogue.packSize(scanned.code);
+        pack = co_await sizing;
+      } catch (...) {
+        pack = 1;
+      }
+      sell = ProductCheckSell{*scanned.product, std::max<std::int64_t>(pack, 1)};
+    } else {
+      auto naming = catalogue.notForSaleName(code);
+      notForSale = co_await naming;
+    }
+  } catch (...) {
+    failed = true;
+    reportError(std::current_exception(), currentStack(), QStringLiteral("product check own products"));
+  }
+  if (!self || _finished) co_return;
+  if (sell) {
+    finish(std::move(sell));
+    co_return;
+  }
+  if (notForSale && !failed) {
+    _codeText.clear();
+    _prompt = *notForSale + kNotForSale;
+    emit textsChanged();
+    emit stateChanged();
+    co_return;
+  }
+  _prompt.reset();
+  _barcode = code;
+  _codeText = code;
+  _draft = blankDraft(code);
+  _answered = false;
+  _fromOnline = false;
+  _missed.reset();
+  _ours.reset();
+  _cantCheckNow = false;
+  _checks.reset();
+  emit textsChanged();
+  emit stateChanged();
+  auto looking = lookUp();
+}
+
+QCoro::Task<> ProductCheckDialogState::lookUp() {
+  QPointer<ProductCheckDialogState> self(this);
+  const QString asked = _barcode;
+  _stream.cancel();
+  _stream = _services.resolver.resolve(asked);
+  // The stream stays with the dialog: reading goes through it so that a
+  // newer look-up or the dialog's end cancels this one.
+  AnswerStream<FillIn>* stream = &_stream;
+  for (;;) {
+    std::optional<FillIn> answer;
+    try {
+      auto next = stream->next();
+      answer = co_await next;
+    } catch (...) {
+      reportError(std::current_exception(), currentStack(), QStringLiteral("product not found fill-in"));
+      if (!self || _finished || _barcode != asked) co_return;
+      if (!_answered) _missed = Missed::noAnswer;
+      emit stateChanged();
+      told();
+      co_return;
+    }
+    if (!answer) co_return;
+    if (!self || _finished || _barcode != asked) {
+      if (self) stream->cancel();
+      co_return;
+    }
+    if (const auto* ours = std::get_if<FillInOurs>(&*answer)) {
+      ProductCheckSell sell{ours->product, std::max<std::int64_t>(ours->packQty, 1)};
+      if (!_services.host.covered()) {
+        told();
+        finish(std::move(sell));
+        co_return;
+      }
+      // An approval lies over the check: it stays open and Save sells ours.
+      _ours = std::move(sell);
+      emit stateChanged();
+      continue;
+    }
+    if (const auto* online = std::get_if<FillInOnline>(&*answer)) {
+      takeFound(online->found, true);
+      continue;
+    }
+    if (const auto* local = std::get_if<FillInLocal>(&*answer)) {
+      takeFound(local->found, false);
+      continue;
+    }
+    const auto& nothing = std::get<FillInNothing>(*answer);
+    if (_answered) {
+      _cantCheckNow = nothing.unanswered;
+    } else {
+      _missed = nothing.unanswered ? Missed::noAnswer : Missed::nobody;
+    }
+    emit stateChanged();
+    if (!_answered) told();
+  }
+}
+
+void ProductCheckDialogState::takeFound(const FoundOnline& found, bool online) {
+  FoundOnlineDraft next(_barcode, found);
+  if (_draft) next.keepFrom(*_draft);
+  if (!next.typedName || next.typedName->isEmpty()) {
+    _nameText = next.startName();
+  }
+  const std::optional<std::int64_t> suggested = found.startPence();
+  if (!_priceTyped && suggested) _priceText = moneyFromDigits(QString::number(*suggested));
+  _draft = std::move(next);
+  _answered = true;
+  _missed.reset();
+  if (online) _fromOnline = true;
+  emit textsChanged();
+  emit stateChanged();
+  told();
+}
+
+void ProductCheckDialogState::told() {
+  if (_told) return;
+  _told = true;
+  _services.host.outcomeShown();
+}
+
+bool ProductCheckDialogState::onKey(const CheckKey& key) {
+  if (_finished || !key.down || key.repeat || !key.routeCurrent || key.inTextBox) return false;
+  const WedgeBuffer::Result result = _wedge.key(clockSeam().pcNow(), key.character, key.enter);
+  if (result.scan) {
+    const QString code = withoutAddOn(result.scan->trimmed());
+    if (code != _barcode) _services.host.scanBehind(*result.scan);
+  }
+  return result.taken;
+}
+
+void ProductCheckDialogState::finish(std::optional<ProductCheckSell> sell) {
+  if (_finished) return;
+  _finished = true;
+  _stream.cancel();
+  _result = std::move(sell);
+  emit stateChanged();
+  emit closed();
+}
+
+void ProductCheckDialogState::close() {
+  if (_saving) return;
+  finish(std::nullopt);
+}
+
+void ProductCheckDialogState::save() {
+  if (_ours && !_finished && !_saving && !_approving) {
+    finish(_ours);
+    return;
+  }
+  auto adding = addToSale();
+}
+
+QCoro::Task<std::optional<ProductCheckSell>> ProductCheckDialogState::savedMeanwhile(QString code) {
+  CatalogueRepository& catalogue = _services.catalogue;
+  SharedCatalogueRepository& shared = _services.shared;
+  try {
+    auto finding = findScanned(catalogue, code);
+    const ScannedProduct scanned = co_await finding;
+    if (scanned.product) {
+      auto sizing = catalogue.packSize(scanned.code);
+      const std::int64_t pack = co_await sizing;
+      co_return ProductCheckSell{*scanned.product, std::max<std::int64_t>(pack, 1)};
+    }
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(), QStringLiteral("product check own products"));
+  }
+  std::optional<PriceCheckLookup> lookup;
+  try {
+    auto asking = shared.lookUpForPriceCheck(code);
+    auto limited = withinLimit(std::move(asking), SharedCatalogueRepository::kLookUpLimit);
+    lookup = co_await limited;
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (!isTimeOutOrOffline(error)) reportError(error, currentStack(), QStringLiteral("ask the cloud about a barcode"));
+    co_return std::nullopt;
+  }
+  if (lookup) {
+    if (const auto* ours = std::get_if<OursInTheCloud>(&*lookup)) {
+      co_return ProductCheckSell{ours->product, std::max<std::int64_t>(ours->packQty, 1)};
+    }
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<AddedProduct> ProductCheckDialogState::addOffline(FoundOnlineDraft draft, StaffMember actor,
+                                                              QString staffId, std::int64_t pence) {
+  QPointer<ProductCheckDialogState> self(this);
+  CatalogueRepository& catalogue = _services.catalogue;
+  const QString id = newId();
+  const std::optional<ProductDraft> product = draft.offlineDraft(staffId, _departments, id, pence, _taxRates);
+  if (!product) throw CatalogueException(kChooseCategory);
+  // The holders read when the form opened may be stale, and the till cannot
+  // move a PLU from another product the way the cloud does: read them again
+  // and refuse any spelling of a PLU that is taken.
+  if (product->pluCode) {
+    auto reading = catalogue.pluHolders();
+    const QList<PluHolder> holders = co_await reading;
+    if (PluRules::clash(*product->pluCode, holders, id)) throw CatalogueException(kPluTaken);
+  }
+  if (!self) throw CatalogueException(kNotSaved);
+  auto saving = catalogue.saveProduct(*product, actor.id);
+  co_await saving;
+  auto reading = catalogue.productById(id);
+  const std::optional<Product> saved = co_await reading;
+  if (!saved) throw CatalogueException(kNotSaved);
+  co_return AddedProduct{true, 1, *saved};
+}
+
+QCoro::Task<> ProductCheckDialogState::countFirstStock(Product product, std::int64_t milli, QString staffId,
+                                                       bool weighed) {
+  StockRepository& stock = _services.stock;
+  ProductCheckHost& host = _services.host;
+  try {
+    const QList<CountLine> lines{CountLine::keyed(milli, 0, product.displayName(), product.id, weighed)};
+    auto counting = stock.submitCount(lines, staffId);
+    co_await counting;
+  } catch (...) {
+    reportError(std::current_exception(), currentStack(),
+                QStringLiteral("count stock for a product added on the till"));
+    host.toast(kNotCounted, ToastKind::warning);
+  }
+}
+
+QCoro::Task<> ProductCheckDialogState::addToSale() {
+  const std::optional<StaffMember> signedIn = _services.host.signedIn();
+  const std::optional<std::int64_t> pence = price();
+  if (!_draft || needsCategory() || !_draft->fieldsOk() || _draft->shownName().isEmpty() || !pence || !signedIn ||
+      _saving || _approving || _finished || waiting()) {
+    co_return;
+  }
+  if (!_answered && _draft->movePlu) co_return;
+  QPointer<ProductCheckDialogState> self(this);
+  ProductCheckHost& host = _services.host;
+  SharedCatalogueRepository& shared = _services.shared;
+  CatalogueRepository& catalogue = _services.catalogue;
+
+  // Adding a product is a quick add whoever acts: the signed-in person acts
+  // only when they may add products, even when nothing found was changed.
+  std::optional<StaffMember> actor = _approver;
+  if (!actor) {
+    _approving = true;
+    emit stateChanged();
+    std::exception_ptr failure;
+    try {
+      auto asking = host.approveQuickAdd();
+      actor = co_await asking;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    _approving = false;
+    if (failure) _prompt = describeError(failure, currentStack(), QStringLiteral("change a product on product check"));
+    if (!actor || _finished) {
+      emit stateChanged();
+      co_return;
+    }
+    if (actor->id != signedIn->id) _approver = actor;
+  }
+  _saving = true;
+  _prompt.reset();
+  emit stateChanged();
+
+  const FoundOnlineDraft draft = *_draft;
+  const QString code = _barcode;
+  std::optional<AddedProduct> added;
+  bool throughCloud = false;
+  std::exception_ptr failure;
+  try {
+    std::optional<ProductCheckSell> already;
+    if (_cloudMayHaveSaved) {
+      auto checking = savedMeanwhile(code);
+      already = co_await checking;
+      if (!self) co_return;
+    }
+    if (already) {
+      // Our earlier add reached the cloud though its answer was lost.
+      added = AddedProduct{true, already->packQty, already->product};
+      throughCloud = true;
+    } else {
+      bool offline = !_answered;
+      if (_answered) {
+        PriceCheckAdd request;
+        request.code = code;
+        request.actorId = actor->id;
+        request.pricePence = *pence;
+        request.barcode = draft.barcodeEdited();
+        if (draft.byWeight && *draft.byWeight != draft.found().soldByWeight) request.soldByWeight = draft.byWeight;
+        request.categoryId = draft.category;
+        request.ageRule = draft.idCheck;
+        request.movePlu = draft.movePlu;
+        request.name = draft.nameEdited();
+        request.pluCode = draft.plu;
+        request.vat = draft.vat;
+        std::exception_ptr cloudFailure;
+        bool refused = false;
+        try {
+          auto adding = shared.addFromPriceCheck(request);
+          added = co_await adding;
+          throughCloud = true;
+        } catch (const CatalogueException&) {
+          cloudFailure = std::current_exception();
+          refused = true;
+        } catch (...) {
+          cloudFailure = std::current_exception();
+        }
+        if (!self) co_return;
+        if (cloudFailure) {
+          // Only the cloud's refusal says for sure that nothing was saved; a
+          // cut or failed answer may come after the product was added.
+          _cloudMayHaveSaved = !refused;
+          if (!isTimeOutOrOffline(cloudFailure)) std::rethrow_exception(cloudFailure);
+          auto checking = savedMeanwhile(code);
+          already = co_await checking;
+          if (!self) co_return;
+          if (already) {
+            added = AddedProduct{true, already->packQty, already->product};
+            throughCloud = true;
+          } else {
+            offline = true;
+          }
+        }
+      }
+      if (offline) {
+        auto adding = addOffline(draft, *actor, signedIn->id, *pence);
+        added = co_await adding;
+        if (!self) co_return;
+      }
+    }
+    _cloudMayHaveSaved = false;
+    if (added->added) {
+      if (throughCloud) {
+        try {
+          auto logging = catalogue.logQuickAdd(added->product.id, actor->id, signedIn->id, *pence);
+          co_await logging;
+        } catch (...) {
+          reportError(std::current_exception(), currentStack(),
+                      QStringLiteral("journal a product added from product check"));
+        }
+        if (!self) co_return;
+      }
+      if (draft.stockMilli) {
+        auto counting = countFirstStock(added->product, *draft.stockMilli, actor->id, draft.soldByWeight());
+        co_await counting;
+        if (!self) co_return;
+      }
+    } else if (added->product.pricePence != pence) {
+      host.toast(kCheckPrice, ToastKind::warning);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    _prompt = describeError(failure, currentStack(), QStringLiteral("add product from product check"), kNotSaved);
+  } else if (added) {
+    finish(ProductCheckSell{added->product, std::max<std::int64_t>(added->packQty, 1)});
+  }
+  if (!_finished) {
+    _saving = false;
+    emit stateChanged();
+  }
+}
+
+// --- Checks and what staff take from them ---
+
+QString ProductCheckDialogState::checkCode() const {
+  const std::optional<QString> edited = _draft ? _draft->barcodeEdited() : std::nullopt;
+  return edited ? *edited : _barcode;
+}
+
+std::optional<CheckBothResults> ProductCheckDialogState::panel() const {
+  if (!_draft) return std::nullopt;
+  auto& checks = const_cast<ProductChecks&>(_checks);
+  return newProductResults(checks, *_draft, price(), _departments, _taxRates);
+}
+
+QVariantMap ProductCheckDialogState::results() const { return resultsForView(panel()); }
+
+QVariantList ProductCheckDialogState::detailRows() const {
+  QVariantList rows;
+  if (!_draft || _checks.source()) return rows;
+  for (const OnlineDetailRow& row : _draft->detailLines(_departments, _taxRates)) {
+    rows << QVariantMap{{QStringLiteral("detail"), static_cast<int>(row.detail)},
+                        {QStringLiteral("label"), detailLabel(row.detail)},
+                        {QStringLiteral("ours"), row.ours},
+                        {QStringLiteral("online"), row.online},
+                        {QStringLiteral("newCategory"), row.newCategory},
+                        {QStringLiteral("used"), row.used}};
+  }
+  return rows;
+}
+
+void ProductCheckDialogState::check(const QString& source) {
+  if (const std::optional<CheckSource> named = checkSourceNamed(source)) auto checking = runCheck(*named);
+}
+
+QCoro::Task<> ProductCheckDialogState::runCheck(CheckSource source) {
+  if (!_draft || !onlineOk() || _checks.busy() || _saving || _finished) co_return;
+  QPointer<ProductCheckDialogState> self(this);
+  _prompt.reset();
+  emit stateChanged();
+  auto checking = _checks.run(source, checkCode());
+  const bool answered = co_await checking;
+  if (!self || _finished || answered) co_return;
+  _prompt = kCantCheck;
+  emit stateChanged();
+}
+
+AnswerStream<OnlinePrice> ProductCheckDialogState::openSide(const QString& side, const QString& code) {
+  return side == kOnlineSide ? _services.lookups.online(code) : _services.lookups.community(code);
+}
+
+bool ProductCheckDialogState::stillShows(const QString& code) const { return !_finished && checkCode() == code; }
+
+void ProductCheckDialogState::checkStateChanged() { emit stateChanged(); }
+
+void ProductCheckDialogState::answerKept(const std::optional<OnlinePrice>& answer) {
+  const FoundOnline* details = answer ? answer->details.get() : nullptr;
+  if (!details || !_draft) return;
+  if (_nameText.trimmed().isEmpty() && !details->name.trimmed().isEmpty()) setName(details->name.trimmed());
+  const FoundOnline& found = _draft->found();
+  if (!_draft->category && !found.categoryId && !found.categoryName) {
+    if (const std::optional<Department> category = shopCategoryFor(details, _departments)) setCategory(*category);
+  }
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::setName(const QString& name) {
+  _nameText = name;
+  if (_draft) _draft->typed(std::nullopt, name);
+}
+
+void ProductCheckDialogState::setCategory(const Department& category) {
+  if (!_draft) return;
+  if (const std::optional<ProductEdit> edit = choiceOfCategory(_draft->editing(), category, _taxRates)) {
+    _draft->keep(*edit);
+  }
+}
+
+void ProductCheckDialogState::takeName(const QString& name) {
+  setName(name);
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takeCategory(const Department& category) {
+  setCategory(category);
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takePrice(std::int64_t pence) {
+  _priceText = moneyFromDigits(QString::number(pence));
+  _priceTyped = true;
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takeRule(const QString& side, BothRow row) {
+  const std::optional<OnlinePrice> answer = _checks.answerOf(side);
+  if (!_draft || !answer || !answer->details) return;
+  const FoundOnline& details = *answer->details;
+  const std::optional<ProductEdit> edit = row == BothRow::vat
+                                              ? vatFrom(details, _draft->editing(), _departments, _taxRates)
+                                              : idCheckFrom(details, _draft->editing(), _departments);
+  if (edit) _draft->keep(*edit);
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takeAll(const QString& side) {
+  const std::optional<OnlinePrice> answer = _checks.answerOf(side);
+  if (!_draft || !answer) return;
+  AnswerFields fields(*this);
+  ::takeAll(*answer, _departments, _taxRates, fields, _draft->soldByWeight() ? TakesPrice::no : TakesPrice::yes);
+  emit textsChanged();
+  emit stateChanged();
+}
+
+void ProductCheckDialogState::takeResult(const QString& side, const QString& rowKey) {
+  auto taking = takeFromResults(side, rowKey);
+}
+
+void ProductCheckDialogState::useAllFrom(const QString& side) { auto taking = takeFromResults(side, std::nullopt); }
+
+QCoro::Task<> ProductCheckDialogState::takeFromResults(QString side, std::optional<QString> rowKey) {
+  QPointer<ProductCheckDialogState> self(this);
+  auto asking = ensure();
+  const bool approved = co_await asking;
+  if (!self || !approved || _finished || !_draft) co_return;
+  // The grid as it is now: the approval may have taken a while.
+  const std::optional<CheckBothResults> grid = panel();
+  if (rowKey) {
+    takeCell(grid, side, *rowKey, *this);
+  } else {
+    takeColumn(grid, side, *this);
+  }
+}
+
+QCoro::Task<> ProductCheckDialogState::useDetails(QList<OnlineDetail> details, bool online) {
+  QPointer<ProductCheckDialogState> self(this);
+  if (online) {
+    auto asking = ensure();
+    const bool approved = co_await asking;
+    if (!self || !approved) co_return;
+  }
+  if (_finished || !_draft) co_return;
+  for (const OnlineDetail detail : details) {
+    if (online) {
+      _draft->useOnline(detail);
+    } else {
+      _draft->keepMine(detail);
+    }
+  }
+  _nameText = _draft->typedName ? *_draft->typedName : _draft->startName();
+  emit textsChanged();
+  emit stateChanged();
+}
+
+namespace {
+
+QList<OnlineDetail> rowDetails(const std::optional<FoundOnlineDraft>& draft, const QList<Department>& departments,
+                               const QList<TaxRate>& rates) {
+  QList<OnlineDetail> details;
+  if (!draft) return details;
+  for (const OnlineDetailRow& row : draft->detailLines(departments, rates)) details << row.detail;
+  return details;
+}
+
+std::optional<OnlineDetail> detailNumbered(int detail) {
+  if (detail < 0 || detail > static_cast<int>(OnlineDetail::idCheck)) return std::nullopt;
+  return static_cast<OnlineDetail>(detail);
+}
+
+}  // namespace
+
+void ProductCheckDialogState::useOnline(int detail) {
+  if (const std::optional<OnlineDetail> named = detailNumbered(detail)) auto using_ = useDetails({*named}, true);
+}
+
+void ProductCheckDialogState::keepMine(int detail) {
+  if (const std::optional<OnlineDetail> named = detailNumbered(detail)) auto keeping = useDetails({*named}, false);
+}
+
+void ProductCheckDialogState::useAllOnline() {
+  auto using_ = useDetails(rowDetails(_draft, _departments, _taxRates), true);
+}
+
+void ProductCheckDialogState::keepAllMine() {
+  auto keeping = useDetails(rowDetails(_draft, _departments, _taxRates), false);
+}
+
+QVariantMap ProductCheckDialogState::onlineBar() const {
+  if (!_draft || _draft->soldByWeight() || _checks.source() || !_fromOnline) return {};
+  const OnlinePrice& answer = _draft->found().online;
+  if (!answer.hasRatedPrice() && !onlineOk()) return {};
+  if (!answer.hasRatedPrice()) {
+    return {{QStringLiteral("line1"), QString()},
+            {QStringLiteral("line2"), QStringLiteral("No online price for this item")},
+            {QStringLiteral("big"), false}};
+  }
+  QString line1 = QStringLiteral("Online selling price");
+  if (answer.level) {
+    static const char* const kLevels[] = {"High", "Medium", "Low"};
+    line1 +=
+        QStringLiteral(" · ") + QLatin1String(kLevels[static_cast<int>(*answer.level)]) + QStringLiteral(" confidence");
+  }
+  const bool applied = price() == answer.rrpPence;
+  return {{QStringLiteral("line1"), line1},
+          {QStringLiteral("line2"), formatPence(*answer.rrpPence)},
+          {QStringLiteral("big"), true},
+          {QStringLiteral("button"), applied ? QStringLiteral("Applied") : QStringLiteral("Use online price")},
+          {QStringLiteral("buttonEnabled"), !applied && !needsCategory()}};
+}
+
+void ProductCheckDialogState::useOnlinePrice() { auto taking = takeOnlinePrice(); }
+
+QCoro::Task<> ProductCheckDialogState::takeOnlinePrice() {
+  if (!_draft || needsCategory() || !_draft->found().online.hasRatedPrice()) co_return;
+  QPointer<ProductCheckDialogState> self(this);
+  auto asking = ensure();
+  const bool approved = co_await asking;
+  if (!self || !approved || _finished || !_draft) co_return;
+  takePrice(*_draft->found().online.rrpPence);
+}
+
+QVariantList ProductCheckDialogState::categories() const {
+  const bool nested = std::any_of(_departments.begin(), _departments.end(),
+                                  [](const Department& d) { return d.parentId.has_value() && !d.isTag; });
+  QVariantList items;
+  for (const Department& department : _departments) {
+    if (department.isTag || (nested && !department.parentId)) continue;
+    items << QVariantMap{{QStringLiteral("value"), department.id}, {QStringLiteral("label"), department.name}};
+  }
+  return items;
+}
+
+QString ProductCheckDialogState::categoryId() const {
+  if (!_draft || needsCategory()) return {};
+  return _draft->product().departmentId;
+}
+
+QString ProductCheckDialogState::priceLabel() const {
+  return weighed() ? QStringLiteral("Price per 100g") : QStringLiteral("Selling price");
+}
+
+void ProductCheckDialogState::chooseCategory(const QString& id) {
+  if (!_draft || _saving || _finished) return;
+  for (const Department& department : _departments) {
+    if (department.id != id) continue;
+    setCategory(department);
+    emit stateChanged();
+    return;
+  }
+}
+
+bool ProductCheckDialogState::keyDown(const QString& text, bool enter, bool repeat) {
+  CheckKey key;
+  key.repeat = repeat;
+  key.enter = enter;
+  if (!text.isEmpty() && !enter) key.character = text;
+  return onKey(key);
+}
+
+QCoro::Task<std::optional<ProductCheckSell>> showProductCheck(QQuickItem* over, QString code,
+                                                              ProductCheckServices services) {
+  // The keyboard of the screen below would cover the check's own boxes.
+  if (TouchInputController* keyboard = over ? TouchInputController::maybeOf(over) : nullptr) keyboard->hide();
+  auto* controller = new ProductCheckDialogState(std::move(code), services);
+  QPointer<ProductCheckDialogState> alive(controller);
+  QPointer<QQuickItem> dialog = openDialogOver(
+      over, QStringLiteral("Vantrel/ProductCheck/presentation/ProductCheckDialog.qml"), controller, "product check");
+  auto starting = controller->start();
+  if (alive && !alive->finished()) co_await qCoro(controller, &ProductCheckDialogState::closed);
+  const std::optional<ProductCheckSell> result = alive ? alive->result() : std::nullopt;
+  if (dialog) dialog->deleteLater();
+  co_return result;
+}

@@ -1,0 +1,320 @@
+// The product check: what the till does with a barcode the shop lacks. It
+// looks the code up among the shop's own products, then asks the not-found
+// resolver (the shared copy, the cloud, the community catalogue). A product
+// of the shop closes the check at once and goes to the sale; otherwise the
+// check becomes an "Add product" form filled with what was found, and Save
+// adds the product (through the cloud, or on the till when nobody knows the
+// code or the cloud cannot be reached) and hands it to the sale. Scans that
+// arrive while it is open go on to the sale, except a repeat of the code
+// being checked.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/hardware/scan_reader.h"
+#include "features/auth/domain/staff_member.h"
+#include "features/product_check/domain/check_source.h"
+#include "features/product_check/domain/found_online_draft.h"
+#include "features/product_check/presentation/check_results_view.h"
+#include "features/product_check/session/product_checks.h"
+#include "features/sale/data/catalogue_repository.h"
+#include "features/sale/data/not_found_resolver.h"
+#include "features/sale/data/product_lookups.h"
+#include "features/sale/data/shared_catalogue_repository.h"
+#include "features/sale/domain/plu_rules.h"
+#include "features/stock/data/stock_repository.h"
+#include "keelson/widgets/toasts.h"
+
+// What the product check hands to the sale: the product, and how many
+// selling units one scan of the checked barcode stands for.
+struct ProductCheckSell {
+  Product product{};
+  std::int64_t packQty = 1;
+
+  bool operator==(const ProductCheckSell&) const = default;
+};
+
+// What the check asks of the screen it opens over.
+class ProductCheckHost {
+ public:
+  virtual ~ProductCheckHost() = default;
+  [[nodiscard]] virtual std::optional<StaffMember> signedIn() const = 0;
+  // The person a quick add goes ahead for: the signed-in person when they may
+  // add products, else whoever approves; none when refused.
+  virtual QCoro::Task<std::optional<StaffMember>> approveQuickAdd() = 0;
+  // Another dialog (an approval) lies over the check.
+  [[nodiscard]] virtual bool covered() const = 0;
+  // A scan that arrived while the check is open, for the sale behind it.
+  virtual void scanBehind(QString code) = 0;
+  // Told once, the first time the check tells staff an outcome.
+  virtual void outcomeShown() = 0;
+  virtual void toast(QString message, ToastKind kind) = 0;
+};
+
+struct ProductCheckServices {
+  CatalogueRepository& catalogue;
+  SharedCatalogueRepository& shared;
+  const NotFoundResolver& resolver;
+  StockRepository& stock;
+  ProductCheckHost& host;
+  // The online and community checks the form runs on demand.
+  const ProductLookups& lookups;
+  // The shop's online price check is on for this till.
+  bool onlineChecksOn = false;
+};
+
+// Why nothing was found.
+enum class Missed { nobody, noAnswer };
+
+// One hardware key event, as the till's keyboard handler sees it.
+struct CheckKey {
+  bool down = true;
+  bool repeat = false;
+  std::optional<QString> character{};
+  bool enter = false;  // Enter or the keypad's Enter
+  bool inTextBox = false;
+  bool routeCurrent = true;
+};
+
+class ProductCheckDialogState : public QObject, private CheckForm, private CheckAnswerTaker {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by showProductCheck")
+  Q_PROPERTY(bool waiting READ waiting NOTIFY stateChanged)
+  Q_PROPERTY(bool hasDraft READ hasDraft NOTIFY stateChanged)
+  Q_PROPERTY(QString chip READ chip NOTIFY stateChanged)
+  Q_PROPERTY(QString chipTone READ chipTone NOTIFY stateChanged)
+  Q_PROPERTY(QString hint READ hint NOTIFY stateChanged)
+  Q_PROPERTY(QString prompt READ prompt NOTIFY stateChanged)
+  Q_PROPERTY(QString code READ codeText WRITE setCodeText NOTIFY textsChanged)
+  Q_PROPERTY(QString name READ nameText WRITE setNameText NOTIFY textsChanged)
+  Q_PROPERTY(QString price READ priceText WRITE setPriceText NOTIFY textsChanged)
+  Q_PROPERTY(QString stock READ stockText WRITE setStockText NOTIFY textsChanged)
+  Q_PROPERTY(QString plu READ pluText WRITE setPluText NOTIFY textsChanged)
+  Q_PROPERTY(QString pluWarning READ pluWarning NOTIFY stateChanged)
+  Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
+  Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY stateChanged)
+  // The results grid of the last check, as CheckResultsGrid draws it; empty before any.
+  Q_PROPERTY(QVariantMap results READ results NOTIFY stateChanged)
+  // The rows of "Online suggests different details": detail, label, ours, online, newCategory, used.
+  Q_PROPERTY(QVariantList detailRows READ detailRows NOTIFY stateChanged)
+  // The online price bar: empty when none shows; else line1, line2, big,
+  // button (none: the second line is a plain note) and buttonEnabled.
+  Q_PROPERTY(QVariantMap onlineBar READ onlineBar NOTIFY stateChanged)
+  // The shop's categories (value, label) and the one the product is in.
+  Q_PROPERTY(QVariantList categories READ categories NOTIFY stateChanged)
+  Q_PROPERTY(QString categoryId READ categoryId NOTIFY stateChanged)
+  Q_PROPERTY(bool weighed READ weighed NOTIFY stateChanged)
+  Q_PROPERTY(QString priceLabel READ priceLabel NOTIFY stateChanged)
+  // The check key shows: the shop checks online and this code may go online.
+  Q_PROPERTY(bool canCheck READ canCheck NOTIFY stateChanged)
+  Q_PROPERTY(QString checkLabel READ checkLabel NOTIFY stateChanged)
+  // "Product not in till" shows until the code turns out to be the shop's.
+  Q_PROPERTY(bool notInTill READ notInTill NOTIFY stateChanged)
+
+ public:
+  static inline const QString kNotForSale = QStringLiteral(" isn’t for sale right now. Ask a manager.");
+  static inline const QString kAlreadyOurs = QStringLiteral("Already in your products");
+  static inline const QString kCheckPrice = QStringLiteral("It’s already in your products. Check its price.");
+  static inline const QString kNotSaved = QStringLiteral("Couldn’t save that. Try again.");
+  static inline const QString kNotCounted = QStringLiteral("It’s added, but its stock wasn’t counted. Count it again.");
+  static inline const QString kPluTaken = QStringLiteral("Another product already has this product code");
+  static inline const QString kChooseCategory = QStringLiteral("Choose a category.");
+  static inline const QString kCantCheck = QStringLiteral("We can’t check right now. Try again.");
+
+  // `code` as scanned: its add-on is dropped here.
+  ProductCheckDialogState(QString code, ProductCheckServices services, QObject* parent = nullptr);
+  ~ProductCheckDialogState() override;
+
+  // --- What the form shows ---
+  [[nodiscard]] bool hasDraft() const { return _draft.has_value(); }
+  [[nodiscard]] const std::optional<FoundOnlineDraft>& draft() const { return _draft; }
+  [[nodiscard]] bool waiting() const { return !_answered && !_missed && !_ours; }
+  [[nodiscard]] bool answered() const { return _answered; }
+  [[nodiscard]] bool fromOnline() const { return _fromOnline; }
+  [[nodiscard]] std::optional<Missed> missed() const { return _missed; }
+  [[nodiscard]] bool cantCheckNow() const { return _cantCheckNow; }
+  [[nodiscard]] const std::optional<ProductCheckSell>& ours() const { return _ours; }
+  [[nodiscard]] bool priceTyped() const { return _priceTyped; }
+  [[nodiscard]] QString chip() const;
+  [[nodiscard]] QString chipTone() const;
+  [[nodiscard]] QString hint() const;
+  [[nodiscard]] QString prompt() const { return _prompt.value_or(QString()); }
+  [[nodiscard]] QString pluWarning() const;
+  [[nodiscard]] bool saving() const { return _saving; }
+  [[nodiscard]] bool approving() const { return _approving; }
+  [[nodiscard]] const std::optional<StaffMember>& approver() const { return _approver; }
+  // Save is offered: the form is complete and a price is typed, or the
+  // product turned out to be ours.
+  [[nodiscard]] bool canSave() const;
+  [[nodiscard]] QString saveLabel() const;
+  [[nodiscard]] const QString& barcode() const { return _barcode; }
+  [[nodiscard]] QString codeText() const { return _codeText; }
+  [[nodiscard]] QString nameText() const { return _nameText; }
+  [[nodiscard]] QString priceText() const { return _priceText; }
+  [[nodiscard]] QString stockText() const { return _stockText; }
+  [[nodiscard]] QString pluText() const { return _pluText; }
+  [[nodiscard]] const QList<Department>& departments() const { return _departments; }
+  // The price box read as pence; none when empty or below 1.
+  [[nodiscard]] std::optional<std::int64_t> price() const;
+  [[nodiscard]] const ProductChecks& checks() const { return _checks; }
+  [[nodiscard]] std::optional<CheckBothResults> panel() const;
+  [[nodiscard]] QVariantMap results() const;
+  [[nodiscard]] QVariantList detailRows() const;
+  [[nodiscard]] QVariantMap onlineBar() const;
+  [[nodiscard]] QVariantList categories() const;
+  [[nodiscard]] QString categoryId() const;
+  [[nodiscard]] bool weighed() const { return _draft && _draft->soldByWeight(); }
+  [[nodiscard]] QString priceLabel() const;
+  [[nodiscard]] bool canCheck() const { return onlineOk(); }
+  [[nodiscard]] QString checkLabel() const {
+    return _checks.busy() ? QStringLiteral("Checking…") : QStringLiteral("Check online");
+  }
+  [[nodiscard]] bool notInTill() const { return _draft && !_ours; }
+
+  // --- Staff's changes ---
+  void setCodeText(const QString& text);
+  void setNameText(const QString& text);
+  // Typed or chosen by staff: later answers leave it alone.
+  void setPriceText(const QString& text);
+  void setStockText(const QString& text);
+  void setPluText(const QString& text);
+  Q_INVOKABLE void pickSoldBy(bool weighed);
+  // A category, VAT or ID-check choice of the form's pickers.
+  void keep(const ProductEdit& edit);
+  // A category from the list: VAT and the ID check follow it where they followed the old one.
+  Q_INVOKABLE void chooseCategory(const QString& id);
+  // Asked before any change that takes online values: true when someone
+  // who may add products has approved in this dialog.
+  QCoro::Task<bool> ensure();
+
+  // --- Checks and what staff take from them ---
+  // The check key, by the source's name; runs only where the code may go online.
+  Q_INVOKABLE void check(const QString& source);
+  QCoro::Task<> runCheck(CheckSource source);
+  // A tapped results cell, and a column's "Use all": each asks approval first.
+  Q_INVOKABLE void takeResult(const QString& side, const QString& rowKey);
+  Q_INVOKABLE void useAllFrom(const QString& side);
+  QCoro::Task<> takeFromResults(QString side, std::optional<QString> rowKey);
+  // The details panel: the online value of some details (after approval), or staff's own back.
+  QCoro::Task<> useDetails(QList<OnlineDetail> details, bool online);
+  Q_INVOKABLE void useOnline(int detail);
+  Q_INVOKABLE void keepMine(int detail);
+  Q_INVOKABLE void useAllOnline();
+  Q_INVOKABLE void keepAllMine();
+  // "Use online price" of the online price bar, after approval.
+  Q_INVOKABLE void useOnlinePrice();
+  QCoro::Task<> takeOnlinePrice();
+
+  // --- Steps ---
+  // Loads the PLU holders and, with a code, starts the look-up.
+  QCoro::Task<> start();
+  // The waiting view's barcode box was submitted.
+  QCoro::Task<> barcodeEntered(QString text);
+  Q_INVOKABLE void enterBarcode(const QString& text);
+  // A hardware key; true when it was taken.
+  bool onKey(const CheckKey& key);
+  // A key-down that reached the dialog outside its text boxes.
+  Q_INVOKABLE bool keyDown(const QString& text, bool enter, bool repeat);
+  QCoro::Task<> addToSale();
+  Q_INVOKABLE void save();
+  // "Close": nothing handed back; no effect while saving.
+  Q_INVOKABLE void close();
+
+  [[nodiscard]] bool finished() const { return _finished; }
+  [[nodiscard]] const std::optional<ProductCheckSell>& result() const { return _result; }
+
+ signals:
+  // The phase, the chip, the message line, the save key.
+  void stateChanged();
+  // The boxes' texts.
+  void textsChanged();
+  // Closed, with `result()` as the answer.
+  void closed();
+
+ private:
+  class AnswerFields;
+
+  // The checks' side of the form.
+  AnswerStream<OnlinePrice> openSide(const QString& side, const QString& code) override;
+  [[nodiscard]] bool stillShows(const QString& code) const override;
+  void checkStateChanged() override;
+  void answerKept(const std::optional<OnlinePrice>& answer) override;
+  // What staff take from the results grid.
+  void takeName(const QString& name) override;
+  void takeCategory(const Department& category) override;
+  void takePrice(std::int64_t pence) override;
+  void takeRule(const QString& side, BothRow row) override;
+  void takeAll(const QString& side) override;
+  // The code the checks ask about: a valid edited barcode, else the checked one.
+  [[nodiscard]] QString checkCode() const;
+  void setName(const QString& name);
+  void setCategory(const Department& category);
+
+  QCoro::Task<> lookUp();
+  void takeFound(const FoundOnline& found, bool online);
+  void told();
+  void finish(std::optional<ProductCheckSell> sell);
+  [[nodiscard]] bool needsCategory() const;
+  [[nodiscard]] bool onlineOk() const;
+  // The shop's product for the code that a cloud add may have saved before
+  // its answer was lost: the till's copy, then the cloud. None when neither
+  // has it or the cloud cannot say.
+  QCoro::Task<std::optional<ProductCheckSell>> savedMeanwhile(QString code);
+  QCoro::Task<AddedProduct> addOffline(FoundOnlineDraft draft, StaffMember actor, QString staffId, std::int64_t pence);
+  QCoro::Task<> countFirstStock(Product product, std::int64_t milli, QString staffId, bool weighed);
+
+  ProductCheckServices _services;
+  QString _barcode;
+  QString _codeText;
+  QString _nameText;
+  QString _priceText;
+  QString _stockText;
+  QString _pluText;
+  QList<PluHolder> _holders;
+  std::optional<QString> _nextPlu;
+  std::optional<FoundOnlineDraft> _draft;
+  bool _answered = false;
+  bool _fromOnline = false;
+  std::optional<Missed> _missed;
+  bool _cantCheckNow = false;
+  std::optional<ProductCheckSell> _ours;
+  bool _priceTyped = false;
+  std::optional<QString> _prompt;
+  bool _saving = false;
+  bool _approving = false;
+  std::optional<StaffMember> _approver;
+  // A cloud add failed after it may have reached the cloud: before the next
+  // add, the code is looked up again so the product is not added twice.
+  bool _cloudMayHaveSaved = false;
+  bool _finished = false;
+  bool _told = false;
+  std::optional<ProductCheckSell> _result;
+  WedgeBuffer _wedge;
+  AnswerStream<FillIn> _stream;
+  QList<Department> _departments;
+  QList<TaxRate> _taxRates;
+  std::unique_ptr<CatalogueWatch> _departmentWatch;
+  std::unique_ptr<CatalogueWatch> _taxRateWatch;
+  ProductChecks _checks{*this};
+};
+
+class QQuickItem;
+
+// Shows the product check over the screen `over` is in, for a scanned code
+// (empty: the waiting view, for a code typed in), and answers what it closed
+// with: the product to sell, or none.
+QCoro::Task<std::optional<ProductCheckSell>> showProductCheck(QQuickItem* over, QString code,
+                                                              ProductCheckServices services);
