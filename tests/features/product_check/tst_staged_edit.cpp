@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "features/product_check/domain/check_rules.h"
 #include "features/product_check/domain/staged_edit.h"
 
 namespace {
@@ -194,7 +195,7 @@ class TestStagedEdit : public QObject {
     QVERIFY(!staged.changed());
 
     const Department tins = category("c2", 18);
-    staged.keep(*staged::categoryChoice(staged.editing(), tins, kRates));
+    staged.keep(*categoryChoice(staged.editing(), tins, kRates));
     QCOMPARE(staged.vat(), (VatChoice{true, 5, QStringLiteral("tr-red")}));
     QCOMPARE(staged.idCheck(), (AgeRule{false, true, 18}));
     staged.keepMyVat();
@@ -267,13 +268,13 @@ class TestStagedEdit : public QObject {
     product.bornBan = ownBan;
 
     const std::optional<ProductEdit> edit =
-        staged::categoryChoice(EditableProduct{product, false, ageFollows}, category("c2", 18), kRates);
+        categoryChoice(EditableProduct{product, false, ageFollows}, category("c2", 18), kRates);
     QVERIFY(edit);
     QCOMPARE(edit->departmentId, QStringLiteral("c2"));
     // The product's VAT is its own: it does not move with the category.
     QVERIFY(!edit->vat);
     QCOMPARE(edit->age.has_value(), takesRule);
-    QVERIFY(!staged::categoryChoice(EditableProduct{product}, category("c1", 18), kRates));
+    QVERIFY(!categoryChoice(EditableProduct{product}, category("c1", 18), kRates));
   }
 };
 

@@ -3,33 +3,6 @@
 #include "features/product_check/domain/check_rules.h"
 #include "features/sale/domain/plu_rules.h"
 
-namespace staged {
-
-bool categoryCheckHolds(const std::optional<int>& categoryAge, bool categoryBornBan, const Product& product) {
-  if (!categoryAge) return false;
-  const int own = ownAge(product).value_or(0);
-  if (*categoryAge < own) return false;
-  return categoryBornBan || !product.bornBan;
-}
-
-std::optional<ProductEdit> categoryChoice(const EditableProduct& editing, const Department& category,
-                                          const QList<TaxRate>& rates) {
-  if (editing.product.departmentId == category.id) return std::nullopt;
-  ProductEdit edit;
-  edit.productId = editing.product.id;
-  edit.departmentId = category.id;
-  if (editing.vatFollowsCategory) {
-    const std::optional<TaxRate> tax = categoryTax(category, rates);
-    edit.vat = VatChoice{true, category.vatRate, tax ? std::optional<QString>(tax->id) : std::nullopt};
-  }
-  if (editing.ageFollowsCategory || categoryCheckHolds(category.minAge, category.bornBan, editing.product)) {
-    edit.age = AgeRule{category.bornBan, true, category.minAge};
-  }
-  return edit;
-}
-
-}  // namespace staged
-
 void StagedEdit::typeName(const QString& text) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty() || trimmed == _base.product.displayName()) {
@@ -86,7 +59,7 @@ void StagedEdit::keep(const ProductEdit& edit) {
   // A staged rule that came from the old category may be weaker than the
   // product's own once it moves: then the product keeps its own rule.
   const bool fromOldCategory = edit.departmentId && !_base.ageFollowsCategory && _idCheck && _idCheck->followsCategory;
-  if (fromOldCategory && !staged::categoryCheckHolds(edit.age ? edit.age->minAge : std::nullopt,
+  if (fromOldCategory && !categoryCheckHolds(edit.age ? edit.age->minAge : std::nullopt,
                                                      edit.age && edit.age->bornBan, _base.product)) {
     _idCheck.reset();
   } else if (edit.age) {

@@ -89,15 +89,3 @@ class StagedEdit {
   std::optional<QString> _pluCode;
   std::optional<std::int64_t> _countedMilli;
 };
-
-// Rules the staged edit shares with the card that fills it.
-namespace staged {
-
-// Whether a category's ID rule is at least as strict as the product's own.
-bool categoryCheckHolds(const std::optional<int>& categoryAge, bool categoryBornBan, const Product& product);
-// The edit that moves the product into the category, with the VAT and ID
-// check that follow it; none when the product is in it already.
-std::optional<ProductEdit> categoryChoice(const EditableProduct& editing, const Department& category,
-                                          const QList<TaxRate>& rates);
-
-}  // namespace staged

@@ -43,15 +43,6 @@ QString priceText(const Product& product, SaleUnit unit) {
   return unit == SaleUnit::each ? moneyFromDigits(digits) : per100gFromDigits(digits);
 }
 
-std::optional<QString> lastChangedWords(const Product& product) {
-  if (!product.priceChangedAt) return std::nullopt;
-  const QString date =
-      QLocale().toString(shopTime(*product.priceChangedAt).toQDateTime(), QStringLiteral("d MMM yyyy, HH:mm"));
-  const QString by = product.priceChangedBy.value_or(QString()).trimmed();
-  if (by.isEmpty()) return QStringLiteral("Last changed ") + date;
-  return QStringLiteral("Last changed ") + date + QStringLiteral(" by ") + by;
-}
-
 std::optional<TaxRate> rateWithId(const QList<TaxRate>& rates, const std::optional<QString>& id) {
   if (!id) return std::nullopt;
   for (const TaxRate& rate : rates) {
@@ -578,7 +569,7 @@ void PriceCheckProduct::takeNameInto(StagedEdit& staged, const QString& name) co
 
 void PriceCheckProduct::takeCategoryInto(StagedEdit& staged, const Department& category) const {
   if (staged.newCategory()) staged.dropCategory();
-  if (const std::optional<ProductEdit> edit = staged::categoryChoice(staged.editing(), category, _taxRates)) {
+  if (const std::optional<ProductEdit> edit = categoryChoice(staged.editing(), category, _taxRates)) {
     staged.keep(*edit);
   }
   if (staged.categoryId() == _input.product.departmentId) staged.dropCategory();
@@ -604,7 +595,7 @@ void PriceCheckProduct::applyInto(StagedEdit& staged, BothRow detail, const Foun
       const QString name = details.categoryName.value_or(QString()).trimmed();
       if (name.isEmpty()) return;
       staged.keepNewCategory(NewCategory{name, details.departmentName.value_or(QString()).trimmed()});
-      if (staged::categoryCheckHolds(details.minAge, false, _input.product)) {
+      if (categoryCheckHolds(details.minAge, false, _input.product)) {
         ProductEdit edit;
         edit.productId = _input.product.id;
         edit.age = AgeRule{false, true, details.minAge};
