@@ -6,6 +6,7 @@
 
 #include "features/shift/data/shift_repository.h"
 #include "keelson/errors.h"
+#include "keelson/platform/signal_wait.h"
 
 ShopSettingsWatch::ShopSettingsWatch(ShiftRepository& shifts, QObject* parent) : QObject(parent), _shifts(shifts) {
   watch();
@@ -26,7 +27,7 @@ void ShopSettingsWatch::watch() {
 
 QCoro::Task<TillSettings> ShopSettingsWatch::first() {
   QPointer<ShopSettingsWatch> self(this);
-  while (self && !_latest) co_await qCoro(this, &ShopSettingsWatch::changed);
+  while (self && !_latest) co_await nextSignal(this, &ShopSettingsWatch::changed);
   TillSettings settings;
   if (self) settings = *_latest;
   co_return settings;

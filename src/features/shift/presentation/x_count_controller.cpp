@@ -13,6 +13,7 @@
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/platform/signal_wait.h"
 #include "keelson/widgets/dialog_opening.h"
 
 using namespace std::chrono_literals;
@@ -103,7 +104,7 @@ QCoro::Task<std::optional<Shift>> XCountController::findShift() {
 
 QCoro::Task<> XCountController::loaded() {
   QPointer<XCountController> self(this);
-  while (self && !_loaded && !_loadFailure) co_await qCoro(this, &XCountController::stateChanged);
+  while (self && !_loaded && !_loadFailure) co_await nextSignal(this, &XCountController::stateChanged);
 }
 
 QCoro::Task<> XCountController::load() {

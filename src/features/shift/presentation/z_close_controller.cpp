@@ -13,6 +13,7 @@
 #include "keelson/api/api_exception.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
+#include "keelson/platform/signal_wait.h"
 #include "keelson/widgets/dialog_opening.h"
 
 using namespace std::chrono_literals;
@@ -243,12 +244,12 @@ void ZCloseController::reload() {
 
 QCoro::Task<> ZCloseController::loaded() {
   QPointer<ZCloseController> self(this);
-  while (self && !_figures && !_loadFailure) co_await qCoro(this, &ZCloseController::stateChanged);
+  while (self && !_figures && !_loadFailure) co_await nextSignal(this, &ZCloseController::stateChanged);
 }
 
 QCoro::Task<> ZCloseController::idle() {
   QPointer<ZCloseController> self(this);
-  while (self && _busy) co_await qCoro(this, &ZCloseController::stateChanged);
+  while (self && _busy) co_await nextSignal(this, &ZCloseController::stateChanged);
 }
 
 // --- The rules over the figures ---

@@ -40,6 +40,13 @@ QQuickItem* visibleItem(QmlHarness& harness, const QString& name) {
   return nullptr;
 }
 
+// Opens when the test lets a held answer go.
+class AnswerGate : public QObject {
+  Q_OBJECT
+ signals:
+  void opened();
+};
+
 // A catalogue that keeps back its answer about one code until told.
 class HeldCatalogue final : public CatalogueRepository {
  public:
@@ -47,16 +54,16 @@ class HeldCatalogue final : public CatalogueRepository {
 
   QString heldCode;
   bool released = false;
-  QObject gate;
+  AnswerGate gate;
 
   // Lets the held answer go.
   void release() {
     released = true;
-    gate.setObjectName(QStringLiteral("open"));
+    emit gate.opened();
   }
 
   QCoro::Task<std::optional<Product>> findByCode(QString code) override {
-    if (code == heldCode && !released) co_await qCoro(&gate, &QObject::objectNameChanged);
+    if (code == heldCode && !released) co_await qCoro(&gate, &AnswerGate::opened);
     const std::optional<Product> found = co_await _inner.findByCode(code);
     co_return found;
   }
