@@ -13,6 +13,8 @@ Item {
     id: root
 
     required property PriceCheckProductState card
+    // The dialog's controller; the card speaks to it through its own host.
+    property QtObject check
 
     objectName: "price-check-product"
     implicitHeight: body.implicitHeight
