@@ -36,5 +36,5 @@ PriceCheckCard EditingPriceCheckCards::ourProduct(OurProductShown shown, PriceCh
 }
 
 PriceCheckCard EditingPriceCheckCards::foundOnline(FoundOnlineShown shown, PriceCheckCardHost& host) {
-  return PlainPriceCheckCards().foundOnline(std::move(shown), host);
+  return plainFoundCard(std::move(shown), host);
 }
