@@ -572,6 +572,27 @@ class TestPriceCheck : public QObject {
     QVERIFY(!t.shows(QStringLiteral("pf-pack-note")));
   }
 
+  // On the smaller screen our product's card still has every box and key
+  // inside the window.
+  void theFoundCardFitsTheSmallerScreen() {
+    PriceCheckTill t;
+    t.ui().window()->resize(1024, 768);
+    t.till.screen()->setSize(QSizeF(1024, 768));
+    PriceCheckRequest request;
+    request.product = t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
+    request.saleNote = QStringLiteral("On sale: 2 for £1.50");
+    PriceCheckDialogController* dialog = t.open(request);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
+    for (const char* name : {"pf-name", "pf-stock", "pf-price", "pf-pack-note", "pf-close", "pf-save"}) {
+      QQuickItem* item = visibleItem(t.ui(), QString::fromLatin1(name));
+      QVERIFY2(item, name);
+      const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      QVERIFY2(QRectF(0, 0, 1024, 768).contains(box), name);
+    }
+    t.look(QStringLiteral("price_check_found_1024"));
+  }
+
   void aFailedJournalShowsAsAFailure() {
     PriceCheckTill t;
     t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
