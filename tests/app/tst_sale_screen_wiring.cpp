@@ -8,6 +8,7 @@
 
 #include "app/session/device_providers.h"
 #include "app/session/shop_data_providers.h"
+#include "features/product_check/presentation/edit/price_check_product.h"
 #include "features/sale/domain/cash_line.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
@@ -346,6 +347,43 @@ class TestSaleScreenWiring : public QObject {
       return item && item->isVisible();
     }));
     QCOMPARE(till.lineCount(), 1);
+  }
+
+  // The Product check tile, a scan, a new price and a stock count typed into
+  // the product's card, then Save: the demo shop holds one product edit and
+  // one stock count, and the card and the check are gone.
+  void aProductCheckSavesAnEditAndACountFromItsCard() {
+    // The owner may change products without asking anyone.
+    RunningTill till(demoStaff().at(0));
+    QVERIFY(till.show());
+    SaleScreenParts* parts = till.parts();
+    QCoro::connect(parts->actions()->doors().runMenuAction(QStringLiteral("price-check")), parts, [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("price-check-input")); }));
+    till.ui->click(QStringLiteral("price-check-input"));
+    till.scan(kMilk);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("price-check-product")); }));
+    auto* card = qobject_cast<PriceCheckProduct*>(till.find("price-check-product")->property("card").value<QObject*>());
+    QVERIFY(card);
+    const QString productId = card->shown().id;
+    const std::int64_t onHand = till.shop->stockMilli.value(productId, till.shop->stockUnits.value(productId) * 1000);
+    const std::int64_t counted = onHand + 5000;
+    QVERIFY(till.pumpUntil([&] { return card->editable(); }));
+
+    till.ui->click(QStringLiteral("pf-price"));
+    QVERIFY(till.pumpUntil([&] { return card->isEditing(); }));
+    till.ui->type(QStringLiteral("199"));
+    till.ui->click(QStringLiteral("pf-stock"));
+    till.ui->type(QString::number(counted / 1000));
+    till.ui->settle();
+    QVERIFY(card->canSave());
+    till.ui->click(QStringLiteral("pf-save"));
+
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("price-check-input")); }));
+    QVERIFY(!shown(till.find("price-check-product")));
+    QCOMPARE(till.shop->editedProductIds, QSet<QString>{productId});
+    QCOMPARE(till.shop->drafts.value(productId).pricePence, std::optional<std::int64_t>(199));
+    QCOMPARE(till.shop->stockMilli.value(productId), counted);
+    QCOMPARE(till.lineCount(), 0);
   }
 };
 

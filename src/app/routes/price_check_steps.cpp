@@ -9,14 +9,18 @@
 #include "app/permissions/guard_providers.h"
 #include "app/permissions/pos_action.h"
 #include "app/routes/quick_add_parts.h"
+#include "app/session/catalogue_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
+#include "app/session/session_providers.h"
 #include "core/db/local/scan_stats.h"
 #include "features/product_check/data/default_check.h"
-#include "features/product_check/presentation/price_check/plain_cards.h"
+#include "features/product_check/presentation/price_check/product_cards.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/not_found_resolver.h"
+#include "features/sale/data/online_price_check.h"
 #include "features/sale/data/product_lookups.h"
+#include "features/sale/data/shared_catalogue_repository.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale_ops/presentation/quick_add/quick_add_dialog.h"
 #include "features/sale_screen/domain/items/quantity_edit.h"
@@ -74,13 +78,45 @@ class TillPriceCheckParts final : public PriceCheckJournal, public PriceCheckRes
 
 }  // namespace
 
+std::optional<StaffMember> ScreenProductEditTill::signedIn() const {
+  return _place.container().read(currentStaffProvider)->value();
+}
+
+QCoro::Task<std::optional<StaffMember>> ScreenProductEditTill::approveEditProduct() {
+  auto guard = _place.container().read(actionGuardProvider);
+  const std::optional<StaffMember> approver = co_await guard->approveAction(PosAction::editProduct);
+  co_return approver;
+}
+
+void ScreenProductEditTill::toast(QString message, ToastKind kind) { _place.toast(message, kind); }
+
+void ScreenProductEditTill::productSaved(const Product& product, bool priceChanged) {
+  _place.container().read(basketProvider)->productSaved(product, priceChanged);
+}
+
+void ScreenProductEditTill::editableChanged(const QString& productId) {
+  // Whoever shows the product for editing now reads it afresh; nobody
+  // showing it means the next look reads it new anyway.
+  auto editable = _place.container().read(editableProductProvider);
+  if (editable->has(productId)) editable->watch(productId)->askAgain();
+}
+
 QCoro::Task<> ScreenPriceCheck::open(PriceCheckRequest request) {
   QQuickItem* over = _place.over();
   if (!over) co_return;
   ProviderContainer& c = _place.container();
   auto catalogue = c.read(catalogueRepositoryProvider);
   TillPriceCheckParts till(_place);
-  PlainPriceCheckCards cards;
+  auto shared = c.read(sharedCatalogueRepositoryProvider);
+  auto stock = c.read(stockRepositoryProvider);
+  auto online = c.read(onlinePriceCheckProvider);
+  EditingPriceCheckCards cards(PriceCheckProductServices{.catalogue = *catalogue,
+                                                         .shared = *shared,
+                                                         .stock = *stock,
+                                                         .onlinePriceCheck = *online,
+                                                         .till = _editTill,
+                                                         .lookups = c.read(productLookupsProvider),
+                                                         .defaultCheck = c.read(defaultCheckProvider)});
   PriceCheckServices services{.catalogue = *catalogue,
                               .journal = till,
                               .resolver = till,

@@ -60,6 +60,10 @@ class EditableProductRead final : public ValueNotifier {
   // The latest ask's failure, or none.
   [[nodiscard]] const std::exception_ptr& error() const { return _error; }
 
+  // Asks again, as after a change of the product: a save may have changed
+  // what can be edited without the product itself changing.
+  void askAgain() { ask(); }
+
  private:
   void ask();
 

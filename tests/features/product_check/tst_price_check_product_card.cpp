@@ -44,7 +44,7 @@ class TestPriceCheckProductCard : public QObject {
     QCOMPARE(textOf(harness, "pf-price"), QStringLiteral("1.20"));
     QCOMPARE(textOf(harness, "pf-vat-value"), QStringLiteral("20%"));
     QCOMPARE(textOf(harness, "pf-category-value"), QStringLiteral("Tins"));
-    QCOMPARE(textOf(harness, "pf-age-value"), QStringLiteral("None"));
+    QCOMPARE(textOf(harness, "pf-id-value"), QStringLiteral("None"));
     QVERIFY(!harness.find("pf-save")->property("enabled").toBool() ||
             harness.find("pf-save")->property("action").isNull());
     harness.saveScreen(QStringLiteral("price-check-product-stored"));
@@ -58,8 +58,9 @@ class TestPriceCheckProductCard : public QObject {
     QCOMPARE(textOf(harness, "pf-price-note"), QStringLiteral("Was £1.20"));
     harness.click("pf-stock");
     harness.type(QStringLiteral("14"));
-    harness.click("pf-plu");
-    harness.type(QStringLiteral("789"));
+    // The form opens its PLU box only for a scale label's code; a PLU staged
+    // on the card still shows its holder's warning there.
+    card->setPlu(QStringLiteral("789"));
     QTRY_COMPARE(textOf(harness, "pf-plu-warning"),
                  QStringLiteral("Used by Tomato soup. Saving will give it a new PLU."));
     QVERIFY(card->canSave());

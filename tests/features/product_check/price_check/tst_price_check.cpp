@@ -13,9 +13,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "features/product_check/presentation/price_check/plain_cards.h"
+#include "features/product_check/presentation/edit/price_check_product.h"
+#include "features/product_check/presentation/price_check/product_cards.h"
 #include "features/product_check/presentation/price_check/price_check_dialog.h"
+#include "features/sale/data/mock_shared_catalogue_repository.h"
+#include "features/sale/data/online_price_check.h"
 #include "features/sale_ops/sale_ops_fixture.h"
+#include "features/stock/data/mock_stock_repository.h"
 
 using namespace std::chrono_literals;
 
@@ -116,10 +120,27 @@ class HeldCatalogue final : public CatalogueRepository {
 
 // The till around the dialog: the open sale journals, the resolver answers
 // when the test says, and "Add product" answers what the test set.
+// The till around our product's card: nobody approves an edit here.
+struct NoEditTill final : ProductEditTill {
+  [[nodiscard]] std::optional<StaffMember> signedIn() const override { return std::nullopt; }
+  QCoro::Task<std::optional<StaffMember>> approveEditProduct() override { co_return std::nullopt; }
+  void toast(QString /*message*/, ToastKind /*kind*/) override {}
+  void productSaved(const Product& /*product*/, bool /*priceChanged*/) override {}
+  void editableChanged(const QString& /*productId*/) override {}
+};
+
 struct PriceCheckTill final : PriceCheckJournal, PriceCheckResolver, PriceCheckAdding {
   SaleOpsTill till;
   HeldCatalogue catalogue{*till.world.catalogue};
-  PlainPriceCheckCards cards;
+  MockSharedCatalogueRepository shared;
+  MockStockRepository stockCounts{till.world.shop};
+  OnlinePriceCheck onlineCheck;
+  NoEditTill editTill;
+  EditingPriceCheckCards cards{PriceCheckProductServices{.catalogue = catalogue,
+                                                         .shared = shared,
+                                                         .stock = stockCounts,
+                                                         .onlinePriceCheck = onlineCheck,
+                                                         .till = editTill}};
   QStringList asked;
   std::deque<AnswerStream<FillIn>::Sink> sinks;
   std::optional<QString> approver = QStringLiteral("mgr");
@@ -237,7 +258,7 @@ class TestPriceCheck : public QObject {
     t.key(kCola, true);
     QCOMPARE(dialog->view(), QStringLiteral("found"));
     QVERIFY(t.shows(QStringLiteral("price-check-found-cola")));
-    QCOMPARE(textOf(t.ui(), QStringLiteral("pc-price")), QStringLiteral("£0.89"));
+    QCOMPARE(textOf(t.ui(), QStringLiteral("pf-price")), QStringLiteral("0.89"));
     QCOMPARE(t.checks(), QStringList{QStringLiteral("cola by ann")});
     QVERIFY(dialog->readyForNext());
     QVERIFY(!dialog->typingPending());
@@ -257,7 +278,7 @@ class TestPriceCheck : public QObject {
     QCOMPARE(dialog->shownProduct()->id, QStringLiteral("cola"));
     QCOMPARE(t.checks().size(), 2);
 
-    t.tap(QStringLiteral("dialog-close"));
+    t.tap(QStringLiteral("pf-close"));
     QVERIFY(!t.dialog());
   }
 
@@ -428,7 +449,8 @@ class TestPriceCheck : public QObject {
       QCOMPARE(t.shows(QStringLiteral("price-check-try-again")), tryAgain);
     }
     QCOMPARE(t.shows(QStringLiteral("price-check-add-product")), addProduct);
-    QVERIFY(t.shows(QStringLiteral("dialog-close")));
+    // Our product's card closes the check with its own Close key.
+    QVERIFY(t.shows(answer == u"ours" ? QStringLiteral("pf-close") : QStringLiteral("dialog-close")));
     if (answer == u"online") {
       QVERIFY(t.shows(QStringLiteral("price-check-online-") + kUnknown));
       QCOMPARE(textOf(t.ui(), QStringLiteral("pc-online-name")), QStringLiteral("Sunny Fizzy Orange 500ml"));
@@ -542,7 +564,7 @@ class TestPriceCheck : public QObject {
     PriceCheckDialogController* dialog = t.open(request);
     QCOMPARE(dialog->view(), QStringLiteral("found"));
     QCOMPARE(t.checks(), QStringList{QStringLiteral("cheese by mgr")});
-    QCOMPARE(textOf(t.ui(), QStringLiteral("pc-sale-note")), QStringLiteral("On sale: 0.250 kg for £2.25"));
+    QCOMPARE(textOf(t.ui(), QStringLiteral("pf-pack-note")), QStringLiteral("On sale: 0.250 kg for £2.25"));
     QCOMPARE(dialog->searchText(), *request.scannedCode);
     t.look(QStringLiteral("price_check_on_sale_line"));
 
@@ -554,7 +576,28 @@ class TestPriceCheck : public QObject {
     t.clearBox();
     t.key(kCola, true);
     QVERIFY(t.shows(QStringLiteral("price-check-found-cola")));
-    QVERIFY(!t.shows(QStringLiteral("pc-sale-note")));
+    QVERIFY(!t.shows(QStringLiteral("pf-pack-note")));
+  }
+
+  // On the smaller screen our product's card still has every box and key
+  // inside the window.
+  void theFoundCardFitsTheSmallerScreen() {
+    PriceCheckTill t;
+    t.ui().window()->resize(1024, 768);
+    t.till.screen()->setSize(QSizeF(1024, 768));
+    PriceCheckRequest request;
+    request.product = t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
+    request.saleNote = QStringLiteral("On sale: 2 for £1.50");
+    PriceCheckDialogController* dialog = t.open(request);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
+    for (const char* name : {"pf-name", "pf-stock", "pf-price", "pf-pack-note", "pf-close", "pf-save"}) {
+      QQuickItem* item = visibleItem(t.ui(), QString::fromLatin1(name));
+      QVERIFY2(item, name);
+      const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      QVERIFY2(QRectF(0, 0, 1024, 768).contains(box), name);
+    }
+    t.look(QStringLiteral("price_check_found_1024"));
   }
 
   void aFailedJournalShowsAsAFailure() {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/product_form_rules.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
@@ -26,15 +27,6 @@ std::optional<std::int64_t> pence(const QString& text) {
   bool ok = false;
   const std::int64_t value = digits.left(18).toLongLong(&ok);
   return ok ? std::optional(value) : std::nullopt;
-}
-
-// Digits with three implied decimals: the price per 100 g of a price per kg.
-QString per100gFromDigits(const QString& digits) {
-  QString kept = digits.right(8);
-  while (kept.size() > 1 && kept.startsWith(u'0')) kept.remove(0, 1);
-  if (kept.isEmpty()) return {};
-  const QString padded = kept.rightJustified(4, u'0');
-  return padded.left(padded.size() - 3) + u'.' + padded.right(3);
 }
 
 QString priceText(const Product& product, SaleUnit unit) {
@@ -94,7 +86,10 @@ PriceCheckProduct::PriceCheckProduct(PriceCheckProductInput input, PriceCheckPro
                                                   : formatMilli(onHandMilli(), decimalsOf(product.saleUnit));
   _pluText = product.pluCode ? PluRules::show(*product.pluCode) : QString();
   _checkButton = new CheckButton(_services.defaultCheck.get(), *this, this);
+  _form = new ProductFormController(*this, this);
   connect(&_services.onlinePriceCheck, &OnlinePriceCheck::onlinePriceCheckChanged, this, &PriceCheckProduct::changed);
+  connect(this, &PriceCheckProduct::textsChanged, this, &PriceCheckProduct::showForm);
+  connect(this, &PriceCheckProduct::stateChanged, this, &PriceCheckProduct::showForm);
   changed();
 }
 
@@ -127,6 +122,55 @@ void PriceCheckProduct::changed() {
 }
 
 QObject* PriceCheckProduct::checkButton() const { return _checkButton; }
+
+ProductFormView PriceCheckProduct::formView() const {
+  ProductFormView view;
+  view.title = kTitle;
+  view.chip = chip();
+  view.chipTone = _checks.found()                      ? FormChip::good
+                  : !_checks.source() || _checks.busy() ? FormChip::neutral
+                                                        : FormChip::warn;
+  view.saveLabel = saveLabel();
+  view.canSave = canSave();
+  view.error = error();
+  view.name = _nameText;
+  view.nameGuarded = true;
+  view.nameReadOnly = !editable();
+  view.barcode = barcode();
+  view.barcodeHint = barcodeHint();
+  view.barcodeLocked = true;
+  view.plu = _pluText;
+  view.pluWarning = pluWarning();
+  view.byWeight = weighed();
+  view.soldByChangeable = canPickSoldBy();
+  view.product = editing();
+  if (_staged && _staged->newCategory()) {
+    view.categoryName = _staged->newCategory()->categoryName;
+    view.departmentName = _staged->newCategory()->departmentName;
+  }
+  view.price = _priceText;
+  view.priceLabel = priceLabel();
+  view.per100g = weighed();
+  view.priceNote = priceNote();
+  view.packNote = _input.packNote;
+  if (!_input.scannedCode.isEmpty()) view.scaleCode = _input.scannedCode;
+  view.stock = _stockText;
+  view.unit = shown().saleUnit;
+  view.applied = applied();
+  view.editable = editable();
+  view.showMissing = _staged && _staged->saleUnit();
+  view.departments = _departments;
+  view.taxRates = _taxRates;
+  return view;
+}
+
+void PriceCheckProduct::showForm() {
+  if (!_form) return;
+  _form->setCheck(checksAvailable() ? _checkButton : nullptr);
+  _form->setView(formView());
+}
+
+void PriceCheckProduct::productEdited(const ProductEdit& edit) { auto keeping = keep(edit); }
 
 void PriceCheckProduct::startCheck(CheckSource source) { auto checking = run(source); }
 

@@ -28,6 +28,9 @@
 #include "features/product_check/domain/staged_edit.h"
 #include "features/product_check/presentation/check_button.h"
 #include "features/product_check/presentation/check_results_view.h"
+#include "features/product_check/presentation/form/product_form_controller.h"
+#include "features/product_check/presentation/form/product_form_owner.h"
+#include "features/product_check/presentation/form/product_form_view.h"
 #include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/online_price_check.h"
@@ -87,11 +90,17 @@ struct PriceCheckProductInput {
   QString scannedCode{};  // the code scanned, which may be a scale label
 };
 
-class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswerTaker, private CheckStarter {
+class PriceCheckProduct : public QObject,
+                          private CheckForm,
+                          private CheckAnswerTaker,
+                          private CheckStarter,
+                          private ProductFormOwner {
   Q_OBJECT
   QML_NAMED_ELEMENT(PriceCheckProductState)
   QML_UNCREATABLE("made by the price check")
   Q_PROPERTY(QString title READ title CONSTANT)
+  // The product form the card is drawn with.
+  Q_PROPERTY(ProductFormController* form READ form CONSTANT)
   Q_PROPERTY(QString name READ name WRITE setName NOTIFY textsChanged)
   Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY textsChanged)
   Q_PROPERTY(QString stock READ stock WRITE setStock NOTIFY textsChanged)
@@ -142,6 +151,9 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   QCoro::Task<> start();
 
   [[nodiscard]] QString title() const { return kTitle; }
+  [[nodiscard]] ProductFormController* form() const { return _form; }
+  // What the form shows now.
+  [[nodiscard]] ProductFormView formView() const;
   [[nodiscard]] QString name() const { return _nameText; }
   [[nodiscard]] QString price() const { return _priceText; }
   [[nodiscard]] QString stock() const { return _stockText; }
@@ -190,7 +202,7 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
 
   // Whether editing may go ahead: asks the approval once per card and reads
   // the product for editing. The form asks it before any guarded change.
-  QCoro::Task<bool> ensure();
+  QCoro::Task<bool> ensure() override;
   Q_INVOKABLE void beginEdit();
   // "By weight" or "By the item".
   QCoro::Task<> soldPicked(bool byWeight);
@@ -251,6 +263,22 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   // The check key's start.
   void startCheck(CheckSource source) override;
 
+  // What staff do in the form. The barcode box shows the product's own
+  // code, locked: the next code is scanned into the check's search box.
+  void nameTyped(const QString& text) override { setName(text); }
+  void barcodeTyped(const QString& /*text*/) override {}
+  void barcodeSubmitted(const QString& /*text*/) override {}
+  void pluTyped(const QString& text) override { setPlu(text); }
+  void priceTyped(const QString& text) override { setPrice(text); }
+  void stockTyped(const QString& text) override { setStock(text); }
+  void soldByPicked(bool byWeight) override { pickSoldBy(byWeight); }
+  void productEdited(const ProductEdit& edit) override;
+  // The card shows no online price bar.
+  void onlineButtonPressed() override {}
+  void closePressed() override { close(); }
+  void savePressed() override { save(); }
+  void showForm();
+
   PriceCheckProductInput _input;
   PriceCheckProductServices _services;
   PriceCheckProductHost& _host;
@@ -270,6 +298,7 @@ class PriceCheckProduct : public QObject, private CheckForm, private CheckAnswer
   QString _pluText;
   ProductChecks _checks{*this};
   CheckButton* _checkButton = nullptr;
+  ProductFormController* _form = nullptr;
   std::unique_ptr<CatalogueWatch> _departmentWatch;
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
   // What earlier tries of the save wrote, so that a retry after a failure

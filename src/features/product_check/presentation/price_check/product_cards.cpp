@@ -1,0 +1,40 @@
+#include "features/product_check/presentation/price_check/product_cards.h"
+
+#include <QObject>
+
+#include <utility>
+
+#include "features/product_check/presentation/price_check/plain_cards.h"
+
+namespace {
+
+// The editing card's way back to the dialog it sits in, held by the card so
+// that it lives exactly as long as the card does.
+class CardHostLink final : public QObject, public PriceCheckProductHost {
+ public:
+  explicit CardHostLink(PriceCheckCardHost& host) : _host(host) {}
+
+  void closeCheck() override { _host.closeCheck(); }
+  // The product is written and the open sale told; the check is done.
+  void productSaved(const Product& /*saved*/) override { _host.closeCheck(); }
+
+ private:
+  PriceCheckCardHost& _host;
+};
+
+}  // namespace
+
+PriceCheckCard EditingPriceCheckCards::ourProduct(OurProductShown shown, PriceCheckCardHost& host) {
+  auto* link = new CardHostLink(host);
+  PriceCheckProductInput input;
+  input.product = std::move(shown.product);
+  input.packNote = shown.saleNote.value_or(QString());
+  input.scannedCode = shown.shownCode.value_or(QString());
+  PriceCheckProduct* card = makePriceCheckProduct(std::move(input), _services, *link, nullptr);
+  link->setParent(card);
+  return PriceCheckCard{card, QStringLiteral("Vantrel/ProductCheck/presentation/edit/PriceCheckProduct.qml")};
+}
+
+PriceCheckCard EditingPriceCheckCards::foundOnline(FoundOnlineShown shown, PriceCheckCardHost& host) {
+  return plainFoundCard(std::move(shown), host);
+}

@@ -1,0 +1,21 @@
+// The found view's cards on a running till: our own product opens in its
+// editing card, which saves through the till's services and closes the
+// check once saved; a product found online keeps its plain card, which staff
+// add through "Add product".
+#pragma once
+
+#include <utility>
+
+#include "features/product_check/presentation/edit/price_check_product.h"
+#include "features/product_check/presentation/price_check/price_check_dialog.h"
+
+class EditingPriceCheckCards final : public PriceCheckCards {
+ public:
+  explicit EditingPriceCheckCards(PriceCheckProductServices services) : _services(std::move(services)) {}
+
+  PriceCheckCard ourProduct(OurProductShown shown, PriceCheckCardHost& host) override;
+  PriceCheckCard foundOnline(FoundOnlineShown shown, PriceCheckCardHost& host) override;
+
+ private:
+  PriceCheckProductServices _services;
+};
