@@ -39,7 +39,7 @@ class TestProductCheckView : public QObject {
     harness.settle();
     QTRY_COMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
     harness.settle();
-    QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Add product"));
+    QCOMPARE(textOf(harness, "pf-title"), QStringLiteral("Add product"));
     QCOMPARE(textOf(harness, "pf-price"), QStringLiteral("1.30"));
     QCOMPARE(textOf(harness, "pf-online-line2"), QStringLiteral("£1.45"));
     QVERIFY(acts(harness, "pf-save"));
@@ -59,7 +59,7 @@ class TestProductCheckView : public QObject {
     QVERIFY2(over, qPrintable(harness.errors()));
     auto showing = showProductCheck(over, QString(), f.services());
     harness.settle();
-    QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Product check"));
+    QCOMPARE(textOf(harness, "product-check-title"), QStringLiteral("Product check"));
     QVERIFY(harness.find("product-check-barcode")->hasActiveFocus());
     harness.type(QStringLiteral("5000000000024"));
     harness.key(Qt::Key_Return);
