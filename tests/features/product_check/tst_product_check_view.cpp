@@ -18,12 +18,47 @@ bool acts(QmlHarness& harness, const QString& name) {
 }
 
 // A bare screen for the check to open over.
-QQuickItem* screen(QmlHarness& harness) {
-  if (!harness.load("import QtQuick\nItem { anchors.fill: parent }")) return nullptr;
+QQuickItem* screen(QmlHarness& harness, QSize size = QSize(1440, 900)) {
+  if (!harness.load("import QtQuick\nItem { anchors.fill: parent }", {}, size)) return nullptr;
   return qobject_cast<QQuickItem*>(harness.root());
 }
 
+// The phases a code goes through, each set up by what the catalogues answer.
+enum class Phase { waiting, checking, found, notFound, couldNotCheck, ours, saving };
+
+void answerFor(Fixture& f, Phase phase) {
+  using namespace std::chrono_literals;
+  switch (phase) {
+    case Phase::waiting:
+      break;
+    case Phase::checking:
+      f.backend.on("GET", kProductPath).delay(1h).reply(200, envelopeOk(kFoundElsewhere));
+      break;
+    case Phase::found:
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+      break;
+    case Phase::notFound:
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
+      f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));
+      break;
+    case Phase::couldNotCheck:
+      f.backend.on("GET", kProductPath).handle([](const FakeRequest&) { return droppedReply(); });
+      f.backend.on("GET", kCommunityPath).handle([](const FakeRequest&) { return droppedReply(); });
+      break;
+    case Phase::ours:
+      f.host.cover = true;
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(oursInTheCloud()));
+      break;
+    case Phase::saving:
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+      f.backend.on("POST", kProductPath).delay(1h).reply(200, envelopeOk(oursInTheCloud()));
+      break;
+  }
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Phase)
 
 class TestProductCheckView : public QObject {
   Q_OBJECT
@@ -49,6 +84,64 @@ class TestProductCheckView : public QObject {
     const std::optional<ProductCheckSell> sold = awaitTask(std::move(showing));
     QVERIFY(sold);
     QCOMPARE(sold->packQty, 6);
+  }
+
+  void everyPhaseIsDrawnWhole_data() {
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<QString>("shown");  // the chip, or the title of the waiting view
+    QTest::addColumn<QSize>("size");
+    const QList<std::tuple<const char*, Phase, QString>> phases{
+        {"waiting", Phase::waiting, QStringLiteral("Product check")},
+        {"checking", Phase::checking, QStringLiteral("Checking…")},
+        {"found", Phase::found, QStringLiteral("Online catalogue")},
+        {"not-found", Phase::notFound, QStringLiteral("Not found online")},
+        {"could-not-check", Phase::couldNotCheck, QStringLiteral("Can’t check right now")},
+        {"ours", Phase::ours, QStringLiteral("Already in your products")},
+        {"saving", Phase::saving, QStringLiteral("Online catalogue")}};
+    for (const QSize size : {QSize(1440, 900), QSize(1024, 768)}) {
+      for (const auto& [name, phase, shown] : phases) {
+        const QByteArray row = QByteArray(name) + '-' + QByteArray::number(size.width());
+        QTest::newRow(row.constData()) << phase << shown << size;
+      }
+    }
+  }
+
+  void everyPhaseIsDrawnWhole() {
+    QFETCH(Phase, phase);
+    QFETCH(QString, shown);
+    QFETCH(QSize, size);
+    Fixture f;
+    answerFor(f, phase);
+    QmlHarness harness;
+    QQuickItem* over = screen(harness, size);
+    QVERIFY2(over, qPrintable(harness.errors()));
+    auto showing = showProductCheck(over, phase == Phase::waiting ? QString() : kCode, f.services());
+    harness.settle();
+    if (phase == Phase::waiting) {
+      QCOMPARE(textOf(harness, "product-check-title"), shown);
+      QVERIFY(harness.find("dialog-close")->isVisible());
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(textOf(harness, "pf-chip"), shown, 10000);
+      QCOMPARE(textOf(harness, "pf-title"), QStringLiteral("Add product"));
+    }
+    if (phase == Phase::saving) {
+      harness.click(QStringLiteral("pf-save"));
+      QTRY_COMPARE(harness.find("pf-save")->property("label").toString(), QStringLiteral("Saving…"));
+    }
+    harness.settle();
+    // The design space is drawn whole inside the window.
+    QQuickItem* dialog = harness.find("product-check-dialog");
+    QVERIFY(dialog);
+    const QRectF drawn = dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height()));
+    QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(drawn));
+    harness.saveScreen(QStringLiteral("product-check-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    if (phase == Phase::saving) {
+      f.clock.advance(std::chrono::hours(1));
+      QVERIFY(awaitTask(std::move(showing)));
+    } else {
+      harness.click(phase == Phase::waiting ? QStringLiteral("dialog-close") : QStringLiteral("pf-close"));
+      QVERIFY(!awaitTask(std::move(showing)));
+    }
   }
 
   void waitingViewSaysWhyACodeCannotBeSold() {
