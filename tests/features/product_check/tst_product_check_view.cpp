@@ -144,6 +144,39 @@ class TestProductCheckView : public QObject {
     }
   }
 
+  // The panel under the form: staff's differing name in the online details,
+  // taken from there with a tap; then the check key's grid in its place.
+  void panelShowsTheDetailsThenTheChecksGrid() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    f.backend.on("GET", kOnlinePath).reply(200, envelopeOk(json("{'rrpPence':145,'confidence':90,'level':'high'}")));
+    f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));
+    QmlHarness harness;
+    QQuickItem* over = screen(harness);
+    QVERIFY2(over, qPrintable(harness.errors()));
+    auto showing = showProductCheck(over, kCode, f.services());
+    QTRY_COMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
+    harness.settle();
+    QVERIFY(!harness.find("online-details"));
+
+    harness.click(QStringLiteral("pf-name"));
+    harness.key(Qt::Key_A, Qt::ControlModifier);
+    harness.type(QStringLiteral("Diet cola"));
+    QTRY_VERIFY(harness.find("od-use-name"));
+    harness.settle();
+    harness.saveScreen(QStringLiteral("product-check-online-details"));
+    harness.click(QStringLiteral("od-use-name"));
+    QTRY_COMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
+
+    harness.click(QStringLiteral("pf-check"));
+    QTRY_VERIFY(harness.find("cb-results"));
+    QVERIFY(!harness.find("online-details"));
+    harness.settle();
+    harness.saveScreen(QStringLiteral("product-check-results"));
+    harness.click(QStringLiteral("pf-close"));
+    QVERIFY(!awaitTask(std::move(showing)));
+  }
+
   void waitingViewSaysWhyACodeCannotBeSold() {
     Fixture f;
     f.tillDb.keepRows(parse("{'products':[{'id':'p2','name':'Old crisps','barcode':'5000000000024','active':0}]}"));
