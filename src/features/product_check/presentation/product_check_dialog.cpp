@@ -796,20 +796,7 @@ QList<OnlineDetail> rowDetails(const std::optional<FoundOnlineDraft>& draft, con
   return details;
 }
 
-std::optional<OnlineDetail> detailNumbered(int detail) {
-  if (detail < 0 || detail > static_cast<int>(OnlineDetail::idCheck)) return std::nullopt;
-  return static_cast<OnlineDetail>(detail);
-}
-
 }  // namespace
-
-void ProductCheckDialogState::useOnline(int detail) {
-  if (const std::optional<OnlineDetail> named = detailNumbered(detail)) auto using_ = useDetails({*named}, true);
-}
-
-void ProductCheckDialogState::keepMine(int detail) {
-  if (const std::optional<OnlineDetail> named = detailNumbered(detail)) auto keeping = useDetails({*named}, false);
-}
 
 void ProductCheckDialogState::useAllOnline() {
   auto using_ = useDetails(rowDetails(_draft, _departments, _taxRates), true);
@@ -853,34 +840,8 @@ QCoro::Task<> ProductCheckDialogState::takeOnlinePrice() {
   takePrice(*_draft->found().online.rrpPence);
 }
 
-QVariantList ProductCheckDialogState::categories() const {
-  const bool nested = std::any_of(_departments.begin(), _departments.end(),
-                                  [](const Department& d) { return d.parentId.has_value() && !d.isTag; });
-  QVariantList items;
-  for (const Department& department : _departments) {
-    if (department.isTag || (nested && !department.parentId)) continue;
-    items << QVariantMap{{QStringLiteral("value"), department.id}, {QStringLiteral("label"), department.name}};
-  }
-  return items;
-}
-
-QString ProductCheckDialogState::categoryId() const {
-  if (!_draft || needsCategory()) return {};
-  return _draft->product().departmentId;
-}
-
 QString ProductCheckDialogState::priceLabel() const {
   return weighed() ? QStringLiteral("Price per 100g") : QStringLiteral("Selling price");
-}
-
-void ProductCheckDialogState::chooseCategory(const QString& id) {
-  if (!_draft || _saving || _finished) return;
-  for (const Department& department : _departments) {
-    if (department.id != id) continue;
-    setCategory(department);
-    emit stateChanged();
-    return;
-  }
 }
 
 bool ProductCheckDialogState::keyDown(const QString& text, bool enter, bool repeat) {

@@ -131,14 +131,8 @@ class ProductCheckDialogState : public QObject,
   // The online price bar: empty when none shows; else line1, line2, big,
   // button (none: the second line is a plain note) and buttonEnabled.
   Q_PROPERTY(QVariantMap onlineBar READ onlineBar NOTIFY stateChanged)
-  // The shop's categories (value, label) and the one the product is in.
-  Q_PROPERTY(QVariantList categories READ categories NOTIFY stateChanged)
-  Q_PROPERTY(QString categoryId READ categoryId NOTIFY stateChanged)
   Q_PROPERTY(bool weighed READ weighed NOTIFY stateChanged)
   Q_PROPERTY(QString priceLabel READ priceLabel NOTIFY stateChanged)
-  // The check key shows: the shop checks online and this code may go online.
-  Q_PROPERTY(bool canCheck READ canCheck NOTIFY stateChanged)
-  Q_PROPERTY(QString checkLabel READ checkLabel NOTIFY stateChanged)
   // "Product not in till" shows until the code turns out to be the shop's.
   Q_PROPERTY(bool notInTill READ notInTill NOTIFY stateChanged)
 
@@ -191,14 +185,8 @@ class ProductCheckDialogState : public QObject,
   [[nodiscard]] std::optional<CheckBothResults> panel() const;
   [[nodiscard]] QVariantMap results() const;
   [[nodiscard]] QVariantMap onlineBar() const;
-  [[nodiscard]] QVariantList categories() const;
-  [[nodiscard]] QString categoryId() const;
   [[nodiscard]] bool weighed() const { return _draft && _draft->soldByWeight(); }
   [[nodiscard]] QString priceLabel() const;
-  [[nodiscard]] bool canCheck() const { return onlineOk(); }
-  [[nodiscard]] QString checkLabel() const {
-    return _checks.busy() ? QStringLiteral("Checking…") : QStringLiteral("Check online");
-  }
   [[nodiscard]] bool notInTill() const { return _draft && !_ours; }
   [[nodiscard]] ProductFormController* form() const { return _form; }
   [[nodiscard]] CheckButton* checkButton() const { return _checkButton; }
@@ -218,8 +206,6 @@ class ProductCheckDialogState : public QObject,
   Q_INVOKABLE void pickSoldBy(bool weighed);
   // A category, VAT or ID-check choice of the form's pickers.
   void keep(const ProductEdit& edit);
-  // A category from the list: VAT and the ID check follow it where they followed the old one.
-  Q_INVOKABLE void chooseCategory(const QString& id);
   // Asked before any change that takes online values: true when someone
   // who may add products has approved in this dialog.
   QCoro::Task<bool> ensure() override;
@@ -236,8 +222,6 @@ class ProductCheckDialogState : public QObject,
   QCoro::Task<> takeFromResults(QString side, std::optional<QString> rowKey);
   // The details panel: the online value of some details (after approval), or staff's own back.
   QCoro::Task<> useDetails(QList<OnlineDetail> details, bool online);
-  Q_INVOKABLE void useOnline(int detail);
-  Q_INVOKABLE void keepMine(int detail);
   Q_INVOKABLE void useAllOnline();
   Q_INVOKABLE void keepAllMine() override;
   // A tap in the online details panel, by the row's key.
