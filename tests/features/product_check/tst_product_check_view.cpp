@@ -177,6 +177,28 @@ class TestProductCheckView : public QObject {
     QVERIFY(!awaitTask(std::move(showing)));
   }
 
+  // With no box focused, a scan of another code goes to the sale behind the
+  // check, and a repeat of the code being checked is swallowed.
+  void scansOutsideTheBoxesGoToTheSale() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    QmlHarness harness;
+    QQuickItem* over = screen(harness);
+    QVERIFY2(over, qPrintable(harness.errors()));
+    auto showing = showProductCheck(over, kCode, f.services());
+    QTRY_COMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
+    harness.settle();
+    QVERIFY(!harness.find("pf-name")->hasActiveFocus());
+    harness.type(kCode);
+    harness.key(Qt::Key_Return);
+    harness.type(QStringLiteral("5000000000017"));
+    harness.key(Qt::Key_Enter);
+    QTRY_COMPARE(f.host.scans, QStringList{QStringLiteral("5000000000017")});
+    QCOMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
+    harness.click(QStringLiteral("pf-close"));
+    QVERIFY(!awaitTask(std::move(showing)));
+  }
+
   void waitingViewSaysWhyACodeCannotBeSold() {
     Fixture f;
     f.tillDb.keepRows(parse("{'products':[{'id':'p2','name':'Old crisps','barcode':'5000000000024','active':0}]}"));

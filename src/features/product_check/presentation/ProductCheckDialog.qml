@@ -51,8 +51,10 @@ Item {
         background: Item {}
 
         contentItem: FocusScope {
+            id: scope
             focus: true
             Keys.onPressed: event => {
+                if (event.key === Qt.Key_Escape) return
                 if (root.controller.keyDown(event.text, event.key === Qt.Key_Return || event.key === Qt.Key_Enter,
                                             event.isAutoRepeat))
                     event.accepted = true
@@ -73,6 +75,9 @@ Item {
                     id: card
                     objectName: "product-check-waiting"
                     visible: !root.controller.hasDraft
+                    // Once a code is being checked, keys outside the form's
+                    // boxes are scans again, not typing into the hidden box.
+                    onVisibleChanged: if (!visible && fields.barcodeBox.activeFocus) scope.forceActiveFocus()
                     width: 880
                     height: 552
                     x: (design.canvasWidth - width) / 2
@@ -105,7 +110,9 @@ Item {
                         barcodeAction: text => root.controller.enterBarcode(text)
                         onNameEdited: text => root.controller.name = text
                         onBarcodeEdited: text => root.controller.code = text
-                        Component.onCompleted: if (!root.controller.hasDraft) Qt.callLater(() => fields.barcodeBox.forceActiveFocus())
+                        Component.onCompleted: Qt.callLater(() => {
+                            if (!root.controller.hasDraft) fields.barcodeBox.forceActiveFocus()
+                        })
                     }
 
                     Text {
