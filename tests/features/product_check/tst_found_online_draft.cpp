@@ -104,13 +104,13 @@ class TestFoundOnlineDraft : public QObject {
 
     draft.typed(std::nullopt, QStringLiteral("Diet cola"));
     QCOMPARE(draft.detailLines(shop(), rates()),
-             (QList<OnlineDetailRow>{{OnlineDetail::name, "Diet cola", "Fizz Cola", false, false}}));
+             (QList<OnlineDetailLine>{{{OnlineDetail::name, "Diet cola", "Fizz Cola", false}, false}}));
 
     draft.useOnline(OnlineDetail::name);
     QVERIFY(!draft.nameEdited());
     QCOMPARE(draft.shownName(), QStringLiteral("Fizz Cola"));
     QCOMPARE(draft.detailLines(shop(), rates()),
-             (QList<OnlineDetailRow>{{OnlineDetail::name, "Diet cola", "Fizz Cola", false, true}}));
+             (QList<OnlineDetailLine>{{{OnlineDetail::name, "Diet cola", "Fizz Cola", false}, true}}));
 
     draft.keepMine(OnlineDetail::name);
     QCOMPARE(draft.nameEdited(), std::optional<QString>("Diet cola"));
@@ -124,12 +124,12 @@ class TestFoundOnlineDraft : public QObject {
     draft.category = QStringLiteral("c2");
     draft.vat = VatChoice{false, 0, QStringLiteral("t0")};
     draft.idCheck = AgeRule{false, false, std::nullopt};
-    const QList<OnlineDetailRow> rows = draft.detailLines(shop(), rates());
+    const QList<OnlineDetailLine> rows = draft.detailLines(shop(), rates());
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0],
-             (OnlineDetailRow{OnlineDetail::category, "Fruit · Grocery", "Soft drinks · Drinks", false, false}));
-    QCOMPARE(rows[1], (OnlineDetailRow{OnlineDetail::vat, "0%", "20%", false, false}));
-    QCOMPARE(rows[2], (OnlineDetailRow{OnlineDetail::idCheck, "None", "16+ from Soft drinks", false, false}));
+             (OnlineDetailLine{{OnlineDetail::category, "Fruit · Grocery", "Soft drinks · Drinks", false}, false}));
+    QCOMPARE(rows[1], (OnlineDetailLine{{OnlineDetail::vat, "0%", "20%", false}, false}));
+    QCOMPARE(rows[2], (OnlineDetailLine{{OnlineDetail::idCheck, "None", "16+ from Soft drinks", false}, false}));
 
     draft.useOnline(OnlineDetail::category);
     QCOMPARE(draft.product().departmentId, QStringLiteral("c1"));

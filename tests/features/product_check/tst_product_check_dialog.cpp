@@ -360,6 +360,77 @@ class TestProductCheckDialog : public QObject {
     QCOMPARE(check.priceTyped(), approved);
   }
 
+  // The check key (and the barcode pad's key that runs it) is offered only
+  // where the shop checks online and this product may be asked about.
+  void formOffersTheCheckOnlyWhereTheCodeMayGoOnline_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("checksOn");
+    QTest::addColumn<bool>("weighed");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("product barcode") << kCode << true << false << true;
+    QTest::newRow("shop checks off") << kCode << false << false << false;
+    QTest::newRow("weighed") << kCode << true << true << false;
+    QTest::newRow("in-store code") << "0212345678901" << true << false << false;
+  }
+  void formOffersTheCheckOnlyWhereTheCodeMayGoOnline() {
+    QFETCH(QString, code);
+    QFETCH(bool, checksOn);
+    QFETCH(bool, weighed);
+    QFETCH(bool, offered);
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
+    f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));
+    ProductCheckServices services = f.services();
+    services.onlineChecksOn = checksOn;
+    ProductCheckDialogState check(code, services);
+    auto starting = check.start();
+    QTRY_COMPARE(check.missed(), std::optional(Missed::nobody));
+    if (weighed) check.pickSoldBy(true);
+    ProductFormController& form = *check.form();
+    QCOMPARE(form.check() != nullptr, offered);
+    QCOMPARE(form.barcodeKey().value("tone").toString(), offered ? QStringLiteral("go") : QStringLiteral("next"));
+    QCOMPARE(form.title(), QStringLiteral("Add product"));
+    QVERIFY(form.notInTill());
+    QCOMPARE(form.chip(), offered ? QStringLiteral("Not found online") : QString());
+    QCOMPARE(form.priceLabel(), weighed ? QStringLiteral("Price per 100g") : QStringLiteral("Selling price"));
+  }
+
+  // Staff's name against the found one shows in the details panel; taking
+  // the online value marks the box as taken and puts the found name back. A
+  // check run from the form then shows its grid in the panel's place.
+  void detailsPanelGivesWayToTheChecksGrid() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    f.backend.on("GET", kOnlinePath).reply(200, envelopeOk(json("{'rrpPence':145,'confidence':90,'level':'high'}")));
+    f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));
+    ProductCheckDialogState& check = f.open();
+    QTRY_VERIFY(check.answered());
+    ProductFormController& form = *check.form();
+    QCOMPARE(check.panelKind(), QString());
+    QVERIFY(form.online().value("shown").toBool());
+
+    form.typeName(QStringLiteral("Diet cola"));
+    QCOMPARE(check.panelKind(), QStringLiteral("details"));
+    const QVariantList rows = check.details().value("rows").toList();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toMap().value("online").toString(), QStringLiteral("Cola"));
+    QVERIFY(!form.nameApplied());
+
+    check.chooseDetail(QStringLiteral("name"), true);
+    QTRY_VERIFY(form.nameApplied());
+    QCOMPARE(form.name(), QStringLiteral("Cola"));
+    QCOMPARE(f.host.asked, 1);
+    check.chooseDetail(QStringLiteral("name"), false);
+    QTRY_VERIFY(!form.nameApplied());
+    QCOMPARE(form.name(), QStringLiteral("Diet cola"));
+
+    check.checkButton()->run(QStringLiteral("online"));
+    QTRY_VERIFY(!check.checks().busy() && check.checks().answerOf(kOnlineSide));
+    QCOMPARE(check.panelKind(), QStringLiteral("results"));
+    QVERIFY(check.details().isEmpty());
+    QVERIFY(!form.online().value("shown").toBool());
+  }
+
   void checkThatFailsEverywhereSaysSo() {
     Fixture f;
     f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));

@@ -18,12 +18,47 @@ bool acts(QmlHarness& harness, const QString& name) {
 }
 
 // A bare screen for the check to open over.
-QQuickItem* screen(QmlHarness& harness) {
-  if (!harness.load("import QtQuick\nItem { anchors.fill: parent }")) return nullptr;
+QQuickItem* screen(QmlHarness& harness, QSize size = QSize(1440, 900)) {
+  if (!harness.load("import QtQuick\nItem { anchors.fill: parent }", {}, size)) return nullptr;
   return qobject_cast<QQuickItem*>(harness.root());
 }
 
+// The phases a code goes through, each set up by what the catalogues answer.
+enum class Phase { waiting, checking, found, notFound, couldNotCheck, ours, saving };
+
+void answerFor(Fixture& f, Phase phase) {
+  using namespace std::chrono_literals;
+  switch (phase) {
+    case Phase::waiting:
+      break;
+    case Phase::checking:
+      f.backend.on("GET", kProductPath).delay(1h).reply(200, envelopeOk(kFoundElsewhere));
+      break;
+    case Phase::found:
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+      break;
+    case Phase::notFound:
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
+      f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));
+      break;
+    case Phase::couldNotCheck:
+      f.backend.on("GET", kProductPath).handle([](const FakeRequest&) { return droppedReply(); });
+      f.backend.on("GET", kCommunityPath).handle([](const FakeRequest&) { return droppedReply(); });
+      break;
+    case Phase::ours:
+      f.host.cover = true;
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(oursInTheCloud()));
+      break;
+    case Phase::saving:
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+      f.backend.on("POST", kProductPath).delay(1h).reply(200, envelopeOk(oursInTheCloud()));
+      break;
+  }
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Phase)
 
 class TestProductCheckView : public QObject {
   Q_OBJECT
@@ -39,7 +74,7 @@ class TestProductCheckView : public QObject {
     harness.settle();
     QTRY_COMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
     harness.settle();
-    QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Add product"));
+    QCOMPARE(textOf(harness, "pf-title"), QStringLiteral("Add product"));
     QCOMPARE(textOf(harness, "pf-price"), QStringLiteral("1.30"));
     QCOMPARE(textOf(harness, "pf-online-line2"), QStringLiteral("£1.45"));
     QVERIFY(acts(harness, "pf-save"));
@@ -51,6 +86,119 @@ class TestProductCheckView : public QObject {
     QCOMPARE(sold->packQty, 6);
   }
 
+  void everyPhaseIsDrawnWhole_data() {
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<QString>("shown");  // the chip, or the title of the waiting view
+    QTest::addColumn<QSize>("size");
+    const QList<std::tuple<const char*, Phase, QString>> phases{
+        {"waiting", Phase::waiting, QStringLiteral("Product check")},
+        {"checking", Phase::checking, QStringLiteral("Checking…")},
+        {"found", Phase::found, QStringLiteral("Online catalogue")},
+        {"not-found", Phase::notFound, QStringLiteral("Not found online")},
+        {"could-not-check", Phase::couldNotCheck, QStringLiteral("Can’t check right now")},
+        {"ours", Phase::ours, QStringLiteral("Already in your products")},
+        {"saving", Phase::saving, QStringLiteral("Online catalogue")}};
+    for (const QSize size : {QSize(1440, 900), QSize(1024, 768)}) {
+      for (const auto& [name, phase, shown] : phases) {
+        const QByteArray row = QByteArray(name) + '-' + QByteArray::number(size.width());
+        QTest::newRow(row.constData()) << phase << shown << size;
+      }
+    }
+  }
+
+  void everyPhaseIsDrawnWhole() {
+    QFETCH(Phase, phase);
+    QFETCH(QString, shown);
+    QFETCH(QSize, size);
+    Fixture f;
+    answerFor(f, phase);
+    QmlHarness harness;
+    QQuickItem* over = screen(harness, size);
+    QVERIFY2(over, qPrintable(harness.errors()));
+    auto showing = showProductCheck(over, phase == Phase::waiting ? QString() : kCode, f.services());
+    harness.settle();
+    if (phase == Phase::waiting) {
+      QCOMPARE(textOf(harness, "product-check-title"), shown);
+      QVERIFY(harness.find("dialog-close")->isVisible());
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(textOf(harness, "pf-chip"), shown, 10000);
+      QCOMPARE(textOf(harness, "pf-title"), QStringLiteral("Add product"));
+    }
+    if (phase == Phase::saving) {
+      harness.click(QStringLiteral("pf-save"));
+      QTRY_COMPARE(harness.find("pf-save")->property("label").toString(), QStringLiteral("Saving…"));
+    }
+    harness.settle();
+    // The design space is drawn whole inside the window.
+    QQuickItem* dialog = harness.find("product-check-dialog");
+    QVERIFY(dialog);
+    const QRectF drawn = dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height()));
+    QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(drawn));
+    harness.saveScreen(QStringLiteral("product-check-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    if (phase == Phase::saving) {
+      f.clock.advance(std::chrono::hours(1));
+      QVERIFY(awaitTask(std::move(showing)));
+    } else {
+      harness.click(phase == Phase::waiting ? QStringLiteral("dialog-close") : QStringLiteral("pf-close"));
+      QVERIFY(!awaitTask(std::move(showing)));
+    }
+  }
+
+  // The panel under the form: staff's differing name in the online details,
+  // taken from there with a tap; then the check key's grid in its place.
+  void panelShowsTheDetailsThenTheChecksGrid() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    f.backend.on("GET", kOnlinePath).reply(200, envelopeOk(json("{'rrpPence':145,'confidence':90,'level':'high'}")));
+    f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));
+    QmlHarness harness;
+    QQuickItem* over = screen(harness);
+    QVERIFY2(over, qPrintable(harness.errors()));
+    auto showing = showProductCheck(over, kCode, f.services());
+    QTRY_COMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
+    harness.settle();
+    QVERIFY(!harness.find("online-details"));
+
+    harness.click(QStringLiteral("pf-name"));
+    harness.key(Qt::Key_A, Qt::ControlModifier);
+    harness.type(QStringLiteral("Diet cola"));
+    QTRY_VERIFY(harness.find("od-use-name"));
+    harness.settle();
+    harness.saveScreen(QStringLiteral("product-check-online-details"));
+    harness.click(QStringLiteral("od-use-name"));
+    QTRY_COMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
+
+    harness.click(QStringLiteral("pf-check"));
+    QTRY_VERIFY(harness.find("cb-results"));
+    QVERIFY(!harness.find("online-details"));
+    harness.settle();
+    harness.saveScreen(QStringLiteral("product-check-results"));
+    harness.click(QStringLiteral("pf-close"));
+    QVERIFY(!awaitTask(std::move(showing)));
+  }
+
+  // With no box focused, a scan of another code goes to the sale behind the
+  // check, and a repeat of the code being checked is swallowed.
+  void scansOutsideTheBoxesGoToTheSale() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    QmlHarness harness;
+    QQuickItem* over = screen(harness);
+    QVERIFY2(over, qPrintable(harness.errors()));
+    auto showing = showProductCheck(over, kCode, f.services());
+    QTRY_COMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
+    harness.settle();
+    QVERIFY(!harness.find("pf-name")->hasActiveFocus());
+    harness.type(kCode);
+    harness.key(Qt::Key_Return);
+    harness.type(QStringLiteral("5000000000017"));
+    harness.key(Qt::Key_Enter);
+    QTRY_COMPARE(f.host.scans, QStringList{QStringLiteral("5000000000017")});
+    QCOMPARE(textOf(harness, "pf-name"), QStringLiteral("Cola"));
+    harness.click(QStringLiteral("pf-close"));
+    QVERIFY(!awaitTask(std::move(showing)));
+  }
+
   void waitingViewSaysWhyACodeCannotBeSold() {
     Fixture f;
     f.tillDb.keepRows(parse("{'products':[{'id':'p2','name':'Old crisps','barcode':'5000000000024','active':0}]}"));
@@ -59,7 +207,7 @@ class TestProductCheckView : public QObject {
     QVERIFY2(over, qPrintable(harness.errors()));
     auto showing = showProductCheck(over, QString(), f.services());
     harness.settle();
-    QCOMPARE(textOf(harness, "dialog-title"), QStringLiteral("Product check"));
+    QCOMPARE(textOf(harness, "product-check-title"), QStringLiteral("Product check"));
     QVERIFY(harness.find("product-check-barcode")->hasActiveFocus());
     harness.type(QStringLiteral("5000000000024"));
     harness.key(Qt::Key_Return);

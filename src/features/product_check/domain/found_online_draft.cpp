@@ -59,20 +59,6 @@ std::optional<TaxRate> rateWithId(const QList<TaxRate>& rates, const std::option
 
 }  // namespace
 
-QString detailLabel(OnlineDetail detail) {
-  switch (detail) {
-    case OnlineDetail::name:
-      return QStringLiteral("Name");
-    case OnlineDetail::category:
-      return QStringLiteral("Category");
-    case OnlineDetail::vat:
-      return QStringLiteral("VAT");
-    case OnlineDetail::idCheck:
-      return QStringLiteral("ID check");
-  }
-  return {};
-}
-
 QString foundIn(const FoundOnline& found) { return found.catalogue ? catalogueTitle(*found.catalogue) : QString(); }
 
 FoundOnlineDraft::FoundOnlineDraft(QString barcode, FoundOnline found)
@@ -208,9 +194,9 @@ void FoundOnlineDraft::keepFrom(const FoundOnlineDraft& older) {
   for (const auto& [detail, mine] : older._setAside) _setAside.insert_or_assign(detail, mine);
 }
 
-QList<OnlineDetailRow> FoundOnlineDraft::detailLines(const QList<Department>& departments,
+QList<OnlineDetailLine> FoundOnlineDraft::detailLines(const QList<Department>& departments,
                                                      const QList<TaxRate>& rates) const {
-  QList<OnlineDetailRow> rows;
+  QList<OnlineDetailLine> rows;
   auto aside = [this](OnlineDetail detail) -> const SetAside* {
     const auto found = _setAside.find(detail);
     return found == _setAside.end() ? nullptr : &found->second;
@@ -219,7 +205,7 @@ QList<OnlineDetailRow> FoundOnlineDraft::detailLines(const QList<Department>& de
   const SetAside* nameAside = aside(OnlineDetail::name);
   const std::optional<QString> ourName = nameAside ? nameAside->text : typedName;
   if (ourName && !ourName->isEmpty() && (nameAside || nameKey(*ourName) != nameKey(startName()))) {
-    rows << OnlineDetailRow{OnlineDetail::name, *ourName, startName(), false, nameAside != nullptr};
+    rows << OnlineDetailLine{{OnlineDetail::name, *ourName, startName(), false}, nameAside != nullptr};
   }
 
   const SetAside* categoryAside = aside(OnlineDetail::category);
@@ -231,16 +217,16 @@ QList<OnlineDetailRow> FoundOnlineDraft::detailLines(const QList<Department>& de
     onlineCategory = categoryText(name, _found.departmentName);
   }
   if (ourCategory && ourCategory != _found.categoryId && onlineCategory && !onlineCategory->isEmpty()) {
-    rows << OnlineDetailRow{OnlineDetail::category, categoryOf(departments, ourCategory), *onlineCategory,
-                            !_found.categoryId, categoryAside != nullptr};
+    rows << OnlineDetailLine{{OnlineDetail::category, categoryOf(departments, ourCategory), *onlineCategory,
+                            !_found.categoryId}, categoryAside != nullptr};
   }
 
   const SetAside* vatAside = aside(OnlineDetail::vat);
   const std::optional<VatChoice> ourVat = vatAside ? vatAside->vat : vat;
   if (_found.vatRate && ourVat &&
       (ourVat->rate != _found.vatRate || (_found.taxRateId && _found.taxRateId != ourVat->taxRateId) || vatAside)) {
-    rows << OnlineDetailRow{OnlineDetail::vat, vatShort(rateWithId(rates, ourVat->taxRateId), ourVat->rate.value_or(0)),
-                            vatShort(onlineTax(_found, rates), *_found.vatRate), false, vatAside != nullptr};
+    rows << OnlineDetailLine{{OnlineDetail::vat, vatShort(rateWithId(rates, ourVat->taxRateId), ourVat->rate.value_or(0)),
+                            vatShort(onlineTax(_found, rates), *_found.vatRate), false}, vatAside != nullptr};
   }
 
   const SetAside* ageAside = aside(OnlineDetail::idCheck);
@@ -249,7 +235,7 @@ QList<OnlineDetailRow> FoundOnlineDraft::detailLines(const QList<Department>& de
   if (onlineShopCategory && ourAge && (ourAge->minAge != _found.minAge || ageAside)) {
     const QString online = _found.minAge ? ageWords(_found.minAge) + QStringLiteral(" from ") + onlineShopCategory->name
                                          : QStringLiteral("None");
-    rows << OnlineDetailRow{OnlineDetail::idCheck, ageWords(ourAge->minAge), online, false, ageAside != nullptr};
+    rows << OnlineDetailLine{{OnlineDetail::idCheck, ageWords(ourAge->minAge), online, false}, ageAside != nullptr};
   }
   return rows;
 }

@@ -14,28 +14,12 @@
 #include <map>
 #include <optional>
 
+#include "features/product_check/domain/online_details.h"
 #include "features/sale/domain/online_price.h"
 #include "features/sale/domain/product_edit.h"
 #include "features/sale/domain/tax_rate.h"
 #include "keelson/catalogue/department.h"
 #include "keelson/catalogue/product.h"
-
-// The details the online catalogue may suggest differently, in the panel's order.
-enum class OnlineDetail { name, category, vat, idCheck };
-
-// "Name", "Category", "VAT", "ID check".
-QString detailLabel(OnlineDetail detail);
-
-// One row of the panel "Online suggests different details".
-struct OnlineDetailRow {
-  OnlineDetail detail = OnlineDetail::name;
-  QString ours{};
-  QString online{};
-  bool newCategory = false;  // the online category is not one of the shop's
-  bool used = false;         // the online value is the one in use
-
-  bool operator==(const OnlineDetailRow&) const = default;
-};
 
 // The catalogue words of found details: "Online catalogue", "Community
 // catalogue", else empty.
@@ -88,8 +72,9 @@ class FoundOnlineDraft {
   // Copies every choice of a draft made from earlier details of the same code.
   void keepFrom(const FoundOnlineDraft& older);
 
-  // The rows where staff's choice and the found details differ.
-  [[nodiscard]] QList<OnlineDetailRow> detailLines(const QList<Department>& departments,
+  // The rows where staff's choice and the found details differ, each with
+  // whether the online value is the one in use.
+  [[nodiscard]] QList<OnlineDetailLine> detailLines(const QList<Department>& departments,
                                                    const QList<TaxRate>& rates) const;
   // The product to save on the till; none when no shop category fits.
   [[nodiscard]] std::optional<ProductDraft> offlineDraft(const QString& personId, const QList<Department>& departments,

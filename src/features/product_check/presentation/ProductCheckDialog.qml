@@ -1,9 +1,12 @@
-// The product check of a barcode the shop lacks: while no code is being
-// checked, a barcode box and the message line; then "Add product", filled
-// with what was found, with the catalogues' results under it once checked.
+// The product check of a barcode the shop lacks, drawn on its own design
+// size whatever the till's scaling: while no code is being checked, a card
+// with the name and barcode boxes and the message line; then the "Add
+// product" form, filled with what was found, placed above the on-screen
+// keyboard, with the checks' results or the online details under it.
 // A tap outside does not close it, and nothing closes it while it saves.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Vantrel
 import Vantrel.ProductCheck
 
@@ -20,324 +23,167 @@ Item {
         function onClosed() { frame.close() }
     }
 
-    PosDialogFrame {
+    Popup {
         id: frame
-        objectName: "product-check-dialog"
-        title: root.controller.hasDraft ? "Add product" : "Product check"
-        subtitle: root.controller.notInTill ? "Product not in till" : ""
-        maxWidth: 916
+
+        // Every dialog on screen counts as open for the idle sign-out.
+        property bool _counted: false
+        onVisibleChanged: {
+            if (visible === _counted) return
+            _counted = visible
+            if (visible) DialogWatch.dialogShown()
+            else DialogWatch.dialogHidden()
+        }
+        Component.onDestruction: if (_counted) DialogWatch.dialogHidden()
+
+        readonly property real keyboard: KeyboardInset.height
+        onKeyboardChanged: root.controller.setKeyboardUp(keyboard > 0)
+
+        parent: T.Overlay.overlay
+        modal: true
+        focus: true
         closePolicy: Popup.NoAutoClose
-        closeKey: root.controller.hasDraft ? "pf-close" : "dialog-close"
-        closeEnabled: !root.controller.saving
-        closeAction: () => root.controller.close()
-        action: root.controller.hasDraft ? saveButton : null
-        headerAction: root.controller.hasDraft ? checkHeader : null
+        padding: 0
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        background: Item {}
 
-        Item {
-            width: parent.width
-            implicitHeight: root.controller.hasDraft ? form.implicitHeight : waiting.implicitHeight
-
+        contentItem: FocusScope {
+            id: scope
+            focus: true
             Keys.onPressed: event => {
+                if (event.key === Qt.Key_Escape) return
                 if (root.controller.keyDown(event.text, event.key === Qt.Key_Return || event.key === Qt.Key_Enter,
                                             event.isAutoRepeat))
                     event.accepted = true
             }
+            Keys.onEscapePressed: root.controller.close()
 
-            Column {
-                id: waiting
-                visible: !root.controller.hasDraft
-                width: parent.width
-                spacing: 12
+            DesignPixels {
+                id: design
+                objectName: "product-check-dialog"
+                anchors.fill: parent
+                designWidth: 916
+                designHeight: 632
+                Accessible.role: Accessible.Dialog
+                Accessible.name: root.controller.hasDraft ? "Add product" : "Product check"
 
-                PosField {
-                    width: parent.width
-                    label: "Barcode"
-                    PosTextInput {
-                        objectName: "product-check-barcode"
+                // Waiting view: no code is being checked yet.
+                Rectangle {
+                    id: card
+                    objectName: "product-check-waiting"
+                    visible: !root.controller.hasDraft
+                    // Once a code is being checked, keys outside the form's
+                    // boxes are scans again, not typing into the hidden box.
+                    onVisibleChanged: if (!visible && fields.barcodeBox.activeFocus) scope.forceActiveFocus()
+                    width: 880
+                    height: 552
+                    x: (design.canvasWidth - width) / 2
+                    y: (design.canvasHeight - height) / 2
+                    radius: 18
+                    color: "white"
+                    PosShadow {
+                        anchors.fill: parent
+                        z: -1
+                        radius: parent.radius
+                    }
+
+                    Text {
+                        objectName: "product-check-title"
+                        x: 32
+                        y: 28
+                        text: "Product check"
+                        textFormat: Text.PlainText
+                        font: PcLook.text(OrvikScope.of, 28, 700).font
+                        color: PcLook.of(OrvikScope.of).title
+                    }
+
+                    ProductFields {
+                        id: fields
+                        x: 32
+                        y: 120
+                        width: card.width - 64
+                        name: root.controller.name
+                        barcode: root.controller.code
+                        barcodeAction: text => root.controller.enterBarcode(text)
+                        onNameEdited: text => root.controller.name = text
+                        onBarcodeEdited: text => root.controller.code = text
+                        Component.onCompleted: Qt.callLater(() => {
+                            if (!root.controller.hasDraft) fields.barcodeBox.forceActiveFocus()
+                        })
+                    }
+
+                    Text {
+                        objectName: "product-check-prompt"
+                        visible: text !== ""
+                        x: 32
+                        y: fields.y + fields.height + 28
+                        width: card.width - 64
+                        text: root.controller.prompt
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font: PcLook.text(OrvikScope.of, 18, 600).font
+                        color: PosColor.bad
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: text
+                    }
+
+                    PcKey {
+                        objectName: "dialog-close"
+                        tone: "close"
+                        label: "Close"
+                        width: 130
+                        height: 64
+                        x: card.width - width - 32
+                        y: card.height - height - 28
+                        action: () => root.controller.close()
+                    }
+                }
+
+                // Form view: a code is being checked.
+                FormPlacement {
+                    visible: root.controller.hasDraft
+                    keyboardHeight: design.keyboardHeight
+
+                    ProductForm {
+                        id: form
                         width: parent.width
-                        height: 56
-                        hint: "Scan or type the barcode"
-                        inputMethodHints: Qt.ImhDigitsOnly
-                        text: root.controller.code
-                        onTextEdited: root.controller.code = text
-                        onAccepted: {
-                            selectAll()
-                            root.controller.enterBarcode(text)
-                        }
-                        Component.onCompleted: if (!root.controller.hasDraft) forceActiveFocus()
+                        visible: root.controller.hasDraft
+                        controller: root.controller.form
+                        panel: root.controller.panelKind === "results" ? results
+                               : root.controller.panelKind === "details" ? details : null
                     }
-                }
-
-                Text {
-                    objectName: "product-check-prompt"
-                    visible: text !== ""
-                    width: parent.width
-                    text: root.controller.prompt
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    font: PosText.body.withSize(16).withWeight(600).font
-                    color: PosColor.bad
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: text
-                }
-            }
-
-            Column {
-                id: form
-                visible: root.controller.hasDraft
-                width: parent.width
-                spacing: 12
-
-                Text {
-                    objectName: "pf-hint"
-                    visible: text !== ""
-                    width: parent.width
-                    text: root.controller.hint
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignRight
-                    font: PosText.body.withSize(15).withWeight(600).font
-                    color: PosColor.warn
-                }
-
-                PosNote {
-                    objectName: "pf-error"
-                    visible: root.controller.prompt !== ""
-                    width: parent.width
-                    failure: true
-                    text: root.controller.prompt
-                }
-
-                Row {
-                    width: parent.width
-                    spacing: 24
-
-                    Column {
-                        width: (parent.width - 24) / 2
-                        spacing: 0
-
-                        Row {
-                            width: parent.width
-                            spacing: 12
-                            PosField {
-                                width: parent.width - 12 - 124
-                                label: "Barcode"
-                                PosTextInput {
-                                    objectName: "pf-barcode"
-                                    width: parent.width
-                                    height: 56
-                                    inputMethodHints: Qt.ImhDigitsOnly
-                                    text: root.controller.code
-                                    onTextEdited: root.controller.code = text
-                                    onActiveFocusChanged: if (activeFocus) selectAll()
-                                }
-                            }
-                            PosField {
-                                width: 124
-                                label: "PLU"
-                                PosTextInput {
-                                    objectName: "pf-plu"
-                                    width: parent.width
-                                    height: 56
-                                    maximumLength: 6
-                                    inputMethodHints: Qt.ImhDigitsOnly
-                                    validator: RegularExpressionValidator { regularExpression: /\d{0,6}/ }
-                                    text: root.controller.plu
-                                    font: PosText.mono(PosColor.ink, 18, 600).font
-                                    onTextEdited: root.controller.plu = text
-                                    onActiveFocusChanged: if (activeFocus) selectAll()
-                                }
-                            }
-                        }
-
-                        PosNote {
-                            objectName: "pf-plu-warning"
-                            visible: root.controller.pluWarning !== ""
-                            width: parent.width
-                            text: root.controller.pluWarning
-                        }
-                        Item { width: 1; height: 12; visible: root.controller.pluWarning !== "" }
-
-                        PosField {
-                            width: parent.width
-                            label: "Name"
-                            PosTextInput {
-                                objectName: "pf-name"
-                                width: parent.width
-                                height: 56
-                                maximumLength: 200
-                                text: root.controller.name
-                                onTextEdited: root.controller.name = text
-                            }
-                        }
-
-                        Row {
-                            width: parent.width
-                            spacing: 12
-                            PosField {
-                                width: parent.width - 12 - 150
-                                label: "Sold by"
-                                gap: 0
-                                Row {
-                                    spacing: 8
-                                    PosChoiceChip {
-                                        objectName: "pf-sold-item"
-                                        label: "By the item"
-                                        selected: !root.controller.weighed
-                                        action: () => root.controller.pickSoldBy(false)
-                                    }
-                                    PosChoiceChip {
-                                        objectName: "pf-sold-weight"
-                                        label: "By weight"
-                                        selected: root.controller.weighed
-                                        action: () => root.controller.pickSoldBy(true)
-                                    }
-                                }
-                            }
-                            PosField {
-                                width: 150
-                                label: "Stock count"
-                                PosTextInput {
-                                    objectName: "pf-stock"
-                                    width: parent.width
-                                    height: 56
-                                    hint: "0"
-                                    inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                    text: root.controller.stock
-                                    onTextEdited: root.controller.stock = text
-                                    onActiveFocusChanged: if (activeFocus) selectAll()
-                                }
-                            }
-                        }
-                    }
-
-                    Column {
-                        width: (parent.width - 24) / 2
-                        spacing: 0
-
-                        PosField {
-                            width: parent.width
-                            label: "Category"
-                            PosSelect {
-                                objectName: "pf-category"
-                                width: parent.width
-                                height: 56
-                                value: root.controller.categoryId
-                                items: root.controller.categories
-                                hint: "Choose category"
-                                searchAbove: 8
-                                choose: id => root.controller.chooseCategory(id)
-                            }
-                        }
-
-                        PosField {
-                            width: parent.width
-                            label: root.controller.priceLabel
-                            PosTextInput {
-                                objectName: "pf-price"
-                                width: parent.width
-                                height: 56
-                                hint: "0.00"
-                                inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                text: root.controller.price
-                                onTextEdited: root.controller.price = text
-                                onActiveFocusChanged: if (activeFocus) selectAll()
-                            }
-                        }
-
-                        Column {
-                            objectName: "pf-online"
-                            visible: root.controller.onlineBar.line2 !== undefined
-                            width: parent.width
-                            spacing: 4
-                            Text {
-                                objectName: "pf-online-line1"
-                                visible: text !== ""
-                                width: parent.width
-                                text: root.controller.onlineBar.line1 ?? ""
-                                textFormat: Text.PlainText
-                                wrapMode: Text.WordWrap
-                                font: PosText.body.withSize(14).withWeight(600).font
-                                color: PosColor.inkSoft
-                            }
-                            Row {
-                                width: parent.width
-                                spacing: 12
-                                Text {
-                                    objectName: "pf-online-line2"
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: parent.width - 12 - (onlineButton.visible ? onlineButton.width : 0)
-                                    text: root.controller.onlineBar.line2 ?? ""
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.WordWrap
-                                    font: root.controller.onlineBar.big
-                                          ? PosText.mono(PosColor.ink, 20, 700).font
-                                          : PosText.body.withSize(15).font
-                                    color: PosColor.ink
-                                }
-                                PosButton {
-                                    id: onlineButton
-                                    objectName: "pf-online-button"
-                                    visible: root.controller.onlineBar.button !== undefined
-                                    kind: "outline"
-                                    height: 48
-                                    label: root.controller.onlineBar.button ?? ""
-                                    action: root.controller.onlineBar.buttonEnabled
-                                            ? () => root.controller.useOnlinePrice() : null
-                                }
-                            }
-                        }
-                    }
-                }
-
-                CheckResultsGrid {
-                    visible: root.controller.results.columns !== undefined
-                    width: parent.width
-                    results: root.controller.results
-                    canvasHeight: root.height
-                    take: (side, rowKey) => root.controller.takeResult(side, rowKey)
-                    useAll: side => root.controller.useAllFrom(side)
                 }
             }
         }
     }
 
     Component {
-        id: checkHeader
+        id: results
 
-        Row {
-            spacing: 12
-            PosStatusChip {
-                objectName: "pf-check-chip"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: text !== ""
-                text: root.controller.chip
-                tone: root.controller.chipTone
-            }
-            PosButton {
-                objectName: "pf-check"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: root.controller.canCheck
-                kind: "outline"
-                height: 48
-                label: root.controller.checkLabel
-                action: () => root.controller.check("online")
-            }
+        CheckResultsGrid {
+            results: root.controller.results
+            canvasHeight: design.canvasHeight
+            take: (side, rowKey) => root.controller.takeResult(side, rowKey)
+            useAll: side => root.controller.useAllFrom(side)
         }
     }
 
     Component {
-        id: saveButton
+        id: details
 
-        PosButton {
-            objectName: "pf-save"
-            kind: "primary"
-            height: 72
-            icon: "check"
-            label: root.controller.saveLabel
-            action: root.controller.canSave ? () => root.controller.save() : null
+        OnlineDetailsPanel {
+            details: root.controller.details
+            canvasHeight: design.canvasHeight
+            useOnline: key => root.controller.chooseDetail(key, true)
+            keepMine: key => root.controller.chooseDetail(key, false)
+            keepAllOnline: () => root.controller.useAllOnline()
+            keepAllMine: () => root.controller.keepAllMine()
         }
     }
 }

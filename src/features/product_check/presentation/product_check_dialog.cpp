@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/product_form_rules.h"
 #include "features/product_check/presentation/new_product_results.h"
 #include "features/sale/data/time_limit.h"
 #include "features/sale/domain/catalogue_exception.h"
@@ -42,25 +43,6 @@ QString digitsOf(const QString& text) {
 // following the category.
 FoundOnlineDraft blankDraft(const QString& code) { return FoundOnlineDraft(code, FoundOnline{}); }
 
-// The edit that moves a product into a category: its VAT follows along when
-// it followed the old one, and its ID check when it followed the old one or
-// the new category's check is at least as strict. None when it is there already.
-std::optional<ProductEdit> choiceOfCategory(const EditableProduct& editing, const Department& category,
-                                            const QList<TaxRate>& rates) {
-  if (editing.product.departmentId == category.id) return std::nullopt;
-  ProductEdit edit;
-  edit.productId = editing.product.id;
-  edit.departmentId = category.id;
-  if (editing.vatFollowsCategory) {
-    const std::optional<TaxRate> rate = categoryTax(category, rates);
-    edit.vat = VatChoice{true, category.vatRate, rate ? std::optional(rate->id) : std::nullopt};
-  }
-  const bool holds = category.minAge && *category.minAge >= ownAge(editing.product).value_or(0) &&
-                     (category.bornBan || !editing.product.bornBan);
-  if (editing.ageFollowsCategory || holds) edit.age = AgeRule{category.bornBan, true, category.minAge};
-  return edit;
-}
-
 }  // namespace
 
 // The form's fields as "Use all" fills them.
@@ -83,10 +65,27 @@ ProductCheckDialogState::ProductCheckDialogState(QString code, ProductCheckServi
     _departments = list;
     emit stateChanged();
   });
-  _taxRateWatch = _services.catalogue.watchTaxRates([this](const QList<TaxRate>& list) { _taxRates = list; });
+  _taxRateWatch = _services.catalogue.watchTaxRates([this](const QList<TaxRate>& list) {
+    _taxRates = list;
+    emit stateChanged();
+  });
+  _pluBox = new NewPluBox(this);
+  connect(_pluBox, &NewPluBox::changed, this, [this] {
+    emit textsChanged();
+    emit stateChanged();
+  });
+  _checkButton = new CheckButton(_services.defaultCheck.get(), *this, this);
+  _form = new ProductFormController(*this, this);
+  // The form shows whatever changed; it keeps nothing of its own.
+  connect(this, &ProductCheckDialogState::stateChanged, this, &ProductCheckDialogState::showForm);
+  connect(this, &ProductCheckDialogState::textsChanged, this, &ProductCheckDialogState::showForm);
+  showForm();
 }
 
-ProductCheckDialogState::~ProductCheckDialogState() { _stream.cancel(); }
+ProductCheckDialogState::~ProductCheckDialogState() {
+  _stream.cancel();
+  _pluBox->dispose();
+}
 
 // --- What the form shows ---
 
@@ -137,13 +136,9 @@ QString ProductCheckDialogState::hint() const {
 
 QString ProductCheckDialogState::pluWarning() const {
   if (!_draft) return {};
-  const std::optional<QString> shown = _draft->plu ? _draft->plu : _nextPlu;
-  if (!shown) return {};
-  const std::optional<PluHolder> holder = PluRules::clash(*shown, _holders);
-  if (!holder) return {};
+  // Where the cloud adds the product it may give the holder a new PLU.
   const bool mayMove = _answered || waiting();
-  return QStringLiteral("Used by ") + holder->name +
-         (mayMove ? QStringLiteral(". Saving will give it a new PLU.") : QStringLiteral(". Use another PLU."));
+  return _pluBox->warning(PluChoice{_draft->plu, _draft->movePlu}, mayMove).value_or(QString());
 }
 
 bool ProductCheckDialogState::canSave() const {
@@ -202,17 +197,12 @@ void ProductCheckDialogState::setStockText(const QString& text) {
 }
 
 void ProductCheckDialogState::setPluText(const QString& text) {
-  if (_pluText == text) return;
-  _pluText = text;
+  if (_pluBox->text() == text) return;
+  PluChoice choice = _draft ? PluChoice{_draft->plu, _draft->movePlu} : PluChoice{};
+  _pluBox->typed(choice, text);
   if (_draft) {
-    const QString typed = text.trimmed();
-    if (!typed.isEmpty() && PluRules::isValid(typed)) {
-      _draft->plu = typed;
-      _draft->movePlu = PluRules::clash(typed, _holders).has_value();
-    } else {
-      _draft->plu.reset();
-      _draft->movePlu = false;
-    }
+    _draft->plu = choice.plu;
+    _draft->movePlu = choice.clash;
   }
   emit textsChanged();
   emit stateChanged();
@@ -269,25 +259,9 @@ QCoro::Task<> ProductCheckDialogState::start() {
     emit stateChanged();
     auto looking = lookUp();
   }
-  CatalogueRepository& catalogue = _services.catalogue;
-  QList<PluHolder> holders;
-  try {
-    auto reading = catalogue.pluHolders();
-    holders = co_await reading;
-  } catch (...) {
-    reportError(std::current_exception(), currentStack(), QStringLiteral("read product codes for add product"));
-    co_return;
-  }
+  auto loading = _pluBox->load(_services.catalogue);
+  co_await loading;
   if (!self || _finished) co_return;
-  const bool firstLoad = !_nextPlu;
-  _holders = holders;
-  QList<QString> inUse;
-  for (const PluHolder& holder : holders) inUse << holder.pluCode;
-  _nextPlu = PluRules::next(inUse);
-  if (firstLoad && _nextPlu && _pluText.isEmpty()) {
-    _pluText = PluRules::show(*_nextPlu);
-    emit textsChanged();
-  }
   emit stateChanged();
 }
 
@@ -686,20 +660,6 @@ std::optional<CheckBothResults> ProductCheckDialogState::panel() const {
 
 QVariantMap ProductCheckDialogState::results() const { return resultsForView(panel()); }
 
-QVariantList ProductCheckDialogState::detailRows() const {
-  QVariantList rows;
-  if (!_draft || _checks.source()) return rows;
-  for (const OnlineDetailRow& row : _draft->detailLines(_departments, _taxRates)) {
-    rows << QVariantMap{{QStringLiteral("detail"), static_cast<int>(row.detail)},
-                        {QStringLiteral("label"), detailLabel(row.detail)},
-                        {QStringLiteral("ours"), row.ours},
-                        {QStringLiteral("online"), row.online},
-                        {QStringLiteral("newCategory"), row.newCategory},
-                        {QStringLiteral("used"), row.used}};
-  }
-  return rows;
-}
-
 void ProductCheckDialogState::check(const QString& source) {
   if (const std::optional<CheckSource> named = checkSourceNamed(source)) auto checking = runCheck(*named);
 }
@@ -743,7 +703,7 @@ void ProductCheckDialogState::setName(const QString& name) {
 
 void ProductCheckDialogState::setCategory(const Department& category) {
   if (!_draft) return;
-  if (const std::optional<ProductEdit> edit = choiceOfCategory(_draft->editing(), category, _taxRates)) {
+  if (const std::optional<ProductEdit> edit = categoryChoice(_draft->editing(), category, _taxRates)) {
     _draft->keep(*edit);
   }
 }
@@ -832,24 +792,11 @@ QList<OnlineDetail> rowDetails(const std::optional<FoundOnlineDraft>& draft, con
                                const QList<TaxRate>& rates) {
   QList<OnlineDetail> details;
   if (!draft) return details;
-  for (const OnlineDetailRow& row : draft->detailLines(departments, rates)) details << row.detail;
+  for (const OnlineDetailLine& line : draft->detailLines(departments, rates)) details << line.row.detail;
   return details;
 }
 
-std::optional<OnlineDetail> detailNumbered(int detail) {
-  if (detail < 0 || detail > static_cast<int>(OnlineDetail::idCheck)) return std::nullopt;
-  return static_cast<OnlineDetail>(detail);
-}
-
 }  // namespace
-
-void ProductCheckDialogState::useOnline(int detail) {
-  if (const std::optional<OnlineDetail> named = detailNumbered(detail)) auto using_ = useDetails({*named}, true);
-}
-
-void ProductCheckDialogState::keepMine(int detail) {
-  if (const std::optional<OnlineDetail> named = detailNumbered(detail)) auto keeping = useDetails({*named}, false);
-}
 
 void ProductCheckDialogState::useAllOnline() {
   auto using_ = useDetails(rowDetails(_draft, _departments, _taxRates), true);
@@ -893,34 +840,8 @@ QCoro::Task<> ProductCheckDialogState::takeOnlinePrice() {
   takePrice(*_draft->found().online.rrpPence);
 }
 
-QVariantList ProductCheckDialogState::categories() const {
-  const bool nested = std::any_of(_departments.begin(), _departments.end(),
-                                  [](const Department& d) { return d.parentId.has_value() && !d.isTag; });
-  QVariantList items;
-  for (const Department& department : _departments) {
-    if (department.isTag || (nested && !department.parentId)) continue;
-    items << QVariantMap{{QStringLiteral("value"), department.id}, {QStringLiteral("label"), department.name}};
-  }
-  return items;
-}
-
-QString ProductCheckDialogState::categoryId() const {
-  if (!_draft || needsCategory()) return {};
-  return _draft->product().departmentId;
-}
-
 QString ProductCheckDialogState::priceLabel() const {
   return weighed() ? QStringLiteral("Price per 100g") : QStringLiteral("Selling price");
-}
-
-void ProductCheckDialogState::chooseCategory(const QString& id) {
-  if (!_draft || _saving || _finished) return;
-  for (const Department& department : _departments) {
-    if (department.id != id) continue;
-    setCategory(department);
-    emit stateChanged();
-    return;
-  }
 }
 
 bool ProductCheckDialogState::keyDown(const QString& text, bool enter, bool repeat) {
@@ -929,6 +850,98 @@ bool ProductCheckDialogState::keyDown(const QString& text, bool enter, bool repe
   key.enter = enter;
   if (!text.isEmpty() && !enter) key.character = text;
   return onKey(key);
+}
+
+void ProductCheckDialogState::chooseDetail(const QString& key, bool online) {
+  ::chooseDetail(key, online, static_cast<OnlineDetailsActions&>(*this));
+}
+
+QVariantMap ProductCheckDialogState::details() const {
+  if (!_draft || _checks.source()) return {};
+  return onlineDetailsForView(_draft->detailLines(_departments, _taxRates));
+}
+
+QString ProductCheckDialogState::panelKind() const {
+  if (!_draft) return {};
+  if (_checks.source()) return QStringLiteral("results");
+  return details().isEmpty() ? QString() : QStringLiteral("details");
+}
+
+void ProductCheckDialogState::setKeyboardUp(bool up) {
+  if (up == _keyboardUp) return;
+  _keyboardUp = up;
+  showForm();
+}
+
+ProductFormView ProductCheckDialogState::formView() const {
+  ProductFormView view;
+  view.title = QStringLiteral("Add product");
+  view.chip = chip();
+  const QString tone = chipTone();
+  view.chipTone = tone == QLatin1String("good")   ? FormChip::good
+                  : tone == QLatin1String("warn") ? FormChip::warn
+                                                  : FormChip::neutral;
+  view.notInTill = !_ours;
+  view.hint = hint();
+  view.barcodeRunsCheck = true;
+  view.saveLabel = saveLabel();
+  view.canSave = canSave();
+  view.error = prompt();
+  view.name = _nameText;
+  view.barcode = _codeText;
+  view.plu = _pluBox->text();
+  view.pluWarning = pluWarning();
+  const bool byWeight = weighed();
+  view.byWeight = byWeight;
+  view.per100g = byWeight;
+  view.soldByChangeable = true;
+  if (_draft) {
+    view.product = _draft->editing();
+    view.categoryFirst = needsCategory();
+    if (!view.categoryFirst) view.categoryName = _draft->categoryName(_departments);
+    for (const OnlineDetailLine& line : _draft->detailLines(_departments, _taxRates)) {
+      if (!line.used) continue;
+      switch (line.row.detail) {
+        case OnlineDetail::name:
+          view.applied << QStringLiteral("name");
+          break;
+        case OnlineDetail::category:
+          view.applied << QStringLiteral("department") << QStringLiteral("category");
+          break;
+        case OnlineDetail::idCheck:
+          view.applied << QStringLiteral("id");
+          break;
+        case OnlineDetail::vat:
+          break;
+      }
+    }
+  }
+  // The price box keeps pence; by weight the same digits read per 100 g.
+  view.price = byWeight ? priceReformatted(_priceText, true) : _priceText;
+  view.priceLabel = priceLabel();
+  view.stock = _stockText;
+  const QVariantMap bar = onlineBar();
+  if (!bar.isEmpty()) {
+    FormOnline online;
+    online.firstLine = bar.value(QStringLiteral("line1")).toString();
+    online.secondLine = bar.value(QStringLiteral("line2")).toString();
+    online.big = bar.value(QStringLiteral("big")).toBool();
+    if (bar.contains(QStringLiteral("button"))) online.buttonLabel = bar.value(QStringLiteral("button")).toString();
+    online.buttonActs = bar.value(QStringLiteral("buttonEnabled")).toBool();
+    view.online = online;
+  }
+  view.compact = _keyboardUp;
+  view.editable = true;
+  view.showMissing = true;
+  view.departments = _departments;
+  view.taxRates = _taxRates;
+  return view;
+}
+
+void ProductCheckDialogState::showForm() {
+  _checkButton->setControl(_checks.busy(), _checks.source(), !_checks.busy() && !_saving && !_finished);
+  _form->setCheck(onlineOk() ? _checkButton : nullptr);
+  _form->setView(formView());
 }
 
 QCoro::Task<std::optional<ProductCheckSell>> showProductCheck(QQuickItem* over, QString code,

@@ -26,7 +26,13 @@
 #include "features/auth/domain/staff_member.h"
 #include "features/product_check/domain/check_source.h"
 #include "features/product_check/domain/found_online_draft.h"
+#include "features/product_check/data/default_check.h"
+#include "features/product_check/presentation/check_button.h"
 #include "features/product_check/presentation/check_results_view.h"
+#include "features/product_check/presentation/form/product_form_controller.h"
+#include "features/product_check/presentation/form/product_form_owner.h"
+#include "features/product_check/presentation/new_plu_box.h"
+#include "features/product_check/presentation/online_details_view.h"
 #include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/not_found_resolver.h"
@@ -72,6 +78,8 @@ struct ProductCheckServices {
   const ProductLookups& lookups;
   // The shop's online price check is on for this till.
   bool onlineChecksOn = false;
+  // This PC's default check source; none offers the online check.
+  std::shared_ptr<DefaultCheck> defaultCheck{};
 };
 
 // Why nothing was found.
@@ -87,10 +95,22 @@ struct CheckKey {
   bool routeCurrent = true;
 };
 
-class ProductCheckDialogState : public QObject, private CheckForm, private CheckAnswerTaker {
+class ProductCheckDialogState : public QObject,
+                                private CheckForm,
+                                private CheckAnswerTaker,
+                                private ProductFormOwner,
+                                private CheckStarter,
+                                private OnlineDetailsActions {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showProductCheck")
+  // The "Add product" form, rebuilt from this state on every change.
+  Q_PROPERTY(ProductFormController* form READ form CONSTANT)
+  // What shows under the form: "results" (the checks' grid), "details" (the
+  // online details panel) or "" for nothing.
+  Q_PROPERTY(QString panelKind READ panelKind NOTIFY stateChanged)
+  // The online details panel as OnlineDetailsPanel draws it.
+  Q_PROPERTY(QVariantMap details READ details NOTIFY stateChanged)
   Q_PROPERTY(bool waiting READ waiting NOTIFY stateChanged)
   Q_PROPERTY(bool hasDraft READ hasDraft NOTIFY stateChanged)
   Q_PROPERTY(QString chip READ chip NOTIFY stateChanged)
@@ -108,19 +128,11 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY stateChanged)
   // The results grid of the last check, as CheckResultsGrid draws it; empty before any.
   Q_PROPERTY(QVariantMap results READ results NOTIFY stateChanged)
-  // The rows of "Online suggests different details": detail, label, ours, online, newCategory, used.
-  Q_PROPERTY(QVariantList detailRows READ detailRows NOTIFY stateChanged)
   // The online price bar: empty when none shows; else line1, line2, big,
   // button (none: the second line is a plain note) and buttonEnabled.
   Q_PROPERTY(QVariantMap onlineBar READ onlineBar NOTIFY stateChanged)
-  // The shop's categories (value, label) and the one the product is in.
-  Q_PROPERTY(QVariantList categories READ categories NOTIFY stateChanged)
-  Q_PROPERTY(QString categoryId READ categoryId NOTIFY stateChanged)
   Q_PROPERTY(bool weighed READ weighed NOTIFY stateChanged)
   Q_PROPERTY(QString priceLabel READ priceLabel NOTIFY stateChanged)
-  // The check key shows: the shop checks online and this code may go online.
-  Q_PROPERTY(bool canCheck READ canCheck NOTIFY stateChanged)
-  Q_PROPERTY(QString checkLabel READ checkLabel NOTIFY stateChanged)
   // "Product not in till" shows until the code turns out to be the shop's.
   Q_PROPERTY(bool notInTill READ notInTill NOTIFY stateChanged)
 
@@ -165,24 +177,24 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   [[nodiscard]] QString nameText() const { return _nameText; }
   [[nodiscard]] QString priceText() const { return _priceText; }
   [[nodiscard]] QString stockText() const { return _stockText; }
-  [[nodiscard]] QString pluText() const { return _pluText; }
+  [[nodiscard]] QString pluText() const { return _pluBox->text(); }
   [[nodiscard]] const QList<Department>& departments() const { return _departments; }
   // The price box read as pence; none when empty or below 1.
   [[nodiscard]] std::optional<std::int64_t> price() const;
   [[nodiscard]] const ProductChecks& checks() const { return _checks; }
   [[nodiscard]] std::optional<CheckBothResults> panel() const;
   [[nodiscard]] QVariantMap results() const;
-  [[nodiscard]] QVariantList detailRows() const;
   [[nodiscard]] QVariantMap onlineBar() const;
-  [[nodiscard]] QVariantList categories() const;
-  [[nodiscard]] QString categoryId() const;
   [[nodiscard]] bool weighed() const { return _draft && _draft->soldByWeight(); }
   [[nodiscard]] QString priceLabel() const;
-  [[nodiscard]] bool canCheck() const { return onlineOk(); }
-  [[nodiscard]] QString checkLabel() const {
-    return _checks.busy() ? QStringLiteral("Checking…") : QStringLiteral("Check online");
-  }
   [[nodiscard]] bool notInTill() const { return _draft && !_ours; }
+  [[nodiscard]] ProductFormController* form() const { return _form; }
+  [[nodiscard]] CheckButton* checkButton() const { return _checkButton; }
+  [[nodiscard]] const NewPluBox& pluBox() const { return *_pluBox; }
+  // The form as this state shows it now.
+  [[nodiscard]] ProductFormView formView() const;
+  [[nodiscard]] QString panelKind() const;
+  [[nodiscard]] QVariantMap details() const;
 
   // --- Staff's changes ---
   void setCodeText(const QString& text);
@@ -194,11 +206,11 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   Q_INVOKABLE void pickSoldBy(bool weighed);
   // A category, VAT or ID-check choice of the form's pickers.
   void keep(const ProductEdit& edit);
-  // A category from the list: VAT and the ID check follow it where they followed the old one.
-  Q_INVOKABLE void chooseCategory(const QString& id);
   // Asked before any change that takes online values: true when someone
   // who may add products has approved in this dialog.
-  QCoro::Task<bool> ensure();
+  QCoro::Task<bool> ensure() override;
+  // The on-screen keyboard is up: the form's lists are shorter.
+  Q_INVOKABLE void setKeyboardUp(bool up);
 
   // --- Checks and what staff take from them ---
   // The check key, by the source's name; runs only where the code may go online.
@@ -210,10 +222,10 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   QCoro::Task<> takeFromResults(QString side, std::optional<QString> rowKey);
   // The details panel: the online value of some details (after approval), or staff's own back.
   QCoro::Task<> useDetails(QList<OnlineDetail> details, bool online);
-  Q_INVOKABLE void useOnline(int detail);
-  Q_INVOKABLE void keepMine(int detail);
   Q_INVOKABLE void useAllOnline();
-  Q_INVOKABLE void keepAllMine();
+  Q_INVOKABLE void keepAllMine() override;
+  // A tap in the online details panel, by the row's key.
+  Q_INVOKABLE void chooseDetail(const QString& key, bool online);
   // "Use online price" of the online price bar, after approval.
   Q_INVOKABLE void useOnlinePrice();
   QCoro::Task<> takeOnlinePrice();
@@ -246,6 +258,24 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
 
  private:
   class AnswerFields;
+
+  // The form's side: each change goes to the matching step above.
+  void nameTyped(const QString& text) override { setNameText(text); }
+  void barcodeTyped(const QString& text) override { setCodeText(text); }
+  void barcodeSubmitted(const QString&) override {}
+  void pluTyped(const QString& text) override { setPluText(text); }
+  void priceTyped(const QString& text) override { setPriceText(text); }
+  void stockTyped(const QString& text) override { setStockText(text); }
+  void soldByPicked(bool byWeight) override { pickSoldBy(byWeight); }
+  void productEdited(const ProductEdit& edit) override { keep(edit); }
+  void onlineButtonPressed() override { useOnlinePrice(); }
+  void closePressed() override { close(); }
+  void savePressed() override { save(); }
+  void startCheck(CheckSource source) override { auto checking = runCheck(source); }
+  void useOnline(OnlineDetail detail) override { auto using_ = useDetails({detail}, true); }
+  void keepMine(OnlineDetail detail) override { auto keeping = useDetails({detail}, false); }
+  void keepAllOnline() override { useAllOnline(); }
+  void showForm();
 
   // The checks' side of the form.
   AnswerStream<OnlinePrice> openSide(const QString& side, const QString& code) override;
@@ -282,9 +312,6 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   QString _nameText;
   QString _priceText;
   QString _stockText;
-  QString _pluText;
-  QList<PluHolder> _holders;
-  std::optional<QString> _nextPlu;
   std::optional<FoundOnlineDraft> _draft;
   bool _answered = false;
   bool _fromOnline = false;
@@ -309,6 +336,10 @@ class ProductCheckDialogState : public QObject, private CheckForm, private Check
   std::unique_ptr<CatalogueWatch> _departmentWatch;
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
   ProductChecks _checks{*this};
+  NewPluBox* _pluBox = nullptr;
+  CheckButton* _checkButton = nullptr;
+  ProductFormController* _form = nullptr;
+  bool _keyboardUp = false;
 };
 
 class QQuickItem;
