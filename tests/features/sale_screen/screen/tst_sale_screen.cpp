@@ -41,7 +41,7 @@ class TestSaleScreen : public QObject {
     // Nothing the scanner sent stayed in the box.
     QCOMPARE(desk.text("search-field"), QString());
 
-    // The unknown code is handed to quick add, and staff are told.
+    // The unknown code is handed on as a barcode, for the product check, and staff are told.
     QCOMPARE(quickAdd.count(), 1);
     QCOMPARE(quickAdd.first().at(0).toString(), kUnknown);
     QCOMPARE(quickAdd.first().at(1).toBool(), true);

@@ -255,10 +255,10 @@ QCoro::Task<> ScanPipeline::_lookUp(QString code, ScanVia via) {
       break;
     case Kind::unknownBarcode:
     case Kind::unknownWords: {
-      // Quick add belongs to its own dialog; the screen says what it could not find.
+      // The product check and quick add belong to their own dialogs; the
+      // screen says what it could not find. The product check sounds the
+      // unknown barcode itself, once it has something to tell staff.
       const bool asBarcode = found.kind == Kind::unknownBarcode;
-      // An unknown barcode is also heard, so staff look up from the scanner.
-      if (asBarcode && !inWastage) _soundUnknownBarcode();
       warn(QStringLiteral("We can’t find ") + found.code);
       if (!inWastage) emit quickAddWanted(found.code, asBarcode);
       break;
