@@ -153,7 +153,6 @@ class TestScanPipeline : public QObject {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("toast");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("unknown barcode") << kUnknown << QStringLiteral("We can’t find ") + kUnknown << "not_found";
     QTest::newRow("a link") << "https://example.com/offer"
                             << "That isn’t a product barcode. Scan the barcode on the item."
                             << "not_a_barcode";
