@@ -82,6 +82,8 @@ QCoro::Task<> ScreenProductCheck::checkUnknown(QString code) {
   if (answer) {
     auto selling = sell(*answer);
     co_await selling;
+    // Adding may have asked staff (an ID check) while the screen went.
+    if (!screen) co_return;
   } else {
     _place.screen().refocus();
   }
