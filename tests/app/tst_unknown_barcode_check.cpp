@@ -124,6 +124,30 @@ class TestUnknownBarcodeCheck : public QObject {
     QCOMPARE(t.service.refused, 0);
   }
 
+  // A code the till's copy lacks but the shop's cloud catalogue has: the
+  // check closes by itself and the pack is sold, with nothing added.
+  void aProductOfTheShopInTheCloudIsSoldAtOnce() {
+    CheckingTill t;
+    t.service.code(kLacked).product = {{"found", true},
+                                       {"packQty", 6},
+                                       {"product",
+                                        {{"id", "p-cans"},
+                                         {"name", "Cola 6 pack"},
+                                         {"departmentId", "grocery"},
+                                         {"saleUnit", "each"},
+                                         {"pricePence", 145}}}};
+    QVERIFY(t.till.show());
+
+    t.till.burst(kLacked);
+    QVERIFY(t.till.pumpUntil([&] { return t.till.lineCount() == 1; }));
+    QVERIFY(!t.check());
+    QCOMPARE(t.till.firstLine()->product.id, QStringLiteral("p-cans"));
+    QCOMPARE(t.till.firstLine()->quantity, 6);
+    int posts = 0;
+    for (const FakeRequest& request : t.till.pc.backend.requests()) posts += request.method == "POST" ? 1 : 0;
+    QCOMPARE(posts, 0);
+  }
+
   void closingTheCheckSellsNothingAndGivesTheScanBoxItsKeys() {
     CheckingTill t;
     t.service.code(kLacked);
