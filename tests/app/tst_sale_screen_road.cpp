@@ -4,7 +4,6 @@
 // then paid in cash with change. Each step is checked on the screen and in
 // the shop's records.
 #include <QQuickItem>
-#include <QSignalSpy>
 #include <QTest>
 
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
@@ -50,15 +49,12 @@ class TestSaleScreenRoad : public QObject {
     QVERIFY(till.show());
     auto* screen = qobject_cast<SaleScreenController*>(till.screen());
     QVERIFY(screen);
-    QSignalSpy toasts(screen, &SaleScreenController::toastShown);
 
     // Three codes from the scanner back to back, the middle one unknown: the
-    // known two land once each, in order, and the unknown one offers to add it.
+    // known two land once each, in order, and the unknown one is checked.
     for (const QString& code : {kMilk, kUnknown, kCola}) till.burst(code);
     QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 2; }));
     QCOMPARE(liveProductIds(till), (std::vector<QString>{QStringLiteral("p4"), QStringLiteral("p6")}));
-    QVERIFY(till.pumpUntil([&] { return !toasts.isEmpty(); }));
-    QCOMPARE(toasts.first().first().toString(), QStringLiteral("We can’t find ") + kUnknown);
     QVERIFY(till.pumpUntil([&] { return shown(till.find("pf-barcode")); }));
     till.ui->finishAnimations();
     till.ui->saveScreen(QStringLiteral("sale-road-unknown-code"));

@@ -18,8 +18,12 @@
 class QuietSound final : public TillSound {
  public:
   int reminders = 0;
+  int unknownBarcodes = 0;
   QCoro::Task<> memberChime() override { co_return; }
-  QCoro::Task<> unknownBarcode() override { co_return; }
+  QCoro::Task<> unknownBarcode() override {
+    ++unknownBarcodes;
+    co_return;
+  }
   QCoro::Task<> zReminder() override {
     ++reminders;
     co_return;

@@ -11,6 +11,7 @@
 #include "app/quick_keys/cashback_key_facts.h"
 #include "app/quick_keys/quick_key_items.h"
 #include "app/routes/price_check_steps.h"
+#include "app/routes/product_check_steps.h"
 #include "app/routes/quick_add_parts.h"
 #include "app/routes/screen_controllers.h"
 #include "app/routes/screen_keyed_prices.h"
@@ -403,10 +404,15 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
           [this] { runReported(this, _actions->charging().charge(), QStringLiteral("charge the sale")); });
   auto basket = container.read(basketProvider);
   connect(basket.get(), &BasketNotifier::changed, _bar, &TillActionBarController::refresh);
-  // An unknown code: someone entitled adds it to the shop's products, and
-  // it is sold.
+  // An unknown barcode goes to the product check, which may find it and add
+  // it; typed words that match nothing go to quick add. Either way what is
+  // made is sold.
+  _productCheck = std::make_unique<ScreenProductCheck>(ScreenPlace(*this));
   connect(_screen, &SaleScreenController::quickAddWanted, this, [this](const QString& code, bool asBarcode) {
-    runReported(this, quickAdd(code, asBarcode), QStringLiteral("quick add"));
+    if (asBarcode)
+      runReported(this, _productCheck->checkUnknown(code), QStringLiteral("product check"));
+    else
+      runReported(this, quickAdd(code, asBarcode), QStringLiteral("quick add"));
   });
   connect(container.read(anyOnHoldProvider).get(), &ValueNotifier::changed, _bar, &TillActionBarController::refresh);
   connect(_actions, &TillActions::toast, _screen,

@@ -27,6 +27,7 @@ class PartsScreenHost;
 class PartsModeKeys;
 class PlannedSteps;
 class ScreenPriceCheck;
+class ScreenProductCheck;
 class ScreenPartsSession;
 class PayKeysPanel;
 class ActionKeys;
@@ -147,6 +148,7 @@ class SaleScreenParts : public QObject {
   std::unique_ptr<PlannedSteps> _planned;
   // The product check a line dialog asks for.
   std::unique_ptr<ScreenPriceCheck> _priceCheck;
+  std::unique_ptr<ScreenProductCheck> _productCheck;
   // What the line editor and the left-open panel ask of the session.
   std::unique_ptr<ScreenPartsSession> _partsSession;
   SaleScreenController* _screen = nullptr;

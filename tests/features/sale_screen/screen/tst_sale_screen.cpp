@@ -41,11 +41,12 @@ class TestSaleScreen : public QObject {
     // Nothing the scanner sent stayed in the box.
     QCOMPARE(desk.text("search-field"), QString());
 
-    // The unknown code is handed to quick add, and staff are told.
+    // The unknown code is handed on as a barcode, for the product check to
+    // tell staff what it finds; the screen says nothing of it.
     QCOMPARE(quickAdd.count(), 1);
     QCOMPARE(quickAdd.first().at(0).toString(), kUnknown);
     QCOMPARE(quickAdd.first().at(1).toBool(), true);
-    QCOMPARE(desk.controller->lastToast(), QStringLiteral("We can’t find ") + kUnknown);
+    QCOMPARE(desk.controller->lastToast(), QString());
 
     // Each look-up left one "scan" entry: two sales, one not found.
     QStringList outcomes;

@@ -1,6 +1,6 @@
 // The scan pipeline on the sale screen over the demo shop: codes kept in order
 // under a slowed look-up, a full queue, a stuck look-up reported once, scans
-// counted and heard, and the codes that sell nothing saying why.
+// counted, and the codes that sell nothing saying why.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,7 +14,7 @@ class TestScanPipeline : public QObject {
  private slots:
   void init() { resetCurrencyForTests(); }
 
-  void scansTheShopAnsweredAreCountedAndUnknownBarcodesHeard() {
+  void scansTheShopAnsweredAreCounted() {
     auto sounds = std::make_shared<CountedSounds>();
     TillDbFixture till;
     auto stats = std::make_shared<ScanStats>(till.db);
@@ -31,7 +31,9 @@ class TestScanPipeline : public QObject {
     desk.wait(1000ms);
     desk.scan(kUnknown);
     QTRY_VERIFY(!desk.controller->lookingUp());
-    QCOMPARE(sounds->unknown, 1);
+    // An unknown barcode is heard from the product check it is handed to, once
+    // that has something to tell staff, not as the screen hands it on.
+    QCOMPARE(sounds->unknown, 0);
     desk.wait(1000ms);
     desk.scan(kCola);
     QTRY_COMPARE(desk.controller->lineCount(), 2);
@@ -40,7 +42,7 @@ class TestScanPipeline : public QObject {
     std::optional<ScanDay> today;
     QTRY_VERIFY((today = awaitTask(stats->today())) && today->scans["shop"]["n"] == 2);
     QCOMPARE(today->scans.size(), std::size_t(1));
-    QCOMPARE(sounds->unknown, 1);
+    QCOMPARE(sounds->unknown, 0);
   }
 
   void aSlowLookUpKeepsEveryCodeInOrderOnce() {
@@ -151,7 +153,6 @@ class TestScanPipeline : public QObject {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("toast");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("unknown barcode") << kUnknown << QStringLiteral("We can’t find ") + kUnknown << "not_found";
     QTest::newRow("a link") << "https://example.com/offer"
                             << "That isn’t a product barcode. Scan the barcode on the item."
                             << "not_a_barcode";

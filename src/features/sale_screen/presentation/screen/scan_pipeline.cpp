@@ -255,10 +255,15 @@ QCoro::Task<> ScanPipeline::_lookUp(QString code, ScanVia via) {
       break;
     case Kind::unknownBarcode:
     case Kind::unknownWords: {
-      // Quick add belongs to its own dialog; the screen says what it could not find.
       const bool asBarcode = found.kind == Kind::unknownBarcode;
-      // An unknown barcode is also heard, so staff look up from the scanner.
-      if (asBarcode && !inWastage) _soundUnknownBarcode();
+      if (asBarcode && !inWastage) {
+        // The product check opened for it tells staff what it finds, and
+        // sounds the code once it has something to tell.
+        _box.clear();
+        emit quickAddWanted(found.code, true);
+        break;
+      }
+      // Quick add belongs to its own dialog; the screen says what it could not find.
       warn(QStringLiteral("We can’t find ") + found.code);
       if (!inWastage) emit quickAddWanted(found.code, asBarcode);
       break;
