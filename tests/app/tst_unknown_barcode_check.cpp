@@ -64,7 +64,7 @@ struct CheckingTill {
     cloud = std::make_shared<ApiSharedCatalogueRepository>(api, RowKeeper{}, nullptr, tills);
   }
 
-  ProductCheckDialogState* check() const { return openDialog<ProductCheckDialogState>(*till.ui, "product-check-dialog"); }
+  ProductCheckDialogState* check() const { return openDialog<ProductCheckDialogState>(*till.ui, "product-check-frame"); }
   [[nodiscard]] bool scanBoxHasKeys() const {
     QQuickItem* box = till.find("search-field");
     return box && box->hasActiveFocus();
@@ -101,9 +101,13 @@ class TestUnknownBarcodeCheck : public QObject {
     // Staff heard the code was unknown, once.
     QCOMPARE(t.till.sound->unknownBarcodes, 1);
 
-    const QVariantList categories = check->categories();
-    QVERIFY(!categories.isEmpty());
-    check->chooseCategory(categories.first().toMap().value(QStringLiteral("value")).toString());
+    // One of the demo shop's departments, which stand as its categories.
+    QString categoryId;
+    for (const Department& department : std::as_const(t.till.shop->departments)) {
+      if (!department.isTag) categoryId = department.id;
+    }
+    QVERIFY(!categoryId.isEmpty());
+    check->keep(ProductEdit{.departmentId = categoryId});
     check->setPriceText(QStringLiteral("249"));
     QVERIFY(check->canSave());
     t.till.ui->saveScreen(QStringLiteral("unknown-barcode-check-filled"));

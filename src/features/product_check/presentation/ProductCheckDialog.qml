@@ -25,6 +25,7 @@ Item {
 
     Popup {
         id: frame
+        objectName: "product-check-frame"
 
         // Every dialog on screen counts as open for the idle sign-out.
         property bool _counted: false
