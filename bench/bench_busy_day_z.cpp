@@ -30,19 +30,12 @@
 #include "features/shift/presentation/shift_read_builder.h"
 #include "keelson/cash/till_settings.h"
 #include "keelson/format/shop_time.h"
+#include "support/task_wait.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-  if constexpr (std::is_void_v<T>) {
-    QCoro::waitFor(std::move(task));
-  } else {
-    return QCoro::waitFor(std::move(task));
-  }
-}
 
 const QString kRawKey = QStringLiteral("x'3a1f5c0d9e8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a29'");
 constexpr int kSales = 2000;
@@ -244,15 +237,15 @@ struct BusyTill {
   TillIdentity identity;
 
   BusyTill() {
-    db = runTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
+    db = awaitTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
     identity.tillId = "till-1";
     identity.tillNumber = 1;
     identity.site.id = "site-1";
-    runTask(fillTill(*db));
+    awaitTask(fillTill(*db));
     // The day's sales went up to the cloud as they were made.
-    runTask(db->execute("DELETE FROM ps_crud"));
+    awaitTask(db->execute("DELETE FROM ps_crud"));
   }
-  ~BusyTill() { runTask(db->close()); }
+  ~BusyTill() { awaitTask(db->close()); }
 };
 
 ShiftWindow openShift() { return ShiftWindow{"today-shift-3", kStaff[3], *parseIso(at(3 * 14 * 3600 / 4)), 10000}; }
@@ -323,7 +316,7 @@ void BM_BusyDayZ(benchmark::State& state) {
   PrintToBytes sources;
   ShiftReadBuilder builder{sources, nullptr, till.identity, TillSettings{}};
   const ShiftWindow open = openShift();
-  const ShiftTotals check = runTask(query.totals(open, zOptions()));
+  const ShiftTotals check = awaitTask(query.totals(open, zOptions()));
   if (check.salesCount != kSales) state.SkipWithError("the day's sales were not all counted");
 
   std::vector<double> millis;
@@ -334,7 +327,7 @@ void BM_BusyDayZ(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = SteadyClock::now();
     const double cpuStart = cpuMillis();
-    ShiftTotals totals = runTask(query.totals(open, zOptions()));
+    ShiftTotals totals = awaitTask(query.totals(open, zOptions()));
     const double queries = since(start);
     ShiftReadRequest request;
     request.staffId = kStaff[3];
@@ -342,8 +335,8 @@ void BM_BusyDayZ(benchmark::State& state) {
     request.countedPence = totals.expectedCashPence() - 150;
     request.count = CashCount{{2000, 10}, {1000, 12}, {500, 7}, {100, 30}, {1, 44}};
     request.zNumber = 42;
-    PrintedShiftReport built = runTask(builder.build(std::move(totals), std::move(request)));
-    runTask(printBuiltShiftRead(nullptr, sources, std::move(built)));
+    PrintedShiftReport built = awaitTask(builder.build(std::move(totals), std::move(request)));
+    awaitTask(printBuiltShiftRead(nullptr, sources, std::move(built)));
     const double whole = since(start);
     printed = sources.bytes.size();
     benchmark::DoNotOptimize(sources.bytes.data());
@@ -368,7 +361,7 @@ void BM_BusyDayZQueries(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = SteadyClock::now();
     const double cpuStart = cpuMillis();
-    benchmark::DoNotOptimize(runTask(query.totals(open, zOptions())));
+    benchmark::DoNotOptimize(awaitTask(query.totals(open, zOptions())));
     millis.push_back(since(start));
     cpu.push_back(cpuMillis() - cpuStart);
   }

@@ -13,17 +13,9 @@
 #include "core/db/sync/sync_database.h"
 #include "features/sale/data/sale_read_back.h"
 #include "keelson/format/shop_time.h"
+#include "support/task_wait.h"
 
 namespace {
-
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-  if constexpr (std::is_void_v<T>) {
-    QCoro::waitFor(std::move(task));
-  } else {
-    return QCoro::waitFor(std::move(task));
-  }
-}
 
 const QString kRawKey = QStringLiteral("x'2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe'");
 constexpr int kSales = 1000;
@@ -77,16 +69,16 @@ QCoro::Task<void> writeSales(WriteContext& tx) {
 void BM_ReadBackSales(benchmark::State& state) {
   QTemporaryDir dir;
   std::shared_ptr<SyncDatabase> db =
-      runTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
-  runTask(db->writeTransaction(writeSales));
+      awaitTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
+  awaitTask(db->writeTransaction(writeSales));
   SaleReadBack reader(db);
   for (auto _ : state) {
-    const QList<SaleRecord> sales = runTask(reader.findSales(kSales, QString()));
+    const QList<SaleRecord> sales = awaitTask(reader.findSales(kSales, QString()));
     if (sales.size() != kSales || sales.first().lines.size() != 5) state.SkipWithError("wrong read-back");
     benchmark::DoNotOptimize(sales);
   }
   state.counters["sales"] = kSales;
-  runTask(db->close());
+  awaitTask(db->close());
 }
 BENCHMARK(BM_ReadBackSales)->Name("read_back_1000_sales")->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -27,19 +27,12 @@
 #include "keelson/ids.h"
 #include "keelson/receipt/receipt_token.h"
 #include "keelson/security/journal_hash.h"
+#include "support/task_wait.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-  if constexpr (std::is_void_v<T>) {
-    QCoro::waitFor(std::move(task));
-  } else {
-    return QCoro::waitFor(std::move(task));
-  }
-}
 
 const QString kRawKey = QStringLiteral("x'2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe'");
 constexpr int kLines = 10;
@@ -259,16 +252,16 @@ struct Till {
   std::unique_ptr<PowerSyncSaleRepository> sales;
 
   Till() {
-    db = runTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
+    db = awaitTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
     sales = std::make_unique<PowerSyncSaleRepository>(db, [] { return std::optional<TillIdentity>(benchTill()); });
-    for (const QString& sql : kPlainTables) runTask(db->execute(sql));
+    for (const QString& sql : kPlainTables) awaitTask(db->execute(sql));
     for (int i = 0; i < kTradedSales; ++i) {
       const BasketPtr basket = tenLineBasket();
-      runTask(recordThroughStore(*sales, basket, cashAndCard(basket)));
-      runTask(recordInPlainTables(*db, identity, basket, cashAndCard(basket)));
+      awaitTask(recordThroughStore(*sales, basket, cashAndCard(basket)));
+      awaitTask(recordInPlainTables(*db, identity, basket, cashAndCard(basket)));
     }
   }
-  ~Till() { runTask(db->close()); }
+  ~Till() { awaitTask(db->close()); }
 };
 
 struct Spread {
@@ -300,10 +293,10 @@ void BM_RecordSale(benchmark::State& state) {
     const BasketPtr basket = tenLineBasket();
     const QList<Tender> tenders = cashAndCard(basket);
     auto start = Clock::now();
-    runTask(recordThroughStore(*till.sales, basket, tenders));
+    awaitTask(recordThroughStore(*till.sales, basket, tenders));
     store.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     start = Clock::now();
-    runTask(recordInPlainTables(*till.db, till.identity, basket, tenders));
+    awaitTask(recordInPlainTables(*till.db, till.identity, basket, tenders));
     plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
   report(state, store, "store");
@@ -325,9 +318,9 @@ void BM_RecordOneWay(benchmark::State& state) {
       const BasketPtr basket = tenLineBasket();
       const auto start = Clock::now();
       if constexpr (throughStore) {
-        runTask(recordThroughStore(*till.sales, basket, cashAndCard(basket)));
+        awaitTask(recordThroughStore(*till.sales, basket, cashAndCard(basket)));
       } else {
-        runTask(recordInPlainTables(*till.db, till.identity, basket, cashAndCard(basket)));
+        awaitTask(recordInPlainTables(*till.db, till.identity, basket, cashAndCard(basket)));
       }
       micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }

@@ -16,19 +16,12 @@
 #include "core/till/till_identity.h"
 #include "features/shift/data/shift_totals_query.h"
 #include "keelson/format/shop_time.h"
+#include "support/task_wait.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-  if constexpr (std::is_void_v<T>) {
-    QCoro::waitFor(std::move(task));
-  } else {
-    return QCoro::waitFor(std::move(task));
-  }
-}
 
 const QString kRawKey = QStringLiteral("x'2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe'");
 constexpr int kSales = 2000;
@@ -157,15 +150,15 @@ struct Day {
   TillIdentity identity;
 
   Day() {
-    db = runTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
+    db = awaitTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
     identity.tillId = "till-1";
     identity.tillNumber = 1;
     identity.site.id = "site-1";
-    runTask(fillDay(*db));
+    awaitTask(fillDay(*db));
     // The day's sales went up to the cloud as they were made.
-    runTask(db->execute("DELETE FROM ps_crud"));
+    awaitTask(db->execute("DELETE FROM ps_crud"));
   }
-  ~Day() { runTask(db->close()); }
+  ~Day() { awaitTask(db->close()); }
 };
 
 ShiftWindow openShift() { return ShiftWindow{"shift-4", "dan", *parseIso(iso(3 * 2000)), 10000}; }
@@ -233,12 +226,12 @@ void BM_ZTotals(benchmark::State& state) {
   TotalsOptions options;
   options.day = true;
   options.slip = true;
-  const ShiftTotals check = runTask(query.totals(open, options));
+  const ShiftTotals check = awaitTask(query.totals(open, options));
   if (check.salesCount != kSales) state.SkipWithError("the day's sales were not all counted");
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = SteadyClock::now();
-    benchmark::DoNotOptimize(runTask(query.totals(open, options)));
+    benchmark::DoNotOptimize(awaitTask(query.totals(open, options)));
     millis.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
   }
   report(state, millis);
@@ -250,7 +243,7 @@ void BM_HandMade(benchmark::State& state) {
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = SteadyClock::now();
-    runTask(handMade(*day.db));
+    awaitTask(handMade(*day.db));
     millis.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
   }
   report(state, millis);

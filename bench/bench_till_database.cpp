@@ -20,19 +20,12 @@
 #include "keelson/format/shop_time.h"
 #include "keelson/ids.h"
 #include "keelson/security/journal_hash.h"
+#include "support/task_wait.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-  if constexpr (std::is_void_v<T>) {
-    QCoro::waitFor(std::move(task));
-  } else {
-    return QCoro::waitFor(std::move(task));
-  }
-}
 
 const QString kRawKey = QStringLiteral("x'2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe'");
 constexpr int kLines = 10;
@@ -163,7 +156,7 @@ struct Till {
   TillIdentity identity;
 
   Till() {
-    db = runTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
+    db = awaitTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
     identity.tillId = "till-1";
     identity.site.id = "site-1";
     const QStringList plain{
@@ -185,14 +178,14 @@ struct Till {
         "CREATE TABLE plain_till_counter (id TEXT PRIMARY KEY, seq INTEGER, hash TEXT, receipt_seq INTEGER, last_at "
         "TEXT)",
         "INSERT INTO plain_till_counter (id, seq, receipt_seq) VALUES ('till-1', 0, 0)"};
-    for (const QString& sql : plain) runTask(db->execute(sql));
+    for (const QString& sql : plain) awaitTask(db->execute(sql));
     // A till that has been trading a while.
     for (int i = 0; i < 500; ++i) {
-      runTask(recordThroughViews(*db, identity));
-      runTask(recordInPlainTables(*db, identity));
+      awaitTask(recordThroughViews(*db, identity));
+      awaitTask(recordInPlainTables(*db, identity));
     }
   }
-  ~Till() { runTask(db->close()); }
+  ~Till() { awaitTask(db->close()); }
 };
 
 void report(benchmark::State& state, std::vector<double>& micros) {
@@ -209,7 +202,7 @@ void BM_RecordSale(benchmark::State& state) {
   std::vector<double> micros;
   for (auto _ : state) {
     const auto start = Clock::now();
-    runTask(record(*till.db, till.identity));
+    awaitTask(record(*till.db, till.identity));
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
   report(state, micros);
@@ -238,7 +231,7 @@ void BM_WatchedQueryAfterCommit(benchmark::State& state) {
       loop.quit();
     }
   });
-  qint64 count = runTask(till.db->get("SELECT count(*) AS n FROM sales")).integer(u"n").value_or(0);
+  qint64 count = awaitTask(till.db->get("SELECT count(*) AS n FROM sales")).integer(u"n").value_or(0);
   std::vector<double> micros;
   for (auto _ : state) {
     expected = ++count;
@@ -264,7 +257,7 @@ void BM_Hops(benchmark::State& state) {
   std::vector<double> micros;
   for (auto _ : state) {
     const auto start = Clock::now();
-    runTask(till.db->writeTransaction([&](WriteContext& tx) -> QCoro::Task<void> {
+    awaitTask(till.db->writeTransaction([&](WriteContext& tx) -> QCoro::Task<void> {
       for (int i = 0; i < 20; ++i) co_await tx.getAll("SELECT 1");
     }));
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());

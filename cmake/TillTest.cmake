@@ -61,5 +61,7 @@ function(till_add_bench name)
     set(till appcore_shared)
   endif()
   target_link_libraries(${name} PRIVATE ${till} benchmark::benchmark ${ARG_LIBS})
+  # The tests' task runner: a failed task throws rather than never returning.
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   set_property(GLOBAL APPEND PROPERTY TILL_BENCHMARKS ${name})
 endfunction()

@@ -439,7 +439,7 @@ class TestProductCheckDialog : public QObject {
     ProductCheckDialogState& check = f.open();
     QTRY_COMPARE(check.missed(), std::optional(Missed::nobody));
     check.check(QStringLiteral("both"));
-    QTRY_COMPARE(check.prompt(), ProductCheckDialogState::kCantCheck);
+    QTRY_COMPARE(check.prompt(), ProductChecks::kAllFailedWords);
   }
 
   void scansGoOnToTheSaleExceptTheCodeBeingChecked() {

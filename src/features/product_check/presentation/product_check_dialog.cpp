@@ -302,7 +302,7 @@ QCoro::Task<> ProductCheckDialogState::barcodeEntered(QString text) {
   }
   if (notForSale && !failed) {
     _codeText.clear();
-    _prompt = *notForSale + kNotForSale;
+    _prompt = notForSaleWords(*notForSale);
     emit textsChanged();
     emit stateChanged();
     co_return;
@@ -672,7 +672,7 @@ QCoro::Task<> ProductCheckDialogState::runCheck(CheckSource source) {
   auto checking = _checks.run(source, checkCode());
   const bool answered = co_await checking;
   if (!self || _finished || answered) co_return;
-  _prompt = kCantCheck;
+  _prompt = ProductChecks::kAllFailedWords;
   emit stateChanged();
 }
 

@@ -137,14 +137,12 @@ class ProductCheckDialogState : public QObject,
   Q_PROPERTY(bool notInTill READ notInTill NOTIFY stateChanged)
 
  public:
-  static inline const QString kNotForSale = QStringLiteral(" isn’t for sale right now. Ask a manager.");
   static inline const QString kAlreadyOurs = QStringLiteral("Already in your products");
   static inline const QString kCheckPrice = QStringLiteral("It’s already in your products. Check its price.");
   static inline const QString kNotSaved = QStringLiteral("Couldn’t save that. Try again.");
   static inline const QString kNotCounted = QStringLiteral("It’s added, but its stock wasn’t counted. Count it again.");
   static inline const QString kPluTaken = QStringLiteral("Another product already has this product code");
   static inline const QString kChooseCategory = QStringLiteral("Choose a category.");
-  static inline const QString kCantCheck = QStringLiteral("We can’t check right now. Try again.");
 
   // `code` as scanned: its add-on is dropped here.
   ProductCheckDialogState(QString code, ProductCheckServices services, QObject* parent = nullptr);

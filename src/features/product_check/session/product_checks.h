@@ -41,6 +41,9 @@ class CheckForm {
 
 class ProductChecks {
  public:
+  // What a form says when every side of a run failed.
+  static inline const QString kAllFailedWords = QStringLiteral("We can’t check right now. Try again.");
+
   // The checks live inside `form` and are told nothing once they are gone.
   explicit ProductChecks(CheckForm& form);
   ~ProductChecks();

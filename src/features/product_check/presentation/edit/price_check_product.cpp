@@ -580,7 +580,7 @@ QCoro::Task<> PriceCheckProduct::run(CheckSource source) {
   auto checking = _checks.run(source, *_input.product.barcode);
   const bool answered = co_await checking;
   if (!self || _closed || answered) co_return;
-  _error = kCantCheck;
+  _error = ProductChecks::kAllFailedWords;
   changed();
 }
 

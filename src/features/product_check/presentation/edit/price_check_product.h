@@ -138,7 +138,6 @@ class PriceCheckProduct : public QObject,
   static inline const QString kCantChange = QStringLiteral("That product can’t be changed here.");
   static inline const QString kCantAddCategory = QStringLiteral("Can’t add that category right now.");
   static inline const QString kNotSaved = QStringLiteral("Couldn’t save that. Try again.");
-  static inline const QString kCantCheck = QStringLiteral("We can’t check right now. Try again.");
   // The side key of the column of the product's own values.
   static inline const QString kMineSide = QStringLiteral("mine");
 

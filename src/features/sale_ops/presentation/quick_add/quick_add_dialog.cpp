@@ -433,7 +433,7 @@ QCoro::Task<> QuickAddDialogController::runCheck(CheckSource source) {
   auto checking = _checks.run(source, checked);
   const bool answered = co_await checking;
   if (!self || _closed || answered) co_return;
-  _error = kCantCheck;
+  _error = ProductChecks::kAllFailedWords;
   emit statusChanged();
 }
 

@@ -97,7 +97,6 @@ class QuickAddDialogController : public QObject,
       QStringLiteral("That barcode doesn’t look right. Check it, or leave it empty.");
   static inline const QString kNotAdded = QStringLiteral("Couldn’t add that product. Try again.");
   static inline const QString kNotCounted = QStringLiteral("It’s added, but its stock wasn’t counted. Count it again.");
-  static inline const QString kCantCheck = QStringLiteral("We can’t check right now. Try again.");
 
   static inline const QString kAllDepartments = QStringLiteral("all");
 
