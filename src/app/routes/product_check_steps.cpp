@@ -70,7 +70,8 @@ QCoro::Task<> ScreenProductCheck::checkUnknown(QString code) {
                                                           .stock = *stock,
                                                           .host = *this,
                                                           .lookups = *lookups,
-                                                          .onlineChecksOn = onlineOn});
+                                                          .onlineChecksOn = onlineOn,
+                                                          .defaultCheck = c.read(defaultCheckProvider)});
     answer = co_await checking;
   } catch (...) {
     const QString told = describeError(std::current_exception(), currentStack(), QStringLiteral("product check"),
