@@ -52,7 +52,9 @@ DisplayData shopData() {
 }
 
 // The smallest well-formed message, for the cases that spoil one part of it.
-OrderedJson plainMessage() { return OrderedJson::parse(encodeDisplayMessage(DisplaySnapshot(), DisplayData()).toStdString()); }
+OrderedJson plainMessage() {
+  return OrderedJson::parse(encodeDisplayMessage(DisplaySnapshot(), DisplayData()).toStdString());
+}
 
 std::optional<DisplayMessage> decoded(const OrderedJson& json) {
   return decodeDisplayMessage(QString::fromStdString(json.dump()));
@@ -94,7 +96,8 @@ class TestDisplayMessage : public QObject {
              R"("payments":[{"method":"Cash","pence":100}],)"
              R"("settings":{"showSavings":false,"dark":true,"saleBanners":"bottom","thankYou":"Ta very much",)"
              R"("thankYouSeconds":7,"thankYouQr":false},)"
-             R"("colour":"#12ABEF","businessName":"Corner Shop",)" + slideRows);
+             R"("colour":"#12ABEF","businessName":"Corner Shop",)" +
+                 slideRows);
 
     DisplaySnapshot thanks;
     thanks.phase = DisplayPhase::thanks;
@@ -134,7 +137,8 @@ class TestDisplayMessage : public QObject {
   void refusesWhatIsNoMessage_data() {
     QTest::addColumn<QString>("text");
     const auto spoiled = [](const char* name, const char* pointer, std::optional<QString> value) {
-      QTest::newRow(name) << QString::fromStdString(changed(plainMessage(), QString::fromLatin1(pointer), value).dump());
+      QTest::newRow(name) << QString::fromStdString(
+          changed(plainMessage(), QString::fromLatin1(pointer), value).dump());
     };
     QTest::newRow("not JSON") << "phase=sale";
     QTest::newRow("empty") << "";
@@ -179,7 +183,8 @@ class TestDisplayMessage : public QObject {
 
   void missingOrUnknownValuesTakeTheirDefaults() {
     const auto decode = [](const char* pointer, std::optional<QString> value) {
-      const std::optional<DisplayMessage> message = decoded(changed(plainMessage(), QString::fromLatin1(pointer), value));
+      const std::optional<DisplayMessage> message =
+          decoded(changed(plainMessage(), QString::fromLatin1(pointer), value));
       if (!message) qFatal("a message with %s changed did not decode", pointer);
       return *message;
     };

@@ -140,8 +140,8 @@ class TestSlide : public QObject {
     QTest::addColumn<std::optional<QString>>("backgroundHex");
     QTest::newRow("lower-case hex") << R"({"background":"#a1b2c3"})" << std::optional<SlideBackground>()
                                     << std::optional<QString>("#A1B2C3");
-    QTest::newRow("hex with a blank is a name") << R"({"background":" #a1b2c3"})"
-                                                << std::optional(SlideBackground::ink) << std::optional<QString>();
+    QTest::newRow("hex with a blank is a name")
+        << R"({"background":" #a1b2c3"})" << std::optional(SlideBackground::ink) << std::optional<QString>();
     QTest::newRow("short hex is a name") << R"({"background":"#abc"})" << std::optional(SlideBackground::ink)
                                          << std::optional<QString>();
     QTest::newRow("name") << R"({"background":"plum"})" << std::optional(SlideBackground::plum)
@@ -202,18 +202,18 @@ class TestSlide : public QObject {
 
   void jsonFormWritesWhatTheKindUses() {
     Slide slide = fullTextSlide();
-    QCOMPARE(text(slide.toJson()),
-             R"({"kind":"text","seconds":12,"startsAt":"2025-03-09T14:05:07.120005Z","endsAt":"2025-03-16T23:59:00.000Z",)"
-             R"("headline":"Fresh bread\ndaily","body":"Baked here","background":"burnt_orange",)"
-             R"("headlineSize":"xlarge","textPosition":"middle","textAlign":"centre"})");
+    QCOMPARE(
+        text(slide.toJson()),
+        R"({"kind":"text","seconds":12,"startsAt":"2025-03-09T14:05:07.120005Z","endsAt":"2025-03-16T23:59:00.000Z",)"
+        R"("headline":"Fresh bread\ndaily","body":"Baked here","background":"burnt_orange",)"
+        R"("headlineSize":"xlarge","textPosition":"middle","textAlign":"centre"})");
 
     slide.kind = SlideKind::promotion;
     slide.startsAt.reset();
     slide.endsAt.reset();
     slide.backgroundHex = QStringLiteral("#10AB0C");
-    QCOMPARE(text(slide.toJson()),
-             R"({"kind":"promotion","seconds":12,"promotionId":"promo-1","background":"#10AB0C",)"
-             R"("headlineSize":"xlarge","textPosition":"middle","textAlign":"centre"})");
+    QCOMPARE(text(slide.toJson()), R"({"kind":"promotion","seconds":12,"promotionId":"promo-1","background":"#10AB0C",)"
+                                   R"("headlineSize":"xlarge","textPosition":"middle","textAlign":"centre"})");
 
     slide.kind = SlideKind::video;
     QCOMPARE(text(slide.toJson()), R"({"kind":"video","seconds":12,"mediaKey":null})");
@@ -247,13 +247,15 @@ class TestSlide : public QObject {
         R"("body":"Baked here","background":"burnt_orange","headline_size":"xlarge","text_position":"middle",)"
         R"("text_align":"centre","promotion_id":"promo-1","starts_at":"2025-03-09T14:05:07.120Z",)"
         R"("ends_at":"2025-03-16T23:59:00.000Z","hidden_at":"1","own":1,"display_template":"meal_deal",)"
-        R"("template_data":)" + text(slide.templateData->toJson()) + "}";
+        R"("template_data":)" +
+        text(slide.templateData->toJson()) + "}";
     QCOMPARE(text(slide.toRow()), expected);
 
-    QCOMPARE(text(Slide().toRow()),
-             R"({"kind":"text","seconds":8,"media_url":null,"headline":null,"body":null,"background":null,)"
-             R"("headline_size":"medium","text_position":"bottom","text_align":"left","promotion_id":null,)"
-             R"("starts_at":null,"ends_at":null,"hidden_at":null,"own":0,"display_template":null,"template_data":null})");
+    QCOMPARE(
+        text(Slide().toRow()),
+        R"({"kind":"text","seconds":8,"media_url":null,"headline":null,"body":null,"background":null,)"
+        R"("headline_size":"medium","text_position":"bottom","text_align":"left","promotion_id":null,)"
+        R"("starts_at":null,"ends_at":null,"hidden_at":null,"own":0,"display_template":null,"template_data":null})");
 
     Slide both;
     both.background = SlideBackground::plum;
@@ -293,10 +295,10 @@ class TestSlide : public QObject {
     QTest::newRow("own true") << R"({"own":true,"hidden_at":null})" << false << true << Template() << false;
     QTest::newRow("own as text") << R"({"own":"1"})" << false << false << Template() << false;
     QTest::newRow("own 2") << R"({"own":2})" << false << false << Template() << false;
-    QTest::newRow("template key") << R"({"display_template":"was_now","template_data":{"big":"£2"}})" << false
-                                  << false << Template(DisplayTemplate::wasNow) << true;
-    QTest::newRow("template member name") << R"({"display_template":"wasNow"})" << false << false << Template()
-                                          << false;
+    QTest::newRow("template key") << R"({"display_template":"was_now","template_data":{"big":"£2"}})" << false << false
+                                  << Template(DisplayTemplate::wasNow) << true;
+    QTest::newRow("template member name")
+        << R"({"display_template":"wasNow"})" << false << false << Template() << false;
     QTest::newRow("template data a string") << R"({"display_template":"message","template_data":"{}"})" << false
                                             << false << Template(DisplayTemplate::message) << false;
   }
@@ -333,16 +335,24 @@ class TestSlide : public QObject {
   void titleNamesTheSlide_data() {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("title");
-    QTest::newRow("video file name") << R"({"kind":"video","mediaKey":"shops/12/intro.mp4"})" << "intro.mp4";
-    QTest::newRow("key without folders") << R"({"kind":"image","mediaKey":"logo.png"})" << "logo.png";
-    QTest::newRow("picture without key") << R"({"kind":"image"})" << "Image";
-    QTest::newRow("video without key") << R"({"kind":"video","headline":"Ignored"})" << "Video";
-    QTest::newRow("empty key") << R"({"kind":"image","mediaKey":""})" << "";
+    QTest::newRow("video file name") << R"({"kind":"video","mediaKey":"shops/12/intro.mp4"})"
+                                     << "intro.mp4";
+    QTest::newRow("key without folders") << R"({"kind":"image","mediaKey":"logo.png"})"
+                                         << "logo.png";
+    QTest::newRow("picture without key") << R"({"kind":"image"})"
+                                         << "Image";
+    QTest::newRow("video without key") << R"({"kind":"video","headline":"Ignored"})"
+                                       << "Video";
+    QTest::newRow("empty key") << R"({"kind":"image","mediaKey":""})"
+                               << "";
     QTest::newRow("first headline line") << R"({"kind":"text","headline":"Fresh bread\nevery morning"})"
                                          << "Fresh bread";
-    QTest::newRow("text without headline") << R"({"kind":"text","mediaKey":"a.png"})" << "Text";
-    QTest::newRow("promotion without headline") << R"({"kind":"promotion"})" << "Promotion";
-    QTest::newRow("empty headline") << R"({"kind":"promotion","headline":""})" << "";
+    QTest::newRow("text without headline") << R"({"kind":"text","mediaKey":"a.png"})"
+                                           << "Text";
+    QTest::newRow("promotion without headline") << R"({"kind":"promotion"})"
+                                                << "Promotion";
+    QTest::newRow("empty headline") << R"({"kind":"promotion","headline":""})"
+                                    << "";
   }
   void titleNamesTheSlide() {
     QFETCH(QString, json);
