@@ -245,9 +245,9 @@ QString encodeDisplayMessage(const DisplaySnapshot& snapshot, const DisplayData&
 }
 
 std::optional<DisplayMessage> decodeDisplayMessage(const QString& text) {
-  const OrderedJson json = OrderedJson::parse(text.toStdString(), nullptr, false);
-  if (json.is_discarded()) return std::nullopt;
   try {
+    const OrderedJson json = OrderedJson::parse(text.toStdString(), nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
     return messageOf(json);
   } catch (const std::exception&) {
     // Malformed, a wrong type inside a slide row, or a number too big to read:

@@ -52,10 +52,10 @@ enum class DisplayTemplate { roundel, wasNow, bigDeal, mealDeal, memberPrice, me
 // Every member, in declaration order (the order pickers offer them in).
 inline constexpr std::array kSlideKinds{SlideKind::image, SlideKind::video, SlideKind::text, SlideKind::promotion};
 inline constexpr std::array kSlideBackgrounds{
-    SlideBackground::ink,        SlideBackground::green,       SlideBackground::blue,    SlideBackground::amber,
-    SlideBackground::red,        SlideBackground::purple,      SlideBackground::brick,   SlideBackground::terracotta,
-    SlideBackground::burntOrange, SlideBackground::mustard,    SlideBackground::chestnut, SlideBackground::plum,
-    SlideBackground::cocoa,      SlideBackground::espresso,
+    SlideBackground::ink,         SlideBackground::green,    SlideBackground::blue,     SlideBackground::amber,
+    SlideBackground::red,         SlideBackground::purple,   SlideBackground::brick,    SlideBackground::terracotta,
+    SlideBackground::burntOrange, SlideBackground::mustard,  SlideBackground::chestnut, SlideBackground::plum,
+    SlideBackground::cocoa,       SlideBackground::espresso,
 };
 inline constexpr std::array kHeadlineSizes{HeadlineSize::small, HeadlineSize::medium, HeadlineSize::large,
                                            HeadlineSize::xlarge};
@@ -64,8 +64,8 @@ inline constexpr std::array kTextLineUps{TextLineUp::left, TextLineUp::centre};
 inline constexpr std::array kBannerPositions{BannerPosition::none, BannerPosition::left, BannerPosition::right,
                                              BannerPosition::bottom};
 inline constexpr std::array kBannerAnimations{BannerAnimation::fade, BannerAnimation::slide, BannerAnimation::none};
-inline constexpr std::array kDisplayTemplates{DisplayTemplate::roundel,  DisplayTemplate::wasNow,
-                                              DisplayTemplate::bigDeal,  DisplayTemplate::mealDeal,
+inline constexpr std::array kDisplayTemplates{DisplayTemplate::roundel,     DisplayTemplate::wasNow,
+                                              DisplayTemplate::bigDeal,     DisplayTemplate::mealDeal,
                                               DisplayTemplate::memberPrice, DisplayTemplate::message};
 
 // The stored key ("burnt_orange", "was_now", …) and the short human name.
