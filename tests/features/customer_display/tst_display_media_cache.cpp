@@ -168,15 +168,24 @@ class TestDisplayMediaCache : public QObject {
   void fileNamesAreHashesWithTheVideoExtension_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("picture") << "https://media.example/a/photo.jpg" << "";
-    QTest::newRow("video in capitals") << "https://media.example/a/CLIP.MP4" << "mp4";
-    QTest::newRow("webm with a fragment") << "https://media.example/v.webm#start" << "webm";
-    QTest::newRow("mov") << "https://media.example/v.mov?size=2" << "mov";
-    QTest::newRow("m4v") << "https://media.example/v.m4v" << "m4v";
-    QTest::newRow("extension only in the query") << "https://media.example/picture?as=.mp4" << "";
-    QTest::newRow("video word inside a longer extension") << "https://media.example/v.mp4x" << "";
-    QTest::newRow("no extension") << "https://media.example/v" << "";
-    QTest::newRow("not an address") << "http://[broken/v.mp4" << "";
+    QTest::newRow("picture") << "https://media.example/a/photo.jpg"
+                             << "";
+    QTest::newRow("video in capitals") << "https://media.example/a/CLIP.MP4"
+                                       << "mp4";
+    QTest::newRow("webm with a fragment") << "https://media.example/v.webm#start"
+                                          << "webm";
+    QTest::newRow("mov") << "https://media.example/v.mov?size=2"
+                         << "mov";
+    QTest::newRow("m4v") << "https://media.example/v.m4v"
+                         << "m4v";
+    QTest::newRow("extension only in the query") << "https://media.example/picture?as=.mp4"
+                                                 << "";
+    QTest::newRow("video word inside a longer extension") << "https://media.example/v.mp4x"
+                                                          << "";
+    QTest::newRow("no extension") << "https://media.example/v"
+                                  << "";
+    QTest::newRow("not an address") << "http://[broken/v.mp4"
+                                    << "";
   }
   void fileNamesAreHashesWithTheVideoExtension() {
     QFETCH(QString, address);
@@ -243,7 +252,8 @@ class TestDisplayMediaCache : public QObject {
     QCOMPARE(displayPictureSource()(pictureAddress), std::optional<QByteArray>(picture));
     QVERIFY(videoReady(videoAddress));
     QVERIFY(displayVideoReady()(videoAddress));
-    QCOMPARE(videoFile(videoAddress), std::optional<QString>(QDir(dir.path()).filePath(expected.back())));
+    QCOMPARE(videoFile(videoAddress),
+             std::optional<QString>(QDir(dir.path()).filePath(mediaFileNameFor(videoAddress))));
     QFile played(*videoFile(videoAddress));
     QVERIFY(played.open(QIODevice::ReadOnly));
     QCOMPARE(played.readAll(), video);
@@ -309,7 +319,7 @@ class TestDisplayMediaCache : public QObject {
     MediaServer server;
     server.answers["/gone.png"] = {.status = 500, .body = "broken"};
     server.answers["/stalled.mp4"] = {.body = QByteArray(100, 'v'), .sendFirst = 40};
-    server.answers["/silent.png"] = {.hold = true};
+    server.answers["/silent.png"] = {.status = 200, .body = {}, .hold = true};
     QTemporaryDir dir;
     awaitTask(initMediaCacheAt(dir.path(), overLoopback()));
     quint16 closedPort = 0;
@@ -429,8 +439,8 @@ class TestDisplayMediaCache : public QObject {
     const QByteArray changed = png(3, 3, 200);
     writeFile(folder.filePath(mediaFileNameFor(address(1))), changed);
     writeFile(folder.filePath(mediaFileNameFor(address(2))), changed);
-    QCOMPARE(cachedPicture(address(1)), std::optional<QByteArray>(changed));
     QCOMPARE(cachedPicture(address(2)), std::optional<QByteArray>(png(2, 2, 10)));
+    QCOMPARE(cachedPicture(address(1)), std::optional<QByteArray>(changed));
     QVERIFY(QFileInfo::exists(folder.filePath(mediaFileNameFor(address(1)))));
   }
 

@@ -198,8 +198,7 @@ QCoro::Task<Outcome> fetchInto(QString address, QString folder, MediaCacheOption
   }
   if (!fetch->writeError.isEmpty()) {
     dropPart();
-    reportError(QStringLiteral("could not write a media file: %1").arg(fetch->writeError), std::nullopt,
-                kMediaPhrase);
+    reportError(QStringLiteral("could not write a media file: %1").arg(fetch->writeError), std::nullopt, kMediaPhrase);
     co_return Outcome::reportedFailure;
   }
   if (fetch->status > 0 && fetch->status != 200) {
@@ -242,7 +241,8 @@ bool headerFits(QImageReader& reader) {
   // A format that cannot tell its size before decoding is left to the
   // allocation limit.
   if (!size.isValid()) return true;
-  return size.width() > 0 && size.height() > 0 && qint64(size.width()) * qint64(size.height()) <= kMaxDisplayPicturePixels;
+  return size.width() > 0 && size.height() > 0 &&
+         qint64(size.width()) * qint64(size.height()) <= kMaxDisplayPicturePixels;
 }
 
 }  // namespace
