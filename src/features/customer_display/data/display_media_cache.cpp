@@ -179,7 +179,6 @@ QCoro::Task<Outcome> fetchInto(QString address, QString folder, MediaCacheOption
   timer->stop();
   if (!fetch->tooBig && !fetch->timedOut && fetch->writeError.isEmpty() && reply->isOpen()) takeBody(*fetch, reply);
   const QNetworkReply::NetworkError error = reply->error();
-  const QString errorText = reply->errorString();
   if (fetch->part.isOpen()) fetch->part.close();
   reply->deleteLater();
   manager->clearConnectionCache();
@@ -208,7 +207,9 @@ QCoro::Task<Outcome> fetchInto(QString address, QString folder, MediaCacheOption
   if (error != QNetworkReply::NoError) {
     dropPart();
     if (isNetworkError(error)) co_return Outcome::quietFailure;
-    reportError(errorText, std::nullopt, kMediaPhrase);
+    // Qt's own error text names the address, which may carry a signed
+    // storage link; the error's number is enough to tell what went wrong.
+    reportError(QStringLiteral("the download failed (network error %1)").arg(int(error)), std::nullopt, kMediaPhrase);
     co_return Outcome::reportedFailure;
   }
   try {
