@@ -405,6 +405,13 @@ class TestDisplayDataReader : public QObject {
     _clock->advance(61s);
     (void)shop.read();
     QCOMPARE(reads.size(), 4);
+
+    // A watch destroyed while its first read runs hands nothing on.
+    auto brief = watchDisplayData(shop.db, kOrg, kSite, [&reads](const DisplayData& data) { reads << data; });
+    brief.reset();
+    (void)shop.read();
+    (void)shop.read();
+    QCOMPARE(reads.size(), 4);
   }
 
   void aFailedReadIsReportedAndTheNextRequestReadsAgain() {
