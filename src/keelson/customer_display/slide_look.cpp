@@ -126,9 +126,7 @@ QString label(BannerPosition position) { return QLatin1String(entryOf(kPositionN
 QString key(BannerAnimation animation) { return QLatin1String(entryOf(kAnimationNames, animation).key); }
 QString label(BannerAnimation animation) { return QLatin1String(entryOf(kAnimationNames, animation).label); }
 QString key(DisplayTemplate displayTemplate) { return QLatin1String(entryOf(kTemplateNames, displayTemplate).key); }
-QString label(DisplayTemplate displayTemplate) {
-  return QLatin1String(entryOf(kTemplateNames, displayTemplate).label);
-}
+QString label(DisplayTemplate displayTemplate) { return QLatin1String(entryOf(kTemplateNames, displayTemplate).label); }
 
 SlideKind slideKindFromKey(const std::optional<QString>& key) {
   return memberOf(kKindNames, key).value_or(SlideKind::text);
