@@ -237,6 +237,8 @@ class TestDealPoster : public QObject {
     QCOMPARE(displayTemplateOfValue(QVariant::fromValue(DisplayTemplate::mealDeal)), DisplayTemplate::mealDeal);
     QCOMPARE(displayTemplateOfValue(QStringLiteral("member_price")), DisplayTemplate::memberPrice);
     QCOMPARE(displayTemplateOfValue(QStringLiteral("memberPrice")), std::nullopt);
+    QCOMPARE(displayTemplateOfValue(int(DisplayTemplate::message)), DisplayTemplate::message);
+    QCOMPARE(displayTemplateOfValue(int(kDisplayTemplates.size())), std::nullopt);
     QCOMPARE(displayTemplateOfValue(QVariant()), std::nullopt);
 
     TemplateData data = bigDeal("3 for", "£5");

@@ -102,6 +102,10 @@ std::optional<DisplayTemplate> displayTemplateOfValue(const QVariant& value) {
   if (value.metaType() == QMetaType::fromType<std::optional<DisplayTemplate>>())
     return value.value<std::optional<DisplayTemplate>>();
   if (value.typeId() == QMetaType::QString) return displayTemplateFromKey(value.toString());
+  if (value.typeId() == QMetaType::Int) {
+    const int index = value.toInt();
+    if (index >= 0 && index < int(kDisplayTemplates.size())) return kDisplayTemplates.at(std::size_t(index));
+  }
   return std::nullopt;
 }
 

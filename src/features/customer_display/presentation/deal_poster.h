@@ -71,8 +71,8 @@ struct DealPosterContent {
 
 [[nodiscard]] DealPosterContent dealPosterOf(DisplayTemplate displayTemplate, const TemplateData& data);
 
-// The template as a slide holds it (the member) or as its key text; none
-// for anything else.
+// The template as a slide holds it (the member, or its number), or as its
+// key text; none for anything else.
 [[nodiscard]] std::optional<DisplayTemplate> displayTemplateOfValue(const QVariant& value);
 // Template data as a slide holds it, or in its JSON form (a map or a JSON
 // text); empty data for anything else or for JSON that does not read.
