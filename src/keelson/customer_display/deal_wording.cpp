@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "keelson/format/money.h"
 
@@ -198,7 +199,9 @@ QString promoName(const std::optional<QString>& brand, const QString& name, cons
 
 QString shortPrice(std::int64_t pence) {
   const QString symbol = currencySymbol();
-  if ((pence % 100 + 100) % 100 == 0) return symbol + QString::number(pence / 100);
+  // The sign goes before the symbol, as in every other money text.
+  if (pence % 100 == 0)
+    return (pence < 0 ? QStringLiteral("-") : QString()) + symbol + QString::number(std::abs(pence / 100));
   if (pence < 100 && symbol == QStringLiteral("£")) return QString::number(pence) + u'p';
   return formatPence(pence);
 }
