@@ -1,12 +1,15 @@
 // The customer display link's pure rules: the display's command line, which
 // requests may become the link, which monitor the display opens on, and when
 // monitors count as listable.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 
 #include "features/customer_display/data/monitor_source.h"
 #include "features/customer_display/data/process_customer_display.h"
 #include "features/hardware/domain/monitor_info.h"
+#include "support/task_wait.h"
 
 namespace {
 
@@ -156,11 +159,25 @@ class TestDisplayLinkRules : public QObject {
     QCOMPARE(canListMonitorsOn(platform), listable);
   }
 
+  void theSystemListsItsScreensByTheirNames() {
+    SystemMonitorSource source;
+    const QList<MonitorInfo> listed = awaitTask(source.list());
+    QCOMPARE(listed.size(), QGuiApplication::screens().size());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const MonitorInfo& first = listed.first();
+    QCOMPARE(first.id, primary->name());
+    // The display window is placed by the screen's name (the offscreen one has none).
+    QCOMPARE(first.name.value_or(QString()), primary->name());
+    QVERIFY(first.primary);
+    QCOMPARE(first.size(), QString::number(primary->size().width()) + QStringLiteral(" × ") +
+                               QString::number(primary->size().height()));
+  }
+
   void thisTestRunListsNoMonitors() {
     // The tests run offscreen, where the one screen is made up.
     QVERIFY(!canListMonitors());
   }
 };
 
-QTEST_GUILESS_MAIN(TestDisplayLinkRules)
+QTEST_MAIN(TestDisplayLinkRules)
 #include "tst_display_link_rules.moc"
