@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
-QString sizeLabel(const MonitorInfo& monitor) {
-  return QString::number(monitor.width) + QStringLiteral(" × ") + QString::number(monitor.height);
+QString MonitorInfo::size() const { return QString::number(width) + QStringLiteral(" × ") + QString::number(height); }
+
+QString MonitorInfo::toString() const {
+  return QStringLiteral("Monitor(") + id + QLatin1Char(' ') + size() + (primary ? QStringLiteral(" main") : QString()) +
+         QLatin1Char(')');
+}
+
+size_t qHash(const MonitorInfo& monitor, size_t seed) noexcept {
+  return qHashMulti(seed, monitor.id, monitor.width, monitor.height, monitor.primary);
 }
 
 QList<MonitorInfo> otherMonitors(const QList<MonitorInfo>& monitors) {
@@ -26,7 +33,7 @@ std::optional<MonitorInfo> pickDisplayMonitor(const QList<MonitorInfo>& monitors
 }
 
 QString screenChoiceLabel(int indexAmongOthers, const MonitorInfo& monitor) {
-  return QStringLiteral("Screen ") + QString::number(indexAmongOthers + 2) + QStringLiteral(" · ") + sizeLabel(monitor);
+  return QStringLiteral("Screen ") + QString::number(indexAmongOthers + 2) + QStringLiteral(" · ") + monitor.size();
 }
 
 DisplayMonitors displayMonitorsOf(const std::optional<QList<MonitorInfo>>& listed,
@@ -35,7 +42,7 @@ DisplayMonitors displayMonitorsOf(const std::optional<QList<MonitorInfo>>& liste
   if (!listed) return found;
   found.listAvailable = true;
   found.others = static_cast<int>(otherMonitors(*listed).size());
-  if (const auto chosen = pickDisplayMonitor(*listed, chosenScreen)) found.chosenSize = sizeLabel(*chosen);
+  if (const auto chosen = pickDisplayMonitor(*listed, chosenScreen)) found.chosenSize = chosen->size();
   // A screen was set up for the customer and none is plugged in now.
   found.problem = !found.chosenSize && chosenScreen.has_value();
   return found;

@@ -3,6 +3,7 @@
 // till's own screen, else the first other screen.
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 
@@ -11,22 +12,35 @@
 struct MonitorInfo {
   // Stable while the monitor stays plugged in; stored as the display's screen.
   QString id;
+  // In pixels, whole.
   int width = 0;
   int height = 0;
   // The till's own screen.
   bool primary = false;
-  QString name{};
-  int x = 0;
-  int y = 0;
+  // The windowing system's name of the monitor, which the display window is
+  // placed by; none when it gives none.
+  std::optional<QString> name{};
+  // Top left of the monitor's visible area.
+  double x = 0;
+  double y = 0;
 
-  friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
+  // Only what decides where the display opens: a monitor that moves or is
+  // renamed is still the same monitor, so the display is not restarted for it.
+  friend bool operator==(const MonitorInfo& a, const MonitorInfo& b) {
+    return a.id == b.id && a.width == b.width && a.height == b.height && a.primary == b.primary;
+  }
+
+  // "1920 × 1080".
+  [[nodiscard]] QString size() const;
+  // "Monitor(HDMI-1 1920 × 1080 main)".
+  [[nodiscard]] QString toString() const;
 };
 
-// "1920 × 1080".
-[[nodiscard]] QString sizeLabel(const MonitorInfo& monitor);
+[[nodiscard]] size_t qHash(const MonitorInfo& monitor, size_t seed = 0) noexcept;
 
 // The monitor with the chosen id when it is listed and not primary, else the
-// first monitor that is not primary, else none.
+// first monitor that is not primary, else none: the till's own screen is never
+// given to the customer, even when it is the one chosen.
 [[nodiscard]] std::optional<MonitorInfo> pickDisplayMonitor(const QList<MonitorInfo>& monitors,
                                                             const std::optional<QString>& chosen);
 

@@ -7,14 +7,18 @@ QList<MonitorInfo> screenMonitors() {
   QList<MonitorInfo> monitors;
   const QScreen* primary = QGuiApplication::primaryScreen();
   for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect place = screen->geometry();
+    // The windowing system's screen name is both the id kept in the settings
+    // and the name the display window is placed by; its size is in whole
+    // logical pixels already.
+    const QSize size = screen->size();
+    const QRect visible = screen->availableGeometry();
     monitors << MonitorInfo{.id = screen->name(),
-                            .width = place.width(),
-                            .height = place.height(),
-                            .primary = screen == primary,
-                            .name = screen->model().isEmpty() ? screen->name() : screen->model(),
-                            .x = place.x(),
-                            .y = place.y()};
+                            .width = size.width(),
+                            .height = size.height(),
+                            .primary = primary != nullptr && screen->name() == primary->name(),
+                            .name = screen->name().isEmpty() ? std::nullopt : std::optional<QString>(screen->name()),
+                            .x = visible.x(),
+                            .y = visible.y()};
   }
   return monitors;
 }
