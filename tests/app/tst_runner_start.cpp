@@ -15,6 +15,7 @@
 #include "app/start/single_till.h"
 #include "app/start/till_instance_lock.h"
 #include "app/start/till_raise_link.h"
+#include "app/start/till_window.h"
 
 Q_DECLARE_METATYPE(TillInstanceLock::Claim)
 Q_DECLARE_METATYPE(SingleTillOutcome)
@@ -125,6 +126,13 @@ class TestRunnerStart : public QObject {
     QCOMPARE(window.geometry(), screen->geometry());
     QVERIFY(
         window.flags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus));
+  }
+
+  void aMinimisedTillComesBackMaximised() {
+    QWindow window;
+    window.showMinimized();
+    bringTillToFront(window);
+    QCOMPARE(window.windowStates(), Qt::WindowMaximized);
   }
 
   void aSecondStartLeavesOrWaits_data() {

@@ -18,7 +18,9 @@ struct OffscreenScreen {
   QSize size;
 };
 
-// The first monitor is the primary one; the others sit to its right.
+// The monitors sit side by side in the order given. The platform lists them by
+// name and takes the first listed as the primary one, so give the primary the
+// name that sorts first.
 inline QString offscreenPlatform(const QString& folder, const QList<OffscreenScreen>& screens) {
   QJsonArray list;
   int x = 0;
