@@ -1,9 +1,12 @@
 #include "app/app_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cstdio>
@@ -14,7 +17,13 @@
 #include "app/exit/till_close_guard.h"
 #include "app/session/idle_providers.h"
 #include "app/session/session_providers.h"
+#include "app/start/runner_command_line.h"
+#include "app/start/single_till.h"
+#include "app/start/till_instance_lock.h"
+#include "app/start/till_raise_link.h"
 #include "app/start/till_start.h"
+#include "app/start/till_window.h"
+#include "app/start/title_bar_theme.h"
 #ifdef TILL_TEST_SWITCHES
 #include "app/test_driver/test_disk.h"
 #include "app/test_driver/test_driver.h"
@@ -73,9 +82,9 @@ AppOptions parseAppOptions(const QStringList& arguments) {
 int runApp(int argc, char** argv) {
   // Asked before the demo starts, with no window: the demo's made-up
   // accounts, printed for the person trying it.
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  if (parseAppOptions(arguments).demoSignIn) {
+  QStringList given;
+  for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  if (parseAppOptions(given).demoSignIn) {
     std::fputs(qPrintable(demoSignInWords(demoSignIn()).join(QLatin1Char('\n')) + QLatin1Char('\n')), stdout);
     return 0;
   }
@@ -83,7 +92,22 @@ int runApp(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Vantrel"));
   QApplication::setApplicationVersion(QStringLiteral(TILL_VERSION "+" TILL_BUILD_NUMBER));
   GuardedApplication application(argc, argv);
-  const AppOptions options = parseAppOptions(application.arguments().mid(1));
+  const QStringList arguments = application.arguments().mid(1);
+  const AppOptions options = parseAppOptions(arguments);
+  // One till per PC and user, before anything of the till starts; the
+  // customer's screen is started by the till itself and takes no lock. The
+  // lock is held until this function returns.
+  std::unique_ptr<TillInstanceLock> lock;
+  const QString appFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (!runsAsCustomerDisplay(argumentTextOf(arguments))) {
+    QDir().mkpath(appFolder);
+    lock = makeTillInstanceLock(QFile::encodeName(appFolder).toStdString());
+    RunningTillLink running(tillRaiseServerName(appFolder));
+    if (claimSingleTill(*lock, running) == SingleTillOutcome::leave) {
+      qInfo("another till is running here");
+      return 0;
+    }
+  }
   // The customer's screen is a process of its own and never a till: no crash
   // reporting, no window guard, no till database or services here. This build
   // carries no customer display, so that process ends at once.
@@ -115,7 +139,16 @@ int runApp(int argc, char** argv) {
   engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
 
+  TillRaiseServer raiseServer;
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+    showTillWindow(*window);
+    applyTitleBarTheme(static_cast<std::uintptr_t>(window->winId()));
+    // A second start of the till brings this window forward instead.
+    QObject::connect(&raiseServer, &TillRaiseServer::raiseRequested, window, [window] {
+      bringTillToFront(*window);
+      qInfo("till window raised");
+    });
+    if (lock && !raiseServer.listen(tillRaiseServerName(appFolder))) qWarning("till raise link: not listening");
     // The close button asks to exit on a screen that may close, and only
     // warns on one that may not.
     TillCloseGuard::instance().setExitTill([&start](QQuickItem* screen) { exitFromScreen(start, screen); });

@@ -1,4 +1,7 @@
+// Loading the application library outside Windows.
 #include "runner/app_loader.h"
+
+#ifndef _WIN32
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -40,3 +43,5 @@ int runAppLibrary(const std::string& dataDir, int argc, char** argv, std::string
   // run their destructors at exit.
   return entry(argc, argv);
 }
+
+#endif

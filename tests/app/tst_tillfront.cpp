@@ -1,13 +1,15 @@
 // The built program end to end: tillfront, started as its own process on the
-// offscreen platform, loads the application, shows its window and exits
-// cleanly when it is closed.
+// offscreen platform, loads the application, shows its window, keeps one till
+// per PC and user, and exits cleanly when it is closed.
 #include <QDirIterator>
 #include <QProcess>
 #include <QTest>
 
 #include "app/app_main.h"
+#include "app/start/till_instance_lock.h"
 #include "support/fake_backend.h"
 #include "support/fake_sync_service.h"
+#include "support/offscreen_screens.h"
 
 namespace {
 
@@ -23,11 +25,22 @@ QByteArray& readUntil(QProcess& till, QByteArray& output, const QByteArray& line
 
 QProcessEnvironment tillEnvironment(const QString& home) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                     offscreenPlatform(home, {{QStringLiteral("TILL-1"), QSize(1280, 800)}}));
   environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
   environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
   return environment;
 }
+
+// Starts tillfront in `home` with `arguments`, its output merged.
+void startTill(QProcess& till, const QString& home, const QStringList& arguments) {
+  till.setProcessEnvironment(tillEnvironment(home));
+  till.setProcessChannelMode(QProcess::MergedChannels);
+  till.start(QStringLiteral(TILLFRONT_PATH), arguments);
+}
+
+// The till's app folder under a test's home, where its single-till lock lives.
+QString appFolderIn(const QString& home) { return home + QStringLiteral("/Vantrel/Vantrel"); }
 
 void endCleanly(QProcess& till) {
   till.terminate();  // the same close path a session ending takes
@@ -87,7 +100,8 @@ class TestTillfront : public QObject {
 
     QByteArray output;
     readUntil(till, output, "till window shown");
-    QVERIFY2(output.contains("till window shown: Vantrel"), output.constData());
+    // Maximised: it fills its monitor (all work area offscreen).
+    QVERIFY2(output.contains("till window shown: Vantrel 1280x800"), output.constData());
     // The demo shop opens on sign-in: nobody is signed in and it is no till yet.
     readUntil(till, output, "till screen shown:");
     QVERIFY2(output.contains("till screen shown: /login"), output.constData());
@@ -115,6 +129,79 @@ class TestTillfront : public QObject {
     QVERIFY(files.hasNext());
     // Nothing asked the backend: a PC that is no till has nobody to call as.
     QVERIFY(backend.requests().isEmpty());
+    endCleanly(till);
+  }
+
+  void aSecondTillBringsTheFirstForwardAndLeaves() {
+    QTemporaryDir home;
+    QProcess first;
+    startTill(first, home.path(), {QStringLiteral("--demo")});
+    QByteArray output;
+    readUntil(first, output, "till window shown");
+    QVERIFY2(output.contains("till window shown"), output.constData());
+
+    QProcess second;
+    startTill(second, home.path(), {QStringLiteral("--demo")});
+    QVERIFY(second.waitForFinished(60000));
+    const QByteArray secondOutput = second.readAll();
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(secondOutput.contains("another till is running here"), secondOutput.constData());
+    QVERIFY2(!secondOutput.contains("till window shown"), secondOutput.constData());
+    readUntil(first, output, "till window raised");
+    QVERIFY2(output.contains("till window raised"), output.constData());
+    endCleanly(first);
+  }
+
+  void aTillThatDiedLeavesNoLockBehind() {
+    QTemporaryDir home;
+    QProcess first;
+    startTill(first, home.path(), {QStringLiteral("--demo")});
+    QByteArray output;
+    readUntil(first, output, "till window shown");
+    first.kill();  // no chance to let go of anything
+    QVERIFY(first.waitForFinished(60000));
+
+    QProcess second;
+    startTill(second, home.path(), {QStringLiteral("--demo")});
+    QByteArray secondOutput;
+    readUntil(second, secondOutput, "till window shown");
+    QVERIFY2(secondOutput.contains("till window shown"), secondOutput.constData());
+    endCleanly(second);
+  }
+
+  void aStartGivesUpWhenTheHolderNeverShowsAWindow() {
+    // The lock is held by something that never answers as a till: the new
+    // start waits its while, then ends with 0 and shows nothing.
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(appFolderIn(home.path())));
+    auto held = makeTillInstanceLock(appFolderIn(home.path()).toStdString());
+    QCOMPARE(held->claim(), TillInstanceLock::Claim::owned);
+    QProcess till;
+    startTill(till, home.path(), {QStringLiteral("--demo")});
+    QVERIFY(till.waitForFinished(60000));
+    const QByteArray output = till.readAll();
+    QCOMPARE(till.exitCode(), 0);
+    QVERIFY2(output.contains("another till is running here"), output.constData());
+    QVERIFY2(!output.contains("till window shown"), output.constData());
+  }
+
+  void customerDisplaysRunBesideTheTillWithoutTheLock() {
+    QTemporaryDir home;
+    QProcess till;
+    startTill(till, home.path(), {QStringLiteral("--demo")});
+    QByteArray output;
+    readUntil(till, output, "till window shown");
+    // Two at once, as a till restarting its display might briefly have.
+    QProcess displays[2];
+    for (QProcess& display : displays) startTill(display, home.path(), {QStringLiteral("--customer-display")});
+    for (QProcess& display : displays) {
+      QVERIFY(display.waitForFinished(60000));
+      const QByteArray displayOutput = display.readAll();
+      QVERIFY2(!displayOutput.contains("another till is running"), displayOutput.constData());
+    }
+    output += till.readAll();
+    QVERIFY2(!output.contains("till window raised"), output.constData());
     endCleanly(till);
   }
 

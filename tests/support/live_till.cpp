@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include "support/offscreen_screens.h"
+
 using live::Json;
 using live::kWaitMs;
 
@@ -161,7 +163,9 @@ LiveTill::~LiveTill() { kill(); }
 void LiveTill::start() {
   _driverName = QStringLiteral("till-driver-") + QUuid::createUuid().toString(QUuid::Id128);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The till shows itself maximised: a monitor of its design size keeps its
+  // screens at full scale.
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), offscreenPlatform(_home->path()));
   environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
   environment.insert(QStringLiteral("XDG_DATA_HOME"), _home->path());
   environment.insert(QStringLiteral("TILL_TEST_BACKEND_URL"), backend.baseUrl());

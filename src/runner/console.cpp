@@ -1,0 +1,7 @@
+#include "runner/console.h"
+
+#ifndef _WIN32
+
+void useParentConsole() {}
+
+#endif
