@@ -124,6 +124,7 @@ class HeldCatalogue final : public CatalogueRepository {
 struct NoEditTill final : ProductEditTill {
   [[nodiscard]] std::optional<StaffMember> signedIn() const override { return std::nullopt; }
   QCoro::Task<std::optional<StaffMember>> approveEditProduct() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override { co_return std::nullopt; }
   void toast(QString /*message*/, ToastKind /*kind*/) override {}
   void productSaved(const Product& /*product*/, bool /*priceChanged*/) override {}
   void editableChanged(const QString& /*productId*/) override {}
@@ -404,8 +405,8 @@ class TestPriceCheck : public QObject {
     QTest::addColumn<QString>("words");
     QTest::addColumn<bool>("tryAgain");
     QTest::addColumn<bool>("addProduct");
-    QTest::newRow("found online") << "online" << "found" << "" << false << true;
-    QTest::newRow("found in a kept copy") << "local" << "found" << "" << false << true;
+    QTest::newRow("found online") << "online" << "found" << "" << false << false;
+    QTest::newRow("found in a kept copy") << "local" << "found" << "" << false << false;
     QTest::newRow("ours in the cloud") << "ours" << "found" << "" << false << false;
     QTest::newRow("nobody knows it") << "nobody" << "online" << "Not found" << false << true;
     QTest::newRow("the cloud unreachable") << "unanswered" << "online" << "Can’t check online right now." << true
@@ -449,12 +450,13 @@ class TestPriceCheck : public QObject {
       QCOMPARE(t.shows(QStringLiteral("price-check-try-again")), tryAgain);
     }
     QCOMPARE(t.shows(QStringLiteral("price-check-add-product")), addProduct);
-    // Our product's card closes the check with its own Close key.
-    QVERIFY(t.shows(answer == u"ours" ? QStringLiteral("pf-close") : QStringLiteral("dialog-close")));
+    // The found view's forms close the check with their own Close key.
+    QVERIFY(t.shows(view == u"found" ? QStringLiteral("pf-close") : QStringLiteral("dialog-close")));
     if (answer == u"online") {
+      // A found item opens in the form that adds it.
       QVERIFY(t.shows(QStringLiteral("price-check-online-") + kUnknown));
-      QCOMPARE(textOf(t.ui(), QStringLiteral("pc-online-name")), QStringLiteral("Sunny Fizzy Orange 500ml"));
-      QCOMPARE(textOf(t.ui(), QStringLiteral("pc-online-price")), QStringLiteral("£1.25"));
+      QVERIFY(t.shows(QStringLiteral("price-check-online-product")));
+      QCOMPARE(textOf(t.ui(), QStringLiteral("pf-name")), QStringLiteral("Sunny Fizzy Orange 500ml"));
       t.look(QStringLiteral("price_check_found_online"));
     }
     // Only our own product is journalled: a found one is not the shop's yet.

@@ -1,7 +1,7 @@
 // The found view's cards on a running till: our own product opens in its
 // editing card, which saves through the till's services and closes the
-// check once saved; a product found online keeps its plain card, which staff
-// add through "Add product".
+// check once saved; a product found online opens in the form that adds it
+// to the shop's catalogue, after which the check is journalled and closes.
 #pragma once
 
 #include <utility>
