@@ -157,7 +157,9 @@ QString ProductCheckDialogState::saveLabel() const {
 
 // --- Staff's changes ---
 
-void ProductCheckDialogState::setCodeText(const QString& text) {
+void ProductCheckDialogState::setCodeText(const QString& typed) {
+  // Every barcode box keeps digits only, cut at the longest barcode.
+  const QString text = barcodeFormatted(typed);
   if (_codeText == text) return;
   _codeText = text;
   if (_draft) _draft->typed(text, std::nullopt);
