@@ -254,6 +254,64 @@ class TestPriceCheckOnline : public QObject {
     QCOMPARE(s.till.journalled, QStringList{QStringLiteral("p9 by u1")});
   }
 
+  void onlinePriceTakenAfterOneApprovalThatTheSaveKeeps() {
+    Scene s;
+    s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    s.f.backend.on("POST", kProductPath).reply(200, envelopeOk(oursInTheCloud(true, 145)));
+    QVERIFY(s.scan());
+    PriceCheckOnlineProduct* card = s.card();
+    QCOMPARE(card->onlineBar()->buttonLabel, QStringLiteral("Use online price"));
+    s.tap(QStringLiteral("pf-online-button"));
+    QTRY_COMPARE(card->price(), std::optional<std::int64_t>(145));
+    QCOMPARE(card->priceText(), QStringLiteral("1.45"));
+    QCOMPARE(card->onlineBar()->buttonLabel, QStringLiteral("Applied"));
+    QCOMPARE(s.cardTill.approvalsAsked, 1);
+
+    card->save();
+    QTRY_VERIFY(s.closed());
+    QCOMPARE(s.cardTill.approvalsAsked, 1);
+    QVERIFY(s.cardTill.toasts.isEmpty());
+  }
+
+  void checkAnswerFillsAnEmptyNameButNeverATypedOne() {
+    Scene s;
+    s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    s.f.backend.on("GET", kOnlinePath).reply(200, envelopeOk(FakePriceCheckService::priced(149, 80, "Cola Classic")));
+    QVERIFY(s.scan());
+    PriceCheckOnlineProduct* card = s.card();
+    QVERIFY(card->checksAvailable());
+    card->setName(QString());
+    card->check(QStringLiteral("online"));
+    QTRY_COMPARE(card->nameText(), QStringLiteral("Cola Classic"));
+    QCOMPARE(card->panelKind(), QStringLiteral("results"));
+    QVERIFY(!card->onlineBar());  // the grid has the check's price now
+
+    card->setName(QStringLiteral("House cola"));
+    card->check(QStringLiteral("online"));
+    QTRY_VERIFY(!card->checks().busy());
+    QCOMPARE(card->nameText(), QStringLiteral("House cola"));
+  }
+
+  void soldByWeightForgetsTheCountAndOffersNoCheckNorOnlinePrice() {
+    Scene s;
+    s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    QVERIFY(s.scan());
+    PriceCheckOnlineProduct* card = s.card();
+    card->setStock(QStringLiteral("5"));
+    QVERIFY(card->draft().stockMilli);
+    QVERIFY(card->checksAvailable());
+    QVERIFY(card->onlineBar());
+
+    card->pickSoldBy(true);
+    QCOMPARE(card->stockText(), QString());
+    QVERIFY(!card->draft().stockMilli);
+    QVERIFY(!card->checksAvailable());
+    QVERIFY(!card->onlineBar());
+    QCOMPARE(card->formView().priceLabel, QStringLiteral("Price per 100g"));
+    card->setStock(QStringLiteral("0"));
+    QVERIFY2(!card->draft().stockMilli, "a count of 0 records nothing");
+  }
+
   void closeWithoutSavingChangesNothing() {
     Scene s;
     s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
