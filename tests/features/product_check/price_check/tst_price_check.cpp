@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "features/product_check/presentation/edit/price_check_product.h"
+#include "features/product_check/presentation/online_add/price_check_online_product.h"
 #include "features/product_check/presentation/price_check/product_cards.h"
 #include "features/product_check/presentation/price_check/price_check_dialog.h"
 #include "features/sale/data/mock_shared_catalogue_repository.h"
@@ -399,6 +400,43 @@ class TestPriceCheck : public QObject {
   }
 
   // A barcode the shop lacks is asked online, and each answer shows.
+  // The kept copy answers first and the cloud later: the card that adds the
+  // product takes the newer details and keeps what staff already did.
+  void newerDetailsOfTheCodeKeepWhatStaffDidOnTheCard() {
+    PriceCheckTill t;
+    PriceCheckDialogController* dialog = t.open();
+    t.key(kUnknown, true);
+    FoundOnline kept;
+    kept.name = QStringLiteral("Fizzy Orange");
+    t.answer(FillInLocal{kept}, false);
+    auto* card = qobject_cast<PriceCheckOnlineProduct*>(dialog->card());
+    QVERIFY(card);
+    card->setPrice(QStringLiteral("125"));
+    card->setStock(QStringLiteral("6"));
+
+    FoundOnline online;
+    online.name = QStringLiteral("Fizzy Orange 500ml");
+    online.brandName = QStringLiteral("Sunny");
+    online.catalogue = QStringLiteral("online");
+    t.answer(FillInOnline{online}, false);
+    QCOMPARE(dialog->card(), card);
+    QCOMPARE(card->nameText(), QStringLiteral("Sunny Fizzy Orange 500ml"));
+    QCOMPARE(card->price(), std::optional<std::int64_t>(125));
+    QCOMPARE(card->stockText(), QStringLiteral("6"));
+    QCOMPARE(card->chip(), QStringLiteral("Online catalogue"));
+
+    // A name staff typed stays too.
+    card->setName(QStringLiteral("Orange pop"));
+    FoundOnline again = online;
+    again.name = QStringLiteral("Fizzy Orange 500 ml");
+    t.answer(FillInOnline{again});
+    QCOMPARE(dialog->card(), card);
+    QCOMPARE(card->nameText(), QStringLiteral("Orange pop"));
+    QCOMPARE(card->price(), std::optional<std::int64_t>(125));
+    dialog->close();
+    QVERIFY(dialog->isClosed());
+  }
+
   void anUnknownBarcodeIsAskedOnline_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("view");

@@ -288,6 +288,14 @@ void PriceCheckOnlineProduct::keep(const ProductEdit& edit) {
   changed();
 }
 
+void PriceCheckOnlineProduct::foundAgain(const FoundOnline& found) {
+  FoundOnlineDraft next(_code, found);
+  next.keepFrom(_draft);
+  _draft = std::move(next);
+  if (!_draft.typedName) _nameText = _draft.startName();
+  changed();
+}
+
 void PriceCheckOnlineProduct::setCategory(const Department& category) {
   if (const std::optional<ProductEdit> edit = categoryChoice(_draft.editing(), category, _taxRates)) {
     _draft.keep(*edit);

@@ -126,6 +126,9 @@ class PriceCheckOnlineProduct : public QObject,
   void pickSoldBy(bool byWeight);
   // A category, VAT or ID check chosen in the form.
   void keep(const ProductEdit& edit);
+  // Newer details found for the same code: every choice made so far is kept,
+  // and the name box takes the new name unless staff typed one.
+  void foundAgain(const FoundOnline& found);
 
   // Yes once someone who may add products has approved in this card; asks
   // the first time. No while a save runs.

@@ -55,3 +55,10 @@ PriceCheckCard EditingPriceCheckCards::foundOnline(FoundOnlineShown shown, Price
   link->setParent(card);
   return PriceCheckCard{card, QStringLiteral("Vantrel/ProductCheck/presentation/online_add/PriceCheckOnlineProduct.qml")};
 }
+
+bool EditingPriceCheckCards::foundAgain(const PriceCheckCard& card, const FoundOnlineShown& shown) {
+  auto* online = qobject_cast<PriceCheckOnlineProduct*>(card.controller);
+  if (!online || online->code() != shown.code) return false;
+  online->foundAgain(shown.found);
+  return true;
+}

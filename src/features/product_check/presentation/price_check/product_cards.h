@@ -15,6 +15,7 @@ class EditingPriceCheckCards final : public PriceCheckCards {
 
   PriceCheckCard ourProduct(OurProductShown shown, PriceCheckCardHost& host) override;
   PriceCheckCard foundOnline(FoundOnlineShown shown, PriceCheckCardHost& host) override;
+  bool foundAgain(const PriceCheckCard& card, const FoundOnlineShown& shown) override;
 
  private:
   PriceCheckProductServices _services;
