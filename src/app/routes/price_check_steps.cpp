@@ -88,6 +88,12 @@ QCoro::Task<std::optional<StaffMember>> ScreenProductEditTill::approveEditProduc
   co_return approver;
 }
 
+QCoro::Task<std::optional<StaffMember>> ScreenProductEditTill::approveQuickAdd() {
+  auto guard = _place.container().read(actionGuardProvider);
+  const std::optional<StaffMember> approver = co_await guard->approveAction(PosAction::quickAdd);
+  co_return approver;
+}
+
 void ScreenProductEditTill::toast(QString message, ToastKind kind) { _place.toast(message, kind); }
 
 void ScreenProductEditTill::productSaved(const Product& product, bool priceChanged) {

@@ -21,6 +21,7 @@ class ScreenProductEditTill final : public ProductEditTill {
 
   [[nodiscard]] std::optional<StaffMember> signedIn() const override;
   QCoro::Task<std::optional<StaffMember>> approveEditProduct() override;
+  QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override;
   void toast(QString message, ToastKind kind) override;
   void productSaved(const Product& product, bool priceChanged) override;
   void editableChanged(const QString& productId) override;

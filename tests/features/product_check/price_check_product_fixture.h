@@ -38,6 +38,7 @@ class FakeEditTill final : public ProductEditTill {
     ++approvalsAsked;
     co_return approver;
   }
+  QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override { co_return std::nullopt; }
   void toast(QString message, ToastKind) override { toasts << message; }
   void productSaved(const Product& product, bool priceChanged) override {
     saved << product;

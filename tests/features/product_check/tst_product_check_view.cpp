@@ -219,6 +219,31 @@ class TestProductCheckView : public QObject {
     harness.click(QStringLiteral("dialog-close"));
     QVERIFY(!awaitTask(std::move(showing)));
   }
+
+  // The waiting view's barcode box takes what every barcode box takes:
+  // digits only, at most 18 of them.
+  void waitingBarcodeBoxKeepsABarcodeShape_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letters and spaces dropped") << "50 12a34-5" << "5012345";
+    QTest::newRow("cut at 18 digits") << "1234567890123456789012" << "123456789012345678";
+  }
+  void waitingBarcodeBoxKeepsABarcodeShape() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Fixture f;
+    QmlHarness harness;
+    QQuickItem* over = screen(harness);
+    QVERIFY2(over, qPrintable(harness.errors()));
+    auto showing = showProductCheck(over, QString(), f.services());
+    harness.settle();
+    QVERIFY(harness.find("product-check-barcode")->hasActiveFocus());
+    harness.type(typed);
+    harness.settle();
+    QCOMPARE(textOf(harness, "product-check-barcode"), shown);
+    harness.click(QStringLiteral("dialog-close"));
+    QVERIFY(!awaitTask(std::move(showing)));
+  }
 };
 
 QTEST_MAIN(TestProductCheckView)

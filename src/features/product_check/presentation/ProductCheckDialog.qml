@@ -110,7 +110,12 @@ Item {
                         barcode: root.controller.code
                         barcodeAction: text => root.controller.enterBarcode(text)
                         onNameEdited: text => root.controller.name = text
-                        onBarcodeEdited: text => root.controller.code = text
+                        // The box comes back to what the check kept of the
+                        // edit: the barcode entry rules drop other characters.
+                        onBarcodeEdited: text => {
+                            root.controller.code = text
+                            fields.barcodeBox.text = Qt.binding(() => fields.barcode)
+                        }
                         Component.onCompleted: Qt.callLater(() => {
                             if (!root.controller.hasDraft) fields.barcodeBox.forceActiveFocus()
                         })

@@ -69,6 +69,8 @@ ProductCheckDialogState::ProductCheckDialogState(QString code, ProductCheckServi
     _taxRates = list;
     emit stateChanged();
   });
+  _save = new FoundProductSave(
+      FoundProductSaveServices{_services.catalogue, _services.shared, _services.stock, *this}, this);
   _pluBox = new NewPluBox(this);
   connect(_pluBox, &NewPluBox::changed, this, [this] {
     emit textsChanged();
@@ -155,7 +157,9 @@ QString ProductCheckDialogState::saveLabel() const {
 
 // --- Staff's changes ---
 
-void ProductCheckDialogState::setCodeText(const QString& text) {
+void ProductCheckDialogState::setCodeText(const QString& typed) {
+  // Every barcode box keeps digits only, cut at the longest barcode.
+  const QString text = barcodeFormatted(typed);
   if (_codeText == text) return;
   _codeText = text;
   if (_draft) _draft->typed(text, std::nullopt);
@@ -434,77 +438,6 @@ void ProductCheckDialogState::save() {
   auto adding = addToSale();
 }
 
-QCoro::Task<std::optional<ProductCheckSell>> ProductCheckDialogState::savedMeanwhile(QString code) {
-  CatalogueRepository& catalogue = _services.catalogue;
-  SharedCatalogueRepository& shared = _services.shared;
-  try {
-    auto finding = findScanned(catalogue, code);
-    const ScannedProduct scanned = co_await finding;
-    if (scanned.product) {
-      auto sizing = catalogue.packSize(scanned.code);
-      const std::int64_t pack = co_await sizing;
-      co_return ProductCheckSell{*scanned.product, std::max<std::int64_t>(pack, 1)};
-    }
-  } catch (...) {
-    reportError(std::current_exception(), currentStack(), QStringLiteral("product check own products"));
-  }
-  std::optional<PriceCheckLookup> lookup;
-  try {
-    auto asking = shared.lookUpForPriceCheck(code);
-    auto limited = withinLimit(std::move(asking), SharedCatalogueRepository::kLookUpLimit);
-    lookup = co_await limited;
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    if (!isTimeOutOrOffline(error)) reportError(error, currentStack(), QStringLiteral("ask the cloud about a barcode"));
-    co_return std::nullopt;
-  }
-  if (lookup) {
-    if (const auto* ours = std::get_if<OursInTheCloud>(&*lookup)) {
-      co_return ProductCheckSell{ours->product, std::max<std::int64_t>(ours->packQty, 1)};
-    }
-  }
-  co_return std::nullopt;
-}
-
-QCoro::Task<AddedProduct> ProductCheckDialogState::addOffline(FoundOnlineDraft draft, StaffMember actor,
-                                                              QString staffId, std::int64_t pence) {
-  QPointer<ProductCheckDialogState> self(this);
-  CatalogueRepository& catalogue = _services.catalogue;
-  const QString id = newId();
-  const std::optional<ProductDraft> product = draft.offlineDraft(staffId, _departments, id, pence, _taxRates);
-  if (!product) throw CatalogueException(kChooseCategory);
-  // The holders read when the form opened may be stale, and the till cannot
-  // move a PLU from another product the way the cloud does: read them again
-  // and refuse any spelling of a PLU that is taken.
-  if (product->pluCode) {
-    auto reading = catalogue.pluHolders();
-    const QList<PluHolder> holders = co_await reading;
-    if (PluRules::clash(*product->pluCode, holders, id)) throw CatalogueException(kPluTaken);
-  }
-  if (!self) throw CatalogueException(kNotSaved);
-  auto saving = catalogue.saveProduct(*product, actor.id);
-  co_await saving;
-  auto reading = catalogue.productById(id);
-  const std::optional<Product> saved = co_await reading;
-  if (!saved) throw CatalogueException(kNotSaved);
-  co_return AddedProduct{true, 1, *saved};
-}
-
-QCoro::Task<> ProductCheckDialogState::countFirstStock(Product product, std::int64_t milli, QString staffId,
-                                                       bool weighed) {
-  StockRepository& stock = _services.stock;
-  ProductCheckHost& host = _services.host;
-  try {
-    const QList<CountLine> lines{CountLine::keyed(milli, 0, product.displayName(), product.id, weighed)};
-    auto counting = stock.submitCount(lines, staffId);
-    co_await counting;
-  } catch (...) {
-    reportError(std::current_exception(), currentStack(),
-                QStringLiteral("count stock for a product added on the till"));
-    host.toast(kNotCounted, ToastKind::warning);
-  }
-}
-
 QCoro::Task<> ProductCheckDialogState::addToSale() {
   const std::optional<StaffMember> signedIn = _services.host.signedIn();
   const std::optional<std::int64_t> pence = price();
@@ -515,8 +448,6 @@ QCoro::Task<> ProductCheckDialogState::addToSale() {
   if (!_answered && _draft->movePlu) co_return;
   QPointer<ProductCheckDialogState> self(this);
   ProductCheckHost& host = _services.host;
-  SharedCatalogueRepository& shared = _services.shared;
-  CatalogueRepository& catalogue = _services.catalogue;
 
   // Adding a product is a quick add whoever acts: the signed-in person acts
   // only when they may add products, even when nothing found was changed.
@@ -544,100 +475,28 @@ QCoro::Task<> ProductCheckDialogState::addToSale() {
   _prompt.reset();
   emit stateChanged();
 
-  const FoundOnlineDraft draft = *_draft;
-  const QString code = _barcode;
-  std::optional<AddedProduct> added;
-  bool throughCloud = false;
+  FoundProductAdd request{.draft = *_draft,
+                          .code = _barcode,
+                          .approver = *actor,
+                          .staffId = signedIn->id,
+                          .pricePence = *pence,
+                          .throughCloud = _answered,
+                          .departments = _departments,
+                          .taxRates = _taxRates,
+                          .journalPhrase = QStringLiteral("journal a product added from product check")};
+  std::optional<FoundProductSaved> saved;
   std::exception_ptr failure;
   try {
-    std::optional<ProductCheckSell> already;
-    if (_cloudMayHaveSaved) {
-      auto checking = savedMeanwhile(code);
-      already = co_await checking;
-      if (!self) co_return;
-    }
-    if (already) {
-      // Our earlier add reached the cloud though its answer was lost.
-      added = AddedProduct{true, already->packQty, already->product};
-      throughCloud = true;
-    } else {
-      bool offline = !_answered;
-      if (_answered) {
-        PriceCheckAdd request;
-        request.code = code;
-        request.actorId = actor->id;
-        request.pricePence = *pence;
-        request.barcode = draft.barcodeEdited();
-        if (draft.byWeight && *draft.byWeight != draft.found().soldByWeight) request.soldByWeight = draft.byWeight;
-        request.categoryId = draft.category;
-        request.ageRule = draft.idCheck;
-        request.movePlu = draft.movePlu;
-        request.name = draft.nameEdited();
-        request.pluCode = draft.plu;
-        request.vat = draft.vat;
-        std::exception_ptr cloudFailure;
-        bool refused = false;
-        try {
-          auto adding = shared.addFromPriceCheck(request);
-          added = co_await adding;
-          throughCloud = true;
-        } catch (const CatalogueException&) {
-          cloudFailure = std::current_exception();
-          refused = true;
-        } catch (...) {
-          cloudFailure = std::current_exception();
-        }
-        if (!self) co_return;
-        if (cloudFailure) {
-          // Only the cloud's refusal says for sure that nothing was saved; a
-          // cut or failed answer may come after the product was added.
-          _cloudMayHaveSaved = !refused;
-          if (!isTimeOutOrOffline(cloudFailure)) std::rethrow_exception(cloudFailure);
-          auto checking = savedMeanwhile(code);
-          already = co_await checking;
-          if (!self) co_return;
-          if (already) {
-            added = AddedProduct{true, already->packQty, already->product};
-            throughCloud = true;
-          } else {
-            offline = true;
-          }
-        }
-      }
-      if (offline) {
-        auto adding = addOffline(draft, *actor, signedIn->id, *pence);
-        added = co_await adding;
-        if (!self) co_return;
-      }
-    }
-    _cloudMayHaveSaved = false;
-    if (added->added) {
-      if (throughCloud) {
-        try {
-          auto logging = catalogue.logQuickAdd(added->product.id, actor->id, signedIn->id, *pence);
-          co_await logging;
-        } catch (...) {
-          reportError(std::current_exception(), currentStack(),
-                      QStringLiteral("journal a product added from product check"));
-        }
-        if (!self) co_return;
-      }
-      if (draft.stockMilli) {
-        auto counting = countFirstStock(added->product, *draft.stockMilli, actor->id, draft.soldByWeight());
-        co_await counting;
-        if (!self) co_return;
-      }
-    } else if (added->product.pricePence != pence) {
-      host.toast(kCheckPrice, ToastKind::warning);
-    }
+    auto saving = _save->save(std::move(request));
+    saved = co_await saving;
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return;
   if (failure) {
     _prompt = describeError(failure, currentStack(), QStringLiteral("add product from product check"), kNotSaved);
-  } else if (added) {
-    finish(ProductCheckSell{added->product, std::max<std::int64_t>(added->packQty, 1)});
+  } else if (saved) {
+    finish(ProductCheckSell{saved->added.product, std::max<std::int64_t>(saved->added.packQty, 1)});
   }
   if (!_finished) {
     _saving = false;

@@ -33,6 +33,7 @@
 #include "features/product_check/presentation/form/product_form_owner.h"
 #include "features/product_check/presentation/new_plu_box.h"
 #include "features/product_check/presentation/online_details_view.h"
+#include "features/product_check/session/found_product_save.h"
 #include "features/product_check/session/product_checks.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/not_found_resolver.h"
@@ -100,7 +101,8 @@ class ProductCheckDialogState : public QObject,
                                 private CheckAnswerTaker,
                                 private ProductFormOwner,
                                 private CheckStarter,
-                                private OnlineDetailsActions {
+                                private OnlineDetailsActions,
+                                private FoundProductNotices {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by showProductCheck")
@@ -138,11 +140,11 @@ class ProductCheckDialogState : public QObject,
 
  public:
   static inline const QString kAlreadyOurs = QStringLiteral("Already in your products");
-  static inline const QString kCheckPrice = QStringLiteral("It’s already in your products. Check its price.");
-  static inline const QString kNotSaved = QStringLiteral("Couldn’t save that. Try again.");
-  static inline const QString kNotCounted = QStringLiteral("It’s added, but its stock wasn’t counted. Count it again.");
-  static inline const QString kPluTaken = QStringLiteral("Another product already has this product code");
-  static inline const QString kChooseCategory = QStringLiteral("Choose a category.");
+  static inline const QString kCheckPrice = FoundProductSave::kCheckPrice;
+  static inline const QString kNotSaved = FoundProductSave::kNotSaved;
+  static inline const QString kNotCounted = FoundProductSave::kNotCounted;
+  static inline const QString kPluTaken = FoundProductSave::kPluTaken;
+  static inline const QString kChooseCategory = FoundProductSave::kChooseCategory;
 
   // `code` as scanned: its add-on is dropped here.
   ProductCheckDialogState(QString code, ProductCheckServices services, QObject* parent = nullptr);
@@ -274,6 +276,7 @@ class ProductCheckDialogState : public QObject,
   void keepMine(OnlineDetail detail) override { auto keeping = useDetails({detail}, false); }
   void keepAllOnline() override { useAllOnline(); }
   void showForm();
+  void toast(QString message, ToastKind kind) override { _services.host.toast(std::move(message), kind); }
 
   // The checks' side of the form.
   AnswerStream<OnlinePrice> openSide(const QString& side, const QString& code) override;
@@ -297,12 +300,6 @@ class ProductCheckDialogState : public QObject,
   void finish(std::optional<ProductCheckSell> sell);
   [[nodiscard]] bool needsCategory() const;
   [[nodiscard]] bool onlineOk() const;
-  // The shop's product for the code that a cloud add may have saved before
-  // its answer was lost: the till's copy, then the cloud. None when neither
-  // has it or the cloud cannot say.
-  QCoro::Task<std::optional<ProductCheckSell>> savedMeanwhile(QString code);
-  QCoro::Task<AddedProduct> addOffline(FoundOnlineDraft draft, StaffMember actor, QString staffId, std::int64_t pence);
-  QCoro::Task<> countFirstStock(Product product, std::int64_t milli, QString staffId, bool weighed);
 
   ProductCheckServices _services;
   QString _barcode;
@@ -321,9 +318,8 @@ class ProductCheckDialogState : public QObject,
   bool _saving = false;
   bool _approving = false;
   std::optional<StaffMember> _approver;
-  // A cloud add failed after it may have reached the cloud: before the next
-  // add, the code is looked up again so the product is not added twice.
-  bool _cloudMayHaveSaved = false;
+  // The save of the product, kept across tries so that a retry never adds it twice.
+  FoundProductSave* _save = nullptr;
   bool _finished = false;
   bool _told = false;
   std::optional<ProductCheckSell> _result;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "features/product_check/presentation/edit/price_check_product.h"
+#include "features/product_check/presentation/online_add/price_check_online_product.h"
 #include "features/product_check/presentation/price_check/product_cards.h"
 #include "features/product_check/presentation/price_check/price_check_dialog.h"
 #include "features/sale/data/mock_shared_catalogue_repository.h"
@@ -124,6 +125,7 @@ class HeldCatalogue final : public CatalogueRepository {
 struct NoEditTill final : ProductEditTill {
   [[nodiscard]] std::optional<StaffMember> signedIn() const override { return std::nullopt; }
   QCoro::Task<std::optional<StaffMember>> approveEditProduct() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override { co_return std::nullopt; }
   void toast(QString /*message*/, ToastKind /*kind*/) override {}
   void productSaved(const Product& /*product*/, bool /*priceChanged*/) override {}
   void editableChanged(const QString& /*productId*/) override {}
@@ -398,14 +400,51 @@ class TestPriceCheck : public QObject {
   }
 
   // A barcode the shop lacks is asked online, and each answer shows.
+  // The kept copy answers first and the cloud later: the card that adds the
+  // product takes the newer details and keeps what staff already did.
+  void newerDetailsOfTheCodeKeepWhatStaffDidOnTheCard() {
+    PriceCheckTill t;
+    PriceCheckDialogController* dialog = t.open();
+    t.key(kUnknown, true);
+    FoundOnline kept;
+    kept.name = QStringLiteral("Fizzy Orange");
+    t.answer(FillInLocal{kept}, false);
+    auto* card = qobject_cast<PriceCheckOnlineProduct*>(dialog->card());
+    QVERIFY(card);
+    card->setPrice(QStringLiteral("125"));
+    card->setStock(QStringLiteral("6"));
+
+    FoundOnline online;
+    online.name = QStringLiteral("Fizzy Orange 500ml");
+    online.brandName = QStringLiteral("Sunny");
+    online.catalogue = QStringLiteral("online");
+    t.answer(FillInOnline{online}, false);
+    QCOMPARE(dialog->card(), card);
+    QCOMPARE(card->nameText(), QStringLiteral("Sunny Fizzy Orange 500ml"));
+    QCOMPARE(card->price(), std::optional<std::int64_t>(125));
+    QCOMPARE(card->stockText(), QStringLiteral("6"));
+    QCOMPARE(card->chip(), QStringLiteral("Online catalogue"));
+
+    // A name staff typed stays too.
+    card->setName(QStringLiteral("Orange pop"));
+    FoundOnline again = online;
+    again.name = QStringLiteral("Fizzy Orange 500 ml");
+    t.answer(FillInOnline{again});
+    QCOMPARE(dialog->card(), card);
+    QCOMPARE(card->nameText(), QStringLiteral("Orange pop"));
+    QCOMPARE(card->price(), std::optional<std::int64_t>(125));
+    dialog->close();
+    QVERIFY(dialog->isClosed());
+  }
+
   void anUnknownBarcodeIsAskedOnline_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("words");
     QTest::addColumn<bool>("tryAgain");
     QTest::addColumn<bool>("addProduct");
-    QTest::newRow("found online") << "online" << "found" << "" << false << true;
-    QTest::newRow("found in a kept copy") << "local" << "found" << "" << false << true;
+    QTest::newRow("found online") << "online" << "found" << "" << false << false;
+    QTest::newRow("found in a kept copy") << "local" << "found" << "" << false << false;
     QTest::newRow("ours in the cloud") << "ours" << "found" << "" << false << false;
     QTest::newRow("nobody knows it") << "nobody" << "online" << "Not found" << false << true;
     QTest::newRow("the cloud unreachable") << "unanswered" << "online" << "Can’t check online right now." << true
@@ -449,12 +488,13 @@ class TestPriceCheck : public QObject {
       QCOMPARE(t.shows(QStringLiteral("price-check-try-again")), tryAgain);
     }
     QCOMPARE(t.shows(QStringLiteral("price-check-add-product")), addProduct);
-    // Our product's card closes the check with its own Close key.
-    QVERIFY(t.shows(answer == u"ours" ? QStringLiteral("pf-close") : QStringLiteral("dialog-close")));
+    // The found view's forms close the check with their own Close key.
+    QVERIFY(t.shows(view == u"found" ? QStringLiteral("pf-close") : QStringLiteral("dialog-close")));
     if (answer == u"online") {
+      // A found item opens in the form that adds it.
       QVERIFY(t.shows(QStringLiteral("price-check-online-") + kUnknown));
-      QCOMPARE(textOf(t.ui(), QStringLiteral("pc-online-name")), QStringLiteral("Sunny Fizzy Orange 500ml"));
-      QCOMPARE(textOf(t.ui(), QStringLiteral("pc-online-price")), QStringLiteral("£1.25"));
+      QVERIFY(t.shows(QStringLiteral("price-check-online-product")));
+      QCOMPARE(textOf(t.ui(), QStringLiteral("pf-name")), QStringLiteral("Sunny Fizzy Orange 500ml"));
       t.look(QStringLiteral("price_check_found_online"));
     }
     // Only our own product is journalled: a found one is not the shop's yet.

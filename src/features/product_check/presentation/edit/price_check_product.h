@@ -64,6 +64,9 @@ class ProductEditTill {
   // The approval to edit a product: the signed-in person when they may,
   // else whoever approves in the approval dialog; none when nobody does.
   virtual QCoro::Task<std::optional<StaffMember>> approveEditProduct() = 0;
+  // The approval to add a product: the signed-in person when they may,
+  // else whoever approves in the approval dialog; none when nobody does.
+  virtual QCoro::Task<std::optional<StaffMember>> approveQuickAdd() = 0;
   virtual void toast(QString message, ToastKind kind) = 0;
   // Lines of the open sale take the saved product's details.
   virtual void productSaved(const Product& product, bool priceChanged) = 0;

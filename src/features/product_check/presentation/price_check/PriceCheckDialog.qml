@@ -79,7 +79,9 @@ Item {
             Accessible.role: Accessible.Dialog
             Accessible.name: "Product check"
 
+            // The found view's card carries its own title.
             Row {
+                visible: root.view !== "found"
                 spacing: 14
                 height: 52
 

@@ -132,6 +132,13 @@ void PriceCheckDialogController::remakeCard() {
                QString::number(_found->startPence().value_or(-1)) + QLatin1Char(' ') + _found->catalogue.value_or(QString());
   }
   if (wanted == _cardFor) return;
+  // Newer details of the code on the card: it keeps what staff did on it.
+  const QString sameCode = QStringLiteral("online ") + _askedCode + QLatin1Char(' ');
+  if (!wanted.isEmpty() && !_shown && _found && _card.controller && _cardFor.startsWith(sameCode) &&
+      _services.cards.foundAgain(_card, FoundOnlineShown{_askedCode, *_found})) {
+    _cardFor = wanted;
+    return;
+  }
   QObject* old = std::exchange(_card.controller, nullptr);
   _card = PriceCheckCard{};
   _cardFor = wanted;

@@ -110,6 +110,9 @@ class PriceCheckCards {
   virtual ~PriceCheckCards() = default;
   virtual PriceCheckCard ourProduct(OurProductShown shown, PriceCheckCardHost& host) = 0;
   virtual PriceCheckCard foundOnline(FoundOnlineShown shown, PriceCheckCardHost& host) = 0;
+  // Newer details of the code `card` was made for: true when the card took
+  // them over what staff already did; false makes a new card.
+  virtual bool foundAgain(const PriceCheckCard& card, const FoundOnlineShown& shown) = 0;
 };
 
 struct PriceCheckServices {

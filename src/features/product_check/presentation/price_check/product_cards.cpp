@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "features/product_check/presentation/price_check/plain_cards.h"
+#include "features/product_check/presentation/online_add/price_check_online_product.h"
 
 namespace {
 
@@ -17,6 +17,19 @@ class CardHostLink final : public QObject, public PriceCheckProductHost {
   void closeCheck() override { _host.closeCheck(); }
   // The product is written and the open sale told; the check is done.
   void productSaved(const Product& /*saved*/) override { _host.closeCheck(); }
+
+ private:
+  PriceCheckCardHost& _host;
+};
+
+// The online card's way back to the dialog, held by the card like the link above.
+class OnlineHostLink final : public QObject, public PriceCheckOnlineHost {
+ public:
+  explicit OnlineHostLink(PriceCheckCardHost& host) : _host(host) {}
+
+  void closeCheck() override { _host.closeCheck(); }
+  // The dialog journals the check of the product now in the catalogue and closes.
+  void onlineSaved(const OnlineProductSaved& saved) override { _host.savedFromOnline(saved.product); }
 
  private:
   PriceCheckCardHost& _host;
@@ -36,5 +49,16 @@ PriceCheckCard EditingPriceCheckCards::ourProduct(OurProductShown shown, PriceCh
 }
 
 PriceCheckCard EditingPriceCheckCards::foundOnline(FoundOnlineShown shown, PriceCheckCardHost& host) {
-  return plainFoundCard(std::move(shown), host);
+  auto* link = new OnlineHostLink(host);
+  PriceCheckOnlineProduct* card =
+      makePriceCheckOnlineProduct(std::move(shown.code), std::move(shown.found), _services, *link, nullptr);
+  link->setParent(card);
+  return PriceCheckCard{card, QStringLiteral("Vantrel/ProductCheck/presentation/online_add/PriceCheckOnlineProduct.qml")};
+}
+
+bool EditingPriceCheckCards::foundAgain(const PriceCheckCard& card, const FoundOnlineShown& shown) {
+  auto* online = qobject_cast<PriceCheckOnlineProduct*>(card.controller);
+  if (!online || online->code() != shown.code) return false;
+  online->foundAgain(shown.found);
+  return true;
 }

@@ -1,7 +1,7 @@
 // The found view's cards on a running till: our own product opens in its
 // editing card, which saves through the till's services and closes the
-// check once saved; a product found online keeps its plain card, which staff
-// add through "Add product".
+// check once saved; a product found online opens in the form that adds it
+// to the shop's catalogue, after which the check is journalled and closes.
 #pragma once
 
 #include <utility>
@@ -15,6 +15,7 @@ class EditingPriceCheckCards final : public PriceCheckCards {
 
   PriceCheckCard ourProduct(OurProductShown shown, PriceCheckCardHost& host) override;
   PriceCheckCard foundOnline(FoundOnlineShown shown, PriceCheckCardHost& host) override;
+  bool foundAgain(const PriceCheckCard& card, const FoundOnlineShown& shown) override;
 
  private:
   PriceCheckProductServices _services;
