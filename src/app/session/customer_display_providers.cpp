@@ -107,12 +107,20 @@ const Provider<DisplayMediaKeeper> displayMediaKeeperProvider{
 
 const Provider<CustomerDisplayRunner> customerDisplayRunnerProvider{
     "customerDisplayRunnerProvider", [](ProviderContainer& ref) {
-      return std::make_shared<CustomerDisplayRunner>(
+      auto runner = std::make_shared<CustomerDisplayRunner>(
           CustomerDisplayRunner::Parts{.display = ref.read(customerDisplayDriverProvider),
                                        .monitor = ref.read(customerDisplayScreenProvider),
                                        .snapshot = ref.read(displaySnapshotProvider),
                                        .data = ref.read(customerDisplayDataProvider),
                                        .media = ref.read(displayMediaKeeperProvider)});
+      // The display's status light says when the display would not start.
+      auto presence = ref.read(customerDisplayPresentProvider);
+      const auto report = [runner = runner.get(), presence = presence.get()] {
+        presence->setNotAnswering(runner->notAnswering());
+      };
+      QObject::connect(runner.get(), &CustomerDisplayRunner::answeringChanged, presence.get(), report);
+      report();
+      return runner;
     }};
 
 void bindCustomerDisplayData(std::vector<ProviderOverride>& list, std::shared_ptr<DisplayDataSource> source) {

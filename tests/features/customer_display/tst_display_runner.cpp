@@ -164,8 +164,14 @@ class TstDisplayRunner : public QObject {
     till.display->refuse = true;
     till.plug({tillScreen(), screen("2")});
     QCOMPARE(till.display->calls.mid(1), QStringList{"open 2"});
+    QVERIFY(till.runner->notAnswering());
     till.sell(saleOf("Milk", 95));
     QCOMPARE(till.display->calls.mid(2), QStringList{"send"});
+    // The next monitor change tries again.
+    till.display->refuse = false;
+    till.plug({tillScreen(), screen("3")});
+    QCOMPARE(till.display->calls.mid(3), (QStringList{"open 3", "send"}));
+    QVERIFY(!till.runner->notAnswering());
   }
 
   void eachChangeOfTheSaleIsSentOnceWhole() {

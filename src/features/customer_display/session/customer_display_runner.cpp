@@ -28,6 +28,7 @@ void CustomerDisplayRunner::follow() {
   // Where monitors cannot be listed, no monitor says nothing about the
   // display, so it is left as it is.
   if (!_following && _parts.monitor->listable()) {
+    setNotAnswering(false);
     auto closing = closeDisplay();
     return;
   }
@@ -60,10 +61,18 @@ QCoro::Task<> CustomerDisplayRunner::openOn(MonitorInfo monitor) {
   } catch (...) {
     // The till goes on without a display until the monitor changes again.
     reportError(std::current_exception(), currentStack(), kPhrase);
+    if (!alive.expired()) setNotAnswering(true);
     co_return;
   }
   if (alive.expired()) co_return;
+  setNotAnswering(false);
   push();
+}
+
+void CustomerDisplayRunner::setNotAnswering(bool notAnswering) {
+  if (_notAnswering == notAnswering) return;
+  _notAnswering = notAnswering;
+  emit answeringChanged();
 }
 
 QCoro::Task<> CustomerDisplayRunner::closeDisplay() {

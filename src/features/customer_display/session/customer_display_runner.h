@@ -37,15 +37,24 @@ class CustomerDisplayRunner final : public QObject {
   // Sends the display the message of the sale and data as they are now.
   void push();
 
+  // The display could not be started on the chosen monitor; cleared once it
+  // starts, or when it is closed for want of a monitor.
+  [[nodiscard]] bool notAnswering() const { return _notAnswering; }
+
+ signals:
+  void answeringChanged();
+
  private:
   // Starts over for the monitor chosen now.
   void follow();
   void dataChanged();
   QCoro::Task<> openOn(MonitorInfo monitor);
   QCoro::Task<> closeDisplay();
+  void setNotAnswering(bool notAnswering);
 
   Parts _parts;
   std::optional<MonitorInfo> _following;
   std::vector<QMetaObject::Connection> _listening;
+  bool _notAnswering = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
