@@ -23,7 +23,8 @@
 #include "core/db/sync/sync_database.h"
 #include "core/demo/mock_store.h"
 #include "core/net/app_version.h"
-#include "features/hardware/presentation/display_test_window.h"
+#include "app/session/customer_display_providers.h"
+#include "features/customer_display/session/display_test.h"
 #include "features/hardware/presentation/screen_monitors.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/sale_screen/screen/screen_services_fake.h"
@@ -34,6 +35,7 @@
 #include "keelson/storage/memory_local_store.h"
 #include "keelson/storage/secret_store.h"
 #include "support/answered_drawer_question.h"
+#include "support/recorded_customer_display.h"
 #include "support/qml_harness.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
@@ -432,31 +434,36 @@ class TestDeviceSession : public QObject {
     QVERIFY(inputs.dataTab->sync->syncSummary().live && inputs.dataTab->sync->syncSummary().online);
   }
 
-  // The display test needs a screen besides the till's own; on one it shows
-  // "Customer display" over the whole screen for five seconds.
-  void theDisplayTestShowsOnTheCustomersScreen() {
+  // The hardware check tests the session's own display: with no monitor
+  // chosen (a headless run lists none) on the stand-in screen, showing its
+  // thank-you screen for five seconds and then the sale as it stands.
+  void theDisplayTestRunsOnTheSessionsDisplay() {
     StartPc pc;
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
     auto container = demo.makeContainer();
+    auto display = std::make_shared<RecordedDisplay>();
+    container->overrideWithValue(customerDisplayDriverProvider, std::shared_ptr<CustomerDisplay>(display));
+    auto basket = container->read(basketProvider);
+    for (const Product& product : container->read(mockStoreProvider)->products) {
+      if (product.forSale() && product.pricePence && !product.ageRestricted &&
+          basket->add(product) == AddOutcome::added)
+        break;
+    }
     HardwareCheckController::Inputs inputs =
         hardwareCheckInputs(*container, std::make_shared<AnsweredDrawerQuestion>());
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(inputs.display->showTest()));
 
-    const MonitorInfo screen = screenMonitors().front();
-    auto showing = showDisplayTest(screen);
-    QWindow* shown = nullptr;
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-      if (window->objectName() == QStringLiteral("display-test")) shown = window;
-    QVERIFY(shown);
-    QVERIFY(shown->isVisible());
-    QCOMPARE(shown->title(), QStringLiteral("Customer display"));
-    QCOMPARE(shown->geometry(), QGuiApplication::primaryScreen()->geometry());
+    auto showing = inputs.display->showTest();
+    QCOMPARE(display->opened, QStringList{"tab"});
+    QCOMPARE(display->sent.size(), 1);
+    QCOMPARE(decodeDisplayMessage(display->sent.first())->snapshot.phase, DisplayPhase::thanks);
     pc.clock.advance(kDisplayTestFor - 1ms);
     QVERIFY(!showing.isReady());
     pc.clock.advance(1ms);
     QVERIFY(showing.isReady());
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-      QVERIFY(window->objectName() != QStringLiteral("display-test"));
+    QCOMPARE(display->sent.size(), 2);
+    const auto live = decodeDisplayMessage(display->sent.last());
+    QCOMPARE(live->snapshot.phase, DisplayPhase::sale);
+    QCOMPARE(live->snapshot.lines.size(), 1);
   }
 
   // Keys reach the sale screen's product box as the window delivers them: a

@@ -13,6 +13,7 @@
 
 #include "app/crash/crash_reporting.h"
 #include "app/exit/till_close_guard.h"
+#include "app/session/customer_display_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
@@ -33,6 +34,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/recorded_customer_display.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
@@ -513,6 +515,40 @@ Item {
              hardwareCheckInputs(*container, std::make_shared<AnsweredDrawerQuestion>()).dataCodeGate.get());
     HardwareCheckController controller(inputs);
     QCOMPARE(controller.rows().size(), 5);
+  }
+
+  // The app root keeps the display's runner for as long as it runs: each
+  // change of the sale reaches the session's display, and a display put in
+  // its place is fed from then on instead.
+  void theAppRootKeepsTheCustomerDisplayInStepWithTheSale() {
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto container = demo.makeContainer();
+    auto first = std::make_shared<RecordedDisplay>();
+    container->overrideWithValue(customerDisplayDriverProvider, std::shared_ptr<CustomerDisplay>(first));
+    PosApp app(*container);
+    auto basket = container->read(basketProvider);
+    const auto sell = [&] {
+      for (const Product& product : container->read(mockStoreProvider)->products) {
+        if (product.forSale() && product.pricePence && !product.ageRestricted &&
+            basket->add(product) == AddOutcome::added)
+          return product.displayName();
+      }
+      return QString();
+    };
+    const QString sold = sell();
+    QVERIFY(first->last());
+    QCOMPARE(first->last()->snapshot.phase, DisplayPhase::sale);
+    QCOMPARE(first->last()->snapshot.lines.first().name, sold);
+
+    auto second = std::make_shared<RecordedDisplay>();
+    container->overrideWithValue(customerDisplayDriverProvider, std::shared_ptr<CustomerDisplay>(second));
+    QCoreApplication::processEvents();
+    const qsizetype before = first->sent.size();
+    QCOMPARE(sell(), sold);
+    QCOMPARE(first->sent.size(), before);
+    QVERIFY(second->last());
+    QCOMPARE(second->last()->snapshot.lines.first().qty, std::int64_t(2));
   }
 
   void theDrawerWatchAndLogoSyncRunWithTheIdentity() {

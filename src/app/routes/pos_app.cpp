@@ -1,5 +1,6 @@
 #include "app/routes/pos_app.h"
 
+#include "app/session/customer_display_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
@@ -11,6 +12,7 @@ PosApp::PosApp(ProviderContainer& container, RouteTable routes, QObject* parent)
   // as soon as the till has an identity.
   _services = _container.read(syncControllerProvider);
   _watch = std::make_unique<AppWatch>(_container);
+  runDisplay();
   watchValues();
   navigate(redirectTarget(routeState(), tillNow()));
 }
@@ -59,6 +61,14 @@ void PosApp::watchValues() {
   listen(xFinishingProvider);
   listen(gettingStartedProvider);
   listen(inputModeProvider);
+}
+
+void PosApp::runDisplay() {
+  _displayRunner = _container.read(customerDisplayRunnerProvider);
+  _displayWatch = _container.watch(customerDisplayRunnerProvider, [this] {
+    _displayRunner.reset();
+    QMetaObject::invokeMethod(this, [this] { runDisplay(); }, Qt::QueuedConnection);
+  });
 }
 
 QString PosApp::inputMode() const { return toText(_container.read(inputModeProvider)->value()); }

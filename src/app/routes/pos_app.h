@@ -55,6 +55,9 @@ class PosApp : public QObject {
 
  private:
   void watchValues();
+  // Keeps the customer display's runner, built again whenever what it is
+  // made from is replaced.
+  void runDisplay();
   void refresh();
   void navigate(const QString& path);
 
@@ -67,4 +70,6 @@ class PosApp : public QObject {
   int _refreshCount = 0;
   std::vector<QMetaObject::Connection> _connections;
   std::vector<ProviderContainer::Watch> _watches;
+  std::shared_ptr<QObject> _displayRunner;
+  ProviderContainer::Watch _displayWatch;
 };

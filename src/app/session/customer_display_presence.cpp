@@ -6,7 +6,16 @@ CustomerDisplayPresence::CustomerDisplayPresence(std::function<QList<MonitorInfo
   recheck();
 }
 
-DeviceLight CustomerDisplayPresence::light() const { return displayLight(true, true, _hasScreen, _seen); }
+DeviceLight CustomerDisplayPresence::light() const {
+  if (_hasScreen && _notAnswering) return DeviceLight{.light = Light::problem, .words = QStringLiteral("Not answering")};
+  return displayLight(true, true, _hasScreen, _seen);
+}
+
+void CustomerDisplayPresence::setNotAnswering(bool notAnswering) {
+  if (_notAnswering == notAnswering) return;
+  _notAnswering = notAnswering;
+  emit changed();
+}
 
 void CustomerDisplayPresence::recheck() {
   const bool wasPresent = present();

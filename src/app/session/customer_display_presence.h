@@ -1,7 +1,8 @@
 // Whether a customer display is present: true while a second screen for it
 // is attached, and, once one has been seen, for the rest of this run, so a
 // screen that goes away shows as a problem rather than vanishing. It follows
-// screens being added and removed and the screen chosen for the display.
+// screens being added and removed and the screen chosen for the display, and
+// shows a display that would not start on its screen as not answering.
 #pragma once
 
 #include <QList>
@@ -28,10 +29,13 @@ class CustomerDisplayPresence : public ValueNotifier {
  public slots:
   // The monitors or the choice may have changed: looks again.
   void recheck();
+  // Whether the display failed to start on its screen, as its driver reported.
+  void setNotAnswering(bool notAnswering);
 
  private:
   std::function<QList<MonitorInfo>()> _monitors;
   std::function<std::optional<QString>()> _chosen;
   bool _hasScreen = false;
   bool _seen = false;
+  bool _notAnswering = false;
 };

@@ -7,12 +7,13 @@
 
 #include "app/journal_writer.h"
 #include "app/permissions/guard_providers.h"
+#include "app/session/customer_display_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
 #include "core/hardware/transport/printer_discovery.h"
 #include "core/net/app_version.h"
-#include "features/hardware/presentation/display_test_window.h"
+#include "features/customer_display/session/display_test.h"
 #include "features/hardware/presentation/screen_monitors.h"
 #include "keelson/errors.h"
 #include "keelson/widgets/dialog_opening.h"
@@ -31,7 +32,10 @@ class SessionHardwareCheck final : public CardMachineLookUp,
                                    public OpenSaleCheck {
  public:
   explicit SessionHardwareCheck(ProviderContainer& container)
-      : _devices(container.read(tillDevicesProvider)),
+      : _display(container.read(customerDisplayDriverProvider)),
+        _screen(container.read(customerDisplayScreenProvider)),
+        _snapshot(container.read(displaySnapshotProvider)),
+        _data(container.read(customerDisplayDataProvider)),
         _linked(container.read(linkedCardMachineProvider)),
         _status(container.read(syncStatusProvider)),
         _basket(container.read(basketProvider)) {}
@@ -42,11 +46,13 @@ class SessionHardwareCheck final : public CardMachineLookUp,
   [[nodiscard]] DisplayMonitors monitors(const std::optional<QString>& chosenScreen) const override {
     return displayMonitorsOf(monitorList(), chosenScreen);
   }
-  // The customer display opens on the monitor chosen for it, else on the
-  // first screen that is not the till's own.
+  // The test runs on the display of this run, on the monitor chosen for it
+  // or, with none chosen, on a stand-in, and then shows the sale as it is.
   QCoro::Task<> showTest() override {
-    const std::optional<MonitorInfo> monitor = pickDisplayMonitor(screenMonitors(), _devices->config().displayScreen);
-    co_await showDisplayTest(monitor);
+    const std::shared_ptr<CustomerDisplay> display = _display;
+    const MonitorInfo monitor = _screen->value().value_or(displayTestStandIn());
+    auto test = showDisplayTest(*display, monitor, _snapshot->value(), _data->value());
+    co_await std::move(test);
   }
 
   [[nodiscard]] SyncSummary syncSummary() const override {
@@ -56,7 +62,10 @@ class SessionHardwareCheck final : public CardMachineLookUp,
   [[nodiscard]] bool saleOpen() const override { return !_basket->empty(); }
 
  private:
-  std::shared_ptr<TillDevices> _devices;
+  std::shared_ptr<CustomerDisplay> _display;
+  std::shared_ptr<ChosenDisplayMonitor> _screen;
+  std::shared_ptr<DisplaySnapshotNotifier> _snapshot;
+  std::shared_ptr<ValueNotifierOf<DisplayData>> _data;
   std::shared_ptr<LinkedCardMachineNotifier> _linked;
   std::shared_ptr<SyncStatusNotifier> _status;
   std::shared_ptr<BasketNotifier> _basket;

@@ -49,6 +49,24 @@ class TestCustomerDisplayPresence : public QObject {
     QCOMPARE(changed.count(), 2);
   }
 
+  // A display that would not start shows on its screen's light until it starts.
+  void aDisplayThatWouldNotStartIsNotAnswering() {
+    QList<MonitorInfo> monitors{monitor("till", true), monitor("side", false)};
+    CustomerDisplayPresence presence([&monitors] { return monitors; }, [] { return std::nullopt; });
+    QSignalSpy changed(&presence, &ValueNotifier::changed);
+    presence.setNotAnswering(true);
+    QCOMPARE(presence.light().light, Light::problem);
+    QCOMPARE(presence.light().words, std::optional<QString>(QStringLiteral("Not answering")));
+    QCOMPARE(changed.count(), 1);
+    monitors.removeLast();
+    presence.recheck();
+    QCOMPARE(presence.light().words, std::optional<QString>(QStringLiteral("Screen unplugged")));
+    monitors << monitor("side", false);
+    presence.recheck();
+    presence.setNotAnswering(false);
+    QCOMPARE(presence.light().light, Light::active);
+  }
+
   // Only the till's own screen, even when chosen, is never the display.
   void theTillsOwnScreenIsNeverTheDisplay() {
     CustomerDisplayPresence presence([] { return QList<MonitorInfo>{monitor("till", true)}; },
