@@ -14,6 +14,7 @@
 #include "app/exit/till_close_guard.h"
 #include "app/session/idle_providers.h"
 #include "app/session/session_providers.h"
+#include "app/start/customer_display_start.h"
 #include "app/start/till_start.h"
 #ifdef TILL_TEST_SWITCHES
 #include "app/test_driver/test_disk.h"
@@ -85,12 +86,8 @@ int runApp(int argc, char** argv) {
   GuardedApplication application(argc, argv);
   const AppOptions options = parseAppOptions(application.arguments().mid(1));
   // The customer's screen is a process of its own and never a till: no crash
-  // reporting, no window guard, no till database or services here. This build
-  // carries no customer display, so that process ends at once.
-  if (options.customerDisplay) {
-    qWarning("This build has no customer display.");
-    return kNoCustomerDisplay;
-  }
+  // reporting, no window guard, no till database or services here.
+  if (options.customerDisplay) return runCustomerDisplay(application, application.arguments().mid(1));
   // Crash reports only from the till; failing to start them leaves the till
   // running without.
   CrashReporting::instance().start(builtInCrashReportDsn());
