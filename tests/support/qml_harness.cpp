@@ -16,6 +16,7 @@
 // Every layer's QML module, as the till links them.
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrel_CustomerDisplayPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_HardwarePlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_PaymentPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrel_ProductCheckPlugin)

@@ -15,8 +15,8 @@ Rectangle {
     readonly property var fit: DisplayText.basketFit(view.basketFixedHeight, width - 88, height - 56)
 
     objectName: "display-basket"
-    color: ink.surface
     clip: true
+    color: ink.surface
 
     ColumnLayout {
         x: 44

@@ -13,13 +13,12 @@ Item {
     readonly property real hidden: Math.max(0, lines.contentHeight - lines.height)
     readonly property string earlierText: DisplayText.earlierItems(rows, hidden)
 
-    clip: true
-
     ListView {
         id: lines
         objectName: "display-lines"
         anchors.fill: parent
         interactive: false
+        clip: true
         model: list.rows
         property bool laidOut: false
 
@@ -83,13 +82,16 @@ Item {
         // The newest line stays in view: at once after the first layout,
         // then eased to it after every change.
         function toEnd() {
-            const end = Math.max(0, contentHeight - height) + originY;
+            if (height <= 0)
+                return;
+            const end = Math.max(0, contentHeight - height);
             if (!laidOut) {
                 contentY = end;
                 laidOut = true;
             } else if (Math.abs(contentY - end) > 0.5) {
+                follow.stop();
                 follow.to = end;
-                follow.restart();
+                follow.start();
             }
         }
         onContentHeightChanged: toEnd()

@@ -12,7 +12,6 @@ Item {
     readonly property int designWidth: fit.designWidth
     readonly property int designHeight: fit.designHeight
 
-    clip: true
 
     DisplayStageFit {
         id: fit
