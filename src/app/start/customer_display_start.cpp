@@ -1,8 +1,8 @@
 #include "app/start/customer_display_start.h"
 
+#include <QAudioDevice>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QQmlEngine>
 #include <QQuickView>

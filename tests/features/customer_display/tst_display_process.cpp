@@ -74,8 +74,7 @@ class TestDisplayProcess : public QObject {
     QVERIFY(till.listen(QHostAddress::LocalHost, 0));
     QSignalSpy connected(&till, &QWebSocketServer::newConnection);
     DisplayProcess display(home, {QStringLiteral("--port=%1").arg(till.serverPort()), "--key=" + kKey,
-                                  QStringLiteral("--screen=Display3"), "--x=3200.0", "--y=0.0", "--w=1366",
-                                  "--h=768"});
+                                  QStringLiteral("--screen=Display3"), "--x=3200.0", "--y=0.0", "--w=1366", "--h=768"});
     QVERIFY(connected.wait(60000));
     std::unique_ptr<QWebSocket> link(till.nextPendingConnection());
     QCOMPARE(QUrlQuery(link->requestUrl()).queryItemValue(QStringLiteral("k")), kKey);

@@ -15,8 +15,7 @@ using namespace display_fixtures;
 
 namespace {
 
-const QByteArray kApp =
-    "import QtQuick\nimport Vantrel.CustomerDisplay\nCustomerDisplayApp { anchors.fill: parent }\n";
+const QByteArray kApp = "import QtQuick\nimport Vantrel.CustomerDisplay\nCustomerDisplayApp { anchors.fill: parent }\n";
 
 DisplayMessage basket() {
   DisplayMessage shown = message(DisplayPhase::sale);
@@ -27,9 +26,9 @@ DisplayMessage basket() {
       {QStringLiteral("Extra mature Cornish cheddar cheese, sliced, family pack 400g"), 3, 1125, false},
       {QStringLiteral("Discount"), 0, -100, true},
   };
-  shown.snapshot.offer = DisplayOffer{QStringLiteral("Walkers crisps, cheese & onion 6 × 25g"),
-                                      QStringLiteral("Any 3 for £2.50"), QStringLiteral("Add 1 more to save £0.80"),
-                                      std::nullopt, false};
+  shown.snapshot.offer =
+      DisplayOffer{QStringLiteral("Walkers crisps, cheese & onion 6 × 25g"), QStringLiteral("Any 3 for £2.50"),
+                   QStringLiteral("Add 1 more to save £0.80"), std::nullopt, false};
   return shown;
 }
 
@@ -85,7 +84,6 @@ class TestDisplayScreensUi : public QObject {
     }();
     QCOMPARE(qty, QStringList{QStringLiteral(" × 3")});
     screen.harness.saveScreen("display-basket-offer-wide");
-
   }
 
   void paymentsReplaceTheOfferAndSayWhatIsLeft() {
@@ -129,7 +127,8 @@ class TestDisplayScreensUi : public QObject {
   void aLongBasketShowsItsNewestLines() {
     DisplayMessage shown = message(DisplayPhase::sale);
     shown.snapshot.lines.clear();
-    for (int i = 1; i <= 16; ++i) shown.snapshot.lines.append({QStringLiteral("Item number %1").arg(i), 1, 100 * i, false});
+    for (int i = 1; i <= 16; ++i)
+      shown.snapshot.lines.append({QStringLiteral("Item number %1").arg(i), 1, 100 * i, false});
     Screen screen(shown, QSize(1366, 768));
     QVERIFY2(screen.loaded, qPrintable(screen.harness.errors()));
     screen.harness.saveScreen("display-basket-long");

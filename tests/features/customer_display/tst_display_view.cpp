@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "app/start/display_window.h"
 #include "display_messages.h"
 #include "features/customer_display/presentation/basket_screen.h"
 #include "features/customer_display/presentation/customer_display_view_controller.h"
@@ -13,6 +14,7 @@
 #include "features/customer_display/presentation/display_link.h"
 #include "features/customer_display/presentation/display_stage_fit.h"
 #include "features/customer_display/presentation/display_text.h"
+#include "features/customer_display/presentation/slide_view_facts.h"
 #include "features/customer_display/presentation/slideshow_controller.h"
 #include "support/fake_clock.h"
 
@@ -38,11 +40,9 @@ class TestDisplayView : public QObject {
         << QStringList{"thanks", "+3", "thanks", "+2"}
         << QStringList{"display-thanks", "display-thanks", "display-thanks", "display-idle"};
     QTest::newRow("0 seconds hold for 1")
-        << QStringList{"thanks/0", "+0.9", "+0.1"}
-        << QStringList{"display-thanks", "display-thanks", "display-idle"};
+        << QStringList{"thanks/0", "+0.9", "+0.1"} << QStringList{"display-thanks", "display-thanks", "display-idle"};
     QTest::newRow("90 seconds hold for 60")
-        << QStringList{"thanks/90", "+59", "+1"}
-        << QStringList{"display-thanks", "display-thanks", "display-idle"};
+        << QStringList{"thanks/90", "+59", "+1"} << QStringList{"display-thanks", "display-thanks", "display-idle"};
     QTest::newRow("idle from the start") << QStringList{"idle"} << QStringList{"display-idle"};
     QTest::newRow("thanks after a sale is over stays thanks while idle")
         << QStringList{"thanks", "idle", "idle", "+5", "sale"}
@@ -121,7 +121,8 @@ class TestDisplayView : public QObject {
   }
 
   void theBasketAddsUpWhatTheCustomerSees() {
-    const QList<DisplayLine> lines{{"Oat milk 1L", 1, 250, false}, {"Bread", 1, 100, false}, {"Meal deal", 0, -50, true}};
+    const QList<DisplayLine> lines{
+        {"Oat milk 1L", 1, 250, false}, {"Bread", 1, 100, false}, {"Meal deal", 0, -50, true}};
     TillDisplaySettings settings;
     BasketScreenFacts facts = basketScreenFacts(settings, lines, std::nullopt, {});
     QCOMPARE(facts.totalText, QStringLiteral("£3.00"));
@@ -144,9 +145,12 @@ class TestDisplayView : public QObject {
     QTest::addColumn<QList<std::int64_t>>("paid");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("amount");
-    QTest::newRow("part paid") << QList<std::int64_t>{100} << "To pay" << "£2.00";
-    QTest::newRow("in full") << QList<std::int64_t>{200, 100} << "Paid in full" << "";
-    QTest::newRow("change") << QList<std::int64_t>{1000} << "Change" << "£7.00";
+    QTest::newRow("part paid") << QList<std::int64_t>{100} << "To pay"
+                               << "£2.00";
+    QTest::newRow("in full") << QList<std::int64_t>{200, 100} << "Paid in full"
+                             << "";
+    QTest::newRow("change") << QList<std::int64_t>{1000} << "Change"
+                            << "£7.00";
   }
   void thePaymentStateFollowsWhatWasPaid() {
     QFETCH(QList<std::int64_t>, paid);
@@ -274,6 +278,66 @@ class TestDisplayView : public QObject {
     clock.advance(120s);
     QCOMPARE(show.slideKey(), QStringLiteral("at-0-2"));
     displayHooks() = DisplayHooks{};
+  }
+
+  void eachSlideKindHasItsView_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("withTemplate");
+    QTest::addColumn<bool>("player");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("poster") << "promotion" << true << false << "template";
+    QTest::newRow("promotion without a template") << "promotion" << false << false << "words";
+    QTest::newRow("picture") << "image" << false << false << "image";
+    QTest::newRow("video without a player") << "video" << false << false << "video-placeholder";
+    QTest::newRow("video") << "video" << false << true << "video";
+    QTest::newRow("text") << "text" << false << false << "words";
+  }
+  void eachSlideKindHasItsView() {
+    QFETCH(QString, kind);
+    QFETCH(bool, withTemplate);
+    QFETCH(bool, player);
+    QFETCH(QString, mode);
+    if (player) displayHooks().displayVideoBuilder = QUrl(QStringLiteral("qrc:/video.qml"));
+    Slide slide = textSlide(QStringLiteral("Words"));
+    slide.kind = slideKindFromKey(kind);
+    slide.mediaUrl = QStringLiteral("https://cdn.example/media");
+    if (withTemplate) slide = slide.withTemplate(DisplayTemplate::bigDeal, TemplateData{});
+    QCOMPARE(slideViewFacts(slide, defaultDisplayColour(), false).value(QStringLiteral("mode")).toString(), mode);
+    displayHooks() = DisplayHooks{};
+  }
+
+  void aCachedPictureComesFromTheCache() {
+    displayHooks().displayPictureSource = [](const QString& address) -> std::optional<QByteArray> {
+      if (address.endsWith(QStringLiteral("cached.png"))) return QByteArray("png");
+      return std::nullopt;
+    };
+    QCOMPARE(pictureSourceOf(QStringLiteral("https://cdn.example/cached.png")),
+             QStringLiteral("image://display-picture/https%3A%2F%2Fcdn.example%2Fcached.png"));
+    QCOMPARE(pictureSourceOf(QStringLiteral("https://cdn.example/other.png")),
+             QStringLiteral("https://cdn.example/other.png"));
+    displayHooks() = DisplayHooks{};
+    QCOMPARE(pictureSourceOf(QStringLiteral("https://cdn.example/cached.png")),
+             QStringLiteral("https://cdn.example/cached.png"));
+  }
+
+  void theDisplayWindowGoesOnTheNamedMonitorNeverTheMainOne_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("no name: the first besides the main one") << "" << 1;
+    QTest::newRow("a part of the name, any case") << "display3" << 2;
+    QTest::newRow("a name nobody has") << "HDMI" << 1;
+    QTest::newRow("the main one's name") << "DISPLAY1" << 1;
+  }
+  void theDisplayWindowGoesOnTheNamedMonitorNeverTheMainOne() {
+    QFETCH(QString, screen);
+    QFETCH(int, chosen);
+    const QList<DisplayMonitor> monitors{{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true},
+                                         {"\\\\.\\DISPLAY2", {1920, 0, 1280, 1024}, false},
+                                         {"\\\\.\\DISPLAY3", {3200, 0, 1920, 1080}, false}};
+    QCOMPARE(pickDisplayWindowMonitor(monitors, screen), std::optional<qsizetype>(chosen));
+    QCOMPARE(pickDisplayWindowMonitor({monitors[0]}, screen), std::nullopt);
+    QCOMPARE(screenSwitchValue({"--customer-display", "--screen=\\\\.\\DISPLAY2", "--screen=x"}),
+             QStringLiteral("\\\\.\\DISPLAY2"));
   }
 
   void theLinkAddressComesFromThePortAndKey_data() {

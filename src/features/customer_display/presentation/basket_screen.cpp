@@ -5,8 +5,7 @@
 #include "keelson/format/money.h"
 
 BasketScreenFacts basketScreenFacts(const TillDisplaySettings& settings, const QList<DisplayLine>& lines,
-                                    const std::optional<DisplayOffer>& offer,
-                                    const QList<DisplayPayment>& payments) {
+                                    const std::optional<DisplayOffer>& offer, const QList<DisplayPayment>& payments) {
   BasketScreenFacts facts;
   for (const DisplayLine& line : lines) {
     facts.total += line.pence;
@@ -22,8 +21,9 @@ BasketScreenFacts basketScreenFacts(const TillDisplaySettings& settings, const Q
     facts.paid += payment.pence;
     facts.payments.append({payment.method, formatPence(payment.pence)});
   }
-  facts.countText = QStringLiteral("%1 %2").arg(facts.itemCount).arg(facts.itemCount == 1 ? QStringLiteral("item")
-                                                                                         : QStringLiteral("items"));
+  facts.countText = QStringLiteral("%1 %2")
+                        .arg(facts.itemCount)
+                        .arg(facts.itemCount == 1 ? QStringLiteral("item") : QStringLiteral("items"));
   facts.showSavedTotal = settings.showSavings && facts.saved > 0;
   facts.savedText = formatPence(facts.saved);
   facts.totalText = formatPence(facts.total);
@@ -51,8 +51,8 @@ BasketFit basketFit(double fixedHeight, double availableWidth, double availableH
 
 QString earlierItemsText(const QList<double>& rowBottoms, double hidden) {
   if (hidden <= 0) return {};
-  const auto n = std::count_if(rowBottoms.begin(), rowBottoms.end(),
-                               [hidden](double bottom) { return bottom <= hidden + 2; });
+  const auto n =
+      std::count_if(rowBottoms.begin(), rowBottoms.end(), [hidden](double bottom) { return bottom <= hidden + 2; });
   if (n == 0) return {};
   return QStringLiteral("and %1 earlier %2").arg(n).arg(n == 1 ? QStringLiteral("item") : QStringLiteral("items"));
 }

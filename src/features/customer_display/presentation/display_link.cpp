@@ -26,7 +26,8 @@ std::optional<QUrl> displayLinkAddress(const QString& port, const QString& key) 
   // digits may make it.
   if (key.isEmpty()) return std::nullopt;
   for (const QChar c : key) {
-    if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+    if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+          (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
       return std::nullopt;
   }
   QUrl address(QStringLiteral("ws://127.0.0.1:%1/").arg(value));
@@ -39,12 +40,13 @@ std::optional<QUrl> displayLinkAddress(const QString& port, const QString& key) 
 DisplayLink::DisplayLink(CurrentDisplayMessage& current, QObject* parent) : QObject(parent), _current(current) {
   connect(&_socket, &QWebSocket::connected, this, [this] { _opened = true; });
   connect(&_socket, &QWebSocket::textMessageReceived, this, &DisplayLink::received);
-  connect(&_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-    reportError(std::make_exception_ptr(std::runtime_error(_socket.errorString().toStdString())), std::nullopt,
-                QStringLiteral("customer display link"));
-    // A refused connection gives no disconnected signal of its own.
-    if (_socket.state() == QAbstractSocket::UnconnectedState) end();
-  });
+  connect(&_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+          [this](QAbstractSocket::SocketError) {
+            reportError(std::make_exception_ptr(std::runtime_error(_socket.errorString().toStdString())), std::nullopt,
+                        QStringLiteral("customer display link"));
+            // A refused connection gives no disconnected signal of its own.
+            if (_socket.state() == QAbstractSocket::UnconnectedState) end();
+          });
   connect(&_socket, &QWebSocket::disconnected, this, &DisplayLink::end);
 }
 

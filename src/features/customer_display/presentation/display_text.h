@@ -44,7 +44,8 @@ class DisplayText : public QObject {
   // The basket column's {scale, width, height} in the room it has.
   Q_INVOKABLE QVariantMap basketFit(double fixedHeight, double width, double height) const {
     const BasketFit fit = ::basketFit(fixedHeight, width, height);
-    return {{QStringLiteral("scale"), fit.scale}, {QStringLiteral("width"), fit.width},
+    return {{QStringLiteral("scale"), fit.scale},
+            {QStringLiteral("width"), fit.width},
             {QStringLiteral("height"), fit.height}};
   }
 };

@@ -5,7 +5,6 @@
 #include <QUrl>
 
 #include <chrono>
-#include <stdexcept>
 
 #include "features/customer_display/presentation/display_hooks.h"
 #include "keelson/errors.h"
@@ -79,8 +78,8 @@ void DisplayVideoController::playerChanged() {
     _initialised = initialised;
     emit stateChanged();
   }
-  if (_initialised && ((_player->duration() > 0 && _player->position() >= _player->duration()) ||
-                       status == QMediaPlayer::EndOfMedia)) {
+  if (_initialised &&
+      ((_player->duration() > 0 && _player->position() >= _player->duration()) || status == QMediaPlayer::EndOfMedia)) {
     end();
   }
 }
@@ -89,8 +88,12 @@ void DisplayVideoController::fail(const QString& words, std::exception_ptr error
   if (_ended) return;
   // One report per failure: the player's later changes are no longer heard.
   if (_player) _player->disconnect(this);
-  if (!error) error = std::make_exception_ptr(std::runtime_error(words.toStdString()));
-  reportError(error, std::nullopt, QStringLiteral("customer display ") + words);
+  const QString where = QStringLiteral("customer display ") + words;
+  if (error) {
+    reportError(error, currentStack(), where);
+  } else {
+    reportError(words, currentStack(), where);
+  }
   _fallback.start(10s);
 }
 

@@ -34,7 +34,8 @@ QString untilText(const QDate& end) {
 QString pictureSourceOf(const QString& address) {
   const DisplayHooks& hooks = displayHooks();
   if (hooks.displayPictureSource && hooks.displayPictureSource(address)) {
-    return QStringLiteral("image://%1/%2").arg(kDisplayPictureProvider, QString::fromLatin1(QUrl::toPercentEncoding(address)));
+    return QStringLiteral("image://%1/%2")
+        .arg(kDisplayPictureProvider, QString::fromLatin1(QUrl::toPercentEncoding(address)));
   }
   return address;
 }
@@ -72,9 +73,8 @@ QVariantMap slideViewFacts(const Slide& slide, const QColor& displayColour, bool
   facts[QStringLiteral("background")] = background;
   facts[QStringLiteral("ink")] = textOn(background);
   facts[QStringLiteral("margin")] = 72 * a;
-  facts[QStringLiteral("until")] = slide.kind == SlideKind::promotion && slide.endsAt
-                                       ? untilText(slide.endsAt->date())
-                                       : QString();
+  facts[QStringLiteral("until")] =
+      slide.kind == SlideKind::promotion && slide.endsAt ? untilText(slide.endsAt->date()) : QString();
   facts[QStringLiteral("untilSize")] = 22 * a;
   facts[QStringLiteral("headline")] = slide.headline.value_or(QString());
   facts[QStringLiteral("headlineSize")] = 76 * a * factorOf(slide.headlineSize);
