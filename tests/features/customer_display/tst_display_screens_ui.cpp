@@ -175,6 +175,25 @@ class TestDisplayScreensUi : public QObject {
     idle.harness.saveScreen("display-idle-slide-standard");
   }
 
+  void mediaThatCannotShowStandsInAsItsPlaceholder_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("picture") << "image" << "";
+    QTest::newRow("video") << "video" << "Video · plays without sound";
+  }
+  void mediaThatCannotShowStandsInAsItsPlaceholder() {
+    QFETCH(QString, kind);
+    QFETCH(QString, note);
+    Slide slide;
+    slide.kind = slideKindFromKey(kind);
+    if (kind == QStringLiteral("video")) slide.mediaUrl = QStringLiteral("https://cdn.example/spring-advert.mp4");
+    Screen screen(message(DisplayPhase::idle, 5, {slide}));
+    QVERIFY2(screen.loaded, qPrintable(screen.harness.errors()));
+    QVERIFY(screen.shows("slide-placeholder"));
+    QCOMPARE(screen.harness.find("slide-placeholder")->property("note").toString(), note);
+    screen.harness.saveScreen("display-placeholder-" + kind);
+  }
+
   void beforeTheFirstMessageTheScreenIsBlack() {
     CurrentDisplayMessage current;
     CustomerDisplayViewController view(current);
