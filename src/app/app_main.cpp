@@ -21,6 +21,7 @@
 #include "app/start/single_till.h"
 #include "app/start/till_instance_lock.h"
 #include "app/start/till_raise_link.h"
+#include "app/start/customer_display_start.h"
 #include "app/start/till_start.h"
 #include "app/start/till_window.h"
 #include "app/start/title_bar_theme.h"
@@ -109,12 +110,8 @@ int runApp(int argc, char** argv) {
     }
   }
   // The customer's screen is a process of its own and never a till: no crash
-  // reporting, no window guard, no till database or services here. This build
-  // carries no customer display, so that process ends at once.
-  if (options.customerDisplay) {
-    qWarning("This build has no customer display.");
-    return kNoCustomerDisplay;
-  }
+  // reporting, no window guard, no till database or services here.
+  if (options.customerDisplay) return runCustomerDisplay(application, application.arguments().mid(1));
   // Crash reports only from the till; failing to start them leaves the till
   // running without.
   CrashReporting::instance().start(builtInCrashReportDsn());

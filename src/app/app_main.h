@@ -14,8 +14,5 @@ struct AppOptions {
 bool wantsCustomerDisplay(const QStringList& arguments);
 AppOptions parseAppOptions(const QStringList& arguments);
 
-// The exit code of a process asked to be the customer display.
-inline constexpr int kNoCustomerDisplay = 2;
-
 // Runs the application to its end and returns the process's exit code.
 int runApp(int argc, char** argv);

@@ -1,0 +1,79 @@
+#include "app/start/customer_display_start.h"
+
+#include <QAudioDevice>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMediaDevices>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QScreen>
+#include <QUrl>
+
+#include <stdexcept>
+
+#include "app/start/display_window.h"
+#include "features/customer_display/presentation/customer_display_view_controller.h"
+#include "features/customer_display/presentation/display_hooks.h"
+#include "features/customer_display/presentation/display_link.h"
+#include "features/customer_display/presentation/display_picture_provider.h"
+#include "features/customer_display/presentation/slide_view_facts.h"
+#include "keelson/errors.h"
+#include "keelson/theme/pos_fonts.h"
+#include "keelson/theme/pos_theme.h"
+
+namespace {
+
+const QString kModule = QStringLiteral("qrc:/qt/qml/Vantrel/CustomerDisplay/presentation/");
+
+// Video slides play only where the media back end can start; otherwise they
+// show their placeholder. Some back ends fail inside the player's constructor
+// on a PC without an audio output, so none is made there.
+void installVideoPlayer() {
+  try {
+    if (QMediaDevices::audioOutputs().isEmpty()) throw std::runtime_error("no media output on this PC");
+    displayHooks().displayVideoBuilder = QUrl(kModule + QStringLiteral("DisplayVideo.qml"));
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("customer display video player"));
+  }
+}
+
+}  // namespace
+
+int runCustomerDisplay(QGuiApplication& application, const QStringList& arguments) {
+  useBundledFonts();
+  installPosTheme(buildPosTheme(false));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  CurrentDisplayMessage current;
+  installVideoPlayer();
+
+  QScreen* screen = displayScreenFor(arguments);
+  if (!screen) {
+    qWarning("customer display: no monitor besides the main one");
+    return kNoDisplayMonitor;
+  }
+  CustomerDisplayViewController view(current);
+  QObject::connect(&view, &CustomerDisplayViewController::screenChanged, &view,
+                   [&view] { qInfo("customer display screen: %s", qPrintable(view.screen())); });
+  QQuickView window;
+  window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  window.engine()->addImageProvider(kDisplayPictureProvider, new DisplayPictureProvider);
+  window.setColor(Qt::black);
+  window.setResizeMode(QQuickView::SizeRootObjectToView);
+  window.setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(&view)}});
+  window.setSource(QUrl(kModule + QStringLiteral("CustomerDisplayApp.qml")));
+  if (window.status() != QQuickView::Ready) {
+    for (const QQmlError& error : window.errors()) qWarning("%s", qPrintable(error.toString()));
+    return kNoDisplayMonitor;
+  }
+  placeDisplayWindow(window, *screen);
+  window.show();
+  qInfo("customer display window shown: %s on %s at %d,%d %dx%d", qPrintable(window.title()),
+        qPrintable(screen->name()), window.x(), window.y(), window.width(), window.height());
+
+  DisplayLink link(current);
+  QObject::connect(&link, &DisplayLink::ended, &application,
+                   [](bool failed) { QCoreApplication::exit(failed ? kDisplayLinkFailed : 0); });
+  link.open(displayLinkAddress(switchValue(arguments, QStringLiteral("--port=")),
+                               switchValue(arguments, QStringLiteral("--key="))));
+  return application.exec();
+}

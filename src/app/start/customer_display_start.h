@@ -1,0 +1,19 @@
+// This program as the customer display: no database, no services, no crash
+// reporting; one window on the customer's monitor showing the newest message
+// from the till, until the link to the till ends.
+#pragma once
+
+#include <QStringList>
+
+class QGuiApplication;
+
+// Exit codes of the display process: 0 when the link the till opened ends.
+// A link that could not be made at all (nothing listening, a wrong key, no
+// port or key given) ends the process with kDisplayLinkFailed so the till
+// can tell it never showed; kNoDisplayMonitor when no monitor but the main
+// one exists.
+inline constexpr int kNoDisplayMonitor = 1;
+inline constexpr int kDisplayLinkFailed = 2;
+
+// Runs the display process to its end and gives its exit code.
+int runCustomerDisplay(QGuiApplication& application, const QStringList& arguments);

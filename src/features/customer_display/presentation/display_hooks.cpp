@@ -1,0 +1,6 @@
+#include "features/customer_display/presentation/display_hooks.h"
+
+DisplayHooks& displayHooks() {
+  static DisplayHooks hooks;
+  return hooks;
+}
