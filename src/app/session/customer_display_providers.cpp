@@ -9,52 +9,88 @@
 #include "app/session/shop_data_providers.h"
 #include "core/hardware/hardware_exception.h"
 #include "features/customer_display/domain/display_snapshot_of.h"
-#include "features/hardware/presentation/screen_monitors.h"
+#include "features/customer_display/data/demo_display_data.h"
+#include "features/customer_display/data/display_data_reader.h"
+#include "features/customer_display/data/display_media_cache.h"
+#include "features/customer_display/data/process_customer_display.h"
+#include "keelson/errors.h"
+#include "keelson/format/shop_time.h"
 
 namespace {
 
-// Stands in for the display process until this build can start one: it keeps
-// the newest message, as the real display does before it connects, and says
-// the display does not answer when asked to open.
-class UnstartedCustomerDisplay final : public CustomerDisplay {
- public:
-  QCoro::Task<> open(MonitorInfo) override {
-    throw deviceProblem(DeviceKind::display, DeviceProblem::notAnswering, QStringLiteral("display-start"));
-    co_return;
-  }
-  void send(const QString& text) override { _last = text; }
-  QCoro::Task<> close() override { co_return; }
-
- private:
-  QString _last;
-};
-
-std::shared_ptr<CustomerDisplay> makeCustomerDisplay() { return std::make_shared<UnstartedCustomerDisplay>(); }
-
 QCoro::Task<> closeAtEnd(std::shared_ptr<CustomerDisplay> display) { co_await display->close(); }
 
-// The windowing system's screens.
-class ScreenMonitorSource final : public MonitorSource {
+// The slides' media fetched into the cache folder the display process reads;
+// nobody waits for the fetching, and its failures are reported.
+class CachedMediaKeeper final : public DisplayMediaKeeper {
  public:
-  QCoro::Task<QList<MonitorInfo>> list() override { co_return screenMonitors(); }
+  void keep(QStringList addresses) override {
+    auto keeping = reportingFailures(_cache.keep(std::move(addresses)), QStringLiteral("customer display media"));
+  }
+
+ private:
+  DisplayMediaCache _cache;
 };
 
-// Nothing is fetched: the slides show what the display can reach itself.
-class NoMediaKept final : public DisplayMediaKeeper {
+// The shop's display data read from the till database, for the shop this
+// till belongs to; the defaults while it belongs to none.
+class DatabaseDisplayData final : public DisplayDataSource {
  public:
-  void keep(QStringList) override {}
+  DatabaseDisplayData(std::shared_ptr<SyncDatabase> db, std::optional<TillIdentity> till)
+      : _db(std::move(db)), _till(std::move(till)) {}
+
+  std::unique_ptr<QObject> watch(std::function<void(const DisplayData&)> onData,
+                                 std::function<void(const std::exception_ptr&)>) override {
+    // The reads report their own failures and keep the last data.
+    if (!_db || !_till) return std::make_unique<QObject>();
+    return watchDisplayData(_db, _till->organisationId, _till->site.id, std::move(onData));
+  }
+
+ private:
+  std::shared_ptr<SyncDatabase> _db;
+  std::optional<TillIdentity> _till;
+};
+
+// The demo shop's display data, read again whenever the demo shop changes.
+class DemoDisplayData final : public DisplayDataSource {
+ public:
+  DemoDisplayData(std::shared_ptr<MockStore> store, QString businessName)
+      : _store(std::move(store)), _businessName(std::move(businessName)) {}
+
+  std::unique_ptr<QObject> watch(std::function<void(const DisplayData&)> onData,
+                                 std::function<void(const std::exception_ptr&)>) override {
+    auto watch = std::make_unique<QObject>();
+    const auto read = [store = _store, name = _businessName, onData] {
+      onData(demoDisplayData(*store, name, tillNow()));
+    };
+    QObject::connect(_store.get(), &MockStore::changes, watch.get(), read);
+    read();
+    return watch;
+  }
+
+ private:
+  std::shared_ptr<MockStore> _store;
+  QString _businessName;
 };
 
 }  // namespace
 
+std::shared_ptr<DisplayDataSource> databaseDisplayData(std::shared_ptr<SyncDatabase> db,
+                                                       std::optional<TillIdentity> till) {
+  return std::make_shared<DatabaseDisplayData>(std::move(db), std::move(till));
+}
+
+std::shared_ptr<DisplayDataSource> demoDisplayDataSource(std::shared_ptr<MockStore> store, QString businessName) {
+  return std::make_shared<DemoDisplayData>(std::move(store), std::move(businessName));
+}
+
 bool canListDisplayMonitors() {
-  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-         QGuiApplication::platformName() != QStringLiteral("offscreen");
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && canListMonitors();
 }
 
 const Provider<CustomerDisplay> customerDisplayDriverProvider{
     "customerDisplayDriverProvider", [](ProviderContainer&) {
-      const std::shared_ptr<CustomerDisplay> display = makeCustomerDisplay();
+      const std::shared_ptr<CustomerDisplay> display = createCustomerDisplay();
       // The display process goes with the session; the closing holds the
       // display until it is done.
       return std::shared_ptr<CustomerDisplay>(display.get(),
@@ -63,7 +99,7 @@ const Provider<CustomerDisplay> customerDisplayDriverProvider{
 
 const Provider<MonitorSource> monitorSourceProvider{
     "monitorSourceProvider",
-    [](ProviderContainer&) -> std::shared_ptr<MonitorSource> { return std::make_shared<ScreenMonitorSource>(); }};
+    [](ProviderContainer&) -> std::shared_ptr<MonitorSource> { return std::make_shared<SystemMonitorSource>(); }};
 
 const Provider<ChosenDisplayMonitor> customerDisplayScreenProvider{
     "customerDisplayScreenProvider", [](ProviderContainer& ref) {
@@ -103,7 +139,16 @@ const Provider<ValueNotifierOf<DisplayData>> customerDisplayDataProvider{
 
 const Provider<DisplayMediaKeeper> displayMediaKeeperProvider{
     "displayMediaKeeperProvider",
-    [](ProviderContainer&) -> std::shared_ptr<DisplayMediaKeeper> { return std::make_shared<NoMediaKept>(); }};
+    [](ProviderContainer&) -> std::shared_ptr<DisplayMediaKeeper> {
+      // Set up once per run of the till, before the runner first hands it
+      // addresses, so the till fetches into the folder the display reads.
+      static const bool setUp = [] {
+        auto settingUp = initMediaCache();
+        return true;
+      }();
+      (void)setUp;
+      return std::make_shared<CachedMediaKeeper>();
+    }};
 
 const Provider<CustomerDisplayRunner> customerDisplayRunnerProvider{
     "customerDisplayRunnerProvider", [](ProviderContainer& ref) {
@@ -123,9 +168,11 @@ const Provider<CustomerDisplayRunner> customerDisplayRunnerProvider{
       return runner;
     }};
 
-void bindCustomerDisplayData(std::vector<ProviderOverride>& list, std::shared_ptr<DisplayDataSource> source) {
-  list.push_back([source](ProviderContainer& container) {
-    container.overrideWith(customerDisplayDataProvider, [source](ProviderContainer&) {
+void bindCustomerDisplayData(std::vector<ProviderOverride>& list,
+                             std::function<std::shared_ptr<DisplayDataSource>(ProviderContainer&)> sourceOf) {
+  list.push_back([sourceOf](ProviderContainer& container) {
+    container.overrideWith(customerDisplayDataProvider, [sourceOf](ProviderContainer& ref) {
+      const std::shared_ptr<DisplayDataSource> source = sourceOf(ref);
       auto data = std::make_shared<ValueNotifierOf<DisplayData>>(DisplayData{});
       auto* holder = data.get();
       std::unique_ptr<QObject> watch = source->watch([holder](const DisplayData& read) { holder->set(read); },

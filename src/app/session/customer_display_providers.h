@@ -4,10 +4,14 @@
 // runner that ties them together while the till app runs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/start/composition_root.h"
+#include "core/db/sync/sync_database.h"
+#include "core/demo/mock_store.h"
+#include "core/till/till_identity.h"
 #include "features/customer_display/data/customer_display.h"
 #include "features/customer_display/data/display_data_source.h"
 #include "features/customer_display/data/display_media_keeper.h"
@@ -38,6 +42,13 @@ extern const Provider<CustomerDisplayRunner> customerDisplayRunnerProvider;
 // monitor says nothing about the customer display.
 [[nodiscard]] bool canListDisplayMonitors();
 
+// The shop's display data from the till database for `till`'s shop.
+[[nodiscard]] std::shared_ptr<DisplayDataSource> databaseDisplayData(std::shared_ptr<SyncDatabase> db,
+                                                                     std::optional<TillIdentity> till);
+// The demo shop's display data, under the demo organisation's name.
+[[nodiscard]] std::shared_ptr<DisplayDataSource> demoDisplayDataSource(std::shared_ptr<MockStore> store,
+                                                                       QString businessName);
 // Binds the shop's display data from `source`; its failed reads are reported
 // and the last data kept.
-void bindCustomerDisplayData(std::vector<ProviderOverride>& list, std::shared_ptr<DisplayDataSource> source);
+void bindCustomerDisplayData(std::vector<ProviderOverride>& list,
+                             std::function<std::shared_ptr<DisplayDataSource>(ProviderContainer&)> sourceOf);

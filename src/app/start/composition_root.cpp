@@ -6,6 +6,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include "app/session/customer_display_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/enrolled_till.h"
 #include "app/session/idle_providers.h"
@@ -525,6 +526,10 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   c.demo = options.demo;
   if (options.demo) {
     bindDemo(list);
+    bindCustomerDisplayData(list, [](ProviderContainer& ref) {
+      const std::optional<TillIdentity> till = ref.read(tillIdentityProvider)->value();
+      return demoDisplayDataSource(ref.read(mockStoreProvider), till ? till->organisationName : QString());
+    });
     co_return bindings;
   }
 
@@ -708,6 +713,9 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
 
   // 31. The bindings.
   bindDatabaseReaders(list, c.database.db);
+  bindCustomerDisplayData(list, [db = c.database.db](ProviderContainer& ref) {
+    return databaseDisplayData(db, ref.read(tillIdentityProvider)->value());
+  });
   // The Data tab repairs the till's data through its own sync client.
   bindTillData(list, c.database.db,
                std::make_shared<ClientTillDataSync>(

@@ -2,8 +2,12 @@
 
 #include <QAudioDevice>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLocale>
 #include <QMediaDevices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
@@ -13,7 +17,9 @@
 
 #include "app/start/display_window.h"
 #include "features/customer_display/presentation/customer_display_view_controller.h"
-#include "features/customer_display/presentation/display_hooks.h"
+#include "features/customer_display/data/display_hooks.h"
+#include "features/customer_display/data/display_media_cache.h"
+#include "features/customer_display/data/display_media_hooks.h"
 #include "features/customer_display/presentation/display_link.h"
 #include "features/customer_display/presentation/display_picture_provider.h"
 #include "features/customer_display/presentation/slide_view_facts.h"
@@ -37,13 +43,41 @@ void installVideoPlayer() {
   }
 }
 
+// A picture the till has not cached yet comes from the web, and no bigger
+// than the cache itself would take: a reply that grows past the cap is
+// dropped, and the slide shows its placeholder.
+class CappedPictureNetwork final : public QNetworkAccessManager {
+ public:
+  using QNetworkAccessManager::QNetworkAccessManager;
+
+ protected:
+  QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
+                               QIODevice* outgoing) override {
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, request, outgoing);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+      if (received > kMaxPictureBytes || total > kMaxPictureBytes) reply->abort();
+    });
+    return reply;
+  }
+};
+
+class CappedPictureNetworkFactory final : public QQmlNetworkAccessManagerFactory {
+ public:
+  QNetworkAccessManager* create(QObject* parent) override { return new CappedPictureNetwork(parent); }
+};
+
 }  // namespace
 
 int runCustomerDisplay(QGuiApplication& application, const QStringList& arguments) {
   useBundledFonts();
   installPosTheme(buildPosTheme(false));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  // No picture is decoded into more memory than a screen's worth, whether
+  // it comes from the cache or from the web.
+  QImageReader::setAllocationLimit(kDisplayPictureAllocationMb);
   CurrentDisplayMessage current;
+  // The cache the till fills: set up once, before any screen asks it.
+  auto settingUp = initMediaCache();
   installVideoPlayer();
 
   QScreen* screen = displayScreenFor(arguments);
@@ -54,8 +88,11 @@ int runCustomerDisplay(QGuiApplication& application, const QStringList& argument
   CustomerDisplayViewController view(current);
   QObject::connect(&view, &CustomerDisplayViewController::screenChanged, &view,
                    [&view] { qInfo("customer display screen: %s", qPrintable(view.screen())); });
+  // Outlives the window, whose engine asks it for its network.
+  CappedPictureNetworkFactory network;
   QQuickView window;
   window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  window.engine()->setNetworkAccessManagerFactory(&network);
   window.engine()->addImageProvider(kDisplayPictureProvider, new DisplayPictureProvider);
   window.setColor(Qt::black);
   window.setResizeMode(QQuickView::SizeRootObjectToView);

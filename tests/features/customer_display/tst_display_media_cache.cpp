@@ -16,6 +16,7 @@
 #include <map>
 
 #include "features/customer_display/data/display_media_cache.h"
+#include "features/customer_display/data/display_hooks.h"
 #include "features/customer_display/data/display_media_hooks.h"
 #include "keelson/errors.h"
 #include "keelson/platform/app_folders.h"
@@ -211,8 +212,8 @@ class TestDisplayMediaCache : public QObject {
     QVERIFY(server.asked.isEmpty());
     QVERIFY(!cachedPicture(server.url("/a.png")));
     QVERIFY(!videoReady(server.url("/v.mp4")));
-    QVERIFY(!displayPictureSource());
-    QVERIFY(!displayVideoReady());
+    QVERIFY(!displayHooks().displayPictureSource);
+    QVERIFY(!displayHooks().displayVideoReady);
   }
 
   void aFolderThatCannotBeMadeLeavesTheCacheUnset() {
@@ -223,7 +224,7 @@ class TestDisplayMediaCache : public QObject {
     awaitTask(initMediaCache());
     setAppSupportDir({});
     QVERIFY(!mediaCacheFolder());
-    QVERIFY(!displayPictureSource());
+    QVERIFY(!displayHooks().displayPictureSource);
     QCOMPARE(reports.lines.size(), 1);
     QVERIFY(reports.lines.front().startsWith(QStringLiteral("customer display media: ")));
   }
@@ -248,10 +249,10 @@ class TestDisplayMediaCache : public QObject {
     QVERIFY(reports.lines.isEmpty());
 
     QCOMPARE(cachedPicture(pictureAddress), std::optional<QByteArray>(picture));
-    QVERIFY(displayPictureSource());
-    QCOMPARE(displayPictureSource()(pictureAddress), std::optional<QByteArray>(picture));
+    QVERIFY(displayHooks().displayPictureSource);
+    QCOMPARE(displayHooks().displayPictureSource(pictureAddress), std::optional<QByteArray>(picture));
     QVERIFY(videoReady(videoAddress));
-    QVERIFY(displayVideoReady()(videoAddress));
+    QVERIFY(displayHooks().displayVideoReady(videoAddress));
     QCOMPARE(videoFile(videoAddress),
              std::optional<QString>(QDir(dir.path()).filePath(mediaFileNameFor(videoAddress))));
     QFile played(*videoFile(videoAddress));

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "features/customer_display/presentation/display_hooks.h"
+#include "features/customer_display/data/display_hooks.h"
 #include "features/customer_display/presentation/display_video_controller.h"
 #include "keelson/errors.h"
 #include "support/fake_clock.h"

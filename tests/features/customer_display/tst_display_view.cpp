@@ -11,7 +11,7 @@
 #include "display_messages.h"
 #include "features/customer_display/presentation/basket_screen.h"
 #include "features/customer_display/presentation/customer_display_view_controller.h"
-#include "features/customer_display/presentation/display_hooks.h"
+#include "features/customer_display/data/display_hooks.h"
 #include "features/customer_display/presentation/display_link.h"
 #include "features/customer_display/presentation/display_stage_fit.h"
 #include "features/customer_display/presentation/display_text.h"

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/customer_display/data/display_hooks.h"
 #include "features/customer_display/data/display_media_hooks.h"
 #include "keelson/errors.h"
 #include "keelson/platform/app_folders.h"
@@ -248,16 +249,6 @@ bool headerFits(QImageReader& reader) {
 
 }  // namespace
 
-DisplayPictureSource& displayPictureSource() {
-  static DisplayPictureSource hook;
-  return hook;
-}
-
-DisplayVideoReady& displayVideoReady() {
-  static DisplayVideoReady hook;
-  return hook;
-}
-
 QImage decodeDisplayPicture(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
@@ -318,15 +309,19 @@ QCoro::Task<> initMediaCacheAt(QString path, MediaCacheOptions options) {
   cache.folder = QDir(path).absolutePath();
   cache.options = options;
   cache.memory.clear();
-  displayPictureSource() = [](const QString& address) { return cachedPicture(address); };
-  displayVideoReady() = [](const QString& address) { return videoReady(address); };
+  DisplayHooks& hooks = displayHooks();
+  hooks.displayPictureSource = [](const QString& address) { return cachedPicture(address); };
+  hooks.displayVideoReady = [](const QString& address) { return videoReady(address); };
+  hooks.displayVideoFile = [](const QString& address) { return videoFile(address); };
   co_return;
 }
 
 void resetMediaCache() {
   state() = MediaCacheState{};
-  displayPictureSource() = nullptr;
-  displayVideoReady() = nullptr;
+  DisplayHooks& hooks = displayHooks();
+  hooks.displayPictureSource = nullptr;
+  hooks.displayVideoReady = nullptr;
+  hooks.displayVideoFile = nullptr;
 }
 
 std::optional<QString> mediaCacheFolder() { return state().folder; }

@@ -1,26 +1,18 @@
-// The two look-ups the display screens make of the media cache, as
-// process-wide hooks: each is empty until the cache of the process is set up,
-// and the screens fall back to their own ways while it is (a picture from its
-// web address, a video left out of the rotation).
+// How the display reads a picture's bytes: never a picture larger than the
+// screen could want, whatever its file's header claims. The screens reach the
+// cache itself through the process's display hooks, which the cache fills
+// when it is set up.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
-#include <functional>
-#include <optional>
-
-// Given a picture's web address, its cached bytes or none.
-using DisplayPictureSource = std::function<std::optional<QByteArray>(const QString& address)>;
-// Given a video's web address, whether its file is cached and ready to play.
-using DisplayVideoReady = std::function<bool(const QString& address)>;
-
-[[nodiscard]] DisplayPictureSource& displayPictureSource();
-[[nodiscard]] DisplayVideoReady& displayVideoReady();
-
 // The largest picture, in pixels, that the display decodes.
 inline constexpr qint64 kMaxDisplayPicturePixels = 8192LL * 8192LL;
+// The most memory, in MiB, the display lets the image reader take for one
+// picture: the largest picture above at four bytes a pixel.
+inline constexpr int kDisplayPictureAllocationMb = 256;
 
 // Decodes picture bytes for the screen with the image reader's allocation
 // limit set, so a small file whose header claims a huge picture is refused

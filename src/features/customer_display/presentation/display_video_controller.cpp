@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "features/customer_display/presentation/display_hooks.h"
+#include "features/customer_display/data/display_hooks.h"
 #include "keelson/errors.h"
 
 using namespace std::chrono_literals;

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-#include "features/customer_display/presentation/display_hooks.h"
+#include "features/customer_display/data/display_hooks.h"
 #include "keelson/theme/key_colours.h"
 
 namespace {
@@ -37,7 +37,10 @@ QString pictureSourceOf(const QString& address) {
     return QStringLiteral("image://%1/%2")
         .arg(kDisplayPictureProvider, QString::fromLatin1(QUrl::toPercentEncoding(address)));
   }
-  return address;
+  // Not cached yet: from the web, and only over https (the display process's
+  // network caps what it downloads); any other address shows the placeholder.
+  const QUrl url(address);
+  return url.isValid() && url.scheme() == QLatin1String("https") ? address : QString();
 }
 
 QVariantMap slideViewFacts(const Slide& slide, const QColor& displayColour, bool compact) {

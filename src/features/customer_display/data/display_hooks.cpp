@@ -1,4 +1,4 @@
-#include "features/customer_display/presentation/display_hooks.h"
+#include "features/customer_display/data/display_hooks.h"
 
 DisplayHooks& displayHooks() {
   static DisplayHooks hooks;
