@@ -152,7 +152,7 @@ int runApp(int argc, char** argv) {
     TillCloseGuard::instance().start(std::make_shared<QtWindowControls>(window));
 #ifdef TILL_TEST_SWITCHES
     if (const QString driver = qEnvironmentVariable("TILL_TEST_DRIVER"); !driver.isEmpty()) {
-      startTestDriver(driver, *window, start);
+      startTestDriver(driver, *window, &start);
     }
 #endif
     // Said once the first frame is drawn, so a supervising process (or a test)

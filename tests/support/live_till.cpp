@@ -165,7 +165,12 @@ void LiveTill::start() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   // The till shows itself maximised: a monitor of its design size keeps its
   // screens at full scale.
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), offscreenPlatform(_home->path()));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                     screens.isEmpty() ? offscreenPlatform(_home->path()) : offscreenPlatform(_home->path(), screens));
+  if (screens.size() > 1) {
+    environment.insert(QStringLiteral("TILL_TEST_LIST_MONITORS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TILL_TEST_DISPLAY_DRIVER"), displayDriverName());
+  }
   environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
   environment.insert(QStringLiteral("XDG_DATA_HOME"), _home->path());
   environment.insert(QStringLiteral("TILL_TEST_BACKEND_URL"), backend.baseUrl());

@@ -27,6 +27,7 @@
 
 #include "support/fake_backend.h"
 #include "support/fake_sync_service.h"
+#include "support/offscreen_screens.h"
 
 namespace live {
 
@@ -108,6 +109,10 @@ class LiveTill {
   // The till's databases on the test disk, which the driver's "disk" command
   // fills and empties; set before start().
   bool testDisk = false;
+  // The PC's monitors, the till's first; set before start(). With more than
+  // one, the till lists them and puts its customer display on another, whose
+  // screen the display's own driver (`displayDriverName`) shows.
+  QList<OffscreenScreen> screens{};
 
   // Starts tillfront (again) on this PC; a new driver name each time.
   void start();
@@ -115,6 +120,7 @@ class LiveTill {
   bool kill();
   [[nodiscard]] QProcess& process() { return _till; }
   [[nodiscard]] const QString& driverName() const { return _driverName; }
+  [[nodiscard]] QString displayDriverName() const { return _driverName + QStringLiteral("-display"); }
   [[nodiscard]] QString home() const { return _home->path(); }
 
   // The owner approves this PC as till 2 of the shop, from the sign-in screen.

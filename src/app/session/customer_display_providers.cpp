@@ -33,22 +33,35 @@ class CachedMediaKeeper final : public DisplayMediaKeeper {
 };
 
 // The shop's display data read from the till database, for the shop this
-// till belongs to; the defaults while it belongs to none.
+// till belongs to: the defaults while it belongs to none, and a new watch
+// once it is enrolled into a shop (or another).
 class DatabaseDisplayData final : public DisplayDataSource {
  public:
-  DatabaseDisplayData(std::shared_ptr<SyncDatabase> db, std::optional<TillIdentity> till)
-      : _db(std::move(db)), _till(std::move(till)) {}
+  DatabaseDisplayData(std::shared_ptr<SyncDatabase> db, std::shared_ptr<TillIdentityHolder> identity)
+      : _db(std::move(db)), _identity(std::move(identity)) {}
 
   std::unique_ptr<QObject> watch(std::function<void(const DisplayData&)> onData,
                                  std::function<void(const std::exception_ptr&)>) override {
+    auto owner = std::make_unique<QObject>();
+    QObject* holder = owner.get();
     // The reads report their own failures and keep the last data.
-    if (!_db || !_till) return std::make_unique<QObject>();
-    return watchDisplayData(_db, _till->organisationId, _till->site.id, std::move(onData));
+    const auto follow = [db = _db, identity = _identity, holder, onData, shop = std::make_shared<QString>()] {
+      const std::optional<TillIdentity>& till = identity->value();
+      const QString now = till ? till->organisationId + QLatin1Char('/') + till->site.id : QString();
+      if (now == *shop) return;
+      *shop = now;
+      for (QObject* old : holder->findChildren<QObject*>(Qt::FindDirectChildrenOnly)) delete old;
+      if (!db || !till) return;
+      watchDisplayData(db, till->organisationId, till->site.id, onData).release()->setParent(holder);
+    };
+    QObject::connect(_identity.get(), &ValueNotifier::changed, holder, follow);
+    follow();
+    return owner;
   }
 
  private:
   std::shared_ptr<SyncDatabase> _db;
-  std::optional<TillIdentity> _till;
+  std::shared_ptr<TillIdentityHolder> _identity;
 };
 
 // The demo shop's display data, read again whenever the demo shop changes.
@@ -76,8 +89,8 @@ class DemoDisplayData final : public DisplayDataSource {
 }  // namespace
 
 std::shared_ptr<DisplayDataSource> databaseDisplayData(std::shared_ptr<SyncDatabase> db,
-                                                       std::optional<TillIdentity> till) {
-  return std::make_shared<DatabaseDisplayData>(std::move(db), std::move(till));
+                                                       std::shared_ptr<TillIdentityHolder> identity) {
+  return std::make_shared<DatabaseDisplayData>(std::move(db), std::move(identity));
 }
 
 std::shared_ptr<DisplayDataSource> demoDisplayDataSource(std::shared_ptr<MockStore> store, QString businessName) {
@@ -85,6 +98,10 @@ std::shared_ptr<DisplayDataSource> demoDisplayDataSource(std::shared_ptr<MockSto
 }
 
 bool canListDisplayMonitors() {
+#ifdef TILL_TEST_SWITCHES
+  // The end-to-end tests give the offscreen platform monitors of their own.
+  if (qEnvironmentVariableIsSet("TILL_TEST_LIST_MONITORS")) return true;
+#endif
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && canListMonitors();
 }
 

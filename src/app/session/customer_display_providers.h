@@ -11,6 +11,7 @@
 #include "app/start/composition_root.h"
 #include "core/db/sync/sync_database.h"
 #include "core/demo/mock_store.h"
+#include "app/session/session_providers.h"
 #include "core/till/till_identity.h"
 #include "features/customer_display/data/customer_display.h"
 #include "features/customer_display/data/display_data_source.h"
@@ -42,9 +43,10 @@ extern const Provider<CustomerDisplayRunner> customerDisplayRunnerProvider;
 // monitor says nothing about the customer display.
 [[nodiscard]] bool canListDisplayMonitors();
 
-// The shop's display data from the till database for `till`'s shop.
+// The shop's display data from the till database, for the shop the till's
+// identity names as it changes.
 [[nodiscard]] std::shared_ptr<DisplayDataSource> databaseDisplayData(std::shared_ptr<SyncDatabase> db,
-                                                                     std::optional<TillIdentity> till);
+                                                                     std::shared_ptr<TillIdentityHolder> identity);
 // The demo shop's display data, under the demo organisation's name.
 [[nodiscard]] std::shared_ptr<DisplayDataSource> demoDisplayDataSource(std::shared_ptr<MockStore> store,
                                                                        QString businessName);

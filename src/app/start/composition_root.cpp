@@ -714,7 +714,7 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   // 31. The bindings.
   bindDatabaseReaders(list, c.database.db);
   bindCustomerDisplayData(list, [db = c.database.db](ProviderContainer& ref) {
-    return databaseDisplayData(db, ref.read(tillIdentityProvider)->value());
+    return databaseDisplayData(db, ref.read(tillIdentityProvider));
   });
   // The Data tab repairs the till's data through its own sync client.
   bindTillData(list, c.database.db,

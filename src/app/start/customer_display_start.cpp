@@ -16,6 +16,9 @@
 #include <stdexcept>
 
 #include "app/start/display_window.h"
+#ifdef TILL_TEST_SWITCHES
+#include "app/test_driver/test_driver.h"
+#endif
 #include "features/customer_display/presentation/customer_display_view_controller.h"
 #include "features/customer_display/data/display_hooks.h"
 #include "features/customer_display/data/display_media_cache.h"
@@ -104,6 +107,12 @@ int runCustomerDisplay(QGuiApplication& application, const QStringList& argument
   }
   placeDisplayWindow(window, *screen);
   window.show();
+#ifdef TILL_TEST_SWITCHES
+  // The end-to-end tests look at the customer's screen through a driver of its own.
+  if (const QString driver = qEnvironmentVariable("TILL_TEST_DISPLAY_DRIVER"); !driver.isEmpty()) {
+    startTestDriver(driver, window, nullptr);
+  }
+#endif
   qInfo("customer display window shown: %s on %s at %d,%d %dx%d", qPrintable(window.title()),
         qPrintable(screen->name()), window.x(), window.y(), window.width(), window.height());
 

@@ -114,17 +114,20 @@ Json describe(QQuickItem* item) {
   return answer;
 }
 
-Json run(const Json& command, QQuickWindow& window, TillStart& start) {
+Json run(const Json& command, QQuickWindow& window, TillStart* start) {
   const QString action = textOf(command, "do");
   const QString name = textOf(command, "name");
+  if ((action == QLatin1String("route") || action == QLatin1String("sync")) && !start) {
+    return Json{{"ok", false}, {"error", "this process runs no till"}};
+  }
   if (action == QLatin1String("route")) {
     return Json{{"ok", true},
-                {"running", start.running()},
-                {"failed", start.failed()},
-                {"route", start.app() ? start.app()->location().toStdString() : std::string()}};
+                {"running", start->running()},
+                {"failed", start->failed()},
+                {"route", start->app() ? start->app()->location().toStdString() : std::string()}};
   }
   if (action == QLatin1String("sync")) {
-    ProviderContainer* container = start.running() ? start.container() : nullptr;
+    ProviderContainer* container = start->running() ? start->container() : nullptr;
     if (!container) return Json{{"ok", true}, {"live", false}};
     const SyncStatus status = container->read(syncStatusProvider)->status();
     return Json{{"ok", true}, {"live", status.live}, {"unsent", status.unsent}, {"rejected", status.rejected}};
@@ -183,8 +186,8 @@ Json run(const Json& command, QQuickWindow& window, TillStart& start) {
   return Json{{"ok", false}, {"error", "unknown command"}};
 }
 
-void serve(QLocalSocket* socket, QPointer<QQuickWindow> window, TillStart& start) {
-  QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, window, &start] {
+void serve(QLocalSocket* socket, QPointer<QQuickWindow> window, TillStart* start) {
+  QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, window, start] {
     while (socket->canReadLine()) {
       const QByteArray line = socket->readLine().trimmed();
       Json answer;
@@ -205,7 +208,7 @@ void serve(QLocalSocket* socket, QPointer<QQuickWindow> window, TillStart& start
 
 }  // namespace
 
-void startTestDriver(const QString& name, QQuickWindow& window, TillStart& start) {
+void startTestDriver(const QString& name, QQuickWindow& window, TillStart* start) {
   auto* server = new QLocalServer(&window);
   QLocalServer::removeServer(name);
   if (!server->listen(name)) {
@@ -213,7 +216,7 @@ void startTestDriver(const QString& name, QQuickWindow& window, TillStart& start
     return;
   }
   QPointer<QQuickWindow> guarded(&window);
-  QObject::connect(server, &QLocalServer::newConnection, server, [server, guarded, &start] {
+  QObject::connect(server, &QLocalServer::newConnection, server, [server, guarded, start] {
     while (QLocalSocket* socket = server->nextPendingConnection()) serve(socket, guarded, start);
   });
 }

@@ -10,4 +10,6 @@ class QQuickWindow;
 class TillStart;
 
 // Listens on the local socket `name`; the window and the start outlive it.
-void startTestDriver(const QString& name, QQuickWindow& window, TillStart& start);
+// The customer display runs no till: it passes no start, and the commands
+// about the till answer so.
+void startTestDriver(const QString& name, QQuickWindow& window, TillStart* start);

@@ -6,7 +6,10 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "core/demo/mock_store.h"
 #include "display_messages.h"
+#include "features/customer_display/data/demo_display_data.h"
+#include "keelson/format/shop_time.h"
 #include "features/customer_display/presentation/customer_display_view_controller.h"
 #include "features/customer_display/presentation/display_link.h"
 #include "support/qml_harness.h"
@@ -173,6 +176,27 @@ class TestDisplayScreensUi : public QObject {
     QCOMPARE(idle.text("slide-headline"), QStringLiteral("Local honey, back in stock"));
     QVERIFY(idle.text("slide-until").startsWith(QStringLiteral("UNTIL ")));
     idle.harness.saveScreen("display-idle-slide-standard");
+  }
+
+  // A running deal between sales: its poster fills the customer's screen.
+  void idleShowsARunningDealAsItsPoster() {
+    MockStore store;
+    const DisplayData data = demoDisplayData(store, QStringLiteral("Corner Stores"), tillNow());
+    DisplayMessage shown = message(DisplayPhase::idle, 5, {data.idle.at(1)});
+    Screen idle(shown, QSize(1280, 800));
+    QVERIFY2(idle.loaded, qPrintable(idle.harness.errors()));
+    QVERIFY(idle.shows("deal-background"));
+    QCOMPARE(idle.text("deal-figure"), QStringLiteral("£1.50"));
+    idle.harness.saveScreen("display-idle-deal");
+
+    // The till's first message often comes before the shop's slides are
+    // read: the name shows, then the deal once it arrives.
+    Screen later(message(DisplayPhase::idle), QSize(1280, 800));
+    QVERIFY(later.shows("display-logo"));
+    later.current.set(shown);
+    later.harness.settle();
+    QTRY_VERIFY(later.shows("deal-background"));
+    QVERIFY(!later.shows("display-logo"));
   }
 
   void mediaThatCannotShowStandsInAsItsPlaceholder_data() {

@@ -64,5 +64,14 @@ Item {
 
     onSlideKeyChanged: showCurrent()
     onShowChanged: showCurrent()
+    // The first slides to arrive, or the last to go, change no position: the
+    // player starts or clears itself then too.
+    Connections {
+        target: player.show
+        function onSlideChanged() {
+            if ((stack.depth === 0) === player.show.hasSlide)
+                player.showCurrent();
+        }
+    }
     Component.onCompleted: showCurrent()
 }
