@@ -39,9 +39,13 @@ Item {
         }
         Component.onDestruction: if (_counted) DialogWatch.dialogHidden()
 
+        // In an orvik look: a white box, with small corners and a slate frame in the classic one.
         background: Rectangle {
-            color: PosColor.surface
-            radius: PosTheme.dialogRadius
+            readonly property var orvik: OrvikScope.of
+            color: orvik ? "white" : PosColor.surface
+            radius: orvik ? (orvik.classic ? 4 : 20) : PosTheme.dialogRadius
+            border.width: orvik && orvik.classic ? 2 : 0
+            border.color: "#5A7590"
         }
 
         contentItem: Item {

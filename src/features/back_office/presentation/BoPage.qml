@@ -46,7 +46,7 @@ Item {
             font.family: PosText.h2.family
             font.weight: PosText.h2.weight
             font.pixelSize: 28
-            color: PosColor.ink
+            color: OrvikScope.present ? "#1B2A4E" : PosColor.ink
         }
 
         Row {

@@ -33,7 +33,7 @@ Rectangle {
                 width: label.implicitWidth + 32
                 height: row.height
                 radius: 8.5
-                color: chosen ? PosColor.ink : "transparent"
+                color: chosen ? (OrvikScope.present ? "#1F62DC" : PosColor.ink) : "transparent"
 
                 Text {
                     id: label

@@ -53,7 +53,7 @@ Flickable {
                     width: parent.width
                     height: 3
                     visible: parent.chosen
-                    color: PosColor.ink
+                    color: OrvikScope.present ? "#1F62DC" : PosColor.ink
                 }
                 MouseArea {
                     anchors.fill: parent
