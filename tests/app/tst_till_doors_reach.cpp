@@ -44,7 +44,7 @@ QList<QPair<const char*, QString>> tiles() {
   return {
       {"x-read", opens("x-title")},
       {"z-read", opens("z-title")},
-      {"reconcile", opens("reconcile-totals")},
+      {"reconcile", opens("back-office-areas")},
       {"paid-in", opens("cash-amount")},
       {"paid-out", opens("cash-amount")},
       {"safe-drop", opens("cash-can-box")},
@@ -177,23 +177,42 @@ class TestTillDoorsReach : public QObject {
     QCOMPARE(toast(), words);
   }
 
-  // Only the master till reconciles the shop; elsewhere the back office,
-  // whose other pages are still to come, says so.
-  void theBackOfficeOnATillThatIsNotTheMasterIsPlanned() {
+  // The back office opens on every till; only the master till offers Reconcile.
+  void theBackOfficeOpensOnEveryTillWithReconcileOnlyOnTheMaster() {
     RunningTill till(demoStaff().at(0), [](ProviderContainer& c) {
       c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider,
                                            std::make_shared<NotTheMasterTill>(c.read(mockStoreProvider)));
     });
     QVERIFY(till.show());
     QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("reconcile")), till.parts(), [] {});
-    const QString words = plannedStepWords(QStringLiteral("Back office"));
-    const auto toast = [&] {
-      QQuickItem* message = till.find("toast-message");
-      return shown(message) ? message->property("text").toString() : QString();
-    };
-    till.pumpUntil([&] { return toast() == words; });
-    QCOMPARE(toast(), words);
-    QVERIFY(!till.find("reconcile-totals"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("back-office-Customers")); }));
+    QVERIFY(!till.find("back-office-Reconcile"));
+    till.ui->saveScreen("back-office-in-the-till-not-master");
+    // A planned area says so inside the dialog; Close leaves for the sale.
+    till.ui->click(till.find("back-office-Loss prevention"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("back-office-planned")); }));
+    QCOMPARE(till.find("back-office-planned")->property("text").toString(),
+             plannedStepWords(QStringLiteral("Loss prevention")));
+    till.ui->click(till.find("back-office-page-close"));
+    QVERIFY(till.pumpUntil([&] { return !till.find("back-office-areas"); }));
+    QVERIFY(!shown(till.find("till-menu-grid")));
+  }
+
+  // Someone without the right to the back office needs an approver for it;
+  // its back link returns to the Menu.
+  void theBackOfficeTileOpensAfterApproval() {
+    StaffMember keeper = demoStaff().at(2);
+    RolePermissions rights;
+    rights.map["till"] = true;
+    keeper.permissions = rights;
+    RunningTill till(keeper);
+    QVERIFY(till.show());
+    QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("reconcile")), till.parts(), [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("approval-close")); }));
+    QVERIFY(!till.find("back-office-areas"));
+    till.ui->click(till.find("approval-close"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("approval-close")); }));
+    QVERIFY(!till.find("back-office-areas"));
   }
 
   // Someone let into the back office still needs the right to reconcile,
@@ -207,11 +226,20 @@ class TestTillDoorsReach : public QObject {
     RunningTill till(keeper);
     QVERIFY(till.show());
     QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("reconcile")), till.parts(), [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("back-office-Reconcile")); }));
+    // Without the right to manage users there is no Users tile.
+    QVERIFY(!till.find("back-office-Users"));
+    till.ui->saveScreen("back-office-in-the-till-master");
+    till.ui->click(till.find("back-office-Reconcile"));
     QVERIFY(till.pumpUntil([&] { return shown(till.find("approval-close")); }));
     QVERIFY(!till.find("reconcile-totals"));
     till.ui->click(till.find("approval-close"));
     QVERIFY(till.pumpUntil([&] { return !shown(till.find("approval-close")); }));
     QVERIFY(!till.find("reconcile-totals"));
+    QVERIFY(shown(till.find("back-office-areas")));
+    // The home page's back link goes back to the Menu.
+    till.ui->click(till.find("back-office-back"));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("till-menu-grid")); }));
   }
 
   // The page lists the day's sale from the till's own records and opens its
@@ -227,6 +255,8 @@ class TestTillDoorsReach : public QObject {
     till.shop->sales.prepend(sale);
     QVERIFY(till.show());
     QCoro::connect(till.parts()->actions()->doors().runMenuAction(QStringLiteral("reconcile")), till.parts(), [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("back-office-Reconcile")); }));
+    till.ui->click(till.find("back-office-Reconcile"));
     QVERIFY(till.pumpUntil([&] { return shown(till.find("reconcile-line-sale-today")); }));
     QCOMPARE(till.find("reconcile-total-Sales")->property("text").toString(), formatPence(1234));
     till.ui->saveScreen("reconcile-in-the-till");

@@ -5,12 +5,14 @@
 #include <QQuickWindow>
 
 #include <memory>
+#include <stdexcept>
 
 #include "app/permissions/action_guard.h"
 #include "app/permissions/guard_providers.h"
 #include "app/session/receipt_providers.h"
 #include "app/session/session_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/back_office/presentation/back_office_controller.h"
 #include "features/receipt/presentation/history/receipt_dialog_controller.h"
 #include "features/receipt/presentation/printing/history_printing_of.h"
 #include "features/sale/data/sale_repository.h"
@@ -59,28 +61,75 @@ class SessionReconcileLinks final : public ReconcileLinks {
   QPointer<QQuickItem> _over;
 };
 
+// The Reconcile page inside the back office, for the till's money today.
+class SessionReconcileArea final : public ReconcileArea {
+ public:
+  SessionReconcileArea(ProviderContainer& container, QQuickItem* over, double pageHeight)
+      : _container(container), _over(over), _pageHeight(pageHeight) {}
+
+  BoRoute reconcilePage(const StaffMember&) override {
+    ReconcileInputs inputs{.reconcile = _container.read(reconcileRepositoryProvider).get(),
+                           .shifts = _container.read(shiftRepositoryProvider).get(),
+                           .links = std::make_shared<SessionReconcileLinks>(_container, _over)};
+    return BoRoute{.path = QStringLiteral("Vantrel/BackOffice/presentation/BoReconcilePage.qml"),
+                   .controller = new ReconcileController(std::move(inputs), _pageHeight)};
+  }
+
+ private:
+  ProviderContainer& _container;
+  QPointer<QQuickItem> _over;
+  double _pageHeight;
+};
+
+// The areas whose pages are not in this build yet: each says so.
+class PlannedAreas final : public CustomersArea, public UsersArea, public XzReportsArea, public LossPreventionArea {
+ public:
+  BoRoute customersPage(const StaffMember&) override { return plannedBoRoute(QStringLiteral("Customers")); }
+  BoRoute usersPage(const QString&) override { return plannedBoRoute(QStringLiteral("Users")); }
+  BoRoute xzReportsPage() override { return plannedBoRoute(QStringLiteral("X and Z reports")); }
+  BoRoute lossPreventionPage() override { return plannedBoRoute(QStringLiteral("Loss prevention")); }
+};
+
+// An area's approval: the back office's person when they may, otherwise the
+// signed-in person or an approver, as for any guarded step.
+class GuardAreaApproval final : public BackOfficeApproval {
+ public:
+  explicit GuardAreaApproval(std::shared_ptr<ActionGuard> guard) : _guard(std::move(guard)) {}
+
+  QCoro::Task<std::optional<StaffMember>> approve(StaffMember acting, QString action) override {
+    const std::optional<PosAction> step = posActionFromText(action);
+    if (!step) throw std::logic_error("a back office area guarded by an unknown step");
+    if (mayDo(acting, *step)) co_return acting;
+    const std::optional<StaffMember> other = co_await _guard->approveAction(*step);
+    co_return other;
+  }
+
+ private:
+  std::shared_ptr<ActionGuard> _guard;
+};
+
 }  // namespace
 
 QCoro::Task<bool> ScreenReconcileSteps::backOffice(bool masterTill, StaffMember approver) {
-  // Only the master till reconciles every till's money.
-  if (!masterTill) {
-    _planned.sayPlanned(QStringLiteral("Back office"));
-    co_return false;
-  }
   ProviderContainer& container = _place.container();
-  std::shared_ptr<ActionGuard> guard = container.read(actionGuardProvider);
-  // The back office's own person first; without the right, the signed-in
-  // person or an approver, as for any guarded step.
-  if (!mayDo(approver, PosAction::reconcile)) {
-    const std::optional<StaffMember> other = co_await guard->approveAction(PosAction::reconcile);
-    if (!other) co_return false;
-  }
   QQuickItem* over = _place.over();
   if (!over) co_return false;
   const double screenHeight = over->window() ? over->window()->height() : over->height();
-  ReconcileInputs inputs{.reconcile = container.read(reconcileRepositoryProvider).get(),
-                         .shifts = container.read(shiftRepositoryProvider).get(),
-                         .links = std::make_shared<SessionReconcileLinks>(container, over)};
-  co_await showReconcilePage(over, std::move(inputs), menuDialogHeight(screenHeight));
-  co_return false;
+  const double dialogHeight = menuDialogHeight(screenHeight);
+  SessionReconcileArea reconcile(container, over, dialogHeight);
+  PlannedAreas planned;
+  GuardAreaApproval approval(container.read(actionGuardProvider));
+  BackOfficeInputs inputs{.masterTill = masterTill,
+                          .staff = std::move(approver),
+                          .areas = BackOfficeAreas{.reconcile = reconcile,
+                                                   .customers = planned,
+                                                   .users = planned,
+                                                   .xzReports = planned,
+                                                   .lossPrevention = planned},
+                          .approval = approval,
+                          .menuDialogHeight = dialogHeight,
+                          .menuTileHeight = menuDialogSize(screenHeight).tileHeight};
+  const bool menuAgain = co_await showBackOfficeDialog(over, std::move(inputs));
+  co_return menuAgain;
 }
+

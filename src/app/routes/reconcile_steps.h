@@ -1,7 +1,6 @@
-// The back office from the sale screen's Menu. Its home page and the
-// customer and staff pages are not in this build yet: on the master till the
-// back office opens straight on the Reconcile page, for someone who may
-// reconcile; on any other till it says it is planned.
+// The back office from the sale screen's Menu, on every till: its home page
+// of areas, Reconcile on the master till, and the areas whose pages are not
+// in this build yet saying so.
 #pragma once
 
 #include "app/routes/screen_place.h"
@@ -9,11 +8,10 @@
 
 class ScreenReconcileSteps : public BackOffice {
  public:
-  ScreenReconcileSteps(const ScreenPlace& place, UnbuiltSteps& planned) : _place(place), _planned(planned) {}
+  explicit ScreenReconcileSteps(const ScreenPlace& place) : _place(place) {}
 
   QCoro::Task<bool> backOffice(bool masterTill, StaffMember approver) override;
 
  private:
   const ScreenPlace& _place;
-  UnbuiltSteps& _planned;
 };

@@ -16,7 +16,7 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _shift(_place),
       _counts(_place, _planned),
       _doors(_place, _planned),
-      _backOffice(_place, _planned),
+      _backOffice(_place),
       _lines(_place),
       _priceCheck(_place) {}
 
