@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -10,12 +11,11 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-#include <qcorosignal.h>
-
 #include <stdexcept>
 
 #include "core/hardware/hardware_exception.h"
 #include "keelson/errors.h"
+#include "keelson/platform/signal_wait.h"
 
 namespace {
 
@@ -156,8 +156,9 @@ QCoro::Task<> ProcessCustomerDisplay::open(MonitorInfo monitor) {
     throw deviceProblem(DeviceKind::display, DeviceProblem::notAnswering, QStringLiteral("display-start"));
   }
 
-  while (child->state() == QProcess::Starting) co_await qCoro(child, &QProcess::stateChanged);
-  if (child->error() != QProcess::FailedToStart || _child != child) co_return;
+  const QPointer<QProcess> starting(child);
+  while (starting && starting->state() == QProcess::Starting) co_await nextSignal(child, &QProcess::stateChanged);
+  if (!starting || starting->error() != QProcess::FailedToStart || _child != child) co_return;
 
   // The program could not be started at all: no exit will follow.
   _child = nullptr;

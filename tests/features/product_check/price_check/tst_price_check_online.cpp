@@ -5,6 +5,7 @@
 // approves, and the save adds it once (through the cloud, or on the till when
 // the cloud is out of reach), journals the check and closes the dialog.
 #include <QQuickItem>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <memory>
@@ -94,6 +95,13 @@ struct Scene {
                                 .cards = cards};
     showing = std::make_unique<QCoro::Task<>>(showPriceCheck(over, std::move(request), services));
     harness.settle();
+  }
+  // A dialog a test leaves open is closed with the scene, and goes with its
+  // card before the scene's services do: a check still under way must not
+  // answer into them.
+  ~Scene() {
+    if (PriceCheckDialogController* open = dialog()) open->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   static QQuickItem* screenOf(QmlHarness& harness) {
