@@ -21,23 +21,8 @@ class TestCustomerDisplayRoad : public QObject {
   void aSaleOnTheTillShowsOnTheCustomersScreen() {
     LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
     pc.screens = {{QStringLiteral("TILL-1"), QSize(1440, 900)}, {QStringLiteral("TILL-2"), QSize(1280, 800)}};
-    pc.sync.put("shop", "promotions", "promo-2for2",
-                Json{{"organisation_id", live::kOrganisation},
-                     {"name", "Any 2 for £2"},
-                     {"type", "multibuy"},
-                     {"value", 200},
-                     {"buy_qty", 2},
-                     {"starts_at", "2020-01-01T00:00:00.000Z"}});
-    for (const char* product : {"p-milk", "p-bread"}) {
-      pc.sync.put("shop", "promotion_items", QStringLiteral("promo-2for2-") + QLatin1String(product),
-                  Json{{"organisation_id", live::kOrganisation},
-                       {"promotion_id", "promo-2for2"},
-                       {"product_id", product},
-                       {"qty", 1}});
-    }
-    pc.sync.put(
-        "shop", "promotion_sites", "promo-2for2-site-b",
-        Json{{"organisation_id", live::kOrganisation}, {"promotion_id", "promo-2for2"}, {"site_id", live::kShop}});
+    // The shop's 2-for deal, running since long before the test.
+    pc.putTwoForTwo(Json{{"starts_at", "2020-01-01T00:00:00.000Z"}});
     // The backend says where customers find their receipts.
     pc.backend.on("POST", QStringLiteral("/tills/heartbeat"))
         .reply(200, envelopeOk({{"receiptBaseUrl", "https://receipts.example/r"}}));

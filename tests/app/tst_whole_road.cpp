@@ -197,22 +197,7 @@ class TestWholeRoad : public QObject {
   // The card shop with its two products in one multibuy, and receipts always
   // printed.
   static void seedShop(LiveCardShop& pc) {
-    pc.sync.put("shop", "promotions", "promo-2for2",
-                Json{{"organisation_id", live::kOrganisation},
-                     {"name", "Any 2 for £2"},
-                     {"type", "multibuy"},
-                     {"value", 200},
-                     {"buy_qty", 2}});
-    for (const char* product : {"p-milk", "p-bread"}) {
-      pc.sync.put("shop", "promotion_items", QStringLiteral("promo-2for2-") + QLatin1String(product),
-                  Json{{"organisation_id", live::kOrganisation},
-                       {"promotion_id", "promo-2for2"},
-                       {"product_id", product},
-                       {"qty", 1}});
-    }
-    pc.sync.put(
-        "shop", "promotion_sites", "promo-2for2-site-b",
-        Json{{"organisation_id", live::kOrganisation}, {"promotion_id", "promo-2for2"}, {"site_id", live::kShop}});
+    pc.putTwoForTwo();
     pc.seedShop(Json{{"receipt_print", "always"}});
   }
 

@@ -14,6 +14,25 @@ LiveCardShop::LiveCardShop(QString program) : LiveTill(std::move(program)), clou
       .reply(200, envelopeOk({{"linked", true}, {"tid", "T-1"}, {"status", "Available"}}));
 }
 
+void LiveCardShop::putTwoForTwo(const Json& more) {
+  Json promotion{{"organisation_id", live::kOrganisation},
+                 {"name", "Any 2 for £2"},
+                 {"type", "multibuy"},
+                 {"value", 200},
+                 {"buy_qty", 2}};
+  promotion.update(more);
+  sync.put("shop", "promotions", "promo-2for2", promotion);
+  for (const char* product : {"p-milk", "p-bread"}) {
+    sync.put("shop", "promotion_items", QStringLiteral("promo-2for2-") + QLatin1String(product),
+             Json{{"organisation_id", live::kOrganisation},
+                  {"promotion_id", "promo-2for2"},
+                  {"product_id", product},
+                  {"qty", 1}});
+  }
+  sync.put("shop", "promotion_sites", "promo-2for2-site-b",
+           Json{{"organisation_id", live::kOrganisation}, {"promotion_id", "promo-2for2"}, {"site_id", live::kShop}});
+}
+
 void LiveCardShop::seedShop(const Json& siteSettings) {
   putStaff(QStringLiteral("staff-9"), 1009, QStringLiteral("Amira Khan"), QStringLiteral("manager"), live::kHash1234);
   putProduct(QStringLiteral("p-milk"), QStringLiteral("Semi-skimmed milk"), live::kMilk, 135);

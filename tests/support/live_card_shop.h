@@ -39,6 +39,9 @@ class LiveCardShop : public LiveTill {
   // Publishes the shop's data; `siteSettings` adds to the shop's settings.
   // Anything else the test puts on the sync service before goes down too.
   void seedShop(const live::Json& siteSettings = live::Json::object());
+  // Puts the shop's "Any 2 for £2" multibuy of the milk and the loaf on the
+  // sync service, with `more` among the promotion's columns; before seedShop.
+  void putTwoForTwo(const live::Json& more = live::Json::object());
   // Connects `driver` and goes from the sign-in screen of a new PC to the
   // sale screen: the PC approved, the manager signed in, a £60 float counted
   // and the till opened, the card key shown.
