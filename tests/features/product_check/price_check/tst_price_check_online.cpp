@@ -6,6 +6,7 @@
 // the cloud is out of reach), journals the check and closes the dialog.
 #include <QQuickItem>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -97,11 +98,15 @@ struct Scene {
     harness.settle();
   }
   // A dialog a test leaves open is closed with the scene, and goes with its
-  // card before the scene's services do: a check still under way must not
-  // answer into them.
+  // card before the scene's services do: a check or a watch still under way
+  // must not answer into them. The dialog is deleted only once its opener
+  // has seen it close, which is a queued step, so wait for the opener first.
   ~Scene() {
+    const QPointer<QObject> shownCard = card();
     if (PriceCheckDialogController* open = dialog()) open->close();
+    if (showing && !QTest::qWaitFor([this] { return showing->isReady(); })) qFatal("the price check never closed");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (shownCard) qFatal("the card outlived its dialog");
   }
 
   static QQuickItem* screenOf(QmlHarness& harness) {
