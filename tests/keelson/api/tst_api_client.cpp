@@ -326,6 +326,10 @@ class TestApiClient : public QObject {
     for (int i = 0; i < 8; ++i) calls.push_back(client.get("/tills/me/price-check/501", "Bearer a"));
 
     QTRY_COMPARE(backend.requests().size(), 6);
+    // The backend may hold a request before the client has seen it sent;
+    // only then is its connect limit stopped, and nothing sooner than the
+    // backend's delay is due.
+    QTRY_COMPARE(clock.nextDueIn(), Micros(15s));
     clock.advance(ApiClient::kConnectTimeout);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     clock.advance(15s - ApiClient::kConnectTimeout);

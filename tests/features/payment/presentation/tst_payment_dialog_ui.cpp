@@ -5,6 +5,7 @@
 // short of change.
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include "features/payment/presentation/card_approved.h"
 #include "features/payment/presentation/payment_window_fixture.h"
@@ -101,11 +102,15 @@ class TestPaymentDialogUi : public QObject, PaymentWindowUi {
       for (const QString& key : keys) at << find(key)->mapToScene(QPointF(0, 0));
       return at;
     };
-    // Where the keys come to rest once the window has laid itself out: a
-    // loaded machine may lay it out over more than one pass.
-    // Two looks with the events between them handled must agree.
+    // Where the keys come to rest once the window has laid itself out. The
+    // note keys are made again with every tender and placed only when the
+    // window next polishes, which a loaded machine may put off past several
+    // looks: a place is read only with no polish waiting, and two such looks
+    // must agree.
+    const auto laidOut = [&] { return !QQuickTest::qIsPolishScheduled(ui->window()); };
     QList<QPointF> before;
     const auto resting = [&] {
+      if (!laidOut()) return false;
       const QList<QPointF> now = places();
       const bool still = now == before;
       before = now;
@@ -117,7 +122,8 @@ class TestPaymentDialogUi : public QObject, PaymentWindowUi {
       tap(QStringLiteral("pay-cash"));
       ui->settle();
       QCOMPARE(till->payment.state().tenders.size(), taken);
-      QTRY_COMPARE(places(), before);
+      QTRY_VERIFY(laidOut());
+      QCOMPARE(places(), before);
     }
     QQuickItem* tenders = find(QStringLiteral("pay-tenders"));
     QQuickItem* newest = find(QStringLiteral("paid-label-2"));
