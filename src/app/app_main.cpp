@@ -140,6 +140,7 @@ int runApp(int argc, char** argv) {
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
     showTillWindow(*window);
     applyTitleBarTheme(static_cast<std::uintptr_t>(window->winId()));
+    answerWindowMessages(*window, TillWindowRole::till);
     // A second start of the till brings this window forward instead.
     QObject::connect(&raiseServer, &TillRaiseServer::raiseRequested, window, [window] {
       bringTillToFront(*window);

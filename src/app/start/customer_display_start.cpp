@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "app/start/display_window.h"
+#include "app/start/till_window.h"
 #ifdef TILL_TEST_SWITCHES
 #include "app/test_driver/test_driver.h"
 #endif
@@ -107,6 +108,7 @@ int runCustomerDisplay(QGuiApplication& application, const QStringList& argument
   }
   placeDisplayWindow(window, *screen);
   window.show();
+  answerWindowMessages(window, TillWindowRole::display);
 #ifdef TILL_TEST_SWITCHES
   // The end-to-end tests look at the customer's screen through a driver of its own.
   if (const QString driver = qEnvironmentVariable("TILL_TEST_DISPLAY_DRIVER"); !driver.isEmpty()) {

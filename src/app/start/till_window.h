@@ -14,6 +14,14 @@ Qt::WindowFlags tillWindowFlags();
 // Sets the till window's flags and shows it maximised.
 void showTillWindow(QWindow& window);
 
+// Which of the till's windows a window is, for the system's messages to it.
+enum class TillWindowRole { till, display };
+
+// From now on, for as long as the window lives, the system's messages about
+// moving and sizing it, the work area and the theme are answered as the
+// till's windows answer them (where the system sends such messages).
+void answerWindowMessages(QWindow& window, TillWindowRole role);
+
 // A minimised till window is restored (maximised again); then it is raised
 // and asked for the focus.
 void bringTillToFront(QWindow& window);
