@@ -101,6 +101,22 @@ class TestDisplayScreensUi : public QObject {
     screen.harness.saveScreen("display-basket-paid-dark-standard");
   }
 
+  // A shop that turns its display dark during a sale sees the basket it has
+  // turn dark, not only the next one.
+  void aChangedPaletteReachesTheBasketOnScreen() {
+    Screen screen(basket());
+    QVERIFY2(screen.loaded, qPrintable(screen.harness.errors()));
+    QQuickItem* column = screen.harness.find("display-basket");
+    QVERIFY(column);
+    QCOMPARE(column->property("color").value<QColor>(), QColor("#FFFFFF"));
+    DisplayMessage dark = basket();
+    dark.data.settings.palette = PosPalette::dark;
+    screen.current.set(dark);
+    screen.harness.finishAnimations();
+    QCOMPARE(screen.harness.find("display-basket"), column);
+    QCOMPARE(column->property("color").value<QColor>(), QColor("#1C1C1A"));
+  }
+
   void bannersStandWhereTheShopPutsThem_data() {
     QTest::addColumn<QString>("position");
     QTest::addColumn<QSize>("size");

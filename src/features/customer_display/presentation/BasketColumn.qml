@@ -11,7 +11,7 @@ Rectangle {
     id: basket
 
     required property CustomerDisplayViewController view
-    readonly property var ink: view.ink
+    readonly property DisplayInk ink: DisplayInk { palette: basket.view.ink }
     readonly property var fit: DisplayText.basketFit(view.basketFixedHeight, width - 88, height - 56)
 
     objectName: "display-basket"

@@ -8,8 +8,9 @@ Rectangle {
     id: thanks
 
     required property CustomerDisplayViewController view
+    readonly property DisplayInk ink: DisplayInk { palette: thanks.view.ink }
 
-    color: view.ink.surface
+    color: ink.surface
 
     Column {
         anchors.centerIn: parent
@@ -24,7 +25,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             font: PosText.h1.withSize(68).font
-            color: thanks.view.ink.ink
+            color: thanks.ink.ink
         }
 
         Item {
@@ -55,7 +56,7 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             font: PosText.body.withSize(26).font
-            color: thanks.view.ink.ink
+            color: thanks.ink.ink
         }
     }
 }
