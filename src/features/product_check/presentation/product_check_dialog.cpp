@@ -745,6 +745,7 @@ ProductFormView ProductCheckDialogState::formView() const {
   view.barcodeRunsCheck = true;
   view.saveLabel = saveLabel();
   view.canSave = canSave();
+  view.canClose = !_saving;
   view.error = prompt();
   view.name = _nameText;
   view.barcode = _codeText;

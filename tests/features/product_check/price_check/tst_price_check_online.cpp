@@ -71,12 +71,16 @@ struct CardTill final : ProductEditTill {
   OnlinePriceCheck onlineCheck{nullptr, true};
   std::optional<StaffMember> approves = person("m1", "Jo Manager");
   int approvalsAsked = 0;
+  // An approval held until the test opens the gate.
+  bool held = false;
+  Gate gate;
   QStringList toasts;
 
   [[nodiscard]] std::optional<StaffMember> signedIn() const override { return person("u1", "Sam Carter"); }
   QCoro::Task<std::optional<StaffMember>> approveEditProduct() override { co_return std::nullopt; }
   QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override {
     ++approvalsAsked;
+    if (held) co_await qCoro(&gate, &Gate::opened);
     co_return approves;
   }
   void toast(QString message, ToastKind) override { toasts << message; }
@@ -339,6 +343,29 @@ class TestPriceCheckOnline : public QObject {
     QCOMPARE(s.f.quickAdds(), 0);
     QCOMPARE(s.cardTill.approvalsAsked, 0);
     QVERIFY(s.till.journalled.isEmpty());
+  }
+
+  // Close waits while a save runs, so the check is journalled with what the
+  // save gave; it is greyed then, not silently ignored.
+  void closeWaitsForASaveUnderWay() {
+    Scene s;
+    lookUps(s.f, kFoundElsewhere, oursReply);
+    s.f.backend.on("POST", kProductPath).handle([](const FakeRequest&) { return oursReply(); });
+    s.cardTill.held = true;
+    QVERIFY(s.scan());
+    s.card()->setPrice(QStringLiteral("130"));
+    s.harness.settle();
+    QVERIFY(acts(s.harness, "pf-close"));
+    s.tap(QStringLiteral("pf-save"));
+    QTRY_COMPARE(s.cardTill.approvalsAsked, 1);
+    QVERIFY(s.card()->saving());
+    QVERIFY(!acts(s.harness, "pf-close"));
+    s.tap(QStringLiteral("pf-close"));
+    QVERIFY(!s.closed());
+    emit s.cardTill.gate.opened();
+    QTRY_VERIFY(s.closed());
+    QCOMPARE(s.f.posts(), 1);
+    QCOMPARE(s.till.journalled.size(), 1);
   }
 
   // What the card tells staff before it lets them save.

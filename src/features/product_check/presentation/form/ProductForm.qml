@@ -309,7 +309,7 @@ Rectangle {
                     padding: 14
                     fontSize: 16
                     label: "Close"
-                    action: () => form.controller.pressClose()
+                    action: form.controller.canClose ? () => form.controller.pressClose() : null
                 }
                 PosButton {
                     objectName: "pf-save"

@@ -601,7 +601,9 @@ void ProductFormController::pressOnline() {
   if (_view.online && _view.online->buttonLabel && _view.online->buttonActs) _owner.onlineButtonPressed();
 }
 
-void ProductFormController::pressClose() { _owner.closePressed(); }
+void ProductFormController::pressClose() {
+  if (_view.canClose) _owner.closePressed();
+}
 
 void ProductFormController::pressSave() {
   if (_view.canSave) _owner.savePressed();

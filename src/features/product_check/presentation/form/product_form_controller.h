@@ -39,6 +39,7 @@ class ProductFormController : public QObject {
   Q_PROPERTY(QObject* check READ check NOTIFY changed)
   Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+  Q_PROPERTY(bool canClose READ canClose NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
 
   Q_PROPERTY(QString barcode READ barcode NOTIFY changed)
@@ -117,6 +118,7 @@ class ProductFormController : public QObject {
   [[nodiscard]] QObject* check() const { return _check.data(); }
   [[nodiscard]] QString saveLabel() const { return _view.saveLabel; }
   [[nodiscard]] bool canSave() const { return _view.canSave; }
+  [[nodiscard]] bool canClose() const { return _view.canClose; }
   [[nodiscard]] QString error() const { return _view.error; }
 
   [[nodiscard]] QString barcode() const { return _view.barcode; }

@@ -40,6 +40,8 @@ struct ProductFormView {
 
   QString saveLabel{};
   bool canSave = false;
+  // False while a save runs: the form closes only once it knows the outcome.
+  bool canClose = true;
   QString error{};
 
   QString name{};

@@ -193,6 +193,7 @@ ProductFormView PriceCheckOnlineProduct::formView() const {
   view.barcodeRunsCheck = true;
   view.saveLabel = saveLabel();
   view.canSave = canSave();
+  view.canClose = !_saving;
   view.error = error();
   view.name = _nameText;
   view.barcode = _barcodeText;
