@@ -2,6 +2,7 @@
 
 #include "app/permissions/guard_providers.h"
 #include "features/support/data/mock_support_repository.h"
+#include "features/support/platform/mesh_agent_host.h"
 
 const Provider<SupportRepository> supportRepositoryProvider{
     "supportRepositoryProvider",
@@ -14,7 +15,9 @@ const Provider<RemoteSupportRepository> remoteSupportRepositoryProvider{
 
 const Provider<RemoteHost> remoteHostProvider{
     "remoteHostProvider",
-    [](ProviderContainer&) -> std::shared_ptr<RemoteHost> { return std::make_shared<NoAgentRemoteHost>(); }};
+    [](ProviderContainer&) -> std::shared_ptr<RemoteHost> {
+      return std::make_shared<MeshAgentHost>(std::make_shared<SystemProcessRunner>(), meshAgentPaths());
+    }};
 
 const Provider<RemoteSupportEnded> remoteSupportEndedProvider{
     "remoteSupportEndedProvider",

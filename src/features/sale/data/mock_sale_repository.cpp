@@ -463,7 +463,7 @@ QCoro::Task<QList<CashSlipRecord>> MockSaleRepository::cashSlipsSince(Instant fr
 
 QCoro::Task<ReceiptDesign> MockSaleRepository::receiptDesign() { co_return ReceiptDesign{}; }
 
-QCoro::Task<ReceiptPrint> MockSaleRepository::receiptPrint() { co_return _store->receiptPrint; }
+QCoro::Task<ReceiptPrint> MockSaleRepository::receiptPrint() { co_return ReceiptPrint(_store->receiptPrint); }
 
 QCoro::Task<int> MockSaleRepository::receiptListCount() { co_return 10; }
 

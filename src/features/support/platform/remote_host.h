@@ -27,14 +27,3 @@ class RemoteHost {
   virtual QCoro::Task<> stop() = 0;
   [[nodiscard]] virtual bool installed() const = 0;
 };
-
-// A PC without the agent: nothing to start, and staff are told so.
-class NoAgentRemoteHost final : public RemoteHost {
- public:
-  QCoro::Task<QString> start() override {
-    throw RemoteHostException(kNotReady);
-    co_return QString();
-  }
-  QCoro::Task<> stop() override { co_return; }
-  [[nodiscard]] bool installed() const override { return false; }
-};

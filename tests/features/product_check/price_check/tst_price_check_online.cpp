@@ -274,7 +274,12 @@ class TestPriceCheckOnline : public QObject {
   void onlinePriceTakenAfterOneApprovalThatTheSaveKeeps() {
     Scene s;
     s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
-    s.f.backend.on("POST", kProductPath).reply(200, envelopeOk(oursInTheCloud(true, 145)));
+    // The first add fails, so the one approval serves a taking and two saves.
+    auto adds = std::make_shared<int>(0);
+    s.f.backend.on("POST", kProductPath).handle([adds](const FakeRequest&) {
+      return (*adds)++ == 0 ? FakePriceCheckService::failure(500, "internal")
+                            : okReply(oursInTheCloud(true, 145));
+    });
     QVERIFY(s.scan());
     PriceCheckOnlineProduct* card = s.card();
     QCOMPARE(card->onlineBar()->buttonLabel, QStringLiteral("Use online price"));
@@ -285,9 +290,17 @@ class TestPriceCheckOnline : public QObject {
     QCOMPARE(s.cardTill.approvalsAsked, 1);
 
     card->save();
+    QTRY_VERIFY(!card->saving());
+    QVERIFY(!s.closed());
+    card->save();
     QTRY_VERIFY(s.closed());
     QCOMPARE(s.cardTill.approvalsAsked, 1);
     QVERIFY(s.cardTill.toasts.isEmpty());
+    QStringList actors;
+    for (const FakeRequest& request : s.f.backend.requestsTo(kProductPath)) {
+      if (request.method == "POST") actors << QString::fromStdString(request.json().value("actorId", ""));
+    }
+    QCOMPARE(actors, (QStringList{"m1", "m1"}));
   }
 
   void checkAnswerFillsAnEmptyNameButNeverATypedOne() {

@@ -306,7 +306,8 @@ void PriceCheckOnlineProduct::setCategory(const Department& category) {
 // --- Approval ---
 
 QCoro::Task<std::optional<StaffMember>> PriceCheckOnlineProduct::approve() {
-  if (_approver) co_return _approver;
+  // A copy: the task library moves from whatever lvalue it is given.
+  if (_approver) co_return std::optional<StaffMember>(_approver);
   if (_approving) co_return std::nullopt;
   QPointer<PriceCheckOnlineProduct> self(this);
   ProductEditTill& till = _services.till;
