@@ -255,10 +255,13 @@ class TestSaleScreenWiring : public QObject {
     QVERIFY(!remote->active());
     QVERIFY(till.remoteRequests->answered.isEmpty());
 
-    // The sale gone, the request is accepted for the cashier.
+    // The sale gone, the request is offered and accepted for the cashier.
     till.basket()->select(till.firstLine()->id);
     awaitTask(till.basket()->voidSelected(std::nullopt));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("remote-support-accept")); }));
+    till.ui->click(till.find("remote-support-accept"));
     QVERIFY(till.pumpUntil([&] { return remote->active(); }));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("remote-support-dialog")); }));
     QVERIFY(till.remoteHost->running);
     QCOMPARE(till.remoteRequests->answered.size(), 1);
     QCOMPARE(till.remoteRequests->answered.first().details.staffId, std::optional<QString>(demoStaff().at(2).id));

@@ -60,7 +60,7 @@ QList<QPair<const char*, QString>> tiles() {
       {"lock", screen("/login")},
       {"change-cashier", opens("handover-not-now")},
       {"contact-support", planned("Contact support")},
-      {"remote-support", planned("Remote support")},
+      {"remote-support", opens("remote-support-message")},
       {"getting-started", screen("/getting-started")},
       {"training-mode", planned("Training mode")},
   };

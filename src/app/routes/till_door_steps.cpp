@@ -83,17 +83,9 @@ QCoro::Task<void> ScreenDoorSteps::hardwareCheck() {
 
 QCoro::Task<void> ScreenDoorSteps::remoteSupport() {
   if (!_place.over()) co_return;
-  if (!_place.container().read(remoteSupportProvider)->requestWaiting()) {
-    _planned.sayPlanned(QStringLiteral("Remote support"));
-    co_return;
-  }
-  try {
-    co_await acceptRemoteSupport(_place.container());
-  } catch (...) {
-    const QString told = describeError(std::current_exception(), std::nullopt, QStringLiteral("remote support"),
-                                       QStringLiteral("Couldn\u2019t start remote support. Try again."));
-    if (_place.over()) _place.toast(told, ToastKind::error);
-  }
+  GuardRemoteSupportApproval approval(_place.container());
+  auto showing = showRemoteSupportDialog(_place.over(), _place.container().read(remoteSupportProvider), approval);
+  co_await showing;
 }
 
 QCoro::Task<void> ScreenDoorSteps::gettingStarted() {

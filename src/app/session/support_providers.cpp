@@ -39,11 +39,18 @@ const Provider<UpdateController> updateControllerProvider{
       return std::make_shared<UpdateController>(container.read(updateEngineProvider));
     }};
 
+QCoro::Task<std::optional<RemoteSupportAllower>> GuardRemoteSupportApproval::approve() {
+  auto guard = _container.read(actionGuardProvider);
+  const std::optional<StaffMember> allowedBy = co_await guard->approveAction(PosAction::remoteSupport);
+  if (!allowedBy) co_return std::nullopt;
+  co_return RemoteSupportAllower{allowedBy->id, allowedBy->name};
+}
+
 QCoro::Task<bool> acceptRemoteSupport(ProviderContainer& container) {
-  auto guard = container.read(actionGuardProvider);
   auto controller = container.read(remoteSupportProvider);
   if (!controller->requestWaiting()) co_return false;
-  const std::optional<StaffMember> allowedBy = co_await guard->approveAction(PosAction::remoteSupport);
+  GuardRemoteSupportApproval approval(container);
+  const std::optional<RemoteSupportAllower> allowedBy = co_await approval.approve();
   // The request may have ended while someone was being asked.
   if (!allowedBy || !controller->requestWaiting()) co_return false;
   co_await controller->accept(allowedBy->name, std::nullopt, allowedBy->id);

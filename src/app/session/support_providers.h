@@ -8,6 +8,7 @@
 #include "features/support/data/remote_support_repository.h"
 #include "features/support/data/support_repository.h"
 #include "features/support/platform/remote_host.h"
+#include "features/support/presentation/remote_support_dialog.h"
 #include "features/support/session/remote_support_controller.h"
 #include "features/support/updates/update_controller.h"
 #include "features/support/updates/update_engine.h"
@@ -24,8 +25,18 @@ extern const Provider<RemoteSupportController> remoteSupportProvider;
 extern const Provider<UpdateEngine> updateEngineProvider;
 extern const Provider<UpdateController> updateControllerProvider;
 
+// Who allows remote support: the signed-in member when they may, else
+// someone who approves, as for any guarded step.
+class GuardRemoteSupportApproval final : public RemoteSupportApproval {
+ public:
+  explicit GuardRemoteSupportApproval(ProviderContainer& container) : _container(container) {}
+  QCoro::Task<std::optional<RemoteSupportAllower>> approve() override;
+
+ private:
+  ProviderContainer& _container;
+};
+
 // Accepts the waiting remote-support request for the member of staff who may
-// allow it: the signed-in member when they may, else someone who approves.
-// False when nobody allowed it; the agent's or the backend's failure reaches
-// the caller.
+// allow it. False when nobody allowed it; the agent's or the backend's failure
+// reaches the caller.
 QCoro::Task<bool> acceptRemoteSupport(ProviderContainer& container);
