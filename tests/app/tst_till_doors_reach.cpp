@@ -59,7 +59,7 @@ QList<QPair<const char*, QString>> tiles() {
       {"receipt-history", opens("history-empty")},
       {"lock", screen("/login")},
       {"change-cashier", opens("handover-not-now")},
-      {"contact-support", planned("Contact support")},
+      {"contact-support", opens("contact-support-reasons")},
       {"remote-support", opens("remote-support-message")},
       {"getting-started", screen("/getting-started")},
       {"training-mode", planned("Training mode")},

@@ -36,7 +36,7 @@ TillCollaborators TillActionSteps::collaborators() {
                            .productCheck = _priceCheck,
                            .backOffice = _backOffice,
                            .training = _planned,
-                           .support = _planned,
+                           .support = _doors,
                            .lines = _lines,
                            .productBox = _session,
                            .surroundings = _session,

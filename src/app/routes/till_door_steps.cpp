@@ -7,6 +7,7 @@
 
 #include "app/exit/exit_till.h"
 #include "app/idle/idle_lock.h"
+#include "app/session/contact_support_till.h"
 #include "app/session/hardware_check_inputs.h"
 #include "app/session/idle_providers.h"
 #include "app/session/receipt_providers.h"
@@ -85,6 +86,13 @@ QCoro::Task<void> ScreenDoorSteps::remoteSupport() {
   if (!_place.over()) co_return;
   GuardRemoteSupportApproval approval(_place.container());
   auto showing = showRemoteSupportDialog(_place.over(), _place.container().read(remoteSupportProvider), approval);
+  co_await showing;
+}
+
+QCoro::Task<void> ScreenDoorSteps::contactSupport() {
+  if (!_place.over()) co_return;
+  SessionContactSupportTill till(_place.container());
+  auto showing = showContactSupportDialog(_place.over(), *_place.container().read(supportRepositoryProvider), till);
   co_await showing;
 }
 

@@ -10,7 +10,7 @@
 
 class PlannedSteps;
 
-class ScreenDoorSteps : public TillDoorSteps {
+class ScreenDoorSteps : public TillDoorSteps, public ContactSupport {
  public:
   ScreenDoorSteps(const ScreenPlace& place, PlannedSteps& planned) : _place(place), _planned(planned) {}
 
@@ -22,6 +22,7 @@ class ScreenDoorSteps : public TillDoorSteps {
   QCoro::Task<void> hardwareCheck() override;
   QCoro::Task<void> remoteSupport() override;
   QCoro::Task<void> gettingStarted() override;
+  QCoro::Task<void> contactSupport() override;
 
  private:
   const ScreenPlace& _place;
