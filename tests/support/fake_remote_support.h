@@ -60,12 +60,15 @@ class FakeRemoteHost final : public RemoteHost {
  public:
   QString nodeId = QStringLiteral("node-ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
   std::optional<QString> failWith;
+  // How long the agent takes to start, on the clock seam.
+  Millis startTakes{0};
   int starts = 0;
   int stops = 0;
   bool running = false;
 
   QCoro::Task<QString> start() override {
     ++starts;
+    if (startTakes.count() > 0) co_await sleepFor(startTakes);
     if (failWith) throw RemoteHostException(*failWith);
     running = true;
     const QString id = nodeId;

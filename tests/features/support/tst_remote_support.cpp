@@ -247,6 +247,7 @@ class TestRemoteSupport : public QObject {
     rig.beat(request);
     QVERIFY(controller.active());
     QCOMPARE(controller.state().allowedBy, std::optional<QString>(QStringLiteral("automatic approval")));
+    QCOMPARE(controller.stripText(), QStringLiteral("Support is connected (accepted automatically)"));
     QCOMPARE(rig.repository->answered.last().details.staffId, std::nullopt);
     awaitTask(controller.stop());
     // The same id again is not accepted a second time; it waits for staff.
@@ -254,6 +255,27 @@ class TestRemoteSupport : public QObject {
     QVERIFY(!controller.active());
     QCOMPARE(calls, 2);
     QVERIFY(controller.requestWaiting());
+  }
+
+  // While staff's accept runs, a poll's answer that finds the cloud already
+  // allowing the session does not stop it, and a second accept does nothing.
+  void anAcceptUnderWayKeepsAnswersAndOtherAcceptsOff() {
+    Rig rig;
+    auto& controller = rig.make();
+    rig.host->startTakes = 2s;
+    rig.beat({{"allowed", false}, {"request", {{"id", "r1"}}}});
+    auto first = controller.accept(QStringLiteral("Jo"), std::nullopt, QStringLiteral("p-1"));
+    auto second = controller.accept(QStringLiteral("Al"), std::nullopt, QStringLiteral("p-2"));
+    QVERIFY(second.isReady());
+    rig.beat({{"allowed", true}});
+    QCOMPARE(rig.repository->stops, 0);
+    rig.clock.advance(2s);
+    awaitTask(first);
+    QVERIFY(controller.active());
+    QCOMPARE(rig.host->starts, 1);
+    QCOMPARE(rig.repository->answered.size(), 1);
+    QCOMPARE(controller.state().allowedBy, std::optional<QString>(QStringLiteral("Jo")));
+    QCOMPARE(controller.stripText(), QStringLiteral("Support is connected"));
   }
 
   void anAutomaticRequestTheCloudEndedFirstIsDropped() {

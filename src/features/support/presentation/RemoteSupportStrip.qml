@@ -23,7 +23,8 @@ Item {
 
         Text {
             anchors.centerIn: parent
-            text: "Support is connected"
+            objectName: "remote-support-band-text"
+            text: strip.controller !== null ? strip.controller.stripText : ""
             textFormat: Text.PlainText
             font.family: PosText.caption.family
             font.pixelSize: PosText.caption.size

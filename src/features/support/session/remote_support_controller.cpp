@@ -127,13 +127,19 @@ QCoro::Task<> RemoteSupportController::apply(RemoteSupportAnswer answer) {
   if (idOf(answer.request) != idOf(_state.request)) setState(_state.withRequest(answer.request));
 }
 
+QString RemoteSupportController::stripText() const {
+  if (_state.active && _state.allowedBy == kAutomatic) return QStringLiteral("Support is connected (accepted automatically)");
+  return QStringLiteral("Support is connected");
+}
+
 QCoro::Task<> RemoteSupportController::acceptByItself(RemoteRequest request) {
   auto alive = _alive;
   _lastAutoId = request.id;
   _busy = true;
   std::exception_ptr failure;
   try {
-    co_await accept(kAutomatic, request, std::nullopt);
+    auto starting = startSession(kAutomatic, request, std::nullopt);
+    co_await starting;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -154,6 +160,24 @@ QCoro::Task<> RemoteSupportController::acceptByItself(RemoteRequest request) {
 
 QCoro::Task<> RemoteSupportController::accept(QString staffName, std::optional<RemoteRequest> request,
                                               std::optional<QString> staffId) {
+  // While an accept runs, answers are not applied: one that finds the cloud
+  // allowing a session this till has not set yet would stop it.
+  if (_busy) co_return;
+  auto alive = _alive;
+  _busy = true;
+  std::exception_ptr failure;
+  try {
+    auto starting = startSession(std::move(staffName), std::move(request), std::move(staffId));
+    co_await starting;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (*alive) _busy = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> RemoteSupportController::startSession(QString staffName, std::optional<RemoteRequest> request,
+                                                    std::optional<QString> staffId) {
   auto alive = _alive;
   auto host = _host;
   auto repository = _repository;

@@ -29,6 +29,7 @@ class RemoteSupportController : public QObject {
   QML_UNCREATABLE("made by the session")
   Q_PROPERTY(bool active READ active NOTIFY stateChanged)
   Q_PROPERTY(bool requestWaiting READ requestWaiting NOTIFY stateChanged)
+  Q_PROPERTY(QString stripText READ stripText NOTIFY stateChanged)
 
  public:
   static inline const QString kAutomatic = QStringLiteral("automatic approval");
@@ -46,11 +47,16 @@ class RemoteSupportController : public QObject {
 
   [[nodiscard]] const RemoteSupportState& state() const { return _state; }
   [[nodiscard]] bool active() const { return _state.active; }
+  // The band across every screen while a session runs. A session the till
+  // accepted by itself says so for as long as it runs: nobody at the till
+  // was asked.
+  [[nodiscard]] QString stripText() const;
   [[nodiscard]] bool requestWaiting() const { return _state.request.has_value(); }
 
   // Starts a session for `request`, or for the one waiting; fails with the
   // agent's RemoteHostException or the backend's ApiException. The caller
-  // has checked that `staffName` may allow it.
+  // has checked that `staffName` may allow it. Does nothing while another
+  // accept runs (staff's or the till's own), whose session it would race.
   QCoro::Task<> accept(QString staffName, std::optional<RemoteRequest> request = std::nullopt,
                        std::optional<QString> staffId = std::nullopt);
   // Declines the waiting request. Never fails.
@@ -71,6 +77,8 @@ class RemoteSupportController : public QObject {
   QCoro::Task<> poll();
   QCoro::Task<> apply(RemoteSupportAnswer answer);
   QCoro::Task<> acceptByItself(RemoteRequest request);
+  // The accept itself, with the busy flag already set by the caller.
+  QCoro::Task<> startSession(QString staffName, std::optional<RemoteRequest> request, std::optional<QString> staffId);
   QCoro::Task<> endBySelf();
   void setState(RemoteSupportState state);
   // Sets a running session and its end timer.
