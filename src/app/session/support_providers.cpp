@@ -2,6 +2,7 @@
 
 #include "app/permissions/guard_providers.h"
 #include "features/support/data/mock_support_repository.h"
+#include "features/support/updates/feed_update_engine.h"
 
 const Provider<SupportRepository> supportRepositoryProvider{
     "supportRepositoryProvider",
@@ -28,8 +29,7 @@ const Provider<RemoteSupportController> remoteSupportProvider{
     }};
 
 const Provider<UpdateEngine> updateEngineProvider{
-    "updateEngineProvider",
-    [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> { return std::make_shared<NoUpdateEngine>(); }};
+    "updateEngineProvider", [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> { return createUpdateEngine(); }};
 
 const Provider<UpdateController> updateControllerProvider{
     "updateControllerProvider", [](ProviderContainer& container) {
