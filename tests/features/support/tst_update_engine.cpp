@@ -475,6 +475,36 @@ class TestUpdateEngine : public QObject {
     QVERIFY(awaitTask(r->engine->downloaded(two)));
   }
 
+  // A till without a key never updates; with one, it reads the feed it was
+  // given into the updates folder of its application-support folder, and
+  // records on this platform what it would have run.
+  void theTillsEngineFollowsItsKey() {
+    auto r = rig();
+    const QString feed = r->server.address(QStringLiteral("/appcast.xml"));
+    QVERIFY(!createUpdateEngine(feed, QString())->enabled());
+    QVERIFY(!createUpdateEngine(feed, QStringLiteral("short"))->enabled());
+
+    const std::shared_ptr<UpdateEngine> engine = createUpdateEngine(feed, _key.publicKeyText());
+    QVERIFY(engine->enabled());
+    const QByteArray bytes = installerBytes(1500);
+    const FeedItem item = serve(*r, bytes);
+    r->server.feed =
+        QStringLiteral("<enclosure url=\"%1\" length=\"%2\" sparkle:version=\"%3\" sparkle:dsaSignature=\"%4\"/>")
+            .arg(item.url)
+            .arg(item.length)
+            .arg(item.version, item.dsaSignature)
+            .toUtf8();
+    const std::optional<FeedItem> read = awaitTask(engine->readFeed());
+    QVERIFY(read);
+    const DownloadedUpdate update = awaitTask(engine->download(*read, {}));
+    QCOMPARE(update.path, QDir(r->folder()).filePath(item.fileName));
+#ifndef _WIN32
+    QVERIFY(awaitTask(engine->launch(update)));
+    QCOMPARE(fileText(r->app.file(QStringLiteral("installer_runs.txt"))),
+             (update.path + QStringLiteral("\t/VERYSILENT /SP- /SUPPRESSMSGBOXES /NOCANCEL\n")).toUtf8());
+#endif
+  }
+
   void tidyingEmptiesTheFolder() {
     auto r = rig();
     awaitTask(r->engine->tidy());

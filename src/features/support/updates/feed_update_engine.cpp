@@ -233,7 +233,8 @@ QCoro::Task<DownloadedUpdate> FeedUpdateEngine::fetchAndProve(FeedItem item, Pro
 
 QCoro::Task<bool> FeedUpdateEngine::launch(DownloadedUpdate update) {
   const QString folder = QFileInfo(update.path).absolutePath();
-  if (QDir(folder).canonicalPath() != QDir(_settings.folder).canonicalPath() || !isPrivate(folder)) {
+  const QString own = QDir(_settings.folder).canonicalPath();
+  if (own.isEmpty() || QDir(folder).canonicalPath() != own || !isPrivate(folder)) {
     throw UpdateException(QStringLiteral("The update file is not in the till's own updates folder."));
   }
   const LaunchStep step =
@@ -259,12 +260,15 @@ QCoro::Task<> FeedUpdateEngine::tidy() {
 }
 
 std::shared_ptr<UpdateEngine> createUpdateEngine() {
-  const QString key = builtInUpdateKey();
-  if (!hasUpdateKey(key)) return std::make_shared<NoUpdateEngine>();
+  return createUpdateEngine(updateFeedAddress(), builtInUpdateKey());
+}
+
+std::shared_ptr<UpdateEngine> createUpdateEngine(const QString& feedAddress, const QString& keyText) {
+  if (!hasUpdateKey(keyText)) return std::make_shared<NoUpdateEngine>();
   const QString support = appSupportDir();
   UpdateEngineSettings settings;
-  settings.feedAddress = updateFeedAddress();
-  settings.keyText = key;
+  settings.feedAddress = feedAddress;
+  settings.keyText = keyText;
   settings.folder = QDir(support).filePath(QStringLiteral("updates"));
   // Outside the updates folder, which is cleared when nothing waits to install.
   return std::make_shared<FeedUpdateEngine>(

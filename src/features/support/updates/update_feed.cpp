@@ -93,7 +93,7 @@ std::optional<FeedItem> parseAppcast(const QString& feed) {
   item.version = value("sparkle:version");
   item.dsaSignature = value("sparkle:dsaSignature");
   if (item.url.isEmpty() || item.version.isEmpty() || item.dsaSignature.isEmpty()) return std::nullopt;
-  const QUrl address(item.url, QUrl::StrictMode);
+  const QUrl address(item.url);
   if (!address.isValid() || address.scheme().isEmpty()) return std::nullopt;
   bool ok = false;
   const qint64 length = value("length").toLongLong(&ok);
@@ -125,7 +125,7 @@ QString versionLabel(const QString& version, const QString& own) {
 }
 
 QString installerFileName(const QString& url, const QString& version) {
-  const QUrl address(url, QUrl::StrictMode);
+  const QUrl address(url);
   if (address.isValid()) {
     const QStringList segments = address.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (!segments.isEmpty()) {
