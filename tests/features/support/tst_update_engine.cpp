@@ -41,6 +41,8 @@ class FakeUpdateServer final : public LoopbackHttpServer {
   int feedStatus = 200;
   bool holdFeed = false;
   std::map<QByteArray, File> files;
+  // Paths answered with a redirect to the address given.
+  std::map<QByteArray, QByteArray> redirects;
   // Given for any other path under /files/.
   std::optional<File> anyFile;
   QList<QByteArray> requests;
@@ -56,6 +58,10 @@ class FakeUpdateServer final : public LoopbackHttpServer {
   void handle(Connection& connection, const RawHttpRequest& request) override {
     requests.append(request.target);
     QTcpSocket* socket = connection.socket;
+    if (const auto redirect = redirects.find(request.target); redirect != redirects.end()) {
+      writeReply(socket, 302, {{"Location", redirect->second}}, {});
+      return;
+    }
     if (request.target == "/appcast.xml") {
       if (holdFeed) {
         connection.held = true;
@@ -402,6 +408,21 @@ class TestUpdateEngine : public QObject {
     if (!allowed) {
       QCOMPARE(failureOf(r->engine->download(item, {})), QStringLiteral("The update file is not on an https address."));
     }
+  }
+
+  void aRedirectIsFollowedOnlyToAnAddressThatCouldStart() {
+    auto r = rig();
+    const QByteArray bytes = installerBytes(2000);
+    FeedItem item = serve(*r, bytes, QStringLiteral("1.8.0"), QStringLiteral("/files/moved.exe"));
+    r->server.redirects["/files/setup.exe"] = r->server.address(QStringLiteral("/files/moved.exe")).toUtf8();
+    item.url = r->server.address(QStringLiteral("/files/setup.exe"));
+    QCOMPARE(fileText(awaitTask(r->engine->download(item, {})).path), bytes);
+
+    r->server.redirects["/files/setup.exe"] = "http://updates.example.com/files/moved.exe";
+    FeedItem elsewhere = item;
+    elsewhere.version = QStringLiteral("1.8.1");
+    QCOMPARE(failureOf(r->engine->download(elsewhere, {})),
+             QStringLiteral("The update server sent the request to an address that is not https."));
   }
 
   void aFeedThatFailsOrDoesNotAnswerFailsTheRead() {

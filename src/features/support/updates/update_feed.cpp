@@ -118,8 +118,7 @@ QString versionName(const QString& version) { return version.section(QLatin1Char
 
 QString versionLabel(const QString& version, const QString& own) {
   const QString name = versionName(version);
-  const qsizetype plus = version.indexOf(QLatin1Char('+'));
-  const QString build = plus < 0 ? QString() : version.mid(plus + 1);
+  const QString build = version.section(QLatin1Char('+'), 1, 1);
   if (name == versionName(own) && !build.isEmpty()) return name + QStringLiteral(" (build ") + build + u')';
   return name;
 }
