@@ -196,6 +196,13 @@ class TestUpdateFeed : public QObject {
                                   key.publicKeyText()));
   }
 
+  void aShortQTakesTheDigestsLeadingBits() {
+    const HandMadeDsaKey key;
+    const QByteArray digest = QCryptographicHash::hash("a small key", QCryptographicHash::Sha1);
+    QVERIFY(verifyUpdateSignature(digest, key.sign(digest), key.publicKeyText()));
+    QVERIFY(!verifyUpdateSignature(digest, key.sign(digest, false), key.publicKeyText()));
+  }
+
   void malformedSignaturesAreFalse() {
     const TestDsaKey key;
     const QByteArray file("the installer");

@@ -125,4 +125,86 @@ inline std::pair<QByteArray, QByteArray> rAndS(const QString& signature) {
 
 inline QString base64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
 
+inline QByteArray integer(const BIGNUM* value) {
+  QByteArray bytes(BN_num_bytes(value), '\0');
+  BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
+  return integer(bytes);
+}
+
 }  // namespace der
+
+// A DSA key worked out by hand, for a q shorter than the 160 bits of a SHA-1
+// digest, which OpenSSL does not make: the digest must then be cut to q's length.
+class HandMadeDsaKey {
+ public:
+  explicit HandMadeDsaKey(int qBits = 128, int pBits = 512) : _qBits(qBits) {
+    BN_generate_prime_ex(_q.get(), qBits, 0, nullptr, nullptr, nullptr);
+    Number k;
+    Number one;
+    BN_one(one.get());
+    // p = k·q + 1 for an even k, until p is prime.
+    do {
+      BN_rand(k.get(), pBits - qBits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+      BN_clear_bit(k.get(), 0);
+      BN_mul(_p.get(), k.get(), _q.get(), _context.get());
+      BN_add(_p.get(), _p.get(), one.get());
+    } while (BN_check_prime(_p.get(), _context.get(), nullptr) != 1);
+    Number h;
+    BN_set_word(h.get(), 2);
+    do {
+      BN_mod_exp(_g.get(), h.get(), k.get(), _p.get(), _context.get());
+      BN_add_word(h.get(), 1);
+    } while (BN_is_one(_g.get()));
+    do {
+      BN_rand_range(_x.get(), _q.get());
+    } while (BN_is_zero(_x.get()));
+    BN_mod_exp(_y.get(), _g.get(), _x.get(), _p.get(), _context.get());
+  }
+
+  [[nodiscard]] QString publicKeyText() const {
+    const QByteArray dsaOid("\x06\x07\x2a\x86\x48\xce\x38\x04\x01", 9);
+    const QByteArray parameters =
+        der::sequence(der::integer(_p.get()) + der::integer(_q.get()) + der::integer(_g.get()));
+    const QByteArray bits = der::element(0x03, QByteArray(1, '\0') + der::integer(_y.get()));
+    return der::base64(der::sequence(der::sequence(dsaOid + parameters) + bits));
+  }
+
+  // Signs the digest cut to q's length, or, with `cut` false, the whole digest.
+  [[nodiscard]] QString sign(const QByteArray& digest, bool cut = true) const {
+    Number z;
+    BN_bin2bn(reinterpret_cast<const unsigned char*>(digest.constData()), static_cast<int>(digest.size()), z.get());
+    if (cut) BN_rshift(z.get(), z.get(), 160 - _qBits);
+    Number k;
+    Number r;
+    Number s;
+    Number kInverse;
+    Number sum;
+    do {
+      do {
+        BN_rand_range(k.get(), _q.get());
+      } while (BN_is_zero(k.get()));
+      BN_mod_exp(r.get(), _g.get(), k.get(), _p.get(), _context.get());
+      BN_nnmod(r.get(), r.get(), _q.get(), _context.get());
+      BN_mod_inverse(kInverse.get(), k.get(), _q.get(), _context.get());
+      BN_mod_mul(sum.get(), _x.get(), r.get(), _q.get(), _context.get());
+      BN_mod_add(sum.get(), sum.get(), z.get(), _q.get(), _context.get());
+      BN_mod_mul(s.get(), kInverse.get(), sum.get(), _q.get(), _context.get());
+    } while (BN_is_zero(r.get()) || BN_is_zero(s.get()));
+    return der::base64(der::sequence(der::integer(r.get()) + der::integer(s.get())));
+  }
+
+ private:
+  struct Number {
+    Number() : value(BN_new(), &BN_free) {}
+    [[nodiscard]] BIGNUM* get() const { return value.get(); }
+    std::unique_ptr<BIGNUM, decltype(&BN_free)> value;
+  };
+
+  int _qBits;
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> _context{BN_CTX_new(), &BN_CTX_free};
+  Number _p;
+  Number _q;
+  Number _g;
+  Number _x;
+  Number _y;
+};
