@@ -4,6 +4,8 @@
 #include <QMutexLocker>
 
 #ifdef _WIN32
+#include <QDir>
+
 #include "features/support/updates/elevated_start.h"
 #endif
 
@@ -26,7 +28,7 @@ namespace {
 class ElevatedInstaller final : public UpdateInstaller {
  public:
   bool run(const QString& path, const QStringList& arguments) override {
-    return startElevatedHidden(path.toStdWString(), arguments.join(u' ').toStdWString());
+    return startElevatedHidden(QDir::toNativeSeparators(path).toStdWString(), arguments.join(u' ').toStdWString());
   }
 };
 #endif
