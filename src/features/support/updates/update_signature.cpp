@@ -58,7 +58,11 @@ std::optional<std::vector<Element>> sequenceOf(QByteArrayView der) {
 
 // A DER INTEGER is two's complement: a leading bit of one makes it negative.
 std::optional<Number> integerOf(const Element& element) {
-  if (element.tag != kInteger || element.contents.isEmpty()) return std::nullopt;
+  // No number of a DSA key or signature comes near this size.
+  constexpr qsizetype kLongest = 4096;
+  if (element.tag != kInteger || element.contents.isEmpty() || element.contents.size() > kLongest) {
+    return std::nullopt;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(element.contents.data());
   const auto size = static_cast<int>(element.contents.size());
   Number value = newNumber();
