@@ -33,6 +33,8 @@ class FakeUpdateServer final : public LoopbackHttpServer {
     bool announceLength = true;
     // Announces this many bytes but sends only what `bytes` holds, then hangs up.
     qint64 announceInstead = -1;
+    // With announceInstead: keeps the connection open instead, sending nothing more.
+    bool stall = false;
   };
 
   FakeUpdateServer() : LoopbackHttpServer("update server") {}
@@ -80,7 +82,11 @@ class FakeUpdateServer final : public LoopbackHttpServer {
     if (file->announceInstead >= 0) {
       writeHead(socket, 200, {{"Content-Length", QByteArray::number(file->announceInstead)}});
       socket->write(file->bytes);
-      socket->disconnectFromHost();
+      if (file->stall) {
+        connection.held = true;
+      } else {
+        socket->disconnectFromHost();
+      }
       return;
     }
     if (file->announceLength) {
@@ -316,6 +322,23 @@ class TestUpdateEngine : public QObject {
     QCOMPARE(fileText(path), earlier);
     QCOMPARE(fileText(path + QStringLiteral(".checked")), earlierMarker);
     QVERIFY(!awaitTask(r->engine->downloaded(item)));
+  }
+
+  // A slow line may take its time, but a download that stops coming ends.
+  void aDownloadThatStopsComingIsGivenUp() {
+    FakeClock clock;
+    auto r = rig();
+    const QByteArray bytes = installerBytes(10000);
+    const FeedItem item = serve(*r, bytes);
+    r->server.files["/files/Vantrel%20Setup%201.8.exe"] = {bytes.left(3000), true, bytes.size(), true};
+    const QString part = r->engine->installerPath(item) + QStringLiteral(".part");
+    QCoro::Task<DownloadedUpdate> download = r->engine->download(item, {});
+    QTRY_COMPARE(QFileInfo(part).size(), qint64(3000));
+    clock.advance(599s);
+    QVERIFY(!download.isReady());
+    clock.advance(2s);
+    QCOMPARE(failureOf(std::move(download)), QStringLiteral("No answer from the update server within 600 seconds."));
+    QVERIFY(!QFileInfo::exists(part));
   }
 
   // What lies in the folder is proven again right before it runs.

@@ -56,7 +56,8 @@ QCoro::Task<QByteArray> UpdateHttp::get(QUrl url, Millis receiveTimeout) {
 QCoro::Task<> UpdateHttp::download(QUrl url, QString path, Progress onProgress) {
   auto transfer = std::make_shared<Transfer>();
   transfer->file.setFileName(path);
-  if (!transfer->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Unbuffered: each chunk goes to disk as it comes, not held back in memory.
+  if (!transfer->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     throw UpdateException(QStringLiteral("Could not write the update file: ") + transfer->file.errorString());
   }
   transfer->onProgress = std::move(onProgress);
