@@ -1,8 +1,11 @@
 #include "app/session/support_providers.h"
 
+#include <QtGlobal>
+
 #include "app/permissions/guard_providers.h"
 #include "features/support/data/mock_support_repository.h"
 #include "features/support/platform/mesh_agent_host.h"
+#include "features/support/updates/feed_update_engine.h"
 
 const Provider<SupportRepository> supportRepositoryProvider{
     "supportRepositoryProvider",
@@ -31,8 +34,16 @@ const Provider<RemoteSupportController> remoteSupportProvider{
     }};
 
 const Provider<UpdateEngine> updateEngineProvider{
-    "updateEngineProvider",
-    [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> { return std::make_shared<NoUpdateEngine>(); }};
+    "updateEngineProvider", [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> {
+#ifdef TILL_TEST_SWITCHES
+      // The end-to-end tests aim a live till at a loopback feed of their own,
+      // signed with a key they made.
+      if (const QString key = qEnvironmentVariable("TILL_TEST_UPDATE_KEY"); !key.isEmpty()) {
+        return createUpdateEngine(qEnvironmentVariable("TILL_TEST_UPDATE_FEED_URL"), key);
+      }
+#endif
+      return createUpdateEngine();
+    }};
 
 const Provider<UpdateController> updateControllerProvider{
     "updateControllerProvider", [](ProviderContainer& container) {
