@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/permissions/action_guard.h"
+#include "app/routes/bo_customers_area.h"
 #include "app/permissions/guard_providers.h"
 #include "app/session/receipt_providers.h"
 #include "app/session/session_providers.h"
@@ -118,11 +119,12 @@ QCoro::Task<bool> ScreenReconcileSteps::backOffice(bool masterTill, StaffMember 
   const double dialogHeight = menuDialogHeight(screenHeight);
   SessionReconcileArea reconcile(container, over, dialogHeight);
   PlannedAreas planned;
+  SessionCustomersArea customers(container);
   GuardAreaApproval approval(container.read(actionGuardProvider));
   BackOfficeInputs inputs{.masterTill = masterTill,
                           .staff = std::move(approver),
                           .areas = BackOfficeAreas{.reconcile = reconcile,
-                                                   .customers = planned,
+                                                   .customers = customers,
                                                    .users = planned,
                                                    .xzReports = planned,
                                                    .lossPrevention = planned},

@@ -10,6 +10,9 @@ PosField {
     property alias text: box.text
     // The till's country, as an ISO code; unknown codes give the United Kingdom.
     property alias country: logic.country
+    // A number of another country may be written whole, with its "+"; the
+    // box then shows no dialling code of its own in front.
+    property alias international: logic.international
     // In touch input mode: what tapping the box does (open the till's keyboard).
     property var tapAction: null
     property bool touched: false
@@ -33,7 +36,7 @@ PosField {
 
             width: parent.width
             height: 44
-            leftPadding: 14 + prefix.implicitWidth + 8
+            leftPadding: prefix.visible ? 14 + prefix.implicitWidth + 8 : 14
             inputMethodHints: Qt.ImhDialableCharactersOnly
 
             onTextEdited: {
@@ -50,6 +53,7 @@ PosField {
             Text {
                 id: prefix
                 x: 14
+                visible: !(logic.international && box.text.trim().startsWith("+"))
                 anchors.verticalCenter: parent.verticalCenter
                 text: logic.prefix
                 textFormat: Text.PlainText

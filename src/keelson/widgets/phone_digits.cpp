@@ -2,7 +2,31 @@
 
 #include <QRegularExpression>
 
-BoxText phoneDigitsEdit(const PhoneCountry& country, const BoxText& before, const BoxText& after) {
+namespace {
+
+// A number of another country written whole: "+", digits and spaces, at most
+// the 15 digits of an international number.
+BoxText internationalEdit(const BoxText& before, const BoxText& after) {
+  QString cleaned(QLatin1Char('+'));
+  int digits = 0;
+  bool removed = false;
+  const QString rest = after.text.trimmed().mid(1);
+  for (const QChar c : rest) {
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (digit) ++digits;
+    if (digit || c == QLatin1Char(' '))
+      cleaned.append(c);
+    else
+      removed = true;
+  }
+  if (digits > 15) return before;
+  if (!removed && cleaned == after.text) return after;
+  return {cleaned, static_cast<int>(cleaned.size())};
+}
+
+}  // namespace
+
+BoxText phoneDigitsEdit(const PhoneCountry& country, const BoxText& before, const BoxText& after, bool international) {
   QString text = after.text;
   bool removed = false;
 
@@ -12,6 +36,8 @@ BoxText phoneDigitsEdit(const PhoneCountry& country, const BoxText& before, cons
   if (!country.dialCode.isEmpty() && match.hasMatch()) {
     text.remove(0, match.capturedLength());
     removed = true;
+  } else if (international && text.trimmed().startsWith(QLatin1Char('+'))) {
+    return internationalEdit(before, after);
   }
 
   QString cleaned;
@@ -41,6 +67,6 @@ void PhoneFieldLogic::setCountry(const QString& isoCode) {
 
 QVariantMap PhoneFieldLogic::edit(const QString& beforeText, int beforeCaret, const QString& afterText,
                                   int afterCaret) const {
-  const BoxText kept = phoneDigitsEdit(_country, {beforeText, beforeCaret}, {afterText, afterCaret});
+  const BoxText kept = phoneDigitsEdit(_country, {beforeText, beforeCaret}, {afterText, afterCaret}, _international);
   return {{QStringLiteral("text"), kept.text}, {QStringLiteral("caret"), kept.caret}};
 }

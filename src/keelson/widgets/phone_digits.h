@@ -19,8 +19,11 @@ struct BoxText {
   bool operator==(const BoxText&) const = default;
 };
 
-// What the box holds after the user turned `before` into `after`.
-[[nodiscard]] BoxText phoneDigitsEdit(const PhoneCountry& country, const BoxText& before, const BoxText& after);
+// What the box holds after the user turned `before` into `after`. With
+// `international`, a number of another country written with its "+" keeps it
+// (and up to 15 digits), so it is never taken for a national number.
+[[nodiscard]] BoxText phoneDigitsEdit(const PhoneCountry& country, const BoxText& before, const BoxText& after,
+                                      bool international = false);
 
 // The phone field's rules for QML, for the country of an ISO code.
 class PhoneFieldLogic : public QObject {
@@ -28,6 +31,8 @@ class PhoneFieldLogic : public QObject {
   QML_ELEMENT
   Q_PROPERTY(QString country READ country WRITE setCountry NOTIFY countryChanged)
   Q_PROPERTY(QString prefix READ prefix NOTIFY countryChanged)
+  // Numbers of other countries may be written whole, with their "+".
+  Q_PROPERTY(bool international MEMBER _international NOTIFY countryChanged)
 
  public:
   using QObject::QObject;
@@ -48,4 +53,5 @@ class PhoneFieldLogic : public QObject {
  private:
   QString _isoCode;
   PhoneCountry _country = PhoneCountry::of(QString());
+  bool _international = false;
 };

@@ -3,6 +3,7 @@
 // one; the tabs, the period picker (the chosen period tapped again), the
 // pills, the record card of a blank and an accented name, the edit card with
 // its search and VIP boxes, and the empty box. Each state saves a picture.
+#include <QFont>
 #include <QQuickItem>
 #include <QTest>
 
@@ -212,6 +213,47 @@ class TestBoControlsUi : public QObject {
     harness.settle();
     QCOMPARE(textOf(harness.find(QStringLiteral("record-initial"))), QStringLiteral("?"));
     harness.saveScreen(QStringLiteral("bo-controls-blank-record"));
+  }
+
+  void aClassicLookWritesTheTitleTabsAndPeriodsInItsOwnFace() {
+    QmlHarness harness;
+    QVERIFY2(harness.load(R"(
+import QtQuick
+import Vantrel
+import Vantrel.BackOffice
+
+Item {
+    width: 1000; height: 500
+    readonly property string classicFace: Orvik.uiFont(Orvik.classic, 28, 700).family
+    readonly property string plainFace: PosText.h2.family
+    OrvikScope {
+        width: 1000; height: 250
+        style: Orvik.classic
+        BoPage {
+            anchors.fill: parent
+            title: "Customers"
+            BoTabs { objectName: "classic-tabs"; width: 400; height: 44; labels: ["Today"] }
+            BoPeriodPicker { objectName: "classic-periods"; y: 60 }
+        }
+    }
+    BoPage {
+        y: 250; width: 1000; height: 250
+        objectName: "plain-page"
+        title: "Customers"
+    }
+}
+)"),
+             qPrintable(harness.errors()));
+    const QString classic = harness.root()->property("classicFace").toString();
+    QVERIFY(!classic.isEmpty());
+    const QList<QQuickItem*> titles = harness.findAll(QStringLiteral("back-office-title"));
+    QCOMPARE(titles.size(), 2);
+    const auto family = [](QQuickItem* item) { return item->property("font").value<QFont>().family(); };
+    QCOMPARE(family(titles.at(0)), classic);
+    QCOMPARE(family(titles.at(1)), harness.root()->property("plainFace").toString());
+    // The tab's and the segment's words are the first child of each.
+    QCOMPARE(family(harness.find(QStringLiteral("back-office-tab-Today"))->childItems().at(0)), classic);
+    QCOMPARE(family(harness.find(QStringLiteral("back-office-period-today"))->childItems().at(0)), classic);
   }
 };
 

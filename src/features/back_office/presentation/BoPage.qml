@@ -43,9 +43,9 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: PosText.h2.family
-            font.weight: PosText.h2.weight
-            font.pixelSize: 28
+            // A classic look writes it in the look's own UI face.
+            font: OrvikScope.present ? Orvik.uiFont(OrvikScope.of, 28, 700)
+                                     : Qt.font({ family: PosText.h2.family, weight: PosText.h2.weight, pixelSize: 28 })
             color: OrvikScope.present ? "#1B2A4E" : PosColor.ink
         }
 

@@ -40,9 +40,8 @@ Rectangle {
                     anchors.centerIn: parent
                     text: parent.modelData.label
                     textFormat: Text.PlainText
-                    font.family: PosText.body.family
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
+                    font: OrvikScope.present ? Orvik.uiFont(OrvikScope.of, 16, 600)
+                                             : Qt.font({ family: PosText.body.family, pixelSize: 16, weight: Font.DemiBold })
                     color: parent.chosen ? "white" : PosColor.ink
                 }
                 MouseArea {

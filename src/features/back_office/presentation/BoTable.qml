@@ -9,7 +9,8 @@ Rectangle {
     id: table
 
     // Maps of "title", "flex", "width" (fixed when set), "alignRight", and
-    // "cell": the name of the row's field the cell shows.
+    // "cell": the name of the row's field the cell shows; with "pillKind"
+    // (the field of the pill's kind) the cell is a pill, with "bold" semibold.
     property var columns: []
     property var rows: []
     property var onTap: null
@@ -44,20 +45,30 @@ Rectangle {
             Text {
                 required property var modelData
                 required property int index
+                readonly property bool pillCell: !cellRow.header && modelData.pillKind !== undefined
                 width: table.widths[index] || 0
                 height: cellRow.height
                 verticalAlignment: Text.AlignVCenter
                 horizontalAlignment: modelData.alignRight ? Text.AlignRight : Text.AlignLeft
-                text: cellRow.header ? modelData.title : String(cellRow.row ? (cellRow.row[modelData.cell] ?? "") : "")
+                text: cellRow.header ? modelData.title
+                                     : pillCell ? "" : String(cellRow.row ? (cellRow.row[modelData.cell] ?? "") : "")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.family: cellRow.header ? PosText.muted.family : PosText.body.family
                 font.pixelSize: cellRow.header ? 12.5 : PosText.body.size
-                font.weight: cellRow.header ? Font.Bold : PosText.body.weight
+                font.weight: cellRow.header ? Font.Bold : modelData.bold ? Font.DemiBold : PosText.body.weight
                 font.letterSpacing: cellRow.header ? 0.9 : 0
                 font.capitalization: cellRow.header ? Font.AllUppercase : Font.MixedCase
                 color: cellRow.header ? PosText.muted.color : PosColor.ink
+
+                BoPill {
+                    visible: parent.pillCell
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.right: parent.modelData.alignRight ? parent.right : undefined
+                    text: parent.pillCell && cellRow.row ? String(cellRow.row[parent.modelData.cell] ?? "") : ""
+                    kind: parent.pillCell && cellRow.row ? String(cellRow.row[parent.modelData.pillKind] ?? "plain") : "plain"
+                }
             }
         }
     }

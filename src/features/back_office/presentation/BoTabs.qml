@@ -43,9 +43,8 @@ Flickable {
                     anchors.centerIn: parent
                     text: parent.modelData
                     textFormat: Text.PlainText
-                    font.family: PosText.body.family
-                    font.pixelSize: 17
-                    font.weight: Font.DemiBold
+                    font: OrvikScope.present ? Orvik.uiFont(OrvikScope.of, 17, 600)
+                                             : Qt.font({ family: PosText.body.family, pixelSize: 17, weight: Font.DemiBold })
                     color: parent.chosen ? PosColor.ink : PosColor.muted
                 }
                 Rectangle {

@@ -352,7 +352,7 @@ class TestCustomerSearchBar : public QObject {
     QCOMPARE(t.bar.chipKind(), QString());
   }
 
-  void aMemberStaysOnceTheSaleIsBeingPaid() {
+  void aMemberOrCustomerStaysOnceTheSaleIsBeingPaid() {
     Bar t;
     PrkMember goldie = member("m1", "Goldie", 1250);
     t.sale.notifier.setMember(goldie);
@@ -360,10 +360,19 @@ class TestCustomerSearchBar : public QObject {
     QVERIFY(!t.bar.chipClosable());
     t.bar.takeOff();
     QVERIFY(t.sale.notifier.basket()->member);
-    // The customer and staff buyer chips keep their close buttons.
+    // A customer on a sale with a tender cannot be taken off either.
     t.sale.notifier.setCustomer(customer("c2", "Tom", "+447700900456", 1002));
-    QVERIFY(t.bar.chipClosable());
+    QVERIFY(!t.bar.chipClosable());
+    t.bar.takeOff();
+    QVERIFY(t.sale.notifier.basket()->customer);
     QCOMPARE(t.bar.chipCloseTip(), QStringLiteral("Take the customer off this sale"));
+    // Before payment starts the customer can go again.
+    t.paymentStarted = false;
+    QVERIFY(t.bar.chipClosable());
+    t.bar.takeOff();
+    QVERIFY(!t.sale.notifier.basket()->customer);
+    // The staff buyer chip keeps its close button.
+    t.paymentStarted = true;
     t.sale.notifier.setStaffBuyer(StaffBuyer{QStringLiteral("s"), QStringLiteral("Sam"), 1009});
     QVERIFY(t.bar.chipClosable());
     QCOMPARE(t.bar.chipCloseTip(), QStringLiteral("Take them off this sale"));

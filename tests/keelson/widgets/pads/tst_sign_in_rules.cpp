@@ -157,6 +157,37 @@ class TestSignInRules : public QObject {
     QTEST(kept.caret, "caret");
   }
 
+  // A box that takes numbers of other countries whole keeps their "+", but
+  // still reads the shop's own code as a national number.
+  void anInternationalPhoneBoxKeepsAnotherCountrysPlus_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("another country typed on") << "+3361234567"
+                                              << "+33612345678"
+                                              << "+33612345678";
+    QTest::newRow("signs go, the plus stays") << "+33 6"
+                                              << "+33 6-1"
+                                              << "+33 61";
+    QTest::newRow("more than 15 digits are refused") << "+123456789012345"
+                                                     << "+1234567890123456"
+                                                     << "+123456789012345";
+    QTest::newRow("the shop's own code still goes") << ""
+                                                    << "+44 7700"
+                                                    << "7700";
+    QTest::newRow("a national number as ever") << "0770"
+                                               << "07700"
+                                               << "07700";
+  }
+  void anInternationalPhoneBoxKeepsAnotherCountrysPlus() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const BoxText kept =
+        phoneDigitsEdit(PhoneCountry::of(QStringLiteral("GB")), {before, static_cast<int>(before.size())},
+                        {after, static_cast<int>(after.size())}, true);
+    QTEST(kept.text, "kept");
+  }
+
   void phoneFieldShowsItsCountry() {
     PhoneFieldLogic field;
     QCOMPARE(field.prefix(), QStringLiteral("+44"));

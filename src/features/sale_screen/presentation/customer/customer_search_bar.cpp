@@ -159,9 +159,12 @@ QString CustomerSearchBarController::chipName() const {
 }
 
 bool CustomerSearchBarController::chipClosable() const {
-  // A member stays on a sale that has started to be paid.
-  if (chipKind() == u"member") return !_services.session.paymentStarted();
-  return !chipKind().isEmpty();
+  const QString kind = chipKind();
+  if (kind.isEmpty()) return false;
+  // A member or customer stays on a sale that has started to be paid: taking
+  // them off would re-price lines that tenders were already taken against.
+  if (kind == u"member" || kind == u"customer") return !_services.session.paymentStarted();
+  return true;
 }
 
 QString CustomerSearchBarController::chipCloseTip() const {
