@@ -81,7 +81,13 @@ TillDevices::TillDevices(std::shared_ptr<HardwareConfigNotifier> config, std::sh
 }
 
 void TillDevices::rebuild() {
-  _printer = std::make_shared<LoggedPrinter>(choosePrinter(), _log);
+  _printer = _services.fixedPrinter ? _services.fixedPrinter : std::make_shared<LoggedPrinter>(choosePrinter(), _log);
+  if (_services.fixedDrawer) {
+    _drawer = _services.fixedDrawer;
+    rebuildTerminal();
+    emit devicesChanged();
+    return;
+  }
   switch (config().drawer) {
     case DrawerDriver::none:
       _drawer = std::make_shared<LoggedDrawer>(std::make_shared<UnlinkedDrawer>(), _log);
@@ -98,7 +104,10 @@ void TillDevices::rebuild() {
   emit devicesChanged();
 }
 
-void TillDevices::rebuildTerminal() { _terminal = std::make_shared<LoggedTerminal>(chooseTerminal(), _log); }
+void TillDevices::rebuildTerminal() {
+  _terminal =
+      _services.fixedTerminal ? _services.fixedTerminal : std::make_shared<LoggedTerminal>(chooseTerminal(), _log);
+}
 
 std::shared_ptr<TillPrinter> TillDevices::choosePrinter() const {
   const HardwareConfig& settings = config();
