@@ -2,6 +2,8 @@
 
 ApiException trainingRefusal() { return ApiException(QStringLiteral("network"), kTrainingRefusal); }
 
+ShiftCloudCalls trainingShiftCloud() { return localOnlyShiftCloud(); }
+
 // --- TrainingLoyalty ---
 
 QCoro::Task<bool> TrainingLoyalty::connected() { co_return false; }

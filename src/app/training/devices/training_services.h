@@ -13,12 +13,18 @@
 
 #include "features/customers/data/prk_repository.h"
 #include "features/sale/data/shared_catalogue_repository.h"
+#include "features/shift/data/shift_cloud_calls.h"
 #include "features/sync/session/sync_status_notifier.h"
 #include "keelson/api/api_exception.h"
 
 // What every cloud step answers in training: code "network", no HTTP status.
 [[nodiscard]] ApiException trainingRefusal();
 inline const QString kTrainingRefusal = QStringLiteral("Not available in training mode.");
+
+// The shift records' cloud calls in training: no open shift in the cloud, the
+// default shop-wide Z status, a shop-wide close that closes no till, and a
+// new supplier kept with the training's own rows.
+[[nodiscard]] ShiftCloudCalls trainingShiftCloud();
 
 // The shop counts as outside the loyalty scheme.
 class TrainingLoyalty final : public PrkRepository {
