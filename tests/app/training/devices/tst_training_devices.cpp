@@ -257,6 +257,21 @@ class TestTrainingDevices : public QObject {
     QVERIFY(!paper.received().mid(before).contains("TRAINING"));
   }
 
+  // New settings saved during training rebuild the devices; the training's
+  // printer and drawer stay, so no second connection to the printer is made
+  // and the drawer still never opens.
+  void settingsSavedInTrainingKeepTheTrainingDevices() {
+    Till till;
+    const std::shared_ptr<TillDevices> devices = till.devices();
+    awaitTask(till.training.read(hardwareConfigProvider)
+                  ->save(HardwareConfig::defaults().copyWith(
+                      {.printer = PrinterDriver::practice, .drawer = DrawerDriver::practice})));
+    QCOMPARE(devices->printer()->describe(), QStringLiteral("Counter printer"));
+    QCOMPARE(devices->drawer()->describe(), TrainingDrawer::kDescribe);
+    awaitTask(devices->printer()->print(texts({"Milk"}), QStringLiteral("receipt")));
+    QCOMPARE(till.printer->jobs.size(), 1);
+  }
+
   void theDrawerStaysShut_data() {
     QTest::addColumn<bool>("connected");
     QTest::newRow("a drawer set up") << true;
