@@ -26,6 +26,22 @@ DeviceStatus unreadStatus() {
   return status;
 }
 
+// Made after the printer, which a drawer on its port kicks through.
+std::shared_ptr<CashDrawer> drawerFor(const HardwareConfig& settings, const std::shared_ptr<TillPrinter>& printer,
+                                      const std::shared_ptr<PracticeFaults>& faults,
+                                      const std::shared_ptr<DeviceLog>& log) {
+  switch (settings.drawer) {
+    case DrawerDriver::none:
+      break;
+    case DrawerDriver::printer:
+      // The logging printer already logs each kick under the drawer's name.
+      return std::make_shared<PrinterKickDrawer>(printer, settings.drawerSensor);
+    case DrawerDriver::practice:
+      return std::make_shared<LoggedDrawer>(std::make_shared<PracticeDrawer>(faults), log);
+  }
+  return std::make_shared<LoggedDrawer>(std::make_shared<UnlinkedDrawer>(), log);
+}
+
 QCoro::Task<> untilLoaded(std::shared_ptr<LinkedCardMachineNotifier> linked) {
   while (!linked->value().loaded && !linked->value().failed) {
     co_await qCoro(linked.get(), &ValueNotifier::changed);
@@ -81,24 +97,16 @@ TillDevices::TillDevices(std::shared_ptr<HardwareConfigNotifier> config, std::sh
 }
 
 void TillDevices::rebuild() {
-  _printer = std::make_shared<LoggedPrinter>(choosePrinter(), _log);
-  switch (config().drawer) {
-    case DrawerDriver::none:
-      _drawer = std::make_shared<LoggedDrawer>(std::make_shared<UnlinkedDrawer>(), _log);
-      break;
-    case DrawerDriver::printer:
-      // The logging printer already logs each kick under the drawer's name.
-      _drawer = std::make_shared<PrinterKickDrawer>(_printer, config().drawerSensor);
-      break;
-    case DrawerDriver::practice:
-      _drawer = std::make_shared<LoggedDrawer>(std::make_shared<PracticeDrawer>(_faults), _log);
-      break;
-  }
+  _printer = _services.fixedPrinter ? _services.fixedPrinter : std::make_shared<LoggedPrinter>(choosePrinter(), _log);
+  _drawer = _services.fixedDrawer ? _services.fixedDrawer : drawerFor(config(), _printer, _faults, _log);
   rebuildTerminal();
   emit devicesChanged();
 }
 
-void TillDevices::rebuildTerminal() { _terminal = std::make_shared<LoggedTerminal>(chooseTerminal(), _log); }
+void TillDevices::rebuildTerminal() {
+  _terminal =
+      _services.fixedTerminal ? _services.fixedTerminal : std::make_shared<LoggedTerminal>(chooseTerminal(), _log);
+}
 
 std::shared_ptr<TillPrinter> TillDevices::choosePrinter() const {
   const HardwareConfig& settings = config();

@@ -64,6 +64,12 @@ class TillDevices final : public QObject {
     LinkedTerminalMaker linkedTerminal{};
     // Loaded as known to be none when not given.
     std::shared_ptr<LinkedCardMachineNotifier> linkedCardMachine{};
+    // Devices used as given, unwrapped and never rebuilt, in place of those
+    // the settings would choose: a session running on another's devices
+    // (training) must not open a second connection to the same printer.
+    std::shared_ptr<TillPrinter> fixedPrinter{};
+    std::shared_ptr<CashDrawer> fixedDrawer{};
+    std::shared_ptr<CardTerminal> fixedTerminal{};
   };
 
   TillDevices(std::shared_ptr<HardwareConfigNotifier> config, std::shared_ptr<DeviceLog> log,

@@ -59,11 +59,14 @@ class SyncStatusNotifier : public QObject {
   SyncStatus _status;
 };
 
-// Training mode's: nothing it records waits to be sent.
+// Training mode's: online and live from the start, nothing it records waits
+// to be sent, and it cannot be taken off line.
 class TrainingSyncStatus : public SyncStatusNotifier {
   Q_OBJECT
  public:
   using SyncStatusNotifier::SyncStatusNotifier;
   void queued() override {}
   QCoro::Task<> queuedSendNow() override { co_return; }
+  void toggleOnline() override {}
+  [[nodiscard]] bool mayToggleOnline() const override { return false; }
 };
