@@ -198,6 +198,19 @@ class TestRemoteSupportDialogUi : public QObject {
     QTRY_VERIFY(s.closed());
     QVERIFY(!s.remote->active());
     QVERIFY(!s.host->running);
+    QCOMPARE(s.repository->stops, 1);
+  }
+
+  // The cloud ended the request before the acceptance reached it.
+  void aRequestThatEndedMeanwhileSaysSo() {
+    Scene s;
+    s.repository->answerWith = [] { return RemoteSupportAnswer{}; };
+    s.ask(request());
+    s.open();
+    s.tap(QStringLiteral("remote-support-accept"));
+    QTRY_COMPARE(s.text("remote-support-error"), QStringLiteral("This request has ended."));
+    QVERIFY(!s.host->running);
+    QVERIFY(!s.closed());
   }
 
   void withNothingWaitingOnlyCloseIsOffered() {
