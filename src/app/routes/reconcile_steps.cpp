@@ -9,6 +9,7 @@
 
 #include "app/permissions/action_guard.h"
 #include "app/permissions/guard_providers.h"
+#include "app/routes/bo_slip_areas.h"
 #include "app/session/receipt_providers.h"
 #include "app/session/session_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -118,14 +119,15 @@ QCoro::Task<bool> ScreenReconcileSteps::backOffice(bool masterTill, StaffMember 
   const double dialogHeight = menuDialogHeight(screenHeight);
   SessionReconcileArea reconcile(container, over, dialogHeight);
   PlannedAreas planned;
+  SessionSlipAreas slips(container);
   GuardAreaApproval approval(container.read(actionGuardProvider));
   BackOfficeInputs inputs{.masterTill = masterTill,
                           .staff = std::move(approver),
                           .areas = BackOfficeAreas{.reconcile = reconcile,
                                                    .customers = planned,
                                                    .users = planned,
-                                                   .xzReports = planned,
-                                                   .lossPrevention = planned},
+                                                   .xzReports = slips,
+                                                   .lossPrevention = slips},
                           .approval = approval,
                           .menuDialogHeight = dialogHeight,
                           .menuTileHeight = menuDialogSize(screenHeight).tileHeight};

@@ -9,7 +9,8 @@ Rectangle {
     id: table
 
     // Maps of "title", "flex", "width" (fixed when set), "alignRight", and
-    // "cell": the name of the row's field the cell shows.
+    // "cell": the name of the row's field the cell shows; optionally "mono"
+    // (monospaced figures) and "size" (the cells' text size).
     property var columns: []
     property var rows: []
     property var onTap: null
@@ -52,8 +53,9 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.family: cellRow.header ? PosText.muted.family : PosText.body.family
-                font.pixelSize: cellRow.header ? 12.5 : PosText.body.size
+                font.family: cellRow.header ? PosText.muted.family
+                             : modelData.mono ? PosText.mono().family : PosText.body.family
+                font.pixelSize: cellRow.header ? 12.5 : (modelData.size ?? PosText.body.size)
                 font.weight: cellRow.header ? Font.Bold : PosText.body.weight
                 font.letterSpacing: cellRow.header ? 0.9 : 0
                 font.capitalization: cellRow.header ? Font.AllUppercase : Font.MixedCase
