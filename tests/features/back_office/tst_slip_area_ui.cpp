@@ -197,7 +197,7 @@ class TestSlipAreaUi : public QObject {
     t.office.harness.settle();
     t.close();
     emit gate.opened();
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
   }
 
   void theSlipPageShowsTheCopyAndPrintsOnceAVisit() {
