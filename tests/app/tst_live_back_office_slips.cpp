@@ -26,9 +26,9 @@ class TestLiveBackOfficeSlips : public QObject {
     FakePrinter printer;
     pc.putStaff(QStringLiteral("staff-9"), 1009, QStringLiteral("Amira Khan"), QStringLiteral("manager"),
                 live::kHash1234);
-    pc.sync.put("shop", "tills", live::kTill,
-                Json{{"organisation_id", live::kOrganisation}, {"site_id", live::kShop}, {"number", 2},
-                     {"name", "Back till"}});
+    pc.sync.put(
+        "shop", "tills", live::kTill,
+        Json{{"organisation_id", live::kOrganisation}, {"site_id", live::kShop}, {"number", 2}, {"name", "Back till"}});
     pc.sync.put("shop", "organisation_settings", "settings-ws-2", Json{{"organisation_id", live::kOrganisation}});
     // An X report is a read of the open shift, not its end.
     pc.sync.put("shop", "site_settings", "settings-site-b", Json{{"site_id", live::kShop}, {"x_sign_out", 0}});

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "../receipt/printing/fake_receipt_session.h"
 #include "core/data/mock_shop_repository.h"
 #include "core/demo/mock_store.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -28,7 +29,6 @@
 #include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
-#include "../receipt/printing/fake_receipt_session.h"
 
 namespace slips {
 
@@ -189,10 +189,10 @@ struct Shop {
 
   [[nodiscard]] SlipAreaStores stores() {
     auto printing = std::make_shared<ReceiptPrinting>(
-        ReceiptStores{sales, staff, std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt), std::make_shared<MockShopRepository>()},
+        ReceiptStores{sales, staff, std::make_shared<PrinterSwitch>(std::nullopt, std::nullopt),
+                      std::make_shared<MockShopRepository>()},
         session);
-    return SlipAreaStores{
-        .shifts = shifts, .sales = sales, .staff = staff, .printing = printing, .identity = identity};
+    return SlipAreaStores{.shifts = shifts, .sales = sales, .staff = staff, .printing = printing, .identity = identity};
   }
 };
 
@@ -203,18 +203,16 @@ struct Office {
   QmlHarness harness;
 
   [[nodiscard]] BackOfficeInputs inputs() {
-    return BackOfficeInputs{.masterTill = false,
-                            .staff = StaffMember{.id = QStringLiteral("m1"),
-                                                 .name = QStringLiteral("Mo Manager"),
-                                                 .role = StaffRole::manager},
-                            .areas = BackOfficeAreas{.reconcile = areas,
-                                                     .customers = areas,
-                                                     .users = areas,
-                                                     .xzReports = areas,
-                                                     .lossPrevention = areas},
-                            .approval = approval,
-                            .menuDialogHeight = 3 * 120 + 20 + 170,
-                            .menuTileHeight = 120};
+    return BackOfficeInputs{
+        .masterTill = false,
+        .staff =
+            StaffMember{.id = QStringLiteral("m1"), .name = QStringLiteral("Mo Manager"), .role = StaffRole::manager},
+        .areas =
+            BackOfficeAreas{
+                .reconcile = areas, .customers = areas, .users = areas, .xzReports = areas, .lossPrevention = areas},
+        .approval = approval,
+        .menuDialogHeight = 3 * 120 + 20 + 170,
+        .menuTileHeight = 120};
   }
 
   bool screen() { return harness.load("import QtQuick\nItem { }\n", {}, QSize(1440, 900)); }

@@ -83,8 +83,8 @@ class TestSlipAreaUi : public QObject {
              QStringLiteral("Back office"));
     // Last 7 days from the shop's midnight six days before today.
     QCOMPARE(t.area.first->asked, QList<Instant>{at("2025-06-03T23:00:00.000Z")});
-    QCOMPARE(t.office.rowKeys(), (QStringList{key("2025-06-10T12:30:00.000Z", "X-0012"),
-                                              key("2025-06-06T09:00:00.000Z", "X-0011")}));
+    QCOMPARE(t.office.rowKeys(),
+             (QStringList{key("2025-06-10T12:30:00.000Z", "X-0012"), key("2025-06-06T09:00:00.000Z", "X-0011")}));
     QCOMPARE(t.office.cellsOf(key("2025-06-10T12:30:00.000Z", "X-0012")),
              (QStringList{"10 Jun 2025", "13:30", "X-0012"}));
     t.office.harness.saveScreen(QStringLiteral("slip-area-table"));
@@ -215,7 +215,8 @@ class TestSlipAreaUi : public QObject {
     auto* page = t.office.top<SlipPageController>();
     QVERIFY(page);
     QCOMPARE(t.office.text(QStringLiteral("back-office-title")), QStringLiteral("Z report · 10 Jun 2025, 13:30"));
-    QCOMPARE(t.office.shown(QStringLiteral("slip-back"))->property("label").toString(), QStringLiteral("X and Z reports"));
+    QCOMPARE(t.office.shown(QStringLiteral("slip-back"))->property("label").toString(),
+             QStringLiteral("X and Z reports"));
     QVERIFY(!t.office.shown(QStringLiteral("back-office-page-close")));
     QStringList paper;
     for (QQuickItem* line : t.office.harness.findAll(QStringLiteral("receipt-line"))) {

@@ -131,8 +131,8 @@ class TestSlipAreasUi : public QObject {
                              report(true, "Z-0031", "2025-06-09T21:30:00.000Z")};
     QVERIFY(t.open(QStringLiteral("X and Z reports")));
     QCOMPARE(t.page()->tabLabels(), (QStringList{"X reports", "Z reports"}));
-    QCOMPARE(t.office.rowKeys(), (QStringList{key("2025-06-10T12:00:00.000Z", "X-0009"),
-                                              key("2025-06-07T10:00:00.000Z", "X-0007")}));
+    QCOMPARE(t.office.rowKeys(),
+             (QStringList{key("2025-06-10T12:00:00.000Z", "X-0009"), key("2025-06-07T10:00:00.000Z", "X-0007")}));
     t.office.harness.saveScreen(QStringLiteral("xz-reports-x-tab"));
 
     t.tab(QStringLiteral("Z reports"));
@@ -152,7 +152,8 @@ class TestSlipAreasUi : public QObject {
     t.office.harness.saveScreen(QStringLiteral("xz-reports-z-slip"));
     t.office.harness.click(QStringLiteral("slip-print"));
     QTRY_COMPARE(t.shop.printer->jobs.size(), 1);
-    QCOMPARE(after(t.shop.printer->jobs[0].lines, QStringLiteral("Z REPORT (DAY END)")), QStringLiteral("*** COPY ***"));
+    QCOMPARE(after(t.shop.printer->jobs[0].lines, QStringLiteral("Z REPORT (DAY END)")),
+             QStringLiteral("*** COPY ***"));
     QTRY_COMPARE(t.office.shown(QStringLiteral("slip-print"))->property("label").toString(), QStringLiteral("Printed"));
     QCOMPARE(t.shop.store->journal.size(), 1);
     QCOMPARE(t.shop.store->journal[0].event, TillJournalEvent::receiptPrinted);
@@ -190,13 +191,12 @@ class TestSlipAreasUi : public QObject {
   void eachCashTabHoldsOnlyItsOwnMovements() {
     Opened t;
     t.shop.settings->set(TillSettings{.paidInEnabled = true});
-    t.shop.store->cashSlips = {
-        cash(CashMovementType::paidOut, "PO-0004", "2025-06-09T09:00:00.000Z", 1250,
-             QStringLiteral("Milkman · Deliveries · Reference 5521")),
-        cash(CashMovementType::floatTopUp, "FT-0001", "2025-06-09T10:00:00.000Z", 5000),
-        cash(CashMovementType::safeDrop, "SD-0002", "2025-06-10T11:00:00.000Z", 20000),
-        cash(CashMovementType::paidIn, nullptr, "2025-06-10T12:00:00.000Z", 300),
-        cash(CashMovementType::paidOut, "PO-0005", "2025-06-10T12:30:00.000Z", 899)};
+    t.shop.store->cashSlips = {cash(CashMovementType::paidOut, "PO-0004", "2025-06-09T09:00:00.000Z", 1250,
+                                    QStringLiteral("Milkman · Deliveries · Reference 5521")),
+                               cash(CashMovementType::floatTopUp, "FT-0001", "2025-06-09T10:00:00.000Z", 5000),
+                               cash(CashMovementType::safeDrop, "SD-0002", "2025-06-10T11:00:00.000Z", 20000),
+                               cash(CashMovementType::paidIn, nullptr, "2025-06-10T12:00:00.000Z", 300),
+                               cash(CashMovementType::paidOut, "PO-0005", "2025-06-10T12:30:00.000Z", 899)};
     QVERIFY(t.open(QStringLiteral("Loss prevention")));
     QCOMPARE(t.page()->tabLabels(), (QStringList{"Paid in", "Paid out", "Safe drop", "Wastage", "Void sales"}));
     // A paid in without a number has an empty Number cell.
@@ -205,8 +205,8 @@ class TestSlipAreasUi : public QObject {
     t.office.harness.saveScreen(QStringLiteral("loss-paid-in"));
 
     t.tab(QStringLiteral("Paid out"));
-    QCOMPARE(t.office.rowKeys(), (QStringList{key("2025-06-10T12:30:00.000Z", "PO-0005"),
-                                              key("2025-06-09T09:00:00.000Z", "PO-0004")}));
+    QCOMPARE(t.office.rowKeys(),
+             (QStringList{key("2025-06-10T12:30:00.000Z", "PO-0005"), key("2025-06-09T09:00:00.000Z", "PO-0004")}));
     QCOMPARE(t.office.cellsOf(key("2025-06-09T09:00:00.000Z", "PO-0004")),
              (QStringList{"9 Jun 2025", "10:00", "PO-0004", "Milkman · Deliveries · Reference 5521", "£12.50"}));
     t.office.harness.saveScreen(QStringLiteral("loss-paid-out"));

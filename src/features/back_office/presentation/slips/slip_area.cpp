@@ -56,9 +56,9 @@ QVariantList SlipAreaController::columns() const {
   QVariantList columns;
   const auto column = [](const QString& title, double flex, std::optional<double> width, bool right, bool mono,
                          const QString& cell) {
-    QVariantMap map{{QStringLiteral("title"), title},           {QStringLiteral("flex"), flex},
-                    {QStringLiteral("alignRight"), right},      {QStringLiteral("mono"), mono},
-                    {QStringLiteral("cell"), cell},             {QStringLiteral("size"), mono ? 16 : 17}};
+    QVariantMap map{{QStringLiteral("title"), title},      {QStringLiteral("flex"), flex},
+                    {QStringLiteral("alignRight"), right}, {QStringLiteral("mono"), mono},
+                    {QStringLiteral("cell"), cell},        {QStringLiteral("size"), mono ? 16 : 17}};
     if (width) map.insert(QStringLiteral("width"), *width);
     return map;
   };

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QString>

@@ -283,15 +283,16 @@ BoRoute lossPreventionRoute(const SlipAreaStores& stores, std::shared_ptr<SlipSe
   auto* controller = new SlipAreaController(QStringLiteral("Loss prevention"), lossPreventionTabs(stores, paidIn));
   if (settings) {
     // The connection goes with the page's controller.
-    QObject::connect(settings.get(), &ValueNotifier::changed, controller,
-                     [controller, stores, holder = std::weak_ptr<SlipSettingsHolder>(settings), last = paidIn]() mutable {
-                       const std::shared_ptr<SlipSettingsHolder> now = holder.lock();
-                       if (!now) return;
-                       const bool allowed = paidInAllowed(*now);
-                       if (allowed == last) return;
-                       last = allowed;
-                       controller->replaceTabs(lossPreventionTabs(stores, allowed));
-                     });
+    QObject::connect(
+        settings.get(), &ValueNotifier::changed, controller,
+        [controller, stores, holder = std::weak_ptr<SlipSettingsHolder>(settings), last = paidIn]() mutable {
+          const std::shared_ptr<SlipSettingsHolder> now = holder.lock();
+          if (!now) return;
+          const bool allowed = paidInAllowed(*now);
+          if (allowed == last) return;
+          last = allowed;
+          controller->replaceTabs(lossPreventionTabs(stores, allowed));
+        });
   }
   return BoRoute{.path = kSlipAreaPage, .controller = controller};
 }

@@ -66,8 +66,8 @@ QCoro::Task<> SlipPageController::runPrint(QQuickItem* context) {
   try {
     printed = co_await copy->print(context);
   } catch (...) {
-    const QString message = describeError(std::current_exception(), std::nullopt, QStringLiteral("print slip"),
-                                          kPrinterFailed);
+    const QString message =
+        describeError(std::current_exception(), std::nullopt, QStringLiteral("print slip"), kPrinterFailed);
     if (screen) showToast(screen, message, ToastKind::error, true);
   }
   if (!self) co_return;
