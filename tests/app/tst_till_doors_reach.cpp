@@ -188,11 +188,9 @@ class TestTillDoorsReach : public QObject {
     QVERIFY(till.pumpUntil([&] { return shown(till.find("back-office-Customers")); }));
     QVERIFY(!till.find("back-office-Reconcile"));
     till.ui->saveScreen("back-office-in-the-till-not-master");
-    // A planned area says so inside the dialog; Close leaves for the sale.
+    // An area opens inside the dialog; Close leaves for the sale.
     till.ui->click(till.find("back-office-Loss prevention"));
-    QVERIFY(till.pumpUntil([&] { return shown(till.find("back-office-planned")); }));
-    QCOMPARE(till.find("back-office-planned")->property("text").toString(),
-             plannedStepWords(QStringLiteral("Loss prevention")));
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("back-office-tab-Void sales")); }));
     till.ui->click(till.find("back-office-page-close"));
     QVERIFY(till.pumpUntil([&] { return !till.find("back-office-areas"); }));
     QVERIFY(!shown(till.find("till-menu-grid")));

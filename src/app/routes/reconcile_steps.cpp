@@ -10,6 +10,7 @@
 #include "app/permissions/action_guard.h"
 #include "app/routes/bo_customers_area.h"
 #include "app/permissions/guard_providers.h"
+#include "app/routes/bo_slip_areas.h"
 #include "app/session/receipt_providers.h"
 #include "app/session/session_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -120,14 +121,15 @@ QCoro::Task<bool> ScreenReconcileSteps::backOffice(bool masterTill, StaffMember 
   SessionReconcileArea reconcile(container, over, dialogHeight);
   PlannedAreas planned;
   SessionCustomersArea customers(container);
+  SessionSlipAreas slips(container);
   GuardAreaApproval approval(container.read(actionGuardProvider));
   BackOfficeInputs inputs{.masterTill = masterTill,
                           .staff = std::move(approver),
                           .areas = BackOfficeAreas{.reconcile = reconcile,
                                                    .customers = customers,
                                                    .users = planned,
-                                                   .xzReports = planned,
-                                                   .lossPrevention = planned},
+                                                   .xzReports = slips,
+                                                   .lossPrevention = slips},
                           .approval = approval,
                           .menuDialogHeight = dialogHeight,
                           .menuTileHeight = menuDialogSize(screenHeight).tileHeight};

@@ -10,7 +10,8 @@ Rectangle {
 
     // Maps of "title", "flex", "width" (fixed when set), "alignRight", and
     // "cell": the name of the row's field the cell shows; with "pillKind"
-    // (the field of the pill's kind) the cell is a pill, with "bold" semibold.
+    // (the field of the pill's kind) the cell is a pill, with "bold" semibold;
+    // optionally "mono" (monospaced figures) and "size" (the cells' text size).
     property var columns: []
     property var rows: []
     property var onTap: null
@@ -55,8 +56,9 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.family: cellRow.header ? PosText.muted.family : PosText.body.family
-                font.pixelSize: cellRow.header ? 12.5 : PosText.body.size
+                font.family: cellRow.header ? PosText.muted.family
+                             : modelData.mono ? PosText.mono().family : PosText.body.family
+                font.pixelSize: cellRow.header ? 12.5 : (modelData.size ?? PosText.body.size)
                 font.weight: cellRow.header ? Font.Bold : modelData.bold ? Font.DemiBold : PosText.body.weight
                 font.letterSpacing: cellRow.header ? 0.9 : 0
                 font.capitalization: cellRow.header ? Font.AllUppercase : Font.MixedCase
