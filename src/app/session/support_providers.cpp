@@ -5,6 +5,7 @@
 #include "app/session/session_providers.h"
 #include "app/session/update_surroundings.h"
 #include "features/support/data/mock_support_repository.h"
+#include "features/support/updates/feed_update_engine.h"
 
 const Provider<SupportRepository> supportRepositoryProvider{
     "supportRepositoryProvider",
@@ -31,8 +32,7 @@ const Provider<RemoteSupportController> remoteSupportProvider{
     }};
 
 const Provider<UpdateEngine> updateEngineProvider{
-    "updateEngineProvider",
-    [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> { return std::make_shared<NoUpdateEngine>(); }};
+    "updateEngineProvider", [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> { return createUpdateEngine(); }};
 
 const Provider<UpdateController> updateControllerProvider{
     "updateControllerProvider", [](ProviderContainer& container) {

@@ -21,6 +21,8 @@ extern const Provider<RemoteHost> remoteHostProvider;
 extern const Provider<RemoteSupportEnded> remoteSupportEndedProvider;
 // Built on first read, and from then on following the backend's requests.
 extern const Provider<RemoteSupportController> remoteSupportProvider;
+// The engine of this build: one that updates when the build carries the
+// maker's update key, else one that does nothing.
 extern const Provider<UpdateEngine> updateEngineProvider;
 extern const Provider<UpdateController> updateControllerProvider;
 

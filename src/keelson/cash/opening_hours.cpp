@@ -11,16 +11,18 @@ namespace {
 
 using Json = nlohmann::json;
 
-// "9:00" or "24:00" as minutes of the day; anything else gives none.
+// "9:00" or "24:00" as minutes of the day; anything else gives none. The day
+// ends at 24:00: "24:30" is no time of it.
 std::optional<int> minutesOf(const Json& value) {
   if (!value.is_string()) return std::nullopt;
-  static const QRegularExpression shape(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
+  static const QRegularExpression shape(QStringLiteral("^([0-9]{1,2}):([0-9]{2})$"));
   const QRegularExpressionMatch match = shape.match(QString::fromStdString(value.get<std::string>()).trimmed());
   if (!match.hasMatch()) return std::nullopt;
   const int hours = match.captured(1).toInt();
   const int minutes = match.captured(2).toInt();
-  if (hours > 24 || minutes > 59) return std::nullopt;
-  return hours * 60 + minutes;
+  const int total = hours * 60 + minutes;
+  if (minutes > 59 || total > 24 * 60) return std::nullopt;
+  return total;
 }
 
 // A list of {"open", "close"} slots; a slot closing at or before its opening

@@ -34,6 +34,11 @@ class TestOpeningHours : public QObject {
     QTest::newRow("special hours to midnight")
         << std::optional<QString>(QStringLiteral(R"([{"open": " 10:00 ", "close": "24:00"}])")) << 1
         << Slots(QList<OpeningSlot>{{600, 1440}});
+    QTest::newRow("past the end of the day")
+        << std::optional<QString>(
+               QStringLiteral(R"([{"open": "10:00", "close": "24:59"}, {"open": "11:00", "close": "24:01"},
+                                                     {"open": "12:00", "close": "١٧:00"}])"))
+        << 1 << Slots(QList<OpeningSlot>{{540, 1050}});
     QTest::newRow("special hours that are no JSON")
         << std::optional<QString>(QStringLiteral("closed")) << 1 << Slots(QList<OpeningSlot>{{540, 1050}});
     QTest::newRow("special hours without both times")

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/net/app_version.h"
+#include "features/support/updates/update_feed.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 
@@ -19,50 +19,6 @@ namespace {
 
 void detach(QCoro::Task<> task) {
   QCoro::connect(std::move(task), qApp, [] {});
-}
-
-// The version and build number of a version text ("1.7.0+211").
-struct VersionParts {
-  QList<qint64> components;
-  qint64 build = 0;
-};
-
-qint64 wholeOrZero(const QString& text) {
-  bool ok = false;
-  const qint64 value = text.trimmed().toLongLong(&ok);
-  return ok ? value : 0;
-}
-
-VersionParts versionParts(const QString& text) {
-  const QStringList pieces = text.split(QLatin1Char('+'));
-  VersionParts parts;
-  for (const QString& component : pieces.first().split(QLatin1Char('.'))) parts.components << wholeOrZero(component);
-  if (pieces.size() > 1) parts.build = wholeOrZero(pieces.at(1));
-  return parts;
-}
-
-QString nameOf(const QString& version) { return version.section(QLatin1Char('+'), 0, 0); }
-
-// Whether a feed version is newer than the app's own.
-bool feedIsNewer(const QString& version) {
-  const VersionParts feed = versionParts(version);
-  const VersionParts own = versionParts(appVersionText());
-  const qsizetype length = std::max(feed.components.size(), own.components.size());
-  for (qsizetype i = 0; i < length; ++i) {
-    const qint64 a = i < feed.components.size() ? feed.components.at(i) : 0;
-    const qint64 b = i < own.components.size() ? own.components.at(i) : 0;
-    if (a != b) return a > b;
-  }
-  return feed.build > own.build;
-}
-
-// The version as staff see it; two builds of the app's own version tell apart by their build.
-QString feedLabel(const QString& version) {
-  const QString name = nameOf(version);
-  const qsizetype plus = version.indexOf(QLatin1Char('+'));
-  const QString build = plus < 0 ? QString() : version.mid(plus + 1).section(QLatin1Char('+'), 0, 0);
-  if (name == nameOf(appVersionText()) && !build.isEmpty()) return name + QStringLiteral(" (build ") + build + ')';
-  return name;
 }
 
 void report(const std::exception_ptr& error, const QString& phrase) { reportError(error, std::nullopt, phrase); }
@@ -155,7 +111,7 @@ QString UpdateController::title() const {
 QString UpdateController::line() const {
   if (_state.phase == UpdatePhase::installing) return QStringLiteral("The till opens again by itself.");
   if (_state.opening == OpeningStep::downloading && _state.item) {
-    return QStringLiteral("Version ") + feedLabel(_state.item->version);
+    return QStringLiteral("Version ") + versionLabel(_state.item->version);
   }
   return {};
 }
@@ -182,11 +138,11 @@ QString UpdateController::phaseName() const {
   return QStringLiteral("idle");
 }
 
-QString UpdateController::versionLine() const { return QStringLiteral("Version ") + nameOf(appVersionText()); }
+QString UpdateController::versionLine() const { return QStringLiteral("Version ") + versionName(appVersionText()); }
 
 QString UpdateController::readyLine() const {
   if (_state.phase != UpdatePhase::ready || !_state.item) return {};
-  return QStringLiteral("Update ") + feedLabel(_state.item->version) + QStringLiteral(" is ready");
+  return QStringLiteral("Update ") + versionLabel(_state.item->version) + QStringLiteral(" is ready");
 }
 
 // --- Steps ---
@@ -228,7 +184,7 @@ QCoro::Task<> UpdateController::openingCheck() {
   if (read) {
     _failedReads = 0;
     try {
-      if (item && feedIsNewer(item->version)) {
+      if (item && isNewerVersion(item->version)) {
         co_await updateNow(*item);
       } else if (item) {
         detach(engine->tidy());
@@ -376,7 +332,7 @@ QCoro::Task<> UpdateController::check(bool loud) {
   if (!failure) {
     read = true;
     _failedReads = 0;
-    if (!item || !feedIsNewer(item->version)) {
+    if (!item || !isNewerVersion(item->version)) {
       if (item) detach(engine->tidy());
       if (loud) {
         UpdateState upToDate;

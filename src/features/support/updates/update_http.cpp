@@ -1,0 +1,130 @@
+#include "features/support/updates/update_http.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include "features/support/updates/update_engine.h"
+
+struct UpdateHttp::Transfer {
+  // Where the body goes: into `file` when it is open, else into `body`.
+  QFile file;
+  QByteArray body;
+  Progress onProgress;
+  QString failure;
+  bool timedOut = false;
+  bool sent = false;
+
+  void take(QNetworkReply* reply) {
+    const QByteArray chunk = reply->readAll();
+    if (chunk.isEmpty() || !failure.isEmpty()) return;
+    if (!file.isOpen()) {
+      body += chunk;
+      return;
+    }
+    if (file.write(chunk) != chunk.size()) {
+      failure = QStringLiteral("Could not write the update file: ") + file.errorString();
+      reply->abort();
+    }
+  }
+};
+
+UpdateHttp::UpdateHttp() : _manager(std::make_unique<QNetworkAccessManager>()) {}
+
+UpdateHttp::~UpdateHttp() = default;
+
+QCoro::Task<QByteArray> UpdateHttp::get(QUrl url, Millis receiveTimeout) {
+  auto transfer = std::make_shared<Transfer>();
+  co_await run(std::move(url), receiveTimeout, transfer);
+  co_return transfer->body;
+}
+
+QCoro::Task<> UpdateHttp::download(QUrl url, QString path, Progress onProgress) {
+  auto transfer = std::make_shared<Transfer>();
+  transfer->file.setFileName(path);
+  if (!transfer->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw UpdateException(QStringLiteral("Could not write the update file: ") + transfer->file.errorString());
+  }
+  transfer->onProgress = std::move(onProgress);
+  co_await run(std::move(url), kReceiveTimeout, transfer);
+}
+
+QCoro::Task<> UpdateHttp::run(QUrl url, Millis receiveTimeout, std::shared_ptr<Transfer> transfer) {
+  QNetworkRequest request(url);
+  // Redirects may move the request, never from https down to http.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
+  QNetworkReply* reply = _manager->get(request);
+  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply,
+                                                                       [](QNetworkReply* r) { r->deleteLater(); });
+
+  auto* connectTimer = new SeamTimer(reply);
+  auto* receiveTimer = new SeamTimer(reply);
+  connectTimer->setSingleShot(true);
+  receiveTimer->setSingleShot(true);
+  auto onActivity = [transfer, connectTimer, receiveTimer, reply, receiveTimeout] {
+    if (reply->isFinished()) return;
+    transfer->sent = true;
+    connectTimer->stop();
+    receiveTimer->start(receiveTimeout);
+  };
+  QObject::connect(reply, &QNetworkReply::requestSent, reply, onActivity);
+  QObject::connect(reply, &QNetworkReply::encrypted, reply, onActivity);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onActivity);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, reply, onActivity] {
+    onActivity();
+    transfer->take(reply);
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                   [transfer, reply, onActivity](qint64 received, qint64) {
+                     onActivity();
+                     // Progress of an error page is no progress of the installer.
+                     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                     if (!transfer->onProgress || status < 200 || status >= 300) return;
+                     // The total the server announced; Qt's own total becomes
+                     // the bytes received once a body of unknown length ends.
+                     bool announced = false;
+                     const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+                     transfer->onProgress(received, announced && total > 0 ? total : 0);
+                   });
+  const auto timeOut = [transfer, reply] {
+    transfer->timedOut = true;
+    reply->abort();
+  };
+  QObject::connect(connectTimer, &SeamTimer::timeout, reply, timeOut);
+  QObject::connect(receiveTimer, &SeamTimer::timeout, reply, timeOut);
+  connectTimer->start(kConnectTimeout);
+
+  co_await reply;
+  connectTimer->stop();
+  receiveTimer->stop();
+  if (reply->isOpen()) transfer->take(reply);
+  if (transfer->file.isOpen()) {
+    if (!transfer->file.flush() && transfer->failure.isEmpty()) {
+      transfer->failure = QStringLiteral("Could not write the update file: ") + transfer->file.errorString();
+    }
+    transfer->file.close();
+  }
+
+  if (!transfer->failure.isEmpty()) throw UpdateException(transfer->failure);
+  if (transfer->timedOut) {
+    throw UpdateException(
+        transfer->sent
+            ? QStringLiteral("No answer from the update server within %1 seconds.").arg(receiveTimeout.count() / 1000)
+            : QStringLiteral("No connection to the update server within %1 seconds.")
+                  .arg(kConnectTimeout.count() / 1000));
+  }
+  const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+  if (status != 0 && (status < 200 || status >= 300)) {
+    throw UpdateException(QStringLiteral("The update server answered %1.").arg(status));
+  }
+  // Qt's own text names the whole address; its error number is enough here.
+  if (reply->error() != QNetworkReply::NoError || status == 0) {
+    throw UpdateException(
+        QStringLiteral("The update server could not be reached (network error %1).").arg(int(reply->error())));
+  }
+}
