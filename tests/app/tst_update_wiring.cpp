@@ -12,7 +12,7 @@
 #include "app/start/composition_root.h"
 #include "core/demo/mock_store.h"
 #include "features/payment/session/payment_controller.h"
-#include "features/support/update_fakes.h"
+#include "support/fake_update_engine.h"
 #include "support/start_pc.h"
 #include "support/task_wait.h"
 

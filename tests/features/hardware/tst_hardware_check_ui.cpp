@@ -4,7 +4,7 @@
 // Each case saves a picture for review.
 #include <QTest>
 
-#include "features/support/update_fakes.h"
+#include "support/fake_update_engine.h"
 #include "hardware_check_fixture.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"

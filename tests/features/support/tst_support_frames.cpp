@@ -12,7 +12,7 @@
 #include "support/fake_remote_support.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
-#include "update_fakes.h"
+#include "support/fake_update_engine.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;

@@ -9,7 +9,7 @@
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
-#include "update_fakes.h"
+#include "support/fake_update_engine.h"
 
 using namespace std::chrono_literals;
 

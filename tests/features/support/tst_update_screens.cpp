@@ -1,14 +1,17 @@
 // The update screens in real QML windows: the gate covering the till at
 // opening and giving the focus back, the updates card in every phase and the
 // sign-in screen's update row.
+#include <QFile>
 #include <QTest>
+
+#include "app/start/till_start.h"
 
 #include "features/support/updates/update_controller.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
-#include "update_fakes.h"
+#include "support/fake_update_engine.h"
 
 using namespace std::chrono_literals;
 
@@ -259,6 +262,34 @@ class TestUpdateScreens : public QObject {
     QQuickItem* row = empty.find(QStringLiteral("update-row"));
     QVERIFY(!row->isVisible());
     QCOMPARE(row->height(), 0.0);
+  }
+
+  void theSignInScreenCarriesTheUpdateRowUnderItsForm() {
+    Rig rig;
+    QFile main(QStringLiteral(":/qt/qml/Vantrel/App/Main.qml"));
+    QVERIFY(main.open(QIODevice::ReadOnly));
+    QmlHarness harness;
+    TillStart start(StartOptions{.demo = true});
+    QVERIFY2(harness.load(main.readAll(), {{QStringLiteral("start"), QVariant::fromValue(&start)}}),
+             qPrintable(harness.errors()));
+    awaitTask(start.start());
+    QTRY_VERIFY(harness.find(QStringLiteral("login-screen")));
+    QQuickItem* row = harness.find(QStringLiteral("update-row"));
+    QVERIFY(row);
+    // This build carries no update key: the row takes no room.
+    QVERIFY(!row->isVisible());
+
+    rig.startSignedIn();
+    rig.engine->feed = feedItem(QStringLiteral("1.8.0+215"));
+    rig.controller.checkNow();
+    row->setProperty("controller", QVariant::fromValue<QObject*>(&rig.controller));
+    harness.settle();
+    QVERIFY(row->isVisible());
+    QCOMPARE(textOf(harness, "update-row-text"), QStringLiteral("Update 1.8.0 is ready"));
+    const QRectF card = harness.find(QStringLiteral("auth-card"))->mapRectToScene(
+        QRectF(QPointF(0, 0), harness.find(QStringLiteral("auth-card"))->size()));
+    QVERIFY(row->mapToScene({0, 0}).y() >= card.bottom());
+    harness.saveScreen(QStringLiteral("update-row-on-sign-in"));
   }
 };
 
