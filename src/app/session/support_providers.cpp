@@ -1,5 +1,7 @@
 #include "app/session/support_providers.h"
 
+#include <QtGlobal>
+
 #include "app/permissions/guard_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/session_providers.h"
@@ -32,7 +34,16 @@ const Provider<RemoteSupportController> remoteSupportProvider{
     }};
 
 const Provider<UpdateEngine> updateEngineProvider{
-    "updateEngineProvider", [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> { return createUpdateEngine(); }};
+    "updateEngineProvider", [](ProviderContainer&) -> std::shared_ptr<UpdateEngine> {
+#ifdef TILL_TEST_SWITCHES
+      // The end-to-end tests aim a live till at a loopback feed of their own,
+      // signed with a key they made.
+      if (const QString key = qEnvironmentVariable("TILL_TEST_UPDATE_KEY"); !key.isEmpty()) {
+        return createUpdateEngine(qEnvironmentVariable("TILL_TEST_UPDATE_FEED_URL"), key);
+      }
+#endif
+      return createUpdateEngine();
+    }};
 
 const Provider<UpdateController> updateControllerProvider{
     "updateControllerProvider", [](ProviderContainer& container) {

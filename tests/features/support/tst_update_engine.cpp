@@ -41,6 +41,8 @@ class FakeUpdateServer final : public LoopbackHttpServer {
   int feedStatus = 200;
   bool holdFeed = false;
   std::map<QByteArray, File> files;
+  // Paths answered with a redirect to the address given.
+  std::map<QByteArray, QByteArray> redirects;
   // Given for any other path under /files/.
   std::optional<File> anyFile;
   QList<QByteArray> requests;
@@ -56,6 +58,10 @@ class FakeUpdateServer final : public LoopbackHttpServer {
   void handle(Connection& connection, const RawHttpRequest& request) override {
     requests.append(request.target);
     QTcpSocket* socket = connection.socket;
+    if (const auto redirect = redirects.find(request.target); redirect != redirects.end()) {
+      writeReply(socket, 302, {{"Location", redirect->second}}, {});
+      return;
+    }
     if (request.target == "/appcast.xml") {
       if (holdFeed) {
         connection.held = true;
@@ -404,6 +410,21 @@ class TestUpdateEngine : public QObject {
     }
   }
 
+  void aRedirectIsFollowedOnlyToAnAddressThatCouldStart() {
+    auto r = rig();
+    const QByteArray bytes = installerBytes(2000);
+    FeedItem item = serve(*r, bytes, QStringLiteral("1.8.0"), QStringLiteral("/files/moved.exe"));
+    r->server.redirects["/files/setup.exe"] = r->server.address(QStringLiteral("/files/moved.exe")).toUtf8();
+    item.url = r->server.address(QStringLiteral("/files/setup.exe"));
+    QCOMPARE(fileText(awaitTask(r->engine->download(item, {})).path), bytes);
+
+    r->server.redirects["/files/setup.exe"] = "http://updates.example.com/files/moved.exe";
+    FeedItem elsewhere = item;
+    elsewhere.version = QStringLiteral("1.8.1");
+    QCOMPARE(failureOf(r->engine->download(elsewhere, {})),
+             QStringLiteral("The update server sent the request to an address that is not https."));
+  }
+
   void aFeedThatFailsOrDoesNotAnswerFailsTheRead() {
     FakeClock clock;
     auto r = rig();
@@ -473,6 +494,36 @@ class TestUpdateEngine : public QObject {
     QCOMPARE(fileText(path), second);
     QVERIFY(!awaitTask(r->engine->downloaded(one)));
     QVERIFY(awaitTask(r->engine->downloaded(two)));
+  }
+
+  // A till without a key never updates; with one, it reads the feed it was
+  // given into the updates folder of its application-support folder, and
+  // records on this platform what it would have run.
+  void theTillsEngineFollowsItsKey() {
+    auto r = rig();
+    const QString feed = r->server.address(QStringLiteral("/appcast.xml"));
+    QVERIFY(!createUpdateEngine(feed, QString())->enabled());
+    QVERIFY(!createUpdateEngine(feed, QStringLiteral("short"))->enabled());
+
+    const std::shared_ptr<UpdateEngine> engine = createUpdateEngine(feed, _key.publicKeyText());
+    QVERIFY(engine->enabled());
+    const QByteArray bytes = installerBytes(1500);
+    const FeedItem item = serve(*r, bytes);
+    r->server.feed =
+        QStringLiteral("<enclosure url=\"%1\" length=\"%2\" sparkle:version=\"%3\" sparkle:dsaSignature=\"%4\"/>")
+            .arg(item.url)
+            .arg(item.length)
+            .arg(item.version, item.dsaSignature)
+            .toUtf8();
+    const std::optional<FeedItem> read = awaitTask(engine->readFeed());
+    QVERIFY(read);
+    const DownloadedUpdate update = awaitTask(engine->download(*read, {}));
+    QCOMPARE(update.path, QDir(r->folder()).filePath(item.fileName));
+#ifndef _WIN32
+    QVERIFY(awaitTask(engine->launch(update)));
+    QCOMPARE(fileText(r->app.file(QStringLiteral("installer_runs.txt"))),
+             (update.path + QStringLiteral("\t/VERYSILENT /SP- /SUPPRESSMSGBOXES /NOCANCEL\n")).toUtf8());
+#endif
   }
 
   void tidyingEmptiesTheFolder() {

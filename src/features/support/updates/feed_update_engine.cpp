@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -21,18 +20,6 @@
 namespace {
 
 const QString kPhrase = QStringLiteral("app update");
-
-// The feed and the installers come over https; plain http is left for this
-// PC's own loopback (a local feed while the till is being built and tested).
-bool allowedAddress(const QUrl& url) {
-  if (!url.isValid() || url.host().isEmpty()) return false;
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("https")) return true;
-  if (scheme != QLatin1String("http")) return false;
-  if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress host(url.host());
-  return !host.isNull() && host.isLoopback();
-}
 
 QString markerText(const FeedItem& item, qint64 size) {
   return item.version + u'|' + item.dsaSignature + u'|' + QString::number(size);
@@ -152,7 +139,7 @@ void FeedUpdateEngine::makeFolder() const {
 
 QCoro::Task<std::optional<FeedItem>> FeedUpdateEngine::readFeed() {
   const QUrl address(_settings.feedAddress);
-  if (!allowedAddress(address)) throw UpdateException(QStringLiteral("The update feed is not on an https address."));
+  if (!isUpdateAddress(address)) throw UpdateException(QStringLiteral("The update feed is not on an https address."));
   const QByteArray body = co_await _http.get(address, kFeedReceiveTimeout);
   co_return parseAppcast(QString::fromUtf8(body));
 }
@@ -175,7 +162,7 @@ QCoro::Task<DownloadedUpdate> FeedUpdateEngine::download(FeedItem item, Progress
     throw UpdateException(
         QStringLiteral("The update %1 is not newer than this till's %2.").arg(item.version, _settings.ownVersion));
   }
-  if (!allowedAddress(QUrl(item.url))) {
+  if (!isUpdateAddress(QUrl(item.url))) {
     throw UpdateException(QStringLiteral("The update file is not on an https address."));
   }
   std::optional<DownloadedUpdate> already = co_await downloaded(item);
@@ -233,7 +220,8 @@ QCoro::Task<DownloadedUpdate> FeedUpdateEngine::fetchAndProve(FeedItem item, Pro
 
 QCoro::Task<bool> FeedUpdateEngine::launch(DownloadedUpdate update) {
   const QString folder = QFileInfo(update.path).absolutePath();
-  if (QDir(folder).canonicalPath() != QDir(_settings.folder).canonicalPath() || !isPrivate(folder)) {
+  const QString own = QDir(_settings.folder).canonicalPath();
+  if (own.isEmpty() || QDir(folder).canonicalPath() != own || !isPrivate(folder)) {
     throw UpdateException(QStringLiteral("The update file is not in the till's own updates folder."));
   }
   const LaunchStep step =
@@ -259,12 +247,15 @@ QCoro::Task<> FeedUpdateEngine::tidy() {
 }
 
 std::shared_ptr<UpdateEngine> createUpdateEngine() {
-  const QString key = builtInUpdateKey();
-  if (!hasUpdateKey(key)) return std::make_shared<NoUpdateEngine>();
+  return createUpdateEngine(updateFeedAddress(), builtInUpdateKey());
+}
+
+std::shared_ptr<UpdateEngine> createUpdateEngine(const QString& feedAddress, const QString& keyText) {
+  if (!hasUpdateKey(keyText)) return std::make_shared<NoUpdateEngine>();
   const QString support = appSupportDir();
   UpdateEngineSettings settings;
-  settings.feedAddress = updateFeedAddress();
-  settings.keyText = key;
+  settings.feedAddress = feedAddress;
+  settings.keyText = keyText;
   settings.folder = QDir(support).filePath(QStringLiteral("updates"));
   // Outside the updates folder, which is cleared when nothing waits to install.
   return std::make_shared<FeedUpdateEngine>(

@@ -59,3 +59,5 @@ inline const QString kPartSuffix = QStringLiteral(".part");
 // update key, else one reading this build's feed into
 // <app-support>/updates and installing through the platform's installer.
 [[nodiscard]] std::shared_ptr<UpdateEngine> createUpdateEngine();
+// The same for a feed and key given.
+[[nodiscard]] std::shared_ptr<UpdateEngine> createUpdateEngine(const QString& feedAddress, const QString& keyText);

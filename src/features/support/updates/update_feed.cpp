@@ -93,7 +93,7 @@ std::optional<FeedItem> parseAppcast(const QString& feed) {
   item.version = value("sparkle:version");
   item.dsaSignature = value("sparkle:dsaSignature");
   if (item.url.isEmpty() || item.version.isEmpty() || item.dsaSignature.isEmpty()) return std::nullopt;
-  const QUrl address(item.url, QUrl::StrictMode);
+  const QUrl address(item.url);
   if (!address.isValid() || address.scheme().isEmpty()) return std::nullopt;
   bool ok = false;
   const qint64 length = value("length").toLongLong(&ok);
@@ -118,14 +118,13 @@ QString versionName(const QString& version) { return version.section(QLatin1Char
 
 QString versionLabel(const QString& version, const QString& own) {
   const QString name = versionName(version);
-  const qsizetype plus = version.indexOf(QLatin1Char('+'));
-  const QString build = plus < 0 ? QString() : version.mid(plus + 1);
+  const QString build = version.section(QLatin1Char('+'), 1, 1);
   if (name == versionName(own) && !build.isEmpty()) return name + QStringLiteral(" (build ") + build + u')';
   return name;
 }
 
 QString installerFileName(const QString& url, const QString& version) {
-  const QUrl address(url, QUrl::StrictMode);
+  const QUrl address(url);
   if (address.isValid()) {
     const QStringList segments = address.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (!segments.isEmpty()) {

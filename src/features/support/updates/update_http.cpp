@@ -1,6 +1,7 @@
 #include "features/support/updates/update_http.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,6 +9,16 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "features/support/updates/update_engine.h"
+
+bool isUpdateAddress(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("https")) return true;
+  if (scheme != QLatin1String("http")) return false;
+  if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress host(url.host());
+  return !host.isNull() && host.isLoopback();
+}
 
 struct UpdateHttp::Transfer {
   // Where the body goes: into `file` when it is open, else into `body`.
@@ -54,10 +65,18 @@ QCoro::Task<> UpdateHttp::download(QUrl url, QString path, Progress onProgress) 
 
 QCoro::Task<> UpdateHttp::run(QUrl url, Millis receiveTimeout, std::shared_ptr<Transfer> transfer) {
   QNetworkRequest request(url);
-  // Redirects may move the request, never from https down to http.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // A redirect may move the request only where it could have started.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   request.setMaximumRedirectsAllowed(5);
   QNetworkReply* reply = _manager->get(request);
+  QObject::connect(reply, &QNetworkReply::redirected, reply, [transfer, reply](const QUrl& target) {
+    if (isUpdateAddress(target)) {
+      emit reply->redirectAllowed();
+      return;
+    }
+    transfer->failure = QStringLiteral("The update server sent the request to an address that is not https.");
+    reply->abort();
+  });
   const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply,
                                                                        [](QNetworkReply* r) { r->deleteLater(); });
 

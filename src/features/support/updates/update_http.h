@@ -17,6 +17,10 @@
 
 class QNetworkAccessManager;
 
+// Updates come over https; plain http only from this PC itself (a local feed
+// while the till is built and tested).
+[[nodiscard]] bool isUpdateAddress(const QUrl& url);
+
 class UpdateHttp {
  public:
   static constexpr Millis kConnectTimeout{15000};
@@ -30,6 +34,7 @@ class UpdateHttp {
   UpdateHttp(const UpdateHttp&) = delete;
   UpdateHttp& operator=(const UpdateHttp&) = delete;
 
+  // Both follow redirects only to addresses isUpdateAddress allows.
   // The body of a GET answered with a success status; the receive limit given
   // replaces the client's own for this request. Fails with UpdateException.
   QCoro::Task<QByteArray> get(QUrl url, Millis receiveTimeout);
