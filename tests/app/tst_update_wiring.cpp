@@ -1,8 +1,10 @@
 // The update controller in the session: what it reads of the till (who is
 // signed in, the open sale, a card payment on screen, a Z being closed) and
 // the sign-ins and the sign-in screen that make a check due sooner.
+#include <QFile>
 #include <QTest>
 
+#include "app/session/hardware_check_inputs.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
@@ -99,6 +101,21 @@ class TestUpdateWiring : public QObject {
     TillLoginSession login(*container);
     login.signInShown();
     QCOMPARE(engine->feedReads, 3);
+  }
+
+  void systemDiagnosticsOffersUpdatesOnlyOnABuildThatUpdates() {
+    StartPc pc;
+    StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
+    auto plain = demo.makeContainer();
+    // The test build carries no update key.
+    QVERIFY(!hardwareCheckInputs(*plain, nullptr).updatesEnabled);
+
+    auto updating = demo.makeContainer();
+    updating->overrideWithValue<UpdateEngine>(updateEngineProvider, std::make_shared<FakeUpdateEngine>());
+    const HardwareCheckController::Inputs inputs = hardwareCheckInputs(*updating, nullptr);
+    QVERIFY(inputs.updatesEnabled);
+    QCOMPARE(inputs.updates, updating->read(updateControllerProvider).get());
+    QVERIFY(QFile::exists(QStringLiteral(":/qt/qml/") + inputs.updatesPage));
   }
 };
 
