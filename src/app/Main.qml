@@ -17,6 +17,11 @@ Window {
 
     required property TillStart start
 
+    Component {
+        id: updateRow
+        UpdateRow { controller: window.start.updates }
+    }
+
     Item {
         id: stage
         objectName: "stage"
@@ -69,6 +74,8 @@ Window {
                                 }
 
                                 Component.onCompleted: show()
+                                // The sign-in screen shows the update line under its form.
+                                onLoaded: if (item && item.hasOwnProperty("updateFooter")) item.updateFooter = updateRow
                                 Connections {
                                     target: window.start.app
                                     function onScreenChanged() { screen.show() }

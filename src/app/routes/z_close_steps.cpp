@@ -9,6 +9,7 @@
 #include "app/session/device_providers.h"
 #include "app/session/payment_providers.h"
 #include "app/session/session_providers.h"
+#include "app/session/update_surroundings.h"
 #include "features/payment/data/pending_card_store.h"
 #include "features/shift/presentation/close_question.h"
 #include "features/sync/data/unsent_reader.h"
@@ -59,6 +60,8 @@ QCoro::Task<bool> runZClose(const ScreenPlace& place, ScreenShiftCounts& counts,
   QQuickItem* item = place.over();
   if (!item) co_return false;
   ProviderContainer& c = place.container();
+  // No update installs over a Z that is being closed.
+  const ZCloseRunning running(c);
   ZCloseInputs inputs;
   inputs.count = countScreenInputsOf(c);
   inputs.reports = sessionShiftReads(c);

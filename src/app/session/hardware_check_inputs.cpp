@@ -8,6 +8,7 @@
 #include "app/journal_writer.h"
 #include "app/permissions/guard_providers.h"
 #include "app/session/customer_display_providers.h"
+#include "app/session/support_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
@@ -144,6 +145,10 @@ HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container
         QStringLiteral("Till ") + QString::number(identity->tillNumber) + QStringLiteral(" · ") + identity->site.name;
   }
   inputs.versionText = appVersionText();
+  auto updates = container.read(updateControllerProvider);
+  inputs.updatesEnabled = updates->enabled();
+  inputs.updates = updates.get();
+  inputs.updatesPage = QStringLiteral("Vantrel/Support/presentation/UpdatesPanel.qml");
   inputs.dataCodeGate = container.read(dataCodeGateProvider);
 
   DataPanel::Inputs data;

@@ -3,6 +3,9 @@
 #include <QtGlobal>
 
 #include "app/permissions/guard_providers.h"
+#include "app/session/device_providers.h"
+#include "app/session/session_providers.h"
+#include "app/session/update_surroundings.h"
 #include "features/support/data/mock_support_repository.h"
 #include "features/support/platform/mesh_agent_host.h"
 #include "features/support/updates/feed_update_engine.h"
@@ -47,7 +50,16 @@ const Provider<UpdateEngine> updateEngineProvider{
 
 const Provider<UpdateController> updateControllerProvider{
     "updateControllerProvider", [](ProviderContainer& container) {
-      return std::make_shared<UpdateController>(container.read(updateEngineProvider));
+      auto controller = std::make_shared<UpdateController>(container.read(updateEngineProvider),
+                                                           container.read(hardwareStoreProvider),
+                                                           std::make_shared<TillUpdateSurroundings>(container));
+      // A sign-in makes a check due sooner and lets a skipped update install later.
+      std::shared_ptr<StaffHolder> staff = container.read(currentStaffProvider);
+      QObject::connect(staff.get(), &ValueNotifier::changed, controller.get(),
+                       [weak = std::weak_ptr<UpdateController>(controller)] {
+                         if (auto live = weak.lock()) live->staffChanged();
+                       });
+      return controller;
     }};
 
 QCoro::Task<std::optional<RemoteSupportAllower>> GuardRemoteSupportApproval::approve() {

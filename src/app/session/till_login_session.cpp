@@ -1,6 +1,7 @@
 #include "app/session/till_login_session.h"
 
 #include "app/session/session_providers.h"
+#include "app/session/support_providers.h"
 #include "features/sale/session/session_operations.h"
 
 namespace {
@@ -58,3 +59,5 @@ QCoro::Task<> TillLoginSession::signIn(StaffMember member) {
 void TillLoginSession::logTillJournal(TillJournalEntry entry) {
   ::logTillJournal(_container.read(saleRepositoryProvider), entry);
 }
+
+void TillLoginSession::signInShown() { _container.read(updateControllerProvider)->signInShown(); }

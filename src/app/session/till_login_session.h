@@ -22,6 +22,7 @@ class TillLoginSession final : public LoginSession {
   void clearShiftEndedBy() override;
   QCoro::Task<> signIn(StaffMember member) override;
   void logTillJournal(TillJournalEntry entry) override;
+  void signInShown() override;
 
  private:
   ProviderContainer& _container;

@@ -4,7 +4,10 @@
 // Each case saves a picture for review.
 #include <QTest>
 
+#include "support/fake_update_engine.h"
 #include "hardware_check_fixture.h"
+#include "keelson/storage/memory_local_store.h"
+#include "support/fake_clock.h"
 #include "support/qml_harness.h"
 
 using namespace std::chrono_literals;
@@ -169,6 +172,36 @@ class TestHardwareCheckUi : public QObject {
     harness.settle();
     QCOMPARE(controller->tab(), 0);
     harness.saveScreen("hardware-check-tabs");
+  }
+
+  void theUpdatesTabShowsTheUpdatesCard() {
+    FakeClock clock;
+    auto engine = std::make_shared<FakeUpdateEngine>();
+    auto till = std::make_shared<FakeUpdateTill>();
+    till->signedIn = QStringLiteral("u-1");
+    UpdateController updates(engine, std::make_shared<MemoryLocalStore>(), till);
+    HardwareCheckFixture fixture(HardwareConfig{});
+    fixture.updatesEnabled = true;
+    HardwareCheckController::Inputs inputs = fixture.inputs();
+    inputs.updates = &updates;
+    inputs.updatesPage = QStringLiteral("Vantrel/Support/presentation/UpdatesPanel.qml");
+    auto owned = std::make_unique<HardwareCheckController>(std::move(inputs));
+    auto* controller = owned.get();
+    QmlHarness harness;
+    QVERIFY2(harness.load(kDialog, {{"controller", QVariant::fromValue(controller)}}), qPrintable(harness.errors()));
+    QMetaObject::invokeMethod(harness.root(), "open");
+    harness.settle();
+    QVERIFY(!harness.find("updates-card")->isVisible());
+    harness.click("hardware-tab-updates");
+    harness.settle();
+    QVERIFY(controller->updatesTabSelected());
+    QVERIFY(harness.find("updates-card")->isVisible());
+    QVERIFY(!harness.find("hardware-row-printer")->isVisible());
+    engine->feed = feedItem(QStringLiteral("1.8.0+215"));
+    harness.click("update-check");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("updates-title")), QStringLiteral("Update 1.8.0 is ready"));
+    harness.saveScreen("hardware-check-updates-tab");
   }
 };
 

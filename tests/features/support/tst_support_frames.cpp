@@ -7,10 +7,12 @@
 #include "app/start/till_start.h"
 #include "features/support/session/remote_support_controller.h"
 #include "features/support/updates/update_controller.h"
+#include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
 #include "support/fake_remote_support.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
+#include "support/fake_update_engine.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -118,7 +120,8 @@ class TestSupportFrames : public QObject {
 
   void theGateOfThisBuildNeverCoversAndPassesEverythingOn() {
     FakeClock clock;
-    UpdateController updates(std::make_shared<NoUpdateEngine>());
+    UpdateController updates(std::make_shared<NoUpdateEngine>(), std::make_shared<MemoryLocalStore>(),
+                             std::make_shared<FakeUpdateTill>());
     QmlHarness harness;
     QVERIFY2(harness.load(kFramed, {{"updates", QVariant::fromValue<QObject*>(&updates)}}),
              qPrintable(harness.errors()));
@@ -153,7 +156,8 @@ class TestSupportFrames : public QObject {
     }
     QVERIFY(!awaitTask(engine.launch(DownloadedUpdate{.path = QStringLiteral("setup.exe")})));
     awaitTask(engine.tidy());
-    UpdateController updates(std::make_shared<NoUpdateEngine>());
+    UpdateController updates(std::make_shared<NoUpdateEngine>(), std::make_shared<MemoryLocalStore>(),
+                             std::make_shared<FakeUpdateTill>());
     updates.start();
     updates.skip();
     QVERIFY(!updates.started());

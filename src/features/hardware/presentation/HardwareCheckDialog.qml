@@ -199,6 +199,18 @@ Item {
             }
 
             Loader {
+                objectName: "hardware-updates-page"
+                width: parent.width
+                active: root.controller.updatesPage !== "" && root.controller.updates !== null
+                visible: root.controller.updatesTabSelected
+                source: active ? "qrc:/qt/qml/" + root.controller.updatesPage : ""
+                onLoaded: {
+                    item.controller = root.controller.updates
+                    item.width = Qt.binding(() => width)
+                }
+            }
+
+            Loader {
                 objectName: "hardware-data-page"
                 width: parent.width
                 active: root.controller.dataPanel !== null && root.controller.tabs.indexOf("Data") >= 0

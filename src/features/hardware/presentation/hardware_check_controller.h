@@ -48,6 +48,10 @@ class HardwareCheckController : public QObject, private SetUpFormHost {
   Q_PROPERTY(FormFace formFace READ formFace NOTIFY formChanged)
   // The Data tab's panel (none in a till without one), and the code dialog's entry while it is open.
   Q_PROPERTY(QObject* dataPanel READ dataPanel CONSTANT)
+  // The Updates tab's page and what it shows; the tab is offered only when updates are on.
+  Q_PROPERTY(QObject* updates READ updates CONSTANT)
+  Q_PROPERTY(QString updatesPage READ updatesPage CONSTANT)
+  Q_PROPERTY(bool updatesTabSelected READ updatesTabSelected NOTIFY changed)
   Q_PROPERTY(QObject* codeEntry READ codeEntry NOTIFY codeEntryChanged)
   Q_PROPERTY(bool dataTabSelected READ dataTabSelected NOTIFY changed)
 
@@ -80,6 +84,9 @@ class HardwareCheckController : public QObject, private SetUpFormHost {
     // The build's version text ("1.7.0+211").
     QString versionText;
     bool updatesEnabled = false;
+    // The update controller and the page of the Updates tab ("Vantrel/…/X.qml").
+    QObject* updates = nullptr;
+    QString updatesPage;
   };
 
   HardwareCheckController(Inputs inputs, DeviceKind device = DeviceKind::printer, QObject* parent = nullptr);
@@ -99,6 +106,9 @@ class HardwareCheckController : public QObject, private SetUpFormHost {
   [[nodiscard]] QObject* dataPanel() const { return _dataPanel; }
   [[nodiscard]] QObject* codeEntry() const { return _codeEntry; }
   [[nodiscard]] bool dataTabSelected() const { return _dataShown && tab() == tabs().size() - 1; }
+  [[nodiscard]] QObject* updates() const { return _inputs.updates; }
+  [[nodiscard]] QString updatesPage() const { return _inputs.updatesPage; }
+  [[nodiscard]] bool updatesTabSelected() const { return _inputs.updatesEnabled && tab() == 1; }
   // The shown form's device, "" on the device list.
   [[nodiscard]] QString formKind() const { return _form ? kindName(_formKind) : QString(); }
   [[nodiscard]] FormFace formFace() const;

@@ -14,6 +14,8 @@ Item {
     required property LoginController controller
     readonly property int step: controller.step
     readonly property bool staffStep: step === LoginController.Staff
+    // The till's update line under the form, given by the app.
+    property Component updateFooter: null
 
     // Fills whatever shows it; laid out for 1440 × 900.
     width: parent ? parent.width : 1440
@@ -29,6 +31,7 @@ Item {
         points: ["One sign-in, straight to selling", "Keeps selling when the internet drops",
                  "Your back office on the same screen"]
         cardHeight: screen.staffStep ? 640 : 540
+        footer: screen.updateFooter
         keypad: screen.staffStep ? staffKeypad : null
         form: screen.step === LoginController.Code ? codeStep
               : screen.step === LoginController.TwoStepSetup ? twoStepSetupStep

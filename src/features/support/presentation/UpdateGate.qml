@@ -80,6 +80,7 @@ Item {
                     color: PosColor.ink
                 }
                 Text {
+                    objectName: "update-line"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: gate.controller ? gate.controller.line : ""
@@ -97,7 +98,8 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: gate.controller && gate.controller.downloading ? gate.controller.percent + "%" : ""
+                    objectName: "update-figure"
+                    text: gate.controller ? gate.controller.figure : ""
                     textFormat: Text.PlainText
                     font: PosText.body.font
                     color: PosColor.ink
