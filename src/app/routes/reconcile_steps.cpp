@@ -9,6 +9,7 @@
 
 #include "app/permissions/action_guard.h"
 #include "app/permissions/guard_providers.h"
+#include "app/routes/bo_users_area.h"
 #include "app/session/receipt_providers.h"
 #include "app/session/session_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -118,12 +119,13 @@ QCoro::Task<bool> ScreenReconcileSteps::backOffice(bool masterTill, StaffMember 
   const double dialogHeight = menuDialogHeight(screenHeight);
   SessionReconcileArea reconcile(container, over, dialogHeight);
   PlannedAreas planned;
+  SessionUsersArea users(container);
   GuardAreaApproval approval(container.read(actionGuardProvider));
   BackOfficeInputs inputs{.masterTill = masterTill,
                           .staff = std::move(approver),
                           .areas = BackOfficeAreas{.reconcile = reconcile,
                                                    .customers = planned,
-                                                   .users = planned,
+                                                   .users = users,
                                                    .xzReports = planned,
                                                    .lossPrevention = planned},
                           .approval = approval,

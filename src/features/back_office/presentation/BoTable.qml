@@ -8,8 +8,9 @@ import Vantrel.BackOffice
 Rectangle {
     id: table
 
-    // Maps of "title", "flex", "width" (fixed when set), "alignRight", and
-    // "cell": the name of the row's field the cell shows.
+    // Maps of "title", "flex", "width" (fixed when set), "alignRight",
+    // "cell": the name of the row's field the cell shows, and optionally
+    // "strong" (semibold) or "pill": the row's field naming the pill's kind.
     property var columns: []
     property var rows: []
     property var onTap: null
@@ -42,22 +43,34 @@ Rectangle {
             model: table.columns
 
             Text {
+                id: cell
                 required property var modelData
                 required property int index
+                // A column with "pill" shows its text as a pill of the kind
+                // that the row's field of that name holds.
+                readonly property bool asPill: !cellRow.header && !!modelData.pill
                 width: table.widths[index] || 0
                 height: cellRow.height
                 verticalAlignment: Text.AlignVCenter
                 horizontalAlignment: modelData.alignRight ? Text.AlignRight : Text.AlignLeft
-                text: cellRow.header ? modelData.title : String(cellRow.row ? (cellRow.row[modelData.cell] ?? "") : "")
+                text: asPill ? "" : cellRow.header ? modelData.title : String(cellRow.row ? (cellRow.row[modelData.cell] ?? "") : "")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.family: cellRow.header ? PosText.muted.family : PosText.body.family
                 font.pixelSize: cellRow.header ? 12.5 : PosText.body.size
-                font.weight: cellRow.header ? Font.Bold : PosText.body.weight
+                font.weight: cellRow.header ? Font.Bold : modelData.strong ? Font.DemiBold : PosText.body.weight
                 font.letterSpacing: cellRow.header ? 0.9 : 0
                 font.capitalization: cellRow.header ? Font.AllUppercase : Font.MixedCase
                 color: cellRow.header ? PosText.muted.color : PosColor.ink
+
+                BoPill {
+                    visible: cell.asPill
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: cell.modelData.alignRight ? parent.width - width : 0
+                    text: cell.asPill && cellRow.row ? String(cellRow.row[cell.modelData.cell] ?? "") : ""
+                    kind: cell.asPill && cellRow.row ? String(cellRow.row[cell.modelData.pill] ?? "plain") : "plain"
+                }
             }
         }
     }
