@@ -320,6 +320,40 @@ class TestUsersPagesUi : public QObject {
              QStringLiteral(R"({"name":"Sue Visor","roleId":"r-manager"})"));
   }
 
+  // A PIN on its way would be made and never shown if the page could go.
+  void thePageStaysWhileAPinIsOnItsWay_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("calls");  // the last of them is held
+    QTest::newRow("adding a person") << "add" << 4;
+    QTest::newRow("a new PIN") << "new PIN" << 3;
+  }
+  void thePageStaysWhileAPinIsOnItsWay() {
+    QFETCH(QString, step);
+    QFETCH(int, calls);
+    Office office;
+    QVERIFY(office.openUsers(actorOf("u-manager", StaffRole::manager)));
+    QTRY_VERIFY(office.shown(QStringLiteral("person-row-u-cashier")));
+    QString title;
+    if (step == u"add") {
+      TAP(office, "new-person");
+      QTRY_VERIFY(office.acts(QStringLiteral("save-person")));
+      office.typeName(QStringLiteral("Nia New"));
+      office.service.failures << heldReply();
+      TAP(office, "save-person");
+      QCOMPARE(office.onTop(QStringLiteral("save-person"))->property("label").toString(), QStringLiteral("Saving…"));
+      title = QStringLiteral("New person");
+    } else {
+      TAP(office, "person-row-u-cashier");
+      TAP(office, "person-new-pin");
+      office.service.failures << heldReply();
+      TAP(office, "close-question-yes");
+      title = QStringLiteral("Cal 10 Cashier");
+    }
+    QTRY_COMPARE(office.service.calls().size(), calls);
+    TAP(office, "back-office-back");
+    QCOMPARE(office.text(QStringLiteral("back-office-title")), title);
+  }
+
   // A new person added, given a login code and made inactive, as the backend saw it.
   void aNewPersonIsAddedGivenALoginCodeAndMadeInactive() {
     Office office;

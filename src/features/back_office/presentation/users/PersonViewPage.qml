@@ -10,6 +10,7 @@ BoPage {
 
     backLabel: "Users"
     title: page.controller.title
+    onBack: () => page.controller.back()
     Component.onCompleted: page.controller.attach(page)
 
     actions: [

@@ -81,8 +81,10 @@ void PersonEditController::save() { runSave(); }
 
 void PersonEditController::makeInactive() { runMakeInactive(); }
 
+// Also the back link: nothing while a step runs, so a person being added is
+// never left without the one sight of their first PIN.
 void PersonEditController::discard() {
-  if (_page) BoNavScope::of(_page).pop();
+  if (!_busy && _page) BoNavScope::of(_page).pop();
 }
 
 QCoro::Task<> PersonEditController::loadRoles() {

@@ -33,6 +33,10 @@ void PersonViewController::edit() { runEdit(); }
 
 void PersonViewController::newPin() { runNewPin(); }
 
+void PersonViewController::back() {
+  if (!_busy && _page) BoNavScope::of(_page).pop();
+}
+
 void PersonViewController::setBusy(bool busy) {
   if (busy == _busy) return;
   _busy = busy;
@@ -51,10 +55,10 @@ QCoro::Task<> PersonViewController::runEdit() {
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("edit person"));
   }
-  if (!self || !saved) co_return;
+  if (!self || !saved || !self->shown()) co_return;
   try {
     const QList<Person> people = co_await repository->list(self->_actor.id);
-    if (!self) co_return;
+    if (!self || !self->shown()) co_return;
     for (const Person& person : people) {
       if (person.id != _person.id) continue;
       _person = person;

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 
@@ -48,6 +49,9 @@ class PersonViewController : public QObject {
   Q_INVOKABLE void attach(QQuickItem* page) { _page = page; }
   Q_INVOKABLE void edit();
   Q_INVOKABLE void newPin();
+  // The back link; nothing while a new PIN is on its way, which would
+  // otherwise be made and never shown.
+  Q_INVOKABLE void back();
 
   QCoro::Task<> runEdit();
   QCoro::Task<> runNewPin();
@@ -58,6 +62,7 @@ class PersonViewController : public QObject {
 
  private:
   void setBusy(bool busy);
+  [[nodiscard]] bool shown() const { return _page && _page->isVisible(); }
 
   std::shared_ptr<PeopleRepository> _repository;
   Person _person;

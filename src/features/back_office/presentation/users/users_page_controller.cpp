@@ -43,6 +43,8 @@ QVariantList UsersPageController::columns() const {
           role, status};
 }
 
+bool UsersPageController::shown() const { return _page && _page->isVisible(); }
+
 PeopleActor UsersPageController::actor() const { return peopleActor(_actorId, _people, _roles); }
 
 void UsersPageController::attach(QQuickItem* page) {
@@ -102,7 +104,7 @@ QCoro::Task<> UsersPageController::runOpenPerson(QString personId) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("open a person"));
   }
   // Whatever happened there, the list may have changed.
-  if (self) co_await self->load();
+  if (self && self->shown()) co_await self->load();
 }
 
 QCoro::Task<> UsersPageController::runNewPerson() {
@@ -116,7 +118,7 @@ QCoro::Task<> UsersPageController::runNewPerson() {
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("new person"));
   }
-  if (self && saved) co_await self->load();
+  if (self && saved && self->shown()) co_await self->load();
 }
 
 BoRoute usersPageRoute(std::shared_ptr<PeopleRepository> people, const QString& actorId) {

@@ -61,6 +61,8 @@ class UsersPageController : public QObject {
   void listChanged();
 
  private:
+  [[nodiscard]] bool shown() const;
+
   std::shared_ptr<PeopleRepository> _repository;
   QString _actorId;
   QPointer<QQuickItem> _page;
