@@ -99,6 +99,7 @@ void FakeBackend::handle(Connection& connection, const RawHttpRequest& raw) {
   request.headers = raw.headers;
   request.body = raw.body;
   const QByteArray target = raw.target;
+  request.target = target;
   const qsizetype mark = target.indexOf('?');
   QString path = QUrl::fromPercentEncoding(mark < 0 ? target : target.left(mark));
   if (path.startsWith(kBasePath + QLatin1Char('/'))) path = path.mid(kBasePath.size());

@@ -35,7 +35,8 @@ nlohmann::ordered_json envelopeError(const QString& code, const QString& message
 
 struct FakeRequest {
   QByteArray method;
-  QString path;  // relative to "/api/v1" when under it, as the client's paths are
+  QString path;       // relative to "/api/v1" when under it, as the client's paths are
+  QByteArray target;  // the path and query as sent, still percent-encoded
   QUrlQuery query;
   FakeHeaders headers;  // as sent
   QByteArray body;

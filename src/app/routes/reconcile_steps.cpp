@@ -8,9 +8,10 @@
 #include <stdexcept>
 
 #include "app/permissions/action_guard.h"
-#include "app/routes/bo_customers_area.h"
 #include "app/permissions/guard_providers.h"
+#include "app/routes/bo_customers_area.h"
 #include "app/routes/bo_slip_areas.h"
+#include "app/routes/bo_users_area.h"
 #include "app/session/receipt_providers.h"
 #include "app/session/session_providers.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -83,15 +84,6 @@ class SessionReconcileArea final : public ReconcileArea {
   double _pageHeight;
 };
 
-// The areas whose pages are not in this build yet: each says so.
-class PlannedAreas final : public CustomersArea, public UsersArea, public XzReportsArea, public LossPreventionArea {
- public:
-  BoRoute customersPage(const StaffMember&) override { return plannedBoRoute(QStringLiteral("Customers")); }
-  BoRoute usersPage(const QString&) override { return plannedBoRoute(QStringLiteral("Users")); }
-  BoRoute xzReportsPage() override { return plannedBoRoute(QStringLiteral("X and Z reports")); }
-  BoRoute lossPreventionPage() override { return plannedBoRoute(QStringLiteral("Loss prevention")); }
-};
-
 // An area's approval: the back office's person when they may, otherwise the
 // signed-in person or an approver, as for any guarded step.
 class GuardAreaApproval final : public BackOfficeApproval {
@@ -119,15 +111,15 @@ QCoro::Task<bool> ScreenReconcileSteps::backOffice(bool masterTill, StaffMember 
   const double screenHeight = over->window() ? over->window()->height() : over->height();
   const double dialogHeight = menuDialogHeight(screenHeight);
   SessionReconcileArea reconcile(container, over, dialogHeight);
-  PlannedAreas planned;
   SessionCustomersArea customers(container);
   SessionSlipAreas slips(container);
+  SessionUsersArea users(container);
   GuardAreaApproval approval(container.read(actionGuardProvider));
   BackOfficeInputs inputs{.masterTill = masterTill,
                           .staff = std::move(approver),
                           .areas = BackOfficeAreas{.reconcile = reconcile,
                                                    .customers = customers,
-                                                   .users = planned,
+                                                   .users = users,
                                                    .xzReports = slips,
                                                    .lossPrevention = slips},
                           .approval = approval,

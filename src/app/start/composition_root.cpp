@@ -11,6 +11,7 @@
 #include "app/session/enrolled_till.h"
 #include "app/session/idle_providers.h"
 #include "app/session/payment_providers.h"
+#include "app/session/people_providers.h"
 #include "app/session/service_controller.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
@@ -35,6 +36,7 @@
 #include "features/auth/data/mock_auth_repository.h"
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/auth/data/powersync_staff_repository.h"
+#include "features/back_office/data/mock_people_repository.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/data/mock_customer_repository.h"
 #include "features/customers/data/mock_prk_repository.h"
@@ -505,6 +507,7 @@ void checkNoDemoRepositories(ProviderContainer& container) {
   if (dynamic_cast<MockSupportRepository*>(container.read(supportRepositoryProvider).get())) refuse("support tickets");
   if (dynamic_cast<MockRemoteSupportRepository*>(container.read(remoteSupportRepositoryProvider).get()))
     refuse("remote support");
+  if (dynamic_cast<MockPeopleRepository*>(container.read(peopleRepositoryProvider).get())) refuse("people repository");
 }
 
 QCoro::Task<> revoke(ProviderContainer& container, StartContext& context) {
@@ -735,6 +738,9 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
              return std::make_shared<ApiRemoteSupportRepository>(
                  *s.api, [tills = s.tillStore.get()] { return tills->authorization(); });
            });
+  // The back office's Users pages reach the backend's staff accounts as this till.
+  bindMade(list, peopleRepositoryProvider, context,
+           [](ProviderContainer& ref, StartContext& s) { return apiPeopleRepository(ref, *s.api, *s.tillStore); });
   bindValue(list, onlinePriceCheckProvider, c.onlinePriceCheck);
   bindValue(list, unsentReaderProvider, std::make_shared<UnsentReader>(unsentReaderOf(c.database.db)));
   const auto startValue = c.raisedIdentity ? c.raisedIdentity : c.startIdentity;

@@ -44,6 +44,7 @@ Rectangle {
             model: table.columns
 
             Text {
+                id: cell
                 required property var modelData
                 required property int index
                 readonly property bool pillCell: !cellRow.header && modelData.pillKind !== undefined
