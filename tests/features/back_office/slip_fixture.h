@@ -261,7 +261,7 @@ struct Office {
     QStringList texts;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
       for (QQuickItem* child : item->childItems()) {
-        if (child->inherits("QQuickText")) texts << child->property("text").toString();
+        if (child->inherits("QQuickText") && child->isVisible()) texts << child->property("text").toString();
         walk(child);
       }
     };
