@@ -50,14 +50,35 @@ void bindValue(std::vector<ProviderOverride>& list, const Provider<T>& provider,
 
 }  // namespace
 
+TrainingSearch::TrainingSearch(std::shared_ptr<SyncDatabase> trainingDb)
+    : _index(std::make_shared<ProductSearchIndex>(std::move(trainingDb))) {}
+
+std::shared_ptr<ProductSearchIndex> TrainingSearch::started() {
+  if (!_launched) {
+    _launched = true;
+    QCoro::connect(startIndex(_index), qApp, [] {});
+  }
+  return _index;
+}
+
+QCoro::Task<> TrainingSearch::settled() {
+  // The one fill is waited for, not run again.
+  if (_launched) co_await _index->start();
+}
+
 std::vector<ProviderOverride> trainingRepositories(std::shared_ptr<SyncDatabase> trainingDb) {
+  auto search = std::make_shared<TrainingSearch>(trainingDb);
+  return trainingRepositories(std::move(trainingDb), std::move(search));
+}
+
+std::vector<ProviderOverride> trainingRepositories(std::shared_ptr<SyncDatabase> trainingDb,
+                                                   std::shared_ptr<TrainingSearch> search) {
   std::vector<ProviderOverride> list;
   const auto db = std::move(trainingDb);
-  bindMade<CatalogueRepository>(list, catalogueRepositoryProvider, [db](ProviderContainer& ref) {
+  bindMade<CatalogueRepository>(list, catalogueRepositoryProvider, [db, search](ProviderContainer& ref) {
     // A search index of its own, over the copied products.
-    auto index = std::make_shared<ProductSearchIndex>(db);
-    QCoro::connect(startIndex(index), qApp, [] {});
-    return std::make_shared<PowerSyncCatalogueRepository>(db, index, identityOf(ref), [] { return tillNow(); });
+    return std::make_shared<PowerSyncCatalogueRepository>(db, search->started(), identityOf(ref),
+                                                          [] { return tillNow(); });
   });
   bindMade<SaleRepository>(list, saleRepositoryProvider, [db](ProviderContainer& ref) {
     return std::make_shared<PowerSyncSaleRepository>(db, identityOf(ref));

@@ -110,6 +110,9 @@ QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store) {
   database.client = std::make_shared<SyncClient>(database.db);
   std::exception_ptr failure;
   try {
+    // Nothing in it outlives a crash (it is deleted at the next start), so
+    // its commits need not wait for the disk.
+    co_await database.db->execute(QStringLiteral("PRAGMA synchronous = OFF"));
     co_await database.client->ready();
     // Never connected: it starts empty and holds no sync state.
     co_await database.client->disconnectAndClear();

@@ -16,8 +16,11 @@ namespace {
 class OpenedTraining final : public TrainingDataClose {
  public:
   OpenedTraining(TrainingDatabase database, std::unique_ptr<TrainingRecorder> recorder,
-                 std::shared_ptr<LocalStore> store)
-      : _database(std::move(database)), _recorder(std::move(recorder)), _store(std::move(store)) {}
+                 std::shared_ptr<TrainingSearch> search, std::shared_ptr<LocalStore> store)
+      : _database(std::move(database)),
+        _recorder(std::move(recorder)),
+        _search(std::move(search)),
+        _store(std::move(store)) {}
 
   ~OpenedTraining() override {
     // A training thrown away without its close still leaves no file behind
@@ -37,6 +40,7 @@ class OpenedTraining final : public TrainingDataClose {
       }
       _recorder.reset();
     }
+    co_await _search->settled();
     TrainingDatabase database = std::move(_database);
     _database = {};
     co_await closeTrainingDatabase(std::move(database));
@@ -46,6 +50,7 @@ class OpenedTraining final : public TrainingDataClose {
  private:
   TrainingDatabase _database;
   std::unique_ptr<TrainingRecorder> _recorder;
+  std::shared_ptr<TrainingSearch> _search;
   std::shared_ptr<LocalStore> _store;
   bool _closed = false;
 };
@@ -82,8 +87,9 @@ QCoro::Task<TrainingData> TrainingOpener::open(TillIdentity identity) {
     std::rethrow_exception(failure);
   }
   TrainingData data;
-  data.overrides = trainingRepositories(database.db);
-  data.close = std::make_shared<OpenedTraining>(std::move(database), std::move(recorder), store);
+  auto search = std::make_shared<TrainingSearch>(database.db);
+  data.overrides = trainingRepositories(database.db, search);
+  data.close = std::make_shared<OpenedTraining>(std::move(database), std::move(recorder), search, store);
   co_return data;
 }
 

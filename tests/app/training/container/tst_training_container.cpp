@@ -12,9 +12,11 @@
 #include "app/training/container/training_database.h"
 #include "app/training/container/training_opener.h"
 #include "core/db/client_schema.h"
+#include "core/db/local/product_search_index.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sync_database.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/powersync_sale_repository.h"
 #include "features/shift/data/powersync_shift_repository.h"
 #include "keelson/format/shop_time.h"
@@ -156,16 +158,35 @@ class TestTrainingContainer : public QObject {
   }
 
   void theOpenerHandsOverTheTrainingAndItsClose() {
-    fill(*_till, QStringLiteral("products"), 2);
+    fill(*_till, QStringLiteral("products"), 3 * kTrainingCopyPage);
     TrainingOpener opener(_store, _till);
     TrainingData data = awaitTask(opener.open(shopTill()));
     QVERIFY(QFile::exists(trainingDatabasePath()));
     QVERIFY(data.close);
-    QVERIFY(!data.overrides.empty());
+    ProviderContainer training;
+    for (const ProviderOverride& bindOne : data.overrides) bindOne(training);
+    QVERIFY(training.read(catalogueRepositoryProvider));
     awaitTask(data.close->close());
     QVERIFY(!QFile::exists(trainingDatabasePath()));
     // A second close is harmless.
     awaitTask(data.close->close());
+  }
+
+  void theSearchIndexIsWaitedForBeforeTheDatabaseCloses() {
+    fill(*_till, QStringLiteral("products"), kTrainingCopyPage);
+    TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
+    awaitTask(copyShopForTraining(*_till, *training.db));
+    // Never started: nothing to wait for, and no fill is begun.
+    TrainingSearch unused(training.db);
+    awaitTask(unused.settled());
+    TrainingSearch search(training.db);
+    const std::shared_ptr<ProductSearchIndex> index = search.started();
+    QVERIFY(!index->usable());
+    // A training ended the moment it started closes only after the fill.
+    awaitTask(search.settled());
+    QVERIFY(index->usable());
+    QCOMPARE(search.started(), index);
+    awaitTask(closeTrainingDatabase(std::move(training)));
   }
 
   void theTrainingContainerBorrowsOnceAndWritesOnlyToTheTrainingDatabase() {
