@@ -65,23 +65,24 @@ void fillShop(SyncDatabase& db) {
                                               {"price_pence", 50 + p % 1500},
                                               {"vat_rate", 20},
                                               {"active", 1}})});
-        connection.execute(insertInto("product_barcodes"),
-                           {idOf("b", p), compact({{"product_id", product},
-                                                   {"barcode", QStringLiteral("50%1").arg(p, 11, 10, QLatin1Char('0'))}})});
+        connection.execute(
+            insertInto("product_barcodes"),
+            {idOf("b", p),
+             compact({{"product_id", product}, {"barcode", QStringLiteral("50%1").arg(p, 11, 10, QLatin1Char('0'))}})});
         connection.execute(insertInto("site_products"),
                            {idOf("sp", p), compact({{"site_id", "s1"}, {"product_id", product}, {"ranged", 1}})});
       }
       for (int s = 0; s < kSales; ++s) {
         const QString sale = idOf("sale", s);
         connection.execute(insertInto("sales"), {sale, compact({{"site_id", "s1"},
-                                                               {"till_id", "t1"},
-                                                               {"receipt_number", QStringLiteral("1-%1").arg(s)},
-                                                               {"total_pence", 1234}})});
+                                                                {"till_id", "t1"},
+                                                                {"receipt_number", QStringLiteral("1-%1").arg(s)},
+                                                                {"total_pence", 1234}})});
         for (int l = 0; l < kLinesPerSale; ++l) {
-          connection.execute(insertInto("sale_lines"),
-                             {idOf("line", s * kLinesPerSale + l),
-                              compact({{"sale_id", sale}, {"product_id", idOf("p", (s * 7 + l) % kProducts)},
-                                       {"total_pence", 411}})});
+          connection.execute(
+              insertInto("sale_lines"),
+              {idOf("line", s * kLinesPerSale + l),
+               compact({{"sale_id", sale}, {"product_id", idOf("p", (s * 7 + l) % kProducts)}, {"total_pence", 411}})});
         }
         connection.execute(insertInto("sale_payments"),
                            {idOf("pay", s), compact({{"sale_id", sale}, {"method", "cash"}, {"amount_pence", 1234}})});
@@ -120,6 +121,8 @@ void BM_TrainingStart(benchmark::State& state) {
   enum Step { opening, copying, recording, making, kSteps };
   double longestBlockMs[kSteps] = {};
   double stepMs[kSteps] = {};
+  // The training database's close at the end of a training, for comparison.
+  double closeMs = 0;
   for (auto _ : state) {
     // The calling thread's heartbeat: a zero-delay timer that runs whenever
     // its event loop turns; the longest gap between two runs is the longest
@@ -168,13 +171,16 @@ void BM_TrainingStart(benchmark::State& state) {
     awaitTask(recorder->close());
     recorder.reset();
     awaitTask(search->settled());
+    const SteadyClock::time_point closing = SteadyClock::now();
     awaitTask(closeTrainingDatabase(std::move(training)));
+    closeMs += std::chrono::duration<double, std::milli>(SteadyClock::now() - closing).count();
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["open_ms"] = stepMs[opening] / runs;
   state.counters["copy_ms"] = stepMs[copying] / runs;
   state.counters["recorder_ms"] = stepMs[recording] / runs;
   state.counters["container_ms"] = stepMs[making] / runs;
+  state.counters["close_ms"] = closeMs / runs;
   state.counters["block_open_ms"] = longestBlockMs[opening];
   state.counters["block_copy_ms"] = longestBlockMs[copying];
   state.counters["block_recorder_ms"] = longestBlockMs[recording];

@@ -39,7 +39,7 @@ QCoro::Task<> startIndex(std::shared_ptr<ProductSearchIndex> index) { co_await i
 
 template <typename T>
 void bindMade(std::vector<ProviderOverride>& list, const Provider<T>& provider,
-          std::function<std::shared_ptr<T>(ProviderContainer&)> make) {
+              std::function<std::shared_ptr<T>(ProviderContainer&)> make) {
   list.push_back([&provider, make](ProviderContainer& container) { container.overrideWith(provider, make); });
 }
 
@@ -101,7 +101,7 @@ std::vector<ProviderOverride> trainingRepositories(std::shared_ptr<SyncDatabase>
   });
   // The shop's settings and opening hours, as copied.
   bindMade<ShopRepository>(list, shopRepositoryProvider,
-                       [db](ProviderContainer&) { return std::make_shared<PowerSyncShopRepository>(db); });
+                           [db](ProviderContainer&) { return std::make_shared<PowerSyncShopRepository>(db); });
   return list;
 }
 
@@ -113,9 +113,8 @@ std::vector<ProviderOverride> trainingOverrides(ProviderContainer& till, std::sh
   bindMade<TillIdentityHolder>(list, tillIdentityProvider, [training](ProviderContainer&) {
     return std::make_shared<TillIdentityHolder>(training);
   });
-  bindMade<StaffHolder>(list, currentStaffProvider, [signedIn](ProviderContainer&) {
-    return std::make_shared<StaffHolder>(signedIn);
-  });
+  bindMade<StaffHolder>(list, currentStaffProvider,
+                        [signedIn](ProviderContainer&) { return std::make_shared<StaffHolder>(signedIn); });
   // Borrowed once: later changes in the till container do not reach a
   // running training.
   bindValue(list, staffRepositoryProvider, till.read(staffRepositoryProvider));

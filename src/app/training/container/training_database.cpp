@@ -130,8 +130,8 @@ QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDat
   TrainingCopyFigures figures;
   for (const QString& table : trainingShopTables()) {
     const QString storage = sqlIdentifier(storageTableOf(table));
-    const QString read = QStringLiteral("SELECT id, data FROM ") + storage +
-                         QStringLiteral(" WHERE id > ? ORDER BY id LIMIT ?");
+    const QString read =
+        QStringLiteral("SELECT id, data FROM ") + storage + QStringLiteral(" WHERE id > ? ORDER BY id LIMIT ?");
     const QString insert = QStringLiteral("INSERT INTO ") + storage + QStringLiteral(" (id, data) VALUES (?, ?)");
     ++figures.tables;
     Page page = co_await readPage(till, read, QString());

@@ -157,8 +157,7 @@ QList<TrainingRecord> trainingRecordsOf(const QList<QueuedChange>& changes) {
 }
 
 TrainingRecorder::TrainingRecorder(std::shared_ptr<SyncDatabase> trainingDb, std::shared_ptr<SyncDatabase> tillDb,
-                                   LocalStore& store, QString tillId, QString sessionId, Millis period,
-                                   QObject* parent)
+                                   LocalStore& store, QString tillId, QString sessionId, Millis period, QObject* parent)
     : QObject(parent),
       _trainingDb(std::move(trainingDb)),
       _tillDb(std::move(tillDb)),
@@ -221,7 +220,7 @@ QCoro::Task<> TrainingRecorder::runSaves() {
   const std::shared_ptr<bool> alive = _alive;
   _saving = true;
   while (*alive && _finished < _asked) {
-    co_await runSave();
+    co_await _save();
     if (!*alive) co_return;
     ++_finished;
     emit saveFinished();
@@ -229,7 +228,7 @@ QCoro::Task<> TrainingRecorder::runSaves() {
   _saving = false;
 }
 
-QCoro::Task<> TrainingRecorder::runSave() {
+QCoro::Task<> TrainingRecorder::_save() {
   const std::shared_ptr<bool> alive = _alive;
   try {
     QVariantList params{_lastQueued};
@@ -244,12 +243,12 @@ QCoro::Task<> TrainingRecorder::runSave() {
                                        row.at(2).toString()));
     }
     for (TrainingRecord& record : trainingRecordsOf(changes)) {
-      co_await keep(std::move(record));
+      co_await _keep(std::move(record));
       if (!*alive) co_return;
     }
     _lastQueued = changes.constLast().queued;
     _failing = false;
-    co_await keepCounts();
+    co_await _keepCounts();
   } catch (...) {
     if (!*alive) co_return;
     if (!_failing) reportError(std::current_exception(), std::nullopt, QStringLiteral("save the training records"));
@@ -257,7 +256,7 @@ QCoro::Task<> TrainingRecorder::runSave() {
   }
 }
 
-QCoro::Task<> TrainingRecorder::keep(TrainingRecord record) {
+QCoro::Task<> TrainingRecorder::_keep(TrainingRecord record) {
   QVariantList lookup{record.id};
   const std::optional<SqlRow> existing =
       co_await _tillDb->getOptional(QStringLiteral("SELECT id FROM training_records WHERE id = ?"), std::move(lookup));
@@ -279,7 +278,7 @@ QCoro::Task<> TrainingRecorder::keep(TrainingRecord record) {
       std::move(params));
 }
 
-QCoro::Task<> TrainingRecorder::keepCounts() {
+QCoro::Task<> TrainingRecorder::_keepCounts() {
   QVariantList params{_tillId};
   const std::optional<SqlRow> row = co_await _trainingDb->getOptional(
       QStringLiteral("SELECT receipt_seq, return_seq, slip_seq, z_number, x_number FROM till_counter WHERE id = ?"),

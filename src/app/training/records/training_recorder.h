@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
 
 #include "keelson/platform/clock.h"
 
@@ -78,9 +78,8 @@ class TrainingRecorder final : public QObject {
   static constexpr Millis kPeriod{1000};
 
   // The databases and the store must outlive the recorder.
-  TrainingRecorder(std::shared_ptr<SyncDatabase> trainingDb, std::shared_ptr<SyncDatabase> tillDb,
-                   LocalStore& store, QString tillId, QString sessionId, Millis period = kPeriod,
-                   QObject* parent = nullptr);
+  TrainingRecorder(std::shared_ptr<SyncDatabase> trainingDb, std::shared_ptr<SyncDatabase> tillDb, LocalStore& store,
+                   QString tillId, QString sessionId, Millis period = kPeriod, QObject* parent = nullptr);
   ~TrainingRecorder() override;
 
   // Carries the practice numbers on into the training database and starts
@@ -99,9 +98,9 @@ class TrainingRecorder final : public QObject {
 
  private:
   QCoro::Task<> runSaves();
-  QCoro::Task<> runSave();
-  QCoro::Task<> keep(TrainingRecord record);
-  QCoro::Task<> keepCounts();
+  QCoro::Task<> _save();
+  QCoro::Task<> _keep(TrainingRecord record);
+  QCoro::Task<> _keepCounts();
 
   std::shared_ptr<SyncDatabase> _trainingDb;
   std::shared_ptr<SyncDatabase> _tillDb;

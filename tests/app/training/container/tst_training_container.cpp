@@ -201,8 +201,8 @@ class TestTrainingContainer : public QObject {
     StaffMember member;
     member.id = QStringLiteral("staff-7");
     member.name = QStringLiteral("Ada Cashier");
-    auto container = makeTrainingContainer(trainingOverrides(till, exit, member, shopTill()),
-                                           trainingRepositories(training.db));
+    auto container =
+        makeTrainingContainer(trainingOverrides(till, exit, member, shopTill()), trainingRepositories(training.db));
 
     QVERIFY(*container->read(inTrainingProvider));
     const std::optional<TillIdentity> identity = container->read(tillIdentityProvider)->value();

@@ -32,8 +32,7 @@ QueuedChange change(qint64 queued, std::optional<qint64> group, const char* tabl
                       .data = data.is_null() ? Json::object() : data};
 }
 
-QueuedChange audit(qint64 queued, std::optional<qint64> group, const char* id, const char* kind,
-                   const char* recordId) {
+QueuedChange audit(qint64 queued, std::optional<qint64> group, const char* id, const char* kind, const char* recordId) {
   return change(queued, group, "till_transactions", id,
                 {{"kind", kind},
                  {"record_id", recordId},
@@ -148,10 +147,12 @@ class TestTrainingRecorder : public QObject {
   }
 
   void aReportRecordCarriesItsTakingsAndPrinter() {
-    const QList<TrainingRecord> records = trainingRecordsOf(
-        {change(1, 4, "shift_reports", "rep1",
-                {{"kind", "x"}, {"shift_id", "shift-1"}, {"printed_by", "staff-2"}, {"takings_pence", 1250},
-                 {"printed_at", "2025-03-09T18:00:00.000Z"}})});
+    const QList<TrainingRecord> records = trainingRecordsOf({change(1, 4, "shift_reports", "rep1",
+                                                                    {{"kind", "x"},
+                                                                     {"shift_id", "shift-1"},
+                                                                     {"printed_by", "staff-2"},
+                                                                     {"takings_pence", 1250},
+                                                                     {"printed_at", "2025-03-09T18:00:00.000Z"}})});
     QCOMPARE(records.size(), 1);
     QCOMPARE(records[0].recordId, std::optional<QString>("shift-1"));
     QCOMPARE(records[0].staffId, std::optional<QString>("staff-2"));
@@ -174,9 +175,9 @@ class TestTrainingRecorder : public QObject {
     const QString number = sellInTraining(*_training.db, training);
     awaitTask(recorder.save());
 
-    const SqlRows rows = awaitTask(_till->getAll(
-        "SELECT training_mode, session_id, kind, record_id, number, staff_id, amount_pence, details "
-        "FROM training_records"));
+    const SqlRows rows = awaitTask(
+        _till->getAll("SELECT training_mode, session_id, kind, record_id, number, staff_id, amount_pence, details "
+                      "FROM training_records"));
     QCOMPARE(rows.size(), std::size_t(1));
     const SqlRow& row = rows[0];
     QCOMPARE(row.integer(u"training_mode"), std::optional<qint64>(1));
