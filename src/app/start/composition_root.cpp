@@ -18,6 +18,7 @@
 #include "app/session/support_providers.h"
 #include "app/session/support_snapshot.h"
 #include "app/start/start_context.h"
+#include "app/training/container/training_opener.h"
 #include "core/bounded_step.h"
 #include "core/data/powersync_linked_card_machine_repository.h"
 #include "core/data/powersync_shop_repository.h"
@@ -716,6 +717,8 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
 
   // 31. The bindings.
   bindDatabaseReaders(list, c.database.db);
+  // Training runs over a practice copy of this database.
+  bindTrainingOpener(list, store, c.database.db);
   bindCustomerDisplayData(list, [db = c.database.db](ProviderContainer& ref) {
     return databaseDisplayData(db, ref.read(tillIdentityProvider));
   });

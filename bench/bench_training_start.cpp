@@ -1,0 +1,203 @@
+// Starting a training on a big shop: a till database of 100,000 products
+// (with their barcodes and shop rows) and 5,000 sales. Times the training
+// opener's steps (a fresh training database, the shop copied into it, the
+// recorder started) and the training container made ready over it, and the
+// longest the calling thread went without turning its event loop in each:
+// the SQL runs on the databases' workers, so that thread must stay free to
+// draw frames.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/session/session_providers.h"
+#include "app/training/container/training_container.h"
+#include "app/training/container/training_database.h"
+#include "app/training/records/training_recorder.h"
+#include "core/db/client_schema.h"
+#include "core/db/pos_database.h"
+#include "core/db/sync/sync_database.h"
+#include "features/sale/data/catalogue_repository.h"
+#include "keelson/ids.h"
+#include "keelson/platform/app_folders.h"
+#include "keelson/storage/memory_local_store.h"
+#include "support/task_wait.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kProducts = 100'000;
+constexpr int kSales = 5'000;
+constexpr int kLinesPerSale = 3;
+
+QString compact(const QJsonObject& data) {
+  return QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+}
+
+QString idOf(const char* prefix, int n) { return QStringLiteral("%1%2").arg(prefix).arg(n, 7, 10, QLatin1Char('0')); }
+
+QString insertInto(const char* table) {
+  return QStringLiteral("INSERT INTO %1 (id, data) VALUES (?, ?)")
+      .arg(clientSchema().find(QString::fromUtf8(table))->storageTable());
+}
+
+void fillShop(SyncDatabase& db) {
+  awaitTask(db.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
+    auto job = [&](SqlConnection& connection) {
+      connection.execute(insertInto("sites"),
+                         {QStringLiteral("s1"), compact({{"name", "Corner Shop"}, {"shop_code", "CS01"}})});
+      for (int d = 0; d < 300; ++d) {
+        connection.execute(insertInto("departments"),
+                           {idOf("d", d), compact({{"name", QStringLiteral("Department %1").arg(d)}})});
+      }
+      for (int p = 0; p < kProducts; ++p) {
+        const QString product = idOf("p", p);
+        connection.execute(insertInto("products"),
+                           {product, compact({{"name", QStringLiteral("Product %1 500g").arg(p)},
+                                              {"department_id", idOf("d", p % 300)},
+                                              {"price_pence", 50 + p % 1500},
+                                              {"vat_rate", 20},
+                                              {"active", 1}})});
+        connection.execute(
+            insertInto("product_barcodes"),
+            {idOf("b", p),
+             compact({{"product_id", product}, {"barcode", QStringLiteral("50%1").arg(p, 11, 10, QLatin1Char('0'))}})});
+        connection.execute(insertInto("site_products"),
+                           {idOf("sp", p), compact({{"site_id", "s1"}, {"product_id", product}, {"ranged", 1}})});
+      }
+      for (int s = 0; s < kSales; ++s) {
+        const QString sale = idOf("sale", s);
+        connection.execute(insertInto("sales"), {sale, compact({{"site_id", "s1"},
+                                                                {"till_id", "t1"},
+                                                                {"receipt_number", QStringLiteral("1-%1").arg(s)},
+                                                                {"total_pence", 1234}})});
+        for (int l = 0; l < kLinesPerSale; ++l) {
+          connection.execute(
+              insertInto("sale_lines"),
+              {idOf("line", s * kLinesPerSale + l),
+               compact({{"sale_id", sale}, {"product_id", idOf("p", (s * 7 + l) % kProducts)}, {"total_pence", 411}})});
+        }
+        connection.execute(insertInto("sale_payments"),
+                           {idOf("pay", s), compact({{"sale_id", sale}, {"method", "cash"}, {"amount_pence", 1234}})});
+      }
+    };
+    auto running = tx.runOnConnection(job);
+    co_await running;
+  }));
+}
+
+TillIdentity shopTill() {
+  TillIdentity identity;
+  identity.tillId = QStringLiteral("t1");
+  identity.tillNumber = 1;
+  identity.organisationId = QStringLiteral("o1");
+  identity.site.id = QStringLiteral("s1");
+  return identity;
+}
+
+class NoExit final : public TrainingExit {
+ public:
+  void exitTraining() override {}
+};
+
+void BM_TrainingStart(benchmark::State& state) {
+  QTemporaryDir folder;
+  setAppSupportDir(folder.path());
+  auto store = std::make_shared<MemoryLocalStore>();
+  std::shared_ptr<SyncDatabase> till = awaitTask(openPosDatabase(*store)).db;
+  fillShop(*till);
+  ProviderContainer tillContainer;
+  StaffMember member;
+  member.id = QStringLiteral("staff-1");
+
+  // The longest block of each step, and how long each step took, over the runs.
+  enum Step { opening, copying, recording, making, kSteps };
+  double longestBlockMs[kSteps] = {};
+  double stepMs[kSteps] = {};
+  // The training database's close at the end of a training, for comparison.
+  double closeMs = 0;
+  for (auto _ : state) {
+    // The calling thread's heartbeat: a zero-delay timer that runs whenever
+    // its event loop turns; the longest gap between two runs is the longest
+    // it was blocked.
+    Step step = opening;
+    SteadyClock::time_point lastBeat = SteadyClock::now();
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      const SteadyClock::time_point now = SteadyClock::now();
+      longestBlockMs[step] =
+          std::max(longestBlockMs[step], std::chrono::duration<double, std::milli>(now - lastBeat).count());
+      lastBeat = now;
+    });
+    beat.start();
+    SteadyClock::time_point stepStarted = SteadyClock::now();
+    const auto next = [&](Step then) {
+      const SteadyClock::time_point now = SteadyClock::now();
+      stepMs[step] += std::chrono::duration<double, std::milli>(now - stepStarted).count();
+      stepStarted = now;
+      step = then;
+    };
+
+    // The training opener's steps, then the container the sale screen reads.
+    const SteadyClock::time_point started = SteadyClock::now();
+    TrainingDatabase training = awaitTask(openTrainingDatabase(*store));
+    next(copying);
+    awaitTask(copyShopForTraining(*till, *training.db));
+    next(recording);
+    auto recorder = std::make_unique<TrainingRecorder>(training.db, till, *store, shopTill().tillId, newId());
+    awaitTask(recorder->start());
+    next(making);
+    auto search = std::make_shared<TrainingSearch>(training.db);
+    auto container =
+        makeTrainingContainer(trainingOverrides(tillContainer, std::make_shared<NoExit>(), member, shopTill()),
+                              trainingRepositories(training.db, search));
+    (void)container->read(catalogueRepositoryProvider);
+    (void)container->read(saleRepositoryProvider);
+    (void)container->read(shiftRepositoryProvider);
+    beat.stop();
+    next(kSteps);
+    const SteadyClock::time_point ready = SteadyClock::now();
+    state.SetIterationTime(std::chrono::duration<double>(ready - started).count());
+
+    container.reset();
+    awaitTask(recorder->close());
+    recorder.reset();
+    awaitTask(search->settled());
+    const SteadyClock::time_point closing = SteadyClock::now();
+    awaitTask(closeTrainingDatabase(std::move(training)));
+    closeMs += std::chrono::duration<double, std::milli>(SteadyClock::now() - closing).count();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = stepMs[opening] / runs;
+  state.counters["copy_ms"] = stepMs[copying] / runs;
+  state.counters["recorder_ms"] = stepMs[recording] / runs;
+  state.counters["container_ms"] = stepMs[making] / runs;
+  state.counters["close_ms"] = closeMs / runs;
+  state.counters["block_open_ms"] = longestBlockMs[opening];
+  state.counters["block_copy_ms"] = longestBlockMs[copying];
+  state.counters["block_recorder_ms"] = longestBlockMs[recording];
+  state.counters["block_container_ms"] = longestBlockMs[making];
+  state.counters["longest_block_ms"] = *std::max_element(std::begin(longestBlockMs), std::end(longestBlockMs));
+  awaitTask(till->close());
+  setAppSupportDir(QString());
+}
+BENCHMARK(BM_TrainingStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,55 @@
+// The practice database a training writes to: "pos-training.db" beside the
+// till database, with the till database's schema and key, never connected to
+// the sync service, made afresh for each training and deleted after it. The
+// shop's rows are copied into it at the start of a training, page by page,
+// through the sync client's storage tables, so that its upload queue holds
+// only what the training writes.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+class LocalStore;
+class SyncClient;
+class SyncDatabase;
+
+// The open training database with the sync client it was cleared through.
+struct TrainingDatabase {
+  std::shared_ptr<SyncDatabase> db;
+  std::shared_ptr<SyncClient> client;
+};
+
+// The shop's tables copied into the training database, in the order copied.
+// Every other table starts empty in training.
+const QStringList& trainingShopTables();
+// The most rows of one table read, held and written at a time.
+inline constexpr int kTrainingCopyPage = 2000;
+
+// What a copy moved.
+struct TrainingCopyFigures {
+  int tables = 0;
+  qint64 rows = 0;
+  // The reads made: one more than the full pages of each table.
+  int reads = 0;
+};
+
+// Deletes any file left at the training path, then opens a new training
+// database with this PC's database key and clears it of any sync state. A
+// file that cannot be deleted fails the opening: a training never runs over
+// an old one.
+QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store);
+// Copies the shop's tables from the till database into the training
+// database. All the SQL work runs on the two databases' workers; a failure
+// stops the copy with it.
+QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDatabase& training);
+// Clears and closes the training database, then deletes its files in any
+// case. Failures are only reported ("close the training database", "delete
+// the training database"): a file left behind goes at the next start.
+QCoro::Task<> closeTrainingDatabase(TrainingDatabase database);
+// Deletes the training database file and its side files; a failure is
+// reported as "delete the training database" and answers false.
+bool removeTrainingDatabase();

@@ -1,0 +1,248 @@
+// The training container over a real till database and a real training
+// database in a temporary folder: what is copied (and what is not), in pages,
+// without queueing anything for upload; a file left from a crash; closing and
+// a second training; the opener's clean-up when the copy fails; and what the
+// training container borrows from the till's own and what it makes afresh.
+#include <QFile>
+#include <QTest>
+
+#include "app/session/session_providers.h"
+#include "app/session/shop_data_providers.h"
+#include "app/training/container/training_container.h"
+#include "app/training/container/training_database.h"
+#include "app/training/container/training_opener.h"
+#include "core/db/client_schema.h"
+#include "core/db/local/product_search_index.h"
+#include "core/db/pos_database.h"
+#include "core/db/sync/sync_database.h"
+#include "features/auth/data/mock_staff_repository.h"
+#include "features/sale/data/catalogue_repository.h"
+#include "features/sale/data/powersync_sale_repository.h"
+#include "features/shift/data/powersync_shift_repository.h"
+#include "keelson/format/shop_time.h"
+#include "keelson/receipt/till_journal_entry.h"
+#include "keelson/storage/memory_local_store.h"
+#include "support/task_wait.h"
+#include "support/temp_app_folder.h"
+
+namespace {
+
+qint64 countOf(SyncDatabase& db, const QString& sql, QVariantList params = {}) {
+  return awaitTask(db.get(sql, std::move(params))).at(0).toLongLong();
+}
+
+QString storageOf(const QString& table) { return clientSchema().find(table)->storageTable(); }
+
+// `rows` rows of `table` written straight into its storage table.
+void fill(SyncDatabase& db, const QString& table, int rows, const QString& name = QStringLiteral("Row")) {
+  const QString sql = QStringLiteral("INSERT INTO %1 (id, data) VALUES (?, ?)").arg(storageOf(table));
+  awaitTask(db.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
+    for (int n = 0; n < rows; ++n) {
+      QVariantList params{QStringLiteral("%1-%2").arg(table).arg(n, 6, 10, QLatin1Char('0')),
+                          QStringLiteral(R"({"name":"%1 %2"})").arg(name).arg(n)};
+      co_await tx.execute(sql, std::move(params));
+    }
+  }));
+}
+
+TillIdentity shopTill() {
+  TillIdentity identity;
+  identity.tillId = QStringLiteral("till-3");
+  identity.tillNumber = 3;
+  identity.organisationId = QStringLiteral("org-1");
+  identity.site.id = QStringLiteral("site-1");
+  identity.counters.receiptSeq = 41;
+  identity.counters.seq = 90;
+  return identity;
+}
+
+class RecordingExit final : public TrainingExit {
+ public:
+  void exitTraining() override { ++calls; }
+  int calls = 0;
+};
+
+}  // namespace
+
+class TestTrainingContainer : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    _folder = std::make_unique<TempAppFolder>();
+    _store = std::make_shared<MemoryLocalStore>();
+    _till = awaitTask(openPosDatabase(*_store)).db;
+  }
+
+  void cleanup() {
+    if (_till) awaitTask(_till->close());
+    _till.reset();
+    _store.reset();
+    _folder.reset();
+  }
+
+  void copiesTheShopTablesPageByPageQueueingNothing() {
+    // Exactly one page, one page and a bit, a local-only table, and tables
+    // that stay behind.
+    fill(*_till, QStringLiteral("products"), kTrainingCopyPage, QStringLiteral("Product"));
+    fill(*_till, QStringLiteral("product_barcodes"), 2 * kTrainingCopyPage + 1);
+    fill(*_till, QStringLiteral("day_prices"), 3);
+    fill(*_till, QStringLiteral("sites"), 1);
+    fill(*_till, QStringLiteral("sales"), 5);
+    fill(*_till, QStringLiteral("training_records"), 2);
+
+    TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
+    QCOMPARE(training.db->path(), trainingDatabasePath());
+    const TrainingCopyFigures figures = awaitTask(copyShopForTraining(*_till, *training.db));
+
+    QCOMPARE(figures.tables, 40);
+    QCOMPARE(figures.rows, qint64(kTrainingCopyPage + 2 * kTrainingCopyPage + 1 + 3 + 1));
+    // Each table is read until a page comes back short: the full page of
+    // products needs a second, empty read; the barcodes three reads.
+    QCOMPARE(figures.reads, 40 + 1 + 2);
+
+    SyncDatabase& db = *training.db;
+    QCOMPARE(countOf(db, "SELECT count(*) FROM products"), qint64(kTrainingCopyPage));
+    QCOMPARE(countOf(db, "SELECT count(*) FROM product_barcodes"), qint64(2 * kTrainingCopyPage + 1));
+    QCOMPARE(countOf(db, "SELECT count(*) FROM day_prices"), qint64(3));
+    QCOMPARE(awaitTask(db.get("SELECT name FROM products WHERE id = 'products-001999'")).at(0).toString(),
+             QStringLiteral("Product 1999"));
+    for (const char* behind : {"sales", "training_records"}) {
+      QCOMPARE(countOf(db, QStringLiteral("SELECT count(*) FROM ") + behind), qint64(0));
+    }
+    // The copy queued nothing; the training's own writes are queued.
+    QCOMPARE(awaitTask(db.uploadQueueCount()), qint64(0));
+    awaitTask(db.execute("INSERT INTO sales (id, receipt_number) VALUES ('sale-1', 'P3-00001')"));
+    QCOMPARE(awaitTask(db.uploadQueueCount()), qint64(1));
+    awaitTask(closeTrainingDatabase(std::move(training)));
+  }
+
+  void aFileLeftByACrashIsNotOpenedAgain() {
+    const QString path = trainingDatabasePath();
+    for (const QString& name : {path, path + "-wal", path + "-journal"}) {
+      QFile junk(name);
+      QVERIFY(junk.open(QIODevice::WriteOnly));
+      junk.write("not a database at all");
+    }
+    TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
+    QCOMPARE(countOf(*training.db, "SELECT count(*) FROM products"), qint64(0));
+    QVERIFY(!QFile::exists(path + "-journal"));
+    awaitTask(closeTrainingDatabase(std::move(training)));
+  }
+
+  void closingDeletesTheFilesAndTheNextTrainingCopiesAfresh() {
+    fill(*_till, QStringLiteral("products"), 3, QStringLiteral("Old"));
+    TrainingDatabase first = awaitTask(openTrainingDatabase(*_store));
+    awaitTask(copyShopForTraining(*_till, *first.db));
+    awaitTask(first.db->execute("INSERT INTO sales (id) VALUES ('practice-sale')"));
+    awaitTask(closeTrainingDatabase(std::move(first)));
+    const QString path = trainingDatabasePath();
+    for (const QString& name : {path, path + "-wal", path + "-shm"}) QVERIFY2(!QFile::exists(name), qPrintable(name));
+
+    awaitTask(_till->execute(QStringLiteral("UPDATE products SET name = 'New' WHERE id = 'products-000001'")));
+    TrainingDatabase second = awaitTask(openTrainingDatabase(*_store));
+    awaitTask(copyShopForTraining(*_till, *second.db));
+    QCOMPARE(awaitTask(second.db->get("SELECT name FROM products WHERE id = 'products-000001'")).at(0).toString(),
+             QStringLiteral("New"));
+    QCOMPARE(countOf(*second.db, "SELECT count(*) FROM sales"), qint64(0));
+    awaitTask(closeTrainingDatabase(std::move(second)));
+  }
+
+  void theOpenerLeavesNothingWhenTheCopyFails() {
+    TrainingOpener opener(_store, _till);
+    // A till database that can no longer be read fails the copy.
+    awaitTask(_till->close());
+    QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(opener.open(shopTill())));
+    QVERIFY(!QFile::exists(trainingDatabasePath()));
+    _till.reset();
+  }
+
+  void theOpenerHandsOverTheTrainingAndItsClose() {
+    fill(*_till, QStringLiteral("products"), 3 * kTrainingCopyPage);
+    TrainingOpener opener(_store, _till);
+    TrainingData data = awaitTask(opener.open(shopTill()));
+    QVERIFY(QFile::exists(trainingDatabasePath()));
+    QVERIFY(data.close);
+    ProviderContainer training;
+    for (const ProviderOverride& bindOne : data.overrides) bindOne(training);
+    QVERIFY(training.read(catalogueRepositoryProvider));
+    awaitTask(data.close->close());
+    QVERIFY(!QFile::exists(trainingDatabasePath()));
+    // A second close is harmless.
+    awaitTask(data.close->close());
+  }
+
+  void theSearchIndexIsWaitedForBeforeTheDatabaseCloses() {
+    fill(*_till, QStringLiteral("products"), kTrainingCopyPage);
+    TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
+    awaitTask(copyShopForTraining(*_till, *training.db));
+    // Never started: nothing to wait for, and no fill is begun.
+    TrainingSearch unused(training.db);
+    awaitTask(unused.settled());
+    TrainingSearch search(training.db);
+    const std::shared_ptr<ProductSearchIndex> index = search.started();
+    QVERIFY(!index->usable());
+    // A training ended the moment it started closes only after the fill.
+    awaitTask(search.settled());
+    QVERIFY(index->usable());
+    QCOMPARE(search.started(), index);
+    awaitTask(closeTrainingDatabase(std::move(training)));
+  }
+
+  void theTrainingContainerBorrowsOnceAndWritesOnlyToTheTrainingDatabase() {
+    ProviderContainer till;
+    auto staff = std::shared_ptr<StaffRepository>(std::make_shared<MockStaffRepository>());
+    till.overrideWithValue(staffRepositoryProvider, staff);
+    const PosTemplate layout = till.read(activeTemplateProvider)->value();
+    QVERIFY(!*till.read(inTrainingProvider));
+
+    TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
+    auto exit = std::make_shared<RecordingExit>();
+    StaffMember member;
+    member.id = QStringLiteral("staff-7");
+    member.name = QStringLiteral("Ada Cashier");
+    auto container =
+        makeTrainingContainer(trainingOverrides(till, exit, member, shopTill()), trainingRepositories(training.db));
+
+    QVERIFY(*container->read(inTrainingProvider));
+    const std::optional<TillIdentity> identity = container->read(tillIdentityProvider)->value();
+    QVERIFY(identity);
+    QVERIFY(identity->training);
+    QCOMPARE(identity->tillId, shopTill().tillId);
+    QCOMPARE(identity->counters.receiptSeq, 0);
+    QCOMPARE(identity->counters.seq, 0);
+    QCOMPARE(container->read(currentStaffProvider)->value()->id, member.id);
+    QCOMPARE(container->read(staffRepositoryProvider).get(), staff.get());
+    const std::optional<PosTemplate> borrowed = *container->read(initialPosTemplateProvider);
+    QVERIFY(borrowed);
+    QCOMPARE(borrowed->id, layout.id);
+    QVERIFY(dynamic_cast<PowerSyncSaleRepository*>(container->read(saleRepositoryProvider).get()));
+    QVERIFY(dynamic_cast<PowerSyncShiftRepository*>(container->read(shiftRepositoryProvider).get()));
+    (*container->read(trainingExitProvider))->exitTraining();
+    QCOMPARE(exit->calls, 1);
+
+    // A later change in the till container does not reach the training.
+    till.overrideWithValue(staffRepositoryProvider,
+                           std::shared_ptr<StaffRepository>(std::make_shared<MockStaffRepository>()));
+    QCOMPARE(container->read(staffRepositoryProvider).get(), staff.get());
+
+    // The journal written in training goes to the training database only.
+    awaitTask(container->read(saleRepositoryProvider)
+                  ->logJournal(TillJournalEntry::signIn(tillNow(), std::nullopt, member.id)));
+    const QString journalled =
+        QStringLiteral("SELECT count(*) FROM ps_crud WHERE json_extract(data, '$.type') = 'till_journal'");
+    QCOMPARE(countOf(*training.db, journalled), qint64(1));
+    QCOMPARE(countOf(*_till, journalled), qint64(0));
+
+    container.reset();
+    awaitTask(closeTrainingDatabase(std::move(training)));
+  }
+
+ private:
+  std::unique_ptr<TempAppFolder> _folder;
+  std::shared_ptr<MemoryLocalStore> _store;
+  std::shared_ptr<SyncDatabase> _till;
+};
+
+QTEST_GUILESS_MAIN(TestTrainingContainer)
+#include "tst_training_container.moc"
