@@ -62,7 +62,7 @@ QList<QPair<const char*, QString>> tiles() {
       {"contact-support", planned("Contact support")},
       {"remote-support", planned("Remote support")},
       {"getting-started", screen("/getting-started")},
-      {"training-mode", planned("Training mode")},
+      {"training-mode", opens("training-start-confirm")},
   };
 }
 
