@@ -79,7 +79,7 @@ Window {
                                 // A training's screens, or the till's own back after one.
                                 Connections {
                                     target: window.start
-                                    function onAppChanged() { screen.show() }
+                                    function onScreensSwapped() { screen.show() }
                                 }
                             }
 

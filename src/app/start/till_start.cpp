@@ -63,6 +63,7 @@ QCoro::Task<> TillStart::start() {
     if (!_options.demo) checkNoDemoRepositories(*_container);
     _root = std::make_unique<TillRoot>(*_container);
     QObject::connect(_root.get(), &TillRoot::appChanged, this, &TillStart::appChanged);
+    QObject::connect(_root.get(), &TillRoot::appChanged, this, &TillStart::screensSwapped);
     QObject::connect(_root.get(), &TillRoot::barChanged, this, &TillStart::trainingBarChanged);
     setPhase(Phase::running);
   } catch (...) {

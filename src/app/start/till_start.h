@@ -64,6 +64,9 @@ class TillStart : public QObject {
  signals:
   void phaseChanged();
   void appChanged();
+  // The root swapped the screens between the till's and a training's; the
+  // screen shown is made again over the new app.
+  void screensSwapped();
   void trainingBarChanged();
 
  private:
