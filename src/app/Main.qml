@@ -60,7 +60,10 @@ Window {
                             Loader {
                                 id: screen
                                 objectName: "route-screen"
-                                anchors.fill: parent
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.bottom: trainingBar.top
 
                                 // A screen's controller is one of its required properties,
                                 // so it is handed over as the screen is made.
@@ -80,6 +83,22 @@ Window {
                                     target: window.start.app
                                     function onScreenChanged() { screen.show() }
                                 }
+                                // A training's screens, or the till's own back after one.
+                                Connections {
+                                    target: window.start
+                                    function onScreensSwapped() { screen.show() }
+                                }
+                            }
+
+                            // Under every screen of a training.
+                            Loader {
+                                id: trainingBar
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                height: active ? 24 : 0
+                                active: window.start.trainingBar !== null
+                                sourceComponent: TrainingStatusBar { controller: window.start.trainingBar }
                             }
                         }
                     }

@@ -167,6 +167,7 @@ int runApp(int argc, char** argv) {
     // each start, so also after "Try again").
     QObject::connect(&start, &TillStart::phaseChanged, window, [window, &start] {
       if (!start.running()) return;
+      if (start.root()) start.root()->setWindow(window);
       auto next = std::make_shared<QMetaObject::Connection>();
       *next = QObject::connect(window, &QQuickWindow::frameSwapped, window, [next, &start] {
         QObject::disconnect(*next);

@@ -62,7 +62,7 @@ QList<QPair<const char*, QString>> tiles() {
       {"contact-support", opens("contact-support-reasons")},
       {"remote-support", opens("remote-support-message")},
       {"getting-started", screen("/getting-started")},
-      {"training-mode", planned("Training mode")},
+      {"training-mode", opens("training-start-confirm")},
   };
 }
 

@@ -27,6 +27,8 @@
 #include "features/shift/presentation/open_till_controller.h"
 #include "features/shift/presentation/reason_lists.h"
 #include "features/staff_login/presentation/login_controller.h"
+#include "app/training/container/training_providers.h"
+#include "app/training/screens/training_steps.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/widgets/planned_step.h"
@@ -161,8 +163,11 @@ class SessionCountScreens final : public CountScreenSession {
     std::shared_ptr<CashDrawer> drawer = _devices->drawer();
     co_return co_await ::openDrawerForCash(std::move(drawer));
   }
-  // This build has no training mode to leave.
-  bool exitTraining() override { return false; }
+  bool exitTraining(QQuickItem* over) override {
+    if (!over || !*_container.read(inTrainingProvider)) return false;
+    runReported(askToExitTraining(over, _container), QStringLiteral("exit training mode"));
+    return true;
+  }
 
  private:
   // The signed-in person when they may, else whoever approves over `over`

@@ -7,6 +7,7 @@
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "app/session/support_providers.h"
+#include "app/training/container/training_providers.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/platform/provider_container.h"
 
@@ -46,8 +47,7 @@ ScreenSessionView::~ScreenSessionView() = default;
 std::optional<StaffMember> ScreenSessionView::signedIn() const { return _s->staff->value(); }
 std::optional<Shift> ScreenSessionView::openShift() const { return _s->shift->value(); }
 std::optional<TillSettings> ScreenSessionView::tillSettings() const { return _s->settings->value(); }
-// Training mode is not in this build: the till always runs for real.
-bool ScreenSessionView::training() const { return false; }
+bool ScreenSessionView::training() const { return *_place.container().read(inTrainingProvider); }
 bool ScreenSessionView::tendersTaken() const { return _s->payment->state().tendersTaken(); }
 bool ScreenSessionView::paymentSaving() const { return _s->payment->state().saving; }
 bool ScreenSessionView::mounted() const { return _place.over() != nullptr; }

@@ -18,7 +18,8 @@ TillActionSteps::TillActionSteps(SaleScreenParts& parts)
       _doors(_place, _planned),
       _backOffice(_place),
       _lines(_place),
-      _priceCheck(_place) {}
+      _priceCheck(_place),
+      _training(_place) {}
 
 TillCollaborators TillActionSteps::collaborators() {
   return TillCollaborators{.session = _session,
@@ -35,7 +36,7 @@ TillCollaborators TillActionSteps::collaborators() {
                            .doors = _doors,
                            .productCheck = _priceCheck,
                            .backOffice = _backOffice,
-                           .training = _planned,
+                           .training = _training,
                            .support = _doors,
                            .lines = _lines,
                            .productBox = _session,

@@ -17,6 +17,7 @@
 #include "app/routes/till_approvals.h"
 #include "app/routes/till_door_steps.h"
 #include "app/routes/x_count_steps.h"
+#include "app/training/screens/screen_training_steps.h"
 #include "features/sale_screen/session/planned_steps.h"
 #include "features/sale_screen/session/till_collaborators.h"
 
@@ -46,4 +47,5 @@ class TillActionSteps {
   ScreenReconcileSteps _backOffice;
   LineEditorMoves _lines;
   ScreenPriceCheck _priceCheck;
+  ScreenTrainingSteps _training;
 };

@@ -72,9 +72,9 @@ class SessionHardwareCheck final : public CardMachineLookUp,
   std::shared_ptr<BasketNotifier> _basket;
 };
 
-// The practice card machine approves every payment and charges nothing. The
-// till has no training mode in this build, so it is always live: the choice
-// takes someone who may put the till in training, and is journalled.
+// The practice card machine approves every payment and charges nothing. Chosen
+// on the till itself (not in a training), the choice takes someone who may put
+// the till in training, and is journalled.
 class ApprovedPracticeMachine final : public PracticeMachineApproval {
  public:
   explicit ApprovedPracticeMachine(ProviderContainer& container)

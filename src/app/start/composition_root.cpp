@@ -19,6 +19,7 @@
 #include "app/session/support_snapshot.h"
 #include "app/start/start_context.h"
 #include "app/training/container/training_opener.h"
+#include "app/training/mode/training_mode_providers.h"
 #include "core/bounded_step.h"
 #include "core/data/powersync_linked_card_machine_repository.h"
 #include "core/data/powersync_shop_repository.h"
@@ -714,6 +715,10 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   c.support = std::make_shared<ApiSupportRepository>(
       *c.api, [tills = c.tillStore.get()] { return tills->authorization(); }, *c.store);
   co_await bindGettingStarted(list, store);
+  // A training still marked as running is closed after the first frame.
+  list.push_back([store](ProviderContainer& container) {
+    container.overrideWithValue(trainingStoreProvider, std::make_shared<TrainingStore>(store));
+  });
 
   // 31. The bindings.
   bindDatabaseReaders(list, c.database.db);

@@ -12,7 +12,7 @@ TillStart::~TillStart() {
 }
 
 void TillStart::tearDown() {
-  _app.reset();
+  _root.reset();
   _container.reset();
   _context.reset();
 }
@@ -21,6 +21,8 @@ void TillStart::setPhase(Phase phase, QString message) {
   _phase = phase;
   _message = std::move(message);
   emit phaseChanged();
+  emit appChanged();
+  emit trainingBarChanged();
 }
 
 void TillStart::shutDown() {
@@ -59,7 +61,10 @@ QCoro::Task<> TillStart::start() {
     _context = bindings.context;
     _container = bindings.makeContainer();
     if (!_options.demo) checkNoDemoRepositories(*_container);
-    _app = std::make_unique<PosApp>(*_container);
+    _root = std::make_unique<TillRoot>(*_container);
+    QObject::connect(_root.get(), &TillRoot::appChanged, this, &TillStart::appChanged);
+    QObject::connect(_root.get(), &TillRoot::appChanged, this, &TillStart::screensSwapped);
+    QObject::connect(_root.get(), &TillRoot::barChanged, this, &TillStart::trainingBarChanged);
     setPhase(Phase::running);
   } catch (...) {
     const auto error = std::current_exception();

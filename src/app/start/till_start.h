@@ -14,6 +14,7 @@
 
 #include "app/routes/pos_app.h"
 #include "app/start/composition_root.h"
+#include "app/training/screens/till_root.h"
 
 class TillStart : public QObject {
   Q_OBJECT
@@ -22,7 +23,10 @@ class TillStart : public QObject {
   Q_PROPERTY(bool running READ running NOTIFY phaseChanged)
   Q_PROPERTY(bool failed READ failed NOTIFY phaseChanged)
   Q_PROPERTY(QString message READ message NOTIFY phaseChanged)
-  Q_PROPERTY(PosApp* app READ app NOTIFY phaseChanged)
+  // The screens shown: the till's, or a training's while one runs.
+  Q_PROPERTY(PosApp* app READ app NOTIFY appChanged)
+  // The training status bar's controller while a training runs, else none.
+  Q_PROPERTY(QObject* trainingBar READ trainingBar NOTIFY trainingBarChanged)
   // The frames around every screen: the update gate's controller and the
   // remote-support controller of the running session, none otherwise.
   Q_PROPERTY(QObject* updates READ updates NOTIFY phaseChanged)
@@ -42,7 +46,9 @@ class TillStart : public QObject {
   [[nodiscard]] bool running() const { return _phase == Phase::running; }
   [[nodiscard]] bool failed() const { return _phase == Phase::failed; }
   [[nodiscard]] const QString& message() const { return _message; }
-  [[nodiscard]] PosApp* app() const { return _app.get(); }
+  [[nodiscard]] PosApp* app() const { return _root ? _root->app() : nullptr; }
+  [[nodiscard]] TillRoot* root() const { return _root.get(); }
+  [[nodiscard]] QObject* trainingBar() const { return _root ? _root->bar() : nullptr; }
   [[nodiscard]] ProviderContainer* container() const { return _container.get(); }
   [[nodiscard]] QObject* updates() const;
   [[nodiscard]] QObject* remoteSupport() const;
@@ -57,6 +63,11 @@ class TillStart : public QObject {
 
  signals:
   void phaseChanged();
+  void appChanged();
+  // The root swapped the screens between the till's and a training's; the
+  // screen shown is made again over the new app.
+  void screensSwapped();
+  void trainingBarChanged();
 
  private:
   void tearDown();
@@ -65,10 +76,10 @@ class TillStart : public QObject {
   StartOptions _options;
   Phase _phase = Phase::starting;
   QString _message;
-  // Declared so that the app root goes first, then the container, then what
-  // the start made.
+  // Declared so that the root goes first, then the container, then what the
+  // start made.
   std::shared_ptr<StartContext> _context;
   std::unique_ptr<ProviderContainer> _container;
-  std::unique_ptr<PosApp> _app;
+  std::unique_ptr<TillRoot> _root;
   quint64 _run = 0;
 };

@@ -23,16 +23,6 @@ QCoro::Task<bool> PlannedSteps::backOffice(bool, StaffMember) {
   co_return false;
 }
 
-QCoro::Task<void> PlannedSteps::startTraining() {
-  sayPlanned(QStringLiteral("Training mode"));
-  co_return;
-}
-
-QCoro::Task<void> PlannedSteps::exitTraining() {
-  sayPlanned(QStringLiteral("Training mode"));
-  co_return;
-}
-
 QCoro::Task<void> PlannedSteps::contactSupport() {
   sayPlanned(QStringLiteral("Contact support"));
   co_return;

@@ -17,7 +17,6 @@ class PlannedSteps : public QObject,
                      public UnbuiltSteps,
                      public ProductCheck,
                      public BackOffice,
-                     public TrainingMode,
                      public ContactSupport,
                      public ProductCheckStep {
   Q_OBJECT
@@ -33,8 +32,6 @@ class PlannedSteps : public QObject,
   // --- The till actions ---
   QCoro::Task<void> productCheck(ProductCheckWay way, StaffMember approver) override;
   QCoro::Task<bool> backOffice(bool masterTill, StaffMember approver) override;
-  QCoro::Task<void> startTraining() override;
-  QCoro::Task<void> exitTraining() override;
   QCoro::Task<void> contactSupport() override;
 
   // --- The sale screen's keys and scans ---

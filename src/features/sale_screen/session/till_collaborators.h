@@ -199,9 +199,9 @@ class BackOffice {
   virtual QCoro::Task<bool> backOffice(bool masterTill, StaffMember approver) = 0;
 };
 
-class TrainingMode {
+class TrainingSteps {
  public:
-  virtual ~TrainingMode() = default;
+  virtual ~TrainingSteps() = default;
   virtual QCoro::Task<void> startTraining() = 0;
   // Asks first.
   virtual QCoro::Task<void> exitTraining() = 0;
@@ -310,7 +310,7 @@ struct TillCollaborators {
   TillDoorSteps& doors;
   ProductCheck& productCheck;
   BackOffice& backOffice;
-  TrainingMode& training;
+  TrainingSteps& training;
   ContactSupport& support;
   LineMoves& lines;
   ProductBox& productBox;

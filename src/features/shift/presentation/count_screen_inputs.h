@@ -47,8 +47,9 @@ class CountScreenSession {
   // Opens the till's drawer for a count; false when there is no drawer or it
   // did not open.
   virtual QCoro::Task<bool> openDrawerForCash() = 0;
-  // Leaves training mode; false where this build cannot, and the screen says so.
-  virtual bool exitTraining() = 0;
+  // Asks over `over` whether to leave training and leaves on yes; false
+  // outside training, where the screen says so.
+  virtual bool exitTraining(QQuickItem* over) = 0;
 };
 
 struct CountScreenInputs {

@@ -180,7 +180,7 @@ QCoro::Task<> OpenTillController::automaticAttempt() {
 void OpenTillController::openTill() { runOpening(); }
 
 void OpenTillController::exitTraining() {
-  if (_busy || _inputs.session->exitTraining()) return;
+  if (_busy || _inputs.session->exitTraining(_screen.data())) return;
   emit toast(plannedStepWords(QStringLiteral("Training mode")), toString(kPlannedStepKind));
 }
 

@@ -24,8 +24,6 @@ class TstPlannedSteps : public QObject {
     QTest::newRow("back office") << Step([approver](PlannedSteps& p) {
       QVERIFY(!awaitTask(p.backOffice(true, approver)));
     }) << "Back office is planned \u2014 not in this build yet";
-    QTest::newRow("training") << Step([](PlannedSteps& p) { awaitTask(p.startTraining()); })
-                              << "Training mode is planned \u2014 not in this build yet";
     QTest::newRow("contact support") << Step([](PlannedSteps& p) { awaitTask(p.contactSupport()); })
                                      << "Contact support is planned \u2014 not in this build yet";
     // The sale screen's keys and scans: a sell-again count that answers none

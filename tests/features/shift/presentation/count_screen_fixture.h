@@ -71,7 +71,7 @@ struct CountSession {
       const bool opens = _s.drawer.opens;
       co_return opens;
     }
-    bool exitTraining() override {
+    bool exitTraining(QQuickItem*) override {
       ++_s.trainingExits;
       return true;
     }
