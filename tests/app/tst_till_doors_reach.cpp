@@ -35,7 +35,6 @@ class NotTheMasterTill final : public MockShiftRepository {
 };
 
 QString says(const QString& words) { return QStringLiteral("says ") + words; }
-QString planned(const char* title) { return says(plannedStepWords(QString::fromUtf8(title))); }
 QString opens(const char* name) { return QStringLiteral("opens ") + QString::fromLatin1(name); }
 QString screen(const char* location) { return QStringLiteral("screen ") + QString::fromLatin1(location); }
 
