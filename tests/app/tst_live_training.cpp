@@ -199,6 +199,19 @@ class TestLiveTraining : public QObject {
     QVERIFY2(exitTraining(till), qPrintable(till.route() + "\n" + pc.output()));
     QVERIFY(live::waitUntil([&] { return !QFileInfo::exists(trainingDatabaseOf(pc)); }));
 
+    // The records are kept by the till's own writes; read them as they land
+    // rather than at the instant the practice database is gone.
+    const auto recordKinds = [&pc] {
+      QStringList kinds;
+      SqlConnection db = openTillDatabase(pc.databasePath(), pc.databaseKey());
+      for (const SqlRow& row : db.query(QStringLiteral("SELECT json_extract(data, '$.kind') AS kind FROM ") +
+                                        clientSchema().find(u"training_records")->storageTable()))
+        kinds << row.text(u"kind").value_or(QString());
+      return kinds;
+    };
+    QVERIFY2(live::waitUntil([&] { return recordKinds().count(QStringLiteral("sale")) == 2; }),
+             qPrintable(recordKinds().join(' ') + "\n" + pc.output()));
+
     // The real till: no sale, the two trainings framed in its journal, and
     // what was done kept as training records.
     QVERIFY(pc.kill());
@@ -208,12 +221,8 @@ class TestLiveTraining : public QObject {
     for (const char* table : {"sales", "sale_lines", "sale_payments", "cash_movements"})
       QVERIFY2(pc.cloud.table(table).empty(), table);
     {
-      SqlConnection db = openTillDatabase(pc.databasePath(), pc.databaseKey());
-      QStringList kinds;
-      for (const SqlRow& row : db.query(QStringLiteral("SELECT json_extract(data, '$.kind') AS kind FROM ") +
-                                        clientSchema().find(u"training_records")->storageTable()))
-        kinds << row.text(u"kind").value_or(QString());
       // Each training's sale, with the float counts and whatever else it did.
+      const QStringList kinds = recordKinds();
       QVERIFY2(kinds.count(QStringLiteral("sale")) == 2, qPrintable(kinds.join(' ')));
     }
     const QStringList events = journalEvents(pc);
