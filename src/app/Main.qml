@@ -90,6 +90,13 @@ Window {
                                 }
                             }
 
+                            // The full-screen dialogs show the bar themselves.
+                            Binding {
+                                target: TrainingShown
+                                property: "bar"
+                                value: window.start.trainingBar
+                            }
+
                             // Under every screen of a training.
                             Loader {
                                 id: trainingBar

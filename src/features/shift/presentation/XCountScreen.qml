@@ -41,149 +41,152 @@ Item {
             }
         }
 
-        contentItem: Flickable {
-            contentWidth: width
-            contentHeight: Math.max(height, column.implicitHeight + 64)
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: contentHeight > height
+        contentItem: TrainingFrame {
+            Flickable {
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: Math.max(height, column.implicitHeight + 64)
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentHeight > height
 
-            Column {
-                id: column
-                width: Math.min(930, sheet.width - 48)
-                x: (sheet.width - width) / 2
-                y: Math.max(32, (sheet.height - implicitHeight) / 2)
-                spacing: 16
+                Column {
+                    id: column
+                    width: Math.min(930, sheet.width - 48)
+                    x: (sheet.width - width) / 2
+                    y: Math.max(32, (sheet.height - implicitHeight) / 2)
+                    spacing: 16
 
-                CountProgress {
-                    width: column.width
-                    step: root.controller.progressStep
-                    steps: 3
-                }
-
-                Text {
-                    objectName: "x-title"
-                    width: column.width
-                    text: root.controller.title
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font: PosText.h1.font
-                    color: PosText.h1.color
-                }
-
-                Item {
-                    width: column.width
-                    height: 160
-                    visible: root.controller.face === XCountController.Loading
-
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        running: parent.visible
+                    CountProgress {
+                        width: column.width
+                        step: root.controller.progressStep
+                        steps: 3
                     }
-                }
 
-                TryAgainActions {
-                    width: column.width
-                    visible: root.controller.face === XCountController.Failed
-                    keyPrefix: "x-load"
-                    message: root.controller.loadFailure
-                    closeAction: () => root.controller.close()
-                    retryAction: () => root.controller.reload()
-                }
-
-                DenominationFields {
-                    objectName: "x-count-fields"
-                    visible: root.controller.face === XCountController.Counting
-                    width: column.width
-                    counter: root.controller.counter
-                    footer: Component {
-                        CashTotalBox {
-                            width: 440
-                            label: "Counted in till"
-                            amountText: root.controller.counter ? root.controller.counter.totalText : ""
-                            amountKey: "x-counted"
-                        }
+                    Text {
+                        objectName: "x-title"
+                        width: column.width
+                        text: root.controller.title
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: PosText.h1.font
+                        color: PosText.h1.color
                     }
-                }
 
-                Item {
-                    objectName: "x-finishing"
-                    width: column.width
-                    height: 320
-                    visible: root.controller.face === XCountController.Finishing
-
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 16
-                        visible: root.controller.busy
+                    Item {
+                        width: column.width
+                        height: 160
+                        visible: root.controller.face === XCountController.Loading
 
                         BusyIndicator {
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.centerIn: parent
                             running: parent.visible
                         }
+                    }
 
-                        Text {
-                            objectName: "x-finishing-text"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: root.controller.finishingText
-                            textFormat: Text.PlainText
-                            font: PosText.body.font
-                            color: PosText.body.color
+                    TryAgainActions {
+                        width: column.width
+                        visible: root.controller.face === XCountController.Failed
+                        keyPrefix: "x-load"
+                        message: root.controller.loadFailure
+                        closeAction: () => root.controller.close()
+                        retryAction: () => root.controller.reload()
+                    }
+
+                    DenominationFields {
+                        objectName: "x-count-fields"
+                        visible: root.controller.face === XCountController.Counting
+                        width: column.width
+                        counter: root.controller.counter
+                        footer: Component {
+                            CashTotalBox {
+                                width: 440
+                                label: "Counted in till"
+                                amountText: root.controller.counter ? root.controller.counter.totalText : ""
+                                amountKey: "x-counted"
+                            }
                         }
                     }
-                }
 
-                PosNote {
-                    objectName: "x-error"
-                    width: column.width
-                    visible: root.controller.error !== ""
-                    failure: true
-                    text: root.controller.error
-                }
+                    Item {
+                        objectName: "x-finishing"
+                        width: column.width
+                        height: 320
+                        visible: root.controller.face === XCountController.Finishing
 
-                Row {
-                    anchors.right: parent.right
-                    spacing: 12
-                    visible: root.controller.showsTryAgain || root.controller.showsClose
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 16
+                            visible: root.controller.busy
 
-                    PosButton {
-                        objectName: "x-close"
-                        visible: root.controller.showsClose
-                        height: 72
-                        kind: "outline"
-                        label: "Close"
-                        action: () => root.controller.close()
+                            BusyIndicator {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                running: parent.visible
+                            }
+
+                            Text {
+                                objectName: "x-finishing-text"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: root.controller.finishingText
+                                textFormat: Text.PlainText
+                                font: PosText.body.font
+                                color: PosText.body.color
+                            }
+                        }
                     }
 
-                    PosButton {
-                        objectName: "x-try-again"
-                        visible: root.controller.showsTryAgain
-                        height: 72
-                        kind: "primary"
-                        label: "Try again"
-                        action: root.controller.busy ? null : () => root.controller.tryAgain()
-                    }
-                }
-
-                Row {
-                    anchors.right: parent.right
-                    spacing: 12
-                    visible: root.controller.face === XCountController.Counting
-                             || (root.controller.counts && root.controller.error !== "")
-
-                    OpenDrawerButton {
-                        objectName: "x-open-drawer"
-                        visible: root.controller.showsOpenDrawer
-                        action: root.controller.canOpenDrawer ? () => root.controller.openDrawer() : null
+                    PosNote {
+                        objectName: "x-error"
+                        width: column.width
+                        visible: root.controller.error !== ""
+                        failure: true
+                        text: root.controller.error
                     }
 
-                    PosButton {
-                        objectName: "x-done-counting"
-                        height: 72
-                        width: Math.max(implicitWidth, 240)
-                        kind: "success"
-                        icon: root.controller.doneForward ? "arrow_forward" : ""
-                        label: root.controller.doneLabel
-                        action: root.controller.canDone ? () => root.controller.doneCounting() : null
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 12
+                        visible: root.controller.showsTryAgain || root.controller.showsClose
+
+                        PosButton {
+                            objectName: "x-close"
+                            visible: root.controller.showsClose
+                            height: 72
+                            kind: "outline"
+                            label: "Close"
+                            action: () => root.controller.close()
+                        }
+
+                        PosButton {
+                            objectName: "x-try-again"
+                            visible: root.controller.showsTryAgain
+                            height: 72
+                            kind: "primary"
+                            label: "Try again"
+                            action: root.controller.busy ? null : () => root.controller.tryAgain()
+                        }
+                    }
+
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 12
+                        visible: root.controller.face === XCountController.Counting
+                                 || (root.controller.counts && root.controller.error !== "")
+
+                        OpenDrawerButton {
+                            objectName: "x-open-drawer"
+                            visible: root.controller.showsOpenDrawer
+                            action: root.controller.canOpenDrawer ? () => root.controller.openDrawer() : null
+                        }
+
+                        PosButton {
+                            objectName: "x-done-counting"
+                            height: 72
+                            width: Math.max(implicitWidth, 240)
+                            kind: "success"
+                            icon: root.controller.doneForward ? "arrow_forward" : ""
+                            label: root.controller.doneLabel
+                            action: root.controller.canDone ? () => root.controller.doneCounting() : null
+                        }
                     }
                 }
             }

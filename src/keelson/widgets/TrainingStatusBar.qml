@@ -1,13 +1,13 @@
 // The thin bar under every screen of a training: the plain status line with
-// the "TRAINING MODE" pill.
+// the "TRAINING MODE" pill. Its controller gives the line's parts (lead,
+// segments, printer, date, time, training) and hears `shown()`.
 import QtQuick
 import Vantrel
-import Vantrel.App
 
 Item {
     id: bar
 
-    required property TrainingBar controller
+    required property QtObject controller
 
     objectName: "training-bar"
     height: 24
