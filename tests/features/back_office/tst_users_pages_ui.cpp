@@ -5,6 +5,7 @@
 // person added, given a login code and made inactive, as the backend saw it.
 #include <QQuickItem>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include "features/back_office/presentation/back_office_controller.h"
 #include "features/back_office/presentation/users/users_page_controller.h"
@@ -96,10 +97,14 @@ struct Office {
   }
   // False when nothing of that name is shown.
   [[nodiscard]] bool click(const QString& name) {
+    if (!onTop(name)) return false;
+    // A dialog still fading out would take the tap, and one not yet laid out
+    // (a loaded machine may put its polish off) would be tapped where it is
+    // not: the tap waits for both, then finds its target again.
+    harness.finishAnimations();
+    if (QQuickTest::qIsPolishScheduled(harness.window()) && !QQuickTest::qWaitForPolish(harness.window())) return false;
     QQuickItem* item = onTop(name);
     if (!item) return false;
-    // A dialog still fading out would take the tap.
-    harness.finishAnimations();
     harness.click(item);
     harness.settle();
     return true;
