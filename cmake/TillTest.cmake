@@ -34,6 +34,8 @@ namespace {
 # test support, and runs offscreen with its own temporary folders. Its area
 # labels are the names of the folders it sits in under tests/ (a test in
 # tests/core/db/sync is labelled core, db and sync).
+# Under the sanitizers the freed-memory quarantine is held to 64 MB a process
+# (the default is 256 MB): the suite runs many tests and tills side by side.
 function(till_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;LIBS" ${ARGN})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -45,7 +47,19 @@ function(till_add_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${areas};${ARG_LABELS}"
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QSG_RHI_BACKEND=software;TILL_TEST_SCREENS=${CMAKE_BINARY_DIR}/test-screens;TILL_BUILD_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QSG_RHI_BACKEND=software;TILL_TEST_SCREENS=${CMAKE_BINARY_DIR}/test-screens;TILL_BUILD_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# till_add_till_test(<name> SOURCES <files...> [LABELS ...] [LIBS ...])
+# A test that starts the real program (a till, its customer display) beside
+# itself: it is told where the program is, waits for it to be built, and
+# counts as three of ctest's parallel slots, since under the sanitizers each of
+# its processes needs a core and most of a gigabyte.
+function(till_add_till_test name)
+  till_add_test(${name} ${ARGN})
+  target_compile_definitions(${name} PRIVATE TILLFRONT_PATH="$<TARGET_FILE:tillfront>")
+  add_dependencies(${name} tillfront app)
+  set_tests_properties(${name} PROPERTIES PROCESSORS 3)
 endfunction()
 
 # till_add_bench(<name> SOURCES <files...> [LIBS <extra libraries...>])
