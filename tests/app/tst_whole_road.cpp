@@ -189,6 +189,17 @@ class TestWholeRoad : public QObject {
       const Json state = till.syncState();
       return state.value("unsent", -1) == 0 && state.value("rejected", -1) == 0;
     }));
+    // The journal rows the cloud took are forgotten just after the queue
+    // empties, in a transaction of their own.
+    {
+      SqlConnection db = openTillDatabase(pc.databasePath(), pc.databaseKey());
+      QVERIFY(live::waitUntil([&db] {
+        return db.query(QStringLiteral("SELECT count(*) AS n FROM ps_data__till_transactions"))
+                   .front()
+                   .integer(u"n")
+                   .value_or(-1) == 0;
+      }));
+    }
     QVERIFY(pc.kill());
     checkDatabase(pc, cloud);
   }
