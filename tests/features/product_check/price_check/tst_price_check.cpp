@@ -284,6 +284,53 @@ class TestPriceCheck : public QObject {
     QVERIFY(!t.dialog());
   }
 
+  // The card's barcode box is the dialog's one search box: the next scan
+  // goes into it without a tap, replaces the selected code and opens the
+  // next product, and a key that starts over keeps the focus in the box.
+  void theCardsBarcodeBoxIsTheSearchBox() {
+    PriceCheckTill t;
+    t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
+    t.stock(QStringLiteral("crisps"), QStringLiteral("Ready salted"), 75, kCrisps);
+    PriceCheckDialogController* dialog = t.open();
+    t.key(kCola, true);
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
+
+    QQuickItem* box = visibleItem(t.ui(), QStringLiteral("price-check-input"));
+    QVERIFY(box);
+    QCOMPARE(t.ui().findAll(QStringLiteral("price-check-input")).size(), 1);
+    const auto inForm = [&t](QQuickItem* item) {
+      for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->objectName() == u"product-form") return true;
+      }
+      return false;
+    };
+    QVERIFY(inForm(box));
+    QVERIFY(!t.shows(QStringLiteral("pf-barcode")));
+    QVERIFY(box->hasActiveFocus());
+    QCOMPARE(box->property("selectedText").toString(), kCola);
+
+    // A scan with no tap first: it lands in the card's box.
+    t.ui().type(kCrisps);
+    t.ui().key(Qt::Key_Return);
+    t.ui().settle();
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
+    QCOMPARE(dialog->shownProduct()->id, QStringLiteral("crisps"));
+    QVERIFY(t.shows(QStringLiteral("price-check-found-crisps")));
+    QCOMPARE(visibleItem(t.ui(), QStringLiteral("price-check-input")), box);
+    QVERIFY(inForm(box));
+    QVERIFY(box->hasActiveFocus());
+
+    // Typing starts a new search: the box goes back to the frame, focused.
+    t.ui().type(QStringLiteral("ready"));
+    t.ui().settle();
+    QCOMPARE(dialog->view(), QStringLiteral("search"));
+    QVERIFY(!inForm(box));
+    QVERIFY(box->isVisible());
+    QVERIFY(box->hasActiveFocus());
+    QCOMPARE(box->property("text").toString(), QStringLiteral("ready"));
+    t.look(QStringLiteral("price_check_back_to_search"));
+  }
+
   void aCodeTypedByHandOpensAfterThePause() {
     PriceCheckTill t;
     t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
@@ -608,9 +655,10 @@ class TestPriceCheck : public QObject {
     QCOMPARE(dialog->searchText(), *request.scannedCode);
     t.look(QStringLiteral("price_check_on_sale_line"));
 
-    // A tap into the box goes back to searching, the code still selected.
+    // A tap into the card's barcode box keeps the card, the code selected
+    // so that the next scan replaces it.
     t.tap(QStringLiteral("price-check-input"));
-    QCOMPARE(dialog->view(), QStringLiteral("search"));
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
     QCOMPARE(visibleItem(t.ui(), QStringLiteral("price-check-input"))->property("selectedText").toString(),
              *request.scannedCode);
     t.clearBox();

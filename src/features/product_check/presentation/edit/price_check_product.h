@@ -265,8 +265,9 @@ class PriceCheckProduct : public QObject,
   // The check key's start.
   void startCheck(CheckSource source) override;
 
-  // What staff do in the form. The barcode box shows the product's own
-  // code, locked: the next code is scanned into the check's search box.
+  // What staff do in the form. Its barcode box is the check's own search
+  // box, which the dialog puts there and which searches by itself: nothing
+  // typed there is the card's.
   void nameTyped(const QString& text) override { setName(text); }
   void barcodeTyped(const QString& /*text*/) override {}
   void barcodeSubmitted(const QString& /*text*/) override {}

@@ -15,6 +15,9 @@ Rectangle {
     required property ProductFormController controller
     // Shown under the form when no list is open: check results, online details.
     property Component panel: null
+    // The owner puts its own box where the barcode box goes (`barcodeSlot`).
+    property bool barcodeElsewhere: false
+    readonly property Item barcodeSlot: barcodeHolder
 
     readonly property bool listOpen: controller.openList !== "none"
     readonly property real gap: 16
@@ -354,9 +357,16 @@ Rectangle {
                     Column {
                         spacing: 4
                         Label { text: "Barcode" }
+                        Item {
+                            id: barcodeHolder
+                            visible: form.barcodeElsewhere
+                            width: barcodeBox.width
+                            height: 52
+                        }
                         FormText {
                             id: barcodeBox
                             key: "pf-barcode"
+                            visible: !form.barcodeElsewhere
                             width: form.half - 10 - 110 - 8 - 72
                             value: form.controller.barcode
                             hint: form.controller.barcodeHint

@@ -16,14 +16,26 @@ Item {
 
     function open() { popup.open() }
 
+    // The search box sits in the frame, or in our product's card, whose
+    // barcode box it then is: one box, so its text, focus and keyboard carry
+    // on from one view to the next. It goes home before a card it sits in goes.
     function loadCard() {
         if (root.controller.card === root.shownCard) return
+        const hadFocus = searchBox.activeFocus
+        const keyboardShown = searchTouch.touch && searchTouch.controller.shown
+        searchBox.parent = searchSlot
         root.shownCard = root.controller.card
         if (root.shownCard)
             cardLoader.setSource("qrc:/qt/qml/" + root.controller.cardQml,
                                  { card: root.shownCard, check: root.controller })
         else
             cardLoader.source = ""
+        const slot = cardLoader.item ? cardLoader.item.searchSlot : null
+        if (slot) searchBox.parent = slot
+        if (hadFocus && !searchBox.activeFocus) {
+            searchBox.forceActiveFocus()
+            if (keyboardShown) searchTouch.tap()
+        }
     }
 
     anchors.fill: parent
@@ -96,25 +108,34 @@ Item {
                 }
             }
 
-            PosTextInput {
-                id: searchBox
-                objectName: "price-check-input"
+            Item {
+                id: searchSlot
+                visible: searchBox.parent === searchSlot && root.view !== "found"
                 width: parent.width
                 height: root.view === "online" ? 52 : 56
-                hint: "Barcode or name"
-                font: PosText.body.withSize(root.view === "online" ? 22 : 20).font
-                inputMethodHints: Qt.ImhNoPredictiveText
-                onTextEdited: root.controller.type(text)
-                onAccepted: root.controller.submit()
-                onReleased: root.controller.backToTyping()
-                Accessible.name: "Search"
 
-                // In touch mode the till's own keyboard types into the box.
-                TouchField {
-                    id: searchTouch
-                    enterLabel: "Search"
-                    onChanged: text => root.controller.type(text)
-                    onSubmitted: root.controller.submit()
+                PosTextInput {
+                    id: searchBox
+                    objectName: "price-check-input"
+                    anchors.fill: parent
+                    readonly property bool inCard: parent !== searchSlot
+                    hint: inCard && root.shownCard ? (root.shownCard.barcodeHint || "") : "Barcode or name"
+                    font: inCard ? PosText.mono(PosColor.ink, 17, 500).font
+                                 : PosText.body.withSize(root.view === "online" ? 22 : 20).font
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    onTextEdited: root.controller.type(text)
+                    onAccepted: root.controller.submit()
+                    // In a card the box only searches: a tap there keeps the card.
+                    onReleased: inCard ? root.controller.tapInCard() : root.controller.backToTyping()
+                    Accessible.name: "Search"
+
+                    // In touch mode the till's own keyboard types into the box.
+                    TouchField {
+                        id: searchTouch
+                        enterLabel: "Search"
+                        onChanged: text => root.controller.type(text)
+                        onSubmitted: root.controller.submit()
+                    }
                 }
             }
 
@@ -273,7 +294,9 @@ Item {
             Loader {
                 id: cardLoader
                 objectName: root.controller.cardKey
-                visible: root.view === "found" && status === Loader.Ready
+                // Shown while it holds a card, so that the search box in it
+                // keeps its focus until it is moved home.
+                visible: root.shownCard !== null && status === Loader.Ready
                 width: parent.width
             }
         }

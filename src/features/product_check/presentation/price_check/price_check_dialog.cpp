@@ -449,6 +449,12 @@ void PriceCheckDialogController::backToTyping() {
   if (_readyForNext) emit selectAllWanted();
 }
 
+void PriceCheckDialogController::tapInCard() {
+  // The card stays; a code ready to be replaced is selected again, since the
+  // tap put the caret into it.
+  if (!_closed && _readyForNext) emit selectAllWanted();
+}
+
 void PriceCheckDialogController::addProduct() {
   if (_closed || _adding) return;
   auto adding = reportingFailures(addAsked(), QStringLiteral("add product from price check"));

@@ -194,6 +194,8 @@ class PriceCheckDialogController : public QObject, private PriceCheckCardHost {
   Q_INVOKABLE void pick(const QString& productId);
   // A tap into the search box while something is shown.
   Q_INVOKABLE void backToTyping();
+  // A tap into the search box where it stands as our product's barcode box.
+  Q_INVOKABLE void tapInCard();
   Q_INVOKABLE void tryAgain();
   Q_INVOKABLE void addProduct();
   Q_INVOKABLE void close();
