@@ -331,6 +331,29 @@ class TestPriceCheck : public QObject {
     t.look(QStringLiteral("price_check_back_to_search"));
   }
 
+  // While the on-screen keyboard is up the card lays out compactly, as the
+  // dialog does; a card made meanwhile starts compact.
+  void theCardsAreCompactWhileTheKeyboardIsUp() {
+    PriceCheckTill t;
+    t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
+    t.stock(QStringLiteral("crisps"), QStringLiteral("Ready salted"), 75, kCrisps);
+    PriceCheckDialogController* dialog = t.open();
+    t.key(kCola, true);
+    const auto compact = [dialog] {
+      auto* card = qobject_cast<PriceCheckProduct*>(dialog->card());
+      return card && card->form()->view().compact;
+    };
+    QVERIFY(dialog->card());
+    QVERIFY(!compact());
+    dialog->setKeyboardUp(true);
+    QVERIFY(compact());
+    t.key(kCrisps, true);
+    QCOMPARE(dialog->shownProduct()->id, QStringLiteral("crisps"));
+    QVERIFY(compact());
+    dialog->setKeyboardUp(false);
+    QVERIFY(!compact());
+  }
+
   void aCodeTypedByHandOpensAfterThePause() {
     PriceCheckTill t;
     t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);

@@ -91,6 +91,8 @@ struct PriceCheckProductInput {
   Product product{};
   QString packNote{};     // shown under the price
   QString scannedCode{};  // the code scanned, which may be a scale label
+  // The on-screen keyboard is up: the form's lists are shorter.
+  bool keyboardUp = false;
 };
 
 class PriceCheckProduct : public QObject,
@@ -215,6 +217,8 @@ class PriceCheckProduct : public QObject,
   QCoro::Task<> saveAndClose();
   Q_INVOKABLE void save();
   Q_INVOKABLE void close();
+  // The on-screen keyboard came up or went down.
+  void setKeyboardUp(bool up);
 
   QCoro::Task<> run(CheckSource source);
   // The check key, by the source's name.

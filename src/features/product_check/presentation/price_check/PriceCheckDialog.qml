@@ -62,6 +62,9 @@ Item {
 
     Popup {
         id: popup
+
+        readonly property real keyboard: KeyboardInset.height
+        onKeyboardChanged: root.controller.setKeyboardUp(keyboard > 0)
         modal: true
         closePolicy: Popup.NoAutoClose
         focus: true
