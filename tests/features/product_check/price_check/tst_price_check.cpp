@@ -711,6 +711,28 @@ class TestPriceCheck : public QObject {
     t.look(QStringLiteral("price_check_found_1024"));
   }
 
+  // The dialog is laid out on its design size and drawn scaled to the
+  // window: on 800 × 600 the search frame is 800 / 916 of its 560 units.
+  void theDialogIsDrawnToItsDesignSize() {
+    PriceCheckTill t;
+    t.ui().window()->resize(800, 600);
+    t.till.screen()->setSize(QSizeF(800, 600));
+    t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
+    PriceCheckDialogController* dialog = t.open();
+    QVERIFY(dialog);
+    const auto drawnWidth = [&t]() {
+      QQuickItem* frame = visibleItem(t.ui(), QStringLiteral("price-check-dialog"));
+      return frame ? frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).width() : -1.0;
+    };
+    QVERIFY(qAbs(drawnWidth() - 560.0 * 800 / 916) < 0.5);
+    t.look(QStringLiteral("price_check_800"));
+    t.key(kCola, true);
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
+    // The card's placement is as wide as the canvas lets it be, so it fills the window's width.
+    QVERIFY(qAbs(drawnWidth() - 800.0) < 1.0);
+    t.look(QStringLiteral("price_check_found_800"));
+  }
+
   void aFailedJournalShowsAsAFailure() {
     PriceCheckTill t;
     t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
