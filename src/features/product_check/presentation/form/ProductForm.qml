@@ -47,7 +47,7 @@ Rectangle {
         if (!box) return
         box.forceActiveFocus()
         box.selectAll()
-        if (box.touch) box.touch.tap()
+        if (box.touch) box.touch.open()
     }
 
     Connections {
@@ -55,7 +55,7 @@ Rectangle {
         function onFocusAsked(key) { Qt.callLater(() => form.focusBox(key)) }
         function onKeyboardAsked(key) {
             const box = form.boxOf(key)
-            if (box && box.touch) box.touch.tap()
+            if (box && box.touch) box.touch.open()
         }
         function onFocusDropped(key) {
             const box = form.boxOf(key)
@@ -412,6 +412,9 @@ Rectangle {
                             onActiveFocusChanged: if (activeFocus) selectAll()
                             pad.numeric: true
                             pad.guarded: readOnly
+                            // A guarded box opens its keyboard once the owner allows the change.
+                            pad.opensOnTap: false
+                            TapHandler { onTapped: form.controller.tapBox("pf-plu") }
                             pad.tall: PosActionPadLogic.padKey("Next", "next", true, true)
                             pad.tallAction: () => form.controller.nextToPrice()
                         }
@@ -447,6 +450,8 @@ Rectangle {
                         typed: text => form.controller.typeName(text)
                         pad.capitalise: true
                         pad.guarded: readOnly
+                        // A guarded box opens its keyboard once the owner allows the change.
+                        pad.opensOnTap: !form.controller.nameGuarded
                         TapHandler { onTapped: form.controller.tapBox("pf-name") }
                     }
                 }
@@ -486,6 +491,8 @@ Rectangle {
                             }
                             pad.numeric: true
                             pad.guarded: readOnly
+                            // A guarded box opens its keyboard once the owner allows the change.
+                            pad.opensOnTap: false
                             pad.leftKey: form.controller.stockDecimals ? "." : ""
                             pad.tall: PosActionPadLogic.padKey("Next", "next", true, true)
                             pad.tallAction: () => form.controller.nextToPrice()
@@ -560,6 +567,8 @@ Rectangle {
                             }
                             pad.numeric: true
                             pad.guarded: readOnly
+                            // A guarded box opens its keyboard once the owner allows the change.
+                            pad.opensOnTap: false
                             pad.leftKey: "00"
                             pad.tall: PosActionPadLogic.padKey("Save", "save", form.controller.canSave, true)
                             pad.tallAction: () => form.controller.pressSave()
