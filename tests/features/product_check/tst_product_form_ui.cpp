@@ -301,6 +301,11 @@ class TestProductFormUi : public QObject {
     QCOMPARE(owner.asked, 1);
     QCOMPARE(owner.edits.size(), 1);
     QCOMPARE(owner.edits.first().departmentId, std::optional<QString>(QStringLiteral("beer")));
+    // The move carries the VAT and the ID check that follow the category.
+    QVERIFY(owner.edits.first().vat);
+    QCOMPARE(owner.edits.first().vat->taxRateId, std::optional<QString>(QStringLiteral("t-std")));
+    QVERIFY(owner.edits.first().age);
+    QCOMPARE(owner.edits.first().age->minAge, std::optional<int>(18));
     QVERIFY(!shown(harness, "pf-category-list"));
     QCOMPARE(textOf(harness, "pf-category"), QStringLiteral("Beer"));
     QCOMPARE(textOf(harness, "pf-id-value"), QStringLiteral("None"));
