@@ -21,6 +21,7 @@
 #include "features/sale/data/online_price_check.h"
 #include "features/sale_ops/sale_ops_fixture.h"
 #include "features/stock/data/mock_stock_repository.h"
+#include "support/test_gate.h"
 
 using namespace std::chrono_literals;
 
@@ -45,13 +46,6 @@ QQuickItem* visibleItem(QmlHarness& harness, const QString& name) {
   return nullptr;
 }
 
-// Opens when the test lets a held answer go.
-class AnswerGate : public QObject {
-  Q_OBJECT
- signals:
-  void opened();
-};
-
 // A catalogue that keeps back its answer about one code until told.
 class HeldCatalogue final : public CatalogueRepository {
  public:
@@ -59,16 +53,16 @@ class HeldCatalogue final : public CatalogueRepository {
 
   QString heldCode;
   bool released = false;
-  AnswerGate gate;
+  TestGate gate;
 
   // Lets the held answer go.
   void release() {
     released = true;
-    emit gate.opened();
+    gate.open();
   }
 
   QCoro::Task<std::optional<Product>> findByCode(QString code) override {
-    if (code == heldCode && !released) co_await qCoro(&gate, &AnswerGate::opened);
+    if (code == heldCode && !released) co_await gate.pass();
     const std::optional<Product> found = co_await _inner.findByCode(code);
     co_return found;
   }
@@ -145,8 +139,7 @@ struct PriceCheckTill final : PriceCheckJournal, PriceCheckResolver, PriceCheckA
                                                          .till = editTill}};
   QStringList asked;
   std::deque<AnswerStream<FillIn>::Sink> sinks;
-  std::optional<QString> approver = QStringLiteral("mgr");
-  int approvals = 0;
+  HeldApproval<QString> quickAddApproval{QStringLiteral("mgr")};
   std::optional<Product> added;
   bool addFails = false;
   QStringList quickAdds;
@@ -161,10 +154,7 @@ struct PriceCheckTill final : PriceCheckJournal, PriceCheckResolver, PriceCheckA
     sinks.push_back(sink);
     return std::move(stream);
   }
-  QCoro::Task<std::optional<QString>> approveQuickAdd() override {
-    ++approvals;
-    co_return approver;
-  }
+  QCoro::Task<std::optional<QString>> approveQuickAdd() override { return quickAddApproval.ask(); }
   QCoro::Task<std::optional<Product>> quickAdd(QString code, QString approverId) override {
     quickAdds << code + QLatin1Char('/') + approverId;
     if (addFails) throw std::runtime_error("product store refused");
@@ -596,14 +586,14 @@ class TestPriceCheck : public QObject {
     QFETCH(bool, saved);
     QFETCH(bool, fails);
     PriceCheckTill t;
-    if (!approved) t.approver.reset();
+    if (!approved) t.quickAddApproval.approves.reset();
     t.addFails = fails;
     if (saved) t.added = item(QStringLiteral("new-1"), 125);
     PriceCheckDialogController* dialog = t.open();
     t.key(kUnknown, true);
     t.answer(FillInNothing{false});
     t.tap(QStringLiteral("price-check-add-product"));
-    QCOMPARE(t.approvals, 1);
+    QCOMPARE(t.quickAddApproval.asked, 1);
     QCOMPARE(t.quickAdds, approved ? QStringList{kUnknown + QStringLiteral("/mgr")} : QStringList{});
     QVERIFY(!dialog->adding());
     if (saved) {
