@@ -334,6 +334,18 @@ class TestPriceCheckOnline : public QObject {
     QVERIFY2(!card->draft().stockMilli, "a count of 0 records nothing");
   }
 
+  // The form for a found product lays out compactly while the keyboard is
+  // up, like our product's card; a form made while it is up starts so.
+  void theFormIsCompactWhileTheKeyboardIsUp() {
+    Scene s;
+    s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    s.dialog()->setKeyboardUp(true);
+    QVERIFY(s.scan());
+    QVERIFY(s.card()->form()->view().compact);
+    s.dialog()->setKeyboardUp(false);
+    QVERIFY(!s.card()->form()->view().compact);
+  }
+
   void closeWithoutSavingChangesNothing() {
     Scene s;
     s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
