@@ -17,6 +17,7 @@
 #include "features/sale/data/powersync_catalogue_repository.h"
 #include "features/stock/data/powersync_stock_repository.h"
 #include "support/task_wait.h"
+#include "support/test_gate.h"
 #include "support/till_fixture.h"
 
 namespace price_check_product {
@@ -34,10 +35,7 @@ inline StaffMember person(const char* id, const char* name) {
 class FakeEditTill final : public ProductEditTill {
  public:
   [[nodiscard]] std::optional<StaffMember> signedIn() const override { return person("u2", "Sam Carter"); }
-  QCoro::Task<std::optional<StaffMember>> approveEditProduct() override {
-    ++approvalsAsked;
-    co_return approver;
-  }
+  QCoro::Task<std::optional<StaffMember>> approveEditProduct() override { return editApproval.ask(); }
   QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override { co_return std::nullopt; }
   void toast(QString message, ToastKind) override { toasts << message; }
   void productSaved(const Product& product, bool priceChanged) override {
@@ -46,8 +44,7 @@ class FakeEditTill final : public ProductEditTill {
   }
   void editableChanged(const QString& productId) override { forgotten << productId; }
 
-  std::optional<StaffMember> approver = person("u1", "Jo Manager");
-  int approvalsAsked = 0;
+  HeldApproval<StaffMember> editApproval{person("u1", "Jo Manager")};
   QStringList toasts;
   QList<Product> saved;
   QList<bool> pricesChanged;

@@ -14,6 +14,7 @@
 #include "features/product_check/presentation/product_check_dialog.h"
 #include "features/sale/data/api_shared_catalogue_repository.h"
 #include "features/sale/data/catalogue_db_fixture.h"
+#include "support/test_gate.h"
 
 namespace product_check_test {
 
@@ -49,33 +50,19 @@ inline StaffMember person(const char* id, const char* name) {
   return member;
 }
 
-// Opens when the test lets a held approval answer.
-class Gate : public QObject {
-  Q_OBJECT
- signals:
-  void opened();
-};
-
 class Host final : public ProductCheckHost {
  public:
   [[nodiscard]] std::optional<StaffMember> signedIn() const override { return cashier; }
-  QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override {
-    ++asked;
-    if (held) co_await qCoro(&gate, &Gate::opened);
-    co_return approves;
-  }
+  QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override { return quickAdd.ask(); }
   [[nodiscard]] bool covered() const override { return cover; }
   void scanBehind(QString code) override { scans << code; }
   void outcomeShown() override { ++shown; }
   void toast(QString message, ToastKind) override { toasts << message; }
 
   std::optional<StaffMember> cashier = person("u1", "Sam Carter");
-  // Who the quick-add question answers with: the cashier may add products.
-  std::optional<StaffMember> approves = cashier;
-  bool held = false;
-  Gate gate;
+  // The quick-add question: the cashier may add products.
+  HeldApproval<StaffMember> quickAdd{cashier};
   bool cover = false;
-  int asked = 0;
   int shown = 0;
   QStringList scans;
   QStringList toasts;

@@ -32,7 +32,7 @@ class TestPriceCheckProduct : public QObject {
     QVERIFY(awaitTask(first));
     QVERIFY(!awaitTask(second));
     QVERIFY(awaitTask(card->ensure()));
-    QCOMPARE(shop.editTill.approvalsAsked, 1);
+    QCOMPARE(shop.editTill.editApproval.asked, 1);
 
     card->setPrice(QStringLiteral("1.35"));
     card->setStock(QStringLiteral("14"));
@@ -79,7 +79,7 @@ class TestPriceCheckProduct : public QObject {
 
   void aRefusedApprovalChangesNothing() {
     Shop shop;
-    shop.editTill.approver.reset();
+    shop.editTill.editApproval.approves.reset();
     auto card = shop.card();
     QVERIFY(!awaitTask(card->ensure()));
     card->setPrice(QStringLiteral("9.99"));
@@ -94,7 +94,7 @@ class TestPriceCheckProduct : public QObject {
     QCOMPARE(shop.count("SELECT count(*) FROM till_transactions"), 0);
     QCOMPARE(shop.count("SELECT count(*) FROM ps_crud"), 0);
     // Each attempt asks again: nobody approved yet.
-    QCOMPARE(shop.editTill.approvalsAsked, 2);
+    QCOMPARE(shop.editTill.editApproval.asked, 2);
   }
 
   void aProductThatCannotBeEditedStaysReadOnly() {
@@ -178,10 +178,10 @@ class TestPriceCheckProduct : public QObject {
     // The product's own values go back only once editing has started.
     awaitTask(card->takeResultCell(PriceCheckProduct::kMineSide, QStringLiteral("price")));
     QVERIFY(!card->staged());
-    QCOMPARE(shop.editTill.approvalsAsked, 0);
+    QCOMPARE(shop.editTill.editApproval.asked, 0);
 
     awaitTask(card->useAllFrom(QStringLiteral("online")));
-    QCOMPARE(shop.editTill.approvalsAsked, 1);
+    QCOMPARE(shop.editTill.editApproval.asked, 1);
     QVERIFY(card->staged());
     QCOMPARE(card->name(), QStringLiteral("Cream of tomato soup"));
     QCOMPARE(card->price(), QStringLiteral("1.49"));
@@ -295,7 +295,7 @@ class TestPriceCheckProduct : public QObject {
     // The category the shop lacks is offered, and tapping it asks the approval first.
     awaitTask(card->takeResultCell(QStringLiteral("online"), QStringLiteral("category")));
     QTRY_VERIFY(card->staged() && card->staged()->newCategory());
-    QCOMPARE(shop.editTill.approvalsAsked, 1);
+    QCOMPARE(shop.editTill.editApproval.asked, 1);
     QVERIFY(card->panel()->columns.last().cell(BothRow::category)->used);
     card->setPrice(QStringLiteral("1.40"));
 

@@ -51,7 +51,7 @@ class TestPriceCheckProductCard : public QObject {
 
     harness.click("pf-price");
     QTRY_VERIFY(card->isEditing());
-    QCOMPARE(shop.editTill.approvalsAsked, 1);
+    QCOMPARE(shop.editTill.editApproval.asked, 1);
     harness.type(QStringLiteral("135"));
     harness.settle();
     QCOMPARE(textOf(harness, "pf-price"), QStringLiteral("1.35"));
@@ -71,7 +71,7 @@ class TestPriceCheckProductCard : public QObject {
     QCOMPARE(shop.product().pricePence, 135);
     QCOMPARE(shop.product().onHand, 14);
     QCOMPARE(shop.product().pluCode, QStringLiteral("789"));
-    QCOMPARE(shop.editTill.approvalsAsked, 1);
+    QCOMPARE(shop.editTill.editApproval.asked, 1);
   }
 
   void whatTheOnlineCatalogueFoundIsShownBesideOurs() {

@@ -60,7 +60,7 @@ class TestProductCheckDialog : public QObject {
 
     check.useOnlinePrice();
     QTRY_COMPARE(check.priceText(), QStringLiteral("1.45"));
-    QCOMPARE(f.host.asked, 1);
+    QCOMPARE(f.host.quickAdd.asked, 1);
     QCOMPARE(check.onlineBar().value("button").toString(), QStringLiteral("Applied"));
     QVERIFY(!check.onlineBar().value("buttonEnabled").toBool());
 
@@ -137,7 +137,7 @@ class TestProductCheckDialog : public QObject {
     QCOMPARE(f.productsWithCode(), 1);
     QCOMPARE(f.posts(), 0);
     QCOMPARE(f.quickAdds(), 1);  // the till's own add journals it
-    QCOMPARE(f.host.asked, 1);
+    QCOMPARE(f.host.quickAdd.asked, 1);
   }
 
   void cloudOutOfReachAddsOnTheTill() {
@@ -220,13 +220,13 @@ class TestProductCheckDialog : public QObject {
   void addingNeedsSomeoneWhoMayAddProducts() {
     QFETCH(bool, approved);
     Fixture f;
-    f.host.approves = approved ? std::optional(person("m1", "Alex Manager")) : std::nullopt;
+    f.host.quickAdd.approves = approved ? std::optional(person("m1", "Alex Manager")) : std::nullopt;
     f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
     f.backend.on("POST", kProductPath).reply(200, envelopeOk(oursInTheCloud()));
     ProductCheckDialogState& check = f.open();
     QTRY_VERIFY(check.answered());
     check.save();  // nothing changed: found details taken as they are
-    QCOMPARE(f.host.asked, 1);
+    QCOMPARE(f.host.quickAdd.asked, 1);
     if (approved) {
       QTRY_VERIFY(check.finished());
       QCOMPARE(f.backend.requestsTo(kProductPath).last().json().value("actorId", ""), "m1");
@@ -263,7 +263,7 @@ class TestProductCheckDialog : public QObject {
     Fixture f;
     f.backend.on("GET", kProductPath).delay(1s).reply(200, envelopeOk(oursInTheCloud()));
     ProductCheckDialogState& check = f.open();
-    f.host.held = true;
+    f.host.quickAdd.held = true;
     auto ensuring = check.ensure();
     QVERIFY(check.approving());
     f.host.cover = true;
@@ -273,7 +273,7 @@ class TestProductCheckDialog : public QObject {
     QVERIFY(!check.finished());
     QCOMPARE(check.chip(), QStringLiteral("Already in your products"));
 
-    emit f.host.gate.opened();
+    f.host.quickAdd.gate.open();
     f.host.cover = false;
     QTRY_VERIFY(!check.approving());
     QVERIFY(check.canSave());
@@ -351,11 +351,11 @@ class TestProductCheckDialog : public QObject {
     QCOMPARE(check.draft()->category, std::optional<QString>("c1"));
     QCOMPARE(check.chipTone(), QStringLiteral("good"));
     QVERIFY(!check.results().isEmpty());
-    QCOMPARE(f.host.asked, 0);
+    QCOMPARE(f.host.quickAdd.asked, 0);
 
-    f.host.approves = approved ? f.host.cashier : std::nullopt;
+    f.host.quickAdd.approves = approved ? f.host.cashier : std::nullopt;
     check.takeResult(kOnlineSide, QStringLiteral("price"));
-    QTRY_COMPARE(f.host.asked, 1);
+    QTRY_COMPARE(f.host.quickAdd.asked, 1);
     QTRY_COMPARE(check.priceText(), price);
     QCOMPARE(check.priceTyped(), approved);
   }
@@ -419,7 +419,7 @@ class TestProductCheckDialog : public QObject {
     check.chooseDetail(QStringLiteral("name"), true);
     QTRY_VERIFY(form.nameApplied());
     QCOMPARE(form.name(), QStringLiteral("Cola"));
-    QCOMPARE(f.host.asked, 1);
+    QCOMPARE(f.host.quickAdd.asked, 1);
     check.chooseDetail(QStringLiteral("name"), false);
     QTRY_VERIFY(!form.nameApplied());
     QCOMPARE(form.name(), QStringLiteral("Diet cola"));

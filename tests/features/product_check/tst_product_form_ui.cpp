@@ -6,8 +6,11 @@
 #include <QTest>
 
 #include "features/product_check/presentation/form/product_form_controller.h"
+#include "keelson/widgets/touch/touch_input_controller.h"
+#include "keelson/widgets/touch/touch_target.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
+#include "support/test_gate.h"
 
 using namespace std::chrono_literals;
 
@@ -46,6 +49,9 @@ struct FakeOwner final : ProductFormOwner {
   ProductFormView view;
   bool permit = true;
   int asked = 0;
+  // `ensure` answers only once the test opens the gate, as an approval dialog would.
+  bool holdEnsure = false;
+  TestGate gate;
   QList<ProductEdit> edits;
   QStringList prices;
   QStringList stocks;
@@ -72,6 +78,7 @@ struct FakeOwner final : ProductFormOwner {
 
   QCoro::Task<bool> ensure() override {
     ++asked;
+    if (holdEnsure) co_await gate.pass();
     co_return permit;
   }
   void nameTyped(const QString& text) override {
@@ -131,6 +138,25 @@ Rectangle {
 }
 )";
 
+// The form on a till screen in touch mode, with its own keyboard.
+const QByteArray kTouchPage = R"(
+import QtQuick
+import Vantrel
+import Vantrel.ProductCheck
+TouchInputHost {
+    id: host
+    required property ProductFormController controller
+    anchors.fill: parent
+    inputMode: "touch"
+    ProductForm {
+        controller: host.controller
+        width: 960
+        x: 16
+        y: 24
+    }
+}
+)";
+
 QString textOf(QmlHarness& harness, const char* name) {
   QQuickItem* item = harness.find(QString::fromLatin1(name));
   return item ? item->property("text").toString() : QStringLiteral("<missing>");
@@ -154,10 +180,10 @@ void typeSlowly(QmlHarness& harness, FakeClock& clock, const QString& text) {
   }
 }
 
-bool load(QmlHarness& harness, FakeOwner& owner, QSize size = QSize(1440, 900)) {
+bool load(QmlHarness& harness, FakeOwner& owner, QSize size = QSize(1440, 900), const QByteArray& page = kPage) {
   owner.show();
   const bool loaded =
-      harness.load(kPage, {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(&owner.form)}}, size);
+      harness.load(page, {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(&owner.form)}}, size);
   harness.settle();
   return loaded;
 }
@@ -275,6 +301,11 @@ class TestProductFormUi : public QObject {
     QCOMPARE(owner.asked, 1);
     QCOMPARE(owner.edits.size(), 1);
     QCOMPARE(owner.edits.first().departmentId, std::optional<QString>(QStringLiteral("beer")));
+    // The move carries the VAT and the ID check that follow the category.
+    QVERIFY(owner.edits.first().vat);
+    QCOMPARE(owner.edits.first().vat->taxRateId, std::optional<QString>(QStringLiteral("t-std")));
+    QVERIFY(owner.edits.first().age);
+    QCOMPARE(owner.edits.first().age->minAge, std::optional<int>(18));
     QVERIFY(!shown(harness, "pf-category-list"));
     QCOMPARE(textOf(harness, "pf-category"), QStringLiteral("Beer"));
     QCOMPARE(textOf(harness, "pf-id-value"), QStringLiteral("None"));
@@ -387,6 +418,45 @@ class TestProductFormUi : public QObject {
     harness.click(QStringLiteral("pf-plu-edit"));
     harness.settle();
     QTRY_VERIFY(harness.find(QStringLiteral("pf-plu"))->hasActiveFocus());
+  }
+
+  // In touch mode a guarded box opens the keyboard only once the owner
+  // allowed the change: not while it is asking, and not at all on a no.
+  void aGuardedBoxOpensTheKeyboardOnlyOnceAllowed() {
+    FakeOwner owner;
+    owner.view.nameGuarded = true;
+    owner.holdEnsure = true;
+    QmlHarness harness;
+    QVERIFY2(load(harness, owner, QSize(1440, 900), kTouchPage), qPrintable(harness.errors()));
+    auto* keyboard = qvariant_cast<TouchInputController*>(harness.root()->property("touchInputController"));
+    QVERIFY(keyboard);
+    for (const char* key : {"pf-price", "pf-name"}) {
+      QQuickItem* box = harness.find(QString::fromLatin1(key));
+      harness.click(box);
+      harness.settle();
+      QVERIFY2(!keyboard->shown(), key);
+      owner.gate.open();
+      harness.settle();
+      QVERIFY2(keyboard->shown(), key);
+      QCOMPARE(keyboard->target()->editor(), box);
+      keyboard->hide();
+      harness.settle();
+    }
+
+    owner.permit = false;
+    QQuickItem* stock = harness.find(QStringLiteral("pf-stock"));
+    harness.click(stock);
+    harness.settle();
+    owner.gate.open();
+    harness.settle();
+    QVERIFY(!keyboard->shown());
+    QVERIFY(!stock->hasActiveFocus());
+
+    // A box that is not guarded opens its keyboard at once.
+    harness.click(QStringLiteral("pf-barcode"));
+    harness.settle();
+    QVERIFY(keyboard->shown());
+    QCOMPARE(owner.asked, 3);
   }
 
   // Enter in the barcode box moves on to the name; a PLU warning marks the

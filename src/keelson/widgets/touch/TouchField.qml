@@ -17,6 +17,9 @@ Item {
     property bool upper: false
     // Never opens the keyboard and never becomes its target.
     property bool guarded: false
+    // False: neither a tap nor the focus brings the keyboard to this box; its
+    // owner opens it with `open()` once it may (after asking an approval).
+    property bool opensOnTap: true
     property string enterLabel: "Done"
     property string leftKey
     // A padKey value for the action pad's tall key; null for none.
@@ -41,6 +44,10 @@ Item {
     }
 
     function tap() {
+        if (opensOnTap) open()
+    }
+
+    function open() {
         resolve()
         if (touch && !guarded) controller.show(target)
     }
@@ -79,7 +86,7 @@ Item {
         function onActiveFocusChanged() {
             touchField.resolve();
             if (!touchField.controller) return;
-            if (touchField.box.activeFocus && !touchField.guarded) {
+            if (touchField.box.activeFocus && !touchField.guarded && touchField.opensOnTap) {
                 touchField.controller.focused(target);
                 target.revealSoon();
             } else {

@@ -21,6 +21,7 @@
 #include "features/sale/data/online_price_check.h"
 #include "features/sale_ops/sale_ops_fixture.h"
 #include "features/stock/data/mock_stock_repository.h"
+#include "support/test_gate.h"
 
 using namespace std::chrono_literals;
 
@@ -45,13 +46,6 @@ QQuickItem* visibleItem(QmlHarness& harness, const QString& name) {
   return nullptr;
 }
 
-// Opens when the test lets a held answer go.
-class AnswerGate : public QObject {
-  Q_OBJECT
- signals:
-  void opened();
-};
-
 // A catalogue that keeps back its answer about one code until told.
 class HeldCatalogue final : public CatalogueRepository {
  public:
@@ -59,16 +53,16 @@ class HeldCatalogue final : public CatalogueRepository {
 
   QString heldCode;
   bool released = false;
-  AnswerGate gate;
+  TestGate gate;
 
   // Lets the held answer go.
   void release() {
     released = true;
-    emit gate.opened();
+    gate.open();
   }
 
   QCoro::Task<std::optional<Product>> findByCode(QString code) override {
-    if (code == heldCode && !released) co_await qCoro(&gate, &AnswerGate::opened);
+    if (code == heldCode && !released) co_await gate.pass();
     const std::optional<Product> found = co_await _inner.findByCode(code);
     co_return found;
   }
@@ -145,8 +139,7 @@ struct PriceCheckTill final : PriceCheckJournal, PriceCheckResolver, PriceCheckA
                                                          .till = editTill}};
   QStringList asked;
   std::deque<AnswerStream<FillIn>::Sink> sinks;
-  std::optional<QString> approver = QStringLiteral("mgr");
-  int approvals = 0;
+  HeldApproval<QString> quickAddApproval{QStringLiteral("mgr")};
   std::optional<Product> added;
   bool addFails = false;
   QStringList quickAdds;
@@ -161,10 +154,7 @@ struct PriceCheckTill final : PriceCheckJournal, PriceCheckResolver, PriceCheckA
     sinks.push_back(sink);
     return std::move(stream);
   }
-  QCoro::Task<std::optional<QString>> approveQuickAdd() override {
-    ++approvals;
-    co_return approver;
-  }
+  QCoro::Task<std::optional<QString>> approveQuickAdd() override { return quickAddApproval.ask(); }
   QCoro::Task<std::optional<Product>> quickAdd(QString code, QString approverId) override {
     quickAdds << code + QLatin1Char('/') + approverId;
     if (addFails) throw std::runtime_error("product store refused");
@@ -282,6 +272,76 @@ class TestPriceCheck : public QObject {
 
     t.tap(QStringLiteral("pf-close"));
     QVERIFY(!t.dialog());
+  }
+
+  // The card's barcode box is the dialog's one search box: the next scan
+  // goes into it without a tap, replaces the selected code and opens the
+  // next product, and a key that starts over keeps the focus in the box.
+  void theCardsBarcodeBoxIsTheSearchBox() {
+    PriceCheckTill t;
+    t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
+    t.stock(QStringLiteral("crisps"), QStringLiteral("Ready salted"), 75, kCrisps);
+    PriceCheckDialogController* dialog = t.open();
+    t.key(kCola, true);
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
+
+    QQuickItem* box = visibleItem(t.ui(), QStringLiteral("price-check-input"));
+    QVERIFY(box);
+    QCOMPARE(t.ui().findAll(QStringLiteral("price-check-input")).size(), 1);
+    const auto inForm = [&t](QQuickItem* item) {
+      for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->objectName() == u"product-form") return true;
+      }
+      return false;
+    };
+    QVERIFY(inForm(box));
+    QVERIFY(!t.shows(QStringLiteral("pf-barcode")));
+    QVERIFY(box->hasActiveFocus());
+    QCOMPARE(box->property("selectedText").toString(), kCola);
+
+    // A scan with no tap first: it lands in the card's box.
+    t.ui().type(kCrisps);
+    t.ui().key(Qt::Key_Return);
+    t.ui().settle();
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
+    QCOMPARE(dialog->shownProduct()->id, QStringLiteral("crisps"));
+    QVERIFY(t.shows(QStringLiteral("price-check-found-crisps")));
+    QCOMPARE(visibleItem(t.ui(), QStringLiteral("price-check-input")), box);
+    QVERIFY(inForm(box));
+    QVERIFY(box->hasActiveFocus());
+
+    // Typing starts a new search: the box goes back to the frame, focused.
+    t.ui().type(QStringLiteral("ready"));
+    t.ui().settle();
+    QCOMPARE(dialog->view(), QStringLiteral("search"));
+    QVERIFY(!inForm(box));
+    QVERIFY(box->isVisible());
+    QVERIFY(box->hasActiveFocus());
+    QCOMPARE(box->property("text").toString(), QStringLiteral("ready"));
+    t.look(QStringLiteral("price_check_back_to_search"));
+  }
+
+  // While the on-screen keyboard is up the card lays out compactly, as the
+  // dialog does; a card made meanwhile starts compact.
+  void theCardsAreCompactWhileTheKeyboardIsUp() {
+    PriceCheckTill t;
+    t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
+    t.stock(QStringLiteral("crisps"), QStringLiteral("Ready salted"), 75, kCrisps);
+    PriceCheckDialogController* dialog = t.open();
+    t.key(kCola, true);
+    const auto compact = [dialog] {
+      auto* card = qobject_cast<PriceCheckProduct*>(dialog->card());
+      return card && card->form()->view().compact;
+    };
+    QVERIFY(dialog->card());
+    QVERIFY(!compact());
+    dialog->setKeyboardUp(true);
+    QVERIFY(compact());
+    t.key(kCrisps, true);
+    QCOMPARE(dialog->shownProduct()->id, QStringLiteral("crisps"));
+    QVERIFY(compact());
+    dialog->setKeyboardUp(false);
+    QVERIFY(!compact());
   }
 
   void aCodeTypedByHandOpensAfterThePause() {
@@ -526,14 +586,14 @@ class TestPriceCheck : public QObject {
     QFETCH(bool, saved);
     QFETCH(bool, fails);
     PriceCheckTill t;
-    if (!approved) t.approver.reset();
+    if (!approved) t.quickAddApproval.approves.reset();
     t.addFails = fails;
     if (saved) t.added = item(QStringLiteral("new-1"), 125);
     PriceCheckDialogController* dialog = t.open();
     t.key(kUnknown, true);
     t.answer(FillInNothing{false});
     t.tap(QStringLiteral("price-check-add-product"));
-    QCOMPARE(t.approvals, 1);
+    QCOMPARE(t.quickAddApproval.asked, 1);
     QCOMPARE(t.quickAdds, approved ? QStringList{kUnknown + QStringLiteral("/mgr")} : QStringList{});
     QVERIFY(!dialog->adding());
     if (saved) {
@@ -608,9 +668,10 @@ class TestPriceCheck : public QObject {
     QCOMPARE(dialog->searchText(), *request.scannedCode);
     t.look(QStringLiteral("price_check_on_sale_line"));
 
-    // A tap into the box goes back to searching, the code still selected.
+    // A tap into the card's barcode box keeps the card, the code selected
+    // so that the next scan replaces it.
     t.tap(QStringLiteral("price-check-input"));
-    QCOMPARE(dialog->view(), QStringLiteral("search"));
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
     QCOMPARE(visibleItem(t.ui(), QStringLiteral("price-check-input"))->property("selectedText").toString(),
              *request.scannedCode);
     t.clearBox();
@@ -638,6 +699,28 @@ class TestPriceCheck : public QObject {
       QVERIFY2(QRectF(0, 0, 1024, 768).contains(box), name);
     }
     t.look(QStringLiteral("price_check_found_1024"));
+  }
+
+  // The dialog is laid out on its design size and drawn scaled to the
+  // window: on 800 × 600 the search frame is 800 / 916 of its 560 units.
+  void theDialogIsDrawnToItsDesignSize() {
+    PriceCheckTill t;
+    t.ui().window()->resize(800, 600);
+    t.till.screen()->setSize(QSizeF(800, 600));
+    t.stock(QStringLiteral("cola"), QStringLiteral("Cola 330ml"), 89, kCola);
+    PriceCheckDialogController* dialog = t.open();
+    QVERIFY(dialog);
+    const auto drawnWidth = [&t]() {
+      QQuickItem* frame = visibleItem(t.ui(), QStringLiteral("price-check-dialog"));
+      return frame ? frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).width() : -1.0;
+    };
+    QVERIFY(qAbs(drawnWidth() - 560.0 * 800 / 916) < 0.5);
+    t.look(QStringLiteral("price_check_800"));
+    t.key(kCola, true);
+    QCOMPARE(dialog->view(), QStringLiteral("found"));
+    // The card's placement is as wide as the canvas lets it be, so it fills the window's width.
+    QVERIFY(qAbs(drawnWidth() - 800.0) < 1.0);
+    t.look(QStringLiteral("price_check_found_800"));
   }
 
   void aFailedJournalShowsAsAFailure() {

@@ -69,20 +69,12 @@ struct OnlineTill final : PriceCheckJournal, PriceCheckResolver, PriceCheckAddin
 // product, and what it was told.
 struct CardTill final : ProductEditTill {
   OnlinePriceCheck onlineCheck{nullptr, true};
-  std::optional<StaffMember> approves = person("m1", "Jo Manager");
-  int approvalsAsked = 0;
-  // An approval held until the test opens the gate.
-  bool held = false;
-  Gate gate;
+  HeldApproval<StaffMember> quickAdd{person("m1", "Jo Manager")};
   QStringList toasts;
 
   [[nodiscard]] std::optional<StaffMember> signedIn() const override { return person("u1", "Sam Carter"); }
   QCoro::Task<std::optional<StaffMember>> approveEditProduct() override { co_return std::nullopt; }
-  QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override {
-    ++approvalsAsked;
-    if (held) co_await qCoro(&gate, &Gate::opened);
-    co_return approves;
-  }
+  QCoro::Task<std::optional<StaffMember>> approveQuickAdd() override { return quickAdd.ask(); }
   void toast(QString message, ToastKind) override { toasts << message; }
   void productSaved(const Product&, bool) override {}
   void editableChanged(const QString&) override {}
@@ -194,11 +186,11 @@ class TestPriceCheckOnline : public QObject {
     QTRY_VERIFY(!card->saving());
     QVERIFY2(!card->error().isEmpty(), "the failed add is told on the error line");
     QVERIFY(!s.closed());
-    QCOMPARE(s.cardTill.approvalsAsked, 1);
+    QCOMPARE(s.cardTill.quickAdd.asked, 1);
 
     s.tap(QStringLiteral("pf-save"));
     QTRY_VERIFY(s.closed());
-    QCOMPARE(s.cardTill.approvalsAsked, 1);  // approved once per card
+    QCOMPARE(s.cardTill.quickAdd.asked, 1);  // approved once per card
     QCOMPARE(s.f.posts(), 1);
     OrderedJson body;
     for (const FakeRequest& request : s.f.backend.requestsTo(kProductPath)) {
@@ -215,13 +207,13 @@ class TestPriceCheckOnline : public QObject {
   void refusedApprovalSavesNothingAndKeepsTheCardOpen() {
     Scene s;
     s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
-    s.cardTill.approves.reset();
+    s.cardTill.quickAdd.approves.reset();
     QVERIFY(s.scan());
     PriceCheckOnlineProduct* card = s.card();
     card->setPrice(QStringLiteral("130"));
     card->save();
     QTRY_VERIFY(!card->saving());
-    QCOMPARE(s.cardTill.approvalsAsked, 1);
+    QCOMPARE(s.cardTill.quickAdd.asked, 1);
     QCOMPARE(s.f.posts(), 0);
     QCOMPARE(card->error(), QString());
     QVERIFY(!s.closed());
@@ -287,14 +279,14 @@ class TestPriceCheckOnline : public QObject {
     QTRY_COMPARE(card->price(), std::optional<std::int64_t>(145));
     QCOMPARE(card->priceText(), QStringLiteral("1.45"));
     QCOMPARE(card->onlineBar()->buttonLabel, QStringLiteral("Applied"));
-    QCOMPARE(s.cardTill.approvalsAsked, 1);
+    QCOMPARE(s.cardTill.quickAdd.asked, 1);
 
     card->save();
     QTRY_VERIFY(!card->saving());
     QVERIFY(!s.closed());
     card->save();
     QTRY_VERIFY(s.closed());
-    QCOMPARE(s.cardTill.approvalsAsked, 1);
+    QCOMPARE(s.cardTill.quickAdd.asked, 1);
     QVERIFY(s.cardTill.toasts.isEmpty());
     QStringList actors;
     for (const FakeRequest& request : s.f.backend.requestsTo(kProductPath)) {
@@ -342,6 +334,18 @@ class TestPriceCheckOnline : public QObject {
     QVERIFY2(!card->draft().stockMilli, "a count of 0 records nothing");
   }
 
+  // The form for a found product lays out compactly while the keyboard is
+  // up, like our product's card; a form made while it is up starts so.
+  void theFormIsCompactWhileTheKeyboardIsUp() {
+    Scene s;
+    s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    s.dialog()->setKeyboardUp(true);
+    QVERIFY(s.scan());
+    QVERIFY(s.card()->form()->view().compact);
+    s.dialog()->setKeyboardUp(false);
+    QVERIFY(!s.card()->form()->view().compact);
+  }
+
   void closeWithoutSavingChangesNothing() {
     Scene s;
     s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
@@ -354,7 +358,7 @@ class TestPriceCheckOnline : public QObject {
     QCOMPARE(s.f.posts(), 0);
     QCOMPARE(s.f.productsWithCode(), 0);
     QCOMPARE(s.f.quickAdds(), 0);
-    QCOMPARE(s.cardTill.approvalsAsked, 0);
+    QCOMPARE(s.cardTill.quickAdd.asked, 0);
     QVERIFY(s.till.journalled.isEmpty());
   }
 
@@ -364,18 +368,18 @@ class TestPriceCheckOnline : public QObject {
     Scene s;
     lookUps(s.f, kFoundElsewhere, oursReply);
     s.f.backend.on("POST", kProductPath).handle([](const FakeRequest&) { return oursReply(); });
-    s.cardTill.held = true;
+    s.cardTill.quickAdd.held = true;
     QVERIFY(s.scan());
     s.card()->setPrice(QStringLiteral("130"));
     s.harness.settle();
     QVERIFY(acts(s.harness, "pf-close"));
     s.tap(QStringLiteral("pf-save"));
-    QTRY_COMPARE(s.cardTill.approvalsAsked, 1);
+    QTRY_COMPARE(s.cardTill.quickAdd.asked, 1);
     QVERIFY(s.card()->saving());
     QVERIFY(!acts(s.harness, "pf-close"));
     s.tap(QStringLiteral("pf-close"));
     QVERIFY(!s.closed());
-    emit s.cardTill.gate.opened();
+    s.cardTill.quickAdd.gate.open();
     QTRY_VERIFY(s.closed());
     QCOMPARE(s.f.posts(), 1);
     QCOMPARE(s.till.journalled.size(), 1);

@@ -13,12 +13,17 @@ Item {
     // The dialog's controller; the card speaks to it through its own host.
     property QtObject check
 
+    // Where the dialog puts its search box: the form's barcode box is the
+    // check's search box, so what is typed or scanned there searches again.
+    readonly property Item searchSlot: form.barcodeSlot
+
     objectName: "price-check-product"
     implicitHeight: form.implicitHeight
 
     ProductForm {
         id: form
         width: parent.width
+        barcodeElsewhere: true
         controller: root.card.form
         panel: results
     }

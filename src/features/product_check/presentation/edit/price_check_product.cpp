@@ -161,7 +161,14 @@ ProductFormView PriceCheckProduct::formView() const {
   view.showMissing = _staged && _staged->saleUnit();
   view.departments = _departments;
   view.taxRates = _taxRates;
+  view.compact = _input.keyboardUp;
   return view;
+}
+
+void PriceCheckProduct::setKeyboardUp(bool up) {
+  if (up == _input.keyboardUp) return;
+  _input.keyboardUp = up;
+  showForm();
 }
 
 void PriceCheckProduct::showForm() {

@@ -91,6 +91,8 @@ struct PriceCheckProductInput {
   Product product{};
   QString packNote{};     // shown under the price
   QString scannedCode{};  // the code scanned, which may be a scale label
+  // The on-screen keyboard is up: the form's lists are shorter.
+  bool keyboardUp = false;
 };
 
 class PriceCheckProduct : public QObject,
@@ -215,6 +217,8 @@ class PriceCheckProduct : public QObject,
   QCoro::Task<> saveAndClose();
   Q_INVOKABLE void save();
   Q_INVOKABLE void close();
+  // The on-screen keyboard came up or went down.
+  void setKeyboardUp(bool up);
 
   QCoro::Task<> run(CheckSource source);
   // The check key, by the source's name.
@@ -265,8 +269,9 @@ class PriceCheckProduct : public QObject,
   // The check key's start.
   void startCheck(CheckSource source) override;
 
-  // What staff do in the form. The barcode box shows the product's own
-  // code, locked: the next code is scanned into the check's search box.
+  // What staff do in the form. Its barcode box is the check's own search
+  // box, which the dialog puts there and which searches by itself: nothing
+  // typed there is the card's.
   void nameTyped(const QString& text) override { setName(text); }
   void barcodeTyped(const QString& /*text*/) override {}
   void barcodeSubmitted(const QString& /*text*/) override {}

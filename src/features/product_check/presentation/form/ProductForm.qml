@@ -15,6 +15,9 @@ Rectangle {
     required property ProductFormController controller
     // Shown under the form when no list is open: check results, online details.
     property Component panel: null
+    // The owner puts its own box where the barcode box goes (`barcodeSlot`).
+    property bool barcodeElsewhere: false
+    readonly property Item barcodeSlot: barcodeHolder
 
     readonly property bool listOpen: controller.openList !== "none"
     readonly property real gap: 16
@@ -44,7 +47,7 @@ Rectangle {
         if (!box) return
         box.forceActiveFocus()
         box.selectAll()
-        if (box.touch) box.touch.tap()
+        if (box.touch) box.touch.open()
     }
 
     Connections {
@@ -52,7 +55,7 @@ Rectangle {
         function onFocusAsked(key) { Qt.callLater(() => form.focusBox(key)) }
         function onKeyboardAsked(key) {
             const box = form.boxOf(key)
-            if (box && box.touch) box.touch.tap()
+            if (box && box.touch) box.touch.open()
         }
         function onFocusDropped(key) {
             const box = form.boxOf(key)
@@ -354,9 +357,16 @@ Rectangle {
                     Column {
                         spacing: 4
                         Label { text: "Barcode" }
+                        Item {
+                            id: barcodeHolder
+                            visible: form.barcodeElsewhere
+                            width: barcodeBox.width
+                            height: 52
+                        }
                         FormText {
                             id: barcodeBox
                             key: "pf-barcode"
+                            visible: !form.barcodeElsewhere
                             width: form.half - 10 - 110 - 8 - 72
                             value: form.controller.barcode
                             hint: form.controller.barcodeHint
@@ -402,6 +412,9 @@ Rectangle {
                             onActiveFocusChanged: if (activeFocus) selectAll()
                             pad.numeric: true
                             pad.guarded: readOnly
+                            // A guarded box opens its keyboard once the owner allows the change.
+                            pad.opensOnTap: false
+                            TapHandler { onTapped: form.controller.tapBox("pf-plu") }
                             pad.tall: PosActionPadLogic.padKey("Next", "next", true, true)
                             pad.tallAction: () => form.controller.nextToPrice()
                         }
@@ -437,6 +450,8 @@ Rectangle {
                         typed: text => form.controller.typeName(text)
                         pad.capitalise: true
                         pad.guarded: readOnly
+                        // A guarded box opens its keyboard once the owner allows the change.
+                        pad.opensOnTap: !form.controller.nameGuarded
                         TapHandler { onTapped: form.controller.tapBox("pf-name") }
                     }
                 }
@@ -476,6 +491,8 @@ Rectangle {
                             }
                             pad.numeric: true
                             pad.guarded: readOnly
+                            // A guarded box opens its keyboard once the owner allows the change.
+                            pad.opensOnTap: false
                             pad.leftKey: form.controller.stockDecimals ? "." : ""
                             pad.tall: PosActionPadLogic.padKey("Next", "next", true, true)
                             pad.tallAction: () => form.controller.nextToPrice()
@@ -550,6 +567,8 @@ Rectangle {
                             }
                             pad.numeric: true
                             pad.guarded: readOnly
+                            // A guarded box opens its keyboard once the owner allows the change.
+                            pad.opensOnTap: false
                             pad.leftKey: "00"
                             pad.tall: PosActionPadLogic.padKey("Save", "save", form.controller.canSave, true)
                             pad.tallAction: () => form.controller.pressSave()

@@ -26,16 +26,6 @@ QVariantMap box(const QString& text, bool placeholder, bool warn, bool applied, 
                      {QStringLiteral("open"), open}};
 }
 
-// Moving a product to another category. VAT and the ID check that follow the
-// category go along with it on the owner's side.
-std::optional<ProductEdit> categoryEdit(const EditableProduct& editing, const Department& category) {
-  if (editing.product.departmentId == category.id) return std::nullopt;
-  ProductEdit edit;
-  edit.productId = editing.product.id;
-  edit.departmentId = category.id;
-  return edit;
-}
-
 const QSet<QString>& guardedNumberBoxes() {
   static const QSet<QString> keys{QStringLiteral("pf-plu"), QStringLiteral("pf-stock"), QStringLiteral("pf-price")};
   return keys;
@@ -536,7 +526,7 @@ void ProductFormController::pickCategory(const QString& categoryId) {
   auto running = guarded([this, categoryId] {
     std::optional<ProductEdit> edit;
     for (const Department& entry : _view.departments) {
-      if (entry.id == categoryId) edit = categoryEdit(_view.product, entry);
+      if (entry.id == categoryId) edit = categoryChoice(_view.product, entry, _view.taxRates);
     }
     // The list closes whether or not the pick changed anything.
     _open = Open::none;

@@ -54,6 +54,8 @@ class ProductFormController : public QObject {
   Q_PROPERTY(QString name READ name NOTIFY changed)
   Q_PROPERTY(QString nameHint READ nameHint NOTIFY changed)
   Q_PROPERTY(bool nameReadOnly READ nameReadOnly NOTIFY changed)
+  // The name box asks the owner before it takes typing.
+  Q_PROPERTY(bool nameGuarded READ nameGuarded NOTIFY changed)
   Q_PROPERTY(bool nameWarn READ nameWarn NOTIFY changed)
   Q_PROPERTY(bool nameApplied READ nameApplied NOTIFY changed)
   Q_PROPERTY(QString stock READ stock NOTIFY changed)
@@ -132,6 +134,7 @@ class ProductFormController : public QObject {
   [[nodiscard]] QString name() const { return _view.name; }
   [[nodiscard]] QString nameHint() const;
   [[nodiscard]] bool nameReadOnly() const;
+  [[nodiscard]] bool nameGuarded() const { return _view.nameGuarded; }
   [[nodiscard]] bool nameWarn() const { return _view.showMissing && _view.name.trimmed().isEmpty(); }
   [[nodiscard]] bool nameApplied() const { return _view.applied.contains(QStringLiteral("name")); }
   [[nodiscard]] QString stock() const { return _view.stock; }

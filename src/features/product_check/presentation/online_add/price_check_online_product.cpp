@@ -216,7 +216,14 @@ ProductFormView PriceCheckOnlineProduct::formView() const {
   view.showMissing = true;
   view.departments = _departments;
   view.taxRates = _taxRates;
+  view.compact = _keyboardUp;
   return view;
+}
+
+void PriceCheckOnlineProduct::setKeyboardUp(bool up) {
+  if (up == _keyboardUp) return;
+  _keyboardUp = up;
+  showForm();
 }
 
 void PriceCheckOnlineProduct::showForm() {

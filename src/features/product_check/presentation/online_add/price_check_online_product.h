@@ -129,6 +129,8 @@ class PriceCheckOnlineProduct : public QObject,
   // Newer details found for the same code: every choice made so far is kept,
   // and the name box takes the new name unless staff typed one.
   void foundAgain(const FoundOnline& found);
+  // The on-screen keyboard came up or went down: the form's lists are shorter while it is up.
+  void setKeyboardUp(bool up);
 
   // Yes once someone who may add products has approved in this card; asks
   // the first time. No while a save runs.
@@ -205,6 +207,7 @@ class PriceCheckOnlineProduct : public QObject,
   QString _priceText;
   QString _stockText;
   bool _saving = false;
+  bool _keyboardUp = false;
   bool _approving = false;
   bool _closed = false;
   std::optional<QString> _error;

@@ -149,12 +149,19 @@ void PriceCheckDialogController::remakeCard() {
     if (opening) shown.saleNote = _request.saleNote;
     shown.shownCode = _shownCode;
     if (!shown.shownCode && opening) shown.shownCode = _request.scannedCode;
+    shown.keyboardUp = _keyboardUp;
     _card = _services.cards.ourProduct(std::move(shown), *this);
   } else if (!wanted.isEmpty() && _found) {
-    _card = _services.cards.foundOnline(FoundOnlineShown{_askedCode, *_found}, *this);
+    _card = _services.cards.foundOnline(FoundOnlineShown{_askedCode, *_found, _keyboardUp}, *this);
   }
   if (_card.controller) _card.controller->setParent(this);
   if (old) old->deleteLater();
+}
+
+void PriceCheckDialogController::setKeyboardUp(bool up) {
+  if (up == _keyboardUp) return;
+  _keyboardUp = up;
+  if (_card.controller) _services.cards.keyboardUp(_card, up);
 }
 
 void PriceCheckDialogController::markReadyForNext() {
@@ -447,6 +454,12 @@ void PriceCheckDialogController::backToTyping() {
   clearAnswer();
   redraw();
   if (_readyForNext) emit selectAllWanted();
+}
+
+void PriceCheckDialogController::tapInCard() {
+  // The card stays; a code ready to be replaced is selected again, since the
+  // tap put the caret into it.
+  if (!_closed && _readyForNext) emit selectAllWanted();
 }
 
 void PriceCheckDialogController::addProduct() {

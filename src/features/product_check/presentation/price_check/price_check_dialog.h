@@ -95,12 +95,15 @@ struct OurProductShown {
   std::optional<QString> saleNote{};
   // The code to show when the product was not found straight by its own code.
   std::optional<QString> shownCode{};
+  // The on-screen keyboard is up: the card lays out compactly.
+  bool keyboardUp = false;
 };
 
 // Details found for a code the shop lacks.
 struct FoundOnlineShown {
   QString code{};
   FoundOnline found{};
+  bool keyboardUp = false;
 };
 
 // The cards the found view shows: our product's card and the form that adds
@@ -113,6 +116,8 @@ class PriceCheckCards {
   // Newer details of the code `card` was made for: true when the card took
   // them over what staff already did; false makes a new card.
   virtual bool foundAgain(const PriceCheckCard& card, const FoundOnlineShown& shown) = 0;
+  // The on-screen keyboard came up or went down while `card` is shown.
+  virtual void keyboardUp(const PriceCheckCard& card, bool up) = 0;
 };
 
 struct PriceCheckServices {
@@ -194,9 +199,14 @@ class PriceCheckDialogController : public QObject, private PriceCheckCardHost {
   Q_INVOKABLE void pick(const QString& productId);
   // A tap into the search box while something is shown.
   Q_INVOKABLE void backToTyping();
+  // A tap into the search box where it stands as our product's barcode box.
+  Q_INVOKABLE void tapInCard();
   Q_INVOKABLE void tryAgain();
   Q_INVOKABLE void addProduct();
   Q_INVOKABLE void close();
+  // The on-screen keyboard came up or went down; the cards lay out compactly while it is up.
+  Q_INVOKABLE void setKeyboardUp(bool up);
+  [[nodiscard]] bool keyboardUp() const { return _keyboardUp; }
 
   // Picks the product the dialog was opened with; call once it is shown.
   void start();
@@ -254,6 +264,7 @@ class PriceCheckDialogController : public QObject, private PriceCheckCardHost {
   int _generation = 0;
   bool _closed = false;
   bool _started = false;
+  bool _keyboardUp = false;
   PriceCheckCard _card;
   // What the card was made for, so that a redraw keeps it.
   QString _cardFor;

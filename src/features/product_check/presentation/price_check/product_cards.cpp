@@ -43,6 +43,7 @@ PriceCheckCard EditingPriceCheckCards::ourProduct(OurProductShown shown, PriceCh
   input.product = std::move(shown.product);
   input.packNote = shown.saleNote.value_or(QString());
   input.scannedCode = shown.shownCode.value_or(QString());
+  input.keyboardUp = shown.keyboardUp;
   PriceCheckProduct* card = makePriceCheckProduct(std::move(input), _services, *link, nullptr);
   link->setParent(card);
   return PriceCheckCard{card, QStringLiteral("Vantrel/ProductCheck/presentation/edit/PriceCheckProduct.qml")};
@@ -53,6 +54,7 @@ PriceCheckCard EditingPriceCheckCards::foundOnline(FoundOnlineShown shown, Price
   PriceCheckOnlineProduct* card =
       makePriceCheckOnlineProduct(std::move(shown.code), std::move(shown.found), _services, *link, nullptr);
   link->setParent(card);
+  card->setKeyboardUp(shown.keyboardUp);
   return PriceCheckCard{card, QStringLiteral("Vantrel/ProductCheck/presentation/online_add/PriceCheckOnlineProduct.qml")};
 }
 
@@ -61,4 +63,9 @@ bool EditingPriceCheckCards::foundAgain(const PriceCheckCard& card, const FoundO
   if (!online || online->code() != shown.code) return false;
   online->foundAgain(shown.found);
   return true;
+}
+
+void EditingPriceCheckCards::keyboardUp(const PriceCheckCard& card, bool up) {
+  if (auto* ours = qobject_cast<PriceCheckProduct*>(card.controller)) ours->setKeyboardUp(up);
+  if (auto* online = qobject_cast<PriceCheckOnlineProduct*>(card.controller)) online->setKeyboardUp(up);
 }

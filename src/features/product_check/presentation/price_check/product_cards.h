@@ -16,6 +16,7 @@ class EditingPriceCheckCards final : public PriceCheckCards {
   PriceCheckCard ourProduct(OurProductShown shown, PriceCheckCardHost& host) override;
   PriceCheckCard foundOnline(FoundOnlineShown shown, PriceCheckCardHost& host) override;
   bool foundAgain(const PriceCheckCard& card, const FoundOnlineShown& shown) override;
+  void keyboardUp(const PriceCheckCard& card, bool up) override;
 
  private:
   PriceCheckProductServices _services;

@@ -13,6 +13,7 @@
 
 #include "features/product_check/domain/category_choices.h"
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/new_plu.h"
 #include "features/product_check/domain/product_form_rules.h"
 #include "features/product_check/presentation/check_results_view.h"
 #include "features/sale/domain/scanned_labels.h"
@@ -222,9 +223,8 @@ QString QuickAddDialogController::hint() const {
 }
 
 QString QuickAddDialogController::pluWarning() const {
-  const std::optional<PluHolder> holder = clash();
-  if (!holder) return {};
-  return QStringLiteral("Used by ") + holder->name + QStringLiteral(". Use another PLU.");
+  // A product added here never takes a PLU from its holder: staff pick another.
+  return ::pluWarning(savedPlu(), _holders, /*mayMove=*/false).value_or(QString());
 }
 
 QString QuickAddDialogController::saveLabel() const {
@@ -571,10 +571,14 @@ QCoro::Task<> QuickAddDialogController::start() {
   _holders = holders;
   QList<QString> inUse;
   for (const PluHolder& holder : holders) inUse << holder.pluCode;
-  // A label brings its own PLU, and a PLU staff typed is theirs.
-  if (!_request.label && !_pluTyped && _pluText.isEmpty()) {
-    const std::optional<QString> next = PluRules::next(inUse);
-    if (next) _pluText = PluRules::show(*next);
+  // A label brings its own PLU, and a valid PLU staff keyed is theirs. The
+  // next free PLU is proposed once, and the PLU shown is the one saved.
+  const bool keyed = _pluTyped && PluRules::isValid(_pluText);
+  if (!_request.label && !_pluProposed && !keyed) {
+    if (const std::optional<QString> next = PluRules::next(inUse)) {
+      _pluText = PluRules::show(*next);
+      _pluProposed = true;
+    }
   }
   emit pluChanged();
   emit statusChanged();

@@ -278,6 +278,7 @@ class QuickAddDialogController : public QObject,
   QString _pluText;
   bool _pluEditing = false;
   bool _pluTyped = false;
+  bool _pluProposed = false;
   bool _weighed = false;
   std::optional<QString> _categoryId;
   QList<Department> _departments;
