@@ -409,7 +409,8 @@ class TestUsersPagesUi : public QObject {
     office.harness.saveScreen(QStringLiteral("users-inactive-question"));
     TAP(office, "close-question-yes");
     // The person's page shows them as the list loaded again gives them.
-    QTRY_COMPARE_WITH_TIMEOUT(office.service.calls().size(), 10, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(office.service.calls().size() == 10, qPrintable(office.service.calls().join(u", ")),
+                              10000);
     QTRY_VERIFY(office.shown(QStringLiteral("record-name")));
     QVERIFY(!office.shown(QStringLiteral("close-question-yes")));
     QCOMPARE(office.text(QStringLiteral("record-name")), QStringLiteral("Nia New"));

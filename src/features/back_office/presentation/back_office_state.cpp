@@ -66,7 +66,12 @@ QCoro::Task<QVariant> BackOfficeState::push(BoRoute route) {
   _entries << Entry{.route = route, .key = key, .result = result, .item = item};
   showTop();
   emit stackChanged();
+  // The awaiter's resume is queued on `result`, so only the resumed page
+  // lets it go: deleted any earlier (a deferred delete can be run ahead of
+  // queued calls), the caller would never go on.
+  QPointer<BoEntryResult> held(result);
   const QVariant value = co_await qCoro(result, &BoEntryResult::done);
+  if (held) held->deleteLater();
   co_return value;
 }
 
@@ -83,10 +88,7 @@ void BackOfficeState::pop(const QVariant& result) {
   showTop();
   emit stackChanged();
   // Only now, with the page gone from the stack, does its caller go on.
-  if (top.result) {
-    emit top.result->done(result);
-    top.result->deleteLater();
-  }
+  if (top.result) emit top.result->done(result);
 }
 
 void BackOfficeState::closeAll() { emit closeRequested(false); }
@@ -99,10 +101,7 @@ void BackOfficeState::dispose() {
       it->item->setVisible(false);
       it->item->deleteLater();
     }
-    if (it->result) {
-      emit it->result->done(QVariant());
-      it->result->deleteLater();
-    }
+    if (it->result) emit it->result->done(QVariant());
   }
 }
 
