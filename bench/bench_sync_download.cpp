@@ -1,9 +1,13 @@
 // A first download of a shop's catalogue: 100,000 products streamed by the
 // fake sync service over loopback and applied through the client core, against
 // writing the same rows straight into the storage table in one transaction.
-// Counters: rows a second for each, the ratio of the two times, and the
+// Counters: rows a second for each, the ratio of the two times, the
 // process's resident memory before the download and at its peak (the fake
-// service lives in this process too, with the whole catalogue).
+// service lives in this process too, with the whole catalogue), and product
+// look-ups by barcode of products the till already had, one every few
+// milliseconds as a busy scanner makes them, run beside the download: their
+// median, p99 and slowest, with the same look-ups on the idle database
+// afterwards as the floor.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,18 +15,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <qcoro/qcorotimer.h>
+
 #include "core/db/client_schema.h"
 #include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
+#include "features/sale/data/powersync_catalogue_repository.h"
 #include "support/fake_sync_service.h"
 
 namespace {
@@ -31,6 +40,9 @@ using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 100'000;
+// Products the till holds before the download, for the scans beside it.
+constexpr int kHeld = 1'000;
+constexpr qint64 kHeldBarcodes = 5100000000000LL;
 const QString kKey = QStringLiteral("x'2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe'");
 
 Json productRow(int i) {
@@ -123,7 +135,82 @@ void resetPeak() {
   if (file.open(QIODevice::WriteOnly)) file.write("5");
 }
 
-double downloadSeconds(const QUrl& endpoint) {
+TillIdentity benchTill() {
+  TillIdentity identity;
+  identity.tillId = QStringLiteral("t1");
+  identity.organisationId = QStringLiteral("0190a1b2-0000-7000-8000-000000000001");
+  identity.site.id = QStringLiteral("s1");
+  identity.site.name = QStringLiteral("Corner Shop");
+  return identity;
+}
+
+// Scans a barcode of the catalogue every few milliseconds until told to stop,
+// keeping each look-up's time in milliseconds.
+class Scanner {
+ public:
+  explicit Scanner(std::shared_ptr<SyncDatabase> db)
+      : _catalogue(std::move(db), nullptr, [] { return std::optional<TillIdentity>(benchTill()); }) {}
+
+  QCoro::Task<> run() {
+    int next = 0;
+    while (!_stop) {
+      const QString code = QString::number(kHeldBarcodes + (next * 7919LL) % kHeld);
+      ++next;
+      const auto started = Clock::now();
+      std::optional<Product> product = co_await _catalogue.findByCode(code);
+      millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+      if (product) ++found;
+      co_await QCoro::sleepFor(std::chrono::milliseconds(3));
+    }
+    _done = true;
+  }
+  void stop() { _stop = true; }
+  [[nodiscard]] bool done() const { return _done; }
+
+  std::vector<double> millis;
+  int found = 0;
+
+ private:
+  PowerSyncCatalogueRepository _catalogue;
+  bool _stop = false;
+  bool _done = false;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+void waitUntil(const std::function<bool()>& condition) {
+  while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Rows straight into the storage table, as earlier downloads left them.
+void keepHeldProducts(SyncDatabase& db) {
+  std::function<void(SqlConnection&)> work = [](SqlConnection& connection) {
+    for (int i = 0; i < kHeld; ++i) {
+      Json row = productRow(i);
+      row["barcode"] = std::to_string(kHeldBarcodes + i);
+      connection.execute(QStringLiteral("INSERT INTO ps_data__products (id, data) VALUES (?, ?)"),
+                         {QStringLiteral("held%1").arg(i), QString::fromStdString(row.dump())});
+    }
+  };
+  auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
+    auto running = tx.runOnConnection(work);
+    co_await running;
+  };
+  wait(db.writeTransaction(job));
+}
+
+struct Download {
+  double seconds = 0;
+  std::vector<double> beside;
+  std::vector<double> idle;
+};
+
+Download downloadWithScans(const QUrl& endpoint) {
   QTemporaryDir dir;
   auto db = openDatabase(dir.filePath(QStringLiteral("pos.db")));
   SyncClient client(db);
@@ -131,16 +218,32 @@ double downloadSeconds(const QUrl& endpoint) {
   QObject::connect(&client, &SyncStatusStream::statusChanged, &loop, [&loop](const SyncClientStatus& status) {
     if (status.hasSynced) loop.quit();
   });
+  keepHeldProducts(*db);
+  Download out;
+  Scanner beside(db);
   const auto started = Clock::now();
   client.connectWith(std::make_shared<Connector>(endpoint));
+  QCoro::Task<> scanning = beside.run();
   loop.exec();
-  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  beside.stop();
+  waitUntil([&beside] { return beside.done(); });
+  out.beside = std::move(beside.millis);
   client.disconnectFromService();
+
+  // The floor: the same look-ups with nothing else running.
+  Scanner idle(db);
+  QCoro::Task<> idling = idle.run();
+  waitUntil([&idle] { return idle.millis.size() >= 300; });
+  idle.stop();
+  waitUntil([&idle] { return idle.done(); });
+  if (idle.found != static_cast<int>(idle.millis.size())) qFatal("a scan did not find a product the till holds");
+  out.idle = std::move(idle.millis);
   const qint64 rows =
       wait(db->get(QStringLiteral("SELECT count(*) AS n FROM ps_data__products"))).integer(u"n").value_or(0);
-  if (rows != kRows) qFatal("the download applied %lld rows, not %d", rows, kRows);
+  if (rows != kRows + kHeld) qFatal("the download left %lld rows, not %d", rows, kRows + kHeld);
   wait(db->close());
-  return seconds;
+  return out;
 }
 
 double directInsertSeconds(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -180,13 +283,17 @@ void BM_FirstDownloadOfProducts(benchmark::State& state) {
   double direct = 0;
   double before = 0;
   double peak = 0;
+  std::vector<double> beside;
+  std::vector<double> idle;
   for (auto _ : state) {
     resetPeak();
     before = statusMiB("VmRSS");
-    const double seconds = downloadSeconds(service.endpoint());
+    Download run = downloadWithScans(service.endpoint());
     peak = std::max(peak, statusMiB("VmHWM"));
-    state.SetIterationTime(seconds);
-    download += seconds;
+    state.SetIterationTime(run.seconds);
+    download += run.seconds;
+    beside.insert(beside.end(), run.beside.begin(), run.beside.end());
+    idle.insert(idle.end(), run.idle.begin(), run.idle.end());
     direct += directInsertSeconds(rows);
   }
   const double iterations = static_cast<double>(state.iterations());
@@ -195,6 +302,13 @@ void BM_FirstDownloadOfProducts(benchmark::State& state) {
   state.counters["ratio"] = download / direct;
   state.counters["rss_before_mib"] = before;
   state.counters["peak_rss_mib"] = peak;
+  state.counters["lookups_beside"] = static_cast<double>(beside.size());
+  state.counters["lookup_beside_median_ms"] = percentile(beside, 0.5);
+  state.counters["lookup_beside_p99_ms"] = percentile(beside, 0.99);
+  state.counters["lookup_beside_max_ms"] = percentile(beside, 1.0);
+  state.counters["lookup_idle_median_ms"] = percentile(idle, 0.5);
+  state.counters["lookup_idle_p99_ms"] = percentile(idle, 0.99);
+  state.counters["lookup_p99_ratio"] = percentile(beside, 0.99) / std::max(percentile(idle, 0.99), 1e-9);
 }
 BENCHMARK(BM_FirstDownloadOfProducts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

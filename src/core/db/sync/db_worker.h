@@ -1,6 +1,7 @@
-// The database worker: one thread that runs every SQLite call of a sync-client
-// database in the order the calls were made, and the awaitable that hands a
-// call to it and resumes the caller on its own thread's event loop.
+// The database worker: one thread that runs every SQLite call made on one
+// connection of a sync-client database (its writer or its reader) in the
+// order the calls were made, and the awaitable that hands a call to it and
+// resumes the caller on its own thread's event loop.
 #pragma once
 
 #include <QMetaObject>

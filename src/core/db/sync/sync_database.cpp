@@ -1,5 +1,6 @@
-// The sync client's database: connections on the worker, the write lock and
-// transactions on the caller's thread, change notices and watched queries.
+// The sync client's database: the writing connection on one worker and the
+// reading connection on another, the write lock and transactions on the
+// caller's thread, change notices and watched queries.
 #include "core/db/sync/sync_database.h"
 
 #include <QPointer>
@@ -17,10 +18,9 @@
 #include "core/db/sync/sync_storage.h"
 #include "core/db/sync/wal_checkpointer.h"
 
-// Everything the worker thread owns. Only jobs on the worker touch it.
+// Everything the writer's thread owns. Only jobs on the writer's worker touch it.
 struct SyncWorkerState {
   std::optional<SqlConnection> writer;
-  std::optional<SqlConnection> reader;
   std::unique_ptr<WalCheckpointer> checkpointer;
   // Set between a DROP and the delete of the dropped table's rows, so that
   // the authorizer lets the drop go ahead.
@@ -95,7 +95,7 @@ bool runsOutsideTransaction(const QString& sql) {
   return outside.match(sql).hasMatch();
 }
 
-void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
+void openWriter(SyncWorkerState& state, const SyncOpenOptions& options) {
   state.writer.emplace(options.path);
   SqlConnection& writer = *state.writer;
   loadSyncCore(writer);
@@ -127,15 +127,24 @@ void openConnections(SyncWorkerState& state, const SyncOpenOptions& options) {
   // The log is copied back on a thread of its own once it holds this many pages.
   state.checkpointer = std::make_unique<WalCheckpointer>(options.path, options.rawKey);
   state.checkpointer->watch(writer.handle(), 1000);
+}
 
-  state.reader.emplace(options.path, false);
-  loadSyncCore(*state.reader);
-  applyCipher(*state.reader, options.rawKey);
-  state.reader->exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-  state.reader->exec(QStringLiteral("PRAGMA query_only = 1"));
+// Opened once the writer has made the file and its schema; with write-ahead
+// logging it reads the last committed state while a write runs.
+void openReader(std::optional<SqlConnection>& reader, const SyncOpenOptions& options) {
+  reader.emplace(options.path, false);
+  loadSyncCore(*reader);
+  applyCipher(*reader, options.rawKey);
+  reader->exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+  reader->exec(QStringLiteral("PRAGMA query_only = 1"));
   // Searches read thousands of rows, each page decrypted on every cache miss;
   // a till PC can spare 32 MiB to keep the catalogue's pages decrypted.
-  state.reader->exec(QStringLiteral("PRAGMA cache_size = -32768"));
+  reader->exec(QStringLiteral("PRAGMA cache_size = -32768"));
+}
+
+SqlConnection& openReaderOf(std::optional<SqlConnection>& reader) {
+  if (!reader) throw DatabaseClosedError();
+  return *reader;
 }
 
 QString errorText(const std::exception_ptr& error) {
@@ -195,13 +204,16 @@ SyncDatabase::SyncDatabase(SyncOpenOptions options)
       _schema(std::move(options.schema)),
       _logger(std::move(options.logger)),
       _state(std::make_unique<SyncWorkerState>()),
-      _worker(std::make_unique<DbWorker>()) {}
+      _worker(std::make_unique<DbWorker>()),
+      _reader(std::make_unique<std::optional<SqlConnection>>()),
+      _readWorker(std::make_unique<DbWorker>()) {}
 
 SyncDatabase::~SyncDatabase() {
   // Jobs still queued run to the end; their answers are dropped with this object.
+  _readWorker->stop();
   _worker->stop();
+  _reader->reset();
   _state->checkpointer.reset();
-  _state->reader.reset();
   _state->writer.reset();
 }
 
@@ -211,26 +223,49 @@ WorkerCall<R> SyncDatabase::call(std::function<R(SyncWorkerState&)> job) {
   return WorkerCall<R>(*_worker, this, [state, job = std::move(job)] { return job(*state); });
 }
 
+template <typename R>
+WorkerCall<R> SyncDatabase::read(std::function<R(SqlConnection&)> job) {
+  std::optional<SqlConnection>* reader = _reader.get();
+  return WorkerCall<R>(*_readWorker, this, [reader, job = std::move(job)] { return job(openReaderOf(*reader)); });
+}
+
 QCoro::Task<std::shared_ptr<SyncDatabase>> SyncDatabase::open(SyncOpenOptions options) {
   std::shared_ptr<SyncDatabase> db(new SyncDatabase(options));
   auto opening = db->call<bool>([options](SyncWorkerState& state) {
     try {
-      openConnections(state, options);
+      openWriter(state, options);
     } catch (...) {
       state.checkpointer.reset();
-      state.reader.reset();
       state.writer.reset();
       throw;
     }
     return true;
   });
+  std::optional<SqlConnection>* reader = db->_reader.get();
+  auto openingReader = WorkerCall<bool>(*db->_readWorker, db.get(), [reader, options] {
+    try {
+      openReader(*reader, options);
+    } catch (...) {
+      reader->reset();
+      throw;
+    }
+    return true;
+  });
+  std::exception_ptr error;
   try {
     co_await opening;
+    co_await openingReader;
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
+    error = std::current_exception();
+  }
+  if (error) {
     db->log(SyncLogRecord::kSevere, QStringLiteral("could not open the database"), error);
     db->_closed = true;
+    db->_readWorker->stop();
     db->_worker->stop();
+    reader->reset();
+    db->_state->checkpointer.reset();
+    db->_state->writer.reset();
     std::rethrow_exception(error);
   }
   db->log(SyncLogRecord::kInfo, QStringLiteral("database opened"));
@@ -251,14 +286,14 @@ void SyncDatabase::checkOpen() const {
 
 QCoro::Task<SqlRows> SyncDatabase::getAll(QString sql, QVariantList params) {
   checkOpen();
-  auto job = call<SqlRows>([sql, params](SyncWorkerState& state) { return state.reader->query(sql, params); });
+  auto job = read<SqlRows>([sql, params](SqlConnection& reader) { return reader.query(sql, params); });
   co_return co_await job;
 }
 
 QCoro::Task<std::optional<SqlRow>> SyncDatabase::getOptional(QString sql, QVariantList params) {
   checkOpen();
-  auto job = call<std::optional<SqlRow>>(
-      [sql, params](SyncWorkerState& state) { return state.reader->queryOptional(sql, params); });
+  auto job =
+      read<std::optional<SqlRow>>([sql, params](SqlConnection& reader) { return reader.queryOptional(sql, params); });
   co_return co_await job;
 }
 
@@ -396,9 +431,17 @@ QCoro::Task<void> SyncDatabase::close() {
   WriteLock lock = co_await writeLock();
   if (_closed) co_return;
   _closed = true;
+  // Reads already asked for run first; both connections are closed before
+  // this returns, so the caller may remove the file.
+  std::optional<SqlConnection>* reader = _reader.get();
+  auto closingReader = read<bool>([reader](SqlConnection&) {
+    reader->reset();
+    return true;
+  });
+  co_await closingReader;
+  _readWorker->stop();
   co_await call<bool>([](SyncWorkerState& state) {
     state.checkpointer.reset();
-    state.reader.reset();
     state.writer.reset();
     return true;
   });
@@ -462,16 +505,15 @@ QCoro::Task<> WatchedQuery::refresh(bool findTables) {
     QString problem;
     try {
       if (findTables) {
-        auto finding = db->call<QSet<QString>>([sql = _sql, params = _params](SyncWorkerState& state) {
-          return tablesReadBy(*state.reader, sql, params);
-        });
+        auto finding = db->read<QSet<QString>>(
+            [sql = _sql, params = _params](SqlConnection& reader) { return tablesReadBy(reader, sql, params); });
         QSet<QString> tables = co_await finding;
         if (!*alive) co_return;
         _tables = std::move(tables);
         findTables = false;
       }
-      auto reading = db->call<SqlRows>(
-          [sql = _sql, params = _params](SyncWorkerState& state) { return state.reader->query(sql, params); });
+      auto reading = db->read<SqlRows>(
+          [sql = _sql, params = _params](SqlConnection& reader) { return reader.query(sql, params); });
       SqlRows rows = co_await reading;
       if (!*alive) co_return;
       _rows = std::move(rows);

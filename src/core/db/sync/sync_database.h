@@ -1,6 +1,8 @@
 // Our sync client's local database: one till database file, opened with its
-// key and its schema, whose SQLite work all runs on a database worker thread
-// behind an asynchronous API. Write transactions run one at a time; each
+// key and its schema, whose SQLite work runs behind an asynchronous API on two
+// worker threads: one for the writing connection (every write, the sync
+// core's applies) and one for the reading connection, so that a look-up
+// never queues behind a long write. Write transactions run one at a time; each
 // write through a synced table's view is queued for upload in "ps_crud";
 // watched queries run again when a table they read changes.
 #pragma once
@@ -73,7 +75,8 @@ class SyncDatabase final : public QObject, public SqlContext {
   [[nodiscard]] const SyncSchema& schema() const { return _schema; }
   [[nodiscard]] bool isClosed() const { return _closed; }
 
-  // Reads see committed data only; `execute` is a write transaction of its own.
+  // Reads see committed data only, and run beside a write under way rather
+  // than after it; `execute` is a write transaction of its own.
   QCoro::Task<SqlRows> getAll(QString sql, QVariantList params = {}) override;
   QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, QVariantList params = {}) override;
   QCoro::Task<SqlRow> get(QString sql, QVariantList params = {}) override;
@@ -107,7 +110,8 @@ class SyncDatabase final : public QObject, public SqlContext {
   // (the client core's warnings) are kept with the database's.
   void logNote(int level, const QString& message) const { log(level, message); }
 
-  // Waits for the write running now, closes the connections and ends the worker.
+  // Waits for the write running now and the reads already asked for, closes
+  // both connections and ends both workers.
   QCoro::Task<void> close();
 
  signals:
@@ -123,8 +127,12 @@ class SyncDatabase final : public QObject, public SqlContext {
 
   SyncDatabase(SyncOpenOptions options);
 
+  // A job on the writer's thread.
   template <typename R>
   WorkerCall<R> call(std::function<R(SyncWorkerState&)> job);
+  // A job on the reader's thread, with the reading connection.
+  template <typename R>
+  WorkerCall<R> read(std::function<R(SqlConnection&)> job);
 
   // The write lock, handed on in the order asked for.
   class WriteLock {
@@ -154,8 +162,10 @@ class SyncDatabase final : public QObject, public SqlContext {
   QString _path;
   SyncSchema _schema;
   SyncLogger _logger;
-  std::unique_ptr<SyncWorkerState> _state;  // touched only on the worker
+  std::unique_ptr<SyncWorkerState> _state;  // touched only on the writer's worker
   std::unique_ptr<DbWorker> _worker;
+  std::unique_ptr<std::optional<SqlConnection>> _reader;  // touched only on the reader's worker
+  std::unique_ptr<DbWorker> _readWorker;
   bool _writeBusy = false;
   std::deque<std::coroutine_handle<>> _writeWaiters;
   bool _closed = false;
