@@ -39,6 +39,7 @@ FakeSyncService::FakeSyncService(QObject* parent) : LoopbackHttpServer("fake syn
 
 FakeSyncService::~FakeSyncService() {
   if (_keepAliveTimer) clockSeam().cancel(_keepAliveTimer);
+  for (const std::uint64_t timer : _writeCheckpointTimers) clockSeam().cancel(timer);
 }
 
 void FakeSyncService::sendKeepAlivesEvery(std::chrono::milliseconds interval, int expiresIn) {
@@ -59,16 +60,9 @@ std::int64_t FakeSyncService::addOp(const QString& bucket, Op op) {
         fnv1a(op.op + '|' + op.table + '|' + op.id + '|' + op.data.value_or("") + '|' + std::to_string(op.opId));
   }
   Bucket& target = _buckets[bucket];
-  // The row's earlier operation is superseded: only its checksum still counts.
+  // The row's earlier operations stay as they were until the bucket is
+  // compacted: the service replays a bucket's history as stored.
   const auto key = std::make_pair(op.table, op.id);
-  if (const auto found = target.latest.find(key); found != target.latest.end()) {
-    Op& earlier = target.ops[found->second];
-    earlier.op = "MOVE";
-    earlier.table.clear();
-    earlier.id.clear();
-    earlier.data.reset();
-    earlier.text = textOf(earlier);
-  }
   op.text = textOf(op);
   target.latest[key] = target.ops.size();
   target.ops.push_back(std::move(op));
@@ -85,17 +79,53 @@ std::int64_t FakeSyncService::remove(const QString& bucket, const QString& table
 
 void FakeSyncService::dropBucket(const QString& bucket) { _buckets.erase(bucket); }
 
+void FakeSyncService::compact(const QString& bucket) {
+  const auto found = _buckets.find(bucket);
+  if (found == _buckets.end()) return;
+  Bucket& target = found->second;
+  for (std::size_t index = 0; index < target.ops.size(); ++index) {
+    Op& op = target.ops[index];
+    if (op.op == "MOVE" || op.op == "CLEAR") continue;
+    const auto latest = target.latest.find(std::make_pair(op.table, op.id));
+    if (latest != target.latest.end() && latest->second == index) continue;
+    // Superseded: only its checksum still counts.
+    op.op = "MOVE";
+    op.table.clear();
+    op.id.clear();
+    op.data.reset();
+    op.text = textOf(op);
+  }
+}
+
+QString FakeSyncService::wireName(const QString& bucket) {
+  if (bucket.contains(QLatin1Char('#'))) return bucket;
+  return QStringLiteral("1#") + bucket + QStringLiteral("[]");
+}
+
+QString FakeSyncService::bucketOfWireName(const QString& name) const {
+  for (const auto& [bucket, ops] : _buckets) {
+    if (wireName(bucket) == name) return bucket;
+  }
+  return name;
+}
+
+void FakeSyncService::showOlderStateToNextStream(std::optional<std::int64_t> atOpId) {
+  _olderStateAt = std::optional<std::int64_t>(atOpId.value_or(_lastOpId - 1));
+}
+
 std::int64_t FakeSyncService::clear(const QString& bucket) {
   const std::uint32_t replaced = checksumOf(bucket);
   _buckets[bucket] = Bucket{};
   return addOp(bucket, Op{0, "CLEAR", {}, {}, std::nullopt, replaced, {}});
 }
 
-std::uint32_t FakeSyncService::checksumOf(const QString& bucket) const {
+std::uint32_t FakeSyncService::checksumOf(const QString& bucket, std::optional<std::int64_t> upTo) const {
   std::uint32_t sum = 0;
   const auto found = _buckets.find(bucket);
   if (found == _buckets.end()) return 0;
-  for (const Op& op : found->second.ops) sum += op.checksum;
+  for (const Op& op : found->second.ops) {
+    if (!upTo || op.opId <= *upTo) sum += op.checksum;
+  }
   return sum;
 }
 
@@ -177,7 +207,18 @@ void FakeSyncService::handle(Connection& connection, const RawHttpRequest& raw) 
   const QString token =
       request.authorization.startsWith("Token ") ? QString::fromUtf8(request.authorization.mid(6)) : QString();
   if (token.isEmpty() || _expired.contains(token)) {
-    answer(connection.socket, 401, R"({"error": "token refused"})");
+    // The service's own words for a token it does not accept.
+    answer(connection.socket, 401,
+           R"({"error": {"code": "PSYNC_S2101", "status": 401, "description": "signature verification failed", )"
+           R"("name": "AuthorizationError"}})");
+    return;
+  }
+  if (request.method == "POST" && request.path == QLatin1String("/sync/stream") && _refuseCount > 0) {
+    --_refuseCount;
+    answer(connection.socket, _refuseStatus,
+           QByteArray::fromStdString(
+               Json{{"error", {{"status", _refuseStatus}, {"description", httpReasonOf(_refuseStatus).toStdString()}}}}
+                   .dump()));
     return;
   }
   if (request.method == "POST" && request.path == QLatin1String("/sync/stream")) {
@@ -188,7 +229,17 @@ void FakeSyncService::handle(Connection& connection, const RawHttpRequest& raw) 
   if (request.method == "GET" && request.path == QLatin1String("/write-checkpoint2.json")) {
     const Json reply = {{"data", {{"write_checkpoint", std::to_string(++_writeCheckpoint)}}}};
     answer(connection.socket, 200, lineOf(reply));
-    if (!_holding) catchUp();
+    if (_writeCheckpointDelay.count() <= 0) {
+      if (!_holding) catchUp();
+      return;
+    }
+    // The service takes a moment to see its own write checkpoint.
+    auto timer = std::make_shared<std::uint64_t>(0);
+    *timer = clockSeam().schedule(_writeCheckpointDelay, [this, timer] {
+      std::erase(_writeCheckpointTimers, *timer);
+      if (!_holding) catchUp();
+    });
+    _writeCheckpointTimers.push_back(*timer);
     return;
   }
   answer(connection.socket, 404, R"({"error": "no such route"})");
@@ -209,52 +260,74 @@ void FakeSyncService::startStream(QTcpSocket* socket, const FakeSyncRequest& req
   if (request.body.is_object() && request.body.contains("buckets") && request.body["buckets"].is_array()) {
     for (const Json& bucket : request.body["buckets"]) {
       if (!bucket.is_object() || !bucket.contains("name") || !bucket.contains("after")) continue;
-      stream.sent[QString::fromStdString(bucket["name"].get<std::string>())] =
+      stream.sent[bucketOfWireName(QString::fromStdString(bucket["name"].get<std::string>()))] =
           std::stoll(bucket["after"].get<std::string>());
     }
   }
   _streams.push_back(std::move(stream));
   if (_startExpiresIn) write(_streams.back(), lineOf(Json{{"token_expires_in", *_startExpiresIn}}));
   if (!_streams.back().socket) return;
+  if (const auto older = std::exchange(_olderStateAt, std::nullopt)) {
+    sendCheckpoint(_streams.back(), false, *older);
+    if (_streams.back().socket) sendCheckpoint(_streams.back(), true);
+    return;
+  }
   sendCheckpoint(_streams.back(), false);
 }
 
-void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
+void FakeSyncService::sendCheckpoint(Stream& stream, bool diff, std::optional<std::int64_t> upTo) {
+  const auto included = [&upTo](const Op& op) { return !upTo || op.opId <= *upTo; };
+  const std::int64_t lastOpId = upTo.value_or(_lastOpId);
   Json buckets = Json::array();
   std::map<QString, std::uint32_t> announced;
+  // The sync rules' definitions behind the buckets, as the checkpoint's streams.
+  std::vector<std::string> definitions;
   for (const auto& [name, bucket] : _buckets) {
-    std::uint32_t checksum = checksumOf(name);
+    const auto count = std::count_if(bucket.ops.begin(), bucket.ops.end(), included);
+    if (count == 0) continue;
+    std::uint32_t checksum = checksumOf(name, upTo);
     announced[name] = checksum;
+    const QString wire = wireName(name);
+    const std::string definition = wire.section(QLatin1Char('#'), 1).section(QLatin1Char('['), 0, 0).toStdString();
+    if (std::find(definitions.begin(), definitions.end(), definition) == definitions.end()) {
+      definitions.push_back(definition);
+    }
     if (_misreport.remove(name)) checksum += 1;
     const auto before = stream.announced.find(name);
     if (diff && before != stream.announced.end() && before->second == checksum) continue;
-    buckets.push_back({{"bucket", name.toStdString()},
+    buckets.push_back({{"bucket", wire.toStdString()},
                        {"checksum", static_cast<std::int32_t>(checksum)},
-                       {"count", static_cast<std::int64_t>(bucket.ops.size())},
-                       {"priority", priorityOf(name)}});
+                       {"count", static_cast<std::int64_t>(count)},
+                       {"priority", priorityOf(name)},
+                       {"subscriptions", Json::array({Json{{"default", 0}}})}});
   }
-  Json body = {{"last_op_id", std::to_string(_lastOpId)}};
+  Json body = {{"last_op_id", std::to_string(lastOpId)}};
   if (_covered) body["write_checkpoint"] = std::to_string(*_covered);
   if (diff) {
     Json removed = Json::array();
     for (const auto& [name, checksum] : stream.announced) {
-      if (!_buckets.contains(name)) removed.push_back(name.toStdString());
+      if (!announced.contains(name)) removed.push_back(wireName(name).toStdString());
     }
     body["updated_buckets"] = buckets;
     body["removed_buckets"] = removed;
     write(stream, lineOf(Json{{"checkpoint_diff", body}}));
   } else {
     body["buckets"] = buckets;
+    Json streams = Json::array();
+    for (const std::string& definition : definitions) {
+      streams.push_back({{"name", definition}, {"is_default", true}, {"errors", Json::array()}});
+    }
+    body["streams"] = streams;
     write(stream, lineOf(Json{{"checkpoint", body}}));
   }
   stream.announced = announced;
   for (auto it = stream.sent.begin(); it != stream.sent.end();) {
-    it = _buckets.contains(it->first) ? std::next(it) : stream.sent.erase(it);
+    it = announced.contains(it->first) ? std::next(it) : stream.sent.erase(it);
   }
 
   // Buckets go out by priority, highest (lowest number) first.
   std::vector<QString> order;
-  for (const auto& [name, bucket] : _buckets) order.push_back(name);
+  for (const auto& [name, checksum] : announced) order.push_back(name);
   std::stable_sort(order.begin(), order.end(),
                    [this](const QString& a, const QString& b) { return priorityOf(a) < priorityOf(b); });
   for (std::size_t index = 0; index < order.size(); ++index) {
@@ -263,7 +336,7 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
     std::int64_t after = stream.sent[name];
     std::vector<const Op*> pending;
     for (const Op& op : bucket.ops) {
-      if (op.opId > after) pending.push_back(&op);
+      if (op.opId > after && included(op)) pending.push_back(&op);
     }
     for (std::size_t start = 0; start < pending.size(); start += static_cast<std::size_t>(_opsPerLine)) {
       const std::size_t end = std::min(pending.size(), start + static_cast<std::size_t>(_opsPerLine));
@@ -273,9 +346,10 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
         ops += pending[i]->text;
       }
       const std::int64_t nextAfter = pending[end - 1]->opId;
-      const std::string line = R"({"data": {"bucket": )" + Json(name.toStdString()).dump() + R"(, "data": [)" + ops +
-                               R"(], "has_more": )" + (end < pending.size() ? "true" : "false") + R"(, "after": ")" +
-                               std::to_string(after) + R"(", "next_after": ")" + std::to_string(nextAfter) + R"("}})";
+      const std::string line = R"({"data": {"bucket": )" + Json(wireName(name).toStdString()).dump() +
+                               R"(, "data": [)" + ops + R"(], "has_more": )" +
+                               (end < pending.size() ? "true" : "false") + R"(, "after": ")" + std::to_string(after) +
+                               R"(", "next_after": ")" + std::to_string(nextAfter) + R"("}})";
       write(stream, QByteArray::fromStdString(line));
       after = nextAfter;
     }
@@ -283,11 +357,11 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff) {
     const int priority = priorityOf(name);
     if (index + 1 < order.size() && priorityOf(order[index + 1]) != priority) {
       write(stream, lineOf(Json{{"partial_checkpoint_complete",
-                                 {{"last_op_id", std::to_string(_lastOpId)}, {"priority", priority}}}}));
+                                 {{"last_op_id", std::to_string(lastOpId)}, {"priority", priority}}}}));
     }
   }
   if (_withholdEnds) return;
-  write(stream, lineOf(Json{{"checkpoint_complete", {{"last_op_id", std::to_string(_lastOpId)}}}}));
+  write(stream, lineOf(Json{{"checkpoint_complete", {{"last_op_id", std::to_string(lastOpId)}}}}));
 }
 
 void FakeSyncService::write(Stream& stream, const QByteArray& line) {

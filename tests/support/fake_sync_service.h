@@ -5,6 +5,13 @@
 // can misbehave on cue (cut a stream in the middle of a checkpoint, report a
 // wrong checksum, send a line that is not JSON, expire a token).
 //
+// By default it speaks as the real service does: bucket names carry their
+// definition and parameters ("shop" goes out as "1#shop[]"), checkpoints
+// carry each bucket's subscriptions and the checkpoint's streams, a bucket's
+// history is replayed as stored (a row's PUT, REMOVE and PUT all go out), a
+// write checkpoint reaches the streams 200 ms after it was asked for (on the
+// clock seam), and a refused token gets the service's 401 body.
+//
 //   FakeSyncService service;
 //   service.put("shop", "products", "p1", {{"name", "Milk"}, {"price_pence", 125}});
 //   ... connect a client with service.endpoint() ...
@@ -48,8 +55,8 @@ class FakeSyncService : public LoopbackHttpServer {
   // "http://127.0.0.1:<port>".
   [[nodiscard]] QUrl endpoint() const;
 
-  // The bucket's row becomes `row` (a PUT; an earlier PUT of the row in the
-  // bucket turns into a MOVE with its checksum). Gives the op id.
+  // The bucket's row becomes `row` (a PUT; earlier operations of the row stay
+  // in the bucket's history until `compact`). Gives the op id.
   std::int64_t put(const QString& bucket, const QString& table, const QString& id, const nlohmann::json& row);
   // The row leaves the bucket (a REMOVE).
   std::int64_t remove(const QString& bucket, const QString& table, const QString& id);
@@ -98,6 +105,25 @@ class FakeSyncService : public LoopbackHttpServer {
   void catchUp();
   [[nodiscard]] std::int64_t lastWriteCheckpoint() const { return _writeCheckpoint; }
 
+  // Every superseded operation of the bucket becomes a MOVE with its
+  // checksum, as the service's compaction leaves them.
+  void compact(const QString& bucket);
+  // The name a bucket goes out under: a plain name gets the definition's
+  // form "1#name[]"; a name with a '#' is taken as it is.
+  [[nodiscard]] static QString wireName(const QString& bucket);
+  // The next stream opened first gets the checkpoint as it stood at this op
+  // id (by default the one before the last), then what followed as a
+  // checkpoint diff, as a stream opened right after a commit does.
+  void showOlderStateToNextStream(std::optional<std::int64_t> atOpId = std::nullopt);
+  // A new write checkpoint reaches the streams this long after it was asked
+  // for (default 200 ms, on the clock seam).
+  void setWriteCheckpointDelay(std::chrono::milliseconds delay) { _writeCheckpointDelay = delay; }
+  // The next `count` streams are refused with this status (for example 503).
+  void refuseNextStreams(int status, int count = 1) {
+    _refuseStatus = status;
+    _refuseCount = count;
+  }
+
   [[nodiscard]] std::int64_t lastOpId() const { return _lastOpId; }
   [[nodiscard]] const QList<FakeSyncRequest>& requests() const { return _requests; }
   [[nodiscard]] QList<FakeSyncRequest> streamRequests() const;
@@ -134,9 +160,11 @@ class FakeSyncService : public LoopbackHttpServer {
   };
   void answer(QTcpSocket* socket, int status, const QByteArray& body);
   void startStream(QTcpSocket* socket, const FakeSyncRequest& request);
-  void sendCheckpoint(Stream& stream, bool diff);
+  // `upTo` limits the checkpoint to the state as of that op id.
+  void sendCheckpoint(Stream& stream, bool diff, std::optional<std::int64_t> upTo = std::nullopt);
   void write(Stream& stream, const QByteArray& line);
-  std::uint32_t checksumOf(const QString& bucket) const;
+  std::uint32_t checksumOf(const QString& bucket, std::optional<std::int64_t> upTo = std::nullopt) const;
+  [[nodiscard]] QString bucketOfWireName(const QString& name) const;
   int priorityOf(const QString& bucket) const;
   std::int64_t addOp(const QString& bucket, Op op);
 
@@ -156,4 +184,9 @@ class FakeSyncService : public LoopbackHttpServer {
   int _opsPerLine = 100;
   int _cutAfter = -1;
   int _linesSent = 0;
+  std::optional<std::optional<std::int64_t>> _olderStateAt;
+  std::chrono::milliseconds _writeCheckpointDelay{200};
+  std::vector<std::uint64_t> _writeCheckpointTimers;
+  int _refuseStatus = 0;
+  int _refuseCount = 0;
 };

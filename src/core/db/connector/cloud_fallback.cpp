@@ -37,6 +37,15 @@ QString dataOf(const Json& row) {
 
 bool hasTextId(const Json& row) { return row.is_object() && row.contains("id") && row["id"].is_string(); }
 
+// A row written here that the till did not have is left for the sync
+// client's core to look at when the service next completes a checkpoint:
+// it keeps the row (with the service's data) when a bucket holds it and
+// deletes it otherwise, so a row the service has since dropped does not stay
+// on the till for good. Rows the till had already are not marked: they came
+// from the service or from the till's own writes.
+const QString kCheckAtNextCheckpoint =
+    QStringLiteral("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) VALUES (?, ?)");
+
 const QString kShopZoneSql = QStringLiteral(
     "SELECT COALESCE(NULLIF((SELECT timezone FROM sites WHERE id = ?), ''), "
     "(SELECT timezone FROM organisation_settings WHERE organisation_id = ?)) AS timezone");
@@ -229,6 +238,9 @@ QCoro::Task<bool> CloudFallback::pullOnce() {
                    : QStringLiteral("INSERT INTO ") + *storage + QStringLiteral(" (data, id) VALUES (?, ?)");
         auto writingRow = tx.execute(sql, QVariantList{data, id});
         co_await writingRow;
+        if (exists) continue;
+        auto marking = tx.execute(kCheckAtNextCheckpoint, QVariantList{QString::fromStdString(name), id});
+        co_await marking;
       }
     }
     QList<QPair<QString, QVariantList>> steps;
@@ -321,6 +333,8 @@ QCoro::Task<int> keepSyncedRows(SyncDatabase& db, Json tables) {
             tx.execute(QStringLiteral("INSERT INTO ") + *storage + QStringLiteral(" (data, id) VALUES (?, ?)"),
                        QVariantList{dataOf(row), id});
         co_await inserting;
+        auto marking = tx.execute(kCheckAtNextCheckpoint, QVariantList{QString::fromStdString(name), id});
+        co_await marking;
         ++kept;
       }
     }

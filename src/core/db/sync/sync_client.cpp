@@ -21,7 +21,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr Millis kFirstPause{1000};
 constexpr Millis kFirstUploadPause{2000};
 constexpr Millis kLongestUploadPause{60'000};
 
@@ -35,7 +34,7 @@ constexpr qint64 kReadChunk = 64 * 1024;
 // checkpoint of the service.
 constexpr std::int64_t kPendingTarget = 9223372036854775807LL;
 
-// 1, 2, 4, … seconds after the failures in a row, at most `longest`.
+// `first`, twice that, four times, … after the failures in a row, at most `longest`.
 Millis pauseAfter(int failures, Millis first, Millis longest) {
   Millis pause = first;
   for (int i = 1; i < failures && pause < longest; ++i) pause *= 2;
@@ -131,9 +130,9 @@ struct SyncClient::Session {
   std::optional<SyncCredentials> credentials;
   bool prefetching = false;
   std::shared_ptr<Stream> stream;
-  // Iterations in a row that ended without a completed sync.
+  // Iterations in a row that ended before a steady stream.
   int failures = 0;
-  // The one restart without a pause since the last completed sync (after a
+  // The one restart without a pause since the last steady stream (after a
   // renewed token) has been used.
   bool quickRestartUsed = false;
   // The core asked for new credentials because the token ran out.
@@ -157,6 +156,7 @@ struct SyncClient::Stream {
   bool feeding = false;
   bool feedAgain = false;
   Clock::TimerId silence = 0;
+  std::chrono::steady_clock::time_point openedAt;
 };
 
 SyncClient::SyncClient(std::shared_ptr<SyncDatabase> db, QObject* parent)
@@ -317,7 +317,7 @@ QCoro::Task<> SyncClient::startIteration(std::shared_ptr<Session> session) {
       status.connecting = false;
       if (failure) status.downloadError = failure;
     });
-    scheduleRestart(session, pauseAfter(session->failures, kFirstPause, kLongestPause));
+    scheduleRestart(session, pauseAfter(session->failures, kShortestPause, kLongestPause));
     co_return;
   }
   session->tokenExpired = false;
@@ -371,8 +371,6 @@ QCoro::Task<> SyncClient::handleInstructions(std::shared_ptr<Session> session, s
     } else if (kind == "CloseSyncStream") {
       endIteration(session, body.value("hide_disconnect", false));
     } else if (kind == "DidCompleteSync") {
-      session->failures = 0;
-      session->quickRestartUsed = false;
       updateStatus([](SyncClientStatus& status) { status.downloadError = nullptr; });
     }
   }
@@ -416,6 +414,7 @@ void SyncClient::openStream(const std::shared_ptr<Session>& session, std::string
   if (!body.contains("parameters") || body["parameters"].is_null()) body["parameters"] = Json::object();
 
   auto stream = std::make_shared<Stream>();
+  stream->openedAt = clockSeam().steadyNow();
   QNetworkRequest http =
       serviceRequest(serviceUrl(session->credentials->endpoint, QStringLiteral("/sync/stream")), *session->credentials);
   http.setRawHeader("Accept", "application/x-ndjson");
@@ -594,8 +593,15 @@ void SyncClient::closeStream(const std::shared_ptr<Session>& session) {
   }
 }
 
+void SyncClient::forgiveAfterSteadyStream(const std::shared_ptr<Session>& session) {
+  if (!session->stream || clockSeam().steadyNow() - session->stream->openedAt < kSteadyStream) return;
+  session->failures = 0;
+  session->quickRestartUsed = false;
+}
+
 void SyncClient::failIteration(const std::shared_ptr<Session>& session, std::exception_ptr error) {
   if (session->cancelled) return;
+  forgiveAfterSteadyStream(session);
   closeStream(session);
   ++session->failures;
   updateStatus([&error](SyncClientStatus& status) {
@@ -605,21 +611,22 @@ void SyncClient::failIteration(const std::shared_ptr<Session>& session, std::exc
     if (error) status.downloadError = error;
   });
   if (std::exchange(session->iterating, false)) stopCoreIteration(session->db);
-  scheduleRestart(session, pauseAfter(session->failures, kFirstPause, kLongestPause));
+  scheduleRestart(session, pauseAfter(session->failures, kShortestPause, kLongestPause));
 }
 
 void SyncClient::endIteration(const std::shared_ptr<Session>& session, bool hidden) {
   if (session->cancelled) return;
+  forgiveAfterSteadyStream(session);
   closeStream(session);
   // One restart at once after a renewed token; any further restarts without
-  // a completed sync in between wait longer each time, so a service that
+  // a steady stream in between wait longer each time, so a service that
   // keeps closing the stream never has the till reconnecting in a loop.
   Millis pause{0};
   if ((hidden || session->tokenExpired) && !session->quickRestartUsed) {
     session->quickRestartUsed = true;
   } else {
     ++session->failures;
-    pause = pauseAfter(session->failures, kFirstPause, kLongestPause);
+    pause = pauseAfter(session->failures, kShortestPause, kLongestPause);
   }
   if (!hidden) {
     updateStatus([](SyncClientStatus& status) {

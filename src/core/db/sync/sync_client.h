@@ -35,8 +35,16 @@ class SyncClient final : public SyncStatusStream {
   static constexpr qint64 kReadBuffer = 1 << 20;
   // The longest line taken; a longer one ends the stream as a failure.
   static constexpr qsizetype kMaxLine = 16 << 20;
-  // The longest pause between tries to connect.
+  // The shortest pause between one stream and the next (but for the one
+  // quick restart with a renewed token), and the longest, reached by
+  // doubling while streams keep failing.
+  static constexpr Millis kShortestPause{5000};
   static constexpr Millis kLongestPause{30'000};
+  // A stream open this long before it ends counts as a steady one: only then
+  // do the pauses start again from the shortest. A completed checkpoint alone
+  // does not, or a stream that fails just after each checkpoint would be
+  // opened again every few seconds for ever.
+  static constexpr Millis kSteadyStream{60'000};
 
   // Reads the saved sync time at once (see `ready`).
   explicit SyncClient(std::shared_ptr<SyncDatabase> db, QObject* parent = nullptr);
@@ -68,6 +76,8 @@ class SyncClient final : public SyncStatusStream {
   void openStream(const std::shared_ptr<Session>& session, std::string request);
   void watchReply(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream);
   QCoro::Task<> feedLines(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream);
+  // After a steady stream, the pauses start again from the shortest.
+  void forgiveAfterSteadyStream(const std::shared_ptr<Session>& session);
   void failIteration(const std::shared_ptr<Session>& session, std::exception_ptr error);
   void endIteration(const std::shared_ptr<Session>& session, bool hidden);
   void closeStream(const std::shared_ptr<Session>& session);

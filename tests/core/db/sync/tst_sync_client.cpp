@@ -2,7 +2,9 @@
 // incremental downloads, removed buckets, a stream cut in the middle of a
 // checkpoint, a wrong checksum, a line that is not JSON, the till's own write
 // held against older cloud state, an expired token, and what survives a
-// restart or a clear.
+// restart or a clear; the pauses between streams, a service that is down, a
+// bucket's history replayed as stored, an older state followed by its diff,
+// and rows of a table the till keeps for itself.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -115,7 +117,7 @@ struct Fixture {
   qint64 count(const QString& sql) { return awaitTask(db->get(sql)).integer(u"n").value_or(-1); }
 
   // Lets the client's pause before reconnecting run out.
-  void passPause(Millis pause = 1s) { clock.advance(pause); }
+  void passPause(Millis pause = SyncClient::kShortestPause) { clock.advance(pause); }
 };
 
 }  // namespace
@@ -206,7 +208,7 @@ class TestSyncClient : public QObject {
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
     QCOMPARE(f.service.streamRequests().size(), 2);
     // The second stream went on after the rows already kept.
-    QVERIFY(f.service.streamRequests().at(1).body["buckets"] == Json::parse(R"([{"name": "shop", "after": "4"}])"));
+    QVERIFY(f.service.streamRequests().at(1).body["buckets"] == Json::parse(R"([{"name": "1#shop[]", "after": "4"}])"));
     QCOMPARE(f.count("SELECT count(*) AS n FROM products"), 10);
     QCOMPARE(f.count("SELECT count(DISTINCT row_id) AS n FROM ps_oplog"), 10);
     QCOMPARE(f.count("SELECT count(*) AS n FROM ps_oplog"), 10);
@@ -235,7 +237,7 @@ class TestSyncClient : public QObject {
     QTRY_VERIFY(!f.client->currentStatus().downloadError);
     // Only the failed bucket started again from nothing.
     const Json buckets = f.service.streamRequests().last().body["buckets"];
-    QVERIFY(buckets == Json::parse(R"([{"name": "org", "after": "3"}])"));
+    QVERIFY(buckets == Json::parse(R"([{"name": "1#org[]", "after": "3"}])"));
   }
 
   void malformedLineIsADownloadError() {
@@ -396,8 +398,9 @@ class TestSyncClient : public QObject {
     QTRY_VERIFY(f.client->currentStatus().connected);
   }
 
-  // A stream the service refuses (its answer has a body) is a download
-  // error; the token is fetched anew for the next try.
+  // A stream the service refuses (its answer has the service's error body,
+  // which is never read as lines) is a download error; the token is fetched
+  // anew for the next try.
   void refusedStreamFetchesANewToken() {
     Fixture f({"t1", "t2"});
     f.service.put("shop", "products", "p1", product("Milk", 125));
@@ -413,6 +416,7 @@ class TestSyncClient : public QObject {
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
     QCOMPARE(f.service.streamRequests().last().authorization, QByteArray("Token t2"));
     QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+    QVERIFY2(f.warnings.isEmpty(), qPrintable(f.warnings.join('\n')));
   }
 
   // A token about to run out is renewed while the stream goes on, and the
@@ -441,7 +445,7 @@ class TestSyncClient : public QObject {
     f.connect();
     QTRY_COMPARE(f.service.streamRequests().size(), 2);
     int streams = 2;
-    for (const Millis pause : {1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 30000ms, 30000ms}) {
+    for (const Millis pause : {5000ms, 10000ms, 20000ms, 30000ms, 30000ms}) {
       QTRY_COMPARE(f.clock.nextDueIn(), Micros(pause));
       QCOMPARE(f.service.streamRequests().size(), streams);
       f.clock.advance(pause);
@@ -494,6 +498,188 @@ class TestSyncClient : public QObject {
     SyncClient third(f.db);
     awaitTask(third.ready());
     QVERIFY(!third.currentStatus().hasSynced);
+  }
+
+  // A stream that fails just after each completed checkpoint (a bad line
+  // the service sends every time) is opened again after ever longer pauses,
+  // never sooner than the shortest; only a stream that stayed open a while
+  // brings the pauses back to the shortest.
+  void reconnectPausesGrowEvenAfterCompletedCheckpoints() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    int streams = 1;
+    const auto failAfterItsCheckpoint = [&f, &streams] {
+      QTRY_COMPARE(f.service.streamRequests().size(), streams);
+      QTRY_VERIFY(f.client->currentStatus().connected && f.client->currentStatus().hasSynced &&
+                  !f.client->currentStatus().downloading);
+      f.service.sendMalformedLine();
+      QTRY_VERIFY(!f.client->currentStatus().connected);
+    };
+    for (const Millis pause : {5000ms, 10000ms, 20000ms, 30000ms, 30000ms}) {
+      failAfterItsCheckpoint();
+      QTRY_COMPARE(f.clock.nextDueIn(), Micros(pause));
+      f.clock.advance(pause - 1ms);
+      QCOMPARE(f.service.streamRequests().size(), streams);
+      f.clock.advance(1ms);
+      ++streams;
+    }
+
+    // This stream stays up past the steady mark before its bad line.
+    QTRY_COMPARE(f.service.streamRequests().size(), streams);
+    QTRY_VERIFY(f.client->currentStatus().connected && !f.client->currentStatus().downloading);
+    f.clock.advance(SyncClient::kSteadyStream);
+    failAfterItsCheckpoint();
+    QTRY_COMPARE(f.clock.nextDueIn(), Micros(SyncClient::kShortestPause));
+    f.passPause();
+    QTRY_COMPARE(f.service.streamRequests().size(), streams + 1);
+    QTRY_VERIFY(f.client->currentStatus().connected);
+    QCOMPARE(f.connector->fetches, 1);
+  }
+
+  // A service that is down answers the stream with 503: a download error,
+  // and the stream is asked for again after the pause with the same token.
+  void unavailableServiceIsTriedAgainAfterThePause() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.refuseNextStreams(503, 2);
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    try {
+      std::rethrow_exception(f.client->currentStatus().downloadError);
+    } catch (const ApiException& e) {
+      QCOMPARE(e.status(), std::optional<int>(503));
+    }
+    QVERIFY(!f.client->currentStatus().connected);
+    QCOMPARE(f.products(), QStringList());
+
+    QTRY_COMPARE(f.clock.nextDueIn(), Micros(SyncClient::kShortestPause));
+    f.passPause();
+    QTRY_COMPARE(f.service.streamRequests().size(), 2);
+    QTRY_COMPARE(f.clock.nextDueIn(), Micros(2 * SyncClient::kShortestPause));
+    f.passPause(2 * SyncClient::kShortestPause);
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+    QCOMPARE(f.connector->fetches, 1);
+  }
+
+  // The service replays a bucket's history as stored; compacted, the
+  // superseded operations come as MOVEs. Either way the till ends with each
+  // row's last state and the checksums agree.
+  void bucketHistoryReplay_data() {
+    QTest::addColumn<bool>("compacted");
+    QTest::newRow("as stored") << false;
+    QTest::newRow("compacted") << true;
+  }
+  void bucketHistoryReplay() {
+    QFETCH(bool, compacted);
+    Fixture f;
+    f.service.setOpsPerLine(2);
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.remove("shop", "products", "p1");
+    f.service.put("shop", "products", "p1", product("Milk", 140));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.remove("shop", "products", "p2");
+    f.service.put("shop", "products", "p3", product("Eggs", 210));
+    if (compacted) f.service.compact("shop");
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 140", "p3 Eggs 210"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+    QVERIFY2(f.warnings.isEmpty(), qPrintable(f.warnings.join('\n')));
+
+    // The same again on a stream already open.
+    f.service.put("shop", "products", "p3", product("Eggs", 220));
+    f.service.remove("shop", "products", "p3");
+    f.service.put("shop", "products", "p3", product("Eggs", 230));
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 140", "p3 Eggs 230"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+  }
+
+  // A stream opened right after a change shows the state before it first,
+  // then the change as a checkpoint diff: the till applies one after the
+  // other and ends with the change, for buckets named with parameters too.
+  void olderStateThenItsDiff() {
+    Fixture f;
+    const QString stock = QStringLiteral("1#store_stock[\"s1\"]");
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.put(stock, "products", "p2", product("Bread", 99));
+    f.service.put("shop", "products", "p1", product("Milk", 150));
+    f.service.showOlderStateToNextStream();
+    CheckpointCounter checkpoints(f.client.get());
+    f.connect();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 150", "p2 Bread 99"}));
+    // The older state was a checkpoint of its own, finished before the diff.
+    QTRY_COMPARE(checkpoints.finished, 2);
+    QVERIFY(!f.client->currentStatus().downloadError);
+    QVERIFY(f.client->currentStatus().connected);
+
+    // The next stream goes on from both buckets under their full names.
+    f.service.dropStreams();
+    QTRY_VERIFY(!f.client->currentStatus().connected);
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().connected);
+    const Json buckets = f.service.streamRequests().last().body["buckets"];
+    QStringList names;
+    for (const Json& bucket : buckets) {
+      QVERIFY(bucket["after"] == "3");
+      names << QString::fromStdString(bucket["name"].get<std::string>());
+    }
+    names.sort();
+    QCOMPARE(names, QStringList({"1#shop[]", stock}));
+  }
+
+  // A row the service removes while the till has a write of its own waiting
+  // stays, with the till's write, until the service's write checkpoint covers
+  // that write; the write checkpoint reaches the stream a little after it
+  // was asked for, and only then does the removal show.
+  void removalOfARowWithAPendingWriteWaitsForTheWrite() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.connector->failUploads = true;
+    awaitTask(f.db->execute("UPDATE products SET price_pence = ? WHERE id = ?", {130, "p1"}));
+    f.service.remove("shop", "products", "p1");
+    f.service.publish();
+    QTRY_COMPARE(f.count("SELECT count(*) AS n FROM ps_oplog WHERE row_id = 'p1'"), 0);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 130", "p2 Bread 99"}));
+
+    f.connector->failUploads = false;
+    f.passPause(2s);
+    QTRY_COMPARE(f.connector->uploaded.size(), size_t(1));
+    QTRY_COMPARE(f.service.requests().last().path, QStringLiteral("/write-checkpoint2.json"));
+    QTRY_COMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 130", "p2 Bread 99"}));
+    f.clock.advance(200ms);
+    QTRY_COMPARE(f.products(), QStringList({"p2 Bread 99"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+  }
+
+  // Rows the service sends for a table this till keeps only for itself never
+  // reach it, and do not stop the rest of the checkpoint.
+  void downloadsForALocalOnlyTableLeaveItAlone() {
+    Fixture f;
+    awaitTask(f.db->execute("INSERT INTO notes (id, body) VALUES (?, ?)", {"n1", "the till's own"}));
+    f.service.put("shop", "notes", "n1", {{"body", "from the service"}});
+    f.service.put("shop", "notes", "n2", {{"body", "from the service"}});
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+
+    f.service.remove("shop", "notes", "n1");
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.publish();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+    QCOMPARE(f.count("SELECT count(*) AS n FROM notes"), 1);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM notes WHERE id = 'n1' AND body = 'the till''s own'"), 1);
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
+    QVERIFY(!f.client->currentStatus().downloadError);
   }
 };
 
