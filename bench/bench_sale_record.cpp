@@ -1,9 +1,9 @@
 // Saving a sale at the till: the sale store's recording of a ten-line sale
 // paid half in cash and half by card, with its receipt number, stock
-// movements and journal row, on the encrypted till database; against the same
-// rows written into plain tables of the same file in one write transaction
-// (the same WAL file, synchronous = FULL); and how long this disk takes to
-// sync a small write, the floor under every saved sale.
+// movements and journal row, on the encrypted till database; against the
+// same rows written through the same synced views in one write transaction
+// with the same durability, by the shortest road (the floor); and how long
+// this disk takes to sync a small write, the floor under every saved sale.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/db/client_schema.h"
+#include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
 #include "features/sale/data/powersync_sale_repository.h"
@@ -75,168 +76,212 @@ QList<Tender> cashAndCard(const BasketPtr& basket) {
   return {Tender::cash(600, 1000), Tender::byCard(total - 600, CardDetails{"dojo", "ref-1", "visa", "1234", "A1"})};
 }
 
-const QStringList kPlainTables{
-    "CREATE TABLE plain_sales (id TEXT PRIMARY KEY, site_id TEXT, till_id TEXT, shift_id TEXT, staff_id TEXT, "
-    "receipt_number TEXT, receipt_seq INTEGER, receipt_token TEXT, subtotal_pence INTEGER, discount_percent INTEGER, "
-    "discount_pence INTEGER, vat_pence INTEGER, total_pence INTEGER, customer_id TEXT, organisation_customer_id TEXT, "
-    "staff_purchase_for TEXT, loyalty_member_code TEXT, loyalty_member_ref TEXT, loyalty_tier TEXT, loyalty_group "
-    "TEXT, loyalty_scanned_at TEXT, occurred_at TEXT)",
-    "CREATE TABLE plain_sale_lines (id TEXT PRIMARY KEY, site_id TEXT, sale_id TEXT, product_id TEXT, is_kit INTEGER, "
-    "parent_line_id TEXT, name TEXT, department_id TEXT, quantity INTEGER, quantity_milli INTEGER, unit_price_pence "
-    "INTEGER, list_price_pence INTEGER, open_price INTEGER, vat_rate INTEGER, tax_rate_id TEXT, discount_pence "
-    "INTEGER, discount_source TEXT, discount_percent INTEGER, discount_reason_id TEXT, discount_reason TEXT, "
-    "approved_by TEXT, promotion_id TEXT, promotion_name TEXT, reduction_id TEXT, scanned_code TEXT, price_group TEXT, "
-    "member_price_id TEXT, total_pence INTEGER, vat_pence INTEGER)",
-    "CREATE INDEX plain_sale_lines_sale ON plain_sale_lines (sale_id)",
-    "CREATE TABLE plain_stock_movements (id TEXT PRIMARY KEY, site_id TEXT, product_id TEXT, staff_id TEXT, type TEXT, "
-    "quantity_delta INTEGER, quantity_delta_milli INTEGER, reference_id TEXT, occurred_at TEXT)",
-    "CREATE TABLE plain_sale_payments (id TEXT PRIMARY KEY, site_id TEXT, sale_id TEXT, method TEXT, amount_pence "
-    "INTEGER, tendered_pence INTEGER, change_pence INTEGER, status TEXT, provider TEXT, provider_ref TEXT, card_type "
-    "TEXT, card_last4 TEXT, auth_code TEXT, cashback_pence INTEGER)",
-    "CREATE INDEX plain_sale_payments_sale ON plain_sale_payments (sale_id)",
-    "CREATE TABLE plain_till_transactions (id TEXT PRIMARY KEY, till_id TEXT, seq INTEGER, kind TEXT, record_id TEXT, "
-    "shift_id TEXT, staff_id TEXT, approved_by TEXT, amount_pence INTEGER, occurred_at TEXT, prev_hash TEXT, hash "
-    "TEXT, content_hash TEXT)",
-    "CREATE TABLE plain_till_counter (id TEXT PRIMARY KEY, seq INTEGER, hash TEXT, receipt_seq INTEGER, last_at TEXT)",
-    "INSERT INTO plain_till_counter (id, seq, receipt_seq) VALUES ('till-1', 0, 0)"};
-
 QVariant orNull(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 QVariant orNull(const std::optional<std::int64_t>& number) { return number ? QVariant(qint64(*number)) : QVariant(); }
 QVariant orNull(const std::optional<int>& number) { return number ? QVariant(*number) : QVariant(); }
 
-// The rows the sale store writes for a sale, with the same values, into the
-// plain tables: the receipt number taken from the counter row, the sale, its
-// lines and stock movements, its payments, and the hash-chained journal row.
-QCoro::Task<void> recordInPlainTables(SyncDatabase& db, const TillIdentity& identity, BasketPtr basket,
-                                      QList<Tender> tenders) {
-  co_await db.writeTransaction([&](WriteContext& tx) -> QCoro::Task<void> {
-    const QVariantList till{identity.tillId};
-    const QString counterSql = QStringLiteral("SELECT * FROM plain_till_counter WHERE id = ?");
-    const auto counter = co_await tx.getOptional(counterSql, till);
-    const qint64 number = counter->integer(u"receipt_seq").value_or(0) + 1;
-    const QVariantList taken{number, identity.tillId};
-    co_await tx.execute(QStringLiteral("UPDATE plain_till_counter SET receipt_seq = ? WHERE id = ?"), taken);
+// The floor under a saved sale: the rows the sale store writes, with the same
+// values, through the same synced views (so each row is queued for upload as
+// the store's are) in one write transaction with the same durability, by the
+// shortest road there is: one trip to the database worker that takes the
+// receipt number from the counter row and writes the sale, its lines and
+// stock movements, its payments and the hash-chained journal row. It keeps a
+// till of its own, so that its numbers and journal do not mix with the
+// store's. What the store does beyond this can be added back a part at a time.
+struct FloorParts {
+  bool readBack = false;  // the sale's digest fields read back before the journal row
+  bool checks = false;    // the numbers already used, the shop's numbering and the products new to the shop
+};
 
-    const Instant soldAt = tillNow();
-    const SaleRecord record = buildSaleRecord(*basket, std::nullopt, soldAt, number, "shift-1", "staff-1", tenders,
-                                              identity.tillNumber, newReceiptToken(soldAt));
-    const QVariantList sale{record.id,
-                            identity.site.id,
-                            identity.tillId,
-                            record.shiftId,
-                            record.staffId,
-                            record.receiptNumber,
-                            qint64(record.receiptSeq),
-                            orNull(record.receiptToken),
-                            qint64(record.subtotalPence),
-                            record.discountPercent,
-                            qint64(record.discountPence),
-                            qint64(record.vatPence),
-                            qint64(record.totalPence),
-                            QVariant(),
-                            QVariant(),
-                            QVariant(),
-                            QVariant(),
-                            QVariant(),
-                            QVariant(),
-                            QVariant(),
-                            QVariant(),
-                            isoNow(record.soldAt)};
-    co_await tx.execute(QStringLiteral("INSERT INTO plain_sales VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                       "?, ?, ?, ?, ?, ?, ?)"),
-                        sale);
+const QString kFloorTill = QStringLiteral("till-floor");
+
+void recordOnConnection(SqlConnection& c, const TillIdentity& identity, const Basket& basket,
+                        const QList<Tender>& tenders, Instant soldAt, QString token, FloorParts parts) {
+  const QVariantList till{kFloorTill};
+  const QString counterSql = QStringLiteral("SELECT * FROM till_counter WHERE id = ?");
+  const auto counter = c.queryOptional(counterSql, till);
+  qint64 number = (counter ? counter->integer(u"receipt_seq").value_or(0) : 0) + 1;
+  if (parts.checks) {
+    const QVariantList used{kFloorTill, 999999999};
+    const auto highest = c.queryOptional(
+        QStringLiteral("SELECT MAX(receipt_seq) AS n FROM sales WHERE till_id = ? AND receipt_seq <= ?"), used);
+    number = std::max(number, (highest ? highest->integer(u"n").value_or(0) : 0) + 1);
+  }
+  const QVariantList taken{number, kFloorTill};
+  c.execute(QStringLiteral("UPDATE till_counter SET receipt_seq = ? WHERE id = ?"), taken);
+  if (parts.checks) {
+    const QVariantList site{identity.site.id};
+    c.queryOptional(QStringLiteral("SELECT shop_code FROM sites WHERE id = ?"), site);
+  }
+
+  const SaleRecord record = buildSaleRecord(basket, std::nullopt, soldAt, number, "shift-1", "staff-1", tenders,
+                                            identity.tillNumber, token);
+  const QVariantList sale{record.id,
+                          identity.site.id,
+                          kFloorTill,
+                          record.shiftId,
+                          record.staffId,
+                          record.receiptNumber,
+                          qint64(record.receiptSeq),
+                          orNull(record.receiptToken),
+                          qint64(record.subtotalPence),
+                          record.discountPercent,
+                          qint64(record.discountPence),
+                          qint64(record.vatPence),
+                          qint64(record.totalPence),
+                          QVariant(),
+                          QVariant(),
+                          QVariant(),
+                          QVariant(),
+                          QVariant(),
+                          QVariant(),
+                          QVariant(),
+                          QVariant(),
+                          isoNow(record.soldAt)};
+  c.execute(QStringLiteral(
+                "INSERT INTO sales (id, site_id, till_id, shift_id, staff_id, receipt_number, receipt_seq, "
+                "receipt_token, subtotal_pence, discount_percent, discount_pence, vat_pence, total_pence, customer_id, "
+                "organisation_customer_id, staff_purchase_for, loyalty_member_code, loyalty_member_ref, loyalty_tier, "
+                "loyalty_group, loyalty_scanned_at, occurred_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            sale);
+  for (const SaleLineRecord& line : record.lines) {
+    const QVariantList values{line.id,
+                              identity.site.id,
+                              record.id,
+                              line.productId,
+                              line.isKit ? 1 : 0,
+                              orNull(line.parentLineId),
+                              line.name,
+                              orNull(line.departmentId),
+                              line.quantity,
+                              orNull(line.quantityMilli),
+                              qint64(line.unitPricePence),
+                              orNull(line.listPricePence),
+                              line.openPrice ? 1 : 0,
+                              line.vatRate,
+                              orNull(line.taxRateId),
+                              qint64(line.discountPence),
+                              line.discountSource,
+                              orNull(line.discountPercent),
+                              orNull(line.discountReasonId),
+                              orNull(line.discountReason),
+                              orNull(line.approvedBy),
+                              orNull(line.promotionId),
+                              orNull(line.promotionName),
+                              orNull(line.reductionId),
+                              orNull(line.scannedCode),
+                              orNull(line.priceGroup),
+                              orNull(line.memberPriceId),
+                              qint64(line.totalPence),
+                              qint64(line.vatPence)};
+    c.execute(QStringLiteral(
+                  "INSERT INTO sale_lines (id, site_id, sale_id, product_id, is_kit, parent_line_id, name, "
+                  "department_id, quantity, quantity_milli, unit_price_pence, list_price_pence, open_price, vat_rate, "
+                  "tax_rate_id, discount_pence, discount_source, discount_percent, discount_reason_id, "
+                  "discount_reason, approved_by, promotion_id, promotion_name, reduction_id, scanned_code, "
+                  "price_group, member_price_id, total_pence, vat_pence) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              values);
+    const qint64 milli = line.quantityMilli.value_or(std::int64_t(line.quantity) * 1000);
+    const QVariantList movement{newId(),       identity.site.id, line.productId, record.staffId,       "sale",
+                                -milli / 1000, -milli,           record.id,      isoNow(record.soldAt)};
+    c.execute(QStringLiteral("INSERT INTO stock_movements (id, site_id, product_id, staff_id, type, quantity_delta, "
+                             "quantity_delta_milli, reference_id, occurred_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              movement);
+  }
+  if (parts.checks) {
     for (const SaleLineRecord& line : record.lines) {
-      const QVariantList values{line.id,
-                                identity.site.id,
-                                record.id,
-                                line.productId,
-                                line.isKit ? 1 : 0,
-                                orNull(line.parentLineId),
-                                line.name,
-                                orNull(line.departmentId),
-                                line.quantity,
-                                orNull(line.quantityMilli),
-                                qint64(line.unitPricePence),
-                                orNull(line.listPricePence),
-                                line.openPrice ? 1 : 0,
-                                line.vatRate,
-                                orNull(line.taxRateId),
-                                qint64(line.discountPence),
-                                line.discountSource,
-                                orNull(line.discountPercent),
-                                orNull(line.discountReasonId),
-                                orNull(line.discountReason),
-                                orNull(line.approvedBy),
-                                orNull(line.promotionId),
-                                orNull(line.promotionName),
-                                orNull(line.reductionId),
-                                orNull(line.scannedCode),
-                                orNull(line.priceGroup),
-                                orNull(line.memberPriceId),
-                                qint64(line.totalPence),
-                                qint64(line.vatPence)};
-      co_await tx.execute(QStringLiteral("INSERT INTO plain_sale_lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          values);
-      const qint64 milli = line.quantityMilli.value_or(std::int64_t(line.quantity) * 1000);
-      const QVariantList movement{newId(),       identity.site.id, line.productId, record.staffId,       "sale",
-                                  -milli / 1000, -milli,           record.id,      isoNow(record.soldAt)};
-      co_await tx.execute(QStringLiteral("INSERT INTO plain_stock_movements VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          movement);
+      const QVariantList values{newId(), QVariant(), isoNow(record.soldAt), line.productId};
+      c.execute(QStringLiteral("INSERT INTO shop_adds (id, product_id, price_pence, added_at) "
+                               "SELECT ?, p.id, ?, ? FROM products p WHERE p.id = ? AND "
+                               "COALESCE(p.department_item, 0) = 0 AND p.system_key IS NULL "
+                               "AND NOT EXISTS (SELECT 1 FROM site_products sp WHERE sp.product_id = p.id) "
+                               "AND NOT EXISTS (SELECT 1 FROM shop_adds sa WHERE sa.product_id = p.id)"),
+                values);
     }
-    for (const PaymentRecord& payment : record.payments) {
-      const bool cash = payment.method == PaymentMethod::cash;
-      const std::optional<CardDetails>& card = payment.card;
-      const QVariantList values{payment.id,
-                                identity.site.id,
-                                record.id,
-                                toText(payment.method),
-                                qint64(payment.amountPence),
-                                cash ? orNull(payment.tenderedPence) : QVariant(),
-                                cash ? orNull(payment.changePence) : QVariant(),
-                                "approved",
-                                card ? QVariant(card->provider) : QVariant(),
-                                card ? orNull(card->providerRef) : QVariant(),
-                                card ? orNull(card->cardType) : QVariant(),
-                                card ? orNull(card->last4) : QVariant(),
-                                card ? orNull(card->authCode) : QVariant(),
-                                qint64(payment.cashbackPence)};
-      co_await tx.execute(
-          QStringLiteral("INSERT INTO plain_sale_payments VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), values);
-    }
+  }
+  for (const PaymentRecord& payment : record.payments) {
+    const bool cash = payment.method == PaymentMethod::cash;
+    const std::optional<CardDetails>& card = payment.card;
+    const QVariantList values{payment.id,
+                              identity.site.id,
+                              record.id,
+                              toText(payment.method),
+                              qint64(payment.amountPence),
+                              cash ? orNull(payment.tenderedPence) : QVariant(),
+                              cash ? orNull(payment.changePence) : QVariant(),
+                              "approved",
+                              card ? QVariant(card->provider) : QVariant(),
+                              card ? orNull(card->providerRef) : QVariant(),
+                              card ? orNull(card->cardType) : QVariant(),
+                              card ? orNull(card->last4) : QVariant(),
+                              card ? orNull(card->authCode) : QVariant(),
+                              qint64(payment.cashbackPence)};
+    c.execute(QStringLiteral("INSERT INTO sale_payments (id, site_id, sale_id, method, amount_pence, tendered_pence, "
+                             "change_pence, status, provider, provider_ref, card_type, card_last4, auth_code, "
+                             "cashback_pence) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              values);
+  }
+  if (parts.readBack) {
+    // The same three reads as the store's digest check, their rows kept.
+    const QVariantList bySale{record.id};
+    c.queryOptional(QStringLiteral("SELECT subtotal_pence, COALESCE(discount_pence, 0) AS discount_pence, vat_pence, "
+                                   "total_pence FROM sales WHERE id = ?"),
+                    bySale);
+    c.query(QStringLiteral("SELECT id, product_id, quantity, unit_price_pence, vat_rate, COALESCE(discount_pence, 0) "
+                           "AS discount_pence, total_pence, vat_pence FROM sale_lines WHERE sale_id = ?"),
+            bySale);
+    c.query(QStringLiteral("SELECT id, method, amount_pence, COALESCE(cashback_pence, 0) AS cashback_pence FROM "
+                           "sale_payments WHERE sale_id = ?"),
+            bySale);
+  }
 
-    const auto head = co_await tx.getOptional(counterSql, till);
-    JournalHashFields fields{identity.tillId,
-                             head->integer(u"seq").value_or(0) + 1,
-                             "sale",
-                             record.id,
-                             "shift-1",
-                             "staff-1",
-                             std::nullopt,
-                             record.totalPence,
-                             soldAt,
-                             QString(64, QLatin1Char('d')),
-                             head->text(u"hash").value_or(kChainStart)};
-    const QString hash = journalHash(fields);
-    const QVariantList row{newId(),
-                           identity.tillId,
-                           fields.seq,
+  const auto head = c.queryOptional(counterSql, till);
+  JournalHashFields fields{kFloorTill,
+                           head->integer(u"seq").value_or(0) + 1,
                            "sale",
                            record.id,
                            "shift-1",
                            "staff-1",
-                           QVariant(),
-                           qint64(record.totalPence),
-                           isoNow(soldAt),
-                           fields.previousHash,
-                           hash,
-                           *fields.contentHash};
-    co_await tx.execute(QStringLiteral("INSERT INTO plain_till_transactions VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                       "?, ?)"),
-                        row);
-    const QVariantList moved{fields.seq, hash, isoNow(), identity.tillId};
-    co_await tx.execute(QStringLiteral("UPDATE plain_till_counter SET seq = ?, hash = ?, last_at = ? WHERE id = ?"),
-                        moved);
+                           std::nullopt,
+                           record.totalPence,
+                           soldAt,
+                           QString(64, QLatin1Char('d')),
+                           head->text(u"hash").value_or(kChainStart)};
+  const QString hash = journalHash(fields);
+  const QVariantList row{newId(),
+                         kFloorTill,
+                         fields.seq,
+                         "sale",
+                         record.id,
+                         "shift-1",
+                         "staff-1",
+                         QVariant(),
+                         qint64(record.totalPence),
+                         isoNow(soldAt),
+                         fields.previousHash,
+                         hash,
+                         *fields.contentHash};
+  c.execute(QStringLiteral("INSERT INTO till_transactions (id, till_id, seq, kind, record_id, shift_id, staff_id, "
+                           "approved_by, amount_pence, occurred_at, prev_hash, hash, content_hash) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            row);
+  const QVariantList moved{fields.seq, hash, isoNow(soldAt), kFloorTill};
+  c.execute(QStringLiteral("UPDATE till_counter SET seq = ?, hash = ?, last_at = ? WHERE id = ?"), moved);
+}
+
+QCoro::Task<void> recordAtFloor(SyncDatabase& db, const TillIdentity& identity, BasketPtr basket,
+                                QList<Tender> tenders, FloorParts parts = {}) {
+  co_await db.writeTransaction([&](WriteContext& tx) -> QCoro::Task<void> {
+    // The clock and the receipt token are read here, as the store reads them.
+    const Instant soldAt = tillNow();
+    const QString token = newReceiptToken(soldAt);
+    auto job = [&, soldAt, token](SqlConnection& c) {
+      recordOnConnection(c, identity, *basket, tenders, soldAt, token, parts);
+    };
+    auto running = tx.runOnConnection(job);
+    co_await running;
   });
 }
 
@@ -254,11 +299,13 @@ struct Till {
   Till() {
     db = awaitTask(SyncDatabase::open(SyncOpenOptions{dir.filePath("pos.db"), kRawKey, clientSchema(), {}}));
     sales = std::make_unique<PowerSyncSaleRepository>(db, [] { return std::optional<TillIdentity>(benchTill()); });
-    for (const QString& sql : kPlainTables) awaitTask(db->execute(sql));
+    awaitTask(db->execute(QStringLiteral("INSERT INTO till_counter (id, seq, receipt_seq) VALUES (?, 0, 0)"),
+                          {kFloorTill}));
     for (int i = 0; i < kTradedSales; ++i) {
       const BasketPtr basket = tenLineBasket();
       awaitTask(recordThroughStore(*sales, basket, cashAndCard(basket)));
-      awaitTask(recordInPlainTables(*db, identity, basket, cashAndCard(basket)));
+      const BasketPtr another = tenLineBasket();
+      awaitTask(recordAtFloor(*db, identity, another, cashAndCard(another)));
     }
   }
   ~Till() { awaitTask(db->close()); }
@@ -283,28 +330,39 @@ void report(benchmark::State& state, const std::vector<double>& micros, const QS
   state.counters[(name + "_max_us").toStdString()] = spread.max;
 }
 
-// Both ways in turn, sale by sale, so drift in the disk's speed during the
-// run falls on both alike.
+// The store and the floor in turn, sale by sale, so drift in the disk's
+// speed during the run falls on all alike; and the floor with the store's
+// digest read-back, then also its checks, to show what each costs.
 void BM_RecordSale(benchmark::State& state) {
   Till till;
   std::vector<double> store;
-  std::vector<double> plain;
+  std::vector<double> floor;
+  std::vector<double> readBack;
+  std::vector<double> checked;
+  const auto timed = [](std::vector<double>& into, auto&& work) {
+    const auto start = Clock::now();
+    work();
+    into.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  };
   for (auto _ : state) {
-    const BasketPtr basket = tenLineBasket();
-    const QList<Tender> tenders = cashAndCard(basket);
-    auto start = Clock::now();
-    awaitTask(recordThroughStore(*till.sales, basket, tenders));
-    store.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    start = Clock::now();
-    awaitTask(recordInPlainTables(*till.db, till.identity, basket, tenders));
-    plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    // Each sale its own basket, so that no two share an id.
+    std::array<BasketPtr, 4> baskets{tenLineBasket(), tenLineBasket(), tenLineBasket(), tenLineBasket()};
+    std::array<QList<Tender>, 4> tenders{cashAndCard(baskets[0]), cashAndCard(baskets[1]), cashAndCard(baskets[2]),
+                                         cashAndCard(baskets[3])};
+    timed(store, [&] { awaitTask(recordThroughStore(*till.sales, baskets[0], tenders[0])); });
+    timed(floor, [&] { awaitTask(recordAtFloor(*till.db, till.identity, baskets[1], tenders[1])); });
+    timed(readBack,
+          [&] { awaitTask(recordAtFloor(*till.db, till.identity, baskets[2], tenders[2], {true, false})); });
+    timed(checked, [&] { awaitTask(recordAtFloor(*till.db, till.identity, baskets[3], tenders[3], {true, true})); });
   }
   report(state, store, "store");
-  report(state, plain, "plain");
-  state.counters["ratio_median"] = spreadOf(store).median / spreadOf(plain).median;
-  state.counters["ratio_p99"] = spreadOf(store).p99 / spreadOf(plain).p99;
+  report(state, floor, "floor");
+  report(state, readBack, "floor_read_back");
+  report(state, checked, "floor_read_back_checks");
+  state.counters["ratio_median"] = spreadOf(store).median / spreadOf(floor).median;
+  state.counters["ratio_p99"] = spreadOf(store).p99 / spreadOf(floor).p99;
 }
-BENCHMARK(BM_RecordSale)->Name("record_sale_store_and_plain")->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordSale)->Name("record_sale_store_and_floor")->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 // One way only, `range(0)` sales in one go, for counting the syncs of each:
 // run under `strace -f -c -e trace=fdatasync,fsync` for two counts of sales
@@ -320,12 +378,12 @@ void BM_RecordOneWay(benchmark::State& state) {
       if constexpr (throughStore) {
         awaitTask(recordThroughStore(*till.sales, basket, cashAndCard(basket)));
       } else {
-        awaitTask(recordInPlainTables(*till.db, till.identity, basket, cashAndCard(basket)));
+        awaitTask(recordAtFloor(*till.db, till.identity, basket, cashAndCard(basket)));
       }
       micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
   }
-  report(state, micros, throughStore ? "store" : "plain");
+  report(state, micros, throughStore ? "store" : "floor");
 }
 BENCHMARK(BM_RecordOneWay<true>)
     ->Name("record_sale_store_only")
@@ -334,7 +392,7 @@ BENCHMARK(BM_RecordOneWay<true>)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordOneWay<false>)
-    ->Name("record_sale_plain_only")
+    ->Name("record_sale_floor_only")
     ->Arg(100)
     ->Arg(500)
     ->Iterations(1)

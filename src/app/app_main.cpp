@@ -172,6 +172,7 @@ int runApp(int argc, char** argv) {
       *next = QObject::connect(window, &QQuickWindow::frameSwapped, window, [next, &start] {
         QObject::disconnect(*next);
         if (start.app()) qInfo("till screen shown: %s", qPrintable(start.app()->location()));
+        start.firstFrameShown();
       });
       window->requestUpdate();
     });

@@ -3,6 +3,9 @@
 // identity, forgets a till the cloud refused, and never runs on as the old
 // till over a database that was set aside without its note.
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTest>
 
 #include "app/session/service_controller.h"
@@ -10,6 +13,7 @@
 #include "app/start/composition_root.h"
 #include "app/start/start_context.h"
 #include "core/db/locked_database.h"
+#include "core/net/trusted_roots.h"
 #include "core/db/sync/sql_row.h"
 #include "keelson/platform/app_folders.h"
 #include "keelson/storage/memory_secret_store.h"
@@ -43,6 +47,32 @@ class TestCompositionRoot : public QObject {
     StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
     auto demoContainer = demo.makeContainer();
     QVERIFY_THROWS_EXCEPTION(std::logic_error, checkNoDemoRepositories(*demoContainer));
+  }
+
+  // Reading every root of the system waits until the sign-in screen is on
+  // screen: the start itself leaves the trusted roots alone, the first frame
+  // adds the extra ones, once.
+  void theExtraRootsAreTrustedAfterTheFirstFrame() {
+    if (!QSslSocket::supportsSsl()) QSKIP("TLS is not available here");
+    const auto trustsExtraRoots = [] {
+      const QList<QSslCertificate> trusted = QSslConfiguration::defaultConfiguration().caCertificates();
+      for (const TrustedRoot& root : extraRoots()) {
+        if (!trusted.contains(QSslCertificate::fromData(root.pem, QSsl::Pem).value(0))) return false;
+      }
+      return true;
+    };
+    const auto trustedNow = [] { return QSslConfiguration::defaultConfiguration().caCertificates(); };
+    QSslConfiguration::setDefaultConfiguration(QSslConfiguration());
+    QVERIFY(trustedNow().isEmpty());
+    StartPc pc;
+    StartBindings live = awaitTask(buildOverrides(pc.options()));
+    QVERIFY(trustedNow().isEmpty());
+    afterFirstFrame(*live.context);
+    QVERIFY(trustsExtraRoots());
+    const QList<QSslCertificate> once = trustedNow();
+    afterFirstFrame(*live.context);
+    QCOMPARE(trustedNow(), once);
+    QVERIFY(live.context->rootsTrusted);
   }
 
   void servicesRunWithTheIdentityAndRevokingForgetsTheTill() {

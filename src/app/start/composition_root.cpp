@@ -522,6 +522,13 @@ QCoro::Task<> revoke(ProviderContainer& container, StartContext& context) {
   container.read(tillIdentityProvider)->set(std::nullopt);
 }
 
+void afterFirstFrame(StartContext& c) {
+  if (c.demo || c.rootsTrusted) return;
+  c.rootsTrusted = true;
+  // One that cannot be added is noted and the till goes on.
+  for (const QString& failed : trustExtraRoots()) c.note(QStringLiteral("trusted roots"), false, failed);
+}
+
 QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   StartBindings bindings;
   auto context = std::make_shared<StartContext>();
@@ -544,8 +551,7 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
                        const QString& where, const std::exception_ptr& error, const ErrorStack& stack) {
     if (auto living = alive.lock(); living && *living) log->appError(where, error, stack);
   };
-  // 2. The extra trusted roots; one that cannot be added is noted and the start goes on.
-  for (const QString& failed : trustExtraRoots()) c.note(QStringLiteral("trusted roots"), false, failed);
+  // 2. The extra trusted roots come after the first frame (`afterFirstFrame`).
   // 3. The device's own store.
   std::unique_ptr<SecretStore> secrets = options.secrets ? options.secrets() : systemSecretStore();
   c.store = co_await DeviceLocalStore::open(std::move(secrets));
@@ -629,7 +635,10 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
   c.fallback = std::make_unique<CloudFallback>(*c.api, *c.connector, c.database.db, *c.tillStore, *c.sync);
   c.drain = std::make_unique<TillDrain>(*c.sync, *c.connector, *c.tillStore);
   // 19.
-  if (!c.startIdentity && co_await c.tillStore->drain()) c.drain->start();
+  if (!c.startIdentity && co_await c.tillStore->drain()) {
+    afterFirstFrame(c);
+    c.drain->start();
+  }
   // 20.
   c.uploader = std::make_unique<DeviceLogUploader>(*c.log, apiDeviceEventSender(*c.api, *c.tillStore), *c.store);
   // 22.
@@ -702,6 +711,7 @@ QCoro::Task<StartBindings> buildOverrides(StartOptions options) {
       });
   // 28. A till without its counter row learns its numbers before the first screen.
   if (c.startIdentity && !co_await TillAudit::hasCounter(*c.database.db, *c.startIdentity)) {
+    afterFirstFrame(c);
     try {
       co_await withinLimit(c.heartbeat->beat(), Millis(3000));
     } catch (...) {

@@ -46,6 +46,12 @@ struct StartBindings {
 // not handle itself, and the till then shows the start-up error screen.
 QCoro::Task<StartBindings> buildOverrides(StartOptions options);
 
+// The work a start leaves until the sign-in screen's first frame is drawn
+// (the extra trusted roots, whose loading reads every root of the system);
+// once per start, and nothing for a demo start. A step before that frame
+// that calls the cloud runs it first.
+void afterFirstFrame(StartContext& context);
+
 // A live till never runs on the demo's repositories: fails with a
 // std::logic_error naming the first repository of the container that is
 // the in-memory one.

@@ -51,6 +51,8 @@ class StartContext {
   StartContext& operator=(const StartContext&) = delete;
 
   bool demo = false;
+  // The extra trusted roots were added (see `afterFirstFrame`).
+  bool rootsTrusted = false;
 
   std::unique_ptr<DeviceLog> log;
   std::unique_ptr<DeviceLocalStore> store;

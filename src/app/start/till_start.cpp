@@ -1,6 +1,7 @@
 #include "app/start/till_start.h"
 
 #include "app/session/support_providers.h"
+#include "app/start/composition_root.h"
 #include "app/start/start_context.h"
 #include "keelson/errors.h"
 
@@ -41,6 +42,10 @@ QObject* TillStart::updates() const {
 QObject* TillStart::remoteSupport() const {
   if (!running() || !_container) return nullptr;
   return _container->read(remoteSupportProvider).get();
+}
+
+void TillStart::firstFrameShown() {
+  if (running() && _context) afterFirstFrame(*_context);
 }
 
 void TillStart::retry() {

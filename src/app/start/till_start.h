@@ -60,6 +60,8 @@ class TillStart : public QObject {
   Q_INVOKABLE void retry();
   // Ends the session: the app root, the container and the services go.
   void shutDown();
+  // The window drew its first frame of the running till's screens.
+  void firstFrameShown();
 
  signals:
   void phaseChanged();

@@ -61,7 +61,10 @@ bool opens(const QString& path, const std::optional<QString>& key) {
     SqlConnection connection(path, false);
     applyCipher(connection, std::nullopt);
     if (key) connection.exec(QStringLiteral("PRAGMA key = ") + sqlQuote(sqlcipherRawKey(*key)));
-    connection.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // Reading the header reads (and so decrypts and checks) the first page
+    // without loading the schema, whose many views and triggers take a
+    // while to parse; the sync client's own connections load it anyway.
+    connection.query(QStringLiteral("PRAGMA user_version"));
     return true;
   } catch (const SqliteError&) {
     return false;

@@ -2,6 +2,7 @@
 // client onto the core's storage.
 #include "core/db/sync/sync_storage.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -142,8 +143,35 @@ void moveOffEarlierClientStorage(SqlConnection& db) {
   }
 }
 
+int appliedSchemaMark(SqlConnection& db) {
+  const auto row = db.queryOptional(QStringLiteral("PRAGMA user_version"));
+  return row ? static_cast<int>(row->integer(u"user_version").value_or(0)) : 0;
+}
+
+int schemaMark(SqlConnection& db, const QByteArray& json) {
+  // The core's version is part of the mark: a newer core may make other
+  // views and triggers, or move its bookkeeping on, from the same schema.
+  const auto version = db.queryOptional(QStringLiteral("SELECT powersync_rs_version() AS v"));
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(version ? version->text(u"v").value_or(QString()).toUtf8() : QByteArray());
+  hash.addData(QByteArrayView("\n"));
+  hash.addData(json);
+  const QByteArray digest = hash.result();
+  quint32 mark = 0;
+  for (int i = 0; i < 4; ++i) mark = (mark << 8) | static_cast<quint8>(digest.at(i));
+  // Positive, and never 0: a file no schema was applied to reads 0.
+  mark &= 0x7fffffffU;
+  return mark == 0 ? 1 : static_cast<int>(mark);
+}
+
 void applySchema(SqlConnection& db, const SyncSchema& schema) {
   const QByteArray json = schemaJson(schema);
+  const bool movedOff = hasEarlierClientStorage(db);
   moveOffEarlierClientStorage(db);
+  // Making the views and triggers again on every open is a large part of a
+  // start; a file that already has this schema from this core is left alone.
+  const int mark = schemaMark(db, json);
+  if (!movedOff && appliedSchemaMark(db) == mark) return;
   db.execute(QStringLiteral("SELECT powersync_replace_schema(?)"), {QString::fromUtf8(json)});
+  db.exec(QStringLiteral("PRAGMA user_version = %1").arg(mark));
 }

@@ -37,4 +37,11 @@ void moveOffEarlierClientStorage(SqlConnection& db);
 // Brings the database in line with `schema` through the core. Must run
 // inside the caller's write transaction. Stored rows are kept; a column the
 // schema adds reads as NULL in old rows and a column it drops is no longer seen.
+// The file keeps a mark of the schema and core version last applied (in the
+// header's user version) and a file whose mark matches is left as it is.
 void applySchema(SqlConnection& db, const SyncSchema& schema);
+
+// The mark of the schema last applied to the file (0: none), and the mark
+// `applySchema` would leave for `json` with the core loaded into `db`.
+int appliedSchemaMark(SqlConnection& db);
+int schemaMark(SqlConnection& db, const QByteArray& json);

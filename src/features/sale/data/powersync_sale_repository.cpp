@@ -6,6 +6,8 @@
 
 #include "core/db/cash_movement_row.h"
 #include "core/db/connector/sync_log.h"
+#include "core/db/sync/batched_writes.h"
+#include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/table_row_of.h"
 #include "core/db/till_audit.h"
@@ -34,25 +36,26 @@ SaleDigestFields digestOfRecord(const SaleRecord& record) {
   return fields;
 }
 
-// The digest fields of the sale as the database now holds it.
-QCoro::Task<SaleDigestFields> digestOfStoredSale(SqlContext& tx, QString saleId) {
+// The digest fields of the sale as the database now holds it, read in one
+// go on the transaction's connection.
+SaleDigestFields digestOfStoredSale(SqlConnection& connection, const QString& saleId) {
   const QVariantList bySale{saleId};
   const QString saleSql = QStringLiteral(
       "SELECT subtotal_pence, COALESCE(discount_pence, 0) AS discount_pence, vat_pence, total_pence "
       "FROM sales WHERE id = ?");
-  const SqlRow sale = co_await tx.get(saleSql, bySale);
+  const std::optional<SqlRow> sale = connection.queryOptional(saleSql, bySale);
+  if (!sale) throw NoRowError();
   SaleDigestFields fields;
   fields.saleId = saleId;
-  fields.subtotalPence = sale.integer(u"subtotal_pence").value_or(0);
-  fields.discountPence = sale.integer(u"discount_pence").value_or(0);
-  fields.vatPence = sale.integer(u"vat_pence").value_or(0);
-  fields.totalPence = sale.integer(u"total_pence").value_or(0);
+  fields.subtotalPence = sale->integer(u"subtotal_pence").value_or(0);
+  fields.discountPence = sale->integer(u"discount_pence").value_or(0);
+  fields.vatPence = sale->integer(u"vat_pence").value_or(0);
+  fields.totalPence = sale->integer(u"total_pence").value_or(0);
 
   const QString lineSql = QStringLiteral(
       "SELECT id, product_id, quantity, unit_price_pence, vat_rate, COALESCE(discount_pence, 0) AS discount_pence, "
       "total_pence, vat_pence FROM sale_lines WHERE sale_id = ?");
-  const SqlRows lines = co_await tx.getAll(lineSql, bySale);
-  for (const SqlRow& row : lines) {
+  for (const SqlRow& row : connection.query(lineSql, bySale)) {
     fields.lines << SaleDigestLine{
         row.text(u"id").value_or(QString()),     row.text(u"product_id").value_or(QString()),
         row.integer(u"quantity").value_or(0),    row.integer(u"unit_price_pence").value_or(0),
@@ -62,13 +65,12 @@ QCoro::Task<SaleDigestFields> digestOfStoredSale(SqlContext& tx, QString saleId)
   const QString paymentSql = QStringLiteral(
       "SELECT id, method, amount_pence, COALESCE(cashback_pence, 0) AS cashback_pence FROM sale_payments "
       "WHERE sale_id = ?");
-  const SqlRows payments = co_await tx.getAll(paymentSql, bySale);
-  for (const SqlRow& row : payments) {
+  for (const SqlRow& row : connection.query(paymentSql, bySale)) {
     fields.payments << SaleDigestPayment{row.text(u"id").value_or(QString()), row.text(u"method").value_or(QString()),
                                          row.integer(u"amount_pence").value_or(0),
                                          row.integer(u"cashback_pence").value_or(0)};
   }
-  co_return fields;
+  return fields;
 }
 
 QString receiptNumberOf(const std::optional<SlipNumbering>& numbering, int tillNumber, qint64 sequence) {
@@ -274,7 +276,9 @@ QCoro::Task<SaleRecord> PowerSyncSaleRepository::recordSale(BasketPtr basket, st
   const std::shared_ptr<SyncDatabase> db = _db;
   const TillIdentity identity = enrolledIdentity();
 
-  auto write = [&](WriteContext& tx) -> QCoro::Task<SaleRecord> {
+  auto write = [&](WriteContext& context) -> QCoro::Task<SaleRecord> {
+    // The sale's rows go to the worker in a few trips, not one per row.
+    BatchedWrites tx(context);
     const Instant soldAt = tillNow();
     const qint64 sequence = co_await TillAudit::take(tx, identity, TillNumber::receipt);
     const QString token = newReceiptToken(soldAt);
@@ -295,7 +299,11 @@ QCoro::Task<SaleRecord> PowerSyncSaleRepository::recordSale(BasketPtr basket, st
     // The journal vouches for the sale as stored. If what was written reads
     // back differently from the sale that was taken, the sale is refused
     // rather than kept under a digest that does not describe it.
-    const QString digest = saleDigest(co_await digestOfStoredSale(tx, record.id));
+    auto stored = std::make_shared<SaleDigestFields>();
+    auto readBack = tx.run(
+        [stored, id = record.id](SqlConnection& connection) { *stored = digestOfStoredSale(connection, id); });
+    co_await readBack;
+    const QString digest = saleDigest(*stored);
     if (digest != saleDigest(digestOfRecord(record)))
       throw std::runtime_error("The sale was not saved: it read back differently from the sale taken.");
 
@@ -322,6 +330,7 @@ QCoro::Task<SaleRecord> PowerSyncSaleRepository::recordSale(BasketPtr basket, st
       co_await writeCashMovementRow(tx, identity, row);
       taken << PaidOutRecord{paidOut.amountPence, paidOut.reason};
     }
+    co_await tx.flush();
     co_return taken.isEmpty() ? record : record.withPaidOuts(taken);
   };
   co_return co_await db->writeTransaction(write);

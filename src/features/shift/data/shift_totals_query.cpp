@@ -85,8 +85,10 @@ const QString kMovementsSql = QStringLiteral(
 // The day's sales and the kept sales' lines read in one walk each, every
 // column once (reading a column is the costly part), into the walk's own
 // rows; a sale's columns are read once, not once per line, and what only a
-// typed or raised price needs is read again for those few lines alone. These
-// kinds of row are summed from them:
+// typed or raised price needs is read again for those few lines alone. The
+// columns read are those the sale and line indexes hold, so the walk takes
+// them from the indexes without opening each row's JSON; a line's id is read
+// only for those few lines too. These kinds of row are summed from them:
 //  0: per department, VAT rate, level, kit header and member of staff, with
 //     the discounts and price changes staff made; departments, VAT takings
 //     and the staff's line figures are all made from these few groups;
@@ -109,7 +111,8 @@ const QString kLinesSql = QStringLiteral(
                          "), "
                          "l AS MATERIALIZED (SELECT s.id AS sale, s.staff, s.at, s.day, s.bucket, "
                          "l.department_id AS department, l.vat_rate AS rate, "
-                         "l.id AS line, l.parent_line_id IS NULL AS top, COALESCE(l.is_kit, 0) = 1 AS kit, l.quantity, "
+                         "CASE WHEN l.open_price = 1 OR l.list_price_pence IS NOT NULL THEN l.id END AS line, "
+                         "l.parent_line_id IS NULL AS top, COALESCE(l.is_kit, 0) = 1 AS kit, l.quantity, "
                          "l.total_pence, "
                          "l.vat_pence, l.discount_pence, l.discount_source, l.open_price, l.list_price_pence "
                          "FROM s CROSS JOIN sale_lines l ON l.sale_id = s.id WHERE s.kept) "

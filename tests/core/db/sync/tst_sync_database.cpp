@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "core/db/client_schema.h"
+#include "core/db/sync/batched_writes.h"
 #include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_database.h"
 #include "support/task_wait.h"
@@ -313,6 +314,101 @@ class TestSyncDatabase : public QObject {
     QCOMPARE(awaitTask(again->uploadQueueCount()), 3);
     QCOMPARE(awaitTask(again->get("SELECT count(*) AS n FROM items")).integer(u"n"), 2);
     awaitTask(again->close());
+  }
+
+  // The views and triggers are made only when the schema (or the core that
+  // makes them) changed since the file was last opened. Dropping a view
+  // behind the client's back shows which opens made them again.
+  void schemaIsAppliedOnlyWhenItChanged() {
+    TempAppFolder folder;
+    const QString path = folder.file("pos.db");
+    const auto onRawFile = [&path](const QString& sql) {
+      SqlConnection raw(path);
+      applyCipher(raw, rawKey());
+      raw.exec(sql);
+    };
+    const auto hasItemsView = [](SyncDatabase& db) {
+      return !awaitTask(db.getAll("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = 'items'")).empty();
+    };
+    const auto reopen = [&path](SyncSchema schema) { return openDb(path, std::move(schema)); };
+    {
+      auto db = reopen(smallSchema());
+      awaitTask(db->execute("INSERT INTO items (id, name) VALUES ('a', 'Milk')"));
+      awaitTask(db->close());
+    }
+    // The same schema again: the file is left as it is.
+    onRawFile("DROP VIEW items");
+    {
+      auto db = reopen(smallSchema());
+      QVERIFY(!hasItemsView(*db));
+      awaitTask(db->close());
+    }
+    // A mark that does not match (another schema, another core) applies it.
+    onRawFile("PRAGMA user_version = 12345");
+    {
+      auto db = reopen(smallSchema());
+      QVERIFY(hasItemsView(*db));
+      QCOMPARE(awaitTask(db->get("SELECT name FROM items WHERE id = 'a'")).text(u"name"), "Milk");
+      awaitTask(db->close());
+    }
+    // A changed schema applies, and the next open with it does not.
+    SyncSchema grown = smallSchema();
+    grown.tables.front().columns.push_back({"size", ColumnType::integer});
+    {
+      auto db = reopen(grown);
+      QCOMPARE(awaitTask(db->get("SELECT * FROM items")).columns(), (QStringList{"id", "name", "price_pence", "note",
+                                                                                 "size"}));
+      awaitTask(db->close());
+    }
+    onRawFile("DROP VIEW items");
+    {
+      auto db = reopen(grown);
+      QVERIFY(!hasItemsView(*db));
+      awaitTask(db->close());
+    }
+  }
+
+  // Writes held back in a batch are seen by the reads after them, are sent
+  // in one trip with the next read or the flush, and a held write that fails
+  // fails that trip and rolls the whole transaction back.
+  void batchedWritesAreSeenAndRolledBackWhole() {
+    TempAppFolder folder;
+    auto db = openDb(folder.file("pos.db"), smallSchema());
+    awaitTask(db->writeTransaction([](WriteContext& tx) -> QCoro::Task<void> {
+      BatchedWrites batch(tx);
+      const QVariantList milk{QStringLiteral("a"), QStringLiteral("Milk")};
+      const QVariantList note{QStringLiteral("n"), QStringLiteral("kept")};
+      co_await batch.execute(QStringLiteral("INSERT INTO items (id, name) VALUES (?, ?)"), milk);
+      co_await batch.execute(QStringLiteral("INSERT INTO notes (id, body) VALUES (?, ?)"), note);
+      if (batch.heldWrites() != 2) throw std::logic_error("the writes were not held");
+      const SqlRow seen = co_await batch.get(QStringLiteral("SELECT count(*) AS n FROM items"));
+      if (seen.integer(u"n") != 1 || batch.heldWrites() != 0) throw std::logic_error("the read missed the writes");
+      co_await batch.execute(QStringLiteral("UPDATE items SET price_pence = 99 WHERE id = 'a'"));
+      co_await batch.flush();
+    }));
+    QCOMPARE(awaitTask(db->get("SELECT price_pence FROM items WHERE id = 'a'")).integer(u"price_pence"), 99);
+    QCOMPARE(awaitTask(db->get("SELECT body FROM notes")).text(u"body"), "kept");
+    // The item's insert and update are queued in one transaction (notes are kept on this PC only).
+    const SqlRows crud = crudRows(*db);
+    QCOMPARE(crud.size(), size_t(2));
+    QCOMPARE(crud[0].integer(u"tx_id"), crud[1].integer(u"tx_id"));
+
+    bool refused = false;
+    try {
+      awaitTask(db->writeTransaction([](WriteContext& tx) -> QCoro::Task<void> {
+        BatchedWrites batch(tx);
+        const QVariantList bread{QStringLiteral("b"), QStringLiteral("Bread")};
+        co_await batch.execute(QStringLiteral("INSERT INTO items (id, name) VALUES (?, ?)"), bread);
+        co_await batch.execute(QStringLiteral("INSERT INTO no_such_table (id) VALUES ('x')"));
+        co_await batch.flush();
+      }));
+    } catch (const SqliteError&) {
+      refused = true;
+    }
+    QVERIFY(refused);
+    QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM items")).integer(u"n"), 1);
+    QCOMPARE(crudRows(*db).size(), size_t(2));
+    awaitTask(db->close());
   }
 
   void wrongKeyNeverOpensAndNeverShowsInTheLog() {
