@@ -104,7 +104,7 @@ TillIdentity shopTill() {
 
 class NoExit final : public TrainingExit {
  public:
-  void exitTraining() override {}
+  QCoro::Task<> exitTraining() override { co_return; }
 };
 
 void BM_TrainingStart(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // The thin bar under every screen of a training: the plain status line with
 // the "TRAINING MODE" pill. Its controller gives the line's parts (lead,
-// segments, printer, date, time, training) and hears `shown()`.
+// segments, printer, date, time, training) and hears `shown()` and
+// `hidden()`, so the shop clock is moved on only while a bar is up.
 import QtQuick
 import Vantrel
 
@@ -25,4 +26,6 @@ Item {
     }
 
     Component.onCompleted: bar.controller.shown()
+    // The controller may already be gone with its training.
+    Component.onDestruction: if (bar.controller) bar.controller.hidden()
 }

@@ -2,12 +2,15 @@
 
 #include <stdexcept>
 
+#include <qcoro/qcorosignal.h>
+
 #include "core/db/client_schema.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
 #include "keelson/errors.h"
+#include "keelson/platform/value_notifier.h"
 
 namespace {
 
@@ -51,7 +54,40 @@ QCoro::Task<> writePage(SyncDatabase& training, QString sql, Page page) {
 
 void deleteTrainingFiles() { deleteDatabaseFiles(trainingDatabasePath()); }
 
+// How many training databases hold the training file now: one while a
+// training runs, none between trainings.
+ValueNotifierOf<int>& trainingFileUsers() {
+  // Never deleted: it outlives every database, whatever order statics go in.
+  static auto* users = new ValueNotifierOf<int>(0);
+  return *users;
+}
+
+// Completes once no training database holds the file, or fails after `longest`.
+QCoro::Task<> trainingFileFree(Millis longest) {
+  ValueNotifierOf<int>& users = trainingFileUsers();
+  if (users.value() == 0) co_return;
+  // Deleted later: it may still be inside the emission that woke this task.
+  std::unique_ptr<ValueNotifier, void (*)(ValueNotifier*)> relay(new ValueNotifier,
+                                                                 [](ValueNotifier* gone) { gone->deleteLater(); });
+  ValueNotifier* wake = relay.get();
+  QObject::connect(&users, &ValueNotifier::changed, wake, [wake] { emit wake->changed(); }, Qt::QueuedConnection);
+  SeamTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &SeamTimer::timeout, wake, [wake] { emit wake->changed(); }, Qt::QueuedConnection);
+  timer.start(longest);
+  while (users.value() > 0 && timer.isActive()) co_await qCoro(wake, &ValueNotifier::changed);
+  if (users.value() > 0) throw std::runtime_error("the last training database is still closing");
+}
+
 }  // namespace
+
+class TrainingFileUse {
+ public:
+  TrainingFileUse() { trainingFileUsers().set(trainingFileUsers().value() + 1); }
+  ~TrainingFileUse() { trainingFileUsers().set(trainingFileUsers().value() - 1); }
+  TrainingFileUse(const TrainingFileUse&) = delete;
+  TrainingFileUse& operator=(const TrainingFileUse&) = delete;
+};
 
 const QStringList& trainingShopTables() {
   static const QStringList tables{
@@ -101,15 +137,17 @@ const QStringList& trainingShopTables() {
 
 QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store) {
   const QString path = trainingDatabasePath();
-  // A file left by a training that never closed must not be opened again.
-  deleteTrainingFiles();
-  const PosDatabaseKey key = co_await posDatabaseKey(store);
-  SyncOpenOptions options{path, sqlcipherRawKey(key.hex), clientSchema(), powerSyncLogger()};
+  co_await trainingFileFree(kTrainingFileWait);
   TrainingDatabase database;
-  database.db = co_await SyncDatabase::open(std::move(options));
-  database.client = std::make_shared<SyncClient>(database.db);
+  database.use = std::make_shared<TrainingFileUse>();
   std::exception_ptr failure;
   try {
+    // A file left by a training that never closed must not be opened again.
+    deleteTrainingFiles();
+    const PosDatabaseKey key = co_await posDatabaseKey(store);
+    SyncOpenOptions options{path, sqlcipherRawKey(key.hex), clientSchema(), powerSyncLogger()};
+    database.db = co_await SyncDatabase::open(std::move(options));
+    database.client = std::make_shared<SyncClient>(database.db);
     // Nothing in it outlives a crash (it is deleted at the next start), so
     // its commits need not wait for the disk.
     co_await database.db->execute(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -170,6 +208,8 @@ QCoro::Task<> closeTrainingDatabase(TrainingDatabase database) {
   database.client.reset();
   database.db.reset();
   removeTrainingDatabase();
+  // Only now may the next training database be made.
+  database.use.reset();
 }
 
 bool removeTrainingDatabase() {
