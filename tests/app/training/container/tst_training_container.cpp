@@ -132,7 +132,18 @@ class TestTrainingContainer : public QObject {
 
     TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
     QCOMPARE(training.db->path(), trainingDatabasePath());
+    const auto indexes = [&training] {
+      QStringList made;
+      for (const SqlRow& row : awaitTask(
+               training.db->getAll("SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name")))
+        made << row.at(0).toString() + ": " + row.at(1).toString();
+      return made;
+    };
+    const QStringList indexesBefore = indexes();
+    QVERIFY(indexesBefore.filter(QStringLiteral("ps_data__product_barcodes")).size() >= 2);
     const TrainingCopyFigures figures = awaitTask(copyShopForTraining(*_till, *training.db));
+    // The indexes the copy set aside while it wrote are all back as they were.
+    QCOMPARE(indexes(), indexesBefore);
 
     QCOMPARE(figures.tables, 40);
     QCOMPARE(figures.rows, qint64(kTrainingCopyPage + 2 * kTrainingCopyPage + 1 + 3 + 1));
