@@ -25,7 +25,21 @@ Item {
         training: bar.controller.training
     }
 
-    Component.onCompleted: bar.controller.shown()
-    // The controller may already be gone with its training.
-    Component.onDestruction: if (bar.controller) bar.controller.hidden()
+    // The controller told that this bar is up, told again when it goes: the
+    // binding that gave it may turn to none before the bar itself goes.
+    property QtObject shownTo: null
+
+    function showTo(to) {
+        if (bar.shownTo === to)
+            return
+        if (bar.shownTo)
+            bar.shownTo.hidden()
+        bar.shownTo = to
+        if (to)
+            to.shown()
+    }
+
+    onControllerChanged: bar.showTo(bar.controller)
+    Component.onCompleted: bar.showTo(bar.controller)
+    Component.onDestruction: bar.showTo(null)
 }
