@@ -161,7 +161,9 @@ namespace {
 // The training database's own indexes on the copied tables, as their
 // CREATE statements, dropped: every page would otherwise update each index
 // at random places and write most of its pages again at every commit, where
-// one sorted build after the copy writes each index page once.
+// one sorted build after the copy writes each index page once. A copy that
+// fails leaves the file without them, but such a file is never trained on:
+// it is deleted with the failed start.
 QCoro::Task<QStringList> dropCopiedIndexes(SyncDatabase& training) {
   QVariantList storages;
   for (const QString& table : trainingShopTables()) storages.push_back(storageTableOf(table));

@@ -1,8 +1,10 @@
 // The training container over a real till database and a real training
 // database in a temporary folder: what is copied (and what is not), in pages,
-// without queueing anything for upload; a file left from a crash; closing and
-// a second training; the opener's clean-up when the copy fails; and what the
-// training container borrows from the till's own and what it makes afresh.
+// without queueing anything for upload and with the indexes as they were; a
+// file left from a crash; closing and a second training, also while the last
+// one is still making its last save; the opener's clean-up when the copy
+// fails; and what the training container borrows from the till's own and
+// what it makes afresh.
 #include <QFile>
 #include <QTest>
 
