@@ -4,7 +4,8 @@
 // recorder started) and the training container made ready over it, and the
 // longest the calling thread went without turning its event loop in each:
 // the SQL runs on the databases' workers, so that thread must stay free to
-// draw frames.
+// draw frames. Against it, in the same run, the floor under any copy: the
+// same pages of the shop's tables only read from the till database.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 #include "app/session/session_providers.h"
 #include "app/training/container/training_container.h"
@@ -102,9 +105,41 @@ TillIdentity shopTill() {
   return identity;
 }
 
+// Every copied table read page by page from the till database, as the copy
+// reads it, and nothing written.
+QCoro::Task<qint64> readShopPages(SyncDatabase& till) {
+  qint64 rows = 0;
+  for (const QString& table : trainingShopTables()) {
+    const QString read = QStringLiteral("SELECT id, data FROM %1 WHERE id > ? ORDER BY id LIMIT ?")
+                             .arg(clientSchema().find(table)->storageTable());
+    QString after;
+    for (;;) {
+      QVariantList params{after, kTrainingCopyPage};
+      const SqlRows page = co_await till.getAll(read, std::move(params));
+      rows += qint64(page.size());
+      if (page.size() < std::size_t(kTrainingCopyPage)) break;
+      after = page.back().at(0).toString();
+    }
+  }
+  co_return rows;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The nearest-rank 99th percentile: the slowest run of fewer than 100.
+double p99(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  if (values.empty()) return 0;
+  const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(values.size())));
+  return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
 class NoExit final : public TrainingExit {
  public:
-  void exitTraining() override {}
+  QCoro::Task<> exitTraining() override { co_return; }
 };
 
 void BM_TrainingStart(benchmark::State& state) {
@@ -123,6 +158,8 @@ void BM_TrainingStart(benchmark::State& state) {
   double stepMs[kSteps] = {};
   // The training database's close at the end of a training, for comparison.
   double closeMs = 0;
+  std::vector<double> startMs;
+  std::vector<double> floorMs;
   for (auto _ : state) {
     // The calling thread's heartbeat: a zero-delay timer that runs whenever
     // its event loop turns; the longest gap between two runs is the longest
@@ -166,6 +203,10 @@ void BM_TrainingStart(benchmark::State& state) {
     next(kSteps);
     const SteadyClock::time_point ready = SteadyClock::now();
     state.SetIterationTime(std::chrono::duration<double>(ready - started).count());
+    startMs.push_back(std::chrono::duration<double, std::milli>(ready - started).count());
+    const SteadyClock::time_point reading = SteadyClock::now();
+    (void)awaitTask(readShopPages(*till));
+    floorMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - reading).count());
 
     container.reset();
     awaitTask(recorder->close());
@@ -186,10 +227,15 @@ void BM_TrainingStart(benchmark::State& state) {
   state.counters["block_recorder_ms"] = longestBlockMs[recording];
   state.counters["block_container_ms"] = longestBlockMs[making];
   state.counters["longest_block_ms"] = *std::max_element(std::begin(longestBlockMs), std::end(longestBlockMs));
+  state.counters["start_median_ms"] = median(startMs);
+  state.counters["start_p99_ms"] = p99(startMs);
+  state.counters["floor_median_ms"] = median(floorMs);
+  state.counters["floor_p99_ms"] = p99(floorMs);
+  state.counters["ratio_median"] = median(startMs) / std::max(median(floorMs), 1e-9);
   awaitTask(till->close());
   setAppSupportDir(QString());
 }
-BENCHMARK(BM_TrainingStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrainingStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The training frame of the full-screen dialogs: the content alone outside a
 // training, the content over the training status bar while one runs, and
-// back again when it ends.
+// back again when it ends, the bar telling its controller as it comes and goes.
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QStringList>
@@ -25,6 +25,7 @@ class Bar : public QObject {
 
  public:
   Q_INVOKABLE void shown() { ++shownCount; }
+  Q_INVOKABLE void hidden() { ++hiddenCount; }
 
   QString lead = QStringLiteral("Hillside");
   QStringList segments{QStringLiteral("Sam Carter"), QStringLiteral("Till 2")};
@@ -34,6 +35,7 @@ class Bar : public QObject {
   QString time = QStringLiteral("12:00");
   bool training = true;
   int shownCount = 0;
+  int hiddenCount = 0;
 };
 
 const QByteArray kFramed =
@@ -64,12 +66,16 @@ class TestTrainingFrame : public QObject {
     QCOMPARE(content->height(), 800.0 - line->height());
     QCOMPARE(line->mapToScene(QPointF(0, 0)).y(), content->height());
     QCOMPARE(bar.shownCount, 1);
+    QCOMPARE(bar.hiddenCount, 0);
     harness.saveScreen(QStringLiteral("training-frame"));
 
     shown->setBar(nullptr);
     harness.settle();
     QVERIFY(!harness.find(QStringLiteral("training-bar")));
     QCOMPARE(content->height(), 800.0);
+    // The bar going tells its controller, so the shop clock stops with it.
+    QCOMPARE(bar.shownCount, 1);
+    QCOMPARE(bar.hiddenCount, 1);
   }
 };
 

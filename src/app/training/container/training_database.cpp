@@ -1,6 +1,11 @@
 #include "app/training/container/training_database.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <stdexcept>
+
+#include <qcoro/qcorosignal.h>
 
 #include "core/db/client_schema.h"
 #include "core/db/pos_database.h"
@@ -8,14 +13,9 @@
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
 #include "keelson/errors.h"
+#include "keelson/platform/value_notifier.h"
 
 namespace {
-
-// A page of one storage table: its rows' ids and data in id order.
-struct Page {
-  QVariantList ids;
-  QVariantList data;
-};
 
 QString storageTableOf(const QString& table) {
   const SyncTable* found = clientSchema().find(table);
@@ -25,24 +25,19 @@ QString storageTableOf(const QString& table) {
   return found->storageTable();
 }
 
-QCoro::Task<Page> readPage(SyncDatabase& till, QString sql, QString afterId) {
+// A page of one storage table: its rows' ids and data, in id order.
+QCoro::Task<SqlRows> readPage(SyncDatabase& till, QString sql, QString afterId) {
   QVariantList params{afterId, kTrainingCopyPage};
-  const SqlRows rows = co_await till.getAll(sql, std::move(params));
-  Page page;
-  page.ids.reserve(static_cast<qsizetype>(rows.size()));
-  page.data.reserve(static_cast<qsizetype>(rows.size()));
-  for (const SqlRow& row : rows) {
-    page.ids.push_back(row.at(0));
-    page.data.push_back(row.at(1));
-  }
-  co_return page;
+  co_return co_await till.getAll(sql, std::move(params));
 }
 
 // The page in one write transaction, as one batch on the database's worker.
-QCoro::Task<> writePage(SyncDatabase& training, QString sql, Page page) {
+// The rows are let go there too, so the UI thread frees none of them.
+QCoro::Task<> writePage(SyncDatabase& training, QString sql, SqlRows page) {
   co_await training.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
     auto job = [&](SqlConnection& connection) {
-      for (qsizetype i = 0; i < page.ids.size(); ++i) connection.execute(sql, {page.ids.at(i), page.data.at(i)});
+      const SqlRows rows = std::move(page);
+      for (const SqlRow& row : rows) connection.execute(sql, {row.at(0), row.at(1)});
     };
     auto running = tx.runOnConnection(job);
     co_await running;
@@ -51,7 +46,40 @@ QCoro::Task<> writePage(SyncDatabase& training, QString sql, Page page) {
 
 void deleteTrainingFiles() { deleteDatabaseFiles(trainingDatabasePath()); }
 
+// How many training databases hold the training file now: one while a
+// training runs, none between trainings.
+ValueNotifierOf<int>& trainingFileUsers() {
+  // Never deleted: it outlives every database, whatever order statics go in.
+  static auto* users = new ValueNotifierOf<int>(0);
+  return *users;
+}
+
+// Completes once no training database holds the file, or fails after `longest`.
+QCoro::Task<> trainingFileFree(Millis longest) {
+  ValueNotifierOf<int>& users = trainingFileUsers();
+  if (users.value() == 0) co_return;
+  // Deleted later: it may still be inside the emission that woke this task.
+  std::unique_ptr<ValueNotifier, void (*)(ValueNotifier*)> relay(new ValueNotifier,
+                                                                 [](ValueNotifier* gone) { gone->deleteLater(); });
+  ValueNotifier* wake = relay.get();
+  QObject::connect(&users, &ValueNotifier::changed, wake, [wake] { emit wake->changed(); }, Qt::QueuedConnection);
+  SeamTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &SeamTimer::timeout, wake, [wake] { emit wake->changed(); }, Qt::QueuedConnection);
+  timer.start(longest);
+  while (users.value() > 0 && timer.isActive()) co_await qCoro(wake, &ValueNotifier::changed);
+  if (users.value() > 0) throw std::runtime_error("the last training database is still closing");
+}
+
 }  // namespace
+
+class TrainingFileUse {
+ public:
+  TrainingFileUse() { trainingFileUsers().set(trainingFileUsers().value() + 1); }
+  ~TrainingFileUse() { trainingFileUsers().set(trainingFileUsers().value() - 1); }
+  TrainingFileUse(const TrainingFileUse&) = delete;
+  TrainingFileUse& operator=(const TrainingFileUse&) = delete;
+};
 
 const QStringList& trainingShopTables() {
   static const QStringList tables{
@@ -101,15 +129,17 @@ const QStringList& trainingShopTables() {
 
 QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store) {
   const QString path = trainingDatabasePath();
-  // A file left by a training that never closed must not be opened again.
-  deleteTrainingFiles();
-  const PosDatabaseKey key = co_await posDatabaseKey(store);
-  SyncOpenOptions options{path, sqlcipherRawKey(key.hex), clientSchema(), powerSyncLogger()};
+  co_await trainingFileFree(kTrainingFileWait);
   TrainingDatabase database;
-  database.db = co_await SyncDatabase::open(std::move(options));
-  database.client = std::make_shared<SyncClient>(database.db);
+  database.use = std::make_shared<TrainingFileUse>();
   std::exception_ptr failure;
   try {
+    // A file left by a training that never closed must not be opened again.
+    deleteTrainingFiles();
+    const PosDatabaseKey key = co_await posDatabaseKey(store);
+    SyncOpenOptions options{path, sqlcipherRawKey(key.hex), clientSchema(), powerSyncLogger()};
+    database.db = co_await SyncDatabase::open(std::move(options));
+    database.client = std::make_shared<SyncClient>(database.db);
     // Nothing in it outlives a crash (it is deleted at the next start), so
     // its commits need not wait for the disk.
     co_await database.db->execute(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -126,23 +156,69 @@ QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store) {
   co_return database;
 }
 
+namespace {
+
+// The training database's own indexes on the copied tables, as their
+// CREATE statements, dropped: every page would otherwise update each index
+// at random places and write most of its pages again at every commit, where
+// one sorted build after the copy writes each index page once. A copy that
+// fails leaves the file without them, but such a file is never trained on:
+// it is deleted with the failed start.
+QCoro::Task<QStringList> dropCopiedIndexes(SyncDatabase& training) {
+  QVariantList storages;
+  for (const QString& table : trainingShopTables()) storages.push_back(storageTableOf(table));
+  // Every copied table's index, by name; automatic indexes have no SQL and stay.
+  QVariantList params{QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(storages)).toJson())};
+  const SqlRows rows = co_await training.getAll(
+      QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                     "AND tbl_name IN (SELECT value FROM json_each(?)) ORDER BY name"),
+      std::move(params));
+  QStringList names;
+  QStringList creates;
+  for (const SqlRow& row : rows) {
+    names << row.at(0).toString();
+    creates << row.at(1).toString();
+  }
+  co_await training.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
+    auto job = [&](SqlConnection& connection) {
+      for (const QString& name : names) connection.execute(QStringLiteral("DROP INDEX ") + sqlIdentifier(name));
+    };
+    auto running = tx.runOnConnection(job);
+    co_await running;
+  });
+  co_return creates;
+}
+
+QCoro::Task<> createIndexes(SyncDatabase& training, QStringList creates) {
+  co_await training.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
+    auto job = [&](SqlConnection& connection) {
+      for (const QString& create : creates) connection.execute(create);
+    };
+    auto running = tx.runOnConnection(job);
+    co_await running;
+  });
+}
+
+}  // namespace
+
 QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDatabase& training) {
   TrainingCopyFigures figures;
+  const QStringList indexes = co_await dropCopiedIndexes(training);
   for (const QString& table : trainingShopTables()) {
     const QString storage = sqlIdentifier(storageTableOf(table));
     const QString read =
         QStringLiteral("SELECT id, data FROM ") + storage + QStringLiteral(" WHERE id > ? ORDER BY id LIMIT ?");
     const QString insert = QStringLiteral("INSERT INTO ") + storage + QStringLiteral(" (id, data) VALUES (?, ?)");
     ++figures.tables;
-    Page page = co_await readPage(till, read, QString());
+    SqlRows page = co_await readPage(till, read, QString());
     ++figures.reads;
-    while (!page.ids.isEmpty()) {
-      const bool full = page.ids.size() == kTrainingCopyPage;
-      const QString lastId = page.ids.constLast().toString();
-      figures.rows += page.ids.size();
+    while (!page.empty()) {
+      const bool full = page.size() == std::size_t(kTrainingCopyPage);
+      const QString lastId = page.back().at(0).toString();
+      figures.rows += qint64(page.size());
       // The next page is read from the till database while this one is
       // written to the training database: the two run on their own workers.
-      std::optional<QCoro::Task<Page>> next;
+      std::optional<QCoro::Task<SqlRows>> next;
       if (full) next.emplace(readPage(till, read, lastId));
       co_await writePage(training, insert, std::move(page));
       if (!next) break;
@@ -150,6 +226,7 @@ QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDat
       ++figures.reads;
     }
   }
+  co_await createIndexes(training, indexes);
   co_return figures;
 }
 
@@ -170,6 +247,8 @@ QCoro::Task<> closeTrainingDatabase(TrainingDatabase database) {
   database.client.reset();
   database.db.reset();
   removeTrainingDatabase();
+  // Only now may the next training database be made.
+  database.use.reset();
 }
 
 bool removeTrainingDatabase() {

@@ -13,14 +13,21 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "keelson/platform/clock.h"
+
 class LocalStore;
 class SyncClient;
 class SyncDatabase;
+
+class TrainingFileUse;
 
 // The open training database with the sync client it was cleared through.
 struct TrainingDatabase {
   std::shared_ptr<SyncDatabase> db;
   std::shared_ptr<SyncClient> client;
+  // Holds the training file for this database from its opening until its
+  // files are deleted; no other training database is opened meanwhile.
+  std::shared_ptr<TrainingFileUse> use;
 };
 
 // The shop's tables copied into the training database, in the order copied.
@@ -37,10 +44,18 @@ struct TrainingCopyFigures {
   int reads = 0;
 };
 
+// How long a new training database waits for the last one to be closed
+// and deleted before its opening fails.
+inline constexpr Millis kTrainingFileWait{10'000};
+
 // Deletes any file left at the training path, then opens a new training
 // database with this PC's database key and clears it of any sync state. A
 // file that cannot be deleted fails the opening: a training never runs over
-// an old one.
+// an old one. While the last training database is still open or closing
+// (its last records still being saved) it waits for it, at most
+// `kTrainingFileWait`, and then fails: its files are never deleted under it,
+// and its close, which removes the files at the one training path, never
+// takes the new database's with it.
 QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store);
 // Copies the shop's tables from the till database into the training
 // database. All the SQL work runs on the two databases' workers; a failure

@@ -63,15 +63,9 @@ TrainingOpener::TrainingOpener(std::shared_ptr<LocalStore> store, std::shared_pt
 QCoro::Task<TrainingData> TrainingOpener::open(TillIdentity identity) {
   const std::shared_ptr<LocalStore> store = _store;
   const std::shared_ptr<SyncDatabase> tillDb = _tillDb;
-  TrainingDatabase database;
-  try {
-    database = co_await openTrainingDatabase(*store);
-  } catch (...) {
-    const std::exception_ptr failure = std::current_exception();
-    // What the opening made goes with it.
-    removeTrainingDatabase();
-    std::rethrow_exception(failure);
-  }
+  // A failed opening leaves nothing behind of its own; the files of a last
+  // training still closing are not its to delete.
+  TrainingDatabase database = co_await openTrainingDatabase(*store);
   std::unique_ptr<TrainingRecorder> recorder;
   std::exception_ptr failure;
   try {

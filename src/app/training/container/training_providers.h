@@ -16,8 +16,11 @@
 class TrainingExit {
  public:
   virtual ~TrainingExit() = default;
-  // Ends the training with "Exit training".
-  virtual void exitTraining() = 0;
+  // Ends the training with "Exit training"; completes once the end is
+  // recorded and the screens are on their way back to the till's own. An
+  // exit asked for while one runs waits for that one instead of ending again.
+  // Never fails: a failure is reported.
+  virtual QCoro::Task<> exitTraining() = 0;
 };
 
 // None in the till container; in the training container the exit that ends

@@ -32,19 +32,31 @@ QCoro::Task<> closedOrLater(std::shared_ptr<TrainingClosed> closed, Millis longe
   co_await qCoro(wake, &ValueNotifier::changed);
 }
 
-// The exit of a training container: ends the training it runs, on the till's notifier.
+// The exit of a training container: ends the training it runs, on the till's
+// notifier. A second exit while one runs waits for the first: the end it
+// would ask for is already under way.
 class ModeExit final : public TrainingExit {
  public:
   explicit ModeExit(TrainingMode* mode) : _mode(mode) {}
 
-  void exitTraining() override {
-    if (!_mode) return;
-    QCoro::connect(reportingFailures(_mode->end(training_end::exitTraining), QStringLiteral("end training mode")),
-                   _mode.data(), [] {});
+  QCoro::Task<> exitTraining() override {
+    const std::shared_ptr<ValueNotifierOf<bool>> running = _running;
+    if (running->value()) {
+      co_await qCoro(running.get(), &ValueNotifier::changed);
+      co_return;
+    }
+    if (!_mode) co_return;
+    running->set(true);
+    auto ending = reportingFailures(_mode->end(training_end::exitTraining), QStringLiteral("end training mode"));
+    co_await std::move(ending);
+    running->set(false);
   }
 
  private:
   QPointer<TrainingMode> _mode;
+  // Held by each exit while it runs: the training container, and this exit
+  // with it, may go before the end is done.
+  std::shared_ptr<ValueNotifierOf<bool>> _running = std::make_shared<ValueNotifierOf<bool>>(false);
 };
 
 }  // namespace

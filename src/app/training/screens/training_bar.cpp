@@ -24,9 +24,14 @@ TrainingBar::TrainingBar(ProviderContainer& container, QObject* parent) : QObjec
 }
 
 void TrainingBar::shown() {
-  if (_tick.isActive()) return;
+  if (_shown++ > 0) return;
   _pushClock();
   _tick.start();
+}
+
+void TrainingBar::hidden() {
+  if (_shown == 0) return;
+  if (--_shown == 0) _tick.stop();
 }
 
 void TrainingBar::_pushClock() {

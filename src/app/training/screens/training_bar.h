@@ -1,8 +1,10 @@
 // What the training status bar shows: the shop, who is serving, the till
 // number, the printer switch, the shop's date and time and the training
-// pill, as the training container knows them. The bar moves the shop clock
-// on itself, once it is up and then every 20 seconds, so its time goes on
-// even on a screen that ticks no clock of its own.
+// pill, as the training container knows them. While a bar is on screen it
+// moves the shop clock on itself, once it is up and then every 20 seconds,
+// so its time goes on even on a screen that ticks no clock of its own; with
+// no bar shown (a sale screen whose layout has its own status line) the
+// clock is left alone.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -42,8 +44,14 @@ class TrainingBar : public QObject {
   [[nodiscard]] QString time() const;
   [[nodiscard]] bool training() const;
 
-  // The bar is on screen: the clock moves now and every tick while it is.
+  // A bar over this controller came on screen: the clock moves now and
+  // every tick while one is. Several bars may show at once (a full-screen
+  // dialog's over the screen's).
   Q_INVOKABLE void shown();
+  // A bar over this controller left the screen; the clock stops with the last.
+  Q_INVOKABLE void hidden();
+  // Whether the clock is being moved on.
+  [[nodiscard]] bool ticking() const { return _tick.isActive(); }
 
  signals:
   void changed();
@@ -53,4 +61,5 @@ class TrainingBar : public QObject {
 
   ProviderContainer& _container;
   SeamTimer _tick;
+  int _shown = 0;
 };

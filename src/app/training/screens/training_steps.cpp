@@ -60,5 +60,5 @@ QCoro::Task<void> askToExitTraining(QQuickItem* over, ProviderContainer& contain
   const std::shared_ptr<TrainingExit> leave = *exit;
   const bool yes = co_await askTraining(over, QStringLiteral("Exit training mode?"), QStringLiteral("Exit training"),
                                         QStringLiteral("training-exit"));
-  if (yes) leave->exitTraining();
+  if (yes) co_await leave->exitTraining();
 }

@@ -72,5 +72,6 @@ QCoro::Task<bool> askTraining(QQuickItem* over, QString question, QString confir
 // till's own screen `over`; `till` is the till's container and must outlive
 // the task. Every failure ends in the one toast, the till unchanged.
 QCoro::Task<void> startTraining(QQuickItem* over, ProviderContainer& till);
-// On a screen of a training, asks and on yes ends it; elsewhere nothing.
+// On a screen of a training, asks and on yes ends it, completing once the
+// end is done; elsewhere nothing.
 QCoro::Task<void> askToExitTraining(QQuickItem* over, ProviderContainer& container);

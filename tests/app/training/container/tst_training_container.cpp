@@ -1,27 +1,36 @@
 // The training container over a real till database and a real training
 // database in a temporary folder: what is copied (and what is not), in pages,
-// without queueing anything for upload; a file left from a crash; closing and
-// a second training; the opener's clean-up when the copy fails; and what the
-// training container borrows from the till's own and what it makes afresh.
+// without queueing anything for upload and with the indexes as they were; a
+// file left from a crash; closing and a second training, also while the last
+// one is still making its last save; the opener's clean-up when the copy
+// fails; and what the training container borrows from the till's own and
+// what it makes afresh.
 #include <QFile>
 #include <QTest>
+
+#include <qcoro/qcorosignal.h>
 
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "app/training/container/training_container.h"
 #include "app/training/container/training_database.h"
 #include "app/training/container/training_opener.h"
+#include "app/training/records/training_recorder.h"
 #include "core/db/client_schema.h"
 #include "core/db/local/product_search_index.h"
 #include "core/db/pos_database.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/till_audit.h"
 #include "features/auth/data/mock_staff_repository.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/data/powersync_sale_repository.h"
 #include "features/shift/data/powersync_shift_repository.h"
 #include "keelson/format/shop_time.h"
+#include "keelson/ids.h"
 #include "keelson/receipt/till_journal_entry.h"
+#include "keelson/platform/value_notifier.h"
 #include "keelson/storage/memory_local_store.h"
+#include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 
@@ -56,9 +65,41 @@ TillIdentity shopTill() {
   return identity;
 }
 
+// A practice sale as the sale records write it, in one write transaction
+// with its audit row: what makes a training record.
+void sellInTraining(SyncDatabase& db, const TillIdentity& identity) {
+  awaitTask(db.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
+    const qint64 seq = co_await TillAudit::take(tx, identity, TillNumber::receipt);
+    const QString saleId = QStringLiteral("sale-%1").arg(seq);
+    QVariantList sale{saleId, QStringLiteral("P3-%1").arg(seq), 300};
+    co_await tx.execute(QStringLiteral("INSERT INTO sales (id, receipt_number, total_pence) VALUES (?, ?, ?)"), sale);
+    const JournalEntryOptions options{.amountPence = 300};
+    co_await TillAudit::append(tx, identity, TillTransactionKind::sale, saleId, QStringLiteral("staff-1"), options);
+  }));
+}
+
+// A write transaction on the till database held open until `go` is set, so
+// that every other write to it waits behind it.
+QCoro::Task<> holdTillWrites(SyncDatabase& till, ValueNotifierOf<bool>& go) {
+  co_await till.writeTransaction([&](WriteContext&) -> QCoro::Task<> {
+    while (!go.value()) co_await qCoro(&go, &ValueNotifier::changed);
+  });
+}
+
+// A training's data closed as the opener closes it: the recorder's last
+// save, then the database.
+QCoro::Task<> closeAfterLastSave(std::unique_ptr<TrainingRecorder> recorder, TrainingDatabase database) {
+  co_await recorder->close();
+  recorder.reset();
+  co_await closeTrainingDatabase(std::move(database));
+}
+
 class RecordingExit final : public TrainingExit {
  public:
-  void exitTraining() override { ++calls; }
+  QCoro::Task<> exitTraining() override {
+    ++calls;
+    co_return;
+  }
   int calls = 0;
 };
 
@@ -93,7 +134,18 @@ class TestTrainingContainer : public QObject {
 
     TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
     QCOMPARE(training.db->path(), trainingDatabasePath());
+    const auto indexes = [&training] {
+      QStringList made;
+      for (const SqlRow& row : awaitTask(
+               training.db->getAll("SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name")))
+        made << row.at(0).toString() + ": " + row.at(1).toString();
+      return made;
+    };
+    const QStringList indexesBefore = indexes();
+    QVERIFY(indexesBefore.filter(QStringLiteral("ps_data__product_barcodes")).size() >= 2);
     const TrainingCopyFigures figures = awaitTask(copyShopForTraining(*_till, *training.db));
+    // The indexes the copy set aside while it wrote are all back as they were.
+    QCOMPARE(indexes(), indexesBefore);
 
     QCOMPARE(figures.tables, 40);
     QCOMPARE(figures.rows, qint64(kTrainingCopyPage + 2 * kTrainingCopyPage + 1 + 3 + 1));
@@ -172,6 +224,74 @@ class TestTrainingContainer : public QObject {
     awaitTask(data.close->close());
   }
 
+  // A training whose close is held up (its last records wait for the till
+  // database) keeps the one training file: the next training's database is
+  // not opened over it, and once the wait is over its opening fails while
+  // the old database still works. When the old one has closed, with its
+  // last record in the till, the next opens and its files stay.
+  void aTrainingStillClosingKeepsTheFileUntilItsLastSaveIsIn() {
+    FakeClock clock;
+    const TillIdentity identity = shopTill().forTraining();
+    qint64 kept = countOf(*_till, "SELECT count(*) FROM training_records");
+    const auto trainingWithASale = [&] {
+      TrainingDatabase database = awaitTask(openTrainingDatabase(*_store));
+      auto recorder = std::make_unique<TrainingRecorder>(database.db, _till, *_store, identity.tillId, newId());
+      awaitTask(recorder->start());
+      // Sold in the last second: only the last save records it.
+      sellInTraining(*database.db, identity);
+      return std::make_pair(std::move(recorder), std::move(database));
+    };
+    QObject waiting;
+    const QString path = trainingDatabasePath();
+
+    for (const bool waitRunsOut : {true, false}) {
+      auto [recorder, first] = trainingWithASale();
+      const std::shared_ptr<SyncDatabase> firstDb = first.db;
+      ValueNotifierOf<bool> go(false);
+      bool heldDone = false;
+      QCoro::connect(holdTillWrites(*_till, go), &waiting, [&] { heldDone = true; });
+      bool firstClosed = false;
+      QCoro::connect(closeAfterLastSave(std::move(recorder), std::move(first)), &waiting,
+                     [&] { firstClosed = true; });
+
+      std::optional<TrainingDatabase> next;
+      bool nextFailed = false;
+      auto opening = [&]() -> QCoro::Task<> {
+        try {
+          next = co_await openTrainingDatabase(*_store);
+        } catch (const std::exception&) {
+          nextFailed = true;
+        }
+      };
+      QCoro::connect(opening(), &waiting, [] {});
+      QCoreApplication::processEvents();
+      QVERIFY(!next && !nextFailed);
+
+      if (waitRunsOut) {
+        clock.advance(kTrainingFileWait);
+        QTRY_VERIFY(nextFailed);
+        QVERIFY(!next);
+        // The training still closing has its file and its rows.
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(countOf(*firstDb, "SELECT count(*) FROM sales"), qint64(1));
+      }
+      go.set(true);
+      QTRY_VERIFY(firstClosed);
+      QVERIFY(heldDone);
+      QCOMPARE(countOf(*_till, "SELECT count(*) FROM training_records"), ++kept);
+      if (waitRunsOut) {
+        QVERIFY(!QFile::exists(path));
+        continue;
+      }
+      QTRY_VERIFY(next);
+      QVERIFY(QFile::exists(path));
+      QCOMPARE(countOf(*next->db, "SELECT count(*) FROM sales"), qint64(0));
+      awaitTask(next->db->execute("INSERT INTO sales (id) VALUES ('practice-sale')"));
+      awaitTask(closeTrainingDatabase(std::move(*next)));
+      QVERIFY(!QFile::exists(path));
+    }
+  }
+
   void theSearchIndexIsWaitedForBeforeTheDatabaseCloses() {
     fill(*_till, QStringLiteral("products"), kTrainingCopyPage);
     TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
@@ -218,7 +338,7 @@ class TestTrainingContainer : public QObject {
     QCOMPARE(borrowed->id, layout.id);
     QVERIFY(dynamic_cast<PowerSyncSaleRepository*>(container->read(saleRepositoryProvider).get()));
     QVERIFY(dynamic_cast<PowerSyncShiftRepository*>(container->read(shiftRepositoryProvider).get()));
-    (*container->read(trainingExitProvider))->exitTraining();
+    awaitTask((*container->read(trainingExitProvider))->exitTraining());
     QCOMPARE(exit->calls, 1);
 
     // A later change in the till container does not reach the training.

@@ -57,12 +57,31 @@ class TestTrainingMode : public QObject {
     QCOMPARE(till.journal().size(), 2);
   }
 
-  void theExitOfTheTrainingContainerEndsTheTraining() {
+  // The exit completes only once the end is recorded and the training no
+  // longer runs; a second exit asked for meanwhile waits for the first and
+  // ends nothing again.
+  void theExitOfTheTrainingContainerEndsTheTrainingBeforeItCompletes() {
     Till till;
     std::shared_ptr<TrainingSession> session = till.train();
-    (*session->container().read(trainingExitProvider))->exitTraining();
-    QTRY_VERIFY(!till.mode().running());
-    QCOMPARE(till.journal().last(), QStringLiteral("training_end s1 shift-1 Exit training"));
+    const std::shared_ptr<TrainingExit> exit = *session->container().read(trainingExitProvider);
+    // The end takes a while: its note is deleted slowly.
+    till.device->deleteTakes = Millis{500};
+    QObject waiting;
+    bool firstDone = false;
+    bool secondDone = false;
+    QCoro::connect(exit->exitTraining(), &waiting, [&] { firstDone = true; });
+    QCoro::connect(exit->exitTraining(), &waiting, [&] { secondDone = true; });
+    QCoreApplication::processEvents();
+    QVERIFY(till.mode().running());
+    QVERIFY(!firstDone);
+    QVERIFY(!secondDone);
+
+    till.clock.advance(Millis{500});
+    QTRY_VERIFY(firstDone);
+    QVERIFY(!till.mode().running());
+    QTRY_VERIFY(secondDone);
+    QCOMPARE(till.journal().filter(QStringLiteral("training_end")),
+             QStringList{QStringLiteral("training_end s1 shift-1 Exit training")});
     QVERIFY(till.signedIn());
   }
 

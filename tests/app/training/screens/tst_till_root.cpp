@@ -150,6 +150,34 @@ class TestTillRoot : public QObject {
     QVERIFY(changed.count() >= 3);
   }
 
+  // The clock is moved on only while some bar is on screen: a dialog's bar
+  // going leaves the screen's ticking, and with none up the clock is left
+  // alone until a bar comes back.
+  void theStatusBarClockRunsOnlyWhileABarIsShown() {
+    Till till;
+    std::shared_ptr<TrainingSession> session = till.train();
+    auto clock = session->container().read(tillClockProvider);
+    TrainingBar bar(session->container());
+    QVERIFY(!bar.ticking());
+    bar.shown();
+    bar.shown();
+    bar.hidden();
+    QVERIFY(bar.ticking());
+    const Instant before = clock->value();
+    till.clock.advance(20s);
+    QCOMPARE(clock->value(), before + 20s);
+
+    bar.hidden();
+    QVERIFY(!bar.ticking());
+    till.clock.advance(60s);
+    QCOMPARE(clock->value(), before + 20s);
+    // One hide too many does not leave the next bar without its clock.
+    bar.hidden();
+    bar.shown();
+    QVERIFY(bar.ticking());
+    QCOMPARE(clock->value(), tillNow());
+  }
+
   // Through the sale screen's Menu: every failure to start ends in the one
   // toast, with the getting-ready dialog gone and the till as it was.
   void aStartThatFailsSaysSoAndLeavesTheTillAsItWas() {
