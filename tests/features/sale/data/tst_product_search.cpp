@@ -278,6 +278,83 @@ class TestProductSearch : public QObject {
     samePages();
   }
 
+  // The whole order of a search, pinned, over the crowded catalogue: ties
+  // of equal names, prefixes of names and display names, words inside
+  // words, codes, letter case and filters.
+  void rankedOrderIsPinned_data() {
+    QTest::addColumn<ProductQuery>("query");
+    QTest::addColumn<QStringList>("ids");
+    // Names that begin with the first word (O'Choc and Cho'cs by their
+    // names without apostrophes, Choc-Treat by a display name), then every
+    // word starting a word, then the rest; by name, equal names by id.
+    QTest::newRow("cho") << typed("cho")
+                         << QStringList{"c10",     "c34", "c46", "c58", "c00", "c12", "c20", "c24", "c32",  "c36",
+                                        "c44",     "c48", "c23", "c35", "c59", "bar", "c06", "c18", "c30",  "c42",
+                                        "c03",     "c15", "c27", "c51", "c45", "c17", "c52", "c38", "milk", "c41",
+                                        "c53",     "c01", "c13", "c25", "c37", "c49", "c04", "c16", "c28",  "c40",
+                                        "buttons", "c07", "c19", "c43", "c55", "c26", "c02", "c14", "c50",  "hotchoc"};
+    QTest::newRow("choc") << typed("choc")
+                          << QStringList{"c10",     "c34", "c46", "c58", "c00", "c12", "c20", "c24", "c32",  "c36",
+                                         "c44",     "c48", "c23", "c35", "c59", "bar", "c06", "c18", "c30",  "c42",
+                                         "c03",     "c15", "c27", "c51", "c45", "c17", "c52", "c38", "milk", "c41",
+                                         "c53",     "c01", "c13", "c25", "c37", "c49", "c04", "c16", "c28",  "c40",
+                                         "buttons", "c07", "c19", "c43", "c55", "c26", "c02", "c14", "c50",  "hotchoc"};
+    QTest::newRow("CHOC") << typed("CHOC")
+                          << QStringList{"c10",     "c34", "c46", "c58", "c00", "c12", "c20", "c24", "c32",  "c36",
+                                         "c44",     "c48", "c23", "c35", "c59", "bar", "c06", "c18", "c30",  "c42",
+                                         "c03",     "c15", "c27", "c51", "c45", "c17", "c52", "c38", "milk", "c41",
+                                         "c53",     "c01", "c13", "c25", "c37", "c49", "c04", "c16", "c28",  "c40",
+                                         "buttons", "c07", "c19", "c43", "c55", "c26", "c02", "c14", "c50",  "hotchoc"};
+    QTest::newRow("cHoC iCe") << typed("cHoC iCe")
+                              << QStringList{"c00", "c12", "c20", "c24", "c32", "c36", "c44", "c48"};
+    QTest::newRow("chocs") << typed("chocs") << QStringList{"c10", "c34", "c46", "c58", "c03", "c15", "c27", "c51"};
+    QTest::newRow("chock") << typed("chock") << QStringList{"c23", "c35", "c59"};
+    QTest::newRow("hoc") << typed("hoc")
+                         << QStringList{"c10", "c34", "c46", "c58", "c00", "c12", "c20", "c24", "c32",     "c36",
+                                        "c44", "c48", "c23", "c35", "c59", "bar", "c06", "c18", "c30",     "c42",
+                                        "c03", "c15", "c27", "c51", "c45", "c17", "c41", "c53", "c01",     "c13",
+                                        "c25", "c37", "c49", "c04", "c16", "c28", "c40", "c52", "buttons", "c07",
+                                        "c19", "c43", "c55", "c02", "c14", "c26", "c38", "c50", "milk",    "hotchoc"};
+    QTest::newRow("ocola") << typed("ocola") << QStringList{"bar", "c06", "c18", "c30", "c42",     "c01",
+                                                            "c13", "c25", "c37", "c49", "buttons", "milk"};
+    QTest::newRow("choc milk") << typed("choc milk")
+                               << QStringList{"c23", "c35", "c59", "c06",  "c18", "c30", "c42", "c03", "c15",
+                                              "c27", "c51", "c52", "milk", "c04", "c16", "c28", "c40", "buttons"};
+    QTest::newRow("milk choc") << typed("milk choc")
+                               << QStringList{"c04", "c16", "c28", "c40", "c52", "buttons", "c23", "c35", "c59",
+                                              "c06", "c18", "c30", "c42", "c03", "c15",     "c27", "c51", "milk"};
+    QTest::newRow("ice") << typed("ice")
+                         << QStringList{"c00", "c12", "c20", "c24", "c32", "c36", "c44", "c48", "juice"};
+    QTest::newRow("treat") << typed("treat") << QStringList{"c10", "c24", "c59", "c03", "c45", "c17", "c52", "c38"};
+    QTest::newRow("choco") << typed("choco")
+                           << QStringList{"bar", "c06", "c18", "c30", "c42", "milk", "c48",     "c59", "c15",
+                                          "c01", "c13", "c25", "c37", "c49", "c04",  "buttons", "c26"};
+    QTest::newRow("och") << typed("och") << QStringList{"c02", "c14", "c26", "c38", "c50"};
+    QTest::newRow("500ml") << typed("500ml") << QStringList{"c10", "c00", "c20", "c35", "c30", "c15",
+                                                            "c45", "c25", "c40", "c55", "c50", "cola"};
+    QTest::newRow("4000000000123") << typed("4000000000123") << QStringList{"c58", "c32", "c06", "c45", "c19", "c10"};
+    QTest::newRow("42") << typed("42") << QStringList{"c45", "c07", "c26"};
+    QTest::newRow("choc in d1") << ProductQuery{"choc", QString("d1")}
+                                << QStringList{"c00", "c12", "c24", "c36", "c48", "bar", "c06",     "c18",    "c30",
+                                               "c42", "c03", "c15", "c27", "c51", "c45", "buttons", "hotchoc"};
+    QTest::newRow("choc favourites") << ProductQuery{"choc", {}, true}
+                                     << QStringList{"c00", "c12",  "c20", "c24", "c32", "c36", "c44",    "c48",
+                                                    "c52", "milk", "c04", "c16", "c28", "c40", "buttons"};
+    QTest::newRow("milk ranged") << ProductQuery{"milk", {}, false, true}
+                                 << QStringList{"c04", "c16", "c28", "c40", "c52", "c23", "c35", "c59", "c06",
+                                                "c18", "c30", "c42", "c03", "c15", "c27", "c51", "milk"};
+  }
+
+  void rankedOrderIsPinned() {
+    QFETCH(ProductQuery, query);
+    QFETCH(QStringList, ids);
+    SearchTill search;
+    search.till.keepRows(crowdedTables());
+    QCOMPARE(search.search(search.indexed, query, 100), ids);
+    QCOMPARE(search.search(search.till.catalogue, query, 100), ids);
+    QVERIFY(search.index->usable());
+  }
+
   void foundProductsCarryTheShopPrice() {
     SearchTill search;
     search.till.keepRows(
