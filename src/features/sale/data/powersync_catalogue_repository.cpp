@@ -810,8 +810,17 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
       shortWords << anyOccurs(QStringLiteral("r.words"), forms, shortParams);
     }
   }
-  const QString match = ftsWords.join(QStringLiteral(" AND "));
+  // The typed words are looked for in the words alone, not in the name
+  // starts kept beside them for ranking.
+  const QString match =
+      ftsWords.isEmpty() ? QString() : QStringLiteral("{words} : (%1)").arg(ftsWords.join(QStringLiteral(" AND ")));
   const QString shortTest = shortWords.join(QStringLiteral(" AND "));
+
+  if (!anyCode && !ftsWords.isEmpty() && shortWords.isEmpty()) {
+    const std::optional<QStringList> ranked =
+        co_await rankedInIndex(match, words, filters, filterParams, inShop, nameRank, nameParams, limit, offset);
+    if (ranked) co_return co_await productsInOrder(*ranked);
+  }
 
   // Each part of the search selects its hits with their rank.
   QStringList parts;
@@ -859,6 +868,55 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
   params << limit << offset;
   const SqlRows hits = co_await db->getAll(sql, params);
   co_return co_await productsInOrder(idsOf(hits));
+}
+
+QCoro::Task<std::optional<QStringList>> PowerSyncCatalogueRepository::rankedInIndex(
+    QString match, QList<QList<QString>> words, QStringList filters, QVariantList filterParams, QStringList inShop,
+    QString nameRank, QVariantList nameParams, int limit, int offset) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  // The ranks after the code hits as full-text queries: names (or display
+  // names) that begin with the first word; then hits whose every word begins
+  // a word; then the rest. Each rank is read in name order, no further than
+  // the page, and a rank is read only when the ranks before it leave the
+  // page short, so the rows of hits beyond the page are never ranked.
+  const QString nameStarts =
+      QStringLiteral("{starts} : %1").arg(ftsString(QChar(ProductSearchIndex::kStartMark) + words.first().first()));
+  QStringList starts;
+  for (const QList<QString>& forms : words) starts << ftsString(QLatin1Char(' ') + forms.first());
+  const QString wordStarts = QStringLiteral("{words} : (%1)").arg(starts.join(QStringLiteral(" AND ")));
+  const QStringList ranks{
+      QStringLiteral("(%1) AND (%2)").arg(match, nameStarts),
+      QStringLiteral("((%1) AND (%2)) NOT (%3)").arg(match, wordStarts, nameStarts),
+      QStringLiteral("((%1) NOT (%2)) NOT (%3)").arg(match, nameStarts, wordStarts),
+  };
+  const QString conditions =
+      (QStringList{QStringLiteral("pos_search_fts MATCH ?")} + filters + inShop).join(QStringLiteral(" AND "));
+  QStringList parts;
+  QVariantList params = nameParams;
+  for (qsizetype i = 0; i < ranks.size(); ++i) {
+    parts << QStringLiteral(
+                 "SELECT * FROM (SELECT r.n AS n, r.product_id AS id, r.name AS name, %1 AS tier "
+                 "FROM pos_search_fts f JOIN pos_search_rows r ON r.n = f.rowid WHERE %2 "
+                 "ORDER BY r.name, r.product_id LIMIT ?)")
+                 .arg(i + 1)
+                 .arg(conditions);
+    params << ranks.at(i) << filterParams << static_cast<qint64>(offset) + limit;
+  }
+  params << limit << offset;
+  // Each row's rank is worked out again from its words, as the whole search
+  // ranks it; the full-text table folds the case of more letters than the
+  // rank's patterns do, and where the two disagree the whole search decides.
+  const QString sql = QStringLiteral(
+                          "SELECT t.id AS id, t.tier AS tier, CASE %1 AS rank FROM (%2 LIMIT ? OFFSET ?) t "
+                          "JOIN pos_search_rows r ON r.n = t.n ORDER BY t.tier, t.name, t.id")
+                          .arg(nameRank, parts.join(QStringLiteral(" UNION ALL ")));
+  const SqlRows rows = co_await db->getAll(sql, params);
+  QStringList ids;
+  for (const SqlRow& row : rows) {
+    if (row.integer(u"rank") != row.integer(u"tier")) co_return std::nullopt;
+    ids << row.text(u"id").value_or(QString());
+  }
+  co_return ids;
 }
 
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::page(QStringList conditions, QVariantList params, int limit,

@@ -355,6 +355,23 @@ class TestProductSearch : public QObject {
     QVERIFY(search.index->usable());
   }
 
+  // The index finds words whatever the case of their letters, but a name
+  // ranks as beginning with the typed word (which is read in lower case)
+  // only when its letters outside plain ASCII have that case too.
+  void caseOutsideAsciiRanksAsItMatches() {
+    SearchTill search;
+    search.till.keepRows(
+        parse("{'products': [{'id': 'e1', 'name': '\u00c9clair Choc', 'active': 1, 'sale_unit': 'ea'},"
+              "{'id': 'e2', 'name': '\u00e9clair Ring', 'active': 1, 'sale_unit': 'ea'},"
+              "{'id': 'e3', 'name': 'Big \u00e9clair', 'active': 1, 'sale_unit': 'ea'}],"
+              "'site_products': [{'id': 'sp-e1', 'site_id': 's1', 'product_id': 'e1'},"
+              "{'id': 'sp-e2', 'site_id': 's1', 'product_id': 'e2'},"
+              "{'id': 'sp-e3', 'site_id': 's1', 'product_id': 'e3'}]}"));
+    QCOMPARE(search.search(search.indexed, typed("\u00e9clair")), (QStringList{"e2", "e3", "e1"}));
+    QCOMPARE(search.search(search.indexed, typed("\u00c9CLAIR")), (QStringList{"e2", "e3", "e1"}));
+    QVERIFY(search.index->usable());
+  }
+
   void foundProductsCarryTheShopPrice() {
     SearchTill search;
     search.till.keepRows(
@@ -391,7 +408,7 @@ class TestProductSearch : public QObject {
     search.till.exec("DROP VIEW products");
     QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(search.indexed.searchProducts(typed("choc"), 5)));
     QVERIFY(search.index->usable());
-    QCOMPARE(search.till.count("SELECT version FROM pos_search_meta"), 1);
+    QCOMPARE(search.till.count("SELECT version FROM pos_search_meta"), ProductSearchIndex::kLayoutVersion);
   }
 
   void failureWithoutTheIndexReachesTheCaller() {
