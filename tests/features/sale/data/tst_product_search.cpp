@@ -123,6 +123,37 @@ QJsonObject crowdedTables() {
            QJsonArray{QJsonObject{{"id", "pb1"}, {"product_id", "c10"}, {"barcode", "4000000000123"}}}}};
 }
 
+// Enough products that a short word finds many more than a page, so that
+// the ranks are read one after another: names that begin with the word or
+// hold it inside, display names that begin with it, equal names, a brand,
+// filters and products off the shop.
+QJsonObject manyTables() {
+  const QStringList first{"Choc", "Chocolate", "Hot", "Milk", "O'Choc", "Dark", "Chock", "Mint", "Cocoa", "Ice"};
+  const QStringList second{"Bar", "Milk", "Chip", "Choc", "Buttons", "Ice", "Cake", "Drops"};
+  QJsonArray products;
+  QJsonArray shopRows;
+  for (int i = 0; i < 1200; ++i) {
+    const QString id = QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+    QJsonObject row{{"id", id},
+                    {"name", first.at(i % first.size()) + QLatin1Char(' ') + second.at((i / 3) % second.size()) +
+                                 (i % 4 == 0 ? QString() : QStringLiteral(" %1").arg(i % 50))},
+                    {"active", i % 29 == 5 ? 0 : 1},
+                    {"price_pence", 100},
+                    {"sale_unit", "ea"},
+                    {"department_id", i % 3 == 0 ? "d1" : "d2"},
+                    {"favourite", i % 4 == 1 ? 1 : 0}};
+    if (i % 7 == 3) row["display_name"] = QStringLiteral("Choc-Treat %1").arg(i % 9);
+    if (i % 11 == 4) row["brand_id"] = "b1";
+    products << row;
+    if (i % 31 == 2) continue;  // not taken on by the shop
+    shopRows << QJsonObject{{"id", "sp-" + id}, {"site_id", "s1"}, {"product_id", id}, {"ranged", i % 6 == 1 ? 0 : 1}};
+  }
+  return {{"products", products},
+          {"brands", QJsonArray{QJsonObject{{"id", "b1"}, {"name", "Choco Land"}}}},
+          {"site_products", shopRows},
+          {"sites", QJsonArray{QJsonObject{{"id", "s1"}, {"name", "Corner Shop"}, {"own_products", 1}}}}};
+}
+
 }  // namespace
 
 class TestProductSearch : public QObject {
@@ -369,6 +400,37 @@ class TestProductSearch : public QObject {
               "{'id': 'sp-e3', 'site_id': 's1', 'product_id': 'e3'}]}"));
     QCOMPARE(search.search(search.indexed, typed("\u00e9clair")), (QStringList{"e2", "e3", "e1"}));
     QCOMPARE(search.search(search.indexed, typed("\u00c9CLAIR")), (QStringList{"e2", "e3", "e1"}));
+    QVERIFY(search.index->usable());
+  }
+
+  // Where a word finds hundreds of products, the index reads its ranks one
+  // after another; every page is still the plain search's.
+  void manyHitsPageAsThePlainSearch_data() {
+    QTest::addColumn<ProductQuery>("query");
+    QTest::newRow("a prefix") << typed("cho");
+    QTest::newRow("a longer prefix") << typed("choc");
+    QTest::newRow("inside words") << typed("hoc");
+    QTest::newRow("two words") << typed("cho mil");
+    QTest::newRow("a second word first") << typed("milk cho");
+    QTest::newRow("upper case") << typed("CHOC");
+    QTest::newRow("a department") << ProductQuery{"cho", QString("d1")};
+    QTest::newRow("favourites") << ProductQuery{"cho", {}, true};
+    QTest::newRow("ranged") << ProductQuery{"choc", {}, false, true};
+  }
+
+  void manyHitsPageAsThePlainSearch() {
+    QFETCH(ProductQuery, query);
+    SearchTill search;
+    search.till.keepRows(manyTables());
+    // More word hits than the index ranks all at once.
+    QVERIFY(search.till.count("SELECT COUNT(*) FROM pos_search_fts WHERE pos_search_fts MATCH '{words} : (\"cho\")'") >=
+            500);
+    const QStringList all = search.search(search.till.catalogue, query, 2000);
+    QVERIFY2(all.size() > 60, qPrintable(QString::number(all.size())));
+    for (int offset : {0, 50, 100, 150}) {
+      QCOMPARE(search.search(search.indexed, query, 50, offset), all.mid(offset, 50));
+    }
+    QCOMPARE(search.search(search.indexed, query, 2000), all);
     QVERIFY(search.index->usable());
   }
 
