@@ -176,12 +176,16 @@ QStringList shopTriggers(const QString& name, const QString& table) {
   };
 }
 
-// The starts of a row's name and display name, each after the mark, so
-// that a full-text phrase of the mark and a typed word finds the rows whose
-// name or display name begins with that word (as product search ranks
-// them) without reading the rows of every hit.
-const QString kStartsSql =
-    QStringLiteral("char(1) || coalesce(name_key, name, '') || ' ' || char(1) || coalesce(display_key, '')");
+// The starts of a row's name and display name (their first
+// ProductSearchIndex::kStartLength characters), each after the mark, so that
+// a full-text phrase of the mark and the start of a typed word finds the rows
+// whose name or display name may begin with that word (as product search
+// ranks them) without reading the rows of every hit. Only the starts are
+// kept so that the full-text table grows little.
+const QString kStartsSql = QStringLiteral(
+                               "char(1) || substr(coalesce(name_key, name, ''), 1, %1) || ' ' || char(1) || "
+                               "substr(coalesce(display_key, ''), 1, %1)")
+                               .arg(ProductSearchIndex::kStartLength);
 
 QStringList createStatements() {
   QString added = putProduct();

@@ -40,6 +40,8 @@ class ProductSearchIndex : public QObject {
   // Begins each of a row's name and display name in the full-text column
   // `starts` (see the catalogue's ranked search).
   static constexpr char16_t kStartMark = u'\u0001';
+  // How much of a name and of a display name `starts` keeps.
+  static constexpr int kStartLength = 8;
   static constexpr int kBatchSize = 1000;
 
   explicit ProductSearchIndex(std::shared_ptr<SyncDatabase> db, QObject* parent = nullptr);

@@ -894,8 +894,11 @@ QCoro::Task<QStringList> PowerSyncCatalogueRepository::rankedInIndex(QString mat
   // words by a blank before each word (which also finds every word), and the
   // rest among all hits. The rank itself is the search's own, worked out on
   // those rows.
-  const QString nameStarts =
-      QStringLiteral("{starts} : %1").arg(ftsString(QChar(ProductSearchIndex::kStartMark) + words.first().first()));
+  // The index keeps only the start of each name, so a longer word is
+  // looked for by its start.
+  const QString nameStarts = QStringLiteral("{starts} : %1")
+                                 .arg(ftsString(QChar(ProductSearchIndex::kStartMark) +
+                                                words.first().first().left(ProductSearchIndex::kStartLength)));
   QStringList starts;
   for (const QList<QString>& forms : words) starts << ftsString(QLatin1Char(' ') + forms.first());
   const QStringList narrowed{

@@ -156,6 +156,8 @@ class TestProductSearchIndex : public QObject {
     // An apostrophe is not part of a name's start.
     till.keep("products", "p2", product("O'Brien's Crisps"));
     QCOMPARE(starting("obriens"), QStringList{"p2"});
+    // Only the start of a name is kept.
+    QCOMPARE(starting("obriens c"), QStringList{});
     till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'p1'").arg(storage));
     QCOMPARE(starting("choc"), QStringList{});
     till.exec("INSERT INTO pos_search_fts (pos_search_fts, rank) VALUES ('integrity-check', 1)");

@@ -128,7 +128,8 @@ QJsonObject crowdedTables() {
 // hold it inside, display names that begin with it, equal names, a brand,
 // filters and products off the shop.
 QJsonObject manyTables() {
-  const QStringList first{"Choc", "Chocolate", "Hot", "Milk", "O'Choc", "Dark", "Chock", "Mint", "Cocoa", "Ice"};
+  const QStringList first{"Choc",       "Chocolate", "Chocolate", "Milk",  "O'Choc",
+                          "Chocolates", "Chock",     "Chocolate", "Cocoa", "Chocolate"};
   const QStringList second{"Bar", "Milk", "Chip", "Choc", "Buttons", "Ice", "Cake", "Drops"};
   QJsonArray products;
   QJsonArray shopRows;
@@ -410,6 +411,8 @@ class TestProductSearch : public QObject {
     QTest::newRow("a prefix") << typed("cho");
     QTest::newRow("a longer prefix") << typed("choc");
     QTest::newRow("inside words") << typed("hoc");
+    QTest::newRow("a word longer than the name starts kept") << typed("chocolate");
+    QTest::newRow("and a little longer") << typed("chocolates");
     QTest::newRow("two words") << typed("cho mil");
     QTest::newRow("a second word first") << typed("milk cho");
     QTest::newRow("upper case") << typed("CHOC");
@@ -423,8 +426,8 @@ class TestProductSearch : public QObject {
     SearchTill search;
     search.till.keepRows(manyTables());
     // More word hits than the index ranks all at once.
-    QVERIFY(search.till.count("SELECT COUNT(*) FROM pos_search_fts WHERE pos_search_fts MATCH '{words} : (\"cho\")'") >=
-            500);
+    QVERIFY(search.till.count(
+                "SELECT COUNT(*) FROM pos_search_fts WHERE pos_search_fts MATCH '{words} : (\"chocolate\")'") >= 500);
     const QStringList all = search.search(search.till.catalogue, query, 2000);
     QVERIFY2(all.size() > 60, qPrintable(QString::number(all.size())));
     for (int offset : {0, 50, 100, 150}) {
