@@ -217,11 +217,11 @@ void ensureIndex() {
 }
 
 // A match expression as product search writes one: each word quoted, in
-// brackets, joined by AND.
+// brackets, joined by AND, in the words' column.
 QString matchOf(const QStringList& words) {
   QStringList parts;
   for (QString word : words) parts << QStringLiteral("(\"%1\")").arg(word.replace('"', "\"\""));
-  return parts.join(QStringLiteral(" AND "));
+  return QStringLiteral("{words} : (%1)").arg(parts.join(QStringLiteral(" AND ")));
 }
 
 // Query words as staff type them: the start of a word of a real product

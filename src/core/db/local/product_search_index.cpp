@@ -177,12 +177,11 @@ QStringList shopTriggers(const QString& name, const QString& table) {
 }
 
 // The starts of a row's name and display name (their first
-// ProductSearchIndex::kStartLength characters), each after the mark, kept in
-// a full-text table of their own (pos_search_starts), so that a phrase of the
-// mark and the start of a typed word finds the rows
+// ProductSearchIndex::kStartLength characters), each after the mark, so that
+// a full-text phrase of the mark and the start of a typed word finds the rows
 // whose name or display name may begin with that word (as product search
 // ranks them) without reading the rows of every hit. Only the starts are
-// kept so that the table stays small.
+// kept so that the full-text table grows little.
 const QString kStartsSql = QStringLiteral(
                                "char(1) || substr(coalesce(name_key, name, ''), 1, %1) || ' ' || char(1) || "
                                "substr(coalesce(display_key, ''), 1, %1)")
@@ -206,24 +205,20 @@ QStringList createStatements() {
                      "favourite INTEGER, listed INTEGER NOT NULL DEFAULT 0, ranged INTEGER NOT NULL DEFAULT 1, "
                      "outside_shop INTEGER NOT NULL DEFAULT 0, starts TEXT GENERATED ALWAYS AS (%1) VIRTUAL)")
           .arg(kStartsSql),
-      QStringLiteral("CREATE VIRTUAL TABLE pos_search_fts USING fts5(words, content='pos_search_rows', "
-                     "content_rowid='n', tokenize='trigram')"),
-      QStringLiteral("CREATE VIRTUAL TABLE pos_search_starts USING fts5(starts, content='pos_search_rows', "
+      QStringLiteral("CREATE VIRTUAL TABLE pos_search_fts USING fts5(words, starts, content='pos_search_rows', "
                      "content_rowid='n', tokenize='trigram')"),
       QStringLiteral("CREATE TRIGGER pos_search_rows_added AFTER INSERT ON pos_search_rows BEGIN "
-                     "INSERT INTO pos_search_fts (rowid, words) VALUES (NEW.n, NEW.words); "
-                     "INSERT INTO pos_search_starts (rowid, starts) VALUES (NEW.n, NEW.starts); END"),
+                     "INSERT INTO pos_search_fts (rowid, words, starts) VALUES (NEW.n, NEW.words, NEW.starts); END"),
       QStringLiteral("CREATE TRIGGER pos_search_rows_removed AFTER DELETE ON pos_search_rows BEGIN "
-                     "INSERT INTO pos_search_fts (pos_search_fts, rowid, words) VALUES ('delete', OLD.n, OLD.words); "
-                     "INSERT INTO pos_search_starts (pos_search_starts, rowid, starts) "
-                     "VALUES ('delete', OLD.n, OLD.starts); END"),
+                     "INSERT INTO pos_search_fts (pos_search_fts, rowid, words, starts) "
+                     "VALUES ('delete', OLD.n, OLD.words, OLD.starts); END"),
       // Words change only by a delete and an insert; the name facts are
-      // updated in place, and the name starts follow them.
+      // updated in place, and the full-text row follows them.
       QStringLiteral("CREATE TRIGGER pos_search_rows_renamed AFTER UPDATE OF name, name_key, display_key "
                      "ON pos_search_rows WHEN OLD.starts IS NOT NEW.starts BEGIN "
-                     "INSERT INTO pos_search_starts (pos_search_starts, rowid, starts) "
-                     "VALUES ('delete', OLD.n, OLD.starts); "
-                     "INSERT INTO pos_search_starts (rowid, starts) VALUES (NEW.n, NEW.starts); END"),
+                     "INSERT INTO pos_search_fts (pos_search_fts, rowid, words, starts) "
+                     "VALUES ('delete', OLD.n, OLD.words, OLD.starts); "
+                     "INSERT INTO pos_search_fts (rowid, words, starts) VALUES (NEW.n, NEW.words, NEW.starts); END"),
       QStringLiteral("CREATE TRIGGER pos_search_product_added AFTER INSERT ON %1 BEGIN %2 END").arg(products, added),
       QStringLiteral("CREATE TRIGGER pos_search_product_changed AFTER UPDATE ON %1 BEGIN %2 END")
           .arg(products, changed),
@@ -255,8 +250,7 @@ constexpr int kMergeStepPages = 2000;
 QStringList dropStatements() {
   QStringList drops;
   for (const QString& trigger : kTriggers) drops << QStringLiteral("DROP TRIGGER IF EXISTS ") + trigger;
-  drops << QStringLiteral("DROP TABLE IF EXISTS pos_search_starts")
-        << QStringLiteral("DROP TABLE IF EXISTS pos_search_fts")
+  drops << QStringLiteral("DROP TABLE IF EXISTS pos_search_fts")
         << QStringLiteral("DROP TABLE IF EXISTS pos_search_rows")
         << QStringLiteral("DROP TABLE IF EXISTS pos_search_meta");
   return drops;

@@ -769,7 +769,10 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
       shortWords << anyOccurs(QStringLiteral("r.words"), forms, shortParams);
     }
   }
-  const QString match = ftsWords.join(QStringLiteral(" AND "));
+  // The typed words are looked for in the words alone, not in the name
+  // starts kept beside them for ranking.
+  const QString match =
+      ftsWords.isEmpty() ? QString() : QStringLiteral("{words} : (%1)").arg(ftsWords.join(QStringLiteral(" AND ")));
   const QString shortTest = shortWords.join(QStringLiteral(" AND "));
   // Ranking each rank through the index pays only when one word finds far
   // more hits than a page; fewer are ranked all at once, and so are two or
@@ -894,34 +897,27 @@ QCoro::Task<QStringList> PowerSyncCatalogueRepository::rankedInIndex(QString mat
   // those rows.
   // The index keeps only the start of each name, so a longer word is
   // looked for by its start.
-  const QString nameStarts =
-      ftsString(QChar(ProductSearchIndex::kStartMark) + words.first().first().left(ProductSearchIndex::kStartLength));
+  const QString nameStarts = QStringLiteral("{starts} : %1")
+                                 .arg(ftsString(QChar(ProductSearchIndex::kStartMark) +
+                                                words.first().first().left(ProductSearchIndex::kStartLength)));
   QStringList starts;
   for (const QList<QString>& forms : words) starts << ftsString(QLatin1Char(' ') + forms.first());
+  const QStringList narrowed{
+      QStringLiteral("(%1) AND (%2)").arg(match, nameStarts),
+      QStringLiteral("{words} : (%1)").arg(starts.join(QStringLiteral(" AND "))),
+      match,
+  };
   const QString conditions =
       (QStringList{QStringLiteral("pos_search_fts MATCH ?")} + filters + inShop).join(QStringLiteral(" AND "));
-  const QString startsName =
-      QStringLiteral(" AND r.n IN (SELECT rowid FROM pos_search_starts WHERE pos_search_starts MATCH ?)");
-  struct Narrowed {
-    QString match;
-    QString more;
-    QVariantList moreParams;
-  };
-  const QList<Narrowed> narrowed{
-      {match, startsName, {nameStarts}},
-      {starts.join(QStringLiteral(" AND ")), {}, {}},
-      {match, {}, {}},
-  };
   QStringList parts;
   QVariantList params;
   for (qsizetype i = 0; i < narrowed.size(); ++i) {
     parts << QStringLiteral(
                  "SELECT id FROM (SELECT r.product_id AS id FROM pos_search_fts f JOIN pos_search_rows r "
-                 "ON r.n = f.rowid WHERE %1%2 AND (CASE %3) = %4 ORDER BY r.name, r.product_id LIMIT ?)")
-                 .arg(conditions, narrowed.at(i).more, nameRank)
+                 "ON r.n = f.rowid WHERE %1 AND (CASE %2) = %3 ORDER BY r.name, r.product_id LIMIT ?)")
+                 .arg(conditions, nameRank)
                  .arg(i + 1);
-    params << narrowed.at(i).match << filterParams << narrowed.at(i).moreParams << nameParams
-           << static_cast<qint64>(offset) + limit;
+    params << narrowed.at(i) << filterParams << nameParams << static_cast<qint64>(offset) + limit;
   }
   params << limit << offset;
   const QString sql = parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ? OFFSET ?");

@@ -28,18 +28,6 @@ QStringList matching(const TillDbFixture& till, const QString& query) {
   return ids;
 }
 
-// Product ids whose name starts match a full-text query.
-QStringList starting(const TillDbFixture& till, const QString& query) {
-  QStringList ids;
-  for (const SqlRow& row :
-       till.rows("SELECT r.product_id FROM pos_search_starts f JOIN pos_search_rows r ON r.n = f.rowid "
-                 "WHERE pos_search_starts MATCH ? ORDER BY r.product_id",
-                 {query})) {
-    ids << row.text(u"product_id").value_or(QString());
-  }
-  return ids;
-}
-
 QString wordsOf(const TillDbFixture& till, const QString& productId) {
   const SqlRows rows = till.rows("SELECT words FROM pos_search_rows WHERE product_id = ?", {productId});
   return rows.empty() ? QStringLiteral("(none)") : rows[0].text(u"words").value_or(QString());
@@ -151,27 +139,28 @@ class TestProductSearchIndex : public QObject {
     awaitTask(index.start());
     const QString storage = clientSchema().find(u"products")->storageTable();
     const QString mark(QChar(ProductSearchIndex::kStartMark));
-    auto begins = [&](const QString& start) { return starting(till, QStringLiteral("\"%1%2\"").arg(mark, start)); };
+    auto starting = [&](const QString& start) {
+      return matching(till, QStringLiteral("{starts} : \"%1%2\"").arg(mark, start));
+    };
 
     till.keep("products", "p1", product("Choc-Ice", QJsonValue(), QJsonValue(), "Lolly"));
-    QCOMPARE(begins("choc-ice"), QStringList{"p1"});
-    QCOMPARE(begins("lolly"), QStringList{"p1"});
-    QCOMPARE(begins("ice"), QStringList{});
+    QCOMPARE(starting("choc-ice"), QStringList{"p1"});
+    QCOMPARE(starting("lolly"), QStringList{"p1"});
+    QCOMPARE(starting("ice"), QStringList{});
     // Words unchanged (a dash reads as a space), the name's start changed.
     const QString words = wordsOf(till, "p1");
     till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.name', 'Choc Ice') WHERE id = 'p1'").arg(storage));
     QCOMPARE(wordsOf(till, "p1"), words);
-    QCOMPARE(begins("choc-"), QStringList{});
-    QCOMPARE(begins("choc ice"), QStringList{"p1"});
+    QCOMPARE(starting("choc-"), QStringList{});
+    QCOMPARE(starting("choc ice"), QStringList{"p1"});
     // An apostrophe is not part of a name's start.
     till.keep("products", "p2", product("O'Brien's Crisps"));
-    QCOMPARE(begins("obriens"), QStringList{"p2"});
+    QCOMPARE(starting("obriens"), QStringList{"p2"});
     // Only the start of a name is kept.
-    QCOMPARE(begins("obriens c"), QStringList{});
+    QCOMPARE(starting("obriens c"), QStringList{});
     till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'p1'").arg(storage));
-    QCOMPARE(begins("choc"), QStringList{});
+    QCOMPARE(starting("choc"), QStringList{});
     till.exec("INSERT INTO pos_search_fts (pos_search_fts, rank) VALUES ('integrity-check', 1)");
-    till.exec("INSERT INTO pos_search_starts (pos_search_starts, rank) VALUES ('integrity-check', 1)");
   }
 
   // A till whose index has an older shape (no name starts) rebuilds it.
@@ -180,7 +169,6 @@ class TestProductSearchIndex : public QObject {
     till.keep("products", "p1", product("Tea"));
     awaitTask(ProductSearchIndex(till.db).start());
     till.exec("DROP TRIGGER pos_search_rows_renamed");
-    till.exec("DROP TABLE pos_search_starts");
     till.exec("DROP TRIGGER pos_search_rows_added");
     till.exec("DROP TRIGGER pos_search_rows_removed");
     till.exec("DROP TABLE pos_search_fts");
@@ -201,7 +189,8 @@ class TestProductSearchIndex : public QObject {
     awaitTask(again.start());
     QVERIFY(again.usable());
     QCOMPARE(meta(till), std::make_pair(qint64(ProductSearchIndex::kLayoutVersion), qint64(1)));
-    QCOMPARE(starting(till, QStringLiteral("\"%1tea\"").arg(QChar(ProductSearchIndex::kStartMark))), QStringList{"p1"});
+    QCOMPARE(matching(till, QStringLiteral("{starts} : \"%1tea\"").arg(QChar(ProductSearchIndex::kStartMark))),
+             QStringList{"p1"});
   }
 
   void brandChangesReindexItsProducts() {

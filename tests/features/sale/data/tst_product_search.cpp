@@ -426,7 +426,8 @@ class TestProductSearch : public QObject {
     SearchTill search;
     search.till.keepRows(manyTables());
     // More word hits than the index ranks all at once.
-    QVERIFY(search.till.count("SELECT COUNT(*) FROM pos_search_fts WHERE pos_search_fts MATCH '\"chocolate\"'") >= 500);
+    QVERIFY(search.till.count(
+                "SELECT COUNT(*) FROM pos_search_fts WHERE pos_search_fts MATCH '{words} : (\"chocolate\")'") >= 500);
     const QStringList all = search.search(search.till.catalogue, query, 2000);
     QVERIFY2(all.size() > 60, qPrintable(QString::number(all.size())));
     for (int offset : {0, 50, 100, 150}) {
