@@ -9,7 +9,8 @@
 // time to the first frame drawn after the sale took the line (the work of
 // redrawing the panel, before any scrolling), and how many frames a scan
 // took to show its line. The new line is voided between scans, so the sale
-// stays at 200 live lines.
+// stays at 200 live lines, and the sale starts again every few scans, so it
+// holds few voided ones.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -44,7 +45,10 @@ namespace {
 using namespace bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kScans = 500;
+constexpr int kScans = 1000;
+// Scans between two fresh starts of the sale, so it never holds more than
+// this many voided lines beside its live ones.
+constexpr int kFreshSaleEvery = 20;
 // A measured scan that has not reached the screen by then is a failure, not a figure.
 constexpr std::chrono::seconds kGiveUp{10};
 
@@ -246,6 +250,8 @@ void BM_ScanToScreen(benchmark::State& state) {
   std::vector<double> toFirstFrame;
   std::vector<double> alone;
   std::vector<double> lookUps;
+  int scanned = 0;
+  std::size_t mostLines = 0;
   for (auto _ : state) {
     for (int product : scans) {
       // A cashier's pause between items: the double-scan guard lets the next code through.
@@ -266,12 +272,19 @@ void BM_ScanToScreen(benchmark::State& state) {
         state.SkipWithError(qPrintable(QStringLiteral("a scanned line never reached the screen: ") + expected));
         return;
       }
+      mostLines = std::max(mostLines, desk.basket->basket()->lines.size());
       whole.push_back(micros(*onScreen - started));
       toSale.push_back(micros(*inSale - started));
       screen.push_back(micros(*onScreen - *inSale));
       toFirstFrame.push_back(micros(*firstFrame - started));
 
       awaitTask(desk.basket->voidProduct(productId(product), QStringLiteral("ann")));
+      // A voided line stays in the sale; now and then the sale starts again
+      // with its 200 lines, so that the voided ones do not pile up.
+      if (++scanned % kFreshSaleEvery == 0) {
+        awaitTask(desk.basket->voidTransaction(QStringLiteral("ann"), QStringLiteral("bench"), std::nullopt));
+        for (int held : s.saleProducts) desk.basket->add(s.lookUp(held));
+      }
       // The list redrawn without the voided line, so no frame lands in the look-up below.
       desk.rest();
 
@@ -306,6 +319,7 @@ void BM_ScanToScreen(benchmark::State& state) {
   state.counters["first_frame_p99_us"] = percentile(toFirstFrame, 0.99);
   state.counters["frames_per_scan"] = double(frames) / double(whole.size());
   state.counters["live_lines"] = double(desk.basket->basket()->liveLines().size());
+  state.counters["most_lines"] = double(mostLines);
   state.counters["software_renderer"] =
       desk.harness.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? 1 : 0;
 }

@@ -31,7 +31,8 @@ namespace {
 
 constexpr int kProducts = 100'000;
 constexpr int kBrands = 600;
-constexpr int kQueries = 200;
+// Enough that the p99 of a run (two passes) is not one of its few worst.
+constexpr int kQueries = 600;
 // A page of the sale screen's product grid.
 constexpr int kPage = 50;
 // The page cache the till gives its reading connection.
@@ -216,33 +217,29 @@ void ensureIndex() {
 }
 
 // A match expression as product search writes one: each word quoted, in
-// brackets, joined by AND.
+// brackets, joined by AND, in the words' column.
 QString matchOf(const QStringList& words) {
   QStringList parts;
   for (QString word : words) parts << QStringLiteral("(\"%1\")").arg(word.replace('"', "\"\""));
-  return parts.join(QStringLiteral(" AND "));
+  return QStringLiteral("{words} : (%1)").arg(parts.join(QStringLiteral(" AND ")));
 }
 
-// Query words as staff type them: parts of words from real product names.
+// Query words as staff type them: the start of a word of a real product
+// name, and for two words the starts of two neighbouring words of a name.
 QList<QStringList> queries(int length, bool twoWords) {
   std::mt19937 random(static_cast<unsigned>(length * 7 + (twoWords ? 1 : 0)));
   const QStringList& names = catalogue().names;
   QList<QStringList> out;
   while (out.size() < kQueries) {
     const QStringList words = names.at(static_cast<int>(random() % names.size())).toLower().split(' ');
-    QStringList picked;
-    for (const QString& word : words) {
-      if (word.size() >= length && !picked.contains(word)) picked << word;
-    }
-    if (picked.isEmpty() || (twoWords && picked.size() < 2)) continue;
-    std::shuffle(picked.begin(), picked.end(), random);
+    const int count = twoWords ? 2 : 1;
+    if (words.size() < count) continue;
+    const int at = static_cast<int>(random() % (words.size() - count + 1));
     QStringList query;
-    for (int i = 0; i < (twoWords ? 2 : 1); ++i) {
-      const QString& word = picked.at(i);
-      const int start = static_cast<int>(random() % (word.size() - length + 1));
-      query << word.mid(start, length);
+    for (int i = at; i < at + count; ++i) {
+      if (words.at(i).size() >= length) query << words.at(i).left(length);
     }
-    out << query;
+    if (query.size() == count) out << query;
   }
   return out;
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-// An index made before the shop facts lacks their triggers, so it counts as
-// not intact and is rebuilt.
+// An index made before the shop facts or the name starts lacks their
+// triggers, so it counts as not intact and is rebuilt.
 const QStringList kTriggers{
     QStringLiteral("pos_search_rows_added"),       QStringLiteral("pos_search_rows_removed"),
     QStringLiteral("pos_search_product_added"),    QStringLiteral("pos_search_product_changed"),
@@ -23,6 +23,7 @@ const QStringList kTriggers{
     QStringLiteral("pos_search_shop_row_added"),   QStringLiteral("pos_search_shop_row_changed"),
     QStringLiteral("pos_search_shop_row_removed"), QStringLiteral("pos_search_shop_add_added"),
     QStringLiteral("pos_search_shop_add_changed"), QStringLiteral("pos_search_shop_add_removed"),
+    QStringLiteral("pos_search_rows_renamed"),
 };
 
 QString storageOf(const char* table, bool localOnly = false) {
@@ -175,6 +176,17 @@ QStringList shopTriggers(const QString& name, const QString& table) {
   };
 }
 
+// The starts of a row's name and display name (their first
+// ProductSearchIndex::kStartLength characters), each after the mark, so that
+// a full-text phrase of the mark and the start of a typed word finds the rows
+// whose name or display name may begin with that word (as product search
+// ranks them) without reading the rows of every hit. Only the starts are
+// kept so that the full-text table grows little.
+const QString kStartsSql = QStringLiteral(
+                               "char(1) || substr(coalesce(name_key, name, ''), 1, %1) || ' ' || char(1) || "
+                               "substr(coalesce(display_key, ''), 1, %1)")
+                               .arg(ProductSearchIndex::kStartLength);
+
 QStringList createStatements() {
   QString added = putProduct();
   added.replace(QStringLiteral("DELETE FROM pos_search_rows WHERE product_id = OLD_ID_PLACEHOLDER;"), QString());
@@ -191,14 +203,22 @@ QStringList createStatements() {
       QStringLiteral("CREATE TABLE pos_search_rows (n INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, "
                      "words TEXT NOT NULL, name TEXT, name_key TEXT, display_key TEXT, department_id TEXT, "
                      "favourite INTEGER, listed INTEGER NOT NULL DEFAULT 0, ranged INTEGER NOT NULL DEFAULT 1, "
-                     "outside_shop INTEGER NOT NULL DEFAULT 0)"),
-      QStringLiteral("CREATE VIRTUAL TABLE pos_search_fts USING fts5(words, content='pos_search_rows', "
+                     "outside_shop INTEGER NOT NULL DEFAULT 0, starts TEXT GENERATED ALWAYS AS (%1) VIRTUAL)")
+          .arg(kStartsSql),
+      QStringLiteral("CREATE VIRTUAL TABLE pos_search_fts USING fts5(words, starts, content='pos_search_rows', "
                      "content_rowid='n', tokenize='trigram')"),
       QStringLiteral("CREATE TRIGGER pos_search_rows_added AFTER INSERT ON pos_search_rows BEGIN "
-                     "INSERT INTO pos_search_fts (rowid, words) VALUES (NEW.n, NEW.words); END"),
+                     "INSERT INTO pos_search_fts (rowid, words, starts) VALUES (NEW.n, NEW.words, NEW.starts); END"),
       QStringLiteral("CREATE TRIGGER pos_search_rows_removed AFTER DELETE ON pos_search_rows BEGIN "
-                     "INSERT INTO pos_search_fts (pos_search_fts, rowid, words) VALUES ('delete', OLD.n, OLD.words); "
-                     "END"),
+                     "INSERT INTO pos_search_fts (pos_search_fts, rowid, words, starts) "
+                     "VALUES ('delete', OLD.n, OLD.words, OLD.starts); END"),
+      // Words change only by a delete and an insert; the name facts are
+      // updated in place, and the full-text row follows them.
+      QStringLiteral("CREATE TRIGGER pos_search_rows_renamed AFTER UPDATE OF name, name_key, display_key "
+                     "ON pos_search_rows WHEN OLD.starts IS NOT NEW.starts BEGIN "
+                     "INSERT INTO pos_search_fts (pos_search_fts, rowid, words, starts) "
+                     "VALUES ('delete', OLD.n, OLD.words, OLD.starts); "
+                     "INSERT INTO pos_search_fts (rowid, words, starts) VALUES (NEW.n, NEW.words, NEW.starts); END"),
       QStringLiteral("CREATE TRIGGER pos_search_product_added AFTER INSERT ON %1 BEGIN %2 END").arg(products, added),
       QStringLiteral("CREATE TRIGGER pos_search_product_changed AFTER UPDATE ON %1 BEGIN %2 END")
           .arg(products, changed),

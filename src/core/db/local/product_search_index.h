@@ -8,7 +8,9 @@
 // sale and no department key product), ranged (by the first shop row, 1
 // without one) and outside_shop (no shop row, no shop add, no department key
 // or system product); triggers on the shop rows and shop adds keep the last
-// two in step. It checks itself at start, rebuilds itself when anything is
+// two in step. The full-text table also indexes `starts`, the name and the
+// display name each after a mark, so that names beginning with a word are
+// found through the index alone. It checks itself at start, rebuilds itself when anything is
 // missing or was given up, and fills itself in batches so that sync writes
 // can go on between them. Product search uses it while it is usable and falls
 // back to a plain search otherwise.
@@ -34,7 +36,12 @@ QString searchTextSql(const QString& brandName, const QString& displayName, cons
 class ProductSearchIndex : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kLayoutVersion = 1;
+  static constexpr int kLayoutVersion = 2;
+  // Begins each of a row's name and display name in the full-text column
+  // `starts` (see the catalogue's ranked search).
+  static constexpr char16_t kStartMark = u'\u0001';
+  // How much of a name and of a display name `starts` keeps.
+  static constexpr int kStartLength = 8;
   static constexpr int kBatchSize = 1000;
 
   explicit ProductSearchIndex(std::shared_ptr<SyncDatabase> db, QObject* parent = nullptr);

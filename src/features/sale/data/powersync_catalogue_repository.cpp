@@ -651,6 +651,9 @@ TypedSearch typedSearch(const QString& typed) {
 
 const QString kByName = QStringLiteral("p.name, p.id");
 
+// Word hits from this many on are ranked one rank at a time.
+constexpr int kManyHits = 500;
+
 }  // namespace
 
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::searchProducts(ProductQuery query, int limit, int offset) {
@@ -754,20 +757,47 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
   const std::shared_ptr<SyncDatabase> db = _db;
   const std::optional<QString> site = siteId();
 
+  QStringList ftsWords;
+  QStringList shortWords;
+  QVariantList shortParams;
+  for (const QList<QString>& forms : words) {
+    if (trigramForms(forms)) {
+      QStringList quoted;
+      for (const QString& form : forms) quoted << ftsString(form);
+      ftsWords << QLatin1Char('(') + quoted.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    } else {
+      shortWords << anyOccurs(QStringLiteral("r.words"), forms, shortParams);
+    }
+  }
+  // The typed words are looked for in the words alone, not in the name
+  // starts kept beside them for ranking.
+  const QString match =
+      ftsWords.isEmpty() ? QString() : QStringLiteral("{words} : (%1)").arg(ftsWords.join(QStringLiteral(" AND ")));
+  const QString shortTest = shortWords.join(QStringLiteral(" AND "));
+  // Ranking each rank through the index pays only when one word finds far
+  // more hits than a page; fewer are ranked all at once, and so are two or
+  // more words, which find few.
+  const bool rankable = words.size() == 1 && !ftsWords.isEmpty() && shortWords.isEmpty();
+
   // First the few facts that hold for the whole search: whether the shop
   // keeps its own products, and the products whose barcode or PLU (ranked
   // first) or extra barcode (not ranked first) is the text. The index keeps
   // no codes.
-  const QString factsSql = QStringLiteral(
-                               "WITH %1, codes(id, first) AS (SELECT c.id, 1 FROM products c WHERE c.barcode = ? "
-                               "UNION SELECT c.id, 1 FROM products c WHERE c.plu_code IN (%2) "
-                               "UNION SELECT pb.product_id, 0 FROM product_barcodes pb WHERE pb.barcode = ?) "
-                               "SELECT (SELECT keeps_own FROM shop) AS keeps_own, "
-                               "(SELECT json_group_array(id) FROM codes WHERE first = 1) AS first, "
-                               "(SELECT json_group_array(DISTINCT id) FROM codes) AS codes")
-                               .arg(shopSql(QStringLiteral("?")), placeholders(spellings.size()));
-  const QVariantList factsParams =
+  const QString factsSql =
+      QStringLiteral(
+          "WITH %1, codes(id, first) AS (SELECT c.id, 1 FROM products c WHERE c.barcode = ? "
+          "UNION SELECT c.id, 1 FROM products c WHERE c.plu_code IN (%2) "
+          "UNION SELECT pb.product_id, 0 FROM product_barcodes pb WHERE pb.barcode = ?) "
+          "SELECT (SELECT keeps_own FROM shop) AS keeps_own, "
+          "(SELECT json_group_array(id) FROM codes WHERE first = 1) AS first, "
+          "(SELECT json_group_array(DISTINCT id) FROM codes) AS codes%3")
+          .arg(shopSql(QStringLiteral("?")), placeholders(spellings.size()),
+               rankable ? QStringLiteral(", (SELECT COUNT(*) FROM (SELECT rowid FROM pos_search_fts "
+                                         "WHERE pos_search_fts MATCH ? LIMIT ?)) AS hits")
+                        : QString());
+  QVariantList factsParams =
       QVariantList{site ? QVariant(*site) : QVariant(), text} + asValues(spellings) + QVariantList{text};
+  if (rankable) factsParams << match << kManyHits;
   const SqlRow facts = co_await db->get(factsSql, factsParams);
   const bool keepsOwn = facts.integer(u"keeps_own").value_or(0) == 1;
   const QString firstCodes = facts.text(u"first").value_or(QStringLiteral("[]"));
@@ -798,20 +828,11 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
     if (anyCode) inShopParams << codes;
   }
 
-  QStringList ftsWords;
-  QStringList shortWords;
-  QVariantList shortParams;
-  for (const QList<QString>& forms : words) {
-    if (trigramForms(forms)) {
-      QStringList quoted;
-      for (const QString& form : forms) quoted << ftsString(form);
-      ftsWords << QLatin1Char('(') + quoted.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    } else {
-      shortWords << anyOccurs(QStringLiteral("r.words"), forms, shortParams);
-    }
+  if (rankable && !anyCode && facts.integer(u"hits").value_or(0) >= kManyHits) {
+    const QStringList ranked =
+        co_await rankedInIndex(match, words, filters, filterParams, inShop, nameRank, nameParams, limit, offset);
+    co_return co_await productsInOrder(ranked);
   }
-  const QString match = ftsWords.join(QStringLiteral(" AND "));
-  const QString shortTest = shortWords.join(QStringLiteral(" AND "));
 
   // Each part of the search selects its hits with their rank.
   QStringList parts;
@@ -859,6 +880,49 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
   params << limit << offset;
   const SqlRows hits = co_await db->getAll(sql, params);
   co_return co_await productsInOrder(idsOf(hits));
+}
+
+QCoro::Task<QStringList> PowerSyncCatalogueRepository::rankedInIndex(QString match, QList<QList<QString>> words,
+                                                                     QStringList filters, QVariantList filterParams,
+                                                                     QStringList inShop, QString nameRank,
+                                                                     QVariantList nameParams, int limit, int offset) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  // Each rank after the code hits is read on its own, in name order and no
+  // further than the page, and only when the ranks before it leave the page
+  // short, so the rows of hits beyond the page are never read. The full-text
+  // table narrows each rank to the rows that may hold it: names (or display
+  // names) beginning with the first word by the name starts, words beginning
+  // words by a blank before each word (which also finds every word), and the
+  // rest among all hits. The rank itself is the search's own, worked out on
+  // those rows.
+  // The index keeps only the start of each name, so a longer word is
+  // looked for by its start.
+  const QString nameStarts = QStringLiteral("{starts} : %1")
+                                 .arg(ftsString(QChar(ProductSearchIndex::kStartMark) +
+                                                words.first().first().left(ProductSearchIndex::kStartLength)));
+  QStringList starts;
+  for (const QList<QString>& forms : words) starts << ftsString(QLatin1Char(' ') + forms.first());
+  const QStringList narrowed{
+      QStringLiteral("(%1) AND (%2)").arg(match, nameStarts),
+      QStringLiteral("{words} : (%1)").arg(starts.join(QStringLiteral(" AND "))),
+      match,
+  };
+  const QString conditions =
+      (QStringList{QStringLiteral("pos_search_fts MATCH ?")} + filters + inShop).join(QStringLiteral(" AND "));
+  QStringList parts;
+  QVariantList params;
+  for (qsizetype i = 0; i < narrowed.size(); ++i) {
+    parts << QStringLiteral(
+                 "SELECT id FROM (SELECT r.product_id AS id FROM pos_search_fts f JOIN pos_search_rows r "
+                 "ON r.n = f.rowid WHERE %1 AND (CASE %2) = %3 ORDER BY r.name, r.product_id LIMIT ?)")
+                 .arg(conditions, nameRank)
+                 .arg(i + 1);
+    params << narrowed.at(i) << filterParams << nameParams << static_cast<qint64>(offset) + limit;
+  }
+  params << limit << offset;
+  const QString sql = parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ? OFFSET ?");
+  const SqlRows rows = co_await db->getAll(sql, params);
+  co_return idsOf(rows);
 }
 
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::page(QStringList conditions, QVariantList params, int limit,

@@ -88,7 +88,7 @@ class TestProductSearchIndex : public QObject {
     awaitTask(index.start());
 
     QVERIFY(index.usable());
-    QCOMPARE(meta(till), std::make_pair(qint64(1), qint64(1)));
+    QCOMPARE(meta(till), std::make_pair(qint64(ProductSearchIndex::kLayoutVersion), qint64(1)));
     QCOMPARE(till.count("SELECT COUNT(*) FROM pos_search_rows"), 2500);
     QCOMPARE(matching(till, "\"dale farm\" AND \"Item 2499\""), QStringList{"p02499"});
     // Three batches of rows, then an empty round that only marks the index ready.
@@ -129,6 +129,68 @@ class TestProductSearchIndex : public QObject {
     till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'p1'").arg(storage));
     QCOMPARE(till.count("SELECT COUNT(*) FROM pos_search_rows"), 0);
     QCOMPARE(matching(till, "\"oat\""), QStringList{});
+  }
+
+  // The name starts follow the name through changes that leave the words
+  // alone, and the full-text table stays in step with its rows throughout.
+  void nameStartsFollowTheName() {
+    TillDbFixture till;
+    ProductSearchIndex index(till.db);
+    awaitTask(index.start());
+    const QString storage = clientSchema().find(u"products")->storageTable();
+    const QString mark(QChar(ProductSearchIndex::kStartMark));
+    auto starting = [&](const QString& start) {
+      return matching(till, QStringLiteral("{starts} : \"%1%2\"").arg(mark, start));
+    };
+
+    till.keep("products", "p1", product("Choc-Ice", QJsonValue(), QJsonValue(), "Lolly"));
+    QCOMPARE(starting("choc-ice"), QStringList{"p1"});
+    QCOMPARE(starting("lolly"), QStringList{"p1"});
+    QCOMPARE(starting("ice"), QStringList{});
+    // Words unchanged (a dash reads as a space), the name's start changed.
+    const QString words = wordsOf(till, "p1");
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.name', 'Choc Ice') WHERE id = 'p1'").arg(storage));
+    QCOMPARE(wordsOf(till, "p1"), words);
+    QCOMPARE(starting("choc-"), QStringList{});
+    QCOMPARE(starting("choc ice"), QStringList{"p1"});
+    // An apostrophe is not part of a name's start.
+    till.keep("products", "p2", product("O'Brien's Crisps"));
+    QCOMPARE(starting("obriens"), QStringList{"p2"});
+    // Only the start of a name is kept.
+    QCOMPARE(starting("obriens c"), QStringList{});
+    till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'p1'").arg(storage));
+    QCOMPARE(starting("choc"), QStringList{});
+    till.exec("INSERT INTO pos_search_fts (pos_search_fts, rank) VALUES ('integrity-check', 1)");
+  }
+
+  // A till whose index has an older shape (no name starts) rebuilds it.
+  void anOlderIndexIsRebuilt() {
+    TillDbFixture till;
+    till.keep("products", "p1", product("Tea"));
+    awaitTask(ProductSearchIndex(till.db).start());
+    till.exec("DROP TRIGGER pos_search_rows_renamed");
+    till.exec("DROP TRIGGER pos_search_rows_added");
+    till.exec("DROP TRIGGER pos_search_rows_removed");
+    till.exec("DROP TABLE pos_search_fts");
+    till.exec("DROP TABLE pos_search_rows");
+    till.exec("CREATE TABLE pos_search_rows (n INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, words TEXT)");
+    till.exec(
+        "CREATE VIRTUAL TABLE pos_search_fts USING fts5(words, content='pos_search_rows', content_rowid='n', "
+        "tokenize='trigram')");
+    till.exec(
+        "CREATE TRIGGER pos_search_rows_added AFTER INSERT ON pos_search_rows BEGIN "
+        "INSERT INTO pos_search_fts (rowid, words) VALUES (NEW.n, NEW.words); END");
+    till.exec(
+        "CREATE TRIGGER pos_search_rows_removed AFTER DELETE ON pos_search_rows BEGIN "
+        "INSERT INTO pos_search_fts (pos_search_fts, rowid, words) VALUES ('delete', OLD.n, OLD.words); END");
+    till.exec("UPDATE pos_search_meta SET version = 1");
+
+    ProductSearchIndex again(till.db);
+    awaitTask(again.start());
+    QVERIFY(again.usable());
+    QCOMPARE(meta(till), std::make_pair(qint64(ProductSearchIndex::kLayoutVersion), qint64(1)));
+    QCOMPARE(matching(till, QStringLiteral("{starts} : \"%1tea\"").arg(QChar(ProductSearchIndex::kStartMark))),
+             QStringList{"p1"});
   }
 
   void brandChangesReindexItsProducts() {
@@ -231,10 +293,10 @@ class TestProductSearchIndex : public QObject {
     ProductSearchIndex again(till.db);
     awaitTask(again.start());
     QVERIFY(again.usable());
-    QCOMPARE(meta(till), std::make_pair(qint64(1), qint64(1)));
+    QCOMPARE(meta(till), std::make_pair(qint64(ProductSearchIndex::kLayoutVersion), qint64(1)));
     QCOMPARE(matching(till, "\"tea\""), QStringList{"p1"});
     QCOMPARE(matching(till, "\"ghost\""), QStringList{});
-    QCOMPARE(till.count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'pos_search_%'"), 14);
+    QCOMPARE(till.count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'pos_search_%'"), 15);
   }
 
   void anIntactIndexIsKeptAsItIs() {

@@ -123,6 +123,38 @@ QJsonObject crowdedTables() {
            QJsonArray{QJsonObject{{"id", "pb1"}, {"product_id", "c10"}, {"barcode", "4000000000123"}}}}};
 }
 
+// Enough products that a short word finds many more than a page, so that
+// the ranks are read one after another: names that begin with the word or
+// hold it inside, display names that begin with it, equal names, a brand,
+// filters and products off the shop.
+QJsonObject manyTables() {
+  const QStringList first{"Choc",       "Chocolate", "Chocolate", "Milk",  "O'Choc",
+                          "Chocolates", "Chock",     "Chocolate", "Cocoa", "Chocolate"};
+  const QStringList second{"Bar", "Milk", "Chip", "Choc", "Buttons", "Ice", "Cake", "Drops"};
+  QJsonArray products;
+  QJsonArray shopRows;
+  for (int i = 0; i < 1200; ++i) {
+    const QString id = QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+    QJsonObject row{{"id", id},
+                    {"name", first.at(i % first.size()) + QLatin1Char(' ') + second.at((i / 3) % second.size()) +
+                                 (i % 4 == 0 ? QString() : QStringLiteral(" %1").arg(i % 50))},
+                    {"active", i % 29 == 5 ? 0 : 1},
+                    {"price_pence", 100},
+                    {"sale_unit", "ea"},
+                    {"department_id", i % 3 == 0 ? "d1" : "d2"},
+                    {"favourite", i % 4 == 1 ? 1 : 0}};
+    if (i % 7 == 3) row["display_name"] = QStringLiteral("Choc-Treat %1").arg(i % 9);
+    if (i % 11 == 4) row["brand_id"] = "b1";
+    products << row;
+    if (i % 31 == 2) continue;  // not taken on by the shop
+    shopRows << QJsonObject{{"id", "sp-" + id}, {"site_id", "s1"}, {"product_id", id}, {"ranged", i % 6 == 1 ? 0 : 1}};
+  }
+  return {{"products", products},
+          {"brands", QJsonArray{QJsonObject{{"id", "b1"}, {"name", "Choco Land"}}}},
+          {"site_products", shopRows},
+          {"sites", QJsonArray{QJsonObject{{"id", "s1"}, {"name", "Corner Shop"}, {"own_products", 1}}}}};
+}
+
 }  // namespace
 
 class TestProductSearch : public QObject {
@@ -278,6 +310,133 @@ class TestProductSearch : public QObject {
     samePages();
   }
 
+  // The whole order of a search, pinned, over the crowded catalogue: ties
+  // of equal names, prefixes of names and display names, words inside
+  // words, codes, letter case and filters.
+  void rankedOrderIsPinned_data() {
+    QTest::addColumn<ProductQuery>("query");
+    QTest::addColumn<QStringList>("ids");
+    // Names that begin with the first word (O'Choc and Cho'cs by their
+    // names without apostrophes, Choc-Treat by a display name), then every
+    // word starting a word, then the rest; by name, equal names by id.
+    QTest::newRow("cho") << typed("cho")
+                         << QStringList{"c10",     "c34", "c46", "c58", "c00", "c12", "c20", "c24", "c32",  "c36",
+                                        "c44",     "c48", "c23", "c35", "c59", "bar", "c06", "c18", "c30",  "c42",
+                                        "c03",     "c15", "c27", "c51", "c45", "c17", "c52", "c38", "milk", "c41",
+                                        "c53",     "c01", "c13", "c25", "c37", "c49", "c04", "c16", "c28",  "c40",
+                                        "buttons", "c07", "c19", "c43", "c55", "c26", "c02", "c14", "c50",  "hotchoc"};
+    QTest::newRow("choc") << typed("choc")
+                          << QStringList{"c10",     "c34", "c46", "c58", "c00", "c12", "c20", "c24", "c32",  "c36",
+                                         "c44",     "c48", "c23", "c35", "c59", "bar", "c06", "c18", "c30",  "c42",
+                                         "c03",     "c15", "c27", "c51", "c45", "c17", "c52", "c38", "milk", "c41",
+                                         "c53",     "c01", "c13", "c25", "c37", "c49", "c04", "c16", "c28",  "c40",
+                                         "buttons", "c07", "c19", "c43", "c55", "c26", "c02", "c14", "c50",  "hotchoc"};
+    QTest::newRow("CHOC") << typed("CHOC")
+                          << QStringList{"c10",     "c34", "c46", "c58", "c00", "c12", "c20", "c24", "c32",  "c36",
+                                         "c44",     "c48", "c23", "c35", "c59", "bar", "c06", "c18", "c30",  "c42",
+                                         "c03",     "c15", "c27", "c51", "c45", "c17", "c52", "c38", "milk", "c41",
+                                         "c53",     "c01", "c13", "c25", "c37", "c49", "c04", "c16", "c28",  "c40",
+                                         "buttons", "c07", "c19", "c43", "c55", "c26", "c02", "c14", "c50",  "hotchoc"};
+    QTest::newRow("cHoC iCe") << typed("cHoC iCe")
+                              << QStringList{"c00", "c12", "c20", "c24", "c32", "c36", "c44", "c48"};
+    QTest::newRow("chocs") << typed("chocs") << QStringList{"c10", "c34", "c46", "c58", "c03", "c15", "c27", "c51"};
+    QTest::newRow("chock") << typed("chock") << QStringList{"c23", "c35", "c59"};
+    QTest::newRow("hoc") << typed("hoc")
+                         << QStringList{"c10", "c34", "c46", "c58", "c00", "c12", "c20", "c24", "c32",     "c36",
+                                        "c44", "c48", "c23", "c35", "c59", "bar", "c06", "c18", "c30",     "c42",
+                                        "c03", "c15", "c27", "c51", "c45", "c17", "c41", "c53", "c01",     "c13",
+                                        "c25", "c37", "c49", "c04", "c16", "c28", "c40", "c52", "buttons", "c07",
+                                        "c19", "c43", "c55", "c02", "c14", "c26", "c38", "c50", "milk",    "hotchoc"};
+    QTest::newRow("ocola") << typed("ocola") << QStringList{"bar", "c06", "c18", "c30", "c42",     "c01",
+                                                            "c13", "c25", "c37", "c49", "buttons", "milk"};
+    QTest::newRow("choc milk") << typed("choc milk")
+                               << QStringList{"c23", "c35", "c59", "c06",  "c18", "c30", "c42", "c03", "c15",
+                                              "c27", "c51", "c52", "milk", "c04", "c16", "c28", "c40", "buttons"};
+    QTest::newRow("milk choc") << typed("milk choc")
+                               << QStringList{"c04", "c16", "c28", "c40", "c52", "buttons", "c23", "c35", "c59",
+                                              "c06", "c18", "c30", "c42", "c03", "c15",     "c27", "c51", "milk"};
+    QTest::newRow("ice") << typed("ice")
+                         << QStringList{"c00", "c12", "c20", "c24", "c32", "c36", "c44", "c48", "juice"};
+    QTest::newRow("treat") << typed("treat") << QStringList{"c10", "c24", "c59", "c03", "c45", "c17", "c52", "c38"};
+    QTest::newRow("choco") << typed("choco")
+                           << QStringList{"bar", "c06", "c18", "c30", "c42", "milk", "c48",     "c59", "c15",
+                                          "c01", "c13", "c25", "c37", "c49", "c04",  "buttons", "c26"};
+    QTest::newRow("och") << typed("och") << QStringList{"c02", "c14", "c26", "c38", "c50"};
+    QTest::newRow("500ml") << typed("500ml") << QStringList{"c10", "c00", "c20", "c35", "c30", "c15",
+                                                            "c45", "c25", "c40", "c55", "c50", "cola"};
+    QTest::newRow("4000000000123") << typed("4000000000123") << QStringList{"c58", "c32", "c06", "c45", "c19", "c10"};
+    QTest::newRow("42") << typed("42") << QStringList{"c45", "c07", "c26"};
+    QTest::newRow("choc in d1") << ProductQuery{"choc", QString("d1")}
+                                << QStringList{"c00", "c12", "c24", "c36", "c48", "bar", "c06",     "c18",    "c30",
+                                               "c42", "c03", "c15", "c27", "c51", "c45", "buttons", "hotchoc"};
+    QTest::newRow("choc favourites") << ProductQuery{"choc", {}, true}
+                                     << QStringList{"c00", "c12",  "c20", "c24", "c32", "c36", "c44",    "c48",
+                                                    "c52", "milk", "c04", "c16", "c28", "c40", "buttons"};
+    QTest::newRow("milk ranged") << ProductQuery{"milk", {}, false, true}
+                                 << QStringList{"c04", "c16", "c28", "c40", "c52", "c23", "c35", "c59", "c06",
+                                                "c18", "c30", "c42", "c03", "c15", "c27", "c51", "milk"};
+  }
+
+  void rankedOrderIsPinned() {
+    QFETCH(ProductQuery, query);
+    QFETCH(QStringList, ids);
+    SearchTill search;
+    search.till.keepRows(crowdedTables());
+    QCOMPARE(search.search(search.indexed, query, 100), ids);
+    QCOMPARE(search.search(search.till.catalogue, query, 100), ids);
+    QVERIFY(search.index->usable());
+  }
+
+  // The index finds words whatever the case of their letters, but a name
+  // ranks as beginning with the typed word (which is read in lower case)
+  // only when its letters outside plain ASCII have that case too.
+  void caseOutsideAsciiRanksAsItMatches() {
+    SearchTill search;
+    search.till.keepRows(
+        parse("{'products': [{'id': 'e1', 'name': '\u00c9clair Choc', 'active': 1, 'sale_unit': 'ea'},"
+              "{'id': 'e2', 'name': '\u00e9clair Ring', 'active': 1, 'sale_unit': 'ea'},"
+              "{'id': 'e3', 'name': 'Big \u00e9clair', 'active': 1, 'sale_unit': 'ea'}],"
+              "'site_products': [{'id': 'sp-e1', 'site_id': 's1', 'product_id': 'e1'},"
+              "{'id': 'sp-e2', 'site_id': 's1', 'product_id': 'e2'},"
+              "{'id': 'sp-e3', 'site_id': 's1', 'product_id': 'e3'}]}"));
+    QCOMPARE(search.search(search.indexed, typed("\u00e9clair")), (QStringList{"e2", "e3", "e1"}));
+    QCOMPARE(search.search(search.indexed, typed("\u00c9CLAIR")), (QStringList{"e2", "e3", "e1"}));
+    QVERIFY(search.index->usable());
+  }
+
+  // Where a word finds hundreds of products, the index reads its ranks one
+  // after another; every page is still the plain search's.
+  void manyHitsPageAsThePlainSearch_data() {
+    QTest::addColumn<ProductQuery>("query");
+    QTest::newRow("a prefix") << typed("cho");
+    QTest::newRow("a longer prefix") << typed("choc");
+    QTest::newRow("inside words") << typed("hoc");
+    QTest::newRow("a word longer than the name starts kept") << typed("chocolate");
+    QTest::newRow("and a little longer") << typed("chocolates");
+    QTest::newRow("two words") << typed("cho mil");
+    QTest::newRow("a second word first") << typed("milk cho");
+    QTest::newRow("upper case") << typed("CHOC");
+    QTest::newRow("a department") << ProductQuery{"cho", QString("d1")};
+    QTest::newRow("favourites") << ProductQuery{"cho", {}, true};
+    QTest::newRow("ranged") << ProductQuery{"choc", {}, false, true};
+  }
+
+  void manyHitsPageAsThePlainSearch() {
+    QFETCH(ProductQuery, query);
+    SearchTill search;
+    search.till.keepRows(manyTables());
+    // More word hits than the index ranks all at once.
+    QVERIFY(search.till.count(
+                "SELECT COUNT(*) FROM pos_search_fts WHERE pos_search_fts MATCH '{words} : (\"chocolate\")'") >= 500);
+    const QStringList all = search.search(search.till.catalogue, query, 2000);
+    QVERIFY2(all.size() > 60, qPrintable(QString::number(all.size())));
+    for (int offset : {0, 50, 100, 150}) {
+      QCOMPARE(search.search(search.indexed, query, 50, offset), all.mid(offset, 50));
+    }
+    QCOMPARE(search.search(search.indexed, query, 2000), all);
+    QVERIFY(search.index->usable());
+  }
+
   void foundProductsCarryTheShopPrice() {
     SearchTill search;
     search.till.keepRows(
@@ -314,7 +473,7 @@ class TestProductSearch : public QObject {
     search.till.exec("DROP VIEW products");
     QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(search.indexed.searchProducts(typed("choc"), 5)));
     QVERIFY(search.index->usable());
-    QCOMPARE(search.till.count("SELECT version FROM pos_search_meta"), 1);
+    QCOMPARE(search.till.count("SELECT version FROM pos_search_meta"), ProductSearchIndex::kLayoutVersion);
   }
 
   void failureWithoutTheIndexReachesTheCaller() {

@@ -63,6 +63,38 @@ class TestSalePanelTexts : public QObject {
     QCOMPARE(rowFor(wasted, "misc").wasteReason, QStringLiteral("Choose a reason"));
   }
 
+  // Rows kept from one change to the next read as rows made afresh, through
+  // changes of a line, of the sale around it, and of the panel's mode.
+  void keptRowsFollowEveryChange() {
+    SaleLineRowsKept kept;
+    BasketPtr basket = Basket::empty();
+    auto same = [&](bool wastage) {
+      const QList<SaleLineRow> rows = kept.rows(*basket, wastage);
+      QCOMPARE(rows, saleLineRows(*basket, wastage));
+    };
+    basket = add(basket, product("tea", 120), {});
+    basket = add(basket, product("bun", 95), {});
+    basket = add(basket, product("misc", std::nullopt), {});
+    same(false);
+    const QList<BasketPtr> steps{
+        basket->setQuantity("tea", 3),
+        basket->setQuantity("tea", 3)->setLinePrice("misc", 250),
+        basket->copyWith({.selectedLineId = QString("bun")}),
+        basket->copyWith({.overLimit = QSet<QString>{"tea"}}),
+        basket->copyWith({.cashbackChargeLineId = QString("bun")}),
+        basket->voidLine("bun"),
+        add(basket->voidLine("bun"), product("jam", 310), {}),
+    };
+    for (const BasketPtr& step : steps) {
+      basket = step;
+      same(false);
+    }
+    same(true);
+    same(false);
+    basket = Basket::empty();
+    same(false);
+  }
+
   void theHeaderNoteAndAmounts() {
     const SalePanelTexts empty = salePanelTexts(*Basket::empty(), false);
     QCOMPARE(empty.title, QStringLiteral("Current sale"));

@@ -26,7 +26,7 @@ void SalePanelState::_basketChanged() {
   // only change that redraws the whole list.
   const bool otherSale = _saleId && basket->id && *_saleId != *basket->id;
   _saleId = basket->id;
-  _lines->setRows(saleLineRows(*basket, wastage), otherSale);
+  _lines->setRows(_keptRows.rows(*basket, wastage), otherSale);
   _texts = salePanelTexts(*basket, wastage, _endedOnShow ? _endedOnShow->sale() : std::optional<CompletedSale>());
   const int live = _lines->count();
   const bool grew = live > _liveLines;

@@ -58,6 +58,7 @@ class SalePanelState : public QObject {
   WastageKeys& _wastageKeys;
   ScreenFeedback& _screen;
   SaleLinesModel* _lines;
+  SaleLineRowsKept _keptRows;
   // The sale the lines belong to: another sale replaces them all at once.
   std::optional<QString> _saleId;
   SalePanelTexts _texts;

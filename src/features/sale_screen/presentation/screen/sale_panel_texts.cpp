@@ -21,47 +21,78 @@ QString detailOf(const BasketLine& line, bool wastage, bool waiting) {
   return {};
 }
 
+// A line's row, but for what the sale around it decides (its selection and
+// pack limits), which `withSale` adds.
+SaleLineRow lineRow(const BasketLine& line, bool wastage, bool cashback) {
+  const bool sale = !wastage;
+  const bool waiting = sale && line.priceNeeded;
+  const bool reduced = line.reductionId.has_value() && line.manualDiscountPence() > 0;
+  const bool savingsShown = sale && (line.promoted() || reduced);
+  const bool steppable = sale && line.counted() && !line.priceNeeded && !cashback;
+  SaleLineRow row;
+  row.id = line.id;
+  row.name = shownProductName(line.product.displayName());
+  row.quantity = steppable ? QString::number(line.quantity)
+                           : (line.counted() ? QString::number(line.quantity) + QStringLiteral("×") : QString());
+  row.steppable = steppable;
+  row.canFewer = steppable && line.quantity > 1;
+  row.detail = detailOf(line, wastage, waiting);
+  row.waiting = waiting;
+  row.total = waiting ? QStringLiteral("Enter price") : formatPence(wastage ? line.grossPence() : line.totalPence());
+  row.reduced = sale && reduced;
+  row.promoted = sale && line.promoted();
+  row.savingsShown = savingsShown;
+  row.offer = sale && line.promotion.has_value() && !line.cashierPriced();
+  if (savingsShown) {
+    row.promotionText = line.promoted() ? line.promotionLabels() : QStringLiteral("Reduced");
+    const auto percent = line.keyedPercent();
+    row.discountText =
+        (line.manualDiscountPence() > 0 && percent ? QString::number(*percent) + QStringLiteral("% off · ")
+                                                   : QString()) +
+        QStringLiteral("Save ") + formatPence(line.discountPence());
+    if (line.manualDiscountPence() > 0 && line.discountReason) row.discountReason = *line.discountReason;
+  }
+  if (wastage) row.wasteReason = line.wasteReason.value_or(QStringLiteral("Choose a reason"));
+  return row;
+}
+
+void withSale(SaleLineRow& row, const Basket& basket, const BasketLine& line) {
+  row.selected = basket.selectedLineId == line.id;
+  row.overLimit = basket.isOverLimit(line);
+}
+
 }  // namespace
 
 QList<SaleLineRow> saleLineRows(const Basket& basket, bool wastage) {
   QList<SaleLineRow> rows;
-  const bool sale = !wastage;
   const auto& live = basket.liveLines();
   rows.reserve(static_cast<qsizetype>(live.size()));
-  for (const BasketLinePtr& ptr : live) {
-    const BasketLine& line = *ptr;
-    const bool waiting = sale && line.priceNeeded;
-    const bool reduced = line.reductionId.has_value() && line.manualDiscountPence() > 0;
-    const bool savingsShown = sale && (line.promoted() || reduced);
-    const bool steppable = sale && line.counted() && !line.priceNeeded && !basket.isCashbackCharge(line.id);
-    SaleLineRow row;
-    row.id = line.id;
-    row.name = shownProductName(line.product.displayName());
-    row.quantity = steppable ? QString::number(line.quantity)
-                             : (line.counted() ? QString::number(line.quantity) + QStringLiteral("×") : QString());
-    row.steppable = steppable;
-    row.canFewer = steppable && line.quantity > 1;
-    row.detail = detailOf(line, wastage, waiting);
-    row.waiting = waiting;
-    row.total = waiting ? QStringLiteral("Enter price") : formatPence(wastage ? line.grossPence() : line.totalPence());
-    row.selected = basket.selectedLineId == line.id;
-    row.overLimit = basket.isOverLimit(line);
-    row.reduced = sale && reduced;
-    row.promoted = sale && line.promoted();
-    row.savingsShown = savingsShown;
-    row.offer = sale && line.promotion.has_value() && !line.cashierPriced();
-    if (savingsShown) {
-      row.promotionText = line.promoted() ? line.promotionLabels() : QStringLiteral("Reduced");
-      const auto percent = line.keyedPercent();
-      row.discountText =
-          (line.manualDiscountPence() > 0 && percent ? QString::number(*percent) + QStringLiteral("% off · ")
-                                                     : QString()) +
-          QStringLiteral("Save ") + formatPence(line.discountPence());
-      if (line.manualDiscountPence() > 0 && line.discountReason) row.discountReason = *line.discountReason;
-    }
-    if (wastage) row.wasteReason = line.wasteReason.value_or(QStringLiteral("Choose a reason"));
+  for (const BasketLinePtr& line : live) {
+    SaleLineRow row = lineRow(*line, wastage, basket.isCashbackCharge(line->id));
+    withSale(row, basket, *line);
     rows << row;
   }
+  return rows;
+}
+
+QList<SaleLineRow> SaleLineRowsKept::rows(const Basket& basket, bool wastage) {
+  QList<SaleLineRow> rows;
+  QHash<QString, Kept> kept;
+  const auto& live = basket.liveLines();
+  rows.reserve(static_cast<qsizetype>(live.size()));
+  kept.reserve(static_cast<qsizetype>(live.size()));
+  for (const BasketLinePtr& line : live) {
+    const bool cashback = basket.isCashbackCharge(line->id);
+    auto was = _byLine.constFind(line->id);
+    Kept now = was != _byLine.cend() && was->line == line && was->wastage == wastage && was->cashback == cashback
+                   ? *was
+                   : Kept{line, wastage, cashback, lineRow(*line, wastage, cashback)};
+    SaleLineRow row = now.row;
+    withSale(row, basket, *line);
+    rows << row;
+    kept.insert(line->id, std::move(now));
+  }
+  _byLine = std::move(kept);
   return rows;
 }
 

@@ -3,6 +3,7 @@
 // panel, all already formatted.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -37,6 +38,26 @@ struct SaleLineRow {
 
 // One row per live line, in basket order.
 [[nodiscard]] QList<SaleLineRow> saleLineRows(const Basket& basket, bool wastage);
+
+// The rows of the live lines, each made again only when its line changed
+// since the last call: a basket shares its unchanged lines with the one
+// before it, so a line found under the same pointer gives the same texts,
+// and a scan formats one row, not the whole sale's. What the sale around a
+// line decides (its selection, a pack limit passed) is worked out for
+// every row each time.
+class SaleLineRowsKept {
+ public:
+  [[nodiscard]] QList<SaleLineRow> rows(const Basket& basket, bool wastage);
+
+ private:
+  struct Kept {
+    BasketLinePtr line;
+    bool wastage = false;
+    bool cashback = false;
+    SaleLineRow row;
+  };
+  QHash<QString, Kept> _byLine;
+};
 
 struct SalePanelTexts {
   QString title;        // "Current sale", or "Wastage"
