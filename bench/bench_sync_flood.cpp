@@ -2,8 +2,9 @@
 // thread sends the data lines of a checkpoint that never ends, as fast as
 // the connection takes them, for a minute (TILL_FLOOD_SECONDS to change it),
 // while the sync client applies them through the client core. Counters: the
-// process's resident memory before and at its peak, the megabytes a second
-// the service got out, and the rows a second the core stored.
+// process's resident memory before, at its peak over the first third and at
+// its peak overall, the megabytes a second the service got out, and the rows
+// a second the core stored.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -135,6 +136,9 @@ void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
         SyncOpenOptions{dir.filePath(QStringLiteral("pos.db")), std::nullopt, clientSchema(), {}}));
     const double before = statusMiB("VmRSS");
     double peak = before;
+    // The peak over the first third: the same peak at the end means memory
+    // stopped growing however much more came.
+    double firstThird = before;
     SyncClient client(db);
     const auto started = Clock::now();
     client.connectWith(
@@ -143,6 +147,7 @@ void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, &loop, [&] {
       peak = std::max(peak, statusMiB("VmRSS"));
+      if (Clock::now() - started < std::chrono::seconds(seconds) / 3) firstThird = peak;
       if (Clock::now() - started >= std::chrono::seconds(seconds)) loop.quit();
     });
     sample.start(100);
@@ -157,6 +162,7 @@ void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
     state.counters["rss_before_mib"] = before;
     state.counters["peak_rss_mib"] = peak;
     state.counters["peak_over_start_mib"] = peak - before;
+    state.counters["peak_first_third_mib"] = firstThird;
     state.counters["sent_mb_per_s"] = static_cast<double>(flood->sent.load()) / (1024.0 * 1024.0) / elapsed;
     state.counters["rows_per_s"] = static_cast<double>(rows) / elapsed;
     QMetaObject::invokeMethod(&context, [flood] { delete flood; }, Qt::BlockingQueuedConnection);
