@@ -3,8 +3,8 @@
 #include "core/db/sync/sync_client.h"
 
 #include <QNetworkReply>
-#include <QPointer>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QUrlQuery>
 
@@ -453,6 +453,12 @@ void SyncClient::armSilence(const std::shared_ptr<Session>& session, const std::
         const auto stream = weakStream.lock();
         if (!session || !stream || session->cancelled || stream->closed) return;
         stream->silence = 0;
+        // While the core is busy the socket is not read and its bytes show
+        // nothing: only time spent listening counts as silence.
+        if (stream->feeding) {
+          armSilence(session, stream);
+          return;
+        }
         failIteration(session, networkError());
       });
 }

@@ -516,6 +516,34 @@ class TestSyncClient : public QObject {
     QCOMPARE(f.service.streamRequests().size(), 1);
   }
 
+  // While the core is busy past the silence limit (a long apply), the
+  // socket is not read and so shows nothing: that is no silence of the
+  // service, and the stream goes on.
+  void longApplyIsNotTakenForSilence() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    f.clock.advance(SyncClient::kSilenceLimit - 10s);
+
+    Gate gate;
+    auto holding = f.db->writeTransaction([&gate](WriteContext&) -> QCoro::Task<> {
+      auto passing = gate.pass();
+      co_await passing;
+    });
+    QTRY_VERIFY(gate.holding);
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.publish();
+    // The lines arrived (the limit starts again) and wait behind the hold.
+    QTRY_COMPARE(f.clock.nextDueIn(), Micros(SyncClient::kSilenceLimit));
+    f.clock.advance(SyncClient::kSilenceLimit + 1s);
+    gate.open();
+    awaitTask(std::move(holding));
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+    QCOMPARE(f.service.streamRequests().size(), 1);
+  }
+
   // A stream that stays silent past the limit (the service sends keep-alives
   // far more often) is taken for dead and opened again after a pause.
   void silentStreamIsOpenedAgain() {
