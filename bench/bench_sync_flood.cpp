@@ -78,8 +78,12 @@ class Flood : public QObject {
       const qint64 after = _ops;
       for (int i = 0; i < 100; ++i) {
         const std::string id = std::to_string(++_ops);
-        ops.push_back({{"op_id", id}, {"op", "PUT"}, {"object_type", "products"}, {"object_id", "p" + id},
-                       {"checksum", 1}, {"data", row}});
+        ops.push_back({{"op_id", id},
+                       {"op", "PUT"},
+                       {"object_type", "products"},
+                       {"object_id", "p" + id},
+                       {"checksum", 1},
+                       {"data", row}});
       }
       chunk(Json{{"data",
                   {{"bucket", "shop"},
@@ -120,20 +124,20 @@ double statusMiB(const QByteArray& name) {
 }
 
 void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
-  const int seconds = qEnvironmentVariableIntValue("TILL_FLOOD_SECONDS") > 0
-                          ? qEnvironmentVariableIntValue("TILL_FLOOD_SECONDS")
-                          : 60;
+  const int seconds =
+      qEnvironmentVariableIntValue("TILL_FLOOD_SECONDS") > 0 ? qEnvironmentVariableIntValue("TILL_FLOOD_SECONDS") : 60;
   for (auto _ : state) {
     QThread thread;
     thread.start();
     Flood* flood = nullptr;
     QObject context;
     context.moveToThread(&thread);
-    QMetaObject::invokeMethod(&context, [&flood] { flood = new Flood(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&flood] { flood = new Flood(); }, Qt::BlockingQueuedConnection);
 
     QTemporaryDir dir;
-    auto db = QCoro::waitFor(SyncDatabase::open(
-        SyncOpenOptions{dir.filePath(QStringLiteral("pos.db")), std::nullopt, clientSchema(), {}}));
+    auto db = QCoro::waitFor(
+        SyncDatabase::open(SyncOpenOptions{dir.filePath(QStringLiteral("pos.db")), std::nullopt, clientSchema(), {}}));
     const double before = statusMiB("VmRSS");
     double peak = before;
     // The peak over the first third: the same peak at the end means memory
@@ -141,8 +145,7 @@ void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
     double firstThird = before;
     SyncClient client(db);
     const auto started = Clock::now();
-    client.connectWith(
-        std::make_shared<Connector>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(flood->port()))));
+    client.connectWith(std::make_shared<Connector>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(flood->port()))));
     QEventLoop loop;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, &loop, [&] {
@@ -153,7 +156,8 @@ void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
     sample.start(100);
     loop.exec();
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    QMetaObject::invokeMethod(&context, [flood] { flood->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [flood] { flood->stop(); }, Qt::BlockingQueuedConnection);
     client.disconnectFromService();
     const qint64 rows =
         QCoro::waitFor(db->get(QStringLiteral("SELECT count(*) AS n FROM ps_oplog"))).integer(u"n").value_or(0);
@@ -165,7 +169,8 @@ void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
     state.counters["peak_first_third_mib"] = firstThird;
     state.counters["sent_mb_per_s"] = static_cast<double>(flood->sent.load()) / (1024.0 * 1024.0) / elapsed;
     state.counters["rows_per_s"] = static_cast<double>(rows) / elapsed;
-    QMetaObject::invokeMethod(&context, [flood] { delete flood; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [flood] { delete flood; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
   }

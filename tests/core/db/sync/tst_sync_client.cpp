@@ -139,8 +139,12 @@ class FloodService : public QObject {
       const qint64 after = _ops;
       for (int i = 0; i < kOpsPerLine; ++i) {
         const std::string id = std::to_string(++_ops);
-        ops.push_back({{"op_id", id}, {"op", "PUT"}, {"object_type", "products"}, {"object_id", "p" + id},
-                       {"checksum", 1}, {"data", row}});
+        ops.push_back({{"op_id", id},
+                       {"op", "PUT"},
+                       {"object_type", "products"},
+                       {"object_id", "p" + id},
+                       {"checksum", 1},
+                       {"data", row}});
       }
       chunk(Json{{"data",
                   {{"bucket", "shop"},

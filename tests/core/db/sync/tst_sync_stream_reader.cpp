@@ -31,7 +31,9 @@ class ScriptedServer : public QObject {
     });
   }
 
-  [[nodiscard]] QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/sync/stream").arg(_server.serverPort())); }
+  [[nodiscard]] QUrl url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/sync/stream").arg(_server.serverPort()));
+  }
   [[nodiscard]] QTcpSocket* socket() const { return _socket; }
 
   QByteArray request;
@@ -79,7 +81,8 @@ class TestSyncStreamReader : public QObject {
     QTest::newRow("chunked, last line without a newline")
         << QList<QByteArray>{kChunkedHead, chunk("a\nbb\n"), chunk("ccc"), "0\r\n\r\n"} << false << abc << true;
     QTest::newRow("chunk framing split between writes")
-        << QList<QByteArray>{kChunkedHead, "5\r", "\na\nbb\n", "\r\n4;ext=1\r\nccc\n\r", "\n0\r\n", "Trailer: x\r\n\r\n"}
+        << QList<QByteArray>{kChunkedHead,        "5\r", "\na\nbb\n", "\r\n4;ext=1\r\nccc\n\r", "\n0\r\n",
+                             "Trailer: x\r\n\r\n"}
         << false << abc << true;
     QTest::newRow("given length, last line without a newline")
         << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\na\nbb\r\nccc"} << false << abc << true;
@@ -114,10 +117,10 @@ class TestSyncStreamReader : public QObject {
 
   // A refusal's body is not lines.
   void refusalGivesItsStatusAndNoLines() {
-    const QByteArray body = R"({"error": {"code": "PSYNC_S2101"}})" "\n";
-    ScriptedServer server({"HTTP/1.1 401 Unauthorized\r\nContent-Length: " + QByteArray::number(body.size()) +
-                           "\r\n\r\n" + body},
-                          false);
+    const QByteArray body = R"({"error": {"code": "PSYNC_S2101"}})"
+                            "\n";
+    ScriptedServer server(
+        {"HTTP/1.1 401 Unauthorized\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body}, false);
     SyncStreamReader reader;
     reader.post(server.url(), {}, "{}");
     QCOMPARE(readAll(reader), QList<QByteArray>());
@@ -150,7 +153,8 @@ class TestSyncStreamReader : public QObject {
     QObject::connect(server.socket(), &QTcpSocket::bytesWritten, &server, pump);
     pump();
     QTRY_VERIFY_WITH_TIMEOUT(server.socket()->bytesToWrite() > 0 && !server.socket()->flush(), 60000);
-    QVERIFY2(reader.bufferedBytes() <= SyncStreamReader::kSocketBuffer * 2, qPrintable(QString::number(reader.bufferedBytes())));
+    QVERIFY2(reader.bufferedBytes() <= SyncStreamReader::kSocketBuffer * 2,
+             qPrintable(QString::number(reader.bufferedBytes())));
     QVERIFY2(written < kLines / 2, qPrintable(QString::number(written)));
 
     int read = 0;
