@@ -42,8 +42,8 @@ QString fieldNear(const QByteArray& start, const char* name) {
 
 SyncLineTooLong::SyncLineTooLong(qint64 size, const QString& bucket, const QString& table)
     : std::runtime_error(QStringLiteral("The sync has stopped on a row too large for this till: %1, over the "
-                                        "limit of %2. The rest of the till works; the sync goes on once the row "
-                                        "is made smaller in the cloud.")
+                                        "limit of %2. The rest of the till works; for the sync to go on, the row "
+                                        "must be made smaller in the cloud.")
                              .arg(sizeOf(size, bucket, table), megabytes(SyncStreamReader::kMaxLine))
                              .toStdString()),
       _size(size),
