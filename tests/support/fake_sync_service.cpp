@@ -140,6 +140,23 @@ void FakeSyncService::sendRawLine(const QByteArray& line) {
   }
 }
 
+void FakeSyncService::sendRawBytes(const QByteArray& bytes) {
+  for (Stream& stream : _streams) {
+    if (!stream.socket) continue;
+    stream.socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+    stream.socket->flush();
+  }
+}
+
+void FakeSyncService::endStreams() {
+  for (Stream& stream : _streams) {
+    if (!stream.socket) continue;
+    stream.socket->write("0\r\n\r\n");
+    stream.socket->disconnectFromHost();
+    stream.socket = nullptr;
+  }
+}
+
 void FakeSyncService::catchUp() {
   _holding = false;
   if (_writeCheckpoint == 0 || _covered == _writeCheckpoint) return;
@@ -257,6 +274,7 @@ void FakeSyncService::startStream(QTcpSocket* socket, const FakeSyncRequest& req
   stream.socket = socket;
   stream.token = QString::fromUtf8(request.authorization.mid(6));
   stream.cutAfter = std::exchange(_cutAfter, -1);
+  stream.cutMidLine = std::exchange(_cutMidLine, false);
   if (request.body.is_object() && request.body.contains("buckets") && request.body["buckets"].is_array()) {
     for (const Json& bucket : request.body["buckets"]) {
       if (!bucket.is_object() || !bucket.contains("name") || !bucket.contains("after")) continue;
@@ -366,7 +384,8 @@ void FakeSyncService::sendCheckpoint(Stream& stream, bool diff, std::optional<st
 
 void FakeSyncService::write(Stream& stream, const QByteArray& line) {
   if (!stream.socket) return;
-  const QByteArray payload = line + '\n';
+  const bool cutHere = stream.cutAfter == 1 && stream.cutMidLine;
+  const QByteArray payload = cutHere ? line.left(line.size() / 2) : line + '\n';
   stream.socket->write(QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n");
   // Out at once, as a service streams while it reads its data.
   stream.socket->flush();

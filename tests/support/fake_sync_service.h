@@ -78,8 +78,12 @@ class FakeSyncService : public LoopbackHttpServer {
   void setOpsPerLine(int count) { _opsPerLine = count; }
   // Checkpoints are sent without their end line (until called with false).
   void withholdCheckpointEnds(bool withhold = true) { _withholdEnds = withhold; }
-  // The next stream is closed after this many lines.
-  void cutNextStreamAfter(int lines) { _cutAfter = lines; }
+  // The next stream is closed after this many lines; with `midLine`, the
+  // last of them goes out only up to its middle.
+  void cutNextStreamAfter(int lines, bool midLine = false) {
+    _cutAfter = lines;
+    _cutMidLine = midLine;
+  }
   // The next checkpoint sent reports a wrong checksum for the bucket.
   void misreportChecksumOnce(const QString& bucket) { _misreport.insert(bucket); }
   // Sends a line that is not JSON to every open stream.
@@ -87,6 +91,10 @@ class FakeSyncService : public LoopbackHttpServer {
   void sendLine(const nlohmann::json& line);
   // Sends these bytes and a newline to every open stream, as they are.
   void sendRawLine(const QByteArray& line);
+  // Sends these bytes to every open stream with no newline after them.
+  void sendRawBytes(const QByteArray& bytes);
+  // Ends every open stream as a whole answer (its last chunk), then closes it.
+  void endStreams();
   // Sends every open stream a keep-alive (`token_expires_in`) at this steady
   // interval of the clock seam, as the service does.
   void sendKeepAlivesEvery(std::chrono::milliseconds interval, int expiresIn = 3600);
@@ -157,6 +165,7 @@ class FakeSyncService : public LoopbackHttpServer {
     std::map<QString, std::int64_t> sent;
     std::map<QString, std::uint32_t> announced;
     int cutAfter = -1;
+    bool cutMidLine = false;
   };
   void answer(QTcpSocket* socket, int status, const QByteArray& body);
   void startStream(QTcpSocket* socket, const FakeSyncRequest& request);
@@ -183,6 +192,7 @@ class FakeSyncService : public LoopbackHttpServer {
   std::uint64_t _keepAliveTimer = 0;
   int _opsPerLine = 100;
   int _cutAfter = -1;
+  bool _cutMidLine = false;
   int _linesSent = 0;
   std::optional<std::optional<std::int64_t>> _olderStateAt;
   std::chrono::milliseconds _writeCheckpointDelay{200};

@@ -4,17 +4,22 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <algorithm>
 #include <deque>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 #include <qcoro/qcoronetworkreply.h>
 #include <nlohmann/json.hpp>
 
 #include "core/db/sync/sql_connection.h"
+#include "core/db/sync/sync_stream_reader.h"
 #include "keelson/api/api_exception.h"
 
 using Json = nlohmann::ordered_json;
@@ -28,7 +33,17 @@ constexpr Millis kLongestUploadPause{60'000};
 // download quick, few enough that a sale never waits long behind one.
 constexpr std::size_t kBatchLines = 200;
 constexpr qsizetype kBatchBytes = 4 * 1024 * 1024;
-constexpr qint64 kReadChunk = 64 * 1024;
+
+// A line this long leaves its copies (the reader's, SQLite's, the core's)
+// freed but held by the C library's allocator, which would keep the till that
+// much larger for good; they are handed back once the line is stored.
+constexpr qsizetype kLargeLine = 1 << 20;
+
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 // The write target the core keeps while queued writes wait for a write
 // checkpoint of the service.
@@ -137,6 +152,8 @@ struct SyncClient::Session {
   bool quickRestartUsed = false;
   // The core asked for new credentials because the token ran out.
   bool tokenExpired = false;
+  // A large line was taken since the last checkpoint was applied.
+  bool largeLineTaken = false;
   int uploadFailures = 0;
   bool uploadRunning = false;
   bool uploadAgain = false;
@@ -144,14 +161,10 @@ struct SyncClient::Session {
 
 // One download stream of a session.
 struct SyncClient::Stream {
-  QPointer<QNetworkReply> reply;
-  // Bytes read from the reply that do not yet make a whole line.
-  QByteArray partial;
-  qsizetype scanned = 0;
+  QPointer<SyncStreamReader> reader;
   // Whole lines read but not yet taken by the core.
   std::deque<QByteArray> lines;
   bool ok = false;  // the service answered 200
-  bool finished = false;
   bool closed = false;
   bool feeding = false;
   bool feedAgain = false;
@@ -371,6 +384,8 @@ QCoro::Task<> SyncClient::handleInstructions(std::shared_ptr<Session> session, s
     } else if (kind == "CloseSyncStream") {
       endIteration(session, body.value("hide_disconnect", false));
     } else if (kind == "DidCompleteSync") {
+      // Applying a large row copied it again.
+      if (std::exchange(session->largeLineTaken, false)) releaseFreedMemory();
       updateStatus([](SyncClientStatus& status) { status.downloadError = nullptr; });
     }
   }
@@ -409,45 +424,54 @@ void SyncClient::openStream(const std::shared_ptr<Session>& session, std::string
   if (!session->credentials) return;
   Json body = Json::parse(request, nullptr, false);
   if (!body.is_object()) body = Json::object();
-  // The stream is read as newline-delimited JSON text.
+  // The stream is read as newline-delimited JSON text (asked for by the
+  // Accept header below), so not as BSON.
   body["binary_data"] = false;
   if (!body.contains("parameters") || body["parameters"].is_null()) body["parameters"] = Json::object();
+  if (!body.contains("app_metadata") || body["app_metadata"].is_null()) body["app_metadata"] = Json::object();
 
   auto stream = std::make_shared<Stream>();
   stream->openedAt = clockSeam().steadyNow();
-  QNetworkRequest http =
-      serviceRequest(serviceUrl(session->credentials->endpoint, QStringLiteral("/sync/stream")), *session->credentials);
-  http.setRawHeader("Accept", "application/x-ndjson");
-  stream->reply = _network.post(http, QByteArray::fromStdString(body.dump()));
-  // Back-pressure: the reply holds at most this much; the socket is read on
-  // only as the core takes lines.
-  stream->reply->setReadBufferSize(kReadBuffer);
+  const SyncCredentials& credentials = *session->credentials;
+  stream->reader = new SyncStreamReader(this);
   session->stream = stream;
-  watchReply(session, stream);
+  watchStream(session, stream);
+  stream->reader->post(serviceUrl(credentials.endpoint, QStringLiteral("/sync/stream")),
+                       {{"Authorization", "Token " + credentials.token.toUtf8()},
+                        {"Content-Type", "application/json"},
+                        {"Accept", "application/x-ndjson"}},
+                       QByteArray::fromStdString(body.dump()));
 }
 
-void SyncClient::watchReply(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream) {
-  QNetworkReply* reply = stream->reply;
+void SyncClient::armSilence(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream) {
+  if (stream->closed) return;
+  if (stream->silence) clockSeam().cancel(stream->silence);
+  stream->silence = clockSeam().schedule(
+      kSilenceLimit, [this, weakSession = std::weak_ptr<Session>(session), weakStream = std::weak_ptr<Stream>(stream)] {
+        const auto session = weakSession.lock();
+        const auto stream = weakStream.lock();
+        if (!session || !stream || session->cancelled || stream->closed) return;
+        stream->silence = 0;
+        // While the core is busy the socket is not read and its bytes show
+        // nothing: only time spent listening counts as silence.
+        if (stream->feeding) {
+          armSilence(session, stream);
+          return;
+        }
+        failIteration(session, networkError());
+      });
+}
+
+void SyncClient::watchStream(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream) {
+  SyncStreamReader* reader = stream->reader;
   const std::weak_ptr<Session> weakSession = session;
   const std::weak_ptr<Stream> weakStream = stream;
-  auto armSilence = [this, weakSession, weakStream] {
-    const auto stream = weakStream.lock();
-    if (!stream || stream->closed) return;
-    if (stream->silence) clockSeam().cancel(stream->silence);
-    stream->silence = clockSeam().schedule(kSilenceLimit, [this, weakSession, weakStream] {
-      const auto session = weakSession.lock();
-      const auto stream = weakStream.lock();
-      if (!session || !stream || session->cancelled || stream->closed) return;
-      stream->silence = 0;
-      failIteration(session, networkError());
-    });
-  };
-  armSilence();
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, weakSession, weakStream, reply] {
+  armSilence(session, stream);
+  QObject::connect(reader, &SyncStreamReader::headReceived, this, [this, weakSession, weakStream, reader] {
     const auto session = weakSession.lock();
     const auto stream = weakStream.lock();
     if (!session || !stream || session->cancelled || stream->closed || stream->ok) return;
-    if (httpStatus(reply) != 200) return;
+    if (reader->status() != 200) return;
     stream->ok = true;
     [](SyncClient* self, std::shared_ptr<Session> session) -> QCoro::Task<> {
       try {
@@ -459,30 +483,20 @@ void SyncClient::watchReply(const std::shared_ptr<Session>& session, const std::
     // Now that the service answers, a write checkpoint can be asked for.
     runUploads(session);
   });
-  QObject::connect(reply, &QNetworkReply::readyRead, this, [this, weakSession, weakStream, armSilence] {
+  QObject::connect(reader, &SyncStreamReader::readyRead, this, [this, weakSession, weakStream] {
     const auto session = weakSession.lock();
     const auto stream = weakStream.lock();
     if (!session || !stream || session->cancelled || stream->closed) return;
-    armSilence();
+    armSilence(session, stream);
     feedLines(session, stream);
   });
-  QObject::connect(reply, &QNetworkReply::finished, this, [this, weakSession, weakStream] {
+  QObject::connect(reader, &SyncStreamReader::finished, this, [this, weakSession, weakStream] {
     const auto session = weakSession.lock();
     const auto stream = weakStream.lock();
     if (!session || !stream || session->cancelled || stream->closed) return;
-    stream->finished = true;
     feedLines(session, stream);
   });
 }
-
-namespace {
-
-class LineTooLong : public std::runtime_error {
- public:
-  LineTooLong() : std::runtime_error("a line of the sync stream is too long") {}
-};
-
-}  // namespace
 
 QCoro::Task<> SyncClient::feedLines(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream) {
   if (stream->feeding) {
@@ -491,27 +505,16 @@ QCoro::Task<> SyncClient::feedLines(std::shared_ptr<Session> session, std::share
   }
   stream->feeding = true;
   const auto live = [&] { return !session->cancelled && session->stream == stream && !stream->closed; };
-  // The next whole line, read from the reply only as far as needed.
+  // The next whole line, read off the socket only as far as needed: while
+  // the core is behind, the socket is not read and the service waits.
   const auto nextLine = [&]() -> std::optional<QByteArray> {
     if (!stream->lines.empty()) {
       QByteArray line = std::move(stream->lines.front());
       stream->lines.pop_front();
       return line;
     }
-    for (;;) {
-      const qsizetype end = stream->partial.indexOf('\n', stream->scanned);
-      if (end >= 0) {
-        QByteArray line = stream->partial.left(end);
-        stream->partial.remove(0, end + 1);
-        stream->scanned = 0;
-        if (line.endsWith('\r')) line.chop(1);
-        return line;
-      }
-      stream->scanned = stream->partial.size();
-      if (stream->partial.size() > kMaxLine) throw LineTooLong();
-      if (!stream->reply || stream->reply->bytesAvailable() <= 0) return std::nullopt;
-      stream->partial += stream->reply->read(kReadChunk);
-    }
+    if (!stream->reader) return std::nullopt;
+    return stream->reader->nextLine();
   };
   std::exception_ptr failure;
   try {
@@ -520,19 +523,23 @@ QCoro::Task<> SyncClient::feedLines(std::shared_ptr<Session> session, std::share
       while (live() && stream->ok) {
         auto batch = std::make_shared<std::vector<QByteArray>>();
         qsizetype bytes = 0;
+        bool large = false;
         while (batch->size() < kBatchLines && bytes < kBatchBytes) {
           std::optional<QByteArray> line = nextLine();
           if (!line) break;
           if (line->trimmed().isEmpty()) continue;
           bytes += line->size();
+          large = large || line->size() >= kLargeLine;
           batch->push_back(std::move(*line));
         }
         if (batch->empty()) break;
         auto answers = std::make_shared<std::vector<std::string>>();
         std::function<void(SqlConnection&)> work = [batch, answers](SqlConnection& connection) {
           for (const QByteArray& line : *batch) {
-            const auto row = connection.queryOptional(QStringLiteral("SELECT powersync_control('line_text', ?) AS r"),
-                                                      {QString::fromUtf8(line)});
+            // Bound as bytes and made text by SQLite: a long line is not
+            // copied through UTF-16 on its way to the core.
+            const auto row = connection.queryOptional(
+                QStringLiteral("SELECT powersync_control('line_text', CAST(? AS TEXT)) AS r"), {line});
             answers->push_back(row ? row->text(u"r").value_or(QString()).toStdString() : std::string("[]"));
             // The host acts before the core takes another line.
             if (!onlyNotes(answers->back())) break;
@@ -544,8 +551,16 @@ QCoro::Task<> SyncClient::feedLines(std::shared_ptr<Session> session, std::share
         };
         auto feeding = session->db->writeTransaction(job);
         co_await feeding;
+        // The core took lines: the stream is alive even while the socket is
+        // held back and reads nothing.
+        if (live()) armSilence(session, stream);
         // Lines the core did not take yet go back in front.
         for (std::size_t i = batch->size(); i > answers->size(); --i) stream->lines.push_front((*batch)[i - 1]);
+        if (large) {
+          session->largeLineTaken = true;
+          batch->clear();
+          releaseFreedMemory();
+        }
         for (const std::string& answer : *answers) {
           if (!live()) break;
           auto handling = handleInstructions(session, answer);
@@ -553,6 +568,11 @@ QCoro::Task<> SyncClient::feedLines(std::shared_ptr<Session> session, std::share
         }
       }
     } while (live() && stream->feedAgain);
+  } catch (const SyncLineTooLong& tooLong) {
+    // Refused again on every reconnect until the row changes: said where
+    // support reads it, while the rest of the till goes on.
+    session->db->logNote(SyncLogRecord::kWarning, QString::fromUtf8(tooLong.what()));
+    failure = std::current_exception();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -562,18 +582,18 @@ QCoro::Task<> SyncClient::feedLines(std::shared_ptr<Session> session, std::share
     failIteration(session, failure);
     co_return;
   }
-  // A refusal's body is never read as lines.
-  const bool unread = stream->ok && (!stream->lines.empty() || (stream->reply && stream->reply->bytesAvailable() > 0));
-  if (!stream->finished || unread) co_return;
+  SyncStreamReader* reader = stream->reader;
+  const bool unread = stream->ok && (!stream->lines.empty() || (reader && reader->hasUnread()));
+  if ((reader && !reader->isFinished()) || unread) co_return;
 
-  QNetworkReply* reply = stream->reply;
-  const std::optional<int> status = reply ? httpStatus(reply) : std::nullopt;
+  const std::optional<int> status = reader ? reader->status() : std::nullopt;
   if (status && *status != 200) {
     // A refused token is fetched anew.
     if (*status == 401) session->credentials.reset();
     failIteration(session, serviceError(*status));
-  } else if (!reply || reply->error() != QNetworkReply::NoError || _status.downloading) {
-    // A stream that stops in the middle of a checkpoint was cut off.
+  } else if (!reader || !reader->isComplete() || _status.downloading) {
+    // A stream that stops in the middle of a checkpoint, or in the middle of
+    // its own framing, was cut off.
     failIteration(session, networkError());
   } else {
     endIteration(session, false);
@@ -586,10 +606,10 @@ void SyncClient::closeStream(const std::shared_ptr<Session>& session) {
   stream->closed = true;
   if (stream->silence) clockSeam().cancel(stream->silence);
   stream->silence = 0;
-  if (stream->reply) {
-    stream->reply->disconnect(this);
-    stream->reply->abort();
-    stream->reply->deleteLater();
+  if (stream->reader) {
+    stream->reader->disconnect(this);
+    stream->reader->abort();
+    stream->reader->deleteLater();
   }
 }
 

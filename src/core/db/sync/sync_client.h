@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QNetworkAccessManager>
-#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -30,11 +29,6 @@ class SyncClient final : public SyncStatusStream {
   // far more often) is taken for dead and opened again.
   static constexpr Millis kSilenceLimit{90'000};
   static constexpr Millis kRequestTimeout{20'000};
-  // The reply's read buffer: the stream is read no further ahead of the core
-  // than this.
-  static constexpr qint64 kReadBuffer = 1 << 20;
-  // The longest line taken; a longer one ends the stream as a failure.
-  static constexpr qsizetype kMaxLine = 16 << 20;
   // The shortest pause between one stream and the next (but for the one
   // quick restart with a renewed token), and the longest, reached by
   // doubling while streams keep failing.
@@ -74,7 +68,8 @@ class SyncClient final : public SyncStatusStream {
   QCoro::Task<> handleInstructions(std::shared_ptr<Session> session, std::string instructions);
   QCoro::Task<> fetchCredentials(std::shared_ptr<Session> session, bool expired);
   void openStream(const std::shared_ptr<Session>& session, std::string request);
-  void watchReply(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream);
+  void watchStream(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream);
+  void armSilence(const std::shared_ptr<Session>& session, const std::shared_ptr<Stream>& stream);
   QCoro::Task<> feedLines(std::shared_ptr<Session> session, std::shared_ptr<Stream> stream);
   // After a steady stream, the pauses start again from the shortest.
   void forgiveAfterSteadyStream(const std::shared_ptr<Session>& session);

@@ -1,15 +1,22 @@
 // Our sync client against the fake sync service over loopback: first and
 // incremental downloads, removed buckets, a stream cut in the middle of a
-// checkpoint, a wrong checksum, a line that is not JSON, the till's own write
-// held against older cloud state, an expired token, and what survives a
-// restart or a clear; the pauses between streams, a service that is down, a
-// bucket's history replayed as stored, an older state followed by its diff,
-// and rows of a table the till keeps for itself.
+// checkpoint or of a line, a wrong checksum, a line that is not JSON, one too
+// long, the till's own write held against older cloud state, an expired
+// token, a flood faster than the till stores it, and what survives a restart
+// or a clear; the pauses between streams, a service that is down, a bucket's
+// history replayed as stored, an older state followed by its diff, and rows
+// of a table the till keeps for itself.
+#include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <qcoro/qcorosignal.h>
 
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/sync/sync_stream_reader.h"
 #include "keelson/api/api_exception.h"
 #include "support/fake_clock.h"
 #include "support/fake_sync_service.h"
@@ -30,6 +37,136 @@ SyncSchema shopSchema() {
 }
 
 Json product(const char* name, int price) { return Json{{"name", name}, {"price_pence", price}}; }
+
+// The process's resident memory in MiB, from /proc (0 where there is none).
+double residentMiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  }
+  return 0;
+}
+
+// Memory figures mean nothing under the address sanitizer, which keeps freed
+// memory back on purpose.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
+// Holds the database's write transactions for as long as a test likes: the
+// core, and so the download, waits behind it.
+class Gate : public QObject {
+  Q_OBJECT
+ public:
+  void open() {
+    isOpen = true;
+    Q_EMIT opened();
+  }
+  QCoro::Task<> pass() {
+    holding = true;
+    if (!isOpen) co_await qCoro(this, &Gate::opened);
+    holding = false;
+  }
+  bool isOpen = false;
+  bool holding = false;
+ Q_SIGNALS:
+  void opened();
+};
+
+// A service that floods its one stream with the data lines of a checkpoint
+// that never ends, as fast as the client takes them, keeping no more than a
+// little ahead in its own buffer so that what it holds stays small.
+class FloodService : public QObject {
+ public:
+  explicit FloodService(qint64 total) : _total(total) {
+    if (!_server.listen(QHostAddress::LocalHost, 0)) qFatal("flood service: cannot listen on loopback");
+    QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
+      QTcpSocket* socket = _server.nextPendingConnection();
+      if (_socket) {
+        socket->abort();
+        return;
+      }
+      _socket = socket;
+      QObject::connect(socket, &QTcpSocket::readyRead, this, [this] {
+        _request += _socket->readAll();
+        if (!_started && _request.contains("\r\n\r\n")) start();
+      });
+      QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+        _sent += bytes;
+        if (_sent - _sampledAt >= (1 << 20)) {
+          _sampledAt = _sent;
+          peakMiB = std::max(peakMiB, residentMiB());
+        }
+        pump();
+      });
+    });
+  }
+
+  [[nodiscard]] QUrl endpoint() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort())); }
+  // Bytes the kernel took from the service.
+  [[nodiscard]] qint64 sent() const { return _sent; }
+  [[nodiscard]] bool started() const { return _started; }
+  [[nodiscard]] bool allSent() const { return _queued >= _total && _socket && _socket->bytesToWrite() == 0; }
+  // The client has stopped taking bytes: the kernel takes none of what waits.
+  bool stalled() { return _socket && _socket->bytesToWrite() > 0 && !_socket->flush(); }
+  [[nodiscard]] qint64 opsQueued() const { return _ops; }
+
+  double peakMiB = 0;
+
+ private:
+  static constexpr qint64 kAhead = 1 << 20;
+  static constexpr int kOpsPerLine = 8;
+
+  void start() {
+    _started = true;
+    _socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const Json bucket = {{"bucket", "shop"}, {"checksum", 0}, {"priority", 3}};
+    chunk(Json{{"checkpoint", {{"last_op_id", "999999999"}, {"buckets", Json::array({bucket})}}}});
+    pump();
+  }
+
+  void chunk(const Json& line) {
+    const QByteArray payload = QByteArray::fromStdString(line.dump()) + '\n';
+    _socket->write(QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n");
+    _queued += payload.size();
+  }
+
+  void pump() {
+    const std::string row = Json{{"name", std::string(400, 'x')}, {"price_pence", 1}}.dump();
+    while (_socket && _queued < _total && _socket->bytesToWrite() < kAhead) {
+      Json ops = Json::array();
+      const qint64 after = _ops;
+      for (int i = 0; i < kOpsPerLine; ++i) {
+        const std::string id = std::to_string(++_ops);
+        ops.push_back({{"op_id", id},
+                       {"op", "PUT"},
+                       {"object_type", "products"},
+                       {"object_id", "p" + id},
+                       {"checksum", 1},
+                       {"data", row}});
+      }
+      chunk(Json{{"data",
+                  {{"bucket", "shop"},
+                   {"data", ops},
+                   {"has_more", true},
+                   {"after", std::to_string(after)},
+                   {"next_after", std::to_string(_ops)}}}});
+    }
+  }
+
+  QTcpServer _server;
+  QPointer<QTcpSocket> _socket;
+  QByteArray _request;
+  bool _started = false;
+  qint64 _total;
+  qint64 _queued = 0;
+  qint64 _sent = 0;
+  qint64 _sampledAt = 0;
+  qint64 _ops = 0;
+};
 
 // Hands out the tokens in turn; uploads by completing the queued transaction
 // and telling the test.
@@ -158,6 +295,10 @@ class TestSyncClient : public QObject {
     QVERIFY(request.body["buckets"] == Json::array());
     QVERIFY(!request.body["client_id"].get<std::string>().empty());
     QVERIFY(request.body["include_checksum"] == true);
+    // Lines come as JSON text; the request carries every field the service knows.
+    QVERIFY(request.body["binary_data"] == false);
+    QVERIFY(request.body["app_metadata"] == Json::object());
+    QVERIFY(request.body["parameters"] == Json::object());
     // Downloading was reported while the checkpoint was under way.
     const bool sawDownloading = std::any_of(statuses.begin(), statuses.end(), [](const QList<QVariant>& args) {
       return args.at(0).value<SyncClientStatus>().downloading;
@@ -362,23 +503,51 @@ class TestSyncClient : public QObject {
     QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
   }
 
-  // A line nested far deeper than any line of the service is refused by the
-  // core as it reads it: the till neither crashes nor stops syncing.
-  void deeplyNestedLineIsRefusedWithoutACrash() {
+  // A line nested far deeper than any line of the service reaches the core
+  // whole, nested inside a line it knows (where fields it does not know are
+  // passed over): the till neither crashes nor stops syncing.
+  void deeplyNestedLineIsReadWithoutACrash() {
     Fixture f;
     f.service.put("shop", "products", "p1", product("Milk", 125));
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
 
-    f.service.sendRawLine(QByteArray(100000, '[') + QByteArray(100000, ']'));
-    QTRY_VERIFY(f.client->currentStatus().downloadError);
-    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
-
-    // Started again, the till goes on where it was.
-    f.client = std::make_unique<SyncClient>(f.db);
+    const QByteArray last = QByteArray::number(f.service.lastOpId());
+    f.service.sendRawLine(R"({"checkpoint_complete": {"last_op_id": ")" + last + R"(", "later": )" +
+                          QByteArray(100000, '[') + QByteArray(100000, ']') + "}}");
     f.service.put("shop", "products", "p2", product("Bread", 99));
-    f.connect();
+    f.service.publish();
     QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+    QCOMPARE(f.service.streamRequests().size(), 1);
+  }
+
+  // While the core is busy past the silence limit (a long apply), the
+  // socket is not read and so shows nothing: that is no silence of the
+  // service, and the stream goes on.
+  void longApplyIsNotTakenForSilence() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    f.clock.advance(SyncClient::kSilenceLimit - 10s);
+
+    Gate gate;
+    auto holding = f.db->writeTransaction([&gate](WriteContext&) -> QCoro::Task<> {
+      auto passing = gate.pass();
+      co_await passing;
+    });
+    QTRY_VERIFY(gate.holding);
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.publish();
+    // The lines arrived (the limit starts again) and wait behind the hold.
+    QTRY_COMPARE(f.clock.nextDueIn(), Micros(SyncClient::kSilenceLimit));
+    f.clock.advance(SyncClient::kSilenceLimit + 1s);
+    gate.open();
+    awaitTask(std::move(holding));
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+    QVERIFY(!f.client->currentStatus().downloadError);
+    QCOMPARE(f.service.streamRequests().size(), 1);
   }
 
   // A stream that stays silent past the limit (the service sends keep-alives
@@ -543,6 +712,38 @@ class TestSyncClient : public QObject {
     Fixture f;
     f.service.put("shop", "products", "p1", product("Milk", 125));
     f.service.refuseNextStreams(503, 2);
+  // The service may end its answer without a newline after the last line:
+  // that line still counts (here it completes the checkpoint).
+  void lastLineWithoutANewlineIsTaken() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.withholdCheckpointEnds();
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.publish();
+    const Json end = {{"checkpoint_complete", {{"last_op_id", std::to_string(f.service.lastOpId())}}}};
+    f.service.sendRawBytes(QByteArray::fromStdString(end.dump()));
+    f.service.endStreams();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+    // A whole answer is no failure; the till opens the next stream after a pause.
+    QTRY_VERIFY(!f.client->currentStatus().connected);
+    QVERIFY(!f.client->currentStatus().downloadError);
+    QCOMPARE(f.service.streamRequests().size(), 1);
+  }
+
+  // A connection dropped in the middle of a line: the half line is not
+  // handed to the core as if it were whole, and the next stream goes on
+  // after the last whole line.
+  void streamCutInTheMiddleOfALineResumesAfterTheLastWholeLine() {
+    Fixture f;
+    f.service.setOpsPerLine(2);
+    for (int i = 1; i <= 6; ++i) {
+      f.service.put("shop", "products", QStringLiteral("p%1").arg(i), product("Item", i));
+    }
+    // The checkpoint line, one data line, then half of the next.
+    f.service.cutNextStreamAfter(3, true);
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().downloadError);
     try {
@@ -680,6 +881,104 @@ class TestSyncClient : public QObject {
     QCOMPARE(f.count("SELECT count(*) AS n FROM notes WHERE id = 'n1' AND body = 'the till''s own'"), 1);
     QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
     QVERIFY(!f.client->currentStatus().downloadError);
+      QCOMPARE(e.code(), QStringLiteral("network"));
+    }
+    QVERIFY(f.warnings.isEmpty());
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_oplog"), 2);
+
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QVERIFY(f.service.streamRequests().at(1).body["buckets"] == Json::parse(R"([{"name": "shop", "after": "2"}])"));
+    QCOMPARE(f.count("SELECT count(*) AS n FROM products"), 6);
+  }
+
+  // One row larger than the till takes stops the download on every try:
+  // the status and the log say so in words support can act on, and the
+  // rest of the till goes on writing.
+  void lineOverTheLimitIsReportedAndTheTillGoesOn() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    const QByteArray huge(SyncStreamReader::kMaxLine + (1 << 20), 'x');
+    f.service.sendRawLine(R"({"data": {"bucket": "1#global_products[]", "data": [{"op_id": "9", "op": "PUT", )"
+                          R"("object_type": "products", "object_id": "big", "data": ")" +
+                          huge + R"("}], "has_more": false, "after": "1", "next_after": "9"}})");
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QString said;
+    try {
+      std::rethrow_exception(f.client->currentStatus().downloadError);
+    } catch (const SyncLineTooLong& e) {
+      said = QString::fromUtf8(e.what());
+      QVERIFY(e.size() > SyncStreamReader::kMaxLine + (1 << 20));
+    }
+    for (const char* words : {"The sync has stopped on a row too large for this till", "17.0 MB", "“products”",
+                              "“1#global_products[]”", "limit of 16.0 MB", "The rest of the till works"}) {
+      QVERIFY2(said.contains(QString::fromUtf8(words)), qPrintable(said));
+    }
+    QVERIFY2(f.warnings.contains(said), qPrintable(f.warnings.join('\n')));
+    QVERIFY(!f.client->currentStatus().connected);
+
+    awaitTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 500}));
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 1);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().connected);
+  }
+
+  // A stream far faster than the till stores it: while the database is
+  // held up, the client stops reading and the service's sending stops with
+  // it, so memory stays bounded; once free, the flood goes in in full.
+  void floodWhileTheApplyIsHeldUpKeepsMemoryBounded() {
+    Fixture f;
+    constexpr qint64 kFlood = 48 << 20;
+    FloodService flood(kFlood);
+    f.connector = std::make_shared<TestConnector>(flood.endpoint(), QStringList{"t1"});
+    const double start = residentMiB();
+    f.connect();
+    QTRY_VERIFY(flood.started());
+
+    Gate gate;
+    auto holding = f.db->writeTransaction([&gate](WriteContext&) -> QCoro::Task<> {
+      auto passing = gate.pass();
+      co_await passing;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(gate.holding, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.stalled(), 60000);
+    // What reached the till: a batch for the core, the socket's buffer and
+    // the kernel's windows on both sides.
+    QVERIFY2(flood.sent() < (32 << 20), qPrintable(QString::number(flood.sent())));
+    const double held = residentMiB();
+    if (kMemoryMeasured) QVERIFY2(held - start < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(start).arg(held)));
+
+    gate.open();
+    awaitTask(std::move(holding));
+    QTRY_VERIFY_WITH_TIMEOUT(flood.allSent(), 240000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM ps_oplog"), flood.opsQueued(), 240000);
+    QVERIFY(f.client->currentStatus().downloading);
+    if (kMemoryMeasured) {
+      QVERIFY2(flood.peakMiB - start < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(start).arg(flood.peakMiB)));
+    }
+  }
+
+  // A 15 MB row is taken, and the copies made of it on the way in are gone
+  // once it is stored.
+  void largeRowLeavesNoCopiesBehind() {
+    if (!kMemoryMeasured) QSKIP("memory is not measured under the address sanitizer");
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    const double before = residentMiB();
+
+    f.service.put("shop", "products", "big", product(std::string(15 << 20, 'x').c_str(), 1));
+    f.service.publish();
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM products WHERE id = 'big'"), 1, 60000);
+    // The fake service itself keeps the row twice (its text and its op), and
+    // the database's page cache holds some of it.
+    const double after = residentMiB();
+    QVERIFY2(after - before < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(before).arg(after)));
   }
 };
 
