@@ -669,6 +669,143 @@ class TestSyncClient : public QObject {
     QVERIFY(!third.currentStatus().hasSynced);
   }
 
+  // The service may end its answer without a newline after the last line:
+  // that line still counts (here it completes the checkpoint).
+  void lastLineWithoutANewlineIsTaken() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    f.service.withholdCheckpointEnds();
+    f.service.put("shop", "products", "p2", product("Bread", 99));
+    f.service.publish();
+    const Json end = {{"checkpoint_complete", {{"last_op_id", std::to_string(f.service.lastOpId())}}}};
+    f.service.sendRawBytes(QByteArray::fromStdString(end.dump()));
+    f.service.endStreams();
+    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
+    // A whole answer is no failure; the till opens the next stream after a pause.
+    QTRY_VERIFY(!f.client->currentStatus().connected);
+    QVERIFY(!f.client->currentStatus().downloadError);
+    QCOMPARE(f.service.streamRequests().size(), 1);
+  }
+
+  // A connection dropped in the middle of a line: the half line is not
+  // handed to the core as if it were whole, and the next stream goes on
+  // after the last whole line.
+  void streamCutInTheMiddleOfALineResumesAfterTheLastWholeLine() {
+    Fixture f;
+    f.service.setOpsPerLine(2);
+    for (int i = 1; i <= 6; ++i) {
+      f.service.put("shop", "products", QStringLiteral("p%1").arg(i), product("Item", i));
+    }
+    // The checkpoint line, one data line, then half of the next.
+    f.service.cutNextStreamAfter(3, true);
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    try {
+      std::rethrow_exception(f.client->currentStatus().downloadError);
+    } catch (const ApiException& e) {
+      QCOMPARE(e.code(), QStringLiteral("network"));
+    }
+    QVERIFY(f.warnings.isEmpty());
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_oplog"), 2);
+
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QVERIFY(f.service.streamRequests().at(1).body["buckets"] == Json::parse(R"([{"name": "1#shop[]", "after": "2"}])"));
+    QCOMPARE(f.count("SELECT count(*) AS n FROM products"), 6);
+  }
+
+  // One row larger than the till takes stops the download on every try:
+  // the status and the log say so in words support can act on, and the
+  // rest of the till goes on writing.
+  void lineOverTheLimitIsReportedAndTheTillGoesOn() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+
+    const QByteArray huge(SyncStreamReader::kMaxLine + (1 << 20), 'x');
+    f.service.sendRawLine(R"({"data": {"bucket": "1#global_products[]", "data": [{"op_id": "9", "op": "PUT", )"
+                          R"("object_type": "products", "object_id": "big", "data": ")" +
+                          huge + R"("}], "has_more": false, "after": "1", "next_after": "9"}})");
+    QTRY_VERIFY(f.client->currentStatus().downloadError);
+    QString said;
+    try {
+      std::rethrow_exception(f.client->currentStatus().downloadError);
+    } catch (const SyncLineTooLong& e) {
+      said = QString::fromUtf8(e.what());
+      QVERIFY(e.size() > SyncStreamReader::kMaxLine + (1 << 20));
+    }
+    for (const char* words : {"The sync has stopped on a row too large for this till", "17.0 MB", "“products”",
+                              "“1#global_products[]”", "limit of 16.0 MB", "The rest of the till works"}) {
+      QVERIFY2(said.contains(QString::fromUtf8(words)), qPrintable(said));
+    }
+    QVERIFY2(f.warnings.contains(said), qPrintable(f.warnings.join('\n')));
+    QVERIFY(!f.client->currentStatus().connected);
+
+    awaitTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 500}));
+    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 1);
+    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
+    f.passPause();
+    QTRY_VERIFY(f.client->currentStatus().connected);
+  }
+
+  // A stream far faster than the till stores it: while the database is
+  // held up, the client stops reading and the service's sending stops with
+  // it, so memory stays bounded; once free, the flood goes in in full.
+  void floodWhileTheApplyIsHeldUpKeepsMemoryBounded() {
+    Fixture f;
+    constexpr qint64 kFlood = 48 << 20;
+    FloodService flood(kFlood);
+    f.connector = std::make_shared<TestConnector>(flood.endpoint(), QStringList{"t1"});
+    const double start = residentMiB();
+    f.connect();
+    QTRY_VERIFY(flood.started());
+
+    Gate gate;
+    auto holding = f.db->writeTransaction([&gate](WriteContext&) -> QCoro::Task<> {
+      auto passing = gate.pass();
+      co_await passing;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(gate.holding, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.stalled(), 60000);
+    // What reached the till: a batch for the core, the socket's buffer and
+    // the kernel's windows on both sides.
+    QVERIFY2(flood.sent() < (32 << 20), qPrintable(QString::number(flood.sent())));
+    const double held = residentMiB();
+    if (kMemoryMeasured) QVERIFY2(held - start < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(start).arg(held)));
+
+    gate.open();
+    awaitTask(std::move(holding));
+    QTRY_VERIFY_WITH_TIMEOUT(flood.allSent(), 240000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM ps_oplog"), flood.opsQueued(), 240000);
+    QVERIFY(f.client->currentStatus().downloading);
+    if (kMemoryMeasured) {
+      QVERIFY2(flood.peakMiB - start < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(start).arg(flood.peakMiB)));
+    }
+  }
+
+  // A 15 MB row is taken, and the copies made of it on the way in are gone
+  // once it is stored.
+  void largeRowLeavesNoCopiesBehind() {
+    if (!kMemoryMeasured) QSKIP("memory is not measured under the address sanitizer");
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    const double before = residentMiB();
+
+    f.service.put("shop", "products", "big", product(std::string(15 << 20, 'x').c_str(), 1));
+    f.service.publish();
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM products WHERE id = 'big'"), 1, 60000);
+    // The fake service itself keeps the row twice (its text and its op), and
+    // the database's page cache holds some of it.
+    const double after = residentMiB();
+    QVERIFY2(after - before < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(before).arg(after)));
+  }
+
   // A stream that fails just after each completed checkpoint (a bad line
   // the service sends every time) is opened again after ever longer pauses,
   // never sooner than the shortest; only a stream that stayed open a while
@@ -712,38 +849,6 @@ class TestSyncClient : public QObject {
     Fixture f;
     f.service.put("shop", "products", "p1", product("Milk", 125));
     f.service.refuseNextStreams(503, 2);
-  // The service may end its answer without a newline after the last line:
-  // that line still counts (here it completes the checkpoint).
-  void lastLineWithoutANewlineIsTaken() {
-    Fixture f;
-    f.service.put("shop", "products", "p1", product("Milk", 125));
-    f.connect();
-    QTRY_VERIFY(f.client->currentStatus().hasSynced);
-
-    f.service.withholdCheckpointEnds();
-    f.service.put("shop", "products", "p2", product("Bread", 99));
-    f.service.publish();
-    const Json end = {{"checkpoint_complete", {{"last_op_id", std::to_string(f.service.lastOpId())}}}};
-    f.service.sendRawBytes(QByteArray::fromStdString(end.dump()));
-    f.service.endStreams();
-    QTRY_COMPARE(f.products(), QStringList({"p1 Milk 125", "p2 Bread 99"}));
-    // A whole answer is no failure; the till opens the next stream after a pause.
-    QTRY_VERIFY(!f.client->currentStatus().connected);
-    QVERIFY(!f.client->currentStatus().downloadError);
-    QCOMPARE(f.service.streamRequests().size(), 1);
-  }
-
-  // A connection dropped in the middle of a line: the half line is not
-  // handed to the core as if it were whole, and the next stream goes on
-  // after the last whole line.
-  void streamCutInTheMiddleOfALineResumesAfterTheLastWholeLine() {
-    Fixture f;
-    f.service.setOpsPerLine(2);
-    for (int i = 1; i <= 6; ++i) {
-      f.service.put("shop", "products", QStringLiteral("p%1").arg(i), product("Item", i));
-    }
-    // The checkpoint line, one data line, then half of the next.
-    f.service.cutNextStreamAfter(3, true);
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().downloadError);
     try {
@@ -881,104 +986,6 @@ class TestSyncClient : public QObject {
     QCOMPARE(f.count("SELECT count(*) AS n FROM notes WHERE id = 'n1' AND body = 'the till''s own'"), 1);
     QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 0);
     QVERIFY(!f.client->currentStatus().downloadError);
-      QCOMPARE(e.code(), QStringLiteral("network"));
-    }
-    QVERIFY(f.warnings.isEmpty());
-    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_oplog"), 2);
-
-    f.passPause();
-    QTRY_VERIFY(f.client->currentStatus().hasSynced);
-    QVERIFY(f.service.streamRequests().at(1).body["buckets"] == Json::parse(R"([{"name": "shop", "after": "2"}])"));
-    QCOMPARE(f.count("SELECT count(*) AS n FROM products"), 6);
-  }
-
-  // One row larger than the till takes stops the download on every try:
-  // the status and the log say so in words support can act on, and the
-  // rest of the till goes on writing.
-  void lineOverTheLimitIsReportedAndTheTillGoesOn() {
-    Fixture f;
-    f.service.put("shop", "products", "p1", product("Milk", 125));
-    f.connect();
-    QTRY_VERIFY(f.client->currentStatus().hasSynced);
-
-    const QByteArray huge(SyncStreamReader::kMaxLine + (1 << 20), 'x');
-    f.service.sendRawLine(R"({"data": {"bucket": "1#global_products[]", "data": [{"op_id": "9", "op": "PUT", )"
-                          R"("object_type": "products", "object_id": "big", "data": ")" +
-                          huge + R"("}], "has_more": false, "after": "1", "next_after": "9"}})");
-    QTRY_VERIFY(f.client->currentStatus().downloadError);
-    QString said;
-    try {
-      std::rethrow_exception(f.client->currentStatus().downloadError);
-    } catch (const SyncLineTooLong& e) {
-      said = QString::fromUtf8(e.what());
-      QVERIFY(e.size() > SyncStreamReader::kMaxLine + (1 << 20));
-    }
-    for (const char* words : {"The sync has stopped on a row too large for this till", "17.0 MB", "“products”",
-                              "“1#global_products[]”", "limit of 16.0 MB", "The rest of the till works"}) {
-      QVERIFY2(said.contains(QString::fromUtf8(words)), qPrintable(said));
-    }
-    QVERIFY2(f.warnings.contains(said), qPrintable(f.warnings.join('\n')));
-    QVERIFY(!f.client->currentStatus().connected);
-
-    awaitTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 500}));
-    QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 1);
-    QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
-    f.passPause();
-    QTRY_VERIFY(f.client->currentStatus().connected);
-  }
-
-  // A stream far faster than the till stores it: while the database is
-  // held up, the client stops reading and the service's sending stops with
-  // it, so memory stays bounded; once free, the flood goes in in full.
-  void floodWhileTheApplyIsHeldUpKeepsMemoryBounded() {
-    Fixture f;
-    constexpr qint64 kFlood = 48 << 20;
-    FloodService flood(kFlood);
-    f.connector = std::make_shared<TestConnector>(flood.endpoint(), QStringList{"t1"});
-    const double start = residentMiB();
-    f.connect();
-    QTRY_VERIFY(flood.started());
-
-    Gate gate;
-    auto holding = f.db->writeTransaction([&gate](WriteContext&) -> QCoro::Task<> {
-      auto passing = gate.pass();
-      co_await passing;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(gate.holding, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(flood.stalled(), 60000);
-    // What reached the till: a batch for the core, the socket's buffer and
-    // the kernel's windows on both sides.
-    QVERIFY2(flood.sent() < (32 << 20), qPrintable(QString::number(flood.sent())));
-    const double held = residentMiB();
-    if (kMemoryMeasured) QVERIFY2(held - start < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(start).arg(held)));
-
-    gate.open();
-    awaitTask(std::move(holding));
-    QTRY_VERIFY_WITH_TIMEOUT(flood.allSent(), 240000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM ps_oplog"), flood.opsQueued(), 240000);
-    QVERIFY(f.client->currentStatus().downloading);
-    if (kMemoryMeasured) {
-      QVERIFY2(flood.peakMiB - start < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(start).arg(flood.peakMiB)));
-    }
-  }
-
-  // A 15 MB row is taken, and the copies made of it on the way in are gone
-  // once it is stored.
-  void largeRowLeavesNoCopiesBehind() {
-    if (!kMemoryMeasured) QSKIP("memory is not measured under the address sanitizer");
-    Fixture f;
-    f.service.put("shop", "products", "p1", product("Milk", 125));
-    f.connect();
-    QTRY_VERIFY(f.client->currentStatus().hasSynced);
-    const double before = residentMiB();
-
-    f.service.put("shop", "products", "big", product(std::string(15 << 20, 'x').c_str(), 1));
-    f.service.publish();
-    QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM products WHERE id = 'big'"), 1, 60000);
-    // The fake service itself keeps the row twice (its text and its op), and
-    // the database's page cache holds some of it.
-    const double after = residentMiB();
-    QVERIFY2(after - before < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(before).arg(after)));
   }
 };
 
