@@ -8,9 +8,10 @@
 // list's delegates and the frames) is the share outside. Also reported: the
 // time to the first frame drawn after the sale took the line (the work of
 // redrawing the panel, before any scrolling), and how many frames a scan
-// took to show its line. The new line is voided between scans, so the sale
-// stays at 200 live lines, and the sale starts again every few scans, so it
-// holds few voided ones.
+// took to show its line. The new line is voided between scans, and the new
+// products come from a pool of kNewProducts, so a product scanned again
+// brings its voided line back: the sale stays at 200 live lines and at most
+// kNewProducts voided ones.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -45,10 +46,8 @@ namespace {
 using namespace bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kScans = 1000;
-// Scans between two fresh starts of the sale, so it never holds more than
-// this many voided lines beside its live ones.
-constexpr int kFreshSaleEvery = 20;
+constexpr int kScans = 1'000;
+constexpr int kNewProducts = 20;
 // A measured scan that has not reached the screen by then is a failure, not a figure.
 constexpr std::chrono::seconds kGiveUp{10};
 
@@ -217,13 +216,17 @@ void BM_ScanToScreen(benchmark::State& state) {
   for (int product : s.saleProducts) desk.basket->add(s.lookUp(product));
   desk.rest();
 
-  // Products the sale does not hold, so each measured scan makes a new line.
+  // Products the sale does not hold, so each measured scan makes a new line
+  // (or brings back the one voided after the product's last scan).
   const std::set<int> held(s.saleProducts.begin(), s.saleProducts.end());
-  std::vector<int> scans;
-  while (int(scans.size()) < kScans) {
+  std::vector<int> fresh;
+  while (int(fresh.size()) < kNewProducts) {
     const int product = s.seq.next(kProducts);
-    if (!held.contains(product)) scans.push_back(product);
+    if (!held.contains(product) && std::find(fresh.begin(), fresh.end(), product) == fresh.end())
+      fresh.push_back(product);
   }
+  std::vector<int> scans;
+  for (int scan = 0; scan < kScans; ++scan) scans.push_back(fresh[std::size_t(scan % kNewProducts)]);
 
   bool armed = false;
   QString expected;
@@ -250,8 +253,6 @@ void BM_ScanToScreen(benchmark::State& state) {
   std::vector<double> toFirstFrame;
   std::vector<double> alone;
   std::vector<double> lookUps;
-  int scanned = 0;
-  std::size_t mostLines = 0;
   for (auto _ : state) {
     for (int product : scans) {
       // A cashier's pause between items: the double-scan guard lets the next code through.
@@ -272,29 +273,22 @@ void BM_ScanToScreen(benchmark::State& state) {
         state.SkipWithError(qPrintable(QStringLiteral("a scanned line never reached the screen: ") + expected));
         return;
       }
-      mostLines = std::max(mostLines, desk.basket->basket()->lines.size());
       whole.push_back(micros(*onScreen - started));
       toSale.push_back(micros(*inSale - started));
       screen.push_back(micros(*onScreen - *inSale));
       toFirstFrame.push_back(micros(*firstFrame - started));
 
       awaitTask(desk.basket->voidProduct(productId(product), QStringLiteral("ann")));
-      // A voided line stays in the sale; now and then the sale starts again
-      // with its 200 lines, so that the voided ones do not pile up.
-      if (++scanned % kFreshSaleEvery == 0) {
-        awaitTask(desk.basket->voidTransaction(QStringLiteral("ann"), QStringLiteral("bench"), std::nullopt));
-        for (int held : s.saleProducts) desk.basket->add(s.lookUp(held));
-      }
       // The list redrawn without the voided line, so no frame lands in the look-up below.
       desk.rest();
 
-      // The look-up and the basket's own add-and-reprice on the same 200 lines.
+      // The floor: one read of the product and one add-and-reprice of the
+      // same 200 lines, whose basket already holds the promotions.
       const auto lookingUp = Clock::now();
       const Product found = s.lookUp(product);
       lookUps.push_back(micros(Clock::now() - lookingUp));
-      const BasketPtr bare = desk.basket->basket()
-                                 ->copyWith({.promotions = desk.promotions})
-                                 ->add(found, {.newLineId = QStringLiteral("bare-%1").arg(product)});
+      const BasketPtr bare =
+          desk.basket->basket()->add(found, {.newLineId = QStringLiteral("bare-%1").arg(product)});
       alone.push_back(micros(Clock::now() - lookingUp));
       benchmark::DoNotOptimize(bare);
     }
@@ -319,7 +313,8 @@ void BM_ScanToScreen(benchmark::State& state) {
   state.counters["first_frame_p99_us"] = percentile(toFirstFrame, 0.99);
   state.counters["frames_per_scan"] = double(frames) / double(whole.size());
   state.counters["live_lines"] = double(desk.basket->basket()->liveLines().size());
-  state.counters["most_lines"] = double(mostLines);
+  state.counters["lines"] = double(desk.basket->basket()->lines.size());
+  state.counters["samples"] = double(whole.size());
   state.counters["software_renderer"] =
       desk.harness.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? 1 : 0;
 }

@@ -101,6 +101,8 @@ FileStep readWhole(const QString& path) {
   return step;
 }
 
+QByteArray textOf(const LocalDocument& document) { return QByteArray::fromStdString(document.dump()); }
+
 // Marks a queued operation done when its coroutine ends, however it ends.
 class TurnDone {
  public:
@@ -176,7 +178,9 @@ QCoro::Task<> DeviceLocalStore::deleteJson(QString name) {
 }
 
 QCoro::Task<> DeviceLocalStore::write(QString name, LocalDocument document) {
-  const QByteArray text = QByteArray::fromStdString(document.dump());
+  // A large document (the open sale is written on every change) is turned
+  // into text on the worker too.
+  const QByteArray text = co_await QtConcurrent::run(textOf, std::move(document));
   const QString path = documentPath(name);
   const QString temporary = path + QStringLiteral(".tmp");
 

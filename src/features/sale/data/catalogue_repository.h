@@ -57,6 +57,14 @@ class CatalogueRepository {
   virtual QCoro::Task<std::int64_t> reductionLeftMilli(QString reductionId) = 0;
   // Units one scan of the code sells: an extra barcode's pack quantity, at least 1.
   virtual QCoro::Task<std::int64_t> packSize(QString code) = 0;
+  // What findByCode finds, with packSize of the same code where the store
+  // reads both in one go (none where the pack size is a read of its own): a
+  // scan asks this on every item.
+  struct CodeProduct {
+    Product product;
+    std::optional<std::int64_t> pack{};
+  };
+  virtual QCoro::Task<std::optional<CodeProduct>> findForSale(QString code);
   // The product in any state, or none.
   virtual QCoro::Task<std::optional<Product>> productById(QString id) = 0;
   // The department's open-price product for sale, or none.
@@ -114,6 +122,8 @@ class CatalogueRepository {
 struct ScannedProduct {
   QString code{};
   std::optional<Product> product{};
+  // Units one scan of the code sells, where findForSale read it alongside.
+  std::optional<std::int64_t> pack{};
 
   bool operator==(const ScannedProduct&) const = default;
 };
@@ -122,6 +132,8 @@ struct ScannedProduct {
 // keyed with its add-on stays switched off rather than being replaced by the
 // product of the bare barcode.
 QCoro::Task<ScannedProduct> findScanned(CatalogueRepository& catalogue, QString code);
+// The same through findForSale, with the code's pack size read alongside.
+QCoro::Task<ScannedProduct> findScannedForSale(CatalogueRepository& catalogue, QString code);
 
 // The demo catalogue over the container's demo store; start-up puts the
 // database's in its place.

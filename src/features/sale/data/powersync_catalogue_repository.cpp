@@ -80,7 +80,8 @@ QString productSelect(const QString& columns) {
       .arg(columns, shopSql(QStringLiteral("(SELECT site FROM clock)")));
 }
 
-QString buildProductSql() {
+// The product columns, and any `extra` after them.
+QString buildProductSql(const QString& extra = {}) {
   const QString stockProduct = QStringLiteral("COALESCE(NULLIF(p.stock_product_id, ''), p.id)");
   const QString shopGroupPrice = QStringLiteral(
       "(SELECT s.price_pence FROM site_product_group_prices s WHERE s.product_id = p.id "
@@ -171,6 +172,7 @@ QString buildProductSql() {
                stockLevelSql(QStringLiteral("k.component_product_id"))),
   };
 
+  if (!extra.isEmpty()) columns << extra;
   return productSelect(columns.join(QStringLiteral(", "))) + QStringLiteral("WHERE ");
 }
 
@@ -234,6 +236,12 @@ PowerSyncCatalogueRepository::~PowerSyncCatalogueRepository() = default;
 
 QString PowerSyncCatalogueRepository::productSql() {
   static const QString sql = buildProductSql();
+  return sql;
+}
+
+QString PowerSyncCatalogueRepository::productWithPackSql() {
+  static const QString sql = buildProductSql(
+      QStringLiteral("(SELECT pb.pack_qty FROM product_barcodes pb WHERE pb.barcode = ? LIMIT 1) AS scan_pack"));
   return sql;
 }
 
@@ -307,29 +315,49 @@ QCoro::Task<std::optional<Product>> PowerSyncCatalogueRepository::departmentItem
 }
 
 QCoro::Task<std::optional<Product>> PowerSyncCatalogueRepository::findByCode(QString code) {
+  std::optional<CodeProduct> found = co_await findForSale(std::move(code));
+  if (!found) co_return std::nullopt;
+  co_return std::move(found->product);
+}
+
+QCoro::Task<std::optional<CatalogueRepository::CodeProduct>> PowerSyncCatalogueRepository::findForSale(QString code) {
   const QString wanted = code.trimmed();
   // An empty scan would otherwise find a product stored with an empty barcode.
   if (wanted.isEmpty()) co_return std::nullopt;
-  const QString live = liveSql(QStringLiteral("p.")) + QStringLiteral(" AND ");
-  const QVariantList byCode{wanted};
+  // The ways a code names a product, tried in this order, and the units one
+  // scan of it sells, all in one read: this runs on every scan.
+  const QString liveX = liveSql(QStringLiteral("x."));
+  QStringList tries;
+  QVariantList params{wanted};
   if (PluRules::isValid(wanted)) {
-    const QString byPluSql = live + QStringLiteral("p.plu_code = ?");
-    std::optional<Product> byPlu = co_await firstProduct(byPluSql, byCode);
-    if (byPlu) co_return byPlu;
+    tries << QStringLiteral("(SELECT x.id FROM products x WHERE %1 AND x.plu_code = ? LIMIT 1)").arg(liveX);
+    params << wanted;
   }
-  const QString byBarcodeSql = live + QStringLiteral("p.barcode = ?");
-  std::optional<Product> byBarcode = co_await firstProduct(byBarcodeSql, byCode);
-  if (byBarcode) co_return byBarcode;
-  const QString byExtraSql =
-      live + QStringLiteral("p.id = (SELECT pb.product_id FROM product_barcodes pb WHERE pb.barcode = ? LIMIT 1)");
-  std::optional<Product> byExtra = co_await firstProduct(byExtraSql, byCode);
-  if (byExtra) co_return byExtra;
+  tries << QStringLiteral("(SELECT x.id FROM products x WHERE %1 AND x.barcode = ? LIMIT 1)").arg(liveX)
+        << QStringLiteral("(SELECT x.id FROM products x WHERE %1 AND x.id = "
+                          "(SELECT pb.product_id FROM product_barcodes pb WHERE pb.barcode = ? LIMIT 1))")
+               .arg(liveX);
+  params << wanted << wanted;
+  // A PLU keyed in another spelling: the first spelling, in order, that a
+  // product for sale carries.
   const QList<QString> spellings = PluRules::writtenAs(wanted);
-  if (spellings.size() < 2) co_return std::nullopt;
-  const QString bySpellingSql = live + QStringLiteral("p.plu_code IN (%1)").arg(placeholders(spellings.size()));
-  const QVariantList bySpelling = asValues(spellings);
-  const std::vector<Product> carriers = co_await readProducts(bySpellingSql, bySpelling);
-  co_return firstBySpelling(carriers, spellings, true);
+  if (spellings.size() >= 2) {
+    QStringList order;
+    for (qsizetype i = 0; i < spellings.size(); ++i) order << QStringLiteral("WHEN ? THEN %1").arg(i);
+    tries << QStringLiteral("(SELECT x.id FROM products x WHERE %1 AND x.plu_code IN (%2) "
+                            "ORDER BY CASE x.plu_code %3 END LIMIT 1)")
+                 .arg(liveX, placeholders(spellings.size()), order.join(u' '));
+    params << asValues(spellings) << asValues(spellings);
+  }
+  const QString conditions = liveSql(QStringLiteral("p.")) + QStringLiteral(" AND p.id = COALESCE(%1) LIMIT 1")
+                                                                  .arg(tries.join(QStringLiteral(", ")));
+  const std::shared_ptr<SyncDatabase> db = _db;
+  const QString sql = productWithPackSql() + conditions;
+  const QVariantList values = clockArgs() + params;
+  const std::optional<SqlRow> row = co_await db->getOptional(sql, values);
+  if (!row) co_return std::nullopt;
+  const std::int64_t pack = row->integer(u"scan_pack").value_or(1);
+  co_return CodeProduct{productFromRow(*row), pack < 1 ? 1 : pack};
 }
 
 QCoro::Task<std::optional<QString>> PowerSyncCatalogueRepository::notForSaleName(QString code) {

@@ -40,6 +40,7 @@ class PowerSyncCatalogueRepository final : public CatalogueRepository {
   QCoro::Task<std::optional<ReducedScan>> findReduction(QString code) override;
   QCoro::Task<std::int64_t> reductionLeftMilli(QString reductionId) override;
   QCoro::Task<std::int64_t> packSize(QString code) override;
+  QCoro::Task<std::optional<CodeProduct>> findForSale(QString code) override;
   QCoro::Task<std::optional<Product>> productById(QString id) override;
   QCoro::Task<std::optional<Product>> departmentItem(QString departmentId) override;
   QCoro::Task<QList<Product>> searchProducts(ProductQuery query, int limit, int offset = 0) override;
@@ -66,6 +67,9 @@ class PowerSyncCatalogueRepository final : public CatalogueRepository {
   // (the product), b (its brand), d (its department) and sp (its shop row).
   // Its parameters are clockArgs(), then the conditions' own.
   static QString productSql();
+  // The same with a "scan_pack" column after the product's: the pack size of
+  // the code given as the parameter after clockArgs().
+  static QString productWithPackSql();
   // The in-shop test as a condition of the product query.
   static QString inShopSql();
   // Now as UTC ISO-8601 text, and this till's shop id or none.

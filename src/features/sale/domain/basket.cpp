@@ -159,8 +159,8 @@ BasketPtr Basket::copyWith(const Changes& c) const {
       if (countedUnder(copy->lines, key) >= countedUnder(lines, key)) kept.insert(key);
     copy->overLimit = kept;
   }
-  const bool reprice = c.lines || c.promotions || c.customer || c.member || c.staffBuyer || c.clearCustomer ||
-                       c.clearMember || c.clearStaffBuyer;
+  const bool reprice = !c.priceLater && (c.lines || c.promotions || c.customer || c.member || c.staffBuyer || c.clearCustomer ||
+                       c.clearMember || c.clearStaffBuyer);
   // A copy that changes nothing is this very basket, so callers that compare
   // baskets by identity see no change; it is still re-priced when asked, as
   // a member price may have started or ended since.

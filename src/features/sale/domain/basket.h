@@ -167,9 +167,13 @@ class Basket : public std::enable_shared_from_this<Basket> {
     // Resets all four age answers.
     bool clearAgeChecked = false;
     bool clearCashbackCharge = false;
+    // The caller changes the lines straight after, which re-prices: this
+    // copy is left as it is priced, so a scan is priced once, not twice.
+    bool priceLater = false;
   };
   // A copy with the changes, re-priced when the lines, promotions or buyer
-  // changed. A refused pack limit is forgotten once its lines shrink.
+  // changed (unless `priceLater`). A refused pack limit is forgotten once its
+  // lines shrink.
   [[nodiscard]] BasketPtr copyWith(const Changes& changes) const;
 
   // --- Adding and changing lines ---

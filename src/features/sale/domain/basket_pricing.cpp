@@ -178,30 +178,26 @@ BasketPtr Basket::_repriced() const {
   const QList<Promotion> tiers = _tierPrices();
 
   LineSavings savings;
-  // Per line, the positions in the running list of the promotions covering it.
+  // Per priced line, the positions in the running list of the promotions
+  // covering it, and for each basket line its place among the priced ones.
   std::vector<std::vector<int>> covering;
+  std::vector<int> viewAt(lines.size(), -1);
   if (!running.isEmpty() || !tiers.isEmpty()) {
-    covering.resize(lines.size());
+    covering.reserve(lines.size());
     QList<PromotionLine> view;
     view.reserve(qsizetype(lines.size()));
-    // The engine is given only the promotions that cover a line it prices,
-    // in their running order: a shop runs hundreds and a sale touches a few,
-    // and one that covers no line takes no part in the engine's choices.
-    std::vector<int> touching;
+    // The engine is handed each line's covering promotions straight from the
+    // index, so only those covering a line it prices take part, in their
+    // running order: a shop runs hundreds and a sale touches a few, and one
+    // that covers no line takes no part in the engine's choices.
     for (size_t i = 0; i < lines.size(); ++i) {
       const auto& line = lines[i];
       if (!takesPromotions(*line)) continue;
+      viewAt[i] = int(covering.size());
       view.append(promotionLineOf(line, line->quantity));
-      covering[i] = held->cover->covering(line->product.id, line->product.departmentId);
-      touching.insert(touching.end(), covering[i].begin(), covering[i].end());
+      covering.push_back(held->cover->covering(line->product.id, line->product.departmentId));
     }
-    std::sort(touching.begin(), touching.end());
-    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
-    QList<Promotion> given;
-    given.reserve(qsizetype(touching.size()) + tiers.size());
-    for (int at : touching) given.append(running[at]);
-    given.append(tiers);
-    if (!given.isEmpty()) savings = applyPromotions(view, given);
+    savings = applyPromotions(view, running, covering, tiers);
   }
 
   // Offers are found through the index and worked out once per promotion,
@@ -218,7 +214,7 @@ BasketPtr Basket::_repriced() const {
         others = _bySaving(*found);
         main = others.takeFirst();
       } else if (!line.weighed() && !running.isEmpty()) {
-        for (int at : covering[i]) {
+        for (int at : covering[size_t(viewAt[i])]) {
           if (running[at].tier) continue;
           auto offer = offers.constFind(at);
           if (offer == offers.cend()) offer = offers.insert(at, *_offerOn(line, {running[at]}));

@@ -107,22 +107,47 @@ bool hasEachPrices(const Promotion& p) {
 
 class Engine {
  public:
-  Engine(const QList<PromotionLine>& lines, const QList<Promotion>& promotions) : _lines(lines) {
+  Engine(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
+         const std::vector<std::vector<int>>& covering, const QList<Promotion>& extra)
+      : _lines(lines) {
     _slot.assign(lines.size(), -1);
     _coveredBy.resize(lines.size());
-    std::vector<std::vector<int>> covered(promotions.size());
-    const PromotionCover cover(promotions);
-    for (int i = 0; i < int(lines.size()); ++i) {
-      const Product& product = *lines[i].product;
-      for (int at : cover.covering(product.id, product.departmentId))
-        if (!promotions[at].atUnitPence || *promotions[at].atUnitPence == lines[i].unitPence)
-          covered[size_t(at)].push_back(i);
+    // The lines each promotion covers, by its place in the list (then the
+    // extra ones after), for the promotions that cover any line.
+    std::unordered_map<int, std::vector<int>> covered;
+    std::vector<int> order;
+    auto fits = [&](const Promotion& promotion, int line) {
+      return !promotion.atUnitPence || *promotion.atUnitPence == lines[line].unitPence;
+    };
+    for (int i = 0; i < int(lines.size()); ++i)
+      for (int at : covering[size_t(i)])
+        if (fits(promotions[at], i)) {
+          auto [entry, isNew] = covered.try_emplace(at);
+          if (isNew) order.push_back(at);
+          entry->second.push_back(i);
+        }
+    std::sort(order.begin(), order.end());
+    if (!extra.isEmpty()) {
+      const PromotionCover cover(extra);
+      const int offset = int(promotions.size());
+      std::vector<int> extraOrder;
+      for (int i = 0; i < int(lines.size()); ++i) {
+        const Product& product = *lines[i].product;
+        for (int at : cover.covering(product.id, product.departmentId))
+          if (fits(extra[at], i)) {
+            auto [entry, isNew] = covered.try_emplace(offset + at);
+            if (isNew) extraOrder.push_back(offset + at);
+            entry->second.push_back(i);
+          }
+      }
+      std::sort(extraOrder.begin(), extraOrder.end());
+      order.insert(order.end(), extraOrder.begin(), extraOrder.end());
     }
-    for (int at = 0; at < int(promotions.size()); ++at) {
-      if (covered[size_t(at)].empty()) continue;
+    _candidates.reserve(order.size());
+    for (int at : order) {
       auto candidate = std::make_unique<Candidate>();
-      candidate->promotion = &promotions[at];
-      candidate->covered = std::move(covered[size_t(at)]);
+      candidate->promotion = at < int(promotions.size()) ? &promotions[at] : &extra[at - int(promotions.size())];
+      candidate->covered = std::move(covered[at]);
       std::vector<int> all;
       candidate->placeOf.assign(size_t(lines.size()), -1);
       for (int line : candidate->covered) {
@@ -602,5 +627,14 @@ PromotionEngineCounters& promotionEngineCounters() {
 }
 
 LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions) {
-  return Engine(lines, promotions).run();
+  const PromotionCover cover(promotions);
+  std::vector<std::vector<int>> covering;
+  covering.reserve(size_t(lines.size()));
+  for (const auto& line : lines) covering.push_back(cover.covering(line.product->id, line.product->departmentId));
+  return Engine(lines, promotions, covering, {}).run();
+}
+
+LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
+                            const std::vector<std::vector<int>>& covering, const QList<Promotion>& extra) {
+  return Engine(lines, promotions, covering, extra).run();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 #include "keelson/catalogue/promotion.h"
 
@@ -18,6 +19,16 @@ using LineSavings = QHash<QString, QList<LinePromotion>>;
 
 // Pure and synchronous; lines in basket order, promotions in the order given.
 [[nodiscard]] LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions);
+
+// The same over a list the caller has already indexed: `covering[i]` holds
+// the positions in `promotions` (ascending) of those covering line i, as
+// PromotionCover finds them. The promotions covering some line take part in
+// list order, then every one of `extra` that covers a line. Nothing of the
+// lists is copied, so a sale priced against hundreds of promotions pays only
+// for those its lines touch.
+[[nodiscard]] LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
+                                          const std::vector<std::vector<int>>& covering,
+                                          const QList<Promotion>& extra);
 
 // What the engine did on this thread since the counters were last reset:
 // claim evaluations asked for by the greedy pass and the search, and how many

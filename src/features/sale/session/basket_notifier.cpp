@@ -79,11 +79,28 @@ std::pair<StaffMember, QString> BasketNotifier::_staffAndShift(const char* messa
 
 QList<Promotion> BasketNotifier::_promotions() const {
   const Instant now = tillNow();
+  const QList<Promotion> shop = _context.promotions().value_or(QList<Promotion>{});
+  InForce& held = _inForce;
+  // The very list these were picked from, and no start or end passed since:
+  // the same list is handed back, which the basket knows at once as unchanged.
+  const bool sameShop = held.from.constData() == shop.constData() && held.from.size() == shop.size();
+  if (held.since && sameShop && !(now < *held.since) && (!held.until || now < *held.until)) return held.list;
   QList<Promotion> inForce;
-  for (const Promotion& promotion : _context.promotions().value_or(QList<Promotion>{})) {
+  std::optional<Instant> until;
+  auto nextChange = [&](const std::optional<Instant>& at) {
+    if (at && now < *at && (!until || *at < *until)) until = at;
+  };
+  for (const Promotion& promotion : shop) {
     if (promotion.runsAt(now)) inForce << promotion;
+    nextChange(promotion.startsAt);
+    nextChange(promotion.endsAt);
   }
-  return inForce;
+  // An equal list is kept as it was, so baskets priced with it stay unchanged.
+  if (!held.since || inForce != held.list) held.list = std::move(inForce);
+  held.from = shop;
+  held.since = now;
+  held.until = until;
+  return held.list;
 }
 
 bool BasketNotifier::_vipColleaguePrices() const {
@@ -131,7 +148,10 @@ AddOutcome BasketNotifier::add(const Product& product, const AddOptions& options
   if (refuseOverLimit(product)) return AddOutcome::overLimit;
   BasketPtr start = _basket;
   if (start->isEmpty()) start = start->copyWith({.clearAgeChecked = true});
-  start = _repricedNow(start);
+  // The promotions in force and the VIP setting go on the basket unpriced:
+  // adding the product prices the sale once.
+  start = start->copyWith(
+      {.promotions = _promotions(), .vipColleaguePrices = _vipColleaguePrices(), .priceLater = true});
   const QString lineId = _nextLineId();
   BasketPtr next = start->add(product, {.newLineId = lineId,
                                         .quantityMilli = options.quantityMilli,

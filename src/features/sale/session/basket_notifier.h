@@ -239,6 +239,15 @@ class BasketNotifier : public QObject {
   std::optional<LeftHow> _leftHow;
   std::optional<QString> _lastSignedInId;
   bool _promotionsLoaded = false;
+  // The shop's promotions last picked from, those of them in force from
+  // `since`, and when the next of them starts or ends.
+  struct InForce {
+    QList<Promotion> from;
+    QList<Promotion> list;
+    std::optional<Instant> since;
+    std::optional<Instant> until;
+  };
+  mutable InForce _inForce;
 };
 
 class BasketNotifier::BusyScope {

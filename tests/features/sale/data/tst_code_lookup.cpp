@@ -73,6 +73,12 @@ class TestCodeLookup : public QObject {
     QTest::newRow("extra barcode") << "5000000000017"
                                    << "extra"
                                    << "5000000000017";
+    QTest::newRow("extra barcode of 0") << "5000000000024"
+                                        << "extra"
+                                        << "5000000000024";
+    QTest::newRow("extra barcode with an add-on") << "500000000001712"
+                                                  << "extra"
+                                                  << "5000000000017";
     QTest::newRow("PLU 0042 as stored") << "0042"
                                         << "plu0042"
                                         << "0042";
@@ -127,6 +133,12 @@ class TestCodeLookup : public QObject {
     const ScannedProduct found = awaitTask(findScanned(till.catalogue, code));
     QCOMPARE(found.product ? found.product->id : QString(), productId);
     QTEST(found.code, "lookedUp");
+    // A scan reads the product and its code's pack size together, and
+    // finds just what the two reads find.
+    const ScannedProduct sold = awaitTask(findScannedForSale(till.catalogue, code));
+    QCOMPARE(sold.product, found.product);
+    QCOMPARE(sold.code, found.code);
+    if (found.product) QCOMPARE(sold.pack, std::optional(awaitTask(till.catalogue.packSize(found.code))));
   }
 
   void notForSaleNames_data() {

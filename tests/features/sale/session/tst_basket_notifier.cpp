@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/db/connector/sync_log.h"
+#include "keelson/format/shop_time.h"
 #include "open_sale_fixture.h"
 #include "support/fake_clock.h"
 
@@ -245,6 +246,71 @@ class TstBasketNotifier : public QObject {
     QCOMPARE(sale.basket()->promotions.size(), 1);  // later lists wait for the next item
     QCOMPARE(sale.notifier.add(item("b", 100)), AddOutcome::added);
     QCOMPARE(sale.basket()->promotions.size(), 2);
+  }
+
+  // The notifier hands the basket the same promotion list from scan to scan
+  // and works it out again only when the shop's list changes or one of its
+  // promotions starts or ends: each of those reaches the next scan.
+  void theNextScanPricesWithThePromotionsInForceThen() {
+    FakeClock clock;
+    useClockDifference(std::chrono::seconds(0));
+    OpenSaleWorld world;
+    OpenSale sale(world);
+    const Instant start = tillNow();
+    Promotion pennyOff;
+    pennyOff.id = QStringLiteral("off");
+    pennyOff.name = QStringLiteral("Penny off");
+    pennyOff.type = PromotionType::amountOff;
+    pennyOff.value = 1;
+    PromotionItem onA;
+    onA.productId = QStringLiteral("a");
+    pennyOff.items = {onA};
+    pennyOff.endsAt = start + std::chrono::minutes(2);
+    Promotion twoFor = pennyOff;
+    twoFor.id = QStringLiteral("two");
+    twoFor.type = PromotionType::multibuy;
+    twoFor.buyQty = 2;
+    twoFor.value = 150;
+    twoFor.startsAt = start + std::chrono::minutes(1);
+    twoFor.endsAt.reset();
+    sale.context.setPromotions(QList<Promotion>{pennyOff, twoFor});
+    auto saving = [&] {
+      const auto& promotion = sale.basket()->lines[0]->promotion;
+      return promotion ? promotion->promotionId + u':' + QString::number(promotion->savingPence) : QString();
+    };
+
+    sale.notifier.add(item("a", 100));
+    sale.notifier.add(item("a", 100));
+    QCOMPARE(saving(), QStringLiteral("off:2"));
+    const QList<Promotion> before = sale.basket()->promotions;
+    sale.notifier.add(item("b", 100));
+    // Nothing started or ended: the very same list.
+    QCOMPARE(sale.basket()->promotions.constData(), before.constData());
+
+    clock.advance(std::chrono::minutes(1));
+    sale.notifier.add(item("b", 100));
+    QCOMPARE(saving(), QStringLiteral("two:50"));
+    clock.advance(std::chrono::minutes(1));
+    sale.notifier.add(item("b", 100));
+    QCOMPARE(sale.basket()->promotions.size(), 1);
+
+    // A new list of the same size from the shop reaches the next scan.
+    Promotion cheaper = twoFor;
+    cheaper.value = 120;
+    sale.context.setPromotions(QList<Promotion>{pennyOff, cheaper});
+    QCOMPARE(saving(), QStringLiteral("two:50"));
+    sale.notifier.add(item("b", 100));
+    QCOMPARE(saving(), QStringLiteral("two:80"));
+
+    // So does a buyer whose group has its own price.
+    Promotion forStaff = cheaper;
+    forStaff.groupValues = {{QStringLiteral("colleague"), 100}};
+    sale.context.setPromotions(QList<Promotion>{forStaff});
+    sale.notifier.setStaffBuyer(StaffBuyer{"s1", "Alex", 1234});
+    sale.notifier.add(item("b", 100));
+    QCOMPARE(saving(), QStringLiteral("two:100"));
+    sale.notifier.setStaffBuyer(std::nullopt);
+    QCOMPARE(saving(), QStringLiteral("two:80"));
   }
 
   void ageAnswersOnlyRise() {

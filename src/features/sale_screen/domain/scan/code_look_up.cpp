@@ -49,7 +49,8 @@ QCoro::Task<CodeLookUp> lookUpCode(CatalogueRepository& catalogue, QString code,
   ScannedProduct scanned;
   const auto started = clockSeam().steadyNow();
   try {
-    auto find = withinLimit(findScanned(catalogue, code), kLookUpLimit);
+    // The product and its code's pack size come in one read.
+    auto find = withinLimit(findScannedForSale(catalogue, code), kLookUpLimit);
     scanned = co_await std::move(find);
   } catch (...) {
     co_return failed(code, "barcode lookup", "Couldn’t look that barcode up. Try again.", std::current_exception());
@@ -130,16 +131,20 @@ QCoro::Task<CodeLookUp> lookUpCode(CatalogueRepository& catalogue, QString code,
 
   if (product) {
     step("pack size lookup");
-    std::int64_t pack = 1;
-    try {
-      pack = std::max<std::int64_t>(1, co_await catalogue.packSize(matched));
-    } catch (...) {
-      pack = 1;
+    // Read with the product where the catalogue could, else on its own.
+    std::optional<std::int64_t> pack = scanned.product ? scanned.pack : std::nullopt;
+    if (!pack) {
+      try {
+        auto sizing = catalogue.packSize(matched);
+        pack = co_await std::move(sizing);
+      } catch (...) {
+        pack = 1;
+      }
     }
     CodeLookUp out = outcome(Kind::product, matched, std::nullopt);
     out.product = product;
     out.label = label;
-    out.pack = pack;
+    out.pack = std::max<std::int64_t>(1, *pack);
     out.catalogueTime = catalogueTime;
     co_return out;
   }
