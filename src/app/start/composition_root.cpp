@@ -6,6 +6,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include "app/session/container_bindings.h"
 #include "app/session/customer_display_providers.h"
 #include "app/session/device_providers.h"
 #include "app/session/enrolled_till.h"
@@ -79,22 +80,10 @@ using namespace std::chrono_literals;
 namespace {
 
 using Context = std::shared_ptr<StartContext>;
-using IdentityReader = std::function<std::optional<TillIdentity>()>;
 
 constexpr Millis kStaffResumeLimit{3000};
 const QString kResumePhrase = QStringLiteral("resume staff session");
 constexpr std::chrono::minutes kDefaultAutoSignOut{30};
-
-// An identity getter for a repository made in `container`: it reads the
-// container's identity at each call, so it follows set-up and revocation.
-IdentityReader identityOf(ProviderContainer& container) {
-  return [&container] { return container.read(tillIdentityProvider)->value(); };
-}
-
-template <typename T>
-void bindValue(std::vector<ProviderOverride>& list, const Provider<T>& provider, std::shared_ptr<T> value) {
-  list.push_back([&provider, value](ProviderContainer& container) { container.overrideWithValue(provider, value); });
-}
 
 // Made the first time the provider is read, once per container. The context
 // is kept alive by the binding for as long as the container lives.

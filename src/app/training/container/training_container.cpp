@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/session/container_bindings.h"
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "app/training/devices/training_device_overrides.h"
@@ -27,13 +28,6 @@
 
 namespace {
 
-using IdentityReader = std::function<std::optional<TillIdentity>()>;
-
-// Read at each call, so the repositories see the training identity.
-IdentityReader identityOf(ProviderContainer& container) {
-  return [&container] { return container.read(tillIdentityProvider)->value(); };
-}
-
 // Fills the index in the background, keeping it alive until it is done.
 QCoro::Task<> startIndex(std::shared_ptr<ProductSearchIndex> index) { co_await index->start(); }
 
@@ -41,11 +35,6 @@ template <typename T>
 void bindMade(std::vector<ProviderOverride>& list, const Provider<T>& provider,
               std::function<std::shared_ptr<T>(ProviderContainer&)> make) {
   list.push_back([&provider, make](ProviderContainer& container) { container.overrideWith(provider, make); });
-}
-
-template <typename T>
-void bindValue(std::vector<ProviderOverride>& list, const Provider<T>& provider, std::shared_ptr<T> value) {
-  list.push_back([&provider, value](ProviderContainer& container) { container.overrideWithValue(provider, value); });
 }
 
 }  // namespace
