@@ -569,31 +569,13 @@ QCoro::Task<> OrvikCounter::cashKey() {
   co_await std::move(tap);
 }
 
-QCoro::Task<> OrvikCounter::cardKey() {
-  const QPointer<OrvikCounter> self(this);
-  auto work = [self]() -> QCoro::Task<> {
-    if (!self) co_return;
-    auto ask = self->askMissingPrice();
-    const bool asked = co_await std::move(ask);
-    if (!self) co_return;
-    if (asked) {
-      self->_in.screen.clearSearch();
-      self->_in.screen.refocus();
-      co_return;
-    }
-    if (!self->mounted() || !self->keyedAmount()) co_return;
-    auto card = self->_in.payments.payByCard();
-    co_await std::move(card);
-    if (self) self->_in.screen.refocus();
-  };
-  std::function<QCoro::Task<>()> action = work;
-  auto tap = onePayTap(std::move(action));
-  co_await std::move(tap);
-}
+QCoro::Task<> OrvikCounter::cardKey() { return keyedTenderKey(TenderKind::card); }
 
-QCoro::Task<> OrvikCounter::voucherKey() {
+QCoro::Task<> OrvikCounter::voucherKey() { return keyedTenderKey(TenderKind::voucher); }
+
+QCoro::Task<> OrvikCounter::keyedTenderKey(TenderKind kind) {
   const QPointer<OrvikCounter> self(this);
-  auto work = [self]() -> QCoro::Task<> {
+  auto work = [self, kind]() -> QCoro::Task<> {
     if (!self) co_return;
     auto ask = self->askMissingPrice();
     const bool asked = co_await std::move(ask);
@@ -604,8 +586,8 @@ QCoro::Task<> OrvikCounter::voucherKey() {
       co_return;
     }
     if (!self->mounted() || !self->keyedAmount()) co_return;
-    auto voucher = self->_in.payment.voucher();
-    co_await std::move(voucher);
+    auto tender = kind == TenderKind::card ? self->_in.payments.payByCard() : self->_in.payment.voucher();
+    co_await std::move(tender);
     if (self) self->_in.screen.refocus();
   };
   std::function<QCoro::Task<>()> action = work;

@@ -176,6 +176,8 @@ class OrvikCounter : public QObject {
  private:
   QCoro::Task<> onePayTap(std::function<QCoro::Task<>()> action);
   QCoro::Task<bool> askMissingPrice();
+  // A card or voucher key: the missing price asked first, then the keyed amount paid so.
+  QCoro::Task<> keyedTenderKey(TenderKind kind);
   void detach(QCoro::Task<> task, const QString& phrase);
   [[nodiscard]] PayKeysInputs payInputs() const;
   [[nodiscard]] bool cashLineAlone() const;
