@@ -289,12 +289,13 @@ void BM_FillIndex(benchmark::State& state) {
 BENCHMARK(BM_FillIndex)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The catalogue's own product search, a page of 50 as the sale screen's grid
-// asks for, against two bare full-text matches of the same words: one that
-// reads only the matching row numbers ("match"), and one that reads the
-// keys of every match, the product ids, as any ranking of the matches must
-// ("keys"). The third argument is the reading connection's page cache in
-// MiB; 32 is the cache the till opens its reader with (checked before the
-// first row).
+// asks for, against the floor: the bare full-text match of the same words
+// reading the same keys, the product ids of one page, with no ranking
+// ("floor"). Beside them, for how the cost grows with the hits: the bare
+// match reading only the row numbers of every hit ("match"), and reading
+// the keys of every hit ("keys"). The third argument is the reading
+// connection's page cache in MiB; 32 is the cache the till opens its
+// reader with (checked before the first row).
 void BM_Search(benchmark::State& state) {
   ensureIndex();
   Catalogue& c = catalogue();
@@ -316,6 +317,7 @@ void BM_Search(benchmark::State& state) {
   const QString bare = QStringLiteral("SELECT rowid FROM pos_search_fts WHERE pos_search_fts MATCH ?");
   const QString keys = QStringLiteral(
       "SELECT r.product_id FROM pos_search_fts f JOIN pos_search_rows r ON r.n = f.rowid WHERE pos_search_fts MATCH ?");
+  const QString floor = keys + QStringLiteral(" LIMIT %1").arg(kPage);
   auto searchMsOf = [&search](const QStringList& query, std::size_t& rows) {
     const ProductQuery typed{query.join(' '), {}, false, false, true};
     const auto start = std::chrono::steady_clock::now();
@@ -333,10 +335,12 @@ void BM_Search(benchmark::State& state) {
     searchMsOf(query, rows);
     timedMs(bare, {matchOf(query)}, rows);
     timedMs(keys, {matchOf(query)}, rows);
+    timedMs(floor, {matchOf(query)}, rows);
   }
   std::vector<double> searchMs;
   std::vector<double> bareMs;
   std::vector<double> keysMs;
+  std::vector<double> floorMs;
   std::vector<double> matches;
   std::size_t shown = 0;
   for (auto _ : state) {
@@ -347,6 +351,7 @@ void BM_Search(benchmark::State& state) {
       bareMs.push_back(timedMs(bare, {matchOf(query)}, bareRows));
       std::size_t keyRows = 0;
       keysMs.push_back(timedMs(keys, {matchOf(query)}, keyRows));
+      floorMs.push_back(timedMs(floor, {matchOf(query)}, keyRows));
       if (pageRows == 0 && bareRows > 0) {
         state.SkipWithError("the search found nothing where the full-text match found products");
         return;
@@ -359,6 +364,10 @@ void BM_Search(benchmark::State& state) {
   }
   state.counters["search_p50_ms"] = percentile(searchMs, 0.5);
   state.counters["search_p99_ms"] = percentile(searchMs, 0.99);
+  state.counters["floor_p50_ms"] = percentile(floorMs, 0.5);
+  state.counters["floor_p99_ms"] = percentile(floorMs, 0.99);
+  state.counters["floor_ratio_p50"] = percentile(searchMs, 0.5) / percentile(floorMs, 0.5);
+  state.counters["floor_ratio_p99"] = percentile(searchMs, 0.99) / percentile(floorMs, 0.99);
   state.counters["bare_p50_ms"] = percentile(bareMs, 0.5);
   state.counters["bare_p99_ms"] = percentile(bareMs, 0.99);
   state.counters["keys_p50_ms"] = percentile(keysMs, 0.5);

@@ -679,9 +679,6 @@ TypedSearch typedSearch(const QString& typed) {
 
 const QString kByName = QStringLiteral("p.name, p.id");
 
-// Word hits from this many on are ranked one rank at a time.
-constexpr int kManyHits = 500;
-
 }  // namespace
 
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::searchProducts(ProductQuery query, int limit, int offset) {
@@ -802,9 +799,10 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
   const QString match =
       ftsWords.isEmpty() ? QString() : QStringLiteral("{words} : (%1)").arg(ftsWords.join(QStringLiteral(" AND ")));
   const QString shortTest = shortWords.join(QStringLiteral(" AND "));
-  // Ranking each rank through the index pays only when one word finds far
-  // more hits than a page; fewer are ranked all at once, and so are two or
-  // more words, which find few.
+  // One word is ranked one rank at a time through the index, so that a word
+  // with thousands of hits reads no further than the page; two or more
+  // words find few and are ranked all at once. Counting the hits first to
+  // choose would cost a whole extra match.
   const bool rankable = words.size() == 1 && !ftsWords.isEmpty() && shortWords.isEmpty();
 
   // First the few facts that hold for the whole search: whether the shop
@@ -818,14 +816,10 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
           "UNION SELECT pb.product_id, 0 FROM product_barcodes pb WHERE pb.barcode = ?) "
           "SELECT (SELECT keeps_own FROM shop) AS keeps_own, "
           "(SELECT json_group_array(id) FROM codes WHERE first = 1) AS first, "
-          "(SELECT json_group_array(DISTINCT id) FROM codes) AS codes%3")
-          .arg(shopSql(QStringLiteral("?")), placeholders(spellings.size()),
-               rankable ? QStringLiteral(", (SELECT COUNT(*) FROM (SELECT rowid FROM pos_search_fts "
-                                         "WHERE pos_search_fts MATCH ? LIMIT ?)) AS hits")
-                        : QString());
-  QVariantList factsParams =
+          "(SELECT json_group_array(DISTINCT id) FROM codes) AS codes")
+          .arg(shopSql(QStringLiteral("?")), placeholders(spellings.size()));
+  const QVariantList factsParams =
       QVariantList{site ? QVariant(*site) : QVariant(), text} + asValues(spellings) + QVariantList{text};
-  if (rankable) factsParams << match << kManyHits;
   const SqlRow facts = co_await db->get(factsSql, factsParams);
   const bool keepsOwn = facts.integer(u"keeps_own").value_or(0) == 1;
   const QString firstCodes = facts.text(u"first").value_or(QStringLiteral("[]"));
@@ -856,7 +850,7 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
     if (anyCode) inShopParams << codes;
   }
 
-  if (rankable && !anyCode && facts.integer(u"hits").value_or(0) >= kManyHits) {
+  if (rankable && !anyCode) {
     const QStringList ranked =
         co_await rankedInIndex(match, words, filters, filterParams, inShop, nameRank, nameParams, limit, offset);
     co_return co_await productsInOrder(ranked);
