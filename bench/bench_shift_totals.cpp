@@ -1,7 +1,8 @@
-// The figures of a busy day (2,000 sales with 10,000 lines, 200 cash
+// The figures of a busy day (2,000 sales with 10,000 lines, 300 cash
 // movements, four shifts handed over by X counts) worked out by the totals
 // query for a Z report, against the same sums written by hand as one plain
-// query per figure, in the same encrypted till database.
+// query per figure, in the same encrypted till database, both in the same
+// run. Goal: under 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "core/db/client_schema.h"
@@ -26,7 +28,7 @@ using SteadyClock = std::chrono::steady_clock;
 const QString kRawKey = QStringLiteral("x'2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe'");
 constexpr int kSales = 2000;
 constexpr int kLinesPerSale = 5;
-constexpr int kMovements = 200;
+constexpr int kMovements = 300;
 const QStringList kShifts{"shift-1", "shift-2", "shift-3", "shift-4"};
 const QStringList kStaff{"ann", "bob", "cat", "dan"};
 const QStringList kMovementTypes{"paid_in", "paid_out", "safe_drop", "float_top_up", "no_sale"};
@@ -213,10 +215,14 @@ QCoro::Task<void> handMade(SyncDatabase& db) {
   for (const QString& sql : kHandMade) co_await db.getAll(sql, shifts);
 }
 
-void report(benchmark::State& state, std::vector<double>& millis) {
+double percentile(std::vector<double> millis, double share) {
   std::sort(millis.begin(), millis.end());
-  state.counters["median_ms"] = millis[millis.size() / 2];
-  state.counters["max_ms"] = millis.back();
+  const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(millis.size()))) - 1;
+  return millis[std::min(rank, millis.size() - 1)];
+}
+
+double since(SteadyClock::time_point start) {
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
 void BM_ZTotals(benchmark::State& state) {
@@ -229,26 +235,29 @@ void BM_ZTotals(benchmark::State& state) {
   const ShiftTotals check = awaitTask(query.totals(open, options));
   if (check.salesCount != kSales) state.SkipWithError("the day's sales were not all counted");
   std::vector<double> millis;
+  std::vector<double> byHand;
   for (auto _ : state) {
     const auto start = SteadyClock::now();
     benchmark::DoNotOptimize(awaitTask(query.totals(open, options)));
-    millis.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+    millis.push_back(since(start));
   }
-  report(state, millis);
-}
-BENCHMARK(BM_ZTotals)->Name("busy_day_z_totals")->Iterations(30)->Unit(benchmark::kMillisecond);
-
-void BM_HandMade(benchmark::State& state) {
-  Day day;
-  std::vector<double> millis;
-  for (auto _ : state) {
+  // Not taken in turn with the totals: the hand-made queries read every
+  // row's JSON and leave the processor's caches cold for the next totals.
+  for (std::size_t i = 0; i < millis.size(); ++i) {
     const auto start = SteadyClock::now();
     awaitTask(handMade(*day.db));
-    millis.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+    byHand.push_back(since(start));
   }
-  report(state, millis);
+  state.counters["p50_ms"] = percentile(millis, 0.50);
+  state.counters["p99_ms"] = percentile(millis, 0.99);
+  state.counters["hand_made_p50_ms"] = percentile(byHand, 0.50);
+  state.counters["hand_made_p99_ms"] = percentile(byHand, 0.99);
+  state.counters["ratio_p50"] = percentile(millis, 0.50) / percentile(byHand, 0.50);
+  state.counters["ratio_p99"] = percentile(millis, 0.99) / percentile(byHand, 0.99);
 }
-BENCHMARK(BM_HandMade)->Name("busy_day_hand_made_queries")->Iterations(30)->Unit(benchmark::kMillisecond);
+// The hand-made queries take longer than the totals, so fewer samples than a
+// thousand keep a run to a couple of minutes.
+BENCHMARK(BM_ZTotals)->Name("busy_day_z_totals")->Iterations(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,7 +8,6 @@
 #include <QVariantList>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 
 #include "core/db/connector/sync_log.h"
@@ -41,23 +40,6 @@ QString idsJson(const QStringList& ids) {
 // Line figures walk the day's sales by their shift and each one's lines by
 // its sale, so they read only the day's lines however many days the till keeps.
 
-// Per method, in one walk of the payments: what every sale took, voided ones
-// too; the cashback the kept sales gave; and for the printed report the kept
-// sales' payments of some money, with those of sales paid more than one way.
-const QString kPaymentsSql = QStringLiteral(
-    "WITH pay AS MATERIALIZED (SELECT p.sale_id, p.method, p.amount_pence AS amount, p.cashback_pence AS "
-    "cashback, " KEPT " AS kept FROM sales s JOIN sale_payments p ON p.sale_id = s.id WHERE s.shift_id " IN_SET
-    "), "
-    "split AS (SELECT sale_id FROM pay WHERE kept AND amount <> 0 GROUP BY sale_id HAVING count(*) > 1) "
-    "SELECT method, COALESCE(sum(amount), 0) AS pence, "
-    "COALESCE(sum(CASE WHEN cashback > 0 AND kept THEN cashback END), 0) AS cashback, "
-    "count(CASE WHEN cashback > 0 AND kept THEN 1 END) AS cashbacks, "
-    "count(CASE WHEN kept AND amount <> 0 THEN 1 END) AS taken, "
-    "COALESCE(sum(CASE WHEN kept AND amount <> 0 THEN amount END), 0) AS taken_pence, "
-    "COALESCE(sum(CASE WHEN kept AND amount <> 0 AND sale_id IN (SELECT sale_id FROM split) THEN amount END), 0) "
-    "AS split_pence "
-    "FROM pay GROUP BY method ORDER BY method");
-
 const QString kReturnsSql = QStringLiteral(
     "SELECT count(*) AS n, COALESCE(sum(total_pence), 0) AS pence FROM sale_returns WHERE shift_id " IN_SET);
 
@@ -82,111 +64,103 @@ const QString kMovementsSql = QStringLiteral(
     "SELECT type, count(*) AS n, COALESCE(sum(amount_pence), 0) AS pence FROM cash_movements "
     "WHERE shift_id " IN_SET " GROUP BY type");
 
-// The day's sales and the kept sales' lines read in one walk each, every
-// column once (reading a column is the costly part), into the walk's own
-// rows; a sale's columns are read once, not once per line, and what only a
-// typed or raised price needs is read again for those few lines alone. The
-// columns read are those the sale and line indexes hold, so the walk takes
-// them from the indexes without opening each row's JSON; a line's id is read
-// only for those few lines too. These kinds of row are summed from them:
-//  0: per department, VAT rate, level, kit header and member of staff, with
-//     the discounts and price changes staff made; departments, VAT takings
-//     and the staff's line figures are all made from these few groups;
-//  1: prices typed at the till, per product and price, oldest first;
-//  2: the sales a promotion took money off, and how much;
-//  3: the items sold in each quarter hour, for the report's hours;
-//  4: the kept sales of each member of staff, in the order of their first;
-//  5: the kept sales' takings in each quarter hour;
-//  6: every sale of the day, voided ones too.
+// The day's sales, the kept sales' lines and every sale's payments in one
+// walk, every column once: a row per sale, a row per line that says which
+// figures it counts in and a row per payment, each value read from the sale,
+// line and payment indexes so no row's JSON is opened, and a sale's values
+// worked out once, not once per line. The rows are summed here rather than
+// grouped in SQL, where each grouping of the day's lines is a sort of all of
+// them. What only a typed or raised price needs is read for those few lines
+// alone. A raised price is measured against the list price of what was sold,
+// rounded half away from zero.
+#define TOP "l.parent_line_id IS NULL"
 #define DISCOUNTED "l.discount_pence > 0 AND COALESCE(l.discount_source, '') NOT IN ('price', 'promotion', 'tier')"
-#define TYPED "l.top AND l.open_price = 1 AND COALESCE(p.department_item, 0) = 0"
-#define REDUCED "l.top AND l.discount_source = 'price' AND l.list_price_pence IS NULL"
-#define RAISED "l.top AND l.list_price_pence IS NOT NULL"
-// A raised price is measured against the list price of what was sold, rounded
-// half away from zero.
-const QString kLinesSql = QStringLiteral(
-    "WITH s AS MATERIALIZED (SELECT s.id, s.staff_id AS staff, s.occurred_at AS at, "
-    "julianday(s.occurred_at) AS day, " BUCKET(
+// A department item is always priced at the till, which is no price change.
+#define DEPARTMENT_ITEM "(SELECT p.department_item FROM products p WHERE p.id = l.product_id)"
+#define TYPED TOP " AND l.open_price = 1 AND COALESCE(" DEPARTMENT_ITEM ", 0) = 0"
+#define REDUCED TOP " AND l.discount_source = 'price' AND l.list_price_pence IS NULL"
+#define RAISED TOP " AND l.list_price_pence IS NOT NULL"
+#define PROMOTION TOP " AND l.discount_source = 'promotion' AND l.discount_pence > 0"
+const QString kWalkSql =
+    QStringLiteral("WITH s AS MATERIALIZED (SELECT s.id, s.staff_id AS staff, julianday(s.occurred_at) AS day, " BUCKET(
         "s.occurred_at") " AS bucket, s.total_pence AS pence, " KEPT " AS kept FROM sales s WHERE s.shift_id " IN_SET
-                         "), "
-                         "l AS MATERIALIZED (SELECT s.id AS sale, s.staff, s.at, s.day, s.bucket, "
-                         "l.department_id AS department, l.vat_rate AS rate, "
-                         "CASE WHEN l.open_price = 1 OR l.list_price_pence IS NOT NULL THEN l.id END AS line, "
-                         "l.parent_line_id IS NULL AS top, COALESCE(l.is_kit, 0) = 1 AS kit, l.quantity, "
-                         "l.total_pence, "
-                         "l.vat_pence, l.discount_pence, l.discount_source, l.open_price, l.list_price_pence "
-                         "FROM s CROSS JOIN sale_lines l ON l.sale_id = s.id WHERE s.kept) "
-                         "SELECT 0 AS kind, COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
-                         " THEN 1 ELSE 0 END AS agency, g.department, g.rate, g.top, g.kit, g.staff, g.items, g.pence, "
-                         "g.vat, "
-                         "g.discounts, g.discount_pence, g.first_discount, g.typed, g.typed_pence, g.reduced, "
-                         "g.reduced_pence, g.raised, "
-                         "g.raised_pence, NULL AS barcode, NULL AS unit_price_pence, NULL AS first_day, NULL AS "
-                         "first_at, "
-                         "NULL AS bucket FROM ("
-                         "SELECT l.department, l.rate, l.top, l.kit, l.staff, COALESCE(sum(l.quantity), 0) AS items, "
-                         "COALESCE(sum(l.total_pence), 0) AS pence, COALESCE(sum(l.vat_pence), 0) AS vat, "
-                         "count(CASE WHEN " DISCOUNTED
-                         " THEN 1 END) AS discounts, "
-                         "COALESCE(sum(CASE WHEN " DISCOUNTED
-                         " THEN l.discount_pence END), 0) AS discount_pence, "
-                         "min(CASE WHEN " DISCOUNTED
-                         " THEN l.day END) AS first_discount, "
-                         "count(CASE WHEN " TYPED
-                         " THEN 1 END) AS typed, "
-                         "COALESCE(sum(CASE WHEN " TYPED
-                         " THEN l.total_pence END), 0) AS typed_pence, "
-                         "count(CASE WHEN " REDUCED
-                         " THEN 1 END) AS reduced, "
-                         "COALESCE(sum(CASE WHEN " REDUCED
-                         " THEN l.discount_pence END), 0) AS reduced_pence, "
-                         "count(CASE WHEN " RAISED
-                         " THEN 1 END) AS raised, "
-                         "COALESCE(sum(CASE WHEN " RAISED
-                         " THEN l.total_pence - CAST(round("
-                         "l.list_price_pence * COALESCE((SELECT q.quantity_milli FROM sale_lines q WHERE q.id = "
-                         "l.line), "
-                         "l.quantity * 1000) / 1000.0) AS INTEGER) END), 0) AS raised_pence "
-                         "FROM l LEFT JOIN sale_lines x ON l.open_price = 1 AND x.id = l.line "
-                         "LEFT JOIN products p ON l.open_price = 1 AND p.id = x.product_id GROUP BY 1, 2, 3, 4, 5) g "
-                         "LEFT JOIN departments d ON d.id = g.department LEFT JOIN departments pd ON pd.id = "
-                         "d.parent_id "
-                         "UNION ALL SELECT 1, COALESCE(x.name, ''), NULL, NULL, NULL, NULL, NULL, l.staff, "
-                         "COALESCE(sum(l.quantity), 0), "
-                         "COALESCE(sum(l.total_pence), 0), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                         "max(p.barcode), "
-                         "x.unit_price_pence, "
-                         "min(l.day), l.at, NULL FROM l JOIN sale_lines x ON l.open_price = 1 AND x.id = l.line "
-                         "LEFT JOIN products p ON p.id = x.product_id "
-                         "WHERE " TYPED
-                         " GROUP BY x.product_id, x.unit_price_pence "
-                         "UNION ALL SELECT 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, count(DISTINCT l.sale), "
-                         "COALESCE(sum(l.discount_pence), 0), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                         "NULL, NULL, NULL, NULL, "
-                         "NULL, NULL "
-                         "FROM l WHERE l.top AND l.discount_source = 'promotion' AND l.discount_pence > 0 "
-                         "UNION ALL SELECT 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, COALESCE(sum(l.quantity), 0), "
-                         "NULL, NULL, NULL, "
-                         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, l.bucket FROM l "
-                         "WHERE l.top "
-                         "GROUP BY l.bucket "
-                         "UNION ALL SELECT 4, NULL, NULL, NULL, NULL, NULL, NULL, s.staff, count(*), "
-                         "COALESCE(sum(s.pence), 0), NULL, "
-                         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, min(s.day), NULL, NULL "
-                         "FROM s "
-                         "WHERE s.kept AND s.staff IS NOT NULL GROUP BY s.staff "
-                         "UNION ALL SELECT 5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, COALESCE(sum(s.pence), "
-                         "0), NULL, NULL, NULL, "
-                         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, s.bucket FROM s WHERE "
-                         "s.kept GROUP BY s.bucket "
-                         "UNION ALL SELECT 6, NULL, NULL, NULL, NULL, NULL, NULL, NULL, count(*), "
-                         "COALESCE(sum(s.pence), 0), NULL, NULL, "
-                         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM s "
-                         "ORDER BY kind, department, rate, top, kit, first_day, staff");
+                         ") "
+                         "SELECT s.staff, NULL AS department, NULL AS rate, CASE WHEN s.kept THEN 384 ELSE 128 END AS "
+                         "flags, NULL AS quantity, s.pence AS total_pence, NULL AS vat_pence, NULL AS discount_pence, "
+                         "NULL AS raised_by, s.day, s.bucket, NULL AS sale, NULL AS line FROM s "
+                         "UNION ALL SELECT s.staff, l.department_id, l.vat_rate, "
+                         "(CASE WHEN " TOP
+                         " THEN 1 ELSE 0 END) | (CASE WHEN COALESCE(l.is_kit, 0) = 1 THEN 2 ELSE 0 "
+                         "END) | (CASE WHEN " DISCOUNTED " THEN 4 ELSE 0 END) | (CASE WHEN " TYPED
+                         " THEN 8 ELSE 0 END) | (CASE WHEN " REDUCED " THEN 16 ELSE 0 END) | (CASE WHEN " RAISED
+                         " THEN 32 ELSE 0 END) | (CASE WHEN " PROMOTION
+                         " THEN 64 ELSE 0 END), "
+                         "l.quantity, l.total_pence, l.vat_pence, l.discount_pence, "
+                         "CASE WHEN " RAISED
+                         " THEN l.total_pence - CAST(round(l.list_price_pence * "
+                         "COALESCE((SELECT q.quantity_milli FROM sale_lines q WHERE q.id = l.id), l.quantity * 1000) "
+                         "/ 1000.0) AS INTEGER) END, "
+                         "CASE WHEN " DISCOUNTED " THEN s.day END, s.bucket, CASE WHEN " PROMOTION
+                         " THEN s.id END, CASE WHEN " TYPED
+                         " THEN l.id END "
+                         "FROM s CROSS JOIN sale_lines l ON l.sale_id = s.id WHERE s.kept "
+                         "UNION ALL SELECT NULL, p.method, NULL, CASE WHEN s.kept THEN 768 ELSE 512 END, NULL, "
+                         "p.amount_pence, NULL, p.cashback_pence, NULL, NULL, NULL, s.id, NULL "
+                         "FROM s CROSS JOIN sale_payments p ON p.sale_id = s.id");
+#undef TOP
 #undef DISCOUNTED
+#undef DEPARTMENT_ITEM
 #undef TYPED
 #undef REDUCED
 #undef RAISED
+#undef PROMOTION
+// The walk's columns, in order, and what a row's flags say. A payment's row
+// has its method where a line has its department, its amount as the total,
+// its cashback as the discount and its sale.
+enum WalkColumn : int {
+  walkStaff,
+  walkDepartment,
+  walkRate,
+  walkFlags,
+  walkQuantity,
+  walkTotal,
+  walkVat,
+  walkDiscount,
+  walkRaisedBy,
+  walkDay,
+  walkBucket,
+  walkSale,
+  walkLine
+};
+enum WalkFlag : qint64 {
+  topLine = 1,
+  kitHeader = 2,
+  discountedLine = 4,
+  typedLine = 8,
+  reducedLine = 16,
+  raisedLine = 32,
+  promotionLine = 64,
+  saleRow = 128,
+  keptSale = 256,
+  paymentRow = 512
+};
+
+// The names of the departments the lines were sold in, and whether each
+// sells on behalf of someone else.
+const QString kDepartmentsSql =
+    QStringLiteral("SELECT j.value AS id, COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
+                   " THEN 1 ELSE 0 END AS agency FROM json_each(?) j LEFT JOIN departments d ON d.id = j.value "
+                   "LEFT JOIN departments pd ON pd.id = d.parent_id");
+
+// Prices typed at the till, per product and price, oldest first, from the
+// typed lines the walk found, in the walk's order.
+const QString kTypedSql = QStringLiteral(
+    "SELECT COALESCE(x.name, '') AS name, s.staff_id AS staff, COALESCE(sum(x.quantity), 0) AS items, "
+    "COALESCE(sum(x.total_pence), 0) AS pence, max(p.barcode) AS barcode, x.unit_price_pence, "
+    "min(julianday(s.occurred_at)) AS first_day, s.occurred_at AS first_at "
+    "FROM json_each(?) j CROSS JOIN sale_lines x ON x.id = j.value CROSS JOIN sales s ON s.id = x.sale_id "
+    "LEFT JOIN products p ON p.id = x.product_id GROUP BY x.product_id, x.unit_price_pence "
+    "ORDER BY first_day, staff");
 
 const QString kDepartmentRefundsSql =
     QStringLiteral("SELECT COALESCE(d.name, 'No category') AS name, CASE WHEN " AGENCY
@@ -359,29 +333,265 @@ struct LineFigures {
   Pence raisedPence = 0;
 };
 
-QList<LineFigures> staffLineFigures(const SqlRows& groups) {
+// SQLite orders text by its UTF-8 bytes, which is the order of code points;
+// UTF-16 units order the same way except past the surrogates.
+bool textBefore(const QString& a, const QString& b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < common; ++i) {
+    const char16_t x = a.at(i).unicode();
+    const char16_t y = b.at(i).unicode();
+    if (x == y) continue;
+    auto inCodePointOrder = [](char16_t unit) -> int {
+      if (unit >= 0xE000) return unit - 0x800;
+      if (unit >= 0xD800) return unit + 0x2000;
+      return unit;
+    };
+    return inCodePointOrder(x) < inCodePointOrder(y);
+  }
+  return a.size() < b.size();
+}
+
+// A text or NULL, ordered as SQLite orders them: NULL first.
+struct OptionalText {
+  bool isNull = true;
+  QString text{};
+  bool operator==(const OptionalText&) const = default;
+  [[nodiscard]] bool before(const OptionalText& other) const {
+    if (isNull || other.isNull) return isNull && !other.isNull;
+    return textBefore(text, other.text);
+  }
+};
+OptionalText optionalText(const QVariant& value) {
+  return value.isNull() ? OptionalText{} : OptionalText{false, value.toString()};
+}
+
+// What makes a group of the kept sales' lines: its department, VAT rate,
+// level, kit header and member of staff.
+struct GroupKey {
+  OptionalText department{};
+  bool hasRate = false;
+  qint64 rate = 0;
+  bool top = false;
+  bool kit = false;
+  OptionalText staff{};
+  bool operator==(const GroupKey&) const = default;
+  [[nodiscard]] bool before(const GroupKey& other) const {
+    if (!(department == other.department)) return department.before(other.department);
+    if (hasRate != other.hasRate) return !hasRate;
+    if (rate != other.rate) return rate < other.rate;
+    if (top != other.top) return !top;
+    if (kit != other.kit) return !kit;
+    return staff.before(other.staff);
+  }
+};
+size_t qHash(const GroupKey& key, size_t seed = 0) {
+  return qHashMulti(seed, key.department.isNull, key.department.text, key.hasRate, key.rate, key.top, key.kit,
+                    key.staff.isNull, key.staff.text);
+}
+
+// A group's sums, with the discounts and price changes staff made.
+struct LineGroup {
+  GroupKey key{};
+  QString name{};
+  bool agency = false;
+  qint64 items = 0;
+  Pence pence = 0;
+  Pence vat = 0;
+  qint64 discounts = 0;
+  Pence discountPence = 0;
+  std::optional<double> firstDiscount{};
+  qint64 typed = 0;
+  Pence typedPence = 0;
+  qint64 reduced = 0;
+  Pence reducedPence = 0;
+  qint64 raised = 0;
+  Pence raisedPence = 0;
+};
+
+// The kept sales of a member of staff.
+struct StaffSales {
+  QString staffId{};
+  qint64 sales = 0;
+  Pence pence = 0;
+  std::optional<double> firstSale{};
+};
+
+// What a method of payment took: from every sale, voided ones too; the
+// cashback the kept sales gave; and the kept sales' payments of some money,
+// with those of sales paid more than one way.
+struct MethodTakings {
+  OptionalText method{};
+  Pence pence = 0;
+  Pence cashbackPence = 0;
+  qint64 cashbacks = 0;
+  qint64 taken = 0;
+  Pence takenPence = 0;
+  Pence splitPence = 0;
+};
+
+// Everything the walk of the day's sales and lines sums to. A quarter hour
+// that cannot be told counts as the first.
+struct DayWalk {
+  qint64 sales = 0;
+  Pence salesPence = 0;
+  // In the order of their keys.
+  std::vector<LineGroup> groups;
+  // In the order of each one's first sale.
+  std::vector<StaffSales> staff;
+  QMap<qint64, Pence> hourPence;
+  QMap<qint64, qint64> hourItems;
+  qint64 promotionSales = 0;
+  Pence promotionPence = 0;
+  // The typed lines, in the walk's order.
+  QStringList typedLines;
+  // Per method, in the order of the methods.
+  std::vector<MethodTakings> methods;
+};
+
+// A sum leaves out NULLs, as SQL's does.
+template <typename Sum>
+void add(Sum& sum, const QVariant& value) {
+  if (!value.isNull()) sum += static_cast<Sum>(value.toLongLong());
+}
+void earliest(std::optional<double>& first, const QVariant& value) {
+  if (value.isNull()) return;
+  const double day = value.toDouble();
+  if (!first || day < *first) first = day;
+}
+
+DayWalk sumWalk(const SqlRows& rows) {
+  DayWalk day;
+  QHash<GroupKey, qsizetype> groupAt;
+  QHash<QString, qsizetype> staffAt;
+  QSet<QString> promotionSales;
+  // A kept sale's payments of some money, by sale, to tell the sales paid
+  // more than one way.
+  QHash<QString, int> paidWays;
+  std::vector<const SqlRow*> takenRows;
+  for (const SqlRow& row : rows) {
+    const qint64 flags = row.at(walkFlags).toLongLong();
+    if (flags & paymentRow) {
+      const OptionalText method = optionalText(row.at(walkDepartment));
+      auto same = std::find_if(day.methods.begin(), day.methods.end(),
+                               [&method](const MethodTakings& takings) { return takings.method == method; });
+      if (same == day.methods.end()) same = day.methods.insert(day.methods.end(), MethodTakings{.method = method});
+      const QVariant& amount = row.at(walkTotal);
+      add(same->pence, amount);
+      if (!(flags & keptSale)) continue;
+      const QVariant& cashback = row.at(walkDiscount);
+      if (!cashback.isNull() && cashback.toLongLong() > 0) {
+        same->cashbackPence += cashback.toLongLong();
+        ++same->cashbacks;
+      }
+      if (!amount.isNull() && amount.toLongLong() != 0) {
+        ++same->taken;
+        same->takenPence += amount.toLongLong();
+        ++paidWays[row.at(walkSale).toString()];
+        takenRows.push_back(&row);
+      }
+      continue;
+    }
+    if (flags & saleRow) {
+      ++day.sales;
+      add(day.salesPence, row.at(walkTotal));
+      if (!(flags & keptSale)) continue;
+      add(day.hourPence[row.at(walkBucket).toLongLong()], row.at(walkTotal));
+      const QVariant& staffId = row.at(walkStaff);
+      if (staffId.isNull()) continue;
+      const QString id = staffId.toString();
+      auto found = staffAt.constFind(id);
+      if (found == staffAt.constEnd()) {
+        found = staffAt.insert(id, qsizetype(day.staff.size()));
+        day.staff.push_back(StaffSales{.staffId = id});
+      }
+      StaffSales& staff = day.staff[std::size_t(*found)];
+      ++staff.sales;
+      add(staff.pence, row.at(walkTotal));
+      earliest(staff.firstSale, row.at(walkDay));
+      continue;
+    }
+    const bool top = flags & topLine;
+    GroupKey key{optionalText(row.at(walkDepartment)),
+                 !row.at(walkRate).isNull(),
+                 row.at(walkRate).toLongLong(),
+                 top,
+                 (flags & kitHeader) != 0,
+                 optionalText(row.at(walkStaff))};
+    auto found = groupAt.constFind(key);
+    if (found == groupAt.constEnd()) {
+      found = groupAt.insert(key, qsizetype(day.groups.size()));
+      day.groups.push_back(LineGroup{.key = key});
+    }
+    LineGroup& group = day.groups[std::size_t(*found)];
+    add(group.items, row.at(walkQuantity));
+    add(group.pence, row.at(walkTotal));
+    add(group.vat, row.at(walkVat));
+    if (flags & discountedLine) {
+      ++group.discounts;
+      add(group.discountPence, row.at(walkDiscount));
+      earliest(group.firstDiscount, row.at(walkDay));
+    }
+    if (flags & typedLine) {
+      ++group.typed;
+      add(group.typedPence, row.at(walkTotal));
+      day.typedLines.append(row.at(walkLine).toString());
+    }
+    if (flags & reducedLine) {
+      ++group.reduced;
+      add(group.reducedPence, row.at(walkDiscount));
+    }
+    if (flags & raisedLine) {
+      ++group.raised;
+      add(group.raisedPence, row.at(walkRaisedBy));
+    }
+    if (flags & promotionLine) {
+      promotionSales.insert(row.at(walkSale).toString());
+      add(day.promotionPence, row.at(walkDiscount));
+    }
+    if (top) add(day.hourItems[row.at(walkBucket).toLongLong()], row.at(walkQuantity));
+  }
+  day.promotionSales = promotionSales.size();
+  for (const SqlRow* row : takenRows) {
+    if (paidWays.value(row->at(walkSale).toString()) < 2) continue;
+    const OptionalText method = optionalText(row->at(walkDepartment));
+    for (MethodTakings& takings : day.methods) {
+      if (takings.method == method) takings.splitPence += row->at(walkTotal).toLongLong();
+    }
+  }
+  std::sort(day.methods.begin(), day.methods.end(),
+            [](const MethodTakings& a, const MethodTakings& b) { return a.method.before(b.method); });
+  std::sort(day.groups.begin(), day.groups.end(),
+            [](const LineGroup& a, const LineGroup& b) { return a.key.before(b.key); });
+  // Oldest first sale first; the same moment in the order of their ids.
+  std::sort(day.staff.begin(), day.staff.end(), [](const StaffSales& a, const StaffSales& b) {
+    if (a.firstSale != b.firstSale) return a.firstSale < b.firstSale;
+    return textBefore(a.staffId, b.staffId);
+  });
+  return day;
+}
+
+QList<LineFigures> staffLineFigures(const std::vector<LineGroup>& groups) {
   QList<LineFigures> people;
   QHash<QString, qsizetype> at;
-  for (const SqlRow& row : groups) {
-    const std::optional<QString> staffId = row.text(u"staff");
-    if (!staffId) continue;
-    auto found = at.constFind(*staffId);
+  for (const LineGroup& group : groups) {
+    if (group.key.staff.isNull) continue;
+    const QString& staffId = group.key.staff.text;
+    auto found = at.constFind(staffId);
     if (found == at.constEnd()) {
-      found = at.insert(*staffId, people.size());
-      people.append(LineFigures{.staffId = *staffId});
+      found = at.insert(staffId, people.size());
+      people.append(LineFigures{.staffId = staffId});
     }
     LineFigures& person = people[*found];
-    person.discounts += count(row, u"discounts");
-    person.discountPence += num(row, u"discount_pence");
-    const QVariant first = row.value(u"first_discount");
-    if (!first.isNull() && (!person.firstDiscount || first.toDouble() < *person.firstDiscount))
-      person.firstDiscount = first.toDouble();
-    person.typed += count(row, u"typed");
-    person.typedPence += num(row, u"typed_pence");
-    person.reduced += count(row, u"reduced");
-    person.reducedPence += num(row, u"reduced_pence");
-    person.raised += count(row, u"raised");
-    person.raisedPence += num(row, u"raised_pence");
+    person.discounts += static_cast<int>(group.discounts);
+    person.discountPence += group.discountPence;
+    if (group.firstDiscount && (!person.firstDiscount || *group.firstDiscount < *person.firstDiscount))
+      person.firstDiscount = group.firstDiscount;
+    person.typed += static_cast<int>(group.typed);
+    person.typedPence += group.typedPence;
+    person.reduced += static_cast<int>(group.reduced);
+    person.reducedPence += group.reducedPence;
+    person.raised += static_cast<int>(group.raised);
+    person.raisedPence += group.raisedPence;
   }
   std::stable_sort(people.begin(), people.end(),
                    [](const LineFigures& a, const LineFigures& b) { return a.firstDiscount < b.firstDiscount; });
@@ -451,40 +661,46 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   }
   for (const StoreZTill& other : options.others) totals.floatPence += other.dayFloatPence.value_or(other.floatPence);
 
-  // The walks of the sales and their lines, sorted by kind of row.
-  enum WalkRows : std::size_t {
-    groupRows,
-    typedRows,
-    promotionRows,
-    hourItemRows,
-    staffRows,
-    hourRows,
-    saleRows,
-    walkKinds
-  };
-  std::array<SqlRows, walkKinds> walk;
-  const SqlRows walked = co_await db->getAll(kLinesSql, set);
-  for (const SqlRow& row : walked) {
-    const qint64 kind = num(row, u"kind");
-    if (kind >= 0 && kind < qint64(walkKinds)) walk.at(static_cast<std::size_t>(kind)).push_back(row);
+  // The walk of the sales and their lines, and the names of the departments
+  // and the typed prices it found.
+  const SqlRows walked = co_await db->getAll(kWalkSql, set);
+  DayWalk day = sumWalk(walked);
+  {
+    QStringList departmentIds;
+    for (const LineGroup& group : day.groups) {
+      if (!group.key.department.isNull && !departmentIds.contains(group.key.department.text))
+        departmentIds.append(group.key.department.text);
+    }
+    QHash<QString, std::pair<QString, bool>> departments;
+    if (!departmentIds.isEmpty()) {
+      const QVariantList params{idsJson(departmentIds)};
+      for (const SqlRow& row : co_await db->getAll(kDepartmentsSql, params))
+        departments.insert(text(row, u"id"), {text(row, u"name"), num(row, u"agency") == 1});
+    }
+    for (LineGroup& group : day.groups) {
+      const auto found =
+          group.key.department.isNull ? departments.constEnd() : departments.constFind(group.key.department.text);
+      group.name = found == departments.constEnd() ? QStringLiteral("No category") : found->first;
+      group.agency = found != departments.constEnd() && found->second;
+    }
   }
-  const SqlRows& lineGroups = walk[groupRows];
+  SqlRows typedPrices;
+  if (!day.typedLines.isEmpty()) {
+    const QVariantList params{idsJson(day.typedLines)};
+    typedPrices = co_await db->getAll(kTypedSql, params);
+  }
 
   // --- Sales, refunds and voids ---
-  SqlRows payments;
   {
-    for (const SqlRow& sales : walk[saleRows]) {
-      totals.salesCount = count(sales, u"items");
-      totals.salesPence = num(sales, u"pence");
-    }
-    payments = co_await db->getAll(kPaymentsSql, set);
-    for (const SqlRow& row : payments) {
-      const QString method = text(row, u"method");
-      if (method == u"cash") totals.cashPence = num(row, u"pence");
-      if (method == u"card") totals.cardPence = num(row, u"pence");
-      if (method == u"voucher") totals.voucherPence = num(row, u"pence");
-      totals.cashbackPence += num(row, u"cashback");
-      totals.cashbackCount += count(row, u"cashbacks");
+    totals.salesCount = static_cast<int>(day.sales);
+    totals.salesPence = day.salesPence;
+    for (const MethodTakings& takings : day.methods) {
+      const QString& method = takings.method.text;
+      if (method == u"cash") totals.cashPence = takings.pence;
+      if (method == u"card") totals.cardPence = takings.pence;
+      if (method == u"voucher") totals.voucherPence = takings.pence;
+      totals.cashbackPence += takings.cashbackPence;
+      totals.cashbackCount += static_cast<int>(takings.cashbacks);
     }
     totals.voucherName = co_await ShiftLists::voucherName(*db, identity.site.id);
 
@@ -564,23 +780,23 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     // headers and agency sales; refunds come off their rate.
     QList<DepartmentTakings> departments;
     QMap<qint64, VatTakings> vat;
-    for (const SqlRow& row : lineGroups) {
-      const bool agency = num(row, u"agency") == 1;
-      if (num(row, u"top") == 1) {
-        const QString name = text(row, u"name");
+    for (const LineGroup& group : day.groups) {
+      const bool agency = group.agency;
+      if (group.key.top) {
+        const QString& name = group.name;
         auto same = std::find_if(departments.begin(), departments.end(), [&](const DepartmentTakings& department) {
           return department.name == name && department.agency == agency;
         });
         if (same == departments.end())
           same = departments.insert(departments.end(), DepartmentTakings{name, 0, 0, 0, agency});
-        same->items += count(row, u"items");
-        same->pence += num(row, u"pence");
+        same->items += static_cast<int>(group.items);
+        same->pence += group.pence;
       }
-      if (num(row, u"kit") != 1 && !agency) {
-        VatTakings& rate = vat[num(row, u"rate")];
-        rate.rate = count(row, u"rate");
-        rate.grossPence += num(row, u"pence");
-        rate.vatPence += num(row, u"vat");
+      if (!group.key.kit && !agency) {
+        VatTakings& rate = vat[group.key.rate];
+        rate.rate = static_cast<int>(group.key.rate);
+        rate.grossPence += group.pence;
+        rate.vatPence += group.vat;
       }
     }
     std::stable_sort(departments.begin(), departments.end(),
@@ -598,7 +814,7 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     const QList<VatTakings> rates = vat.values();
     for (auto rate = rates.crbegin(); rate != rates.crend(); ++rate) totals.vat.append(*rate);
   }
-  for (const SqlRow& row : walk[typedRows]) {
+  for (const SqlRow& row : typedPrices) {
     totals.pricesTyped.append(PriceTyped{text(row, u"name"), row.text(u"barcode"), num(row, u"unit_price_pence"),
                                          count(row, u"items"), num(row, u"pence"), row.text(u"staff"),
                                          instantOf(row, u"first_at")});
@@ -626,12 +842,12 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   // --- Per member of staff ---
   {
     ByStaff staff;
-    const QList<LineFigures> lineFigures = staffLineFigures(lineGroups);
+    const QList<LineFigures> lineFigures = staffLineFigures(day.groups);
     QHash<QString, Pence> salesPence;
-    for (const SqlRow& row : walk[staffRows]) {
-      StaffFigures& figures = staff.of(text(row, u"staff"));
-      figures.sales = count(row, u"items");
-      salesPence.insert(figures.staffId, num(row, u"pence"));
+    for (const StaffSales& sold : day.staff) {
+      StaffFigures& figures = staff.of(sold.staffId);
+      figures.sales = static_cast<int>(sold.sales);
+      salesPence.insert(figures.staffId, sold.pence);
     }
     // Line voids, cancelled sales and wastage come in one read; they join
     // the list in that order of kinds.
@@ -730,17 +946,17 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   // --- The printed report's extra figures ---
   if (options.slip) {
     QList<PaymentTaken> taken;
-    for (const SqlRow& row : payments) {
-      if (count(row, u"taken") == 0) continue;
+    for (const MethodTakings& takings : day.methods) {
+      if (takings.taken == 0) continue;
       taken.append(
-          PaymentTaken{text(row, u"method"), count(row, u"taken"), num(row, u"taken_pence"), num(row, u"split_pence")});
+          PaymentTaken{takings.method.text, static_cast<int>(takings.taken), takings.takenPence, takings.splitPence});
     }
     totals.paymentsTaken = taken;
 
     QMap<int, HourTakings> hours;
     QSet<QDate> days;
-    auto hourOf = [&hours, &days](const SqlRow& row) -> HourTakings& {
-      const Instant bucketStart{std::chrono::seconds(num(row, u"bucket") * 900)};
+    auto hourOf = [&hours, &days](qint64 bucket) -> HourTakings& {
+      const Instant bucketStart{std::chrono::seconds(bucket * 900)};
       const ShopDateTime local = shopTime(bucketStart);
       const auto sinceMidnight = local.wall - std::chrono::floor<std::chrono::days>(local.wall);
       const int hour = static_cast<int>(std::chrono::duration_cast<std::chrono::hours>(sinceMidnight).count());
@@ -749,10 +965,12 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
       takings.hour = hour;
       return takings;
     };
-    for (const SqlRow& row : walk[hourRows]) hourOf(row).pence += num(row, u"pence");
+    for (auto hour = day.hourPence.cbegin(); hour != day.hourPence.cend(); ++hour) hourOf(hour.key()).pence += *hour;
     // Every bucket with items sold also has its sales' takings above.
-    for (const SqlRow& row : walk[hourItemRows]) hourOf(row).items += count(row, u"items");
-    for (const SqlRow& row : co_await db->getAll(kHourRefundsSql, set)) hourOf(row).refundPence += num(row, u"refund");
+    for (auto hour = day.hourItems.cbegin(); hour != day.hourItems.cend(); ++hour)
+      hourOf(hour.key()).items += static_cast<int>(*hour);
+    for (const SqlRow& row : co_await db->getAll(kHourRefundsSql, set))
+      hourOf(num(row, u"bucket")).refundPence += num(row, u"refund");
     totals.hours = hours.values();
     totals.hourDays = static_cast<int>(days.size());
     if (totals.hourDays == 0) totals.hourDays = 1;
@@ -771,10 +989,8 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     }
 
     ReportTallies tallies;
-    for (const SqlRow& row : walk[promotionRows]) {
-      tallies.promotionSales = count(row, u"items");
-      tallies.promotionPence = num(row, u"pence");
-    }
+    tallies.promotionSales = static_cast<int>(day.promotionSales);
+    tallies.promotionPence = day.promotionPence;
     if (options.others.isEmpty()) {
       QStringList xShifts = ownIds;
       if (!options.day) xShifts += co_await earlierShiftIds(shift);

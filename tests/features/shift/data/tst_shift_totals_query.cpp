@@ -345,6 +345,29 @@ class TestShiftTotalsQuery : public QObject {
     QCOMPARE(totals.tallies->promotionPence, 40);
   }
 
+  // A line sold with no department, or with one the catalogue no longer
+  // has, still counts: under one department of its own, beside the others.
+  void linesOutsideTheCatalogueCountAsNoCategory() {
+    Shop shop;
+    ShiftRows& rows = shop.rows;
+    rows.insert("departments", {{"id", "groc"}, {"name", "Grocery"}});
+    rows.shift("sh1", "t1", "2025-06-10T08:00:00.000Z", 0);
+    rows.sale("s1", "sh1", "ann", "2025-06-10T09:00:00.000Z", 1000, {pay("cash", 1000)},
+              {line("groc", 1, 500, 20, 83), line("gone", 2, 300, 20, 50),
+               line("groc", 1, 200, 0, 0, {{"department_id", QVariant()}})});
+    rows.sale("s2", "sh1", "bob", "2025-06-10T09:10:00.000Z", 100, {pay("cash", 100)},
+              {line("gone", 1, 100, 20, 17)});
+
+    const ShiftTotals totals = shop.totals({"sh1", "ann", at("2025-06-10T08:00:00.000Z"), 0});
+
+    QCOMPARE(totals.departments,
+             (QList<DepartmentTakings>{{"No category", 4, 600, 0, false}, {"Grocery", 1, 500, 0, false}}));
+    QCOMPARE(totals.vat.size(), 2);
+    QCOMPARE(totals.vat[0].grossPence, 900);
+    QCOMPARE(totals.vat[0].vatPence, 150);
+    QCOMPARE(totals.vat[1].grossPence, 200);
+  }
+
   void pricesChangedByHandPerMemberOfStaff() {
     Shop shop;
     ShiftRows& rows = shop.rows;
