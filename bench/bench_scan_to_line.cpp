@@ -13,7 +13,7 @@
 // and after a commit (nothing read since). After each scan the sale is put
 // back as it was (the added unit taken off, a new line voided), so every
 // scan meets the same 200 live lines. Reports the median and 99th percentile
-// of each, and their ratio.
+// of each, and their ratio, and the trip to the read thread on its own.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -181,6 +181,14 @@ void BM_ScanToLine(benchmark::State& state) {
     QCoreApplication::processEvents();
   };
 
+  // A read that touches no page: the trip to the database's read thread and back.
+  Times roundTrips;
+  auto roundTrip = [&] {
+    const auto asking = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(run(s.db->getOptional(QStringLiteral("SELECT 1"))));
+    roundTrips.add(std::chrono::steady_clock::now() - asking);
+  };
+
   Case warm;
   Case afterCommit;
   for (auto _ : state) {
@@ -195,6 +203,7 @@ void BM_ScanToLine(benchmark::State& state) {
       putBack(before);
       warmUp(other);
       floorOnce(product, before, int(sample), warm);
+      roundTrip();
       commit();
       floorOnce(product, before, int(sample), afterCommit);
       commit();
@@ -204,6 +213,8 @@ void BM_ScanToLine(benchmark::State& state) {
   }
   warm.report(state, "warm");
   afterCommit.report(state, "commit");
+  state.counters["round_trip_p50_us"] = roundTrips.p50();
+  state.counters["round_trip_p99_us"] = roundTrips.p99();
   state.counters["samples"] = double(warm.scan.samples.size());
   state.counters["live_lines"] = double(notifier.basket()->liveLines().size());
   state.counters["lines"] = double(notifier.basket()->lines.size());
