@@ -163,7 +163,23 @@ QCoro::Task<> DeviceLocalStore::writeJson(QString name, LocalDocument document) 
   mine.start();
   const QFuture<void> previous = std::exchange(_turns[name], mine.future());
   const TurnDone done(mine);
+  ++_asked[name];
   co_await previous;
+  co_await write(name, std::move(document));
+}
+
+QCoro::Task<> DeviceLocalStore::writeMadeJson(QString name, DocumentMaker make) {
+  checkStoreName(name);
+  QPromise<void> mine;
+  mine.start();
+  const QFuture<void> previous = std::exchange(_turns[name], mine.future());
+  const TurnDone done(mine);
+  const quint64 asked = ++_asked[name];
+  co_await previous;
+  // A later write or delete replaces this document whole.
+  if (_asked.value(name) != asked) co_return;
+  LocalDocument document = co_await QtConcurrent::run(std::move(make));
+  if (!document.is_object()) throw std::invalid_argument("a device document must be a JSON object");
   co_await write(name, std::move(document));
 }
 
@@ -173,6 +189,7 @@ QCoro::Task<> DeviceLocalStore::deleteJson(QString name) {
   mine.start();
   const QFuture<void> previous = std::exchange(_turns[name], mine.future());
   const TurnDone done(mine);
+  ++_asked[name];
   co_await previous;
   co_await remove(name);
 }

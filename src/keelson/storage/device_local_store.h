@@ -32,6 +32,9 @@ class DeviceLocalStore final : public LocalStore {
 
   QCoro::Task<std::optional<LocalDocument>> readJson(QString name) override;
   QCoro::Task<> writeJson(QString name, LocalDocument document) override;
+  // Makes the document on a worker when its turn comes, or not at all when a
+  // later write or delete of the name was asked meanwhile.
+  QCoro::Task<> writeMadeJson(QString name, DocumentMaker make) override;
   QCoro::Task<> deleteJson(QString name) override;
 
   QCoro::Task<std::optional<QString>> readSecret(QString name) override;
@@ -49,4 +52,6 @@ class DeviceLocalStore final : public LocalStore {
   // Per name, the completion of the operation queued last (its failure is
   // not kept). An entry is never removed.
   QHash<QString, QFuture<void>> _turns;
+  // Per name, how many writes and deletes were asked for.
+  QHash<QString, quint64> _asked;
 };

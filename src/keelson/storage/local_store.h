@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -12,6 +13,9 @@
 
 // Documents keep their keys in the order written: some are compared or sent as text.
 using LocalDocument = nlohmann::ordered_json;
+// Makes a document to be written. It may run on a worker thread, so it holds
+// its own copies of what it reads.
+using DocumentMaker = std::function<LocalDocument()>;
 
 class LocalStore {
  public:
@@ -21,6 +25,13 @@ class LocalStore {
   virtual QCoro::Task<std::optional<LocalDocument>> readJson(QString name) = 0;
   // Replaces the document whole; `document` must be a JSON object.
   virtual QCoro::Task<> writeJson(QString name, LocalDocument document) = 0;
+  // Replaces the document with the one `make` makes, for a document too large
+  // to make on the caller's thread at every change. It takes its place among
+  // the writes at once, like writeJson. A store may make it on a worker, and
+  // need not make or write it at all when another write or delete of the same
+  // name was asked before its turn came, as that replaces it; this one makes
+  // it at once and writes it with writeJson.
+  virtual QCoro::Task<> writeMadeJson(QString name, DocumentMaker make);
   // Removes the document; a missing one is fine.
   virtual QCoro::Task<> deleteJson(QString name) = 0;
 

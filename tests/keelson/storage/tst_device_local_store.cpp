@@ -2,8 +2,11 @@
 // one operation at a time per name, damaged files read as none, names checked
 // before any file or secret is touched; the in-memory store keeps the same rules.
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
 #include <QTest>
+#include <QThread>
 
 #include "keelson/storage/device_local_store.h"
 #include "keelson/storage/memory_local_store.h"
@@ -84,6 +87,43 @@ class TestDeviceLocalStore : public QObject {
     QCOMPARE(log, (QStringList{"write a", "delete", "write bad failed", "write b", "read b", "write c"}));
     QCOMPARE(text(awaitTask(store->readJson(name))), "{\"v\":\"c\"}");
     QCOMPARE(entries(folder.path()), QStringList{"till_identity.json"});
+  }
+
+  void aMadeDocumentIsMadeOffTheCallersThreadOnlyWhenItIsStillTheNewest() {
+    TempAppFolder folder;
+    auto store = openStore();
+    const QString name = QStringLiteral("open_basket");
+    QStringList made;
+    QMutex madeLock;
+    bool madeHere = false;
+    auto maker = [&](const char* value) {
+      return [&, value] {
+        const QMutexLocker locked(&madeLock);
+        made << QString::fromLatin1(value);
+        madeHere = madeHere || QThread::currentThread() == qApp->thread();
+        return LocalDocument{{"v", value}};
+      };
+    };
+    QStringList log;
+    std::vector<QCoro::Task<>> all;
+    // The first is on its way when the rest are asked; "b" is replaced by
+    // "c" before its turn, and "c" by the delete, which "d" follows.
+    all.push_back(logWhenDone(log, "a", store->writeMadeJson(name, maker("a"))));
+    all.push_back(logWhenDone(log, "b", store->writeMadeJson(name, maker("b"))));
+    all.push_back(logWhenDone(log, "c", store->writeMadeJson(name, maker("c"))));
+    all.push_back(logWhenDone(log, "delete", store->deleteJson(name)));
+    all.push_back(logWhenDone(log, "d", store->writeMadeJson(name, maker("d"))));
+    for (auto& task : all) awaitTask(task);
+
+    QCOMPARE(log, (QStringList{"a", "b", "c", "delete", "d"}));
+    QCOMPARE(made, (QStringList{"a", "d"}));
+    QVERIFY(!madeHere);
+    QCOMPARE(text(awaitTask(store->readJson(name))), "{\"v\":\"d\"}");
+
+    // A store that has no worker makes it at once and writes it in order.
+    MemoryLocalStore memory;
+    awaitTask(memory.writeMadeJson(name, maker("e")));
+    QCOMPARE(text(awaitTask(memory.readJson(name))), "{\"v\":\"e\"}");
   }
 
   void aWriteReplacesTheDocumentAndLeavesNoTemporaryFile() {

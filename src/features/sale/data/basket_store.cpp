@@ -1,10 +1,5 @@
 #include "features/sale/data/basket_store.h"
 
-#include <QPromise>
-#include <QtConcurrent>
-
-#include <qcoro/qcorofuture.h>
-
 #include <stdexcept>
 #include <utility>
 
@@ -55,40 +50,19 @@ SavedBasket savedBasketOf(const OrderedJson& document) {
   saved.basket = *basket;
   return saved;
 }
-
-// Marks an operation's turn over when its coroutine ends, however it ends.
-class TurnOver {
- public:
-  explicit TurnOver(QPromise<void>& promise) : _promise(promise) {}
-  TurnOver(const TurnOver&) = delete;
-  TurnOver& operator=(const TurnOver&) = delete;
-  ~TurnOver() { _promise.finish(); }
-
- private:
-  QPromise<void>& _promise;
-};
 }  // namespace
 
 QCoro::Task<> BasketStore::save(BasketPtr basket, std::optional<LeftHow> leftHow, std::optional<Instant> lastItemAt,
                                 std::optional<Instant> leftAt, std::optional<SaleOwner> owner, QString shiftId,
                                 std::optional<QString> staffId) {
-  const std::shared_ptr<Turns> turns = _turns;
-  QPromise<void> mine;
-  mine.start();
-  const QFuture<void> previous = std::exchange(turns->last, mine.future());
-  const TurnOver over(mine);
-  const std::uint64_t asked = ++turns->asked;
-  const Instant savedAt = tillNow();
   try {
     if (!basket) throw std::invalid_argument("no basket to save");
-    co_await previous;
-    if (turns->gone || asked != turns->asked) co_return;
-    // The sale is an immutable value, so the worker reads it as it was asked to be kept.
-    OrderedJson document = co_await QtConcurrent::run([&] {
+    // The sale is an immutable value, so it can be read on a worker as it was when asked.
+    DocumentMaker make = [basket = std::move(basket), leftHow, lastItemAt, leftAt, owner, shiftId, staffId,
+                          savedAt = tillNow()] {
       return documentOf(*basket, leftHow, lastItemAt, leftAt, owner, shiftId, staffId, savedAt);
-    });
-    if (turns->gone) co_return;
-    co_await _store.writeJson(documentName, std::move(document));
+    };
+    co_await _store.writeMadeJson(documentName, std::move(make));
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("save the open basket"));
   }
@@ -96,10 +70,6 @@ QCoro::Task<> BasketStore::save(BasketPtr basket, std::optional<LeftHow> leftHow
 
 QCoro::Task<std::optional<SavedBasket>> BasketStore::read() {
   try {
-    const std::shared_ptr<Turns> turns = _turns;
-    const QFuture<void> previous = turns->last;
-    co_await previous;
-    if (turns->gone) co_return std::nullopt;
     const std::optional<LocalDocument> document = co_await _store.readJson(documentName);
     if (!document) co_return std::nullopt;
     co_return savedBasketOf(*document);
@@ -110,15 +80,7 @@ QCoro::Task<std::optional<SavedBasket>> BasketStore::read() {
 }
 
 QCoro::Task<> BasketStore::clear() {
-  const std::shared_ptr<Turns> turns = _turns;
-  QPromise<void> mine;
-  mine.start();
-  const QFuture<void> previous = std::exchange(turns->last, mine.future());
-  const TurnOver over(mine);
-  ++turns->asked;
   try {
-    co_await previous;
-    if (turns->gone) co_return;
     co_await _store.deleteJson(documentName);
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("clear the open basket"));

@@ -6,11 +6,8 @@
 // was, and a failed read gives none, so nothing is restored.
 #pragma once
 
-#include <QFuture>
 #include <QString>
 
-#include <cstdint>
-#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -37,37 +34,21 @@ struct SavedBasket {
 
 class BasketStore {
  public:
-  explicit BasketStore(LocalStore& store) : _turns(std::make_shared<Turns>()), _store(store) {}
-  BasketStore(const BasketStore&) = delete;
-  BasketStore& operator=(const BasketStore&) = delete;
-  // Operations still waiting for their turn or their document end without
-  // touching the device store.
-  ~BasketStore() { _turns->gone = true; }
+  explicit BasketStore(LocalStore& store) : _store(store) {}
 
-  // Replaces the document; "savedAt" is the till time now. Saves and clears
-  // called without waiting land in the order they were called: each takes
-  // its turn before its first wait. The document of a long sale is made on a
-  // worker when its turn comes, and a save whose turn comes after a later
-  // save or clear was asked for writes nothing, as that one replaces it whole.
+  // Replaces the document; "savedAt" is the till time now. The document is
+  // handed to the store before the first wait, so saves and clears called
+  // without waiting still land in the order they were called. The store
+  // makes the document of a long sale off the screen's thread, and need not
+  // write a save that a later save or clear replaced before its turn.
   QCoro::Task<> save(BasketPtr basket, std::optional<LeftHow> leftHow, std::optional<Instant> lastItemAt,
                      std::optional<Instant> leftAt, std::optional<SaleOwner> owner, QString shiftId,
                      std::optional<QString> staffId);
   // None when there is no document or it cannot be read. A time that is not
-  // an ISO-8601 text reads as none without failing the read. It waits for
-  // the saves and clears asked for before it.
+  // an ISO-8601 text reads as none without failing the read.
   QCoro::Task<std::optional<SavedBasket>> read();
   QCoro::Task<> clear();
 
  private:
-  // Shared with the operations under way, which may outlive the store's owner.
-  struct Turns {
-    // The completion of the save or clear asked for last.
-    QFuture<void> last;
-    // Saves and clears asked for so far.
-    std::uint64_t asked = 0;
-    bool gone = false;
-  };
-
-  std::shared_ptr<Turns> _turns;
   LocalStore& _store;
 };

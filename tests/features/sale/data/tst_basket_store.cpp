@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include "features/sale/data/basket_store.h"
 #include "keelson/errors.h"
@@ -21,7 +20,6 @@ namespace {
 class FlakyStore final : public LocalStore {
  public:
   bool failing = false;
-  int writes = 0;
   MemoryLocalStore inner;
 
   QCoro::Task<std::optional<LocalDocument>> readJson(QString name) override {
@@ -30,7 +28,6 @@ class FlakyStore final : public LocalStore {
   }
   QCoro::Task<> writeJson(QString name, LocalDocument document) override {
     if (failing) throw std::runtime_error("disk gone");
-    ++writes;
     co_await inner.writeJson(name, document);
   }
   QCoro::Task<> deleteJson(QString name) override {
@@ -161,21 +158,6 @@ class TestBasketStore : public QObject {
     awaitTask(saving);
     awaitTask(clearing);
     QCOMPARE(awaitTask(store.read()), std::nullopt);
-    QVERIFY(_reported.isEmpty());
-  }
-
-  void savesAskedWhileOneIsWrittenWriteOnlyTheNewest() {
-    BasketStore store(*_store);
-    std::vector<QCoro::Task<>> saves;
-    for (const char* shift : {"first", "second", "third"})
-      saves.push_back(store.save(basketWithMilk(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, shift, "m1"));
-    // A read waits for every save asked before it.
-    const auto saved = awaitTask(store.read());
-    QVERIFY(saved);
-    QCOMPARE(saved->shiftId, "third");
-    // The first was already on its way; the second was replaced before its turn.
-    QCOMPARE(_store->writes, 2);
-    for (auto& save : saves) awaitTask(save);
     QVERIFY(_reported.isEmpty());
   }
 
