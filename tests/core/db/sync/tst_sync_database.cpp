@@ -4,6 +4,7 @@
 // queries follow committed changes; the schema is brought up to date on open
 // without losing rows; a wrong key never opens the file and never shows up in
 // the client's log.
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -408,6 +409,28 @@ class TestSyncDatabase : public QObject {
     QVERIFY(refused);
     QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM items")).integer(u"n"), 1);
     QCOMPARE(crudRows(*db).size(), size_t(2));
+    awaitTask(db->close());
+  }
+
+  // Once the write-ahead log has grown past its limit its pages are copied
+  // back into the database file while the database stays open, so the log
+  // does not grow all day behind the sales.
+  void longLogIsCopiedBackWhileOpen() {
+    TempAppFolder folder;
+    const QString path = folder.file("pos.db");
+    auto db = openDb(path, smallSchema());
+    const qint64 before = QFileInfo(path).size();
+    // About 1,600 pages in all, in transactions of 40 each.
+    const QString body(20000, QLatin1Char('x'));
+    for (int i = 0; i < 40; ++i) {
+      QList<QPair<QString, QVariantList>> rows;
+      for (int j = 0; j < 8; ++j) {
+        rows.append({"INSERT INTO notes (id, body, n) VALUES (?, ?, ?)", {QString("n%1-%2").arg(i).arg(j), body, j}});
+      }
+      awaitTask(writeRows(*db, rows));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > before + 4'000'000, 60000);
+    QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM notes")).integer(u"n"), 320);
     awaitTask(db->close());
   }
 
