@@ -173,8 +173,8 @@ SqlConnection& transactionWriter(SyncWorkerState& state) {
 
 QCoro::Task<SqlRows> WriteContext::getAll(QString sql, QVariantList params) {
   if (!_open) throw std::logic_error("the write transaction has ended");
-  auto job = _db->call<SqlRows>(
-      [sql, params](SyncWorkerState& state) { return transactionWriter(state).query(sql, params); });
+  auto job =
+      _db->call<SqlRows>([sql, params](SyncWorkerState& state) { return transactionWriter(state).query(sql, params); });
   co_return co_await job;
 }
 
@@ -193,8 +193,8 @@ QCoro::Task<SqlRow> WriteContext::get(QString sql, QVariantList params) {
 
 QCoro::Task<ExecResult> WriteContext::execute(QString sql, QVariantList params) {
   if (!_open) throw std::logic_error("the write transaction has ended");
-  auto job =
-      _db->call<ExecResult>([sql, params](SyncWorkerState& state) { return transactionWriter(state).execute(sql, params); });
+  auto job = _db->call<ExecResult>(
+      [sql, params](SyncWorkerState& state) { return transactionWriter(state).execute(sql, params); });
   co_return co_await job;
 }
 
