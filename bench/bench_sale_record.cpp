@@ -359,8 +359,18 @@ void BM_RecordSale(benchmark::State& state) {
   report(state, floor, "floor");
   report(state, readBack, "floor_read_back");
   report(state, checked, "floor_read_back_checks");
-  state.counters["ratio_median"] = spreadOf(store).median / spreadOf(floor).median;
-  state.counters["ratio_p99"] = spreadOf(store).p99 / spreadOf(floor).p99;
+  const Spread atStore = spreadOf(store);
+  const Spread atFloor = spreadOf(floor);
+  const Spread withReadBack = spreadOf(readBack);
+  const Spread withChecks = spreadOf(checked);
+  state.counters["ratio_median"] = atStore.median / atFloor.median;
+  state.counters["ratio_p99"] = atStore.p99 / atFloor.p99;
+  // What the store costs above the floor, and how much of that the digest
+  // read-back and the checks account for (at the median; the rest is the
+  // store's own trips to the worker and its work on the caller's thread).
+  state.counters["above_floor_median_us"] = atStore.median - atFloor.median;
+  state.counters["read_back_median_us"] = withReadBack.median - atFloor.median;
+  state.counters["checks_median_us"] = withChecks.median - withReadBack.median;
 }
 BENCHMARK(BM_RecordSale)->Name("record_sale_store_and_floor")->Iterations(1000)->Unit(benchmark::kMillisecond);
 

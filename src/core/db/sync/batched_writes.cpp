@@ -20,6 +20,14 @@ QCoro::Task<void> BatchedWrites::flush() {
   co_await running;
 }
 
+void BatchedWrites::finish() {
+  if (_held.empty()) return;
+  std::vector<std::pair<QString, QVariantList>> writes = std::exchange(_held, {});
+  _tx.runBeforeCommit([writes = std::move(writes)](SqlConnection& connection) {
+    for (const auto& [sql, params] : writes) connection.execute(sql, params);
+  });
+}
+
 QCoro::Task<SqlRows> BatchedWrites::getAll(QString sql, QVariantList params) {
   auto rows = std::make_shared<SqlRows>();
   auto running = run([rows, sql = std::move(sql), params = std::move(params)](SqlConnection& connection) {

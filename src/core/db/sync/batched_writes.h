@@ -5,10 +5,10 @@
 //
 // Only for writes whose outcome the caller does not read: `execute` answers
 // before the statement has run, with no rows affected and no row id, and a
-// statement that fails makes the next read or the flush fail instead (the
-// transaction is rolled back either way). The caller must `flush` before the
-// transaction's function ends; writes still held when this is destroyed are
-// dropped with the transaction they belonged to.
+// statement that fails makes the next read, the flush or the commit fail (the
+// transaction is rolled back either way). The caller must `flush` or
+// `finish` before the transaction's function ends; writes still held when
+// this is destroyed are dropped with the transaction they belonged to.
 #pragma once
 
 #include <functional>
@@ -38,6 +38,10 @@ class BatchedWrites final : public SqlContext {
   QCoro::Task<void> run(std::function<void(SqlConnection&)> job);
   // Sends the held writes.
   QCoro::Task<void> flush();
+  // Hands the held writes to the commit, to run just before it in its own
+  // trip to the worker; for the last writes of a transaction that reads
+  // nothing after them. One of them failing fails the commit.
+  void finish();
 
   [[nodiscard]] std::size_t heldWrites() const { return _held.size(); }
 

@@ -25,6 +25,8 @@ struct SyncWorkerState {
   // Set between a DROP and the delete of the dropped table's rows, so that
   // the authorizer lets the drop go ahead.
   bool dropping = false;
+  // Why the BEGIN of the write transaction under way failed, if it did.
+  std::exception_ptr beginFailure;
 
   void forgetChanges() { dropping = false; }
 };
@@ -158,20 +160,28 @@ QString errorText(const std::exception_ptr& error) {
   return QString();
 }
 
+// The statements of a write transaction run only inside it: when its BEGIN
+// failed, each of them fails with the BEGIN's error.
+SqlConnection& transactionWriter(SyncWorkerState& state) {
+  if (state.beginFailure) std::rethrow_exception(state.beginFailure);
+  return *state.writer;
+}
+
 }  // namespace
 
 // ---- WriteContext
 
 QCoro::Task<SqlRows> WriteContext::getAll(QString sql, QVariantList params) {
   if (!_open) throw std::logic_error("the write transaction has ended");
-  auto job = _db->call<SqlRows>([sql, params](SyncWorkerState& state) { return state.writer->query(sql, params); });
+  auto job =
+      _db->call<SqlRows>([sql, params](SyncWorkerState& state) { return transactionWriter(state).query(sql, params); });
   co_return co_await job;
 }
 
 QCoro::Task<std::optional<SqlRow>> WriteContext::getOptional(QString sql, QVariantList params) {
   if (!_open) throw std::logic_error("the write transaction has ended");
   auto job = _db->call<std::optional<SqlRow>>(
-      [sql, params](SyncWorkerState& state) { return state.writer->queryOptional(sql, params); });
+      [sql, params](SyncWorkerState& state) { return transactionWriter(state).queryOptional(sql, params); });
   co_return co_await job;
 }
 
@@ -183,18 +193,23 @@ QCoro::Task<SqlRow> WriteContext::get(QString sql, QVariantList params) {
 
 QCoro::Task<ExecResult> WriteContext::execute(QString sql, QVariantList params) {
   if (!_open) throw std::logic_error("the write transaction has ended");
-  auto job =
-      _db->call<ExecResult>([sql, params](SyncWorkerState& state) { return state.writer->execute(sql, params); });
+  auto job = _db->call<ExecResult>(
+      [sql, params](SyncWorkerState& state) { return transactionWriter(state).execute(sql, params); });
   co_return co_await job;
 }
 
 QCoro::Task<void> WriteContext::runOnConnection(std::function<void(SqlConnection&)> job) {
   if (!_open) throw std::logic_error("the write transaction has ended");
   auto work = _db->call<bool>([job = std::move(job)](SyncWorkerState& state) {
-    job(*state.writer);
+    job(transactionWriter(state));
     return true;
   });
   co_await work;
+}
+
+void WriteContext::runBeforeCommit(std::function<void(SqlConnection&)> job) {
+  if (!_open) throw std::logic_error("the write transaction has ended");
+  _beforeCommit.push_back(std::move(job));
 }
 
 // ---- SyncDatabase
@@ -344,24 +359,40 @@ QCoro::Task<ExecResult> SyncDatabase::execute(QString sql, QVariantList params) 
   co_return co_await job;
 }
 
-QCoro::Task<void> SyncDatabase::beginWrite() {
-  co_await call<bool>([](SyncWorkerState& state) {
-    state.forgetChanges();
-    state.writer->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    return true;
+void SyncDatabase::beginWrite() {
+  SyncWorkerState* state = _state.get();
+  const bool queued = _worker->post([state] {
+    state->forgetChanges();
+    state->beginFailure = nullptr;
+    try {
+      state->writer->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+      state->beginFailure = std::current_exception();
+    }
   });
+  if (!queued) throw DatabaseClosedError();
 }
 
-QCoro::Task<void> SyncDatabase::endWrite(bool commit) {
+QCoro::Task<void> SyncDatabase::endWrite(bool commit, std::vector<std::function<void(SqlConnection&)>> beforeCommit) {
   if (commit) {
-    co_await call<bool>([this](SyncWorkerState& state) {
+    auto committing = call<bool>([this, jobs = std::move(beforeCommit)](SyncWorkerState& state) {
+      try {
+        for (const auto& job : jobs) job(transactionWriter(state));
+      } catch (...) {
+        rollbackQuietly(state);
+        state.beginFailure = nullptr;
+        throw;
+      }
+      if (state.beginFailure) std::rethrow_exception(std::exchange(state.beginFailure, nullptr));
       commitOnWorker(state, this);
       return true;
     });
+    co_await committing;
     co_return;
   }
   co_await call<bool>([](SyncWorkerState& state) {
     rollbackQuietly(state);
+    state.beginFailure = nullptr;
     return true;
   });
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -54,12 +55,18 @@ class WriteContext final : public SqlContext {
   // Runs `job` on the database worker with the transaction's connection, for
   // bulk work that would otherwise take one worker call per statement.
   QCoro::Task<void> runOnConnection(std::function<void(SqlConnection&)> job);
+  // Runs `job` with the transaction's connection just before the commit, in
+  // the commit's own trip to the worker, for writes whose outcome the
+  // transaction does not read. If it throws, nothing is committed and the
+  // error reaches the transaction's caller. Jobs run in the order given.
+  void runBeforeCommit(std::function<void(SqlConnection&)> job);
 
  private:
   friend class SyncDatabase;
   explicit WriteContext(SyncDatabase* db) : _db(db) {}
   SyncDatabase* _db;
   bool _open = true;
+  std::vector<std::function<void(SqlConnection&)>> _beforeCommit;
 };
 
 class SyncDatabase final : public QObject, public SqlContext {
@@ -154,8 +161,11 @@ class SyncDatabase final : public QObject, public SqlContext {
   LockAwaiter writeLock() { return LockAwaiter{this}; }
   void releaseWriteLock();
 
-  QCoro::Task<void> beginWrite();
-  QCoro::Task<void> endWrite(bool commit);
+  // Sends the BEGIN ahead of the transaction's first statement without
+  // waiting for its answer: the worker runs it first, and a BEGIN that fails
+  // fails that statement (and every one after it) instead.
+  void beginWrite();
+  QCoro::Task<void> endWrite(bool commit, std::vector<std::function<void(SqlConnection&)>> beforeCommit = {});
   void checkOpen() const;
   void log(int level, const QString& message, std::exception_ptr error = {}) const;
 
@@ -210,7 +220,7 @@ auto SyncDatabase::writeTransaction(Fn fn) -> std::invoke_result_t<Fn, WriteCont
   checkOpen();
   WriteLock lock = co_await writeLock();
   checkOpen();
-  co_await beginWrite();
+  beginWrite();
   WriteContext context(this);
   // A transaction's answer, or nothing for one that answers nothing.
   using Result = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
@@ -227,7 +237,8 @@ auto SyncDatabase::writeTransaction(Fn fn) -> std::invoke_result_t<Fn, WriteCont
     failure = std::current_exception();
   }
   context._open = false;
-  co_await endWrite(!failure);
+  auto ending = endWrite(!failure, std::move(context._beforeCommit));
+  co_await ending;
   if (failure) std::rethrow_exception(failure);
   if constexpr (!std::is_void_v<T>) co_return std::move(*result);
 }

@@ -67,6 +67,10 @@ void WalCheckpointer::loop() {
         connection.emplace(_path, false);
         loadSyncCore(*connection);
         applyCipher(*connection, _rawKey);
+        // A connection learns that the file is in write-ahead mode only from
+        // its first read; until then a checkpoint asked of it copies nothing
+        // and still answers success, and the log grows all day.
+        connection->queryOptional(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
       }
       // Passive: copies what it can without waiting for the writer or readers.
       sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

@@ -330,7 +330,8 @@ QCoro::Task<SaleRecord> PowerSyncSaleRepository::recordSale(BasketPtr basket, st
       co_await writeCashMovementRow(tx, identity, row);
       taken << PaidOutRecord{paidOut.amountPence, paidOut.reason};
     }
-    co_await tx.flush();
+    // The journal row and the paid-outs go with the commit.
+    tx.finish();
     co_return taken.isEmpty() ? record : record.withPaidOuts(taken);
   };
   co_return co_await db->writeTransaction(write);

@@ -4,6 +4,7 @@
 // queries follow committed changes; the schema is brought up to date on open
 // without losing rows; a wrong key never opens the file and never shows up in
 // the client's log.
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -369,8 +370,8 @@ class TestSyncDatabase : public QObject {
   }
 
   // Writes held back in a batch are seen by the reads after them, are sent
-  // in one trip with the next read or the flush, and a held write that fails
-  // fails that trip and rolls the whole transaction back.
+  // in one trip with the next read, the flush or the commit, and a held write
+  // that fails fails that trip and rolls the whole transaction back.
   void batchedWritesAreSeenAndRolledBackWhole() {
     TempAppFolder folder;
     auto db = openDb(folder.file("pos.db"), smallSchema());
@@ -384,7 +385,7 @@ class TestSyncDatabase : public QObject {
       const SqlRow seen = co_await batch.get(QStringLiteral("SELECT count(*) AS n FROM items"));
       if (seen.integer(u"n") != 1 || batch.heldWrites() != 0) throw std::logic_error("the read missed the writes");
       co_await batch.execute(QStringLiteral("UPDATE items SET price_pence = 99 WHERE id = 'a'"));
-      co_await batch.flush();
+      batch.finish();
     }));
     QCOMPARE(awaitTask(db->get("SELECT price_pence FROM items WHERE id = 'a'")).integer(u"price_pence"), 99);
     QCOMPARE(awaitTask(db->get("SELECT body FROM notes")).text(u"body"), "kept");
@@ -393,21 +394,79 @@ class TestSyncDatabase : public QObject {
     QCOMPARE(crud.size(), size_t(2));
     QCOMPARE(crud[0].integer(u"tx_id"), crud[1].integer(u"tx_id"));
 
-    bool refused = false;
-    try {
-      awaitTask(db->writeTransaction([](WriteContext& tx) -> QCoro::Task<void> {
-        BatchedWrites batch(tx);
-        const QVariantList bread{QStringLiteral("b"), QStringLiteral("Bread")};
-        co_await batch.execute(QStringLiteral("INSERT INTO items (id, name) VALUES (?, ?)"), bread);
-        co_await batch.execute(QStringLiteral("INSERT INTO no_such_table (id) VALUES ('x')"));
-        co_await batch.flush();
-      }));
-    } catch (const SqliteError&) {
-      refused = true;
+    for (const bool atCommit : {false, true}) {
+      bool refused = false;
+      try {
+        awaitTask(db->writeTransaction([atCommit](WriteContext& tx) -> QCoro::Task<void> {
+          BatchedWrites batch(tx);
+          const QVariantList bread{QStringLiteral("b"), QStringLiteral("Bread")};
+          co_await batch.execute(QStringLiteral("INSERT INTO items (id, name) VALUES (?, ?)"), bread);
+          co_await batch.execute(QStringLiteral("INSERT INTO no_such_table (id) VALUES ('x')"));
+          if (atCommit) {
+            batch.finish();
+          } else {
+            co_await batch.flush();
+          }
+        }));
+      } catch (const SqliteError&) {
+        refused = true;
+      }
+      QVERIFY2(refused, atCommit ? "at the commit" : "at the flush");
+      QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM items")).integer(u"n"), 1);
+      QCOMPARE(crudRows(*db).size(), size_t(2));
     }
-    QVERIFY(refused);
+    awaitTask(db->close());
+  }
+
+  // A transaction whose BEGIN cannot take the file's write lock (another
+  // program holds it) fails whole: none of its statements runs on its own,
+  // and the next transaction goes ahead as usual.
+  void transactionThatCannotBeginWritesNothing() {
+    TempAppFolder folder;
+    const QString path = folder.file("pos.db");
+    auto db = openDb(path, smallSchema());
+    awaitTask(db->execute("PRAGMA busy_timeout = 1"));
+    {
+      SqlConnection other(path, false);
+      applyCipher(other, rawKey());
+      other.exec("BEGIN IMMEDIATE");
+      int code = 0;
+      try {
+        awaitTask(writeRows(*db, {{"INSERT INTO items (id, name) VALUES (?, ?)", {"a", "Milk"}},
+                                  {"INSERT INTO items (id, name) VALUES (?, ?)", {"b", "Bread"}}}));
+      } catch (const SqliteError& e) {
+        code = e.primaryCode();
+      }
+      QCOMPARE(code, SQLITE_BUSY);
+      other.exec("ROLLBACK");
+    }
+    QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM items")).integer(u"n"), 0);
+    QCOMPARE(crudRows(*db).size(), size_t(0));
+    awaitTask(writeRows(*db, {{"INSERT INTO items (id, name) VALUES (?, ?)", {"c", "Tea"}}}));
     QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM items")).integer(u"n"), 1);
-    QCOMPARE(crudRows(*db).size(), size_t(2));
+    QCOMPARE(crudRows(*db).size(), size_t(1));
+    awaitTask(db->close());
+  }
+
+  // Once the write-ahead log has grown past its limit its pages are copied
+  // back into the database file while the database stays open, so the log
+  // does not grow all day behind the sales.
+  void longLogIsCopiedBackWhileOpen() {
+    TempAppFolder folder;
+    const QString path = folder.file("pos.db");
+    auto db = openDb(path, smallSchema());
+    const qint64 before = QFileInfo(path).size();
+    // About 1,600 pages in all, in transactions of 40 each.
+    const QString body(20000, QLatin1Char('x'));
+    for (int i = 0; i < 40; ++i) {
+      QList<QPair<QString, QVariantList>> rows;
+      for (int j = 0; j < 8; ++j) {
+        rows.append({"INSERT INTO notes (id, body, n) VALUES (?, ?, ?)", {QString("n%1-%2").arg(i).arg(j), body, j}});
+      }
+      awaitTask(writeRows(*db, rows));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > before + 4'000'000, 60000);
+    QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM notes")).integer(u"n"), 320);
     awaitTask(db->close());
   }
 
