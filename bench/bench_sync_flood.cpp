@@ -9,14 +9,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,81 +22,13 @@
 #include "core/db/client_schema.h"
 #include "core/db/sync/sync_client.h"
 #include "core/db/sync/sync_database.h"
+#include "support/flood_sync_service.h"
+#include "support/resident_memory.h"
 
 namespace {
 
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-// Sends data lines for as long as it runs, keeping no more than a little
-// ahead in its own buffer, so that its memory stays small.
-class Flood : public QObject {
- public:
-  Flood() {
-    if (!_server.listen(QHostAddress::LocalHost, 0)) qFatal("flood: cannot listen on loopback");
-    QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
-      QTcpSocket* socket = _server.nextPendingConnection();
-      if (_socket) {
-        socket->abort();
-        return;
-      }
-      _socket = socket;
-      QObject::connect(socket, &QTcpSocket::readyRead, this, [this] {
-        _request += _socket->readAll();
-        if (_started || !_request.contains("\r\n\r\n")) return;
-        _started = true;
-        _socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
-        const Json bucket = {{"bucket", "shop"}, {"checksum", 0}, {"priority", 3}};
-        chunk(Json{{"checkpoint", {{"last_op_id", "999999999999"}, {"buckets", Json::array({bucket})}}}});
-        pump();
-      });
-      QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
-        sent += bytes;
-        pump();
-      });
-    });
-  }
-  [[nodiscard]] quint16 port() const { return _server.serverPort(); }
-  void stop() { _stopped = true; }
-
-  std::atomic<qint64> sent{0};
-
- private:
-  void chunk(const Json& line) {
-    const QByteArray payload = QByteArray::fromStdString(line.dump()) + '\n';
-    _socket->write(QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n");
-  }
-
-  void pump() {
-    static const std::string row = Json{{"name", std::string(300, 'x')}, {"price_pence", 125}}.dump();
-    while (_socket && !_stopped && _socket->bytesToWrite() < (1 << 20)) {
-      Json ops = Json::array();
-      const qint64 after = _ops;
-      for (int i = 0; i < 100; ++i) {
-        const std::string id = std::to_string(++_ops);
-        ops.push_back({{"op_id", id},
-                       {"op", "PUT"},
-                       {"object_type", "products"},
-                       {"object_id", "p" + id},
-                       {"checksum", 1},
-                       {"data", row}});
-      }
-      chunk(Json{{"data",
-                  {{"bucket", "shop"},
-                   {"data", ops},
-                   {"has_more", true},
-                   {"after", std::to_string(after)},
-                   {"next_after", std::to_string(_ops)}}}});
-    }
-  }
-
-  QTcpServer _server;
-  QTcpSocket* _socket = nullptr;
-  QByteArray _request;
-  bool _started = false;
-  bool _stopped = false;
-  qint64 _ops = 0;
-};
 
 class Connector final : public SyncConnector {
  public:
@@ -114,42 +42,37 @@ class Connector final : public SyncConnector {
   QUrl _endpoint;
 };
 
-double statusMiB(const QByteArray& name) {
-  QFile file(QStringLiteral("/proc/self/status"));
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    if (line.startsWith(name + ':')) return line.mid(name.size() + 1).trimmed().split(' ').front().toDouble() / 1024.0;
-  }
-  return 0;
-}
-
 void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
   const int seconds =
       qEnvironmentVariableIntValue("TILL_FLOOD_SECONDS") > 0 ? qEnvironmentVariableIntValue("TILL_FLOOD_SECONDS") : 60;
   for (auto _ : state) {
     QThread thread;
     thread.start();
-    Flood* flood = nullptr;
+    FloodSyncService* flood = nullptr;
     QObject context;
     context.moveToThread(&thread);
     QMetaObject::invokeMethod(
-        &context, [&flood] { flood = new Flood(); }, Qt::BlockingQueuedConnection);
+        &context,
+        [&flood] {
+          flood = new FloodSyncService({.row = Json{{"name", std::string(300, 'x')}, {"price_pence", 125}}});
+        },
+        Qt::BlockingQueuedConnection);
 
     QTemporaryDir dir;
     auto db = QCoro::waitFor(
         SyncDatabase::open(SyncOpenOptions{dir.filePath(QStringLiteral("pos.db")), std::nullopt, clientSchema(), {}}));
-    const double before = statusMiB("VmRSS");
+    const double before = residentMiB();
     double peak = before;
     // The peak over the first third: the same peak at the end means memory
     // stopped growing however much more came.
     double firstThird = before;
     SyncClient client(db);
     const auto started = Clock::now();
-    client.connectWith(std::make_shared<Connector>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(flood->port()))));
+    client.connectWith(std::make_shared<Connector>(flood->endpoint()));
     QEventLoop loop;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, &loop, [&] {
-      peak = std::max(peak, statusMiB("VmRSS"));
+      peak = std::max(peak, residentMiB());
       if (Clock::now() - started < std::chrono::seconds(seconds) / 3) firstThird = peak;
       if (Clock::now() - started >= std::chrono::seconds(seconds)) loop.quit();
     });
@@ -167,7 +90,7 @@ void BM_FloodWithoutACheckpointEnd(benchmark::State& state) {
     state.counters["peak_rss_mib"] = peak;
     state.counters["peak_over_start_mib"] = peak - before;
     state.counters["peak_first_third_mib"] = firstThird;
-    state.counters["sent_mb_per_s"] = static_cast<double>(flood->sent.load()) / (1024.0 * 1024.0) / elapsed;
+    state.counters["sent_mb_per_s"] = static_cast<double>(flood->sent()) / (1024.0 * 1024.0) / elapsed;
     state.counters["rows_per_s"] = static_cast<double>(rows) / elapsed;
     QMetaObject::invokeMethod(
         &context, [flood] { delete flood; }, Qt::BlockingQueuedConnection);

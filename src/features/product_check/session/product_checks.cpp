@@ -122,9 +122,10 @@ bool ProductChecks::busyIn(const QString& side) const { return _state->busy.cont
 std::optional<OnlinePrice> ProductChecks::answerOf(const QString& side) const { return answerIn(*_state, side); }
 
 std::optional<OnlinePrice> ProductChecks::answerIn(const State& state, const QString& side) {
-  const auto found = state.answers.constFind(side);
-  if (found == state.answers.cend()) return std::nullopt;
-  OnlinePrice answer = *found;
+  // Copied out by value: a copy through the map's iterator makes an
+  // optimising GCC warn of strings used uninitialized.
+  if (!state.answers.contains(side)) return std::nullopt;
+  OnlinePrice answer = state.answers.value(side);
   // Community answers never fill in product details, VAT or ID checks.
   if (side == kCommunitySide) answer.details.reset();
   return answer;

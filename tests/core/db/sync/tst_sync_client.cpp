@@ -6,10 +6,7 @@
 // or a clear; the pauses between streams, a service that is down, a bucket's
 // history replayed as stored, an older state followed by its diff, and rows
 // of a table the till keeps for itself.
-#include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -20,6 +17,8 @@
 #include "keelson/api/api_exception.h"
 #include "support/fake_clock.h"
 #include "support/fake_sync_service.h"
+#include "support/flood_sync_service.h"
+#include "support/resident_memory.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 
@@ -37,16 +36,6 @@ SyncSchema shopSchema() {
 }
 
 Json product(const char* name, int price) { return Json{{"name", name}, {"price_pence", price}}; }
-
-// The process's resident memory in MiB, from /proc (0 where there is none).
-double residentMiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-  }
-  return 0;
-}
 
 // Memory figures mean nothing under the address sanitizer, which keeps freed
 // memory back on purpose.
@@ -74,98 +63,6 @@ class Gate : public QObject {
   bool holding = false;
  Q_SIGNALS:
   void opened();
-};
-
-// A service that floods its one stream with the data lines of a checkpoint
-// that never ends, as fast as the client takes them, keeping no more than a
-// little ahead in its own buffer so that what it holds stays small.
-class FloodService : public QObject {
- public:
-  explicit FloodService(qint64 total) : _total(total) {
-    if (!_server.listen(QHostAddress::LocalHost, 0)) qFatal("flood service: cannot listen on loopback");
-    QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
-      QTcpSocket* socket = _server.nextPendingConnection();
-      if (_socket) {
-        socket->abort();
-        return;
-      }
-      _socket = socket;
-      QObject::connect(socket, &QTcpSocket::readyRead, this, [this] {
-        _request += _socket->readAll();
-        if (!_started && _request.contains("\r\n\r\n")) start();
-      });
-      QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
-        _sent += bytes;
-        if (_sent - _sampledAt >= (1 << 20)) {
-          _sampledAt = _sent;
-          peakMiB = std::max(peakMiB, residentMiB());
-        }
-        pump();
-      });
-    });
-  }
-
-  [[nodiscard]] QUrl endpoint() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort())); }
-  // Bytes the kernel took from the service.
-  [[nodiscard]] qint64 sent() const { return _sent; }
-  [[nodiscard]] bool started() const { return _started; }
-  [[nodiscard]] bool allSent() const { return _queued >= _total && _socket && _socket->bytesToWrite() == 0; }
-  // The client has stopped taking bytes: the kernel takes none of what waits.
-  bool stalled() { return _socket && _socket->bytesToWrite() > 0 && !_socket->flush(); }
-  [[nodiscard]] qint64 opsQueued() const { return _ops; }
-
-  double peakMiB = 0;
-
- private:
-  static constexpr qint64 kAhead = 1 << 20;
-  static constexpr int kOpsPerLine = 8;
-
-  void start() {
-    _started = true;
-    _socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n");
-    const Json bucket = {{"bucket", "shop"}, {"checksum", 0}, {"priority", 3}};
-    chunk(Json{{"checkpoint", {{"last_op_id", "999999999"}, {"buckets", Json::array({bucket})}}}});
-    pump();
-  }
-
-  void chunk(const Json& line) {
-    const QByteArray payload = QByteArray::fromStdString(line.dump()) + '\n';
-    _socket->write(QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n");
-    _queued += payload.size();
-  }
-
-  void pump() {
-    const std::string row = Json{{"name", std::string(400, 'x')}, {"price_pence", 1}}.dump();
-    while (_socket && _queued < _total && _socket->bytesToWrite() < kAhead) {
-      Json ops = Json::array();
-      const qint64 after = _ops;
-      for (int i = 0; i < kOpsPerLine; ++i) {
-        const std::string id = std::to_string(++_ops);
-        ops.push_back({{"op_id", id},
-                       {"op", "PUT"},
-                       {"object_type", "products"},
-                       {"object_id", "p" + id},
-                       {"checksum", 1},
-                       {"data", row}});
-      }
-      chunk(Json{{"data",
-                  {{"bucket", "shop"},
-                   {"data", ops},
-                   {"has_more", true},
-                   {"after", std::to_string(after)},
-                   {"next_after", std::to_string(_ops)}}}});
-    }
-  }
-
-  QTcpServer _server;
-  QPointer<QTcpSocket> _socket;
-  QByteArray _request;
-  bool _started = false;
-  qint64 _total;
-  qint64 _queued = 0;
-  qint64 _sent = 0;
-  qint64 _sampledAt = 0;
-  qint64 _ops = 0;
 };
 
 // Hands out the tokens in turn; uploads by completing the queued transaction
@@ -758,7 +655,11 @@ class TestSyncClient : public QObject {
   void floodWhileTheApplyIsHeldUpKeepsMemoryBounded() {
     Fixture f;
     constexpr qint64 kFlood = 48 << 20;
-    FloodService flood(kFlood);
+    FloodSyncService flood(
+        {.opsPerLine = 8, .row = Json{{"name", std::string(400, 'x')}, {"price_pence", 1}}, .total = kFlood});
+    double peakMiB = 0;
+    QObject::connect(&flood, &FloodSyncService::sentAnotherMiB, &flood,
+                     [&peakMiB] { peakMiB = std::max(peakMiB, residentMiB()); });
     f.connector = std::make_shared<TestConnector>(flood.endpoint(), QStringList{"t1"});
     const double start = residentMiB();
     f.connect();
@@ -783,7 +684,9 @@ class TestSyncClient : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM ps_oplog"), flood.opsQueued(), 240000);
     QVERIFY(f.client->currentStatus().downloading);
     if (kMemoryMeasured) {
-      QVERIFY2(flood.peakMiB - start < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(start).arg(flood.peakMiB)));
+      // A peak never sampled would pass the bound without measuring anything.
+      QVERIFY(peakMiB > 0);
+      QVERIFY2(peakMiB - start < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(start).arg(peakMiB)));
     }
   }
 

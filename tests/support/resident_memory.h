@@ -1,0 +1,17 @@
+// The process's resident memory, for tests and benchmarks that check what a
+// flood or a large row leaves behind.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// In MiB, from /proc (0 where there is none).
+inline double residentMiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  }
+  return 0;
+}
