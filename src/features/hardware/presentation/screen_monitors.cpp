@@ -17,8 +17,8 @@ QList<MonitorInfo> screenMonitors() {
                             .height = size.height(),
                             .primary = primary != nullptr && screen->name() == primary->name(),
                             .name = screen->name().isEmpty() ? std::nullopt : std::optional<QString>(screen->name()),
-                            .x = visible.x(),
-                            .y = visible.y()};
+                            .x = static_cast<double>(visible.x()),
+                            .y = static_cast<double>(visible.y())};
   }
   return monitors;
 }
