@@ -3,7 +3,7 @@
 // with the approval of someone who may put the till in training, and
 // journalled; and each row of the getting-started guide opening the
 // diagnostics on its own device, over the guide, with that device's set-up
-// form a tap away.
+// form a tap away and the drawer test's question asked over the guide.
 #include <QQuickItem>
 #include <QTest>
 
@@ -180,6 +180,33 @@ class TestDeviceGuards : public QObject {
     till.ui->click(QStringLiteral("getting-started-drawer-open"));
     QVERIFY(till.pumpUntil([&] { return onShow(till, "hardware-row-drawer"); }));
     QCOMPARE(openDiagnostics(till)->selected(), QStringLiteral("drawer"));
+  }
+
+  // The guide's drawer test asks "Did the drawer open?" over the guide, which
+  // stays the screen beneath; "Yes" passes the test.
+  void theGuidesDrawerTestAsksOverTheGuide() {
+    RunningTill till(demoStaff().at(0));
+    QVERIFY(till.show());
+    auto config = till.container->read(hardwareConfigProvider);
+    HardwareConfig settings = config->value();
+    settings.printer = PrinterDriver::practice;
+    settings.drawer = DrawerDriver::printer;
+    awaitTask(config->save(settings));
+    till.container->read(gettingStartedProvider)->set(true);
+    QVERIFY(till.pumpUntil([&] { return onShow(till, "getting-started"); }));
+    till.ui->click(QStringLiteral("getting-started-drawer-open"));
+    QVERIFY(till.pumpUntil([&] { return onShow(till, "hardware-test-drawer"); }));
+    auto* dialog = openDiagnostics(till);
+    QVERIFY(dialog);
+
+    till.ui->click(QStringLiteral("hardware-test-drawer"));
+    QVERIFY(till.pumpUntil([&] { return onShow(till, "drawer-did-open"); }));
+    QCOMPARE(till.app->location(), QStringLiteral("/getting-started"));
+    till.ui->saveScreen(QStringLiteral("getting-started-drawer-question"));
+    till.ui->click(QStringLiteral("drawer-did-open"));
+    const auto result = [&] { return dialog->card().value("result").toMap().value("text").toString(); };
+    QVERIFY(till.pumpUntil([&] { return result().startsWith(QStringLiteral("It works")); }));
+    QVERIFY(!onShow(till, "drawer-did-open"));
   }
 };
 

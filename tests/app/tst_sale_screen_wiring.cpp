@@ -197,19 +197,26 @@ class TestSaleScreenWiring : public QObject {
     awaitTask(till.basket()->voidSelected(std::nullopt));
     QVERIFY(till.basket()->basket()->liveLines().empty());
 
-    // The voided line asks how many to sell again; they go through the
-    // screen's own way of selling a product.
+    // The voided line asks how many to sell again over the screen; closing
+    // the question sells none.
+    till.tapLine(milk->id);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("apply-line")); }));
+    QVERIFY(!shown(till.find("line-void-quantity")));
+    till.ui->click(QStringLiteral("line-close"));
+    QVERIFY(till.pumpUntil([&] { return !till.find("apply-line"); }));
+    QVERIFY(till.basket()->basket()->liveLines().empty());
+
+    // Two more are sold as one new line.
     till.tapLine(milk->id);
     QVERIFY(till.pumpUntil([&] { return shown(till.find("apply-line")); }));
     till.ui->finishAnimations();
     till.ui->click(QStringLiteral("line-qty-plus"));
+    till.ui->saveScreen(QStringLiteral("sale-line-sell-again"));
     till.ui->click(QStringLiteral("apply-line"));
-    QVERIFY(till.pumpUntil([&] {
-      int sold = 0;
-      for (const BasketLinePtr& line : till.basket()->basket()->liveLines())
-        if (line->product.id == milk->product.id) sold += line->quantity;
-      return sold == 2;
-    }));
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 1; }));
+    const BasketLinePtr again = till.basket()->basket()->liveLines().front();
+    QCOMPARE(again->product.id, milk->product.id);
+    QCOMPARE(again->quantity, 2);
   }
 
   void aSaleLeftOpenByAnotherMemberIsAddedWithoutAnApprover() {

@@ -5,12 +5,12 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "features/hardware/presentation/hardware_check_controller.h"
 #include "features/sale_screen/domain/actions/menu_tiles.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "features/shift/data/mock_shift_repository.h"
 #include "keelson/format/money.h"
 #include "keelson/pos_template/layout_menus.h"
-#include "keelson/widgets/planned_step.h"
 #include "support/running_till.h"
 
 namespace {
@@ -153,8 +153,9 @@ class TestTillDoorsReach : public QObject {
   }
 
   // The diagnostics dialog's drawer test, on a drawer the till cannot tell
-  // is open, asks its question through the session, which says it is planned.
-  void theDrawerTestsQuestionSaysItIsPlanned() {
+  // is open, asks "Did the drawer open?" over the sale screen; "No" fails the
+  // test with what staff should check, "Yes" passes it.
+  void theDrawerTestAsksWhetherTheDrawerOpened() {
     RunningTill till(demoStaff().at(0));
     QVERIFY(till.show());
     auto config = till.container->read(hardwareConfigProvider);
@@ -166,14 +167,29 @@ class TestTillDoorsReach : public QObject {
     QVERIFY(till.pumpUntil([&] { return shown(till.find("hardware-row-drawer")); }));
     till.ui->click("hardware-row-drawer");
     QVERIFY(till.pumpUntil([&] { return shown(till.find("hardware-test-drawer")); }));
+    HardwareCheckController* diagnostics = nullptr;
+    for (QQuickItem* item : till.ui->window()->contentItem()->childItems()) {
+      if (auto* found = qobject_cast<HardwareCheckController*>(item->property("controller").value<QObject*>()))
+        diagnostics = found;
+    }
+    QVERIFY(diagnostics);
+    const auto result = [&] { return diagnostics->card().value("result").toMap().value("text").toString(); };
+
     till.ui->click("hardware-test-drawer");
-    const QString words = plannedStepWords(QStringLiteral("Drawer question"));
-    const auto toast = [&] {
-      QQuickItem* message = till.find("toast-message");
-      return shown(message) ? message->property("text").toString() : QString();
-    };
-    till.pumpUntil([&] { return toast() == words; });
-    QCOMPARE(toast(), words);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("drawer-did-not-open")); }));
+    till.ui->finishAnimations();
+    till.ui->saveScreen("sale-screen-drawer-question");
+    till.ui->click("drawer-did-not-open");
+    QVERIFY(till.pumpUntil([&] { return !result().isEmpty(); }));
+    QCOMPARE(result(), QStringLiteral("The cash drawer didn’t open. Check its cable is in the printer, then try again."));
+    QVERIFY(!shown(till.find("drawer-did-not-open")));
+
+    till.ui->click("hardware-test-drawer");
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("drawer-did-open")); }));
+    till.ui->finishAnimations();
+    till.ui->click("drawer-did-open");
+    QVERIFY(till.pumpUntil([&] { return result().startsWith(QStringLiteral("It works")); }));
+    QCOMPARE(result().count(QStringLiteral(" · ")), 1);  // the time, and no note
   }
 
   // The back office opens on every till; only the master till offers Reconcile.

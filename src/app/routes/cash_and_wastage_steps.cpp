@@ -7,7 +7,6 @@
 #include "app/session/shop_data_providers.h"
 #include "features/receipt/presentation/printing/slip_dialog.h"
 #include "features/sale_screen/presentation/actions/till_menu_controller.h"
-#include "features/sale_screen/session/planned_steps.h"
 #include "features/shift/data/safe_drop_check.h"
 #include "features/shift/presentation/cash_movement_controller.h"
 #include "features/shift/presentation/cash_reason_picker.h"

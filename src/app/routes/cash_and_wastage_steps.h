@@ -8,11 +8,9 @@
 #include "features/sale_screen/session/till_collaborators.h"
 #include "features/stock/domain/wastage_record.h"
 
-class PlannedSteps;
-
 class ScreenCashSteps : public CashMovementSteps {
  public:
-  ScreenCashSteps(const ScreenPlace& place, PlannedSteps& planned) : _place(place), _planned(planned) {}
+  explicit ScreenCashSteps(const ScreenPlace& place) : _place(place) {}
 
   QCoro::Task<std::optional<RecordedMovement>> movementDialog(StaffMember approver, CashMovementType type,
                                                               std::optional<std::int64_t> startPence,
@@ -23,7 +21,6 @@ class ScreenCashSteps : public CashMovementSteps {
 
  private:
   const ScreenPlace& _place;
-  PlannedSteps& _planned;
 };
 
 class ScreenWastageSteps : public WastageSteps {

@@ -377,8 +377,6 @@ SaleScreenParts::SaleScreenParts(ProviderContainer& container, QObject* parent)
   _modeKeys = std::make_unique<PartsModeKeys>(*this);
   const SaleScreenModes modes{.receipts = *_modeKeys, .wastageKeys = *_modeKeys};
   _screen = qobject_cast<SaleScreenController*>(makeSaleScreenController(container, this, *_host, modes));
-  _planned = std::make_unique<PlannedSteps>();
-  _planned->showOn(_screen);
   _partsSession = std::make_unique<ScreenPartsSession>(container, _screen, _item);
   // A paid sale that did not save holds the till until it saves or staff
   // close it.
@@ -796,13 +794,8 @@ void SaleScreenParts::buildLineEditor() {
   connect(_lines, &LineEditor::wasteLineDialogOpened, this, [open](WasteLineDialogController* dialog) {
     open(dialog, "WasteLineDialog.qml", "the wastage line dialog");
   });
-  // A voided line sold again goes through the screen's own way of adding a
-  // product, with its checks, once per unit.
-  connect(_lines, &LineEditor::sellAgainAsked, this, [self, basket](const QString& lineId, int count) {
-    const BasketLinePtr line = basket->basket()->lineById(lineId);
-    if (!self || !line) return;
-    for (int i = 0; i < count; ++i) self->_screen->sellProduct(line->product.id);
-  });
+  // A voided line tapped is sold again by the screen, which asks how many.
+  connect(_lines, &LineEditor::sellAgainAsked, _screen, &SaleScreenController::sellLineAgain);
   // A line waiting for its price is priced on the keypad.
   connect(_lines, &LineEditor::linePriceAsked, this, [this](const QString& lineId) {
     runReported(this, _payWindows->askLinePrice(lineId), QStringLiteral("price the line"));

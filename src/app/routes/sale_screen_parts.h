@@ -25,7 +25,6 @@ class OrvikCounter;
 class OpenSalePrkSale;
 class PartsScreenHost;
 class PartsModeKeys;
-class PlannedSteps;
 class ScreenPriceCheck;
 class ScreenProductCheck;
 class ScreenPartsSession;
@@ -145,7 +144,6 @@ class SaleScreenParts : public QObject {
   // The screen's receipt scans and wastage keys, answered by the till actions.
   std::unique_ptr<PartsModeKeys> _modeKeys;
   // The steps of the pages and lines whose screens are not in this build yet.
-  std::unique_ptr<PlannedSteps> _planned;
   // The product check a line dialog asks for.
   std::unique_ptr<ScreenPriceCheck> _priceCheck;
   std::unique_ptr<ScreenProductCheck> _productCheck;

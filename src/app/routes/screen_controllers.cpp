@@ -1,7 +1,6 @@
 #include "app/routes/screen_controllers.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +19,7 @@
 #include "app/session/till_login_session.h"
 #include "features/auth/data/mock_auth_repository.h"
 #include "features/auth/data/mock_staff_repository.h"
+#include "features/hardware/presentation/drawer_question.h"
 #include "features/sale/data/catalogue_repository.h"
 #include "features/sale/session/session_operations.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
@@ -31,8 +31,6 @@
 #include "app/training/screens/training_steps.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
-#include "keelson/widgets/planned_step.h"
-#include "keelson/widgets/toasts.h"
 
 namespace {
 
@@ -60,21 +58,6 @@ QObject* makeLoginController(ProviderContainer& container, QObject* parent) {
 
 namespace {
 
-// "Did the drawer open?" has no screen in this build yet: over the guide it
-// says so, and counts as no, so the drawer test asks staff to check the cable.
-class GuideDrawerQuestion final : public DrawerQuestion {
- public:
-  explicit GuideDrawerQuestion(QQuickItem* over) : _over(over) {}
-
-  QCoro::Task<bool> askDrawerOpened() override {
-    if (_over) showToast(_over.data(), plannedStepWords(QStringLiteral("Drawer question")), kPlannedStepKind);
-    co_return false;
-  }
-
- private:
-  QPointer<QQuickItem> _over;
-};
-
 // The guide's rows open System diagnostics over the guide, as the sale
 // screen's menu does, once someone who may open them is signed in or approves.
 class SessionGuideDiagnostics final : public GuideDiagnostics {
@@ -92,7 +75,7 @@ class SessionGuideDiagnostics final : public GuideDiagnostics {
   }
 
   QCoro::Task<void> showHardwareCheck(DeviceKind kind, QQuickItem* over) override {
-    auto showing = ::showHardwareCheck(_container, over, std::make_shared<GuideDrawerQuestion>(over), kind);
+    auto showing = ::showHardwareCheck(_container, over, std::make_shared<ScreenDrawerQuestion>(over), kind);
     co_await std::move(showing);
   }
 

@@ -9,6 +9,7 @@
 #include "app/session/session_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "features/sale_ops/presentation/weighed/weight_entry.h"
+#include "features/sale_screen/presentation/items/add_again_dialog.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "keelson/format/shop_time.h"
 
@@ -17,7 +18,6 @@ SessionSaleScreen::SessionSaleScreen(ProviderContainer& container, SaleScreenHos
 
 void SessionSaleScreen::showOn(SaleScreenController* screen) {
   _screen = screen;
-  _planned.showOn(screen);
 }
 
 void SessionSaleScreen::_warn(const QString& message) {
@@ -125,7 +125,10 @@ QCoro::Task<bool> SessionSaleScreen::allowDepartmentSale() {
 }
 
 QCoro::Task<std::optional<int>> SessionSaleScreen::askAddAgain(BasketLine line) {
-  return _planned.sellAgainCount(std::move(line));
+  QQuickItem* item = _host.over();
+  if (!item) co_return std::nullopt;
+  auto asking = showAddAgainDialog(item, std::move(line));
+  co_return co_await std::move(asking);
 }
 
 void SessionSaleScreen::priceLine(QString lineId, std::int64_t pence) {

@@ -1,8 +1,9 @@
 // The sale screen's services over the session: what it reads of the signed-in
 // person, the settings, the layout and the payment, what opening it sets
-// going, where its scans are logged and how adding a product asks staff for
-// its price or weight and keeps a keyed price for the day. Made
-// with the screen's controller and handed to it as its services.
+// going, where its scans are logged, how adding a product asks staff for
+// its price or weight and keeps a keyed price for the day, and how many of a
+// voided line to sell again. Made with the screen's controller and handed to
+// it as its services.
 #pragma once
 
 #include <QObject>
@@ -10,7 +11,6 @@
 #include <QQuickItem>
 
 #include "features/sale_screen/presentation/screen/sale_screen_services.h"
-#include "features/sale_screen/session/planned_steps.h"
 #include "keelson/platform/provider_container.h"
 
 class SaleScreenController;
@@ -56,9 +56,8 @@ class SessionSaleScreen final : public QObject,
   // `host` is where the screen is shown; it outlives the screen.
   SessionSaleScreen(ProviderContainer& container, SaleScreenHost& host);
 
-  // The screen its warnings and planned steps show on.
+  // The screen its warnings show on.
   void showOn(SaleScreenController* screen);
-  [[nodiscard]] PlannedSteps& planned() { return _planned; }
 
   [[nodiscard]] std::optional<QString> staffId() const override;
   [[nodiscard]] int ageLookMargin() const override;
@@ -97,5 +96,4 @@ class SessionSaleScreen final : public QObject,
   ProviderContainer& _container;
   SaleScreenHost& _host;
   QPointer<SaleScreenController> _screen;
-  PlannedSteps _planned;
 };

@@ -13,33 +13,13 @@
 #include "app/session/receipt_providers.h"
 #include "app/session/session_providers.h"
 #include "app/session/support_providers.h"
+#include "features/hardware/presentation/drawer_question.h"
 #include "features/hardware/presentation/hardware_check_controller.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/till_profile.h"
-#include "features/sale_screen/session/planned_steps.h"
 #include "keelson/errors.h"
 #include "keelson/platform/provider_container.h"
 #include "keelson/widgets/dialog_opening.h"
-
-namespace {
-
-// "Did the drawer open?" has no screen in this build yet: it says so, and
-// counts as no, so the drawer test asks staff to check the cable.
-class PlannedDrawerQuestion final : public DrawerQuestion {
- public:
-  explicit PlannedDrawerQuestion(PlannedSteps& planned) : _planned(&planned) {}
-
-  QCoro::Task<bool> askDrawerOpened() override {
-    // The dialog may outlive the sale screen that showed it.
-    if (_planned) _planned->sayPlanned(QStringLiteral("Drawer question"));
-    co_return false;
-  }
-
- private:
-  QPointer<PlannedSteps> _planned;
-};
-
-}  // namespace
 
 void ScreenDoorSteps::lockTill() { signOutIdle(sessionSignOut(_place.container())); }
 
@@ -77,8 +57,9 @@ QCoro::Task<void> ScreenDoorSteps::reprintLast() {
 }
 
 QCoro::Task<void> ScreenDoorSteps::hardwareCheck() {
-  auto showing = showHardwareCheck(_place.container(), _place.over(), std::make_shared<PlannedDrawerQuestion>(_planned),
-                                   DeviceKind::printer);
+  QQuickItem* over = _place.over();
+  auto showing =
+      showHardwareCheck(_place.container(), over, std::make_shared<ScreenDrawerQuestion>(over), DeviceKind::printer);
   co_await std::move(showing);
 }
 

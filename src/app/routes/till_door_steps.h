@@ -8,11 +8,9 @@
 #include "app/routes/screen_place.h"
 #include "features/sale_screen/session/till_collaborators.h"
 
-class PlannedSteps;
-
 class ScreenDoorSteps : public TillDoorSteps, public ContactSupport {
  public:
-  ScreenDoorSteps(const ScreenPlace& place, PlannedSteps& planned) : _place(place), _planned(planned) {}
+  explicit ScreenDoorSteps(const ScreenPlace& place) : _place(place) {}
 
   void lockTill() override;
   QCoro::Task<void> exitTill() override;
@@ -26,7 +24,6 @@ class ScreenDoorSteps : public TillDoorSteps, public ContactSupport {
 
  private:
   const ScreenPlace& _place;
-  PlannedSteps& _planned;
 };
 
 class LineEditorMoves : public LineMoves {

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "app/routes/screen_place.h"
-#include "features/sale_screen/session/planned_steps.h"
 #include "features/sale_screen/session/till_collaborators.h"
 #include "features/shift/presentation/x_count_controller.h"
 
@@ -18,7 +17,7 @@ class ShiftReadSources;
 
 class ScreenShiftCounts : public ShiftCounts {
  public:
-  ScreenShiftCounts(const ScreenPlace& place, PlannedSteps& planned) : _place(place), _planned(planned) {}
+  explicit ScreenShiftCounts(const ScreenPlace& place) : _place(place) {}
 
   QCoro::Task<bool> xCount(bool resumed) override;
   QCoro::Task<void> xCountShiftOpen() override;
@@ -30,5 +29,4 @@ class ScreenShiftCounts : public ShiftCounts {
   QCoro::Task<bool> runX(XCountWay way);
 
   const ScreenPlace& _place;
-  PlannedSteps& _planned;
 };

@@ -2,10 +2,13 @@
 // by its controls' names: choosing devices, running tests, scanning, the
 // set-up forms shown in its place, and the Data tab after the version taps.
 // Each case saves a picture for review.
+#include <QRegularExpression>
 #include <QTest>
 
+#include "features/hardware/presentation/drawer_question.h"
 #include "support/fake_update_engine.h"
 #include "hardware_check_fixture.h"
+#include "keelson/widgets/dialog_opening.h"
 #include "keelson/storage/memory_local_store.h"
 #include "support/fake_clock.h"
 #include "support/qml_harness.h"
@@ -20,12 +23,22 @@ const QByteArray kDialog =
     "  function open() { dialog.open() }\n"
     "  HardwareCheckDialog { id: dialog; anchors.fill: parent; controller: root.controller } }\n";
 
+// The screen the diagnostics open over, as the sale screen or the guide would be.
+const QByteArray kScreen =
+    "import QtQuick\nimport Vantrel\nRectangle { width: 1440; height: 900; color: PosColor.canvas }\n";
+
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
 
 // A visible text or button label anywhere in the dialog, popups included.
 bool shows(QmlHarness& harness, const QString& text) {
   QList<QQuickItem*> items = harness.window()->findChildren<QQuickItem*>();
   items += harness.root()->findChildren<QQuickItem*>();
+  // Dialogs opened over the screen hang from the window's items alone.
+  for (QList<QQuickItem*> pending{harness.window()->contentItem()}; !pending.isEmpty();) {
+    QQuickItem* item = pending.takeFirst();
+    items << item;
+    pending += item->childItems();
+  }
   for (QQuickItem* item : items) {
     if (!item->isVisible()) continue;
     if (item->property("text").toString() == text || item->property("label").toString() == text) return true;
@@ -172,6 +185,73 @@ class TestHardwareCheckUi : public QObject {
     harness.settle();
     QCOMPARE(controller->tab(), 0);
     harness.saveScreen("hardware-check-tabs");
+  }
+
+  // A drawer on the printer whose pin tells nothing: the test asks "Did the
+  // drawer open?" over the screen the diagnostics came from, a tap outside
+  // leaves the question up, and the answer decides the drawer's result.
+  void theDrawerQuestionDecidesTheDrawerTest_data() {
+    QTest::addColumn<QString>("answer");  // the control pressed, or the key
+    QTest::addColumn<QString>("result");  // a pattern of the card's result line
+    const QString cable = QRegularExpression::escape(
+        QStringLiteral("The cash drawer didn’t open. Check its cable is in the printer, then try again."));
+    QTest::newRow("yes") << "drawer-did-open" << R"(^It works · \d+\.\d s$)";
+    QTest::newRow("no") << "drawer-did-not-open" << "^" + cable + "$";
+    QTest::newRow("escape") << "escape" << "^" + cable + "$";
+  }
+  void theDrawerQuestionDecidesTheDrawerTest() {
+    QFETCH(QString, answer);
+    QFETCH(QString, result);
+    HardwareConfig settings;
+    settings.printer = PrinterDriver::practice;
+    settings.drawer = DrawerDriver::printer;
+    HardwareCheckFixture fixture(settings);
+    QmlHarness harness;
+    QVERIFY2(harness.load(kScreen), qPrintable(harness.errors()));
+    auto* screen = qobject_cast<QQuickItem*>(harness.root());
+    HardwareCheckController::Inputs inputs = fixture.inputs();
+    inputs.drawerQuestion = std::make_shared<ScreenDrawerQuestion>(screen);
+    auto* controller = new HardwareCheckController(std::move(inputs), DeviceKind::drawer);
+    const QPointer<HardwareCheckController> alive(controller);
+    const QPointer<QQuickItem> dialog = openDialogOver(
+        screen, QStringLiteral("Vantrel/Hardware/presentation/HardwareCheckDialog.qml"), controller, "the diagnostics");
+    harness.settle();
+
+    harness.click("hardware-test-drawer");
+    for (int i = 0; i < 50 && !harness.find("drawer-did-open"); ++i) {
+      fixture.clock.advance(100ms);
+      harness.settle();
+    }
+    QVERIFY(harness.find("drawer-did-open"));
+    harness.finishAnimations();
+    QVERIFY(shows(harness, "Did the drawer open?"));
+    QVERIFY(shows(harness, "Yes"));
+    QVERIFY(shows(harness, "No"));
+    QQuickItem* yes = harness.find("drawer-did-open");
+    QQuickItem* no = harness.find("drawer-did-not-open");
+    QCOMPARE(yes->height(), 72.0);
+    // The buttons' row spans the dialog less its margins: at most 440 wide.
+    const QRectF yesBox = yes->mapRectToScene(QRectF(0, 0, yes->width(), yes->height()));
+    const QRectF noBox = no->mapRectToScene(QRectF(0, 0, no->width(), no->height()));
+    QVERIFY2(yesBox.right() - noBox.left() <= 440 - 48, qPrintable(QString::number(yesBox.right() - noBox.left())));
+    if (answer == u"drawer-did-open") harness.saveScreen("hardware-check-drawer-question");
+
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(20, 20));
+    harness.settle();
+    QVERIFY(shows(harness, "Did the drawer open?"));
+    QVERIFY(controller->underTest(DeviceKind::drawer));
+
+    if (answer == u"escape")
+      harness.key(Qt::Key_Escape);
+    else
+      harness.click(answer);
+    QTRY_VERIFY(!controller->underTest(DeviceKind::drawer));
+    QTRY_VERIFY(!harness.find("drawer-did-open"));
+    const QString line = controller->card().value("result").toMap().value("text").toString();
+    QVERIFY2(QRegularExpression(result).match(line).hasMatch(), qPrintable(line));
+    QCOMPARE(fixture.config->value().drawerSensor, DrawerSensor::none);
+    delete dialog.data();
+    QVERIFY(!alive);
   }
 
   void theUpdatesTabShowsTheUpdatesCard() {

@@ -11,6 +11,7 @@
 #include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/data/mock_sale_repository.h"
 #include "features/sale/session/open_sale_fixture.h"
+#include "features/sale_screen/presentation/items/add_again_dialog.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/screen/screen_services_fake.h"
 #include "features/shift/data/mock_shift_repository.h"
@@ -321,6 +322,49 @@ class TestLineDialogsUi : public QObject {
     harness.settle();
     QCOMPARE(finished.count(), 1);
     QTRY_VERIFY(!shown);
+  }
+
+  // How many of a voided line to sell again: the quantity dialog's add-again
+  // form starts at one and offers no void, no product check and no limit; it
+  // answers the count chosen, or none when closed.
+  void theAddAgainFormAnswersTheCountChosen_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<std::optional<int>>("count");
+    QTest::newRow("two") << "apply-line" << std::optional<int>(2);
+    QTest::newRow("closed") << "line-close" << std::optional<int>();
+  }
+  void theAddAgainFormAnswersTheCountChosen() {
+    QFETCH(QString, press);
+    QFETCH(std::optional<int>, count);
+    DemoLines till;
+    const QString lineId = till.sell(QStringLiteral("p19"), 1);
+    till.notifier.select(lineId);
+    awaitTask(till.notifier.voidSelected(QStringLiteral("ann")));
+    const BasketLine line = *till.notifier.basket()->lineById(lineId);
+    QVERIFY(line.voided);
+    QmlHarness harness;
+    QVERIFY2(harness.load("import QtQuick\nimport Vantrel\nRectangle { width: 1440; height: 900; color: PosColor.canvas }\n"),
+             qPrintable(harness.errors()));
+
+    auto asking = showAddAgainDialog(qobject_cast<QQuickItem*>(harness.root()), line);
+    harness.settle();
+    QCOMPARE(textOf(harness.find("line-qty-field")), QStringLiteral("1"));
+    QCOMPARE(harness.find("apply-line")->property("label").toString(), QStringLiteral("Add to sale"));
+    for (const char* absent : {"line-void-quantity", "line-edit-product", "line-limit", "line-price-field"}) {
+      QQuickItem* item = harness.find(QString::fromLatin1(absent));
+      QVERIFY2(!item || !item->isVisible(), absent);
+    }
+    harness.click("line-qty-plus");
+    harness.settle();
+    QCOMPARE(textOf(harness.find("line-qty-field")), QStringLiteral("2"));
+    if (count) harness.saveScreen("sale-line-add-again");
+    QVERIFY(!asking.isReady());
+
+    harness.click(press);
+    QVERIFY(asking.isReady());
+    QCOMPARE(awaitTask(asking), count);
+    QTRY_VERIFY(!harness.find("line-qty-field"));
+    QVERIFY(till.notifier.basket()->lineById(lineId)->voided);
   }
 
   void aWastageLineFollowsThePadAndTakesATappedReason() {

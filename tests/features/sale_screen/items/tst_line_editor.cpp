@@ -192,7 +192,8 @@ class TestLineEditor : public QObject {
     QCOMPARE(e.toasts.size(), 1);
   }
 
-  void aVoidedLineIsSoldAgainThroughTheAddAgainForm() {
+  // A voided line is not edited here: the screen sells it again, asking how many.
+  void aVoidedLineTappedIsHandedOnToBeSoldAgain() {
     Editing e;
     const QString id = e.sell(200);
     e.sell(300);
@@ -202,17 +203,9 @@ class TestLineEditor : public QObject {
     QSignalSpy opened(&e.editor, &LineEditor::quantityDialogOpened);
     QSignalSpy again(&e.editor, &LineEditor::sellAgainAsked);
     e.editor.editLine(id);
-    auto* dialog = opened[0][0].value<QuantityDialogController*>();
-    QVERIFY(dialog->addAgain());
-    QCOMPARE(dialog->mainLabel(), "Add to sale");
-    dialog->key("4");
-    dialog->apply();
     QCOMPARE(again.count(), 1);
-    QCOMPARE(again[0][1].toInt(), 4);
-    // Closing sells nothing.
-    e.editor.editLine(id);
-    opened.last()[0].value<QuantityDialogController*>()->close();
-    QCOMPARE(again.count(), 1);
+    QCOMPARE(again[0][0].toString(), id);
+    QCOMPARE(opened.count(), 0);
   }
 
   void theDialogsAnswerIsOneQuantityChange() {

@@ -48,7 +48,7 @@ void LineEditor::editLine(const QString& lineId) {
     return;
   }
   if (line->voided) {
-    showAddAgainDialog(lineId);
+    emit sellAgainAsked(lineId);
     return;
   }
   if (basket->isCashbackCharge(lineId)) {
@@ -70,28 +70,6 @@ void LineEditor::editLine(const QString& lineId) {
     return;
   }
   showQuantityDialog(lineId);
-}
-
-void LineEditor::showAddAgainDialog(const QString& lineId) {
-  const BasketLinePtr line = _s.basket->basket()->lineById(lineId);
-  if (!line) return;
-  QuantityDialogController::Inputs inputs;
-  inputs.line = *line;
-  inputs.limit = _s.basket->basket()->quantityLimitOf(*line);
-  inputs.addAgain = true;
-  QPointer<LineEditor> self(this);
-  auto* dialog = new QuantityDialogController(
-      std::move(inputs),
-      [self, lineId](std::optional<QuantityEdit> edit) {
-        if (!self) return;
-        if (edit && edit->quantity > 0) {
-          emit self->sellAgainAsked(lineId, edit->quantity);
-        } else {
-          emit self->refocus();
-        }
-      },
-      this);
-  emit quantityDialogOpened(dialog);
 }
 
 void LineEditor::showUnitPriceDialog(const QString& lineId) {

@@ -2,7 +2,8 @@
 // picks the editor the line needs, opens the quantity and price dialog, asks
 // for the approval a price change needs, checks the stock of reduced-price
 // labels, and makes the change with one basket operation. The dialogs of
-// other parts of the screen are handed on as signals, a product check to its step.
+// other parts of the screen are handed on as signals (a voided line goes to
+// the screen, which sells it again), a product check to its step.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -73,8 +74,6 @@ class LineEditor : public QObject {
   Q_INVOKABLE void stepLine(const QString& lineId, int step);
   // Opens the quantity and price dialog on the line, whatever its kind.
   Q_INVOKABLE void showQuantityDialog(const QString& lineId);
-  // Opens the quantity dialog in its add-again form on a voided line.
-  Q_INVOKABLE void showAddAgainDialog(const QString& lineId);
   // Opens the unit price dialog on a counted line whose units may be priced apart.
   Q_INVOKABLE void showUnitPriceDialog(const QString& lineId);
   // Opens the wastage line dialog on a line of the written-off goods.
@@ -103,8 +102,8 @@ class LineEditor : public QObject {
   void unitPriceDialogOpened(UnitPriceDialogController* dialog);
   // The wastage line dialog is to be shown; it finishes by itself.
   void wasteLineDialogOpened(WasteLineDialogController* dialog);
-  // A voided line is to be sold again, `count` times.
-  void sellAgainAsked(const QString& lineId, int count);
+  // A voided line was tapped: the screen asks how many to sell again and sells them.
+  void sellAgainAsked(const QString& lineId);
   // Cases the screen's other editors take over.
   void linePriceAsked(const QString& lineId);
   // The keyboard focus goes back to the product box.
