@@ -100,7 +100,7 @@ class TestDeviceLocalStore : public QObject {
       return [&, value] {
         const QMutexLocker locked(&madeLock);
         made << QString::fromLatin1(value);
-        madeHere = madeHere || QThread::currentThread() == qApp->thread();
+        madeHere = madeHere || QThread::currentThread() == QCoreApplication::instance()->thread();
         return LocalDocument{{"v", value}};
       };
     };
