@@ -13,8 +13,6 @@
 #include <QScreen>
 #include <QUrl>
 
-#include <stdexcept>
-
 #include "app/start/display_window.h"
 #include "app/start/till_window.h"
 #ifdef TILL_TEST_SWITCHES
@@ -34,18 +32,6 @@
 namespace {
 
 const QString kModule = QStringLiteral("qrc:/qt/qml/Vantrel/CustomerDisplay/presentation/");
-
-// Video slides play only where the media back end can start; otherwise they
-// show their placeholder. Some back ends fail inside the player's constructor
-// on a PC without an audio output, so none is made there.
-void installVideoPlayer() {
-  try {
-    if (QMediaDevices::audioOutputs().isEmpty()) throw std::runtime_error("no media output on this PC");
-    displayHooks().displayVideoBuilder = QUrl(kModule + QStringLiteral("DisplayVideo.qml"));
-  } catch (...) {
-    reportError(std::current_exception(), std::nullopt, QStringLiteral("customer display video player"));
-  }
-}
 
 // A picture the till has not cached yet comes from the web, and no bigger
 // than the cache itself would take: a reply that grows past the cap is
@@ -71,6 +57,23 @@ class CappedPictureNetworkFactory final : public QQmlNetworkAccessManagerFactory
 };
 
 }  // namespace
+
+void installVideoPlayer() {
+#ifdef Q_OS_LINUX
+  // The GStreamer back end needs plug-ins a till PC may well lack, and then
+  // fails inside the player's constructor; the FFmpeg one plays the cached
+  // files with nothing more. Chosen before anything asks for a media device,
+  // which fixes the back end for the process; one named in the environment
+  // still wins.
+  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+#endif
+  // Videos play muted whatever the PC, so one without a sound card plays
+  // them too, its players made without an audio output. That is no fault,
+  // only worth a line in the log.
+  if (QMediaDevices::audioOutputs().isEmpty())
+    qInfo("customer display: this PC has no audio output; videos play without one");
+  displayHooks().displayVideoBuilder = QUrl(kModule + QStringLiteral("DisplayVideo.qml"));
+}
 
 int runCustomerDisplay(QGuiApplication& application, const QStringList& arguments) {
   useBundledFonts();

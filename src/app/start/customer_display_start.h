@@ -15,5 +15,10 @@ class QGuiApplication;
 inline constexpr int kNoDisplayMonitor = 1;
 inline constexpr int kDisplayLinkFailed = 2;
 
+// Lets video slides play: installs their player in the display screens. A PC
+// without an audio output plays them too, without sound as always, and says
+// so once in the log.
+void installVideoPlayer();
+
 // Runs the display process to its end and gives its exit code.
 int runCustomerDisplay(QGuiApplication& application, const QStringList& arguments);
