@@ -1,6 +1,7 @@
 #include "app/start/customer_display_start.h"
 
 #include <QAudioDevice>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLocale>
@@ -122,9 +123,24 @@ int runCustomerDisplay(QGuiApplication& application, const QStringList& argument
         qPrintable(screen->name()), window.x(), window.y(), window.width(), window.height());
 
   DisplayLink link(current);
-  QObject::connect(&link, &DisplayLink::ended, &application,
-                   [](bool failed) { QCoreApplication::exit(failed ? kDisplayLinkFailed : 0); });
-  link.open(displayLinkAddress(switchValue(arguments, QStringLiteral("--port=")),
-                               switchValue(arguments, QStringLiteral("--key="))));
+  QObject::connect(&link, &DisplayLink::ended, &application, [](DisplayLink::End how) {
+    switch (how) {
+      case DisplayLink::End::closed:
+        QCoreApplication::exit(0);
+        return;
+      case DisplayLink::End::neverOpened:
+        QCoreApplication::exit(kDisplayLinkFailed);
+        return;
+      case DisplayLink::End::lost:
+        QCoreApplication::exit(kDisplayLinkLost);
+        return;
+    }
+  });
+  // The key comes down standard input from the till, never on the command
+  // line, where any program on the PC could read it. The till writes it and
+  // closes the pipe as it starts this process, so the read ends at once.
+  QFile input;
+  const QString key = input.open(stdin, QIODevice::ReadOnly) ? readLinkKey(input) : QString();
+  link.open(displayLinkAddress(switchValue(arguments, QStringLiteral("--port=")), key));
   return application.exec();
 }
