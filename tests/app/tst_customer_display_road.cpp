@@ -4,7 +4,8 @@
 // Between sales the display shows the shop's running deal; a milk and a loaf
 // on the shop's 2-for deal show on it as they are scanned, with their savings
 // and the total; paid with a £5 note, it thanks the customer with the
-// receipt's QR code. The display killed is reported by the till. Its link's key is nowhere another program can read, and
+// receipt's QR code. The display killed is reported by the till, and its
+// light says so. Its link's key is nowhere another program can read, and
 // connections to its port that never ask leave the till's own files working.
 #include <QDir>
 #include <QFile>
@@ -80,14 +81,19 @@ class TestCustomerDisplayRoad : public QObject {
     QVERIFY(display.waitForShown(QStringLiteral("display-thanks-qr")));
     display.screenshot(QStringLiteral("customer-display-road-thanks"));
 
-    // The display process killed from outside: the till says so.
+    // The display process killed from outside: the till says so, and its
+    // light no longer shows it working.
     QVERIFY(!pc.output().contains(QStringLiteral("The customer display program ended")));
+    QVERIFY(till.waitForProperty(QStringLiteral("status-display"), "spoken", QStringLiteral("Active")));
     const qint64 child = displayProcessOf(pc.process().processId());
     QVERIFY2(child > 0, "the till has no display process");
     QVERIFY(::kill(pid_t(child), SIGKILL) == 0);
     QVERIFY2(live::waitUntil([&] { return pc.output().contains(QStringLiteral("The customer display program ended (")); }),
              qPrintable(pc.output()));
     QVERIFY(till.waitForShown(QStringLiteral("key-cash")));
+    QVERIFY2(till.waitForProperty(QStringLiteral("status-display"), "spoken", QStringLiteral("Not answering")),
+             qPrintable(pc.output()));
+    till.screenshot(QStringLiteral("customer-display-road-display-gone"));
   }
 
   // Another program on the PC finds the display's port on its command line
@@ -119,6 +125,7 @@ class TestCustomerDisplayRoad : public QObject {
     QVERIFY2(pc.openTill(till), qPrintable(pc.diagnosis()));
     TillDriver display(pc.displayDriverName());
     QVERIFY2(live::waitUntil([&] { return display.connect(); }), qPrintable(pc.output()));
+    QVERIFY(till.waitForProperty(QStringLiteral("status-display"), "spoken", QStringLiteral("Active")));
 
     const qint64 child = displayProcessOf(pc.process().processId());
     QVERIFY2(child > 0, "the till has no display process");

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,9 +181,13 @@ class TestProcessCustomerDisplay : public QObject {
     awaitTask(display.open(kSecondScreen));
     QTRY_VERIFY_WITH_TIMEOUT(linked(1), kProcessWait);
     const Child first = children().first();
+    QVERIFY(display.running());
+    QSignalSpy runningChanges(&display.runningChanges(), &ValueNotifier::changed);
     QCOMPARE(::kill(static_cast<pid_t>(first.pid), SIGKILL), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(reportsAt(QStringLiteral("exited")).size(), 1, kProcessWait);
+    QVERIFY(!display.running());
+    QCOMPARE(runningChanges.count(), 1);
     QVERIFY2(reportsAt(QStringLiteral("exited"))
                  .first()
                  .contains(QRegularExpression(QStringLiteral("^The customer display program ended \\(-?\\d+\\)\\.$"))),
@@ -191,6 +196,7 @@ class TestProcessCustomerDisplay : public QObject {
     // Nothing runs now, so the same monitor starts the display again.
     display.send(QStringLiteral("while gone"));
     awaitTask(display.open(kSecondScreen));
+    QVERIFY(display.running());
     QTRY_VERIFY_WITH_TIMEOUT(linked(2), kProcessWait);
     QTRY_COMPARE_WITH_TIMEOUT(children().last().texts(), QStringList{"text while gone"}, kProcessWait);
     QCOMPARE(_reports.size(), 1);

@@ -167,6 +167,7 @@ QCoro::Task<> ProcessCustomerDisplay::open(MonitorInfo monitor) {
 
   const QPointer<QProcess> starting(child);
   while (starting && starting->state() == QProcess::Starting) co_await nextSignal(child, &QProcess::stateChanged);
+  if (starting && _child == child && starting->state() == QProcess::Running) setRunning(true);
   if (!starting || starting->error() != QProcess::FailedToStart || _child != child) co_return;
 
   // The program could not be started at all: no exit will follow.
@@ -315,6 +316,13 @@ void ProcessCustomerDisplay::stopChild() {
     link->close();
   }
   if (child) child->kill();
+  setRunning(false);
+}
+
+void ProcessCustomerDisplay::setRunning(bool running) {
+  if (_running == running) return;
+  _running = running;
+  emit _runningChanges.changed();
 }
 
 void ProcessCustomerDisplay::childEnded(QProcess* child, int exitCode) {
@@ -326,6 +334,7 @@ void ProcessCustomerDisplay::childEnded(QProcess* child, int exitCode) {
     _link = nullptr;
     link->close();
   }
+  setRunning(false);
   if (!_closing)
     report(QStringLiteral("The customer display program ended (") + QString::number(exitCode) + QStringLiteral(")."),
            QStringLiteral("exited"));

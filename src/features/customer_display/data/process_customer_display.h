@@ -63,6 +63,8 @@ class ProcessCustomerDisplay final : public QObject, public CustomerDisplay {
   QCoro::Task<> open(MonitorInfo monitor) override;
   void send(const QString& text) override;
   QCoro::Task<> close() override;
+  [[nodiscard]] bool running() const override { return _running; }
+  [[nodiscard]] ValueNotifier& runningChanges() override { return _runningChanges; }
 
   // Requests still waiting for their head.
   [[nodiscard]] int waitingRequests() const { return static_cast<int>(_waiting.size()); }
@@ -77,6 +79,7 @@ class ProcessCustomerDisplay final : public QObject, public CustomerDisplay {
   void drop(QTcpSocket* socket);
   void examine(QTcpSocket* socket);
   void refuse(QTcpSocket* socket);
+  void setRunning(bool running);
   void takeLinks();
   void stopChild();
   void childEnded(QProcess* child, int exitCode);
@@ -93,6 +96,8 @@ class ProcessCustomerDisplay final : public QObject, public CustomerDisplay {
   std::optional<QString> _key;
   // Oldest first.
   std::deque<QPointer<QTcpSocket>> _waiting;
+  ValueNotifier _runningChanges;
+  bool _running = false;
   bool _closing = false;
 };
 
