@@ -15,7 +15,7 @@ class TestDisplayScreen : public QObject {
   void theDisplayMonitorIsChosenFromTheScreenSwitch_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("screen");
-    const QStringList display{"--customer-display", "--port=4100", "--key=0123456789ab"};
+    const QStringList display{"--customer-display", "--port=4100"};
     QTest::newRow("named, other case") << display + QStringList{"--screen=hdmi-2"} << "C HDMI-2";
     QTest::newRow("name with a space") << display + QStringList{"--screen=B DELL U2415", "--x=1440.0"}
                                        << "B DELL U2415";

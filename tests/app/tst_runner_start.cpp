@@ -66,7 +66,10 @@ class TestRunnerStart : public QObject {
     QTest::newRow("nothing") << "" << false << "";
     QTest::newRow("till with switches") << "--demo" << false << "";
     QTest::newRow("display") << "--customer-display --port=1 --key=abc" << true << "";
-    QTest::newRow("inside another switch") << "--customer-display=1" << true << "";
+    QTest::newRow("a longer switch") << "--demo --customer-display-please" << false << "";
+    QTest::newRow("with a value") << "--customer-display=1" << false << "";
+    QTest::newRow("inside a quoted argument") << "\"say --customer-display now\"" << false << "";
+    QTest::newRow("after a quoted argument") << "\"a b\" --customer-display" << true << "";
     QTest::newRow("case counts") << "--Customer-Display" << false << "";
     QTest::newRow("shorter than the switch") << "--custom" << false << "";
     QTest::newRow("bare screen ends at a space") << "--customer-display --screen=HDMI-1 --x=0.0" << true << "HDMI-1";

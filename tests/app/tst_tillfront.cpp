@@ -133,7 +133,15 @@ class TestTillfront : public QObject {
     endCleanly(till);
   }
 
+  void aSecondTillBringsTheFirstForwardAndLeaves_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("the same start") << QStringList{"--demo"};
+    // Only the exact switch makes a display, which takes no lock; anything
+    // else is a till like the first.
+    QTest::newRow("a near miss of the display's switch") << QStringList{"--demo", "--customer-display-please"};
+  }
   void aSecondTillBringsTheFirstForwardAndLeaves() {
+    QFETCH(QStringList, arguments);
     QTemporaryDir home;
     QProcess first;
     startTill(first, home.path(), {QStringLiteral("--demo")});
@@ -142,7 +150,7 @@ class TestTillfront : public QObject {
     QVERIFY2(output.contains("till window shown"), output.constData());
 
     QProcess second;
-    startTill(second, home.path(), {QStringLiteral("--demo")});
+    startTill(second, home.path(), arguments);
     QVERIFY(second.waitForFinished(60000));
     const QByteArray secondOutput = second.readAll();
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);

@@ -7,7 +7,7 @@ CustomerDisplayPresence::CustomerDisplayPresence(std::function<QList<MonitorInfo
 }
 
 DeviceLight CustomerDisplayPresence::light() const {
-  if (_hasScreen && _notAnswering) return DeviceLight{.light = Light::problem, .words = QStringLiteral("Not answering")};
+  if (notAnswering()) return DeviceLight{.light = Light::problem, .words = QStringLiteral("Not answering")};
   return displayLight(true, true, _hasScreen, _seen);
 }
 

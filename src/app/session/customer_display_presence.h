@@ -2,7 +2,8 @@
 // is attached, and, once one has been seen, for the rest of this run, so a
 // screen that goes away shows as a problem rather than vanishing. It follows
 // screens being added and removed and the screen chosen for the display, and
-// shows a display that would not start on its screen as not answering.
+// shows a display that would not start on its screen, or whose process has
+// ended since, as not answering.
 #pragma once
 
 #include <QList>
@@ -23,6 +24,8 @@ class CustomerDisplayPresence : public ValueNotifier {
                           QObject* parent = nullptr);
 
   [[nodiscard]] bool present() const { return _hasScreen || _seen; }
+  // The display's screen is there and its process is not running on it.
+  [[nodiscard]] bool notAnswering() const { return _hasScreen && _notAnswering; }
   // The display's status light.
   [[nodiscard]] DeviceLight light() const;
 

@@ -37,6 +37,7 @@ class SessionHardwareCheck final : public CardMachineLookUp,
         _screen(container.read(customerDisplayScreenProvider)),
         _snapshot(container.read(displaySnapshotProvider)),
         _data(container.read(customerDisplayDataProvider)),
+        _presence(container.read(customerDisplayPresentProvider)),
         _linked(container.read(linkedCardMachineProvider)),
         _status(container.read(syncStatusProvider)),
         _basket(container.read(basketProvider)) {}
@@ -45,8 +46,11 @@ class SessionHardwareCheck final : public CardMachineLookUp,
 
   [[nodiscard]] std::optional<QList<MonitorInfo>> monitorList() const override { return screenMonitors(); }
   [[nodiscard]] DisplayMonitors monitors(const std::optional<QString>& chosenScreen) const override {
-    return displayMonitorsOf(monitorList(), chosenScreen);
+    DisplayMonitors found = displayMonitorsOf(monitorList(), chosenScreen);
+    found.notAnswering = _presence->notAnswering();
+    return found;
   }
+  [[nodiscard]] std::shared_ptr<ValueNotifier> displayState() const { return _presence; }
   // The test runs on the display of this run, on the monitor chosen for it
   // or, with none chosen, on a stand-in, and then shows the sale as it is.
   QCoro::Task<> showTest() override {
@@ -67,6 +71,7 @@ class SessionHardwareCheck final : public CardMachineLookUp,
   std::shared_ptr<ChosenDisplayMonitor> _screen;
   std::shared_ptr<DisplaySnapshotNotifier> _snapshot;
   std::shared_ptr<ValueNotifierOf<DisplayData>> _data;
+  std::shared_ptr<CustomerDisplayPresence> _presence;
   std::shared_ptr<LinkedCardMachineNotifier> _linked;
   std::shared_ptr<SyncStatusNotifier> _status;
   std::shared_ptr<BasketNotifier> _basket;
@@ -137,6 +142,7 @@ HardwareCheckController::Inputs hardwareCheckInputs(ProviderContainer& container
   auto session = std::make_shared<SessionHardwareCheck>(container);
   inputs.lookUp = session;
   inputs.display = session;
+  inputs.displayState = session->displayState();
   inputs.drawerQuestion = std::move(drawerQuestion);
   inputs.practiceApproval = std::make_shared<ApprovedPracticeMachine>(container);
   inputs.findPrinters = [] { return findPrinters(); };

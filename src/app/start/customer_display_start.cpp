@@ -1,6 +1,7 @@
 #include "app/start/customer_display_start.h"
 
 #include <QAudioDevice>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLocale>
@@ -12,8 +13,6 @@
 #include <QQuickView>
 #include <QScreen>
 #include <QUrl>
-
-#include <stdexcept>
 
 #include "app/start/display_window.h"
 #include "app/start/till_window.h"
@@ -34,18 +33,6 @@
 namespace {
 
 const QString kModule = QStringLiteral("qrc:/qt/qml/Vantrel/CustomerDisplay/presentation/");
-
-// Video slides play only where the media back end can start; otherwise they
-// show their placeholder. Some back ends fail inside the player's constructor
-// on a PC without an audio output, so none is made there.
-void installVideoPlayer() {
-  try {
-    if (QMediaDevices::audioOutputs().isEmpty()) throw std::runtime_error("no media output on this PC");
-    displayHooks().displayVideoBuilder = QUrl(kModule + QStringLiteral("DisplayVideo.qml"));
-  } catch (...) {
-    reportError(std::current_exception(), std::nullopt, QStringLiteral("customer display video player"));
-  }
-}
 
 // A picture the till has not cached yet comes from the web, and no bigger
 // than the cache itself would take: a reply that grows past the cap is
@@ -71,6 +58,23 @@ class CappedPictureNetworkFactory final : public QQmlNetworkAccessManagerFactory
 };
 
 }  // namespace
+
+void installVideoPlayer() {
+#ifdef Q_OS_LINUX
+  // The GStreamer back end needs plug-ins a till PC may well lack, and then
+  // fails inside the player's constructor; the FFmpeg one plays the cached
+  // files with nothing more. Chosen before anything asks for a media device,
+  // which fixes the back end for the process; one named in the environment
+  // still wins.
+  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+#endif
+  // Videos play muted whatever the PC, so one without a sound card plays
+  // them too, its players made without an audio output. That is no fault,
+  // only worth a line in the log.
+  if (QMediaDevices::audioOutputs().isEmpty())
+    qInfo("customer display: this PC has no audio output; videos play without one");
+  displayHooks().displayVideoBuilder = QUrl(kModule + QStringLiteral("DisplayVideo.qml"));
+}
 
 int runCustomerDisplay(QGuiApplication& application, const QStringList& arguments) {
   useBundledFonts();
@@ -119,9 +123,24 @@ int runCustomerDisplay(QGuiApplication& application, const QStringList& argument
         qPrintable(screen->name()), window.x(), window.y(), window.width(), window.height());
 
   DisplayLink link(current);
-  QObject::connect(&link, &DisplayLink::ended, &application,
-                   [](bool failed) { QCoreApplication::exit(failed ? kDisplayLinkFailed : 0); });
-  link.open(displayLinkAddress(switchValue(arguments, QStringLiteral("--port=")),
-                               switchValue(arguments, QStringLiteral("--key="))));
+  QObject::connect(&link, &DisplayLink::ended, &application, [](DisplayLink::End how) {
+    switch (how) {
+      case DisplayLink::End::closed:
+        QCoreApplication::exit(0);
+        return;
+      case DisplayLink::End::neverOpened:
+        QCoreApplication::exit(kDisplayLinkFailed);
+        return;
+      case DisplayLink::End::lost:
+        QCoreApplication::exit(kDisplayLinkLost);
+        return;
+    }
+  });
+  // The key comes down standard input from the till, never on the command
+  // line, where any program on the PC could read it. The till writes it and
+  // closes the pipe as it starts this process, so the read ends at once.
+  QFile input;
+  const QString key = input.open(stdin, QIODevice::ReadOnly) ? readLinkKey(input) : QString();
+  link.open(displayLinkAddress(switchValue(arguments, QStringLiteral("--port=")), key));
   return application.exec();
 }

@@ -14,6 +14,35 @@ QString quoted(const QString& argument) {
   return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The arguments of a text made by `argumentTextOf`: split at spaces and tabs
+// outside double quotes, with the quotes taken off and an escaped quote kept.
+QStringList argumentsOf(const QString& text) {
+  QStringList arguments;
+  QString current;
+  bool inQuotes = false;
+  bool started = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\\') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+      current += QLatin1Char('"');
+      started = true;
+      ++i;
+    } else if (c == QLatin1Char('"')) {
+      inQuotes = !inQuotes;
+      started = true;
+    } else if (!inQuotes && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+      if (started) arguments << current;
+      current.clear();
+      started = false;
+    } else {
+      current += c;
+      started = true;
+    }
+  }
+  if (started) arguments << current;
+  return arguments;
+}
+
 }  // namespace
 
 QString argumentTextOf(const QStringList& arguments) {
@@ -24,7 +53,7 @@ QString argumentTextOf(const QStringList& arguments) {
 }
 
 bool runsAsCustomerDisplay(const QString& argumentText) {
-  return argumentText.contains(kDisplaySwitch, Qt::CaseSensitive);
+  return argumentsOf(argumentText).contains(kDisplaySwitch);
 }
 
 QString screenSwitchValue(const QString& argumentText) {

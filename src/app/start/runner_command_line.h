@@ -13,9 +13,10 @@
 // with its own quotes escaped.
 QString argumentTextOf(const QStringList& arguments);
 
-// Whether the process is the customer's screen: "--customer-display" appears
-// anywhere in the text (case-sensitive). Such a process never takes the
-// single-till lock.
+// Whether the process is the customer's screen: one whole argument of the
+// text is exactly "--customer-display" (case-sensitive). Such a process never
+// takes the single-till lock, so a switch that merely begins with it, or an
+// argument that holds it among other words, counts for nothing.
 bool runsAsCustomerDisplay(const QString& argumentText);
 
 // The value of the first "--screen=" in the text: up to the next space, or up

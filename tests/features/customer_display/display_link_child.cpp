@@ -1,7 +1,8 @@
-// A stand-in for the customer display process in the driver's tests: it links
-// to the till the way the display does and writes down, in a file of its own
-// under $DISPLAY_LINK_CHILD_LOG, its command line and every text it receives.
-// It ends with 0 when the link closes, as the display does.
+// A stand-in for the customer display process in the driver's tests: it takes
+// the key from its standard input and links to the till the way the display
+// does, and writes down, in a file of its own under $DISPLAY_LINK_CHILD_LOG,
+// its command line, the key and every text it receives. It ends with 0 when
+// the link closes.
 #include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
@@ -10,17 +11,19 @@
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString port;
-  QString key;
   for (const QString& argument : app.arguments()) {
     if (argument.startsWith(QStringLiteral("--port="))) port = argument.mid(7);
-    if (argument.startsWith(QStringLiteral("--key="))) key = argument.mid(6);
   }
+  QFile input;
+  if (!input.open(stdin, QIODevice::ReadOnly)) return 4;
+  const QString key = QString::fromLatin1(input.readLine(1024)).trimmed();
 
   QFile log(qEnvironmentVariable("DISPLAY_LINK_CHILD_LOG") + QLatin1Char('/') +
             QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".log"));
   if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return 3;
   const auto note = [&log](const QString& line) { log.write((line + QLatin1Char('\n')).toUtf8()); };
   note(QStringLiteral("args ") + app.arguments().mid(1).join(QLatin1Char(' ')));
+  note(QStringLiteral("key ") + key);
 
   QWebSocket link;
   QObject::connect(&link, &QWebSocket::connected, [&] { note(QStringLiteral("connected")); });

@@ -3,6 +3,7 @@
 // monitors count as listable.
 #include <QGuiApplication>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -43,7 +44,8 @@ class TestDisplayLinkRules : public QObject {
   void theCommandLineNamesTheLinkAndTheMonitor_data() {
     QTest::addColumn<MonitorInfo>("shown");
     QTest::addColumn<QStringList>("arguments");
-    const QStringList link{"--customer-display", "--port=50123", "--key=" + kKey};
+    // The key is never among them: it goes down the display's input.
+    const QStringList link{"--customer-display", "--port=50123"};
     QTest::newRow("named, whole place")
         << MonitorInfo{.id = "HDMI-1", .width = 1920, .height = 1080, .name = "HDMI-1", .x = 1920, .y = 0}
         << link + QStringList{"--screen=HDMI-1", "--x=1920.0", "--y=0.0", "--w=1920", "--h=1080"};
@@ -60,7 +62,18 @@ class TestDisplayLinkRules : public QObject {
   void theCommandLineNamesTheLinkAndTheMonitor() {
     QFETCH(MonitorInfo, shown);
     QFETCH(QStringList, arguments);
-    QCOMPARE(displayArguments(50123, kKey, shown), arguments);
+    QCOMPARE(displayArguments(50123, shown), arguments);
+  }
+
+  // Too long to guess, and a new one each time.
+  void aLinkKeyIs256RandomBits() {
+    QSet<QString> seen;
+    for (int i = 0; i < 50; ++i) {
+      const QString key = newDisplayLinkKey();
+      QVERIFY2(key.contains(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))), qPrintable(key));
+      seen.insert(key);
+    }
+    QCOMPARE(seen.size(), 50);
   }
 
   void onlyAnUpgradeWithTheKeyBecomesTheLink_data() {

@@ -2,7 +2,9 @@
 // "--customer-display" on an offscreen PC with two monitors, against a
 // WebSocket server of the test standing in for the till. It goes on the
 // customer's monitor, shows the screen for each message, ends with 0 when the
-// till closes the link, and with a failure when no till answers.
+// till closes the link, and with a failure, reported once, whenever the link
+// could not be made or was lost. The key comes down its standard input.
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -22,7 +24,7 @@ using namespace display_fixtures;
 
 namespace {
 
-const QString kKey = QStringLiteral("0a1b2c3d4e5f");
+const QString kKey = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9");
 
 // A PC with the till's monitor (the primary one: the offscreen platform makes
 // the first name in order the primary) and two more to its right.
@@ -40,7 +42,8 @@ QString writeMonitors(const QTemporaryDir& home) {
 
 class DisplayProcess {
  public:
-  DisplayProcess(const QTemporaryDir& home, const QStringList& arguments) {
+  // `input` is what the till writes down the display's standard input.
+  DisplayProcess(const QTemporaryDir& home, const QStringList& arguments, const QString& input = kKey + "\n") {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                        QStringLiteral("offscreen:configfile=") + writeMonitors(home));
@@ -50,6 +53,8 @@ class DisplayProcess {
     process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
     process.start(QStringLiteral(TILLFRONT_PATH), QStringList{QStringLiteral("--customer-display")} + arguments);
+    process.write(input.toLatin1());
+    process.closeWriteChannel();
   }
   ~DisplayProcess() {
     if (process.state() != QProcess::NotRunning) {
@@ -58,6 +63,8 @@ class DisplayProcess {
     }
   }
   [[nodiscard]] bool ended() const { return process.state() == QProcess::NotRunning; }
+  // How often the link's failure was reported.
+  [[nodiscard]] qsizetype linkReports() const { return output.count("[customer display link]"); }
 
   QProcess process;
   QByteArray output;
@@ -73,11 +80,14 @@ class TestDisplayProcess : public QObject {
     QWebSocketServer till(QStringLiteral("till"), QWebSocketServer::NonSecureMode);
     QVERIFY(till.listen(QHostAddress::LocalHost, 0));
     QSignalSpy connected(&till, &QWebSocketServer::newConnection);
-    DisplayProcess display(home, {QStringLiteral("--port=%1").arg(till.serverPort()), "--key=" + kKey,
+    DisplayProcess display(home, {QStringLiteral("--port=%1").arg(till.serverPort()),
                                   QStringLiteral("--screen=Display3"), "--x=3200.0", "--y=0.0", "--w=1366", "--h=768"});
     QVERIFY(connected.wait(60000));
     std::unique_ptr<QWebSocket> link(till.nextPendingConnection());
     QCOMPARE(QUrlQuery(link->requestUrl()).queryItemValue(QStringLiteral("k")), kKey);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(display.process.processId()));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    QVERIFY(!commandLine.readAll().contains(kKey.toLatin1()));
     QCOMPARE(link->requestUrl().path(), QStringLiteral("/"));
 
     QTRY_VERIFY_WITH_TIMEOUT(display.output.contains("customer display window shown"), 60000);
@@ -99,6 +109,27 @@ class TestDisplayProcess : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(display.ended(), 60000);
     QCOMPARE(display.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(display.process.exitCode(), 0);
+    QCOMPARE(display.linkReports(), 0);
+  }
+
+  // The till gone without closing the link (killed, crashed): the display
+  // ends too, and says the link was lost.
+  void aLinkLostAfterItOpenedEndsWithAFailure() {
+    QTemporaryDir home;
+    QWebSocketServer till(QStringLiteral("till"), QWebSocketServer::NonSecureMode);
+    QVERIFY(till.listen(QHostAddress::LocalHost, 0));
+    QSignalSpy connected(&till, &QWebSocketServer::newConnection);
+    DisplayProcess display(home, {QStringLiteral("--port=%1").arg(till.serverPort())});
+    QVERIFY(connected.wait(60000));
+    std::unique_ptr<QWebSocket> link(till.nextPendingConnection());
+    // Linked for sure once it shows what it was sent.
+    const DisplayMessage shown = message(DisplayPhase::sale);
+    link->sendTextMessage(encodeDisplayMessage(shown.snapshot, shown.data));
+    QTRY_VERIFY_WITH_TIMEOUT(display.output.contains("customer display screen: display-sale"), 60000);
+    link->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(display.ended(), 60000);
+    QCOMPARE(display.process.exitCode(), kDisplayLinkLost);
+    QCOMPARE(display.linkReports(), 1);
   }
 
   void endsWithAFailureWhenNoTillAnswers() {
@@ -108,10 +139,10 @@ class TestDisplayProcess : public QObject {
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
     const quint16 port = taken.serverPort();
     taken.close();
-    DisplayProcess display(home, {QStringLiteral("--port=%1").arg(port), "--key=" + kKey});
+    DisplayProcess display(home, {QStringLiteral("--port=%1").arg(port)});
     QTRY_VERIFY_WITH_TIMEOUT(display.ended(), 60000);
     QCOMPARE(display.process.exitCode(), kDisplayLinkFailed);
-    QVERIFY2(display.output.contains("customer display link"), display.output.constData());
+    QCOMPARE(display.linkReports(), 1);
   }
 
   void endsWithAFailureWhenTheTillTurnsItsKeyAway() {
@@ -127,16 +158,36 @@ class TestDisplayProcess : public QObject {
         socket->disconnectFromHost();
       });
     });
-    DisplayProcess display(home, {QStringLiteral("--port=%1").arg(till.serverPort()), "--key=" + kKey});
+    DisplayProcess display(home, {QStringLiteral("--port=%1").arg(till.serverPort())});
     QTRY_VERIFY_WITH_TIMEOUT(display.ended(), 60000);
     QCOMPARE(display.process.exitCode(), kDisplayLinkFailed);
+    QVERIFY2(display.linkReports() == 1, display.output.constData());
   }
 
-  void withoutAPortItEndsWithAFailure() {
+  void withoutAPortOrAKeyItEndsWithAFailure_data() {
+    QTest::addColumn<bool>("port");
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<QString>("input");
+    QTest::newRow("no port") << false << QStringList{} << kKey + "\n";
+    QTest::newRow("nothing on the input") << true << QStringList{} << QString();
+    // Where every program on the PC could read it, a key is never taken.
+    QTest::newRow("the key on the command line") << true << QStringList{"--key=" + kKey} << QString();
+  }
+  void withoutAPortOrAKeyItEndsWithAFailure() {
+    QFETCH(bool, port);
+    QFETCH(QStringList, more);
+    QFETCH(QString, input);
     QTemporaryDir home;
-    DisplayProcess display(home, {"--key=" + kKey});
+    QWebSocketServer till(QStringLiteral("till"), QWebSocketServer::NonSecureMode);
+    QVERIFY(till.listen(QHostAddress::LocalHost, 0));
+    QSignalSpy connected(&till, &QWebSocketServer::newConnection);
+    QStringList arguments = more;
+    if (port) arguments << QStringLiteral("--port=%1").arg(till.serverPort());
+    DisplayProcess display(home, arguments, input);
     QTRY_VERIFY_WITH_TIMEOUT(display.ended(), 60000);
     QCOMPARE(display.process.exitCode(), kDisplayLinkFailed);
+    QCOMPARE(display.linkReports(), 1);
+    QCOMPARE(connected.count(), 0);
   }
 };
 

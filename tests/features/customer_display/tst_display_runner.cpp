@@ -20,7 +20,10 @@ class FakeDisplay final : public CustomerDisplay {
  public:
   QCoro::Task<> open(MonitorInfo monitor) override {
     calls << QStringLiteral("open ") + monitor.id;
+    // As the real driver does, the display of another monitor is stopped first.
+    setRunning(false);
     if (refuse) throw std::runtime_error("the display did not answer");
+    setRunning(true);
     co_return;
   }
   void send(const QString& text) override {
@@ -29,7 +32,17 @@ class FakeDisplay final : public CustomerDisplay {
   }
   QCoro::Task<> close() override {
     calls << QStringLiteral("close");
+    setRunning(false);
     co_return;
+  }
+  [[nodiscard]] bool running() const override { return up; }
+  [[nodiscard]] ValueNotifier& runningChanges() override { return changes; }
+
+  // The display process ends, or comes back, by itself.
+  void setRunning(bool now) {
+    if (up == now) return;
+    up = now;
+    emit changes.changed();
   }
 
   [[nodiscard]] DisplayMessage lastMessage() const {
@@ -41,6 +54,8 @@ class FakeDisplay final : public CustomerDisplay {
   QStringList calls;
   QStringList sent;
   bool refuse = false;
+  bool up = false;
+  ValueNotifier changes;
 };
 
 class FakeMonitors final : public MonitorSource {
@@ -172,6 +187,27 @@ class TstDisplayRunner : public QObject {
     till.plug({tillScreen(), screen("3")});
     QCOMPARE(till.display->calls.mid(3), (QStringList{"open 3", "send"}));
     QVERIFY(!till.runner->notAnswering());
+  }
+
+  // The display's process ending by itself (crashed, killed) is shown as not
+  // answering until it runs again; replacing it or closing it is not.
+  void aDisplayThatEndsByItselfIsNotAnsweringUntilItRunsAgain() {
+    RunningTill till({tillScreen(), screen("2")});
+    QVERIFY(!till.runner->notAnswering());
+    QSignalSpy told(till.runner.get(), &CustomerDisplayRunner::answeringChanged);
+    till.display->setRunning(false);
+    QVERIFY(till.runner->notAnswering());
+    QCOMPARE(told.count(), 1);
+    // The display test starts it again on the same monitor.
+    till.display->setRunning(true);
+    QVERIFY(!till.runner->notAnswering());
+
+    till.plug({tillScreen(), screen("3")});
+    QVERIFY(!till.runner->notAnswering());
+    till.plug({tillScreen()});
+    QVERIFY(!till.display->running());
+    QVERIFY(!till.runner->notAnswering());
+    QCOMPARE(told.count(), 2);
   }
 
   void eachChangeOfTheSaleIsSentOnceWhole() {

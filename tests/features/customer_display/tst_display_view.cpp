@@ -2,6 +2,7 @@
 // messages shows on fake time, the stage's shape and canvas, the basket's
 // sums and words, the slideshow's timing, and the link's address from the
 // command line.
+#include <QBuffer>
 #include <QTest>
 
 #include <chrono>
@@ -341,21 +342,33 @@ class TestDisplayView : public QObject {
              QStringLiteral("\\\\.\\DISPLAY2"));
   }
 
-  void theLinkAddressComesFromThePortAndKey_data() {
+  void theLinkAddressComesFromThePortAndTheKeyOnTheInput_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("address");
-    QTest::newRow("both") << QStringList{"--customer-display", "--port=4711", "--key=0a1b2c3d4e5f"}
-                          << "ws://127.0.0.1:4711/?k=0a1b2c3d4e5f";
-    QTest::newRow("no port") << QStringList{"--customer-display", "--key=0a1b2c3d4e5f"} << "";
-    QTest::newRow("no key") << QStringList{"--port=4711"} << "";
-    QTest::newRow("not a port") << QStringList{"--port=47x", "--key=ab"} << "";
-    QTest::newRow("a key that would change the address") << QStringList{"--port=4711", "--key=ab&x"} << "";
+    const QByteArray key = QByteArray(64, 'c');
+    QTest::newRow("both") << QStringList{"--customer-display", "--port=4711"} << key + "\n"
+                          << "ws://127.0.0.1:4711/?k=" + QString::fromLatin1(key);
+    QTest::newRow("a key without its line end") << QStringList{"--port=4711"} << QByteArray("0a1b")
+                                                << "ws://127.0.0.1:4711/?k=0a1b";
+    QTest::newRow("only the first line") << QStringList{"--port=4711"} << QByteArray("0a1b\nffff\n")
+                                         << "ws://127.0.0.1:4711/?k=0a1b";
+    QTest::newRow("no port") << QStringList{"--customer-display"} << key + "\n" << "";
+    QTest::newRow("nothing on the input") << QStringList{"--port=4711"} << QByteArray() << "";
+    // A key on the command line is never taken: that is where others read it.
+    QTest::newRow("a key on the command line") << QStringList{"--port=4711", "--key=0a1b"} << QByteArray() << "";
+    QTest::newRow("not a port") << QStringList{"--port=47x"} << QByteArray("ab\n") << "";
+    QTest::newRow("a key that would change the address") << QStringList{"--port=4711"} << QByteArray("ab&x\n")
+                                                         << "";
   }
-  void theLinkAddressComesFromThePortAndKey() {
+  void theLinkAddressComesFromThePortAndTheKeyOnTheInput() {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
     QFETCH(QString, address);
+    QBuffer given(&input);
+    QVERIFY(given.open(QIODevice::ReadOnly));
     const std::optional<QUrl> url = displayLinkAddress(switchValue(arguments, QStringLiteral("--port=")),
-                                                       switchValue(arguments, QStringLiteral("--key=")));
+                                                       readLinkKey(given));
     QCOMPARE(url ? url->toString() : QString(), address);
   }
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,10 +13,17 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "core/hardware/hardware_exception.h"
 #include "features/customer_display/data/process_customer_display.h"
 #include "keelson/errors.h"
+#include "support/fake_clock.h"
 #include "support/task_wait.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -46,8 +54,24 @@ struct Child {
       if (argument.startsWith(name)) return argument.mid(name.size());
     return {};
   }
+  // The key as the display read it from its standard input.
+  [[nodiscard]] QString key() const {
+    const QStringList found = lines().filter(QRegularExpression(QStringLiteral("^key ")));
+    return found.isEmpty() ? QString() : found.first().mid(4);
+  }
   [[nodiscard]] bool alive() const { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
+  // What any program on the PC may read of the running display.
+  [[nodiscard]] QByteArray proc(const char* what) const {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
 };
+
+QByteArray upgradeWithKey(const QByteArray& key) {
+  return "GET /?k=" + key +
+         " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+}
 
 }  // namespace
 
@@ -114,7 +138,7 @@ class TestProcessCustomerDisplay : public QObject {
     const Child child = children().first();
     QTRY_COMPARE_WITH_TIMEOUT(child.texts(), QStringList({"text newest", "text after one", "text after two"}),
                               kProcessWait);
-    QVERIFY(child.argument(QStringLiteral("--key=")).contains(QRegularExpression(QStringLiteral("^[0-9a-f]{12}$"))));
+    QVERIFY2(child.key().contains(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))), qPrintable(child.key()));
     QVERIFY(child.argument(QStringLiteral("--port=")).toInt() > 0);
     QCOMPARE(child.argument(QStringLiteral("--screen=")), QStringLiteral("HDMI-1"));
     QVERIFY(_reports.isEmpty());
@@ -145,7 +169,7 @@ class TestProcessCustomerDisplay : public QObject {
     const Child second = children().last();
     QTRY_VERIFY_WITH_TIMEOUT(!first.alive(), kProcessWait);
     QCOMPARE(second.argument(QStringLiteral("--port=")), first.argument(QStringLiteral("--port=")));
-    QCOMPARE(second.argument(QStringLiteral("--key=")), first.argument(QStringLiteral("--key=")));
+    QCOMPARE(second.key(), first.key());
     QCOMPARE(second.argument(QStringLiteral("--w=")), QStringLiteral("1280"));
     QTRY_COMPARE_WITH_TIMEOUT(second.texts(), QStringList{"text ping"}, kProcessWait);
     // The replaced display ends at the till's hand: that is no news to report.
@@ -157,9 +181,13 @@ class TestProcessCustomerDisplay : public QObject {
     awaitTask(display.open(kSecondScreen));
     QTRY_VERIFY_WITH_TIMEOUT(linked(1), kProcessWait);
     const Child first = children().first();
+    QVERIFY(display.running());
+    QSignalSpy runningChanges(&display.runningChanges(), &ValueNotifier::changed);
     QCOMPARE(::kill(static_cast<pid_t>(first.pid), SIGKILL), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(reportsAt(QStringLiteral("exited")).size(), 1, kProcessWait);
+    QVERIFY(!display.running());
+    QCOMPARE(runningChanges.count(), 1);
     QVERIFY2(reportsAt(QStringLiteral("exited"))
                  .first()
                  .contains(QRegularExpression(QStringLiteral("^The customer display program ended \\(-?\\d+\\)\\.$"))),
@@ -168,6 +196,7 @@ class TestProcessCustomerDisplay : public QObject {
     // Nothing runs now, so the same monitor starts the display again.
     display.send(QStringLiteral("while gone"));
     awaitTask(display.open(kSecondScreen));
+    QVERIFY(display.running());
     QTRY_VERIFY_WITH_TIMEOUT(linked(2), kProcessWait);
     QTRY_COMPARE_WITH_TIMEOUT(children().last().texts(), QStringList{"text while gone"}, kProcessWait);
     QCOMPARE(_reports.size(), 1);
@@ -190,7 +219,7 @@ class TestProcessCustomerDisplay : public QObject {
     const Child second = children().last();
     QTRY_COMPARE_WITH_TIMEOUT(second.texts(), QStringList{"text after"}, kProcessWait);
     QVERIFY(second.argument(QStringLiteral("--port=")) != first.argument(QStringLiteral("--port=")));
-    QCOMPARE(second.argument(QStringLiteral("--key=")), first.argument(QStringLiteral("--key=")));
+    QCOMPARE(second.key(), first.key());
     QCOMPARE(first.texts(), QStringList{"text before"});
     // Closing is the till's own doing.
     QVERIFY(_reports.isEmpty());
@@ -214,7 +243,7 @@ class TestProcessCustomerDisplay : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(linked(1), kProcessWait);
     const Child child = children().first();
     const auto port = static_cast<quint16>(child.argument(QStringLiteral("--port=")).toUInt());
-    request.replace("KEY", child.argument(QStringLiteral("--key=")).toLatin1());
+    request.replace("KEY", child.key().toLatin1());
 
     const QByteArray answer = answerTo(port, request);
     QVERIFY2(answer.startsWith("HTTP/1.1 403"), answer.constData());
@@ -238,7 +267,7 @@ class TestProcessCustomerDisplay : public QObject {
     QStringList received;
     connect(&newer, &QWebSocket::textMessageReceived, &newer, [&](const QString& text) { received << text; });
     newer.open(QUrl(QStringLiteral("ws://127.0.0.1:") + child.argument(QStringLiteral("--port=")) +
-                    QStringLiteral("/?k=") + child.argument(QStringLiteral("--key="))));
+                    QStringLiteral("/?k=") + child.key()));
     QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{"state"}, kProcessWait);
 
     // Only one link listens to the sale: the older is closed, and its display
@@ -247,6 +276,83 @@ class TestProcessCustomerDisplay : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(reportsAt(QStringLiteral("exited")),
                               QStringList{"The customer display program ended (0)."}, kProcessWait);
     QCOMPARE(child.texts(), QStringList{"text state"});
+  }
+
+  // Another program on the PC reads what it can of the running display, its
+  // command line and its environment, and tries each word as the key: none
+  // is, and the display keeps the sale to itself.
+  void anotherProgramFindsNoKeyToTheDisplay() {
+    ProcessCustomerDisplay display(QStringLiteral(DISPLAY_LINK_CHILD_PATH));
+    display.send(QStringLiteral("the sale"));
+    awaitTask(display.open(kSecondScreen));
+    QTRY_VERIFY_WITH_TIMEOUT(linked(1), kProcessWait);
+    const Child child = children().first();
+    const QByteArray key = child.key().toLatin1();
+    QCOMPARE(key.size(), 64);
+    const QByteArray commandLine = child.proc("cmdline");
+    QVERIFY(commandLine.contains("--customer-display"));
+    QVERIFY2(!commandLine.contains(key), commandLine.constData());
+    QVERIFY(!child.proc("environ").contains(key));
+
+    const auto port = static_cast<quint16>(child.argument(QStringLiteral("--port=")).toUInt());
+    for (const QByteArray& word : commandLine.split('\0')) {
+      if (word.isEmpty()) continue;
+      for (const QByteArray& guess : {word, word.mid(word.lastIndexOf('=') + 1)}) {
+        const QByteArray answer = answerTo(port, upgradeWithKey(QUrl::toPercentEncoding(QString::fromLatin1(guess))));
+        QVERIFY2(answer.startsWith("HTTP/1.1 403"), guess.constData());
+      }
+    }
+    display.send(QStringLiteral("still only the display's"));
+    QTRY_COMPARE_WITH_TIMEOUT(child.texts(), QStringList({"text the sale", "text still only the display's"}),
+                              kProcessWait);
+    QVERIFY(!child.lines().contains(QStringLiteral("closed")));
+    QVERIFY(_reports.isEmpty());
+  }
+
+  // Connections that never ask: only a few are held at once, the oldest
+  // giving way, and every one is dropped after the time-out, while the
+  // display's own link goes on.
+  void requestsThatNeverAskAreCappedAndTimedOut() {
+    ProcessCustomerDisplay display(QStringLiteral(DISPLAY_LINK_CHILD_PATH));
+    awaitTask(display.open(kSecondScreen));
+    QTRY_VERIFY_WITH_TIMEOUT(linked(1), kProcessWait);
+    const Child child = children().first();
+    const auto port = static_cast<quint16>(child.argument(QStringLiteral("--port=")).toUInt());
+    FakeClock clock;
+
+    constexpr int kSilent = 3 * ProcessCustomerDisplay::kMostWaitingRequests;
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < kSilent; ++i) {
+      silent.push_back(std::make_unique<QTcpSocket>());
+      silent.back()->connectToHost(QHostAddress::LocalHost, port);
+      QVERIFY(silent.back()->waitForConnected(kProcessWait));
+    }
+    const auto dropped = [&silent] {
+      return std::count_if(silent.begin(), silent.end(), [](const std::unique_ptr<QTcpSocket>& socket) {
+        return socket->state() == QAbstractSocket::UnconnectedState;
+      });
+    };
+    // The newest wait; the older ones were cut off as they came.
+    QTRY_COMPARE_WITH_TIMEOUT(dropped(), kSilent - ProcessCustomerDisplay::kMostWaitingRequests, kProcessWait);
+    QCOMPARE(display.waitingRequests(), ProcessCustomerDisplay::kMostWaitingRequests);
+    for (int i = kSilent - ProcessCustomerDisplay::kMostWaitingRequests; i < kSilent; ++i)
+      QCOMPARE(silent[static_cast<std::size_t>(i)]->state(), QAbstractSocket::ConnectedState);
+
+    // A request that asks is still answered with all the places taken: it
+    // pushes out the oldest that never asked.
+    QVERIFY(answerTo(port, upgradeWithKey("0000")).startsWith("HTTP/1.1 403"));
+    QTRY_COMPARE_WITH_TIMEOUT(dropped(), kSilent - ProcessCustomerDisplay::kMostWaitingRequests + 1, kProcessWait);
+    QCOMPARE(display.waitingRequests(), ProcessCustomerDisplay::kMostWaitingRequests - 1);
+
+    clock.advance(ProcessCustomerDisplay::kRequestTimeout - 1ms);
+    QCOMPARE(display.waitingRequests(), ProcessCustomerDisplay::kMostWaitingRequests - 1);
+    clock.advance(1ms);
+    QCOMPARE(display.waitingRequests(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(dropped(), kSilent, kProcessWait);
+
+    display.send(QStringLiteral("still linked"));
+    QTRY_COMPARE_WITH_TIMEOUT(child.texts(), QStringList{"text still linked"}, kProcessWait);
+    QVERIFY(_reports.isEmpty());
   }
 
   void aDisplayThatCannotStartFailsTheOpen() {

@@ -158,6 +158,26 @@ class TestHardwareCheckController : public QObject {
     QCOMPARE(rowChip(controller, "display"), chosen.isEmpty() ? QStringLiteral("Not open") : QStringLiteral("Active"));
   }
 
+  // A display whose process is not running on its chosen screen says so,
+  // and the card is drawn afresh when that changes.
+  void aDisplayThatIsNotRunningIsNotAnswering() {
+    HardwareCheckFixture fixture(HardwareConfig{});
+    fixture.monitors = DisplayMonitors{true, QStringLiteral("1920 × 1080"), false, 1};
+    HardwareCheckController::Inputs inputs = fixture.inputs();
+    auto state = std::make_shared<ValueNotifier>();
+    inputs.displayState = state;
+    HardwareCheckController controller(inputs, DeviceKind::display);
+    QSignalSpy changed(&controller, &HardwareCheckController::changed);
+    QCOMPARE(rowChip(controller, "display"), QStringLiteral("Active"));
+
+    fixture.monitors.notAnswering = true;
+    emit state->changed();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(rowChip(controller, "display"), QStringLiteral("Not answering"));
+    // The test can still be shown: it starts the display again.
+    QCOMPARE(controller.card().value("testText").toString(), QStringLiteral("Show test"));
+  }
+
   void practiceTests_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("fault");

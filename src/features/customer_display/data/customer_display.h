@@ -10,6 +10,7 @@
 #include <qcorotask.h>
 
 #include "features/hardware/domain/monitor_info.h"
+#include "keelson/platform/value_notifier.h"
 
 class CustomerDisplay {
  public:
@@ -23,4 +24,11 @@ class CustomerDisplay {
   virtual void send(const QString& text) = 0;
   // Stops the display process and stops listening for it.
   virtual QCoro::Task<> close() = 0;
+
+  // Whether the display process runs now: from an open that started it
+  // until it ends, by itself or at the till's hand. The status light follows
+  // it, so a display that died does not go on showing as working.
+  [[nodiscard]] virtual bool running() const = 0;
+  // Tells its listeners each time `running` changes.
+  [[nodiscard]] virtual ValueNotifier& runningChanges() = 0;
 };

@@ -11,6 +11,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "core/hardware/hardware_exception.h"
@@ -61,9 +63,8 @@ bool holdsToken(const QByteArray& value, const QByteArray& token) {
 
 }  // namespace
 
-QStringList displayArguments(quint16 port, const QString& key, const MonitorInfo& monitor) {
-  QStringList arguments{QStringLiteral("--customer-display"), QStringLiteral("--port=") + QString::number(port),
-                        QStringLiteral("--key=") + key};
+QStringList displayArguments(quint16 port, const MonitorInfo& monitor) {
+  QStringList arguments{QStringLiteral("--customer-display"), QStringLiteral("--port=") + QString::number(port)};
   if (monitor.name && !monitor.name->isEmpty()) arguments << QStringLiteral("--screen=") + *monitor.name;
   arguments << QStringLiteral("--x=") + decimal(monitor.x) << QStringLiteral("--y=") + decimal(monitor.y)
             << QStringLiteral("--w=") + QString::number(monitor.width)
@@ -113,12 +114,15 @@ ProcessCustomerDisplay::~ProcessCustomerDisplay() {
   if (_link) _link->disconnect(this);
 }
 
+QString newDisplayLinkKey() {
+  std::array<quint32, 8> words{};
+  QRandomGenerator::system()->fillRange(words.data(), static_cast<qsizetype>(words.size()));
+  return QString::fromLatin1(
+      QByteArray(reinterpret_cast<const char*>(words.data()), static_cast<qsizetype>(sizeof(words))).toHex());
+}
+
 const QString& ProcessCustomerDisplay::linkKey() {
-  if (!_key) {
-    QString key;
-    for (int i = 0; i < 12; ++i) key += QString::number(QRandomGenerator::system()->bounded(16), 16);
-    _key = key;
-  }
+  if (!_key) _key = newDisplayLinkKey();
   return *_key;
 }
 
@@ -137,7 +141,7 @@ QCoro::Task<> ProcessCustomerDisplay::open(MonitorInfo monitor) {
     subscribe();
     child = new QProcess(this);
     child->setProgram(program());
-    child->setArguments(displayArguments(_server->serverPort(), linkKey(), monitor));
+    child->setArguments(displayArguments(_server->serverPort(), monitor));
     // The display's own log lines go where the till's go, and nothing builds
     // up in a pipe nobody reads.
     child->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -146,6 +150,11 @@ QCoro::Task<> ProcessCustomerDisplay::open(MonitorInfo monitor) {
     _child = child;
     _monitor = monitor;
     child->start();
+    // The key goes down the display's standard input, one line, and the
+    // pipe is closed behind it: no other program can read it there, and the
+    // display's read ends at once.
+    child->write(linkKey().toLatin1() + '\n');
+    child->closeWriteChannel();
   } catch (...) {
     report(std::current_exception(), QStringLiteral("start"));
     if (child && _child == child) {
@@ -158,6 +167,7 @@ QCoro::Task<> ProcessCustomerDisplay::open(MonitorInfo monitor) {
 
   const QPointer<QProcess> starting(child);
   while (starting && starting->state() == QProcess::Starting) co_await nextSignal(child, &QProcess::stateChanged);
+  if (starting && _child == child && starting->state() == QProcess::Running) setRunning(true);
   if (!starting || starting->error() != QProcess::FailedToStart || _child != child) co_return;
 
   // The program could not be started at all: no exit will follow.
@@ -195,10 +205,43 @@ void ProcessCustomerDisplay::subscribe() {
 void ProcessCustomerDisplay::takeRequests() {
   if (!_server) return;
   while (QTcpSocket* socket = _server->nextPendingConnection()) {
+    wait(socket);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { examine(socket); });
-    connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      stopWaiting(socket);
+      socket->deleteLater();
+    });
     if (socket->bytesAvailable() > 0) examine(socket);
   }
+}
+
+void ProcessCustomerDisplay::wait(QTcpSocket* socket) {
+  // Each waiting request holds one of the till's open files, which the
+  // till's own documents need too: the oldest gives way to a newer one.
+  while (static_cast<int>(_waiting.size()) >= kMostWaitingRequests) {
+    const QPointer<QTcpSocket> oldest = _waiting.front();
+    _waiting.pop_front();
+    if (oldest) drop(oldest);
+  }
+  _waiting.push_back(socket);
+  auto* timeout = new SeamTimer(socket);
+  timeout->setSingleShot(true);
+  connect(timeout, &SeamTimer::timeout, this, [this, socket] { drop(socket); });
+  timeout->start(kRequestTimeout);
+}
+
+void ProcessCustomerDisplay::stopWaiting(QTcpSocket* socket) {
+  std::erase_if(_waiting, [socket](const QPointer<QTcpSocket>& waiting) { return !waiting || waiting == socket; });
+  for (SeamTimer* timeout : socket->findChildren<SeamTimer*>(Qt::FindDirectChildrenOnly)) timeout->stop();
+}
+
+void ProcessCustomerDisplay::drop(QTcpSocket* socket) {
+  stopWaiting(socket);
+  socket->disconnect(this);
+  // Closed at once, without a word: nothing is owed to a request that
+  // never asked.
+  socket->abort();
+  socket->deleteLater();
 }
 
 void ProcessCustomerDisplay::examine(QTcpSocket* socket) {
@@ -210,6 +253,7 @@ void ProcessCustomerDisplay::examine(QTcpSocket* socket) {
       if (head.size() > kLongestRequestHead) refuse(socket);
       return;
     }
+    stopWaiting(socket);
     socket->disconnect(this);
     if (!isDisplayLinkRequest(head.left(end), linkKey()) || !_upgrader) {
       refuse(socket);
@@ -224,6 +268,7 @@ void ProcessCustomerDisplay::examine(QTcpSocket* socket) {
 }
 
 void ProcessCustomerDisplay::refuse(QTcpSocket* socket) {
+  stopWaiting(socket);
   socket->disconnect(this);
   socket->readAll();
   socket->write(kForbidden);
@@ -271,6 +316,13 @@ void ProcessCustomerDisplay::stopChild() {
     link->close();
   }
   if (child) child->kill();
+  setRunning(false);
+}
+
+void ProcessCustomerDisplay::setRunning(bool running) {
+  if (_running == running) return;
+  _running = running;
+  emit _runningChanges.changed();
 }
 
 void ProcessCustomerDisplay::childEnded(QProcess* child, int exitCode) {
@@ -282,6 +334,7 @@ void ProcessCustomerDisplay::childEnded(QProcess* child, int exitCode) {
     _link = nullptr;
     link->close();
   }
+  setRunning(false);
   if (!_closing)
     report(QStringLiteral("The customer display program ended (") + QString::number(exitCode) + QStringLiteral(")."),
            QStringLiteral("exited"));
@@ -302,6 +355,7 @@ QCoro::Task<> ProcessCustomerDisplay::close() {
     _server = nullptr;
     server->close();
     // Requests still waiting for their head are cut off with the server.
+    _waiting.clear();
     for (QTcpSocket* socket : server->findChildren<QTcpSocket*>()) socket->abort();
     server->deleteLater();
   }

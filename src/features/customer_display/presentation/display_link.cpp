@@ -18,6 +18,10 @@ QString switchValue(const QStringList& arguments, const QString& prefix) {
   return {};
 }
 
+QString readLinkKey(QIODevice& input) {
+  return QString::fromLatin1(input.readLine(256)).trimmed();
+}
+
 std::optional<QUrl> displayLinkAddress(const QString& port, const QString& key) {
   bool number = false;
   const int value = port.toInt(&number);
@@ -42,8 +46,7 @@ DisplayLink::DisplayLink(CurrentDisplayMessage& current, QObject* parent) : QObj
   connect(&_socket, &QWebSocket::textMessageReceived, this, &DisplayLink::received);
   connect(&_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
           [this](QAbstractSocket::SocketError) {
-            reportError(std::make_exception_ptr(std::runtime_error(_socket.errorString().toStdString())), std::nullopt,
-                        QStringLiteral("customer display link"));
+            failed(_socket.errorString());
             // A refused connection gives no disconnected signal of its own.
             if (_socket.state() == QAbstractSocket::UnconnectedState) end();
           });
@@ -52,12 +55,19 @@ DisplayLink::DisplayLink(CurrentDisplayMessage& current, QObject* parent) : QObj
 
 void DisplayLink::open(const std::optional<QUrl>& address) {
   if (!address) {
-    reportError(std::make_exception_ptr(std::invalid_argument("no port or key to reach the till")), std::nullopt,
-                QStringLiteral("customer display link"));
+    failed(QStringLiteral("no port or key to reach the till"));
     QMetaObject::invokeMethod(this, &DisplayLink::end, Qt::QueuedConnection);
     return;
   }
   _socket.open(*address);
+}
+
+void DisplayLink::failed(const QString& why) {
+  // One failure, one report: a refused key also ends the socket with an
+  // error of its own.
+  if (_failed) return;
+  _failed = true;
+  reportError(why, std::nullopt, QStringLiteral("customer display link"));
 }
 
 void DisplayLink::received(const QString& text) {
@@ -69,5 +79,13 @@ void DisplayLink::received(const QString& text) {
 void DisplayLink::end() {
   if (_ended) return;
   _ended = true;
-  emit ended(!_opened);
+  if (!_opened) {
+    emit ended(End::neverOpened);
+    return;
+  }
+  // Only a close by the till is a normal end; a link that drops without one
+  // lost the till.
+  const bool closed = !_failed && _socket.closeCode() == QWebSocketProtocol::CloseCodeNormal;
+  if (!closed) failed(QStringLiteral("the link to the till was lost (") + QString::number(_socket.closeCode()) + ")");
+  emit ended(closed ? End::closed : End::lost);
 }

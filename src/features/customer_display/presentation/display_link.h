@@ -3,6 +3,7 @@
 // the newest message is kept; the process ends when the link does.
 #pragma once
 
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,11 @@ class CurrentDisplayMessage : public QObject {
 // `prefix` ("--port="), or the empty text when none does.
 [[nodiscard]] QString switchValue(const QStringList& arguments, const QString& prefix);
 
+// The link key the till hands down the display's standard input: the first
+// line of `input`, without its line end; empty when nothing came. A key is a
+// few dozen characters, so no more than a short line is read.
+[[nodiscard]] QString readLinkKey(QIODevice& input);
+
 // The address the display connects to, or none when the port or the key
 // cannot make one (missing, not a port number, a key with anything but
 // letters and digits).
@@ -43,6 +49,12 @@ class DisplayLink : public QObject {
   Q_OBJECT
 
  public:
+  // How the link ended: closed by the till; never opened (refused, a wrong
+  // key, a bad address); or lost after it opened (the till gone without
+  // closing it, an error on the way).
+  enum class End { closed, neverOpened, lost };
+  Q_ENUM(End)
+
   explicit DisplayLink(CurrentDisplayMessage& current, QObject* parent = nullptr);
 
   // Connects to the till. A link that cannot be made at all ends at once.
@@ -52,16 +64,18 @@ class DisplayLink : public QObject {
   [[nodiscard]] bool everOpened() const { return _opened; }
 
  signals:
-  // The link has ended; `failed` when it never opened (refused, a wrong key,
-  // a bad address).
-  void ended(bool failed);
+  // The link has ended, once; every end but a close by the till has been
+  // reported, once.
+  void ended(DisplayLink::End how);
 
  private:
   void received(const QString& text);
+  void failed(const QString& why);
   void end();
 
   CurrentDisplayMessage& _current;
   QWebSocket _socket;
   bool _opened = false;
+  bool _failed = false;
   bool _ended = false;
 };

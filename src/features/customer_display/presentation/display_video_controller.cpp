@@ -1,6 +1,8 @@
 #include "features/customer_display/presentation/display_video_controller.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -48,11 +50,14 @@ void DisplayVideoController::start() {
   }
   try {
     _player = std::make_unique<QMediaPlayer>();
-    _audio = std::make_unique<QAudioOutput>();
-    // Videos on the customer's screen never make a sound, and play once.
-    _audio->setVolume(0);
-    _audio->setMuted(true);
-    _player->setAudioOutput(_audio.get());
+    // Videos on the customer's screen never make a sound, and play once. A
+    // PC without a sound card gets no audio output at all, which is as mute.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+      _audio = std::make_unique<QAudioOutput>();
+      _audio->setVolume(0);
+      _audio->setMuted(true);
+      _player->setAudioOutput(_audio.get());
+    }
     _player->setLoops(1);
     if (_output) _player->setVideoOutput(_output);
     connect(_player.get(), &QMediaPlayer::mediaStatusChanged, this, &DisplayVideoController::playerChanged);

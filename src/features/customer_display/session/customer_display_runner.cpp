@@ -13,6 +13,8 @@ CustomerDisplayRunner::CustomerDisplayRunner(Parts parts, QObject* parent) : QOb
   connect(_parts.monitor.get(), &ValueNotifier::changed, this, [this] {
     if (!sameDisplayMonitor(_parts.monitor->value(), _following)) follow();
   });
+  connect(&_parts.display->runningChanges(), &ValueNotifier::changed, this,
+          &CustomerDisplayRunner::displayRunningChanged);
   follow();
 }
 
@@ -56,17 +58,33 @@ void CustomerDisplayRunner::dataChanged() {
 QCoro::Task<> CustomerDisplayRunner::openOn(MonitorInfo monitor) {
   const std::weak_ptr<bool> alive = _alive;
   const std::shared_ptr<CustomerDisplay> display = _parts.display;
+  ++_opening;
   try {
     co_await display->open(monitor);
   } catch (...) {
     // The till goes on without a display until the monitor changes again.
     reportError(std::current_exception(), currentStack(), kPhrase);
-    if (!alive.expired()) setNotAnswering(true);
+    if (alive.expired()) co_return;
+    --_opening;
+    setNotAnswering(true);
     co_return;
   }
   if (alive.expired()) co_return;
-  setNotAnswering(false);
+  --_opening;
+  // A display that died while it was being opened shows as not answering.
+  setNotAnswering(!display->running());
   push();
+}
+
+void CustomerDisplayRunner::displayRunningChanged() {
+  if (_opening > 0) return;
+  if (_parts.display->running()) {
+    setNotAnswering(false);
+  } else if (_following) {
+    // The display ended by itself (crashed, closed, killed): the customer
+    // sees nothing, and staff are told so.
+    setNotAnswering(true);
+  }
 }
 
 void CustomerDisplayRunner::setNotAnswering(bool notAnswering) {

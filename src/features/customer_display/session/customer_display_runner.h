@@ -37,8 +37,9 @@ class CustomerDisplayRunner final : public QObject {
   // Sends the display the message of the sale and data as they are now.
   void push();
 
-  // The display could not be started on the chosen monitor; cleared once it
-  // starts, or when it is closed for want of a monitor.
+  // The display could not be started on the chosen monitor, or its process
+  // has ended since; cleared once it runs again, or when it is closed for
+  // want of a monitor.
   [[nodiscard]] bool notAnswering() const { return _notAnswering; }
 
  signals:
@@ -50,11 +51,15 @@ class CustomerDisplayRunner final : public QObject {
   void dataChanged();
   QCoro::Task<> openOn(MonitorInfo monitor);
   QCoro::Task<> closeDisplay();
+  void displayRunningChanged();
   void setNotAnswering(bool notAnswering);
 
   Parts _parts;
   std::optional<MonitorInfo> _following;
   std::vector<QMetaObject::Connection> _listening;
   bool _notAnswering = false;
+  // Opens of the runner's own under way: they decide the answer themselves,
+  // and the display they replace stops on the way.
+  int _opening = 0;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

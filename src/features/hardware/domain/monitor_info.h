@@ -61,6 +61,9 @@ struct DisplayMonitors {
   bool problem = false;
   // Monitors other than the primary one.
   int others = 0;
+  // The display was started on the chosen monitor and its process is not
+  // running now (it would not start, or it ended): the customer sees nothing.
+  bool notAnswering = false;
 };
 
 // Worked out from this PC's monitors (none while they cannot be had) and the

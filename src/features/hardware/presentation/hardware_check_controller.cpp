@@ -100,6 +100,9 @@ HardwareCheckController::HardwareCheckController(Inputs inputs, DeviceKind devic
   });
   connect(_inputs.devices->configNotifier().get(), &ValueNotifier::changed, this, &HardwareCheckController::changed);
   connect(_inputs.devices->log().get(), &DeviceLog::changed, this, &HardwareCheckController::changed);
+  if (_inputs.displayState) {
+    connect(_inputs.displayState.get(), &ValueNotifier::changed, this, &HardwareCheckController::changed);
+  }
   if (_inputs.printerStatus) {
     connect(_inputs.printerStatus.get(), &PrinterStatusWatch::statusChanged, this, &HardwareCheckController::changed);
   }
@@ -145,9 +148,13 @@ std::optional<StatusChip> HardwareCheckController::chipOf(DeviceKind kind) const
     case DeviceKind::scanner:
       if (_lastScan) return activeChip();
       return std::nullopt;
-    case DeviceKind::display:
-      if (monitors().chosenSize) return activeChip();
-      return std::nullopt;
+    case DeviceKind::display: {
+      const DisplayMonitors found = monitors();
+      if (!found.chosenSize) return std::nullopt;
+      if (found.notAnswering)
+        return StatusChip{QStringLiteral("Not answering"), QStringLiteral("amber"), QStringLiteral("warning")};
+      return activeChip();
+    }
   }
   return std::nullopt;
 }

@@ -70,6 +70,9 @@ class HardwareCheckController : public QObject, private SetUpFormHost {
     // What the dialog reads of the session and asks of it; always given.
     std::shared_ptr<CardMachineLookUp> lookUp;
     std::shared_ptr<CustomerDisplayCheck> display;
+    // Told when the customer display's state changes (its process ending or
+    // starting again), so its card is drawn afresh; none watches nothing.
+    std::shared_ptr<ValueNotifier> displayState;
     std::shared_ptr<DrawerQuestion> drawerQuestion;
     std::shared_ptr<PracticeMachineApproval> practiceApproval;
     // Lists this PC's printers for the printer form; always given.

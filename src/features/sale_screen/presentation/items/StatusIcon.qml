@@ -13,11 +13,14 @@ Item {
     required property var look
     property var action: null
 
+    // The light's words as they are read out ("Active", "Not answering").
+    readonly property string spoken: look.spoken
+
     objectName: look.name
     width: 40
     height: 40
     Accessible.role: action ? Accessible.Button : Accessible.StaticText
-    Accessible.name: look.spoken
+    Accessible.name: spoken
 
     Rectangle {
         anchors.fill: parent
