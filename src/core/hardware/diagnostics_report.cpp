@@ -7,7 +7,6 @@
 #include "core/net/outgoing_redaction.h"
 #include "keelson/errors.h"
 
-
 OrderedJson buildDiagnostics(const DiagnosticsInputs& inputs, const HardwareConfig& hardware, const DeviceLog& log) {
   const LogTimeZone zone = inputs.zone.value_or(LogTimeZone::current());
   OrderedJson document = OrderedJson::object();

@@ -110,8 +110,7 @@ class TestDeviceLog : public QObject {
                                                     << "pan " + removed;
     QTest::newRow("a card after other digits") << "track 99994111111111111111"
                                                << "track " + removed;
-    QTest::newRow("a card and its expiry in groups") << "4111 1111 1111 1111 1225"
-                                                     << removed;
+    QTest::newRow("a card and its expiry in groups") << "4111 1111 1111 1111 1225" << removed;
     QTest::newRow("a card as the middle groups") << "ref 12 5555-5555-5555-4444 77"
                                                  << "ref " + removed;
     QTest::newRow("a phone number") << "call 07700 900123"

@@ -136,25 +136,38 @@ class TestLinkedCardTerminal : public QObject {
     const QString none = QStringLiteral("-");
     const auto text = [](const QString& value) { return value; };
     const QString card = QStringLiteral("4111111111111111");
-    QTest::newRow("last4 is a whole card number") << "approved" << "cardLast4" << card << text("1111");
-    QTest::newRow("last4 of 5,000 digits") << "approved" << "cardLast4" << QString(5000, u'7') << text("7777");
-    QTest::newRow("last4 masked") << "approved" << "cardLast4" << "**** **** **** 4242" << text("4242");
-    QTest::newRow("last4 of two digits") << "approved" << "cardLast4" << "42" << none;
-    QTest::newRow("last4 with no digits") << "approved" << "cardLast4" << "VISA" << none;
-    QTest::newRow("a reference of 200,000 characters")
-        << "approved" << "providerRef" << QString(200'000, u'r') << none;
-    QTest::newRow("a reference that is a card number") << "approved" << "providerRef" << card << none;
-    QTest::newRow("a reference at its most") << "approved" << "providerRef" << QString(200, u'r')
-                                             << text(QString(200, u'r'));
-    QTest::newRow("an auth code of 100 characters") << "approved" << "authCode" << QString(100, u'a') << none;
-    QTest::newRow("a card type of 500 characters") << "approved" << "cardType" << QString(500, u'V')
-                                                   << text(QString(40, u'V'));
-    QTest::newRow("a card type holding a card number")
-        << "approved" << "cardType" << "VISA " + card << text("VISA [card number removed]");
+    QTest::newRow("last4 is a whole card number") << "approved"
+                                                  << "cardLast4" << card << text("1111");
+    QTest::newRow("last4 of 5,000 digits") << "approved"
+                                           << "cardLast4" << QString(5000, u'7') << text("7777");
+    QTest::newRow("last4 masked") << "approved"
+                                  << "cardLast4"
+                                  << "**** **** **** 4242" << text("4242");
+    QTest::newRow("last4 of two digits") << "approved"
+                                         << "cardLast4"
+                                         << "42" << none;
+    QTest::newRow("last4 with no digits") << "approved"
+                                          << "cardLast4"
+                                          << "VISA" << none;
+    QTest::newRow("a reference of 200,000 characters") << "approved"
+                                                       << "providerRef" << QString(200'000, u'r') << none;
+    QTest::newRow("a reference that is a card number") << "approved"
+                                                       << "providerRef" << card << none;
+    QTest::newRow("a reference at its most") << "approved"
+                                             << "providerRef" << QString(200, u'r') << text(QString(200, u'r'));
+    QTest::newRow("an auth code of 100 characters") << "approved"
+                                                    << "authCode" << QString(100, u'a') << none;
+    QTest::newRow("a card type of 500 characters") << "approved"
+                                                   << "cardType" << QString(500, u'V') << text(QString(40, u'V'));
+    QTest::newRow("a card type holding a card number") << "approved"
+                                                       << "cardType"
+                                                       << "VISA " + card << text("VISA [card number removed]");
     QTest::newRow("the bank's words holding a card number")
-        << "declined" << "message" << "Card " + card + " declined" << text("Card [card number removed] declined");
-    QTest::newRow("the bank's words at length") << "declined" << "message" << QString(100'000, u'w')
-                                                << text(QString(500, u'w'));
+        << "declined"
+        << "message"
+        << "Card " + card + " declined" << text("Card [card number removed] declined");
+    QTest::newRow("the bank's words at length") << "declined"
+                                                << "message" << QString(100'000, u'w') << text(QString(500, u'w'));
   }
   void hostileAnswerFieldsAreKeptToTheirSize() {
     QFETCH(QString, status);

@@ -154,9 +154,12 @@ class TestRefundCardLegs : public QObject {
     QTest::addColumn<QString>("provider");
     QTest::addColumn<QString>("reference");
     QTest::addColumn<bool>("namesTheGap");
-    QTest::newRow("no reference") << "dojo" << "-" << true;
-    QTest::newRow("an empty reference") << "teya" << "" << true;
-    QTest::newRow("taken by hand") << "-" << "-" << false;
+    QTest::newRow("no reference") << "dojo"
+                                  << "-" << true;
+    QTest::newRow("an empty reference") << "teya"
+                                        << "" << true;
+    QTest::newRow("taken by hand") << "-"
+                                   << "-" << false;
   }
   void aCardPaymentWithoutItsReferenceSaysSoWhenARefundIsTried() {
     QFETCH(QString, provider);

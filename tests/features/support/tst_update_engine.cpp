@@ -504,8 +504,9 @@ class TestUpdateEngine : public QObject {
   void aFeedIsCutOffOnceItPassesItsSize() {
     auto r = rig();
     r->server.endlessFeed = true;
-    QCOMPARE(failureOf(r->engine->readFeed(std::nullopt)),
-             QStringLiteral("The update server's answer is larger than %1 bytes.").arg(FeedUpdateEngine::kFeedMaxBytes));
+    QCOMPARE(
+        failureOf(r->engine->readFeed(std::nullopt)),
+        QStringLiteral("The update server's answer is larger than %1 bytes.").arg(FeedUpdateEngine::kFeedMaxBytes));
     QTRY_VERIFY(r->server.stream.ended);
     QVERIFY2(r->server.stream.cutOffByClient, "the whole endless feed was read");
   }

@@ -64,15 +64,14 @@ QString statusOf(const OrderedJson& answer) { return textIn(answer, "status").va
 CardResult resultOf(const QString& reference, CardOutcome outcome, const OrderedJson& answer,
                     std::optional<QString> message = std::nullopt) {
   using namespace card_answer;
-  return CardResult{
-      .outcome = outcome,
-      .reference = reference,
-      .message = words(message, kMostMessage),
-      .provider = identifier(textIn(answer, "provider"), kMostCode).value_or(QStringLiteral("dojo")),
-      .providerRef = identifier(textIn(answer, "providerRef"), kMostReference),
-      .cardType = words(textIn(answer, "cardType"), kMostCardType),
-      .cardLast4 = last4(textIn(answer, "cardLast4")),
-      .authCode = identifier(textIn(answer, "authCode"), kMostCode)};
+  return CardResult{.outcome = outcome,
+                    .reference = reference,
+                    .message = words(message, kMostMessage),
+                    .provider = identifier(textIn(answer, "provider"), kMostCode).value_or(QStringLiteral("dojo")),
+                    .providerRef = identifier(textIn(answer, "providerRef"), kMostReference),
+                    .cardType = words(textIn(answer, "cardType"), kMostCardType),
+                    .cardLast4 = last4(textIn(answer, "cardLast4")),
+                    .authCode = identifier(textIn(answer, "authCode"), kMostCode)};
 }
 
 // Any failure as the card machine's own problem.

@@ -461,7 +461,8 @@ QCoro::Task<> CardPayment::takeCard(PendingCard card, CardResult result, bool re
   // reference no refund can name it, and support should know at once.
   if (result.provider && !result.providerRef) {
     logEntry(QStringLiteral("card %1 %2 approved without reference").arg(cardKindName(card.kind)).arg(card.amountPence),
-             false, QStringLiteral("The card company gave no reference for this payment: it can’t go back to the card."),
+             false,
+             QStringLiteral("The card company gave no reference for this payment: it can’t go back to the card."),
              QStringLiteral("no_reference"), QStringLiteral("reference ") + card.reference);
   }
   if (result.provider) {
