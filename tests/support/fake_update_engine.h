@@ -54,6 +54,8 @@ class FakeUpdateEngine final : public UpdateEngine {
   bool launches = true;
 
   int feedReads = 0;
+  // The limit the last feed read was given.
+  std::optional<Millis> lastFeedLimit;
   int downloads = 0;
   int launched = 0;
   int tidied = 0;
@@ -61,7 +63,8 @@ class FakeUpdateEngine final : public UpdateEngine {
   std::shared_ptr<HeldStep> downloadStep;
   Progress progress;
 
-  QCoro::Task<std::optional<FeedItem>> readFeed() override {
+  QCoro::Task<std::optional<FeedItem>> readFeed(std::optional<Millis> within) override {
+    lastFeedLimit = within;
     ++feedReads;
     if (holdFeed) {
       feedStep = std::make_shared<HeldStep>();

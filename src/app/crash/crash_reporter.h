@@ -1,8 +1,8 @@
 // What the till hands to the crash-report service: errors with their stack
 // and the phrase of what the till was doing, messages with their fingerprint,
 // the till's tags and a trail of breadcrumbs (scans and taps) sent with each
-// event. Every text goes through the device log's redaction first, so no card
-// number, credential, PIN or token leaves the till.
+// event. Every text goes through the scrubber of what leaves the till
+// (redactForOutside), so no card number, credential, PIN or token goes.
 #pragma once
 
 #include <QList>
@@ -47,10 +47,6 @@ class CrashReporter {
   virtual void addBreadcrumb(Breadcrumb breadcrumb) = 0;
   virtual void capture(CrashEvent event) = 0;
 };
-
-// The texts of crash reports as the device log would keep them, and then
-// without anything that looks like a credential, token, key or PIN.
-[[nodiscard]] QString redactForCrashReport(const QString& text);
 
 // The reporter that sends nothing: crash reporting is off in this build.
 class NoCrashReporter final : public CrashReporter {

@@ -6,28 +6,14 @@
 #include <QPointer>
 #include <QUuid>
 
+#include "core/net/outgoing_redaction.h"
 #include "keelson/format/shop_time.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
-std::string text(const QString& value) { return redactForCrashReport(value).toStdString(); }
-
-// Every text inside a value, redacted; numbers and flags as they are.
-Json redacted(const Json& value) {
-  if (value.is_string()) return text(QString::fromStdString(value.get<std::string>()));
-  if (value.is_object()) {
-    Json out = Json::object();
-    for (const auto& [key, item] : value.items()) out[key] = redacted(item);
-    return out;
-  }
-  if (value.is_array()) {
-    Json out = Json::array();
-    for (const Json& item : value) out.push_back(redacted(item));
-    return out;
-  }
-  return value;
-}
+std::string text(const QString& value) { return redactForOutside(value).toStdString(); }
+Json redacted(const Json& value) { return redactForOutside(value); }
 }  // namespace
 
 std::optional<SentryDsn> SentryDsn::parse(const QString& dsn) {

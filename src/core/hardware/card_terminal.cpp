@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "core/hardware/device_log_entry.h"
+
 namespace {
 
 DeviceStatus statusOf(DeviceState state, QString message) {
@@ -12,6 +14,33 @@ DeviceStatus statusOf(DeviceState state, QString message) {
 }
 
 }  // namespace
+
+namespace card_answer {
+
+std::optional<QString> last4(const std::optional<QString>& given) {
+  if (!given) return std::nullopt;
+  QString digits;
+  for (auto it = given->crbegin(); it != given->crend() && digits.size() < 4; ++it) {
+    if (it->isDigit() && it->unicode() < 128) digits.prepend(*it);
+  }
+  if (digits.size() < 4) return std::nullopt;
+  return digits;
+}
+
+std::optional<QString> identifier(const std::optional<QString>& given, qsizetype most) {
+  if (!given) return std::nullopt;
+  const QString text = given->trimmed();
+  if (text.isEmpty() || text.size() > most || redact(text) != text) return std::nullopt;
+  return text;
+}
+
+std::optional<QString> words(const std::optional<QString>& given, qsizetype most) {
+  if (!given) return std::nullopt;
+  // Card numbers go before the cut, which could leave one too short to be found.
+  return redact(*given).left(most);
+}
+
+}  // namespace card_answer
 
 QString name(CardOutcome outcome) {
   switch (outcome) {

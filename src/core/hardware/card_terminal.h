@@ -37,6 +37,28 @@ enum class CardKind { sale, refund };
 
 [[nodiscard]] QString name(CardOutcome outcome);
 
+// What a card service's answer may put in the till's records. Its fields are
+// kept to their sizes, and no full card number is written anywhere, whatever
+// the service sends where it should not.
+namespace card_answer {
+// Longer references and codes are refused: a reference cut short names
+// another payment, or none.
+inline constexpr qsizetype kMostReference = 200;
+inline constexpr qsizetype kMostCode = 32;
+// Longer texts are cut: they are only shown and logged.
+inline constexpr qsizetype kMostCardType = 40;
+inline constexpr qsizetype kMostMessage = 500;
+
+// The last four digits of whatever came as the card's number; none when it
+// holds fewer than four.
+[[nodiscard]] std::optional<QString> last4(const std::optional<QString>& given);
+// The provider's reference or an authorisation code, or a provider's name:
+// none when it is empty, longer than `most` or holds a card number.
+[[nodiscard]] std::optional<QString> identifier(const std::optional<QString>& given, qsizetype most);
+// A card type or a message for staff: cut to `most`, card numbers taken out.
+[[nodiscard]] std::optional<QString> words(const std::optional<QString>& given, qsizetype most);
+}  // namespace card_answer
+
 struct CardResult {
   CardOutcome outcome = CardOutcome::unknown;
   QString reference;

@@ -3,6 +3,7 @@
 
 #include "core/hardware/not_a_till_yet.h"
 #include "core/net/app_version.h"
+#include "core/net/outgoing_redaction.h"
 #include "core/till/till_store.h"
 #include "keelson/api/api_client.h"
 #include "keelson/format/shop_time.h"
@@ -23,6 +24,11 @@ Json toEvent(const DeviceLogEntry& entry) {
   putIfSet(event, "message", entry.message);
   putIfSet(event, "detail", entry.detail);
   if (!entry.ok) putIfSet(event, "hex", entry.hex);
+  // The log keeps card numbers out of what it is told, but not a device's own
+  // words or a secret in an error: every text is checked again as it leaves.
+  for (const char* key : {"op", "device", "code", "message", "detail", "hex"}) {
+    if (const auto found = event.find(key); found != event.end()) *found = redactForOutside(*found);
+  }
   return event;
 }
 

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 #include "keelson/format/shop_time.h"
 #include "keelson/json_fields.h"
 
@@ -135,7 +138,7 @@ std::optional<DeviceLogEntry> DeviceLogEntry::tryParse(const Json& json, const L
 
 namespace {
 
-bool passesLuhn(const QString& digits) {
+bool passesLuhn(QStringView digits) {
   int sum = 0;
   bool doubled = false;
   for (auto it = digits.crbegin(); it != digits.crend(); ++it) {
@@ -150,18 +153,52 @@ bool passesLuhn(const QString& digits) {
   return sum % 10 == 0;
 }
 
+constexpr qsizetype kShortestCard = 12;
+constexpr qsizetype kLongestCard = 19;
+
+// Whether a run of digits holds a card number: the whole run, or a number
+// that starts or ends where the run or one of its groups does, so that digits
+// written on either side of a card (an expiry, a count, a reference) do not
+// hide it.
+bool holdsCardNumber(QStringView run) {
+  QString digits;
+  std::vector<qsizetype> starts{0};
+  std::vector<qsizetype> ends;
+  for (const QChar c : run) {
+    if (c.isDigit()) {
+      digits += c;
+    } else if (!digits.isEmpty()) {
+      ends.push_back(digits.size());
+      starts.push_back(digits.size());
+    }
+  }
+  const qsizetype count = digits.size();
+  ends.push_back(count);
+  if (count < kShortestCard) return false;
+  const QStringView all(digits);
+  for (qsizetype length = kShortestCard; length <= std::min(kLongestCard, count); ++length) {
+    for (const qsizetype start : starts) {
+      if (start + length <= count && passesLuhn(all.mid(start, length))) return true;
+    }
+    for (const qsizetype end : ends) {
+      if (end - length >= 0 && passesLuhn(all.mid(end - length, length))) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 QString redact(const QString& text) {
-  static const QRegularExpression run(QStringLiteral("\\d(?:[ -]?\\d){14,18}"));
+  // Digits with at most one space or hyphen between any two: card numbers
+  // are written in groups, and that is all that may stand between them.
+  static const QRegularExpression run(QStringLiteral("\\d(?:[ -]?\\d)*"));
   QString result;
   qsizetype copied = 0;
   auto matches = run.globalMatch(text);
   while (matches.hasNext()) {
     const QRegularExpressionMatch match = matches.next();
-    QString digits = match.captured();
-    digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
-    if (!passesLuhn(digits)) continue;
+    if (!holdsCardNumber(match.capturedView())) continue;
     result += QStringView(text).mid(copied, match.capturedStart() - copied);
     result += QStringLiteral("[card number removed]");
     copied = match.capturedEnd();

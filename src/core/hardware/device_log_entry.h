@@ -70,6 +70,8 @@ struct DeviceLogEntry {
                                                               const LogTimeZone& zone);
 };
 
-// Replaces each run of 15 to 19 digits (single spaces or hyphens allowed
-// between them) that passes the Luhn check with "[card number removed]".
+// Replaces each run of digits (single spaces or hyphens allowed between them)
+// that holds a card number, 12 to 19 digits passing the Luhn check, with
+// "[card number removed]": the whole run, or a number at its start or end or
+// at the start or end of one of its groups.
 [[nodiscard]] QString redact(const QString& text);

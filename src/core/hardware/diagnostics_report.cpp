@@ -4,19 +4,8 @@
 
 #include "core/hardware/device_log.h"
 #include "core/hardware/hardware_config.h"
+#include "core/net/outgoing_redaction.h"
 #include "keelson/errors.h"
-
-namespace {
-
-// The value with every card-number-like digit run in its JSON text removed,
-// however deeply it is nested.
-OrderedJson scrubbed(const OrderedJson& value) {
-  const QString text = redact(QString::fromStdString(value.dump()));
-  OrderedJson clean = OrderedJson::parse(text.toStdString(), nullptr, false);
-  return clean.is_discarded() ? OrderedJson::array() : clean;
-}
-
-}  // namespace
 
 OrderedJson buildDiagnostics(const DiagnosticsInputs& inputs, const HardwareConfig& hardware, const DeviceLog& log) {
   const LogTimeZone zone = inputs.zone.value_or(LogTimeZone::current());
@@ -29,20 +18,20 @@ OrderedJson buildDiagnostics(const DiagnosticsInputs& inputs, const HardwareConf
   for (auto it = entries.crbegin(); it != entries.crend() && problems.size() < kDiagnosticsListLimit; ++it) {
     if (!it->ok) problems.push_back(it->toJson(zone));
   }
-  // The log takes card numbers out of what it is told; a device's own message
-  // is checked again here, as this document leaves the shop.
-  document["deviceProblems"] = scrubbed(problems);
+  document["deviceProblems"] = std::move(problems);
 
   const QStringList lines = inputs.appErrors.value_or(recentErrors());
   OrderedJson errors = OrderedJson::array();
   for (auto it = lines.crbegin(); it != lines.crend() && errors.size() < kDiagnosticsListLimit; ++it) {
-    errors.push_back(redact(*it).toStdString());
+    errors.push_back(it->toStdString());
   }
   document["appErrors"] = std::move(errors);
 
   const auto count = std::min<std::size_t>(inputs.uploadErrors.size(), kDiagnosticsListLimit);
   OrderedJson rows = OrderedJson::array();
   for (std::size_t i = 0; i < count; ++i) rows.push_back(inputs.uploadErrors[i]);
-  document["uploadErrors"] = scrubbed(rows);
-  return document;
+  document["uploadErrors"] = std::move(rows);
+  // The log takes card numbers out of what it is told; everything is checked
+  // again here, secrets too, as this document leaves the shop.
+  return redactForOutside(document);
 }

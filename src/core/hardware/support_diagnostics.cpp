@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "core/net/outgoing_redaction.h"
+
 namespace {
 
 OrderedJson textOrNull(const OrderedJson& row, const char* key) {
   const auto found = row.find(key);
   if (found == row.end() || !found->is_string()) return nullptr;
-  return redact(QString::fromStdString(found->get<std::string>())).toStdString();
+  return found->get<std::string>();
 }
 
 // The upload's operation, from the refused write kept with the error: its
@@ -33,7 +35,7 @@ OrderedJson buildDiagnostics(OrderedJson about, const HardwareConfig& hardware, 
   }
   OrderedJson errors = OrderedJson::array();
   const qsizetype from = std::max<qsizetype>(0, appErrors.size() - kDiagnosticsEach);
-  for (qsizetype i = appErrors.size() - 1; i >= from; --i) errors.push_back(redact(appErrors.at(i)).toStdString());
+  for (qsizetype i = appErrors.size() - 1; i >= from; --i) errors.push_back(appErrors.at(i).toStdString());
   OrderedJson refused = OrderedJson::array();
   for (const OrderedJson& row : uploadErrors) {
     if (refused.size() >= kDiagnosticsEach) break;
@@ -43,9 +45,10 @@ OrderedJson buildDiagnostics(OrderedJson about, const HardwareConfig& hardware, 
                                   {"row_id", textOrNull(row, "row_id")},
                                   {"code", textOrNull(row, "code")}});
   }
-  return OrderedJson{{"about", std::move(about)},
-                     {"hardware", hardware.toJson()},
-                     {"deviceProblems", std::move(problems)},
-                     {"appErrors", std::move(errors)},
-                     {"uploadErrors", std::move(refused)}};
+  // The document leaves the till: every text in it goes through the one scrubber.
+  return redactForOutside(OrderedJson{{"about", std::move(about)},
+                                      {"hardware", hardware.toJson()},
+                                      {"deviceProblems", std::move(problems)},
+                                      {"appErrors", std::move(errors)},
+                                      {"uploadErrors", std::move(refused)}});
 }

@@ -1,7 +1,8 @@
 // What a support ticket carries about the till: the facts the caller gathers
 // ("about"), the hardware settings, the device problems and app errors of
-// late, and the uploads the cloud refused. Card-like digit runs are taken out
-// of every free text, and a refused upload is told only by its table,
+// late, and the uploads the cloud refused. Every text goes through the
+// scrubber of what leaves the till (card numbers, credentials, tokens,
+// passwords and PINs), and a refused upload is told only by its table,
 // operation, row and code: its record may hold a customer's details.
 #pragma once
 

@@ -8,6 +8,7 @@
 
 #include "core/hardware/device_log.h"
 #include "core/net/app_version.h"
+#include "core/net/outgoing_redaction.h"
 #include "keelson/device_facts.h"
 #include "keelson/errors.h"
 #include "keelson/format/shop_time.h"
@@ -191,5 +192,6 @@ QCoro::Task<Json> buildTillSnapshot(DeviceLog& log, Json pc, TillSnapshotReposit
     for (const QString& problem : parts.problems) problems.push_back(jsonText(problem));
     snapshot["problems"] = std::move(problems);
   }
-  co_return snapshot;
+  // It goes to the maker's support: every text in it through the one scrubber.
+  co_return redactForOutside(snapshot);
 }

@@ -7,6 +7,7 @@
 
 #include "app/crash/crash_reporting.h"
 #include "app/crash/sentry_client.h"
+#include "core/net/outgoing_redaction.h"
 #include "support/fake_clock.h"
 #include "support/loopback_http_server.h"
 
@@ -105,7 +106,7 @@ class TestCrashReporting : public QObject {
   void redactionKeepsOrdinaryWords() {
     QFETCH(QString, text);
     QFETCH(QString, sent);
-    QCOMPARE(redactForCrashReport(text), sent);
+    QCOMPARE(redactForOutside(text), sent);
   }
 
   void noSecretReachesTheCollector() {

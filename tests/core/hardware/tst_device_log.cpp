@@ -93,12 +93,30 @@ class TestDeviceLog : public QObject {
     QTest::newRow("15-digit card") << "amex 378282246310005"
                                    << "amex " + removed;
     QTest::newRow("valid 19 digits") << "4000000000000000006" << removed;
-    QTest::newRow("16 digits failing the check") << "ref 4111111111111112"
-                                                 << "ref 4111111111111112";
-    QTest::newRow("12-digit run") << "barcode 501234567890"
-                                  << "barcode 501234567890";
-    QTest::newRow("14-digit run") << "gtin 05012345678900"
-                                  << "gtin 05012345678900";
+    // No 12 to 19 digits at either end pass the check either.
+    QTest::newRow("16 digits failing the check") << "ref 4111111111111114"
+                                                 << "ref 4111111111111114";
+    QTest::newRow("12-digit run failing the check") << "barcode 501234567890"
+                                                    << "barcode 501234567890";
+    QTest::newRow("14-digit run failing the check") << "gtin 05012345678900"
+                                                    << "gtin 05012345678900";
+    QTest::newRow("12-digit card") << "maestro 500000000009 ok"
+                                   << "maestro " + removed + " ok";
+    QTest::newRow("13-digit card") << "visa 4222222222222"
+                                   << "visa " + removed;
+    QTest::newRow("14-digit card") << "diners 3622-720627-1667"
+                                   << "diners " + removed;
+    QTest::newRow("a card followed by more digits") << "pan 41111111111111119999"
+                                                    << "pan " + removed;
+    QTest::newRow("a card after other digits") << "track 99994111111111111111"
+                                               << "track " + removed;
+    QTest::newRow("a card and its expiry in groups") << "4111 1111 1111 1111 1225" << removed;
+    QTest::newRow("a card as the middle groups") << "ref 12 5555-5555-5555-4444 77"
+                                                 << "ref " + removed;
+    QTest::newRow("a phone number") << "call 07700 900123"
+                                    << "call 07700 900123";
+    QTest::newRow("a date and a time") << "2026-12-28 17:34:05"
+                                       << "2026-12-28 17:34:05";
     QTest::newRow("two spaces between groups break the run") << "4111  1111 1111 1111"
                                                              << "4111  1111 1111 1111";
     QTest::newRow("two cards in one text") << "a 4111111111111111 b 5555-5555-5555-4444 c"

@@ -3,7 +3,9 @@
 // cancelling early, in time and too late.
 #include <QtTest>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "core/hardware/hardware_exception.h"
 #include "features/payment/data/card_payments_api.h"
@@ -120,6 +122,69 @@ class TestLinkedCardTerminal : public QObject {
       QCOMPARE(result.providerRef, std::optional<QString>(QStringLiteral("P1")));
       QCOMPARE(result.cardLast4, std::optional<QString>(QStringLiteral("4242")));
     }
+  }
+
+  // Whatever the service sends, the till keeps the card's last four digits
+  // alone, references and codes only whole and of a sane size, and texts cut
+  // short; a full card number reaches neither the result nor its log.
+  void hostileAnswerFieldsAreKeptToTheirSize_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("sent");
+    // "-" for none.
+    QTest::addColumn<QString>("kept");
+    const QString none = QStringLiteral("-");
+    const auto text = [](const QString& value) { return value; };
+    const QString card = QStringLiteral("4111111111111111");
+    QTest::newRow("last4 is a whole card number") << "approved"
+                                                  << "cardLast4" << card << text("1111");
+    QTest::newRow("last4 of 5,000 digits") << "approved"
+                                           << "cardLast4" << QString(5000, u'7') << text("7777");
+    QTest::newRow("last4 masked") << "approved"
+                                  << "cardLast4"
+                                  << "**** **** **** 4242" << text("4242");
+    QTest::newRow("last4 of two digits") << "approved"
+                                         << "cardLast4"
+                                         << "42" << none;
+    QTest::newRow("last4 with no digits") << "approved"
+                                          << "cardLast4"
+                                          << "VISA" << none;
+    QTest::newRow("a reference of 200,000 characters") << "approved"
+                                                       << "providerRef" << QString(200'000, u'r') << none;
+    QTest::newRow("a reference that is a card number") << "approved"
+                                                       << "providerRef" << card << none;
+    QTest::newRow("a reference at its most") << "approved"
+                                             << "providerRef" << QString(200, u'r') << text(QString(200, u'r'));
+    QTest::newRow("an auth code of 100 characters") << "approved"
+                                                    << "authCode" << QString(100, u'a') << none;
+    QTest::newRow("a card type of 500 characters") << "approved"
+                                                   << "cardType" << QString(500, u'V') << text(QString(40, u'V'));
+    QTest::newRow("a card type holding a card number") << "approved"
+                                                       << "cardType"
+                                                       << "VISA " + card << text("VISA [card number removed]");
+    QTest::newRow("the bank's words holding a card number")
+        << "declined"
+        << "message"
+        << "Card " + card + " declined" << text("Card [card number removed] declined");
+    QTest::newRow("the bank's words at length") << "declined"
+                                                << "message" << QString(100'000, u'w') << text(QString(500, u'w'));
+  }
+  void hostileAnswerFieldsAreKeptToTheirSize() {
+    QFETCH(QString, status);
+    QFETCH(QString, field);
+    QFETCH(QString, sent);
+    QFETCH(QString, kept);
+    Json answer{{"status", status.toStdString()}, {"providerRef", "P1"}, {"cardLast4", "4242"}};
+    answer[field.toStdString()] = sent.toStdString();
+    service->checks = {jsonReply(200, envelopeOk(answer))};
+    const CardResult result = charge(1250);
+    const std::map<QString, std::optional<QString>> fields{{QStringLiteral("cardLast4"), result.cardLast4},
+                                                           {QStringLiteral("providerRef"), result.providerRef},
+                                                           {QStringLiteral("authCode"), result.authCode},
+                                                           {QStringLiteral("cardType"), result.cardType},
+                                                           {QStringLiteral("message"), result.message}};
+    QCOMPARE(fields.at(field).value_or(QStringLiteral("-")), kept);
+    QVERIFY(!result.toLogText().contains(QStringLiteral("4111111111111111")));
   }
 
   void startSendsAmountWithoutCashback() {

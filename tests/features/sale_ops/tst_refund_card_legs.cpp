@@ -147,6 +147,43 @@ class TestRefundCardLegs : public QObject {
     QVERIFY(keptPence(till, sold).isEmpty());
   }
 
+  // A card approved without the provider's reference was kept on the sale;
+  // asked to refund it, the window says why it cannot go back before anything
+  // is given, where a card taken by hand keeps the usual words.
+  void aCardPaymentWithoutItsReferenceSaysSoWhenARefundIsTried_data() {
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("namesTheGap");
+    QTest::newRow("no reference") << "dojo"
+                                  << "-" << true;
+    QTest::newRow("an empty reference") << "teya"
+                                        << "" << true;
+    QTest::newRow("taken by hand") << "-"
+                                   << "-" << false;
+  }
+  void aCardPaymentWithoutItsReferenceSaysSoWhenARefundIsTried() {
+    QFETCH(QString, provider);
+    QFETCH(QString, reference);
+    QFETCH(bool, namesTheGap);
+    SaleOpsTill till;
+    till.sale.notifier.add(till.world.stock(item(QStringLiteral("kettle"), 3000)));
+    Tender paid = Tender::byCard(3000, dojo(""));
+    if (provider == QLatin1String("-")) {
+      paid.card.reset();
+    } else {
+      paid.card->provider = provider;
+      paid.card->providerRef = reference == QLatin1String("-") ? std::nullopt : std::optional<QString>(reference);
+    }
+    const SaleRecord sold = awaitTask(till.sale.notifier.complete({paid}, {})).record;
+    FakeRefundTill cards(till, demoPerson(kManager));
+    const auto refund = refundingAll(cards, sold);
+    QVERIFY(refund->blocked());
+    QVERIFY(!refund->canConfirm());
+    QCOMPARE(refund->blockedText().contains(QStringLiteral("gave no reference")), namesTheGap);
+    QVERIFY(refund->blockedText().endsWith(QStringLiteral("Nothing was given back. Contact support.")));
+    QVERIFY(cards.sent.isEmpty());
+  }
+
   // Leg 1 given back, leg 2 cancelled, the window closed: the first card's
   // money is kept as refunded, so the sale opened again (as after a restart)
   // shows it and only ever asks the second card.

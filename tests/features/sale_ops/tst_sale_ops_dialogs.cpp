@@ -449,6 +449,36 @@ class TestSaleOpsDialogs : public QObject {
     QCOMPARE(till.world.shop->returns.size(), 2);
   }
 
+  // A card approved without the provider's reference: its refund says why it
+  // cannot go back to the card before anything is given, and cannot be made.
+  void aRefundOfACardWithoutItsReferenceSaysWhy() {
+    SaleOpsTill till;
+    QmlHarness& harness = till.harness;
+    till.sale.notifier.add(till.world.stock(priced("kettle", "Kettle", 3000, "5000000000035")));
+    CardDetails visa{"dojo"};
+    visa.cardType = QStringLiteral("VISA");
+    visa.last4 = QStringLiteral("4242");
+    const SaleRecord sold = awaitTask(till.sale.notifier.complete({Tender::byCard(3000, visa)}, {})).record;
+    const StaffMember manager = demoPerson(kManager);
+    FakeRefundTill fake(till, manager);
+    const QString line = sold.lines.first().id;
+    auto refunding = showRefundDialog(till.screen(), fake.services(), manager, sold);
+    QTRY_VERIFY(shown(harness, QStringLiteral("refund-line-") + line));
+    harness.click(QStringLiteral("refund-line-") + line + "-more");
+    harness.settle();
+    harness.click(QStringLiteral("refund-reason-") + line + "-rr-faulty");
+    harness.settle();
+    QTRY_VERIFY(shown(harness, "refund-blocked"));
+    QCOMPARE(textOf(harness, "refund-blocked"),
+             QStringLiteral("The card company gave no reference for this sale’s card payment, so it can’t go back to "
+                            "the card. Nothing was given back. Contact support."));
+    QVERIFY(!acts(harness, "confirm-refund"));
+    harness.saveScreen("refund-dialog-card-without-reference");
+    harness.click("refund-close");
+    QVERIFY(!awaitTask(refunding));
+    QVERIFY(fake.sent.isEmpty());
+  }
+
   // A card refunded and the refund not saved (a full disk): the window says
   // the card has the money and keeps Close away until a second failure;
   // closed then, the sale opened again shows the money back on the card

@@ -142,7 +142,7 @@ class TestSupportFrames : public QObject {
   void theEngineOfThisBuildDoesNothing() {
     NoUpdateEngine engine;
     QVERIFY(!engine.enabled());
-    QCOMPARE(awaitTask(engine.readFeed()), std::nullopt);
+    QCOMPARE(awaitTask(engine.readFeed(std::nullopt)), std::nullopt);
     FeedItem item;
     item.version = QStringLiteral("1.8.0+215");
     item.fileName = QStringLiteral("setup.exe");

@@ -131,6 +131,8 @@ class TestUpdateController : public QObject {
     rig.engine->holdFeed = true;
     rig.c().start();
     QVERIFY(rig.c().covered());
+    // The engine is given the same limit, so that its request ends with the wait.
+    QCOMPARE(rig.engine->lastFeedLimit, std::optional<Millis>(5s));
     rig.clock.advance(4999ms);
     QVERIFY(rig.c().covered());
     rig.clock.advance(1ms);
@@ -145,6 +147,7 @@ class TestUpdateController : public QObject {
     rig.engine->holdFeed = false;
     rig.clock.advance(25s);  // the tick at 30 s after start, 30 s after the check
     QCOMPARE(rig.engine->feedReads, 2);
+    QCOMPARE(rig.engine->lastFeedLimit, std::nullopt);
   }
 
   void aFailedDownloadAtOpeningIsNotCoveredAgainThatDay() {

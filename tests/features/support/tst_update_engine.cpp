@@ -35,13 +35,33 @@ class FakeUpdateServer final : public LoopbackHttpServer {
     qint64 announceInstead = -1;
     // With announceInstead: keeps the connection open instead, sending nothing more.
     bool stall = false;
+    // Sent on and on, with no length unless announceInstead gives one, until
+    // the client hangs up or the server has sent its own most.
+    bool endless = false;
   };
+
+  // What an endless body did: how much went out, and whether the client
+  // hung up before the server stopped.
+  struct Stream {
+    qint64 sent = 0;
+    bool cutOffByClient = false;
+    bool ended = false;
+  };
+  // The server's own end of an endless body; the client should stop long before.
+  static constexpr qint64 kEndlessMost = qint64(64) << 20;
 
   FakeUpdateServer() : LoopbackHttpServer("update server") {}
 
   QByteArray feed;
   int feedStatus = 200;
   bool holdFeed = false;
+  // The feed's head goes out and then only what the test trickles.
+  bool trickleFeed = false;
+  bool endlessFeed = false;
+  Stream stream;
+  QPointer<QTcpSocket> trickling;
+  // Whether the client has closed the held or trickled feed request.
+  bool feedClosed = false;
   std::map<QByteArray, File> files;
   // Paths answered with a redirect to the address given.
   std::map<QByteArray, QByteArray> redirects;
@@ -65,8 +85,18 @@ class FakeUpdateServer final : public LoopbackHttpServer {
       return;
     }
     if (request.target == "/appcast.xml") {
-      if (holdFeed) {
+      if (holdFeed || trickleFeed) {
         connection.held = true;
+        watchClose(socket);
+        if (trickleFeed) {
+          writeHead(socket, 200, {{"Content-Type", "application/xml"}, {"Connection", "close"}});
+          trickling = socket;
+        }
+        return;
+      }
+      if (endlessFeed) {
+        writeHead(socket, 200, {{"Content-Type", "application/xml"}, {"Connection", "close"}});
+        sendEndless(connection);
         return;
       }
       writeReply(socket, feedStatus, {{"Content-Type", "application/xml"}}, feed);
@@ -77,6 +107,13 @@ class FakeUpdateServer final : public LoopbackHttpServer {
     if (!file && request.target.startsWith("/files/")) file = anyFile;
     if (!file) {
       writeReply(socket, 404, {}, "no such file");
+      return;
+    }
+    if (file->endless) {
+      HttpHeaders head{{"Connection", "close"}};
+      if (file->announceInstead >= 0) head.append({"Content-Length", QByteArray::number(file->announceInstead)});
+      writeHead(socket, 200, head);
+      sendEndless(connection);
       return;
     }
     if (file->announceInstead >= 0) {
@@ -96,6 +133,36 @@ class FakeUpdateServer final : public LoopbackHttpServer {
     writeHead(socket, 200, {{"Connection", "close"}});
     socket->write(file->bytes);
     socket->disconnectFromHost();
+  }
+
+ private:
+  void watchClose(QTcpSocket* socket) {
+    connect(socket, &QTcpSocket::disconnected, this, [this] { feedClosed = true; });
+  }
+
+  // Keeps a few chunks in flight and adds one as each goes out.
+  void sendEndless(Connection& connection) {
+    connection.held = true;
+    QTcpSocket* socket = connection.socket;
+    stream = {};
+    const QByteArray chunk(64 * 1024, 'x');
+    auto more = [this, socket, chunk] {
+      while (!stream.ended && socket->bytesToWrite() < 4 * chunk.size()) {
+        if (stream.sent >= kEndlessMost) {
+          stream.ended = true;
+          socket->disconnectFromHost();
+          return;
+        }
+        socket->write(chunk);
+        stream.sent += chunk.size();
+      }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, more);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+      if (!stream.ended) stream.cutOffByClient = true;
+      stream.ended = true;
+    });
+    more();
   }
 };
 
@@ -205,7 +272,7 @@ class TestUpdateEngine : public QObject {
                          .arg(served.version, served.dsaSignature)
                          .toUtf8();
 
-    const std::optional<FeedItem> item = awaitTask(r->engine->readFeed());
+    const std::optional<FeedItem> item = awaitTask(r->engine->readFeed(std::nullopt));
     QVERIFY(item);
     QCOMPARE(*item, served);
     QCOMPARE(item->fileName, QStringLiteral("Vantrel Setup 1.8.exe"));
@@ -341,29 +408,142 @@ class TestUpdateEngine : public QObject {
     QVERIFY(!QFileInfo::exists(part));
   }
 
-  // What lies in the folder is proven again right before it runs.
-  void anInstallerChangedAfterItsProofIsNotRun() {
+  // What lies in the folder is proven again right before it runs; a file
+  // that fails goes with its marker, so the update is fetched again rather
+  // than refused on the same file for good.
+  void anInstallerChangedAfterItsProofIsNotRunAndIsCleared_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal");
+    // Planted over the proven file, of the same size: the copied marker still
+    // names it, so only the launch's own proof finds it out.
+    QTest::newRow("planted, same size") << "planted"
+                                        << "The update file does not match its signature.";
+    QTest::newRow("grown") << "grown"
+                           << "The update file changed after it was checked.";
+    QTest::newRow("marker gone") << "no marker"
+                                 << "The update file has no proof beside it.";
+  }
+  void anInstallerChangedAfterItsProofIsNotRunAndIsCleared() {
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
     auto r = rig();
     const QByteArray bytes = installerBytes(6000);
-    const DownloadedUpdate update = awaitTask(r->engine->download(serve(*r, bytes), {}));
+    const FeedItem item = serve(*r, bytes);
+    const DownloadedUpdate update = awaitTask(r->engine->download(item, {}));
+    const QString marker = update.path + QStringLiteral(".checked");
 
-    QByteArray tampered = bytes;
-    tampered[100] = static_cast<char>(tampered[100] ^ 1);
-    writeFile(update.path, tampered);
-    QCOMPARE(failureOf(r->engine->launch(update)), QStringLiteral("The update file does not match its signature."));
+    if (change == QLatin1String("planted")) {
+      QByteArray planted = bytes;
+      planted[100] = static_cast<char>(planted[100] ^ 1);
+      writeFile(update.path, planted);
+      QVERIFY(awaitTask(r->engine->downloaded(item)));
+    }
+    if (change == QLatin1String("grown")) writeFile(update.path, bytes + "x");
+    if (change == QLatin1String("no marker")) QFile::remove(marker);
 
-    writeFile(update.path, bytes + "x");
-    QCOMPARE(failureOf(r->engine->launch(update)), QStringLiteral("The update file changed after it was checked."));
+    QCOMPARE(failureOf(r->engine->launch(update)), refusal);
+    QVERIFY(r->installer->runs().empty());
+    QVERIFY(!QFileInfo::exists(update.path));
+    QVERIFY(!QFileInfo::exists(marker));
 
-    writeFile(update.path, bytes);
-    QFile::remove(update.path + QStringLiteral(".checked"));
-    QCOMPARE(failureOf(r->engine->launch(update)), QStringLiteral("The update file has no proof beside it."));
+    // The next install fetches the signed file again and runs it.
+    QVERIFY(!awaitTask(r->engine->downloaded(item)));
+    const DownloadedUpdate again = awaitTask(r->engine->download(item, {}));
+    QCOMPARE(r->server.fileRequests(), 2);
+    QVERIFY(awaitTask(r->engine->launch(again)));
+    QCOMPARE(r->installer->runs().size(), std::size_t(1));
+    QCOMPARE(r->installer->runs().front().bytes, bytes);
+  }
 
+  void anInstallerOutsideTheFolderIsNeitherRunNorTouched() {
+    auto r = rig();
+    const QByteArray bytes = installerBytes(6000);
+    awaitTask(r->engine->download(serve(*r, bytes), {}));
     const QString outside = r->app.file(QStringLiteral("elsewhere.exe"));
     writeFile(outside, bytes);
     QCOMPARE(failureOf(r->engine->launch(DownloadedUpdate{outside})),
              QStringLiteral("The update file is not in the till's own updates folder."));
     QVERIFY(r->installer->runs().empty());
+    QCOMPARE(fileText(outside), bytes);
+  }
+
+  // A server that sends more than it should is cut off as soon as it passes
+  // what the feed said, or the most any installer could be when it said
+  // nothing, and not only told off once it has filled the disk.
+  void aDownloadIsCutOffOnceItPassesItsSize_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<qint64>("most");
+    QTest::newRow("past the feed's length") << qint64(300'000) << false << qint64(300'000);
+    QTest::newRow("announced past the feed's length") << qint64(300'000) << true << qint64(300'000);
+    QTest::newRow("no length in the feed") << qint64(0) << false << qint64(1'000'000);
+    QTest::newRow("no length, announced past the most") << qint64(0) << true << qint64(1'000'000);
+  }
+  void aDownloadIsCutOffOnceItPassesItsSize() {
+    QFETCH(qint64, length);
+    QFETCH(bool, announced);
+    QFETCH(qint64, most);
+    auto r = rig();
+    UpdateEngineSettings settings = r->engine->settings();
+    settings.installerMaxBytes = 1'000'000;
+    r->engine = std::make_unique<FeedUpdateEngine>(settings, r->installer);
+    FeedItem item = serve(*r, installerBytes(1000));
+    item.length = length;
+    FakeUpdateServer::File endless;
+    endless.endless = true;
+    if (announced) endless.announceInstead = FakeUpdateServer::kEndlessMost;
+    r->server.files["/files/Vantrel%20Setup%201.8.exe"] = endless;
+
+    QCOMPARE(failureOf(r->engine->download(item, {})),
+             QStringLiteral("The update file is larger than %1 bytes.").arg(most));
+    QTRY_VERIFY(r->server.stream.ended);
+    QVERIFY2(r->server.stream.cutOffByClient, "the whole endless body was read");
+    QVERIFY(!QFileInfo::exists(r->engine->installerPath(item) + QStringLiteral(".part")));
+  }
+
+  void aFeedIsCutOffOnceItPassesItsSize() {
+    auto r = rig();
+    r->server.endlessFeed = true;
+    QCOMPARE(
+        failureOf(r->engine->readFeed(std::nullopt)),
+        QStringLiteral("The update server's answer is larger than %1 bytes.").arg(FeedUpdateEngine::kFeedMaxBytes));
+    QTRY_VERIFY(r->server.stream.ended);
+    QVERIFY2(r->server.stream.cutOffByClient, "the whole endless feed was read");
+  }
+
+  // Each trickle restarts the receive limit, but not the feed's whole limit;
+  // and a read given less time gives up its request at that time.
+  void aTricklingFeedEndsAtItsWholeLimit() {
+    FakeClock clock;
+    auto r = rig();
+    r->server.trickleFeed = true;
+    QCoro::Task<std::optional<FeedItem>> read = r->engine->readFeed(std::nullopt);
+    QTRY_VERIFY(r->server.trickling);
+    for (int step = 0; step < 11; ++step) {
+      QVERIFY(r->server.trickling);
+      r->server.trickling->write("<rss>  ");
+      // The client has it once its receive limit starts again (unless the
+      // whole limit comes sooner).
+      const Micros receiveAgain = std::min<Micros>(20s, 60s - step * 5s);
+      QTRY_VERIFY(clock.nextDueIn() == receiveAgain);
+      clock.advance(5s);
+    }
+    if (read.isReady()) QFAIL(qPrintable(failureOf(std::move(read))));
+    clock.advance(6s);
+    QCOMPARE(failureOf(std::move(read)),
+             QStringLiteral("The update server did not finish its answer within 60 seconds."));
+    QTRY_VERIFY(r->server.feedClosed);
+
+    auto held = rig();
+    held->server.holdFeed = true;
+    QCoro::Task<std::optional<FeedItem>> opening = held->engine->readFeed(5s);
+    QTRY_COMPARE(held->server.requests.size(), qsizetype(1));
+    clock.advance(4900ms);
+    QVERIFY(!opening.isReady());
+    clock.advance(100ms);
+    QCOMPARE(failureOf(std::move(opening)),
+             QStringLiteral("The update server did not finish its answer within 5 seconds."));
+    QTRY_VERIFY2(held->server.feedClosed, "the request goes on after the read gave up");
   }
 
   void aVersionNotNewerIsNeverInstalled() {
@@ -419,7 +599,7 @@ class TestUpdateEngine : public QObject {
     UpdateEngineSettings settings = r->engine->settings();
     settings.feedAddress = address;
     FeedUpdateEngine engine(settings, r->installer);
-    const QString failure = failureOf(engine.readFeed());
+    const QString failure = failureOf(engine.readFeed(std::nullopt));
     if (allowed) {
       QVERIFY2(failure.startsWith(QLatin1String("The update server could not be reached")), qPrintable(failure));
     } else {
@@ -452,15 +632,15 @@ class TestUpdateEngine : public QObject {
     FakeClock clock;
     auto r = rig();
     r->server.feedStatus = 503;
-    QCOMPARE(failureOf(r->engine->readFeed()), QStringLiteral("The update server answered 503."));
+    QCOMPARE(failureOf(r->engine->readFeed(std::nullopt)), QStringLiteral("The update server answered 503."));
 
     r->server.feedStatus = 200;
     r->server.feed = "<rss><channel></channel></rss>";
-    QVERIFY(!awaitTask(r->engine->readFeed()));
+    QVERIFY(!awaitTask(r->engine->readFeed(std::nullopt)));
 
     r->server.holdFeed = true;
     const qsizetype asked = r->server.requests.size();
-    QCoro::Task<std::optional<FeedItem>> read = r->engine->readFeed();
+    QCoro::Task<std::optional<FeedItem>> read = r->engine->readFeed(std::nullopt);
     QTRY_COMPARE(r->server.requests.size(), asked + 1);
     // Whether the client has yet noticed that its request went out decides
     // which limit ends the wait; either way the read fails in time.
@@ -538,7 +718,7 @@ class TestUpdateEngine : public QObject {
             .arg(item.length)
             .arg(item.version, item.dsaSignature)
             .toUtf8();
-    const std::optional<FeedItem> read = awaitTask(engine->readFeed());
+    const std::optional<FeedItem> read = awaitTask(engine->readFeed(std::nullopt));
     QVERIFY(read);
     const DownloadedUpdate update = awaitTask(engine->download(*read, {}));
     QCOMPARE(update.path, QDir(r->folder()).filePath(item.fileName));

@@ -60,16 +60,18 @@ std::optional<QString> textIn(const OrderedJson& answer, const char* key) {
 
 QString statusOf(const OrderedJson& answer) { return textIn(answer, "status").value_or(QString()); }
 
+// The answer's fields as the till may keep them (see card_answer).
 CardResult resultOf(const QString& reference, CardOutcome outcome, const OrderedJson& answer,
                     std::optional<QString> message = std::nullopt) {
+  using namespace card_answer;
   return CardResult{.outcome = outcome,
                     .reference = reference,
-                    .message = std::move(message),
-                    .provider = textIn(answer, "provider").value_or(QStringLiteral("dojo")),
-                    .providerRef = textIn(answer, "providerRef"),
-                    .cardType = textIn(answer, "cardType"),
-                    .cardLast4 = textIn(answer, "cardLast4"),
-                    .authCode = textIn(answer, "authCode")};
+                    .message = words(message, kMostMessage),
+                    .provider = identifier(textIn(answer, "provider"), kMostCode).value_or(QStringLiteral("dojo")),
+                    .providerRef = identifier(textIn(answer, "providerRef"), kMostReference),
+                    .cardType = words(textIn(answer, "cardType"), kMostCardType),
+                    .cardLast4 = last4(textIn(answer, "cardLast4")),
+                    .authCode = identifier(textIn(answer, "authCode"), kMostCode)};
 }
 
 // Any failure as the card machine's own problem.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/hardware/card_terminal.h"
 #include "features/payment/data/card_payments_api.h"
 #include "keelson/api/api_exception.h"
 
@@ -40,11 +41,12 @@ QCoro::Task<CardRefundResult> CardRefunds::refund(std::int64_t amountPence, QStr
   if (status == QLatin1String("approved")) {
     _approved.insert(reference);
     co_return CardRefundResult{.outcome = CardRefundOutcome::approved,
-                               .cardType = textIn(answer, "cardType"),
-                               .last4 = textIn(answer, "cardLast4")};
+                               .cardType = card_answer::words(textIn(answer, "cardType"), card_answer::kMostCardType),
+                               .last4 = card_answer::last4(textIn(answer, "cardLast4"))};
   }
   if (status == QLatin1String("failed")) {
-    throw CardRefundRefused(textIn(answer, "message").value_or(CardRefundRefused::kCantRefund));
+    throw CardRefundRefused(card_answer::words(textIn(answer, "message"), card_answer::kMostMessage)
+                                .value_or(CardRefundRefused::kCantRefund));
   }
   co_return CardRefundResult{};
 }

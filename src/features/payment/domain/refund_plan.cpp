@@ -63,6 +63,11 @@ bool refundableToCard(const PaymentRecord& payment) {
          !payment.card->providerRef->isEmpty();
 }
 
+bool approvedWithoutReference(const PaymentRecord& payment) {
+  return payment.method == PaymentMethod::card && knownProvider(payment) &&
+         payment.card->providerRef.value_or(QString()).trimmed().isEmpty();
+}
+
 QString refundSignature(const QList<RefundLine>& lines) {
   QStringList parts;
   for (const RefundLine& line : lines) {

@@ -61,6 +61,10 @@ struct RefundedBefore {
                                     const SaleRecord& sale, const TillSettings& settings, std::int64_t totalPence);
 // A card payment the providers can refund without the till knowing the card.
 [[nodiscard]] bool refundableToCard(const PaymentRecord& payment);
+// A card payment of a provider the till refunds through that was approved
+// without the provider's reference: the money was taken, but no refund can
+// name that payment to the provider.
+[[nodiscard]] bool approvedWithoutReference(const PaymentRecord& payment);
 // "a1:350,a2:2000": what a refund gives back, whatever the order of its lines.
 [[nodiscard]] QString refundSignature(const QList<RefundLine>& lines);
 // A name-based identifier (the shape of a version 5 UUID) from SHA-256 of the text.

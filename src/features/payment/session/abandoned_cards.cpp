@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/hardware/card_terminal.h"
 #include "core/hardware/device_log.h"
 #include "features/payment/data/card_payments_api.h"
 #include "features/sale/data/sale_repository.h"
@@ -183,7 +184,7 @@ QCoro::Task<> AbandonedCards::ask(AbandonedCard entry) {
     const QString outcome = textIn(answer, "abandon").value_or(QString());
     if (outcome == kSentBack || outcome == kCharged) {
       log(entry, outcome);
-      auto noting = setNews(entry.reference, outcome, textIn(answer, "cardLast4"));
+      auto noting = setNews(entry.reference, outcome, card_answer::last4(textIn(answer, "cardLast4")));
       co_await std::move(noting);
     } else if (outcome == QLatin1String("not_taken") || outcome == QLatin1String("on_sale") ||
                outcome == QLatin1String("refunded_off_till")) {

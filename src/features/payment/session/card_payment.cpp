@@ -457,6 +457,14 @@ QCoro::Task<> CardPayment::takeCard(PendingCard card, CardResult result, bool re
       std::any_of(_taken.begin(), _taken.end(), [&](const TakenCard& t) { return t.card.reference == card.reference; });
   if (taken) co_return;
   TakenCard kept{.card = card, .saleId = _services.basket.basket()->id};
+  // The money was taken, so the payment is kept; but without the provider's
+  // reference no refund can name it, and support should know at once.
+  if (result.provider && !result.providerRef) {
+    logEntry(QStringLiteral("card %1 %2 approved without reference").arg(cardKindName(card.kind)).arg(card.amountPence),
+             false,
+             QStringLiteral("The card company gave no reference for this payment: it can’t go back to the card."),
+             QStringLiteral("no_reference"), QStringLiteral("reference ") + card.reference);
+  }
   if (result.provider) {
     kept.details = CardDetails{.provider = *result.provider,
                                .providerRef = result.providerRef,

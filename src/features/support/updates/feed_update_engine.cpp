@@ -77,24 +77,38 @@ struct LaunchStep {
   QString refusal;
 };
 
+// A file that failed its proof goes, and its marker with it: left in place,
+// the marker would go on naming it proven, and every later install would
+// fail on the same file instead of fetching the update again.
+LaunchStep refuseAndClear(const QString& path, QString refusal) {
+  bool cleared = true;
+  for (const QString& file : {path, path + kCheckedSuffix}) {
+    if (QFileInfo::exists(file) && !QFile::remove(file)) cleared = false;
+  }
+  if (!cleared) refusal += QStringLiteral(" It could not be deleted.");
+  return {false, std::move(refusal)};
+}
+
 // Everything the till knows about the installer is proven once more right
 // before it runs, on the same worker that starts it: what lies in the folder
 // now is what was signed.
 LaunchStep proveAndRun(const QString& path, const QString& keyText, const QString& ownVersion,
                        const std::shared_ptr<UpdateInstaller>& installer) {
   const std::optional<Marker> marker = readMarker(path + kCheckedSuffix);
-  if (!marker) return {false, QStringLiteral("The update file has no proof beside it.")};
+  if (!marker) return refuseAndClear(path, QStringLiteral("The update file has no proof beside it."));
   if (!isNewerVersion(marker->version, ownVersion)) {
-    return {false, QStringLiteral("The update %1 is not newer than this till's %2.").arg(marker->version, ownVersion)};
+    return refuseAndClear(
+        path, QStringLiteral("The update %1 is not newer than this till's %2.").arg(marker->version, ownVersion));
   }
   const QFileInfo file(path);
   if (!file.isFile() || file.size() != marker->size) {
-    return {false, QStringLiteral("The update file changed after it was checked.")};
+    return refuseAndClear(path, QStringLiteral("The update file changed after it was checked."));
   }
+  // A file that cannot be read now is not known to be bad: it stays.
   const Digest digest = digestOf(path);
   if (!digest.failure.isEmpty()) return {false, digest.failure};
   if (!verifyUpdateSignature(digest.sha1, marker->signature, keyText)) {
-    return {false, QStringLiteral("The update file does not match its signature.")};
+    return refuseAndClear(path, QStringLiteral("The update file does not match its signature."));
   }
   return {installer->run(path, silentInstallArguments()), {}};
 }
@@ -137,10 +151,13 @@ void FeedUpdateEngine::makeFolder() const {
   keepPrivate(_settings.folder);
 }
 
-QCoro::Task<std::optional<FeedItem>> FeedUpdateEngine::readFeed() {
+QCoro::Task<std::optional<FeedItem>> FeedUpdateEngine::readFeed(std::optional<Millis> within) {
   const QUrl address(_settings.feedAddress);
   if (!isUpdateAddress(address)) throw UpdateException(QStringLiteral("The update feed is not on an https address."));
-  const QByteArray body = co_await _http.get(address, kFeedReceiveTimeout);
+  const UpdateHttp::Limits limits{.receive = kFeedReceiveTimeout,
+                                  .whole = within ? std::min(*within, kFeedWholeTimeout) : kFeedWholeTimeout,
+                                  .maxBytes = kFeedMaxBytes};
+  const QByteArray body = co_await _http.get(address, limits);
   co_return parseAppcast(QString::fromUtf8(body));
 }
 
@@ -193,7 +210,10 @@ QCoro::Task<DownloadedUpdate> FeedUpdateEngine::fetchAndProve(FeedItem item, Pro
     const qint64 expected = length > 0 ? length : total;
     if (expected > 0 && onProgress) onProgress(static_cast<double>(received) / static_cast<double>(expected));
   };
-  co_await _http.download(QUrl(item.url), part, std::move(progress));
+  // Reading stops as soon as more has come than the feed said, or than any
+  // installer could be when it said nothing.
+  const UpdateHttp::Limits limits{.maxBytes = length > 0 ? length : _settings.installerMaxBytes};
+  co_await _http.download(QUrl(item.url), part, limits, std::move(progress));
 
   const qint64 size = QFileInfo(part).size();
   if (item.length > 0 && size != item.length) {

@@ -13,6 +13,11 @@
 #include "features/support/updates/update_http.h"
 #include "features/support/updates/update_installer.h"
 
+// The most an installer whose size the feed does not give may bring: the
+// till's installer is some tens of megabytes, so this leaves wide room and
+// still stops a server that never ends before it fills the disk.
+inline constexpr qint64 kInstallerMaxBytes = qint64(512) << 20;
+
 struct UpdateEngineSettings {
   // The feed's address: https, or http to this PC itself.
   QString feedAddress;
@@ -22,15 +27,22 @@ struct UpdateEngineSettings {
   QString folder;
   // The version of the till that is running; nothing older or equal is installed.
   QString ownVersion = appVersionText();
+  // See kInstallerMaxBytes.
+  qint64 installerMaxBytes = kInstallerMaxBytes;
 };
 
 class FeedUpdateEngine final : public UpdateEngine {
  public:
   static constexpr Millis kFeedReceiveTimeout{20000};
+  // However slowly it comes, the feed is read whole within this or given up.
+  static constexpr Millis kFeedWholeTimeout{60000};
+  // A feed names one installer in a few hundred bytes; this leaves room for
+  // release notes and still never fills the till's memory.
+  static constexpr qint64 kFeedMaxBytes = qint64(2) << 20;
 
   FeedUpdateEngine(UpdateEngineSettings settings, std::shared_ptr<UpdateInstaller> installer);
 
-  QCoro::Task<std::optional<FeedItem>> readFeed() override;
+  QCoro::Task<std::optional<FeedItem>> readFeed(std::optional<Millis> within) override;
   QCoro::Task<std::optional<DownloadedUpdate>> downloaded(FeedItem item) override;
   QCoro::Task<DownloadedUpdate> download(FeedItem item, Progress onProgress) override;
   QCoro::Task<bool> launch(DownloadedUpdate update) override;

@@ -55,7 +55,8 @@ namespace {
 
 QCoro::Task<> flyDownload(std::shared_ptr<UpdateController::Flight> flight, std::shared_ptr<UpdateEngine> engine,
                           FeedItem item, UpdateEngine::Progress progress, std::function<void()> landed);
-QCoro::Task<> flyFeed(std::shared_ptr<UpdateController::Flight> flight, std::shared_ptr<UpdateEngine> engine);
+QCoro::Task<> flyFeed(std::shared_ptr<UpdateController::Flight> flight, std::shared_ptr<UpdateEngine> engine,
+                      Millis limit);
 
 }  // namespace
 
@@ -323,7 +324,7 @@ QCoro::Task<> UpdateController::check(bool loud) {
   bool read = false;
   std::optional<FeedItem> item;
   try {
-    item = co_await engine->readFeed();
+    item = co_await engine->readFeed(std::nullopt);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -427,7 +428,8 @@ QCoro::Task<std::optional<FeedItem>> UpdateController::readFeedWithin(Millis lim
     flight->error = std::make_exception_ptr(UpdateException(QStringLiteral("The update feed did not answer in time.")));
     flight->finish();
   });
-  detach(flyFeed(flight, _engine));
+  // The engine gives its request up at the same limit, so none goes on behind the wait.
+  detach(flyFeed(flight, _engine, limit));
   Flight::Wait answer{flight.get()};
   co_await answer;
   if (Clock::isAlive(&clock)) clock.cancel(timer);
@@ -621,11 +623,12 @@ QCoro::Task<> flyDownload(std::shared_ptr<UpdateController::Flight> flight, std:
   flight->finish();
 }
 
-QCoro::Task<> flyFeed(std::shared_ptr<UpdateController::Flight> flight, std::shared_ptr<UpdateEngine> engine) {
+QCoro::Task<> flyFeed(std::shared_ptr<UpdateController::Flight> flight, std::shared_ptr<UpdateEngine> engine,
+                      Millis limit) {
   std::optional<FeedItem> feed;
   std::exception_ptr error;
   try {
-    feed = co_await engine->readFeed();
+    feed = co_await engine->readFeed(limit);
   } catch (...) {
     error = std::current_exception();
   }

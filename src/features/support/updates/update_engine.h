@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "keelson/platform/clock.h"
+
 // One version offered by the update feed.
 struct FeedItem {
   QString version;
@@ -46,8 +48,10 @@ class UpdateEngine {
   using Progress = std::function<void(double)>;
 
   virtual ~UpdateEngine() = default;
-  // The feed's newest item, or none.
-  virtual QCoro::Task<std::optional<FeedItem>> readFeed() = 0;
+  // The feed's newest item, or none. With `within`, the read is given up,
+  // its request with it, once that time has passed; the engine has a limit
+  // of its own besides.
+  virtual QCoro::Task<std::optional<FeedItem>> readFeed(std::optional<Millis> within) = 0;
   // The item's installer when it is already on disk and proven; never downloads.
   virtual QCoro::Task<std::optional<DownloadedUpdate>> downloaded(FeedItem item) = 0;
   // The item's installer, downloaded and proven when needed.
@@ -67,7 +71,7 @@ class NoUpdateEngine final : public UpdateEngine {
  public:
   static inline const QString kOff = QStringLiteral("Updates are off on this build.");
 
-  QCoro::Task<std::optional<FeedItem>> readFeed() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<FeedItem>> readFeed(std::optional<Millis>) override { co_return std::nullopt; }
   QCoro::Task<std::optional<DownloadedUpdate>> downloaded(FeedItem) override { co_return std::nullopt; }
   QCoro::Task<DownloadedUpdate> download(FeedItem, Progress) override {
     throw UpdateException(kOff);

@@ -10,14 +10,22 @@
 
 #include "features/support/updates/update_engine.h"
 
+#ifdef TILL_TEST_SWITCHES
+bool plainHttpToThisPc(const QUrl& url) {
+  if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress host(url.host());
+  return !host.isNull() && host.isLoopback();
+}
+#endif
+
 bool isUpdateAddress(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("https")) return true;
-  if (scheme != QLatin1String("http")) return false;
-  if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress host(url.host());
-  return !host.isNull() && host.isLoopback();
+#ifdef TILL_TEST_SWITCHES
+  if (scheme == QLatin1String("http")) return plainHttpToThisPc(url);
+#endif
+  return false;
 }
 
 struct UpdateHttp::Transfer {
@@ -26,12 +34,29 @@ struct UpdateHttp::Transfer {
   QByteArray body;
   Progress onProgress;
   QString failure;
+  // Said when the body passes its size; it names the size.
+  QString tooLarge;
+  qint64 maxBytes = 0;
+  qint64 received = 0;
   bool timedOut = false;
+  bool wholeTimedOut = false;
   bool sent = false;
 
+  void overrun(QNetworkReply* reply) {
+    failure = tooLarge.arg(maxBytes);
+    reply->abort();
+  }
+
   void take(QNetworkReply* reply) {
+    if (!failure.isEmpty()) return;
     const QByteArray chunk = reply->readAll();
-    if (chunk.isEmpty() || !failure.isEmpty()) return;
+    if (chunk.isEmpty()) return;
+    // Nothing past the limit is kept, not even the chunk that passed it.
+    if (chunk.size() > maxBytes - received) {
+      overrun(reply);
+      return;
+    }
+    received += chunk.size();
     if (!file.isOpen()) {
       body += chunk;
       return;
@@ -47,24 +72,28 @@ UpdateHttp::UpdateHttp() : _manager(std::make_unique<QNetworkAccessManager>()) {
 
 UpdateHttp::~UpdateHttp() = default;
 
-QCoro::Task<QByteArray> UpdateHttp::get(QUrl url, Millis receiveTimeout) {
+QCoro::Task<QByteArray> UpdateHttp::get(QUrl url, Limits limits) {
   auto transfer = std::make_shared<Transfer>();
-  co_await run(std::move(url), receiveTimeout, transfer);
+  transfer->tooLarge = QStringLiteral("The update server's answer is larger than %1 bytes.");
+  co_await run(std::move(url), limits, transfer);
   co_return transfer->body;
 }
 
-QCoro::Task<> UpdateHttp::download(QUrl url, QString path, Progress onProgress) {
+QCoro::Task<> UpdateHttp::download(QUrl url, QString path, Limits limits, Progress onProgress) {
   auto transfer = std::make_shared<Transfer>();
+  transfer->tooLarge = QStringLiteral("The update file is larger than %1 bytes.");
   transfer->file.setFileName(path);
   // Unbuffered: each chunk goes to disk as it comes, not held back in memory.
   if (!transfer->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     throw UpdateException(QStringLiteral("Could not write the update file: ") + transfer->file.errorString());
   }
   transfer->onProgress = std::move(onProgress);
-  co_await run(std::move(url), kReceiveTimeout, transfer);
+  co_await run(std::move(url), limits, transfer);
 }
 
-QCoro::Task<> UpdateHttp::run(QUrl url, Millis receiveTimeout, std::shared_ptr<Transfer> transfer) {
+QCoro::Task<> UpdateHttp::run(QUrl url, Limits limits, std::shared_ptr<Transfer> transfer) {
+  transfer->maxBytes = limits.maxBytes;
+  const Millis receiveTimeout = limits.receive;
   QNetworkRequest request(url);
   // A redirect may move the request only where it could have started.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -93,7 +122,16 @@ QCoro::Task<> UpdateHttp::run(QUrl url, Millis receiveTimeout, std::shared_ptr<T
   };
   QObject::connect(reply, &QNetworkReply::requestSent, reply, onActivity);
   QObject::connect(reply, &QNetworkReply::encrypted, reply, onActivity);
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onActivity);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply, onActivity] {
+    onActivity();
+    // A body announced larger than the limit is refused before it comes.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    bool announced = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (transfer->failure.isEmpty() && status >= 200 && status < 300 && announced && length > transfer->maxBytes) {
+      transfer->overrun(reply);
+    }
+  });
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, reply, onActivity] {
     onActivity();
     transfer->take(reply);
@@ -117,10 +155,19 @@ QCoro::Task<> UpdateHttp::run(QUrl url, Millis receiveTimeout, std::shared_ptr<T
   QObject::connect(connectTimer, &SeamTimer::timeout, reply, timeOut);
   QObject::connect(receiveTimer, &SeamTimer::timeout, reply, timeOut);
   connectTimer->start(kConnectTimeout);
+  // However the server trickles, the request ends at this limit.
+  auto* wholeTimer = new SeamTimer(reply);
+  wholeTimer->setSingleShot(true);
+  QObject::connect(wholeTimer, &SeamTimer::timeout, reply, [transfer, reply] {
+    transfer->wholeTimedOut = true;
+    reply->abort();
+  });
+  if (limits.whole) wholeTimer->start(*limits.whole);
 
   co_await reply;
   connectTimer->stop();
   receiveTimer->stop();
+  wholeTimer->stop();
   if (reply->isOpen()) transfer->take(reply);
   if (transfer->file.isOpen()) {
     if (!transfer->file.flush() && transfer->failure.isEmpty()) {
@@ -130,6 +177,10 @@ QCoro::Task<> UpdateHttp::run(QUrl url, Millis receiveTimeout, std::shared_ptr<T
   }
 
   if (!transfer->failure.isEmpty()) throw UpdateException(transfer->failure);
+  if (transfer->wholeTimedOut) {
+    throw UpdateException(QStringLiteral("The update server did not finish its answer within %1 seconds.")
+                              .arg(limits.whole->count() / 1000));
+  }
   if (transfer->timedOut) {
     throw UpdateException(
         transfer->sent

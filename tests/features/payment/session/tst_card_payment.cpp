@@ -4,6 +4,7 @@
 // stops: found again, never lost, never taken twice.
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "features/payment/session/payment_till.h"
@@ -89,6 +90,30 @@ class TestCardPayment : public QObject {
     QCOMPARE(till.payment->lastApproved().has_value(), taken);
     QCOMPARE(pc.abandoned().size(), abandoned ? 1 : 0);
     if (abandoned) QVERIFY(!pc.abandoned().first().maybeOnSale);
+  }
+
+  // The money was taken, so a card approved without the provider's reference
+  // stays on the sale; the device log says at once that it cannot go back.
+  void anApprovalWithoutItsReferenceIsKeptAndLogged() {
+    OpenSaleWorld world;
+    Pc pc;
+    Till till(world, pc);
+    till.sell(1200);
+    CardResult result = ScriptedTerminal::approved();
+    result.providerRef.reset();
+    till.terminal->results = {result};
+    awaitTask(till.payment->card());
+    QVERIFY(till.state().done.has_value());
+    QCOMPARE(world.shop->sales.size(), 1);
+    QCOMPARE(world.shop->sales.first().payments.first().card->providerRef, std::nullopt);
+    QVERIFY2(till.logOps().contains(QStringLiteral("card sale 1200 approved without reference:no_reference")),
+             qPrintable(till.logOps().join(u'\n')));
+    const auto& entries = till.log->entries();
+    const auto logged = std::find_if(entries.begin(), entries.end(), [](const DeviceLogEntry& entry) {
+      return entry.code == QStringLiteral("no_reference");
+    });
+    QVERIFY(logged != entries.end());
+    QVERIFY(!logged->ok);
   }
 
   void amountCharged_data() {

@@ -446,7 +446,7 @@ Item {
                         visible: root.controller.blocked
                         width: parent.width
                         failure: true
-                        text: "This payment can’t be refunded here. Nothing was given back. Contact support."
+                        text: root.controller.blockedText
                     }
 
                     Repeater {

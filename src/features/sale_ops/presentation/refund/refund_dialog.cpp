@@ -112,6 +112,17 @@ std::optional<RefundPlan> RefundController::plan() const { return _lines.plan(_s
 
 bool RefundController::blocked() const { return _lines.blocked(_settings()); }
 
+QString RefundController::blockedText() const {
+  // Staff learn here, before anything is given, that the card company never
+  // named the payment, rather than from a refund that fails later.
+  if (_lines.blockedForMissingReference(_settings())) {
+    return QStringLiteral(
+        "The card company gave no reference for this sale’s card payment, so it can’t go back to the card. "
+        "Nothing was given back. Contact support.");
+  }
+  return QStringLiteral("This payment can’t be refunded here. Nothing was given back. Contact support.");
+}
+
 QVariantList RefundController::finishRows() const {
   if (face() == Face::Choose) return {};
   return _lines.finishRows(_settings(), _services.session.voucherName());

@@ -56,6 +56,8 @@ class RefundController : public QObject {
   // How the money goes back: {key, label, amount, large, note}.
   Q_PROPERTY(QVariantList finishRows READ finishRows NOTIFY linesChanged)
   Q_PROPERTY(bool blocked READ blocked NOTIFY linesChanged)
+  // Why it is blocked, as the note under the lines says it.
+  Q_PROPERTY(QString blockedText READ blockedText NOTIFY linesChanged)
   Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY linesChanged)
   Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY linesChanged)
   // While the refund key is greyed: what it still waits for; else empty.
@@ -107,6 +109,7 @@ class RefundController : public QObject {
   [[nodiscard]] QVariantList reasonChips() const;
   [[nodiscard]] QVariantList finishRows() const;
   [[nodiscard]] bool blocked() const;
+  [[nodiscard]] QString blockedText() const;
   [[nodiscard]] QString confirmLabel() const;
   [[nodiscard]] bool canConfirm() const;
   [[nodiscard]] QString confirmHint() const;

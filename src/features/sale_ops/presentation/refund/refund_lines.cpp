@@ -205,6 +205,11 @@ bool RefundLines::blocked(const TillSettings& settings) const {
   return planned && planned->blockedPence > 0;
 }
 
+bool RefundLines::blockedForMissingReference(const TillSettings& settings) const {
+  if (!blocked(settings)) return false;
+  return std::any_of(_sale->payments.begin(), _sale->payments.end(), approvedWithoutReference);
+}
+
 QVariantMap RefundLines::_reasonOf(const QString& key) const {
   const int index = _chosenIndex(key);
   QVariantMap reason{{"chosen", index >= 0}, {"reasonId", QString()}, {"reason", QString()}};

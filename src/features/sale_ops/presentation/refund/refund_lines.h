@@ -72,6 +72,9 @@ class RefundLines {
   // How the money of a sale's lines goes back; none without a sale or lines.
   [[nodiscard]] std::optional<RefundPlan> plan(const TillSettings& settings) const;
   [[nodiscard]] bool blocked(const TillSettings& settings) const;
+  // Blocked, and a card payment of the sale came without the provider's
+  // reference (approvedWithoutReference), which is why it cannot go back.
+  [[nodiscard]] bool blockedForMissingReference(const TillSettings& settings) const;
 
   // The line boxes as RefundBox draws them; `showReason` when the shop asks
   // a reason, `busy` while the window waits.
