@@ -9,6 +9,7 @@
 
 #include "core/db/local/scan_stats.h"
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/diagnostic_name.h"
 #include "features/sale/domain/online_price.h"
 #include "features/sale/domain/product_query.h"
 #include "features/sale/domain/scan_classification.h"
@@ -28,6 +29,8 @@ bool allDigits(const QString& text) {
 }
 
 }  // namespace
+
+QString diagnosticName(PriceCheckDialogController::Asked asked) { return diagnosticName(u"_Asked", toText(asked)); }
 
 QString toText(PriceCheckDialogController::Asked asked) {
   switch (asked) {

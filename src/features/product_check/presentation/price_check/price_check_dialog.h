@@ -272,6 +272,8 @@ class PriceCheckDialogController : public QObject, private PriceCheckCardHost {
 };
 
 QString toText(PriceCheckDialogController::Asked asked);
+// "_Asked.failed", for logs and crash reports.
+QString diagnosticName(PriceCheckDialogController::Asked asked);
 
 // Shows "Product check" over the screen `over` is in and completes when it
 // closes. A tap outside does not close it.
