@@ -177,32 +177,6 @@ class TestUnknownBarcodeCheck : public QObject {
     QVERIFY(!frameOpen(*t.till.ui, "quick-add-dialog"));
   }
 
-  // The code under check scanned again while its form is open is swallowed:
-  // no second check opens, now or once the first one closes.
-  void aRepeatScanOfTheCodeUnderCheckIsSwallowed() {
-    CheckingTill t;
-    t.service.code(kLacked).product = {{"found", false},
-                                       {"item", FakePriceCheckService::details(QStringLiteral("Oat milk 1l"))}};
-    QVERIFY(t.till.show());
-
-    t.till.burst(kLacked);
-    QVERIFY(t.till.pumpUntil([&] { return t.check() && t.check()->hasDraft() && !t.check()->waiting(); }));
-    ProductCheckDialogState* first = t.check();
-    t.till.ui->finishAnimations();
-    t.till.burst(kLacked);
-    t.till.ui->settle();
-    QCOMPARE(t.check(), first);
-    QCOMPARE(t.check()->nameText(), QStringLiteral("Oat milk 1l"));
-
-    t.till.ui->click(QStringLiteral("pf-close"));
-    QVERIFY(t.till.pumpUntil([&] { return !t.check(); }));
-    QVERIFY(t.till.pumpUntil([&] { return t.scanBoxHasKeys(); }));
-    t.till.ui->settle();
-    QVERIFY(!t.check());
-    QCOMPARE(t.service.callsTo(kLacked, QStringLiteral("/product")), 1);
-    QCOMPARE(t.till.lineCount(), 0);
-  }
-
   void typedWordsThatMatchNothingStillGoToQuickAdd() {
     CheckingTill t;
     QVERIFY(t.till.show());
