@@ -9,13 +9,13 @@
 #include "app/session/device_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "features/product_check/presentation/edit/price_check_product.h"
+#include "features/product_check/price_check_product_fixture.h"
 #include "features/sale/domain/cash_line.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "keelson/widgets/planned_step.h"
-#include "features/product_check/price_check_product_fixture.h"
 #include "support/running_till.h"
 
 using Json = nlohmann::ordered_json;

@@ -122,8 +122,8 @@ class TestCheckLook : public QObject {
     QTest::newRow("price row") << diagnosticName(BothRow::price) << QStringLiteral("BothRow.price");
     QTest::newRow("ID check row") << diagnosticName(BothRow::idCheck) << QStringLiteral("BothRow.idCheck");
     QTest::newRow("online detail") << diagnosticName(OnlineDetail::idCheck) << QStringLiteral("OnlineDetail.idCheck");
-    QTest::newRow("online question")
-        << diagnosticName(PriceCheckDialogController::Asked::failed) << QStringLiteral("_Asked.failed");
+    QTest::newRow("online question") << diagnosticName(PriceCheckDialogController::Asked::failed)
+                                     << QStringLiteral("_Asked.failed");
     QTest::newRow("nothing found") << diagnosticName(Missed::noAnswer) << QStringLiteral("_Missed.noAnswer");
   }
 

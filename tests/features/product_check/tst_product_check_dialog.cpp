@@ -296,9 +296,10 @@ class TestProductCheckDialog : public QObject {
   void theProposedPluIsThePluSaved() {
     QFETCH(QString, way);
     Fixture f;
-    f.tillDb.keepRows(parse("{'products':["
-                            "{'id':'h0','name':'Apples','plu_code':'1000','active':1},"
-                            "{'id':'h1','name':'Pears','plu_code':'1001','active':1}]}"));
+    f.tillDb.keepRows(
+        parse("{'products':["
+              "{'id':'h0','name':'Apples','plu_code':'1000','active':1},"
+              "{'id':'h1','name':'Pears','plu_code':'1001','active':1}]}"));
     if (way == QLatin1String("nobody")) {
       f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
       f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));

@@ -25,8 +25,8 @@ std::optional<CheckBothResults> newProductResults(ProductChecks& checks, const F
   return CheckBothResults::of(std::move(columns), checks.shownRuleRows());
 }
 
-std::optional<FormOnline> priceBar(const OnlinePrice& answer, const std::optional<std::int64_t>& price,
-                                   bool checkable, bool takeable) {
+std::optional<FormOnline> priceBar(const OnlinePrice& answer, const std::optional<std::int64_t>& price, bool checkable,
+                                   bool takeable) {
   if (!answer.hasRatedPrice()) {
     if (!checkable) return std::nullopt;
     FormOnline none;

@@ -24,5 +24,5 @@ std::optional<CheckBothResults> newProductResults(ProductChecks& checks, const F
 // ("Applied" once the box holds it), or only "No online price for this item"
 // when the answer has no rated price but the code could be checked online;
 // none when it could not. `takeable`: the button acts (a category is set).
-std::optional<FormOnline> priceBar(const OnlinePrice& answer, const std::optional<std::int64_t>& price,
-                                   bool checkable, bool takeable);
+std::optional<FormOnline> priceBar(const OnlinePrice& answer, const std::optional<std::int64_t>& price, bool checkable,
+                                   bool takeable);
