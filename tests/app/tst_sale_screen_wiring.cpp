@@ -9,6 +9,7 @@
 #include "app/session/device_providers.h"
 #include "app/session/shop_data_providers.h"
 #include "features/product_check/presentation/edit/price_check_product.h"
+#include "features/product_check/price_check_product_fixture.h"
 #include "features/sale/domain/cash_line.h"
 #include "features/sale_screen/presentation/items/line_editor.h"
 #include "features/sale_screen/presentation/items/product_pages.h"
@@ -394,6 +395,53 @@ class TestSaleScreenWiring : public QObject {
     QCOMPARE(till.shop->drafts.value(productId).pricePence, std::optional<std::int64_t>(199));
     QCOMPARE(till.shop->stockMilli.value(productId), counted);
     QCOMPARE(till.lineCount(), 0);
+  }
+
+  // The same through the real dialog over the till's own database: checked
+  // by its barcode, given a new price and a stock count, and saved. The
+  // database then holds both, each queued once for upload, with one product
+  // edit and one stock count journalled.
+  void aProductCheckedAndEditedOnTheTillReachesTheDatabaseAndTheUploadQueue() {
+    price_check_product::Shop db;
+    const auto unowned = [](auto& repository) {
+      using Repository = std::remove_reference_t<decltype(repository)>;
+      return std::shared_ptr<Repository>(&repository, [](Repository*) {});
+    };
+    RunningTill till(demoStaff().at(0), [&](ProviderContainer& c) {
+      c.overrideWithValue<CatalogueRepository>(catalogueRepositoryProvider, unowned(db.catalogue));
+      c.overrideWithValue<StockRepository>(stockRepositoryProvider, unowned(db.realStock));
+    });
+    QVERIFY(till.show());
+    SaleScreenParts* parts = till.parts();
+    QCoro::connect(parts->actions()->doors().runMenuAction(QStringLiteral("price-check")), parts, [] {});
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("price-check-input")); }));
+    till.ui->click(QStringLiteral("price-check-input"));
+    till.scan(price_check_product::kBarcode);
+    QVERIFY(till.pumpUntil([&] { return shown(till.find("price-check-found-p1")); }));
+    auto* card = qobject_cast<PriceCheckProduct*>(till.find("price-check-product")->property("card").value<QObject*>());
+    QVERIFY(card);
+    QVERIFY(till.pumpUntil([&] { return card->editable(); }));
+
+    till.ui->click(QStringLiteral("pf-price"));
+    QVERIFY(till.pumpUntil([&] { return card->isEditing(); }));
+    till.ui->settle();
+    QVERIFY(till.find("pf-price")->hasActiveFocus());
+    till.ui->type(QStringLiteral("135"));
+    till.ui->click(QStringLiteral("pf-stock"));
+    till.ui->settle();
+    till.ui->key(Qt::Key_A, Qt::ControlModifier);
+    till.ui->type(QStringLiteral("14"));
+    till.ui->settle();
+    QVERIFY(card->canSave());
+    till.ui->click(QStringLiteral("pf-save"));
+    QVERIFY(till.pumpUntil([&] { return !shown(till.find("price-check-input")); }));
+
+    QCOMPARE(db.product().pricePence, 135);
+    QCOMPARE(db.product().onHand, 14);
+    QCOMPARE(db.journalled("product_edit"), 1);
+    QCOMPARE(db.journalled("stock_count"), 1);
+    QCOMPARE(db.queued("site_products"), 1);
+    QCOMPARE(db.queued("stock_counts"), 1);
   }
 };
 

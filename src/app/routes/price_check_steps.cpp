@@ -66,7 +66,8 @@ class TillPriceCheckParts final : public PriceCheckJournal, public PriceCheckRes
                               .stock = till,
                               .notices = till,
                               .lookups = c.read(productLookupsProvider),
-                              .defaultCheck = c.read(defaultCheckProvider)};
+                              .defaultCheck = c.read(defaultCheckProvider),
+                              .country = shopCountry(c)};
     auto adding = showQuickAddDialog(over, std::move(request), std::move(services));
     const std::optional<Product> added = co_await adding;
     co_return added;
@@ -122,7 +123,8 @@ QCoro::Task<> ScreenPriceCheck::open(PriceCheckRequest request) {
                                                          .onlinePriceCheck = *online,
                                                          .till = _editTill,
                                                          .lookups = c.read(productLookupsProvider),
-                                                         .defaultCheck = c.read(defaultCheckProvider)});
+                                                         .defaultCheck = c.read(defaultCheckProvider),
+                                                         .country = shopCountry(c)});
   PriceCheckServices services{.catalogue = *catalogue,
                               .journal = till,
                               .resolver = till,

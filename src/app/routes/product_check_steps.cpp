@@ -71,7 +71,8 @@ QCoro::Task<> ScreenProductCheck::checkUnknown(QString code) {
                                                           .host = *this,
                                                           .lookups = *lookups,
                                                           .onlineChecksOn = onlineOn,
-                                                          .defaultCheck = c.read(defaultCheckProvider)});
+                                                          .defaultCheck = c.read(defaultCheckProvider),
+                                                          .country = shopCountry(c)});
     answer = co_await checking;
   } catch (...) {
     const QString told = describeError(std::current_exception(), currentStack(), QStringLiteral("product check"),

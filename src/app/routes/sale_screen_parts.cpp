@@ -886,7 +886,8 @@ QCoro::Task<> SaleScreenParts::quickAdd(QString code, bool asBarcode) {
                             .stock = till,
                             .notices = till,
                             .lookups = _container.read(productLookupsProvider),
-                            .defaultCheck = _container.read(defaultCheckProvider)};
+                            .defaultCheck = _container.read(defaultCheckProvider),
+                            .country = shopCountry(_container)};
   auto adding = showQuickAddDialog(self->_item.data(), request, std::move(services));
   const std::optional<Product> added = co_await adding;
   if (added) basket->add(*added);

@@ -46,6 +46,11 @@ void follow(const ValueNotifier* source, QObject* target, const std::function<vo
 
 const Provider<TillIdentityHolder> tillIdentityProvider{
     "tillIdentityProvider", [](ProviderContainer&) { return std::make_shared<TillIdentityHolder>(std::nullopt); }};
+
+QString shopCountry(ProviderContainer& container) {
+  const std::optional<TillIdentity> till = container.read(tillIdentityProvider)->value();
+  return till ? till->locale.country : QString();
+}
 const Provider<StaffHolder> currentStaffProvider{
     "currentStaffProvider", [](ProviderContainer&) { return std::make_shared<StaffHolder>(std::nullopt); }};
 const Provider<ShiftHolder> currentShiftProvider{

@@ -51,6 +51,9 @@ using StaffActivity = std::function<void()>;
 // --- Session state ---
 
 extern const Provider<TillIdentityHolder> tillIdentityProvider;
+// The shop's country as the till's identity gives it; empty before the till
+// knows its identity.
+[[nodiscard]] QString shopCountry(ProviderContainer& container);
 extern const Provider<StaffHolder> currentStaffProvider;
 extern const Provider<ShiftHolder> currentShiftProvider;
 // Whether the getting-started guide still waits to be shown.

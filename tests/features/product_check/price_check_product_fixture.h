@@ -14,6 +14,7 @@
 #include "core/db/local/online_checks.h"
 #include "features/product_check/domain/check_rules.h"
 #include "features/product_check/presentation/edit/price_check_product.h"
+#include "features/product_check/presentation/online_add/price_check_online_product.h"
 #include "features/sale/data/powersync_catalogue_repository.h"
 #include "features/stock/data/powersync_stock_repository.h"
 #include "support/task_wait.h"
@@ -51,9 +52,10 @@ class FakeEditTill final : public ProductEditTill {
   QStringList forgotten;
 };
 
-class FakeDialog final : public PriceCheckProductHost {
+class FakeDialog final : public PriceCheckProductHost, public PriceCheckOnlineHost {
  public:
   void closeCheck() override { ++closes; }
+  void onlineSaved(const OnlineProductSaved&) override {}
   void productSaved(const Product& saved) override { this->saved << saved; }
   int closes = 0;
   QList<Product> saved;
@@ -146,15 +148,23 @@ struct Shop : TillFixture {
   OnlinePriceCheck onlineCheck{nullptr, true};
   FakeEditTill editTill;
   FakeDialog dialog;
+  // The shop's country as the till knows it.
+  QString country = QStringLiteral("GB");
 
-  std::unique_ptr<PriceCheckProduct> card() {
-    PriceCheckProductServices services{
+  PriceCheckProductServices services() {
+    PriceCheckProductServices out{
         catalogue,
         *catalogues,
         stock,
         onlineCheck,
         editTill,
         std::make_shared<ProductLookups>(catalogues, std::make_shared<OnlineChecks>(), [] { return tillNow(); })};
+    out.country = country;
+    return out;
+  }
+
+  std::unique_ptr<PriceCheckProduct> card() {
+    PriceCheckProductServices services = this->services();
     auto out = std::make_unique<PriceCheckProduct>(PriceCheckProductInput{product(), {}, kBarcode}, services, dialog);
     awaitTask(out->start());
     return out;

@@ -105,7 +105,9 @@ struct Fixture : CloudCatalogueFixture {
   }
 
   ProductCheckServices services() {
-    return ProductCheckServices{tillDb.catalogue, *shared, *resolver, stock, host, *lookups, true};
+    ProductCheckServices out{tillDb.catalogue, *shared, *resolver, stock, host, *lookups, true};
+    out.country = country;
+    return out;
   }
 
   // Opens the check for the code; the shop's categories arrive with its first look-up.
@@ -134,8 +136,18 @@ struct Fixture : CloudCatalogueFixture {
   std::shared_ptr<ProductLookups> lookups;
   Host host;
   CountedStock stock;
+  // The shop's country as the till knows it.
+  QString country = QStringLiteral("GB");
   std::unique_ptr<ProductCheckDialogState> dialog;
 };
+
+// Whether a product form offers the "Decline 09" ID check.
+inline bool offersDecline09(const ProductFormController& form) {
+  for (const QVariant& chip : form.ageChips()) {
+    if (chip.toMap().value(QStringLiteral("key")) == QStringLiteral("pf-age-decline09")) return true;
+  }
+  return false;
+}
 
 inline FakeReply okReply(const OrderedJson& data) {
   return FakeReply{200, {{"Content-Type", "application/json"}}, QByteArray::fromStdString(envelopeOk(data).dump())};

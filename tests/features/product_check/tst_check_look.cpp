@@ -7,8 +7,11 @@
 
 #include "features/product_check/domain/check_results.h"
 #include "features/product_check/domain/check_source.h"
+#include "features/product_check/domain/online_details.h"
 #include "features/product_check/presentation/look/design_fit.h"
 #include "features/product_check/presentation/look/pc_look.h"
+#include "features/product_check/presentation/price_check/price_check_dialog.h"
+#include "features/product_check/presentation/product_check_dialog.h"
 
 class TestCheckLook : public QObject {
   Q_OBJECT
@@ -118,6 +121,10 @@ class TestCheckLook : public QObject {
     QTest::newRow("both") << diagnosticName(CheckSource::both) << QStringLiteral("CheckSource.both");
     QTest::newRow("price row") << diagnosticName(BothRow::price) << QStringLiteral("BothRow.price");
     QTest::newRow("ID check row") << diagnosticName(BothRow::idCheck) << QStringLiteral("BothRow.idCheck");
+    QTest::newRow("online detail") << diagnosticName(OnlineDetail::idCheck) << QStringLiteral("OnlineDetail.idCheck");
+    QTest::newRow("online question") << diagnosticName(PriceCheckDialogController::Asked::failed)
+                                     << QStringLiteral("_Asked.failed");
+    QTest::newRow("nothing found") << diagnosticName(Missed::noAnswer) << QStringLiteral("_Missed.noAnswer");
   }
 
   void enumerationsNameTheirType() {

@@ -157,6 +157,52 @@ class TestPriceCheckProduct : public QObject {
     QCOMPARE(shop.product().pricePence, 135);
   }
 
+  // The first try wrote £1.35 and then failed on the count: typing the old
+  // £1.20 back is a change from what the product holds now, and is saved.
+  void aPriceTypedBackAfterAHalfFinishedSaveIsSaved() {
+    Shop shop;
+    auto card = shop.card();
+    QVERIFY(awaitTask(card->ensure()));
+    card->setPrice(QStringLiteral("1.35"));
+    card->setStock(QStringLiteral("14"));
+    shop.stock.failures = 1;
+    awaitTask(card->saveAndClose());
+    QCOMPARE(shop.product().pricePence, 135);
+    QCOMPARE(card->error(), PriceCheckProduct::kNotSaved);
+
+    card->setPrice(QStringLiteral("1.20"));
+    QVERIFY(card->canSave());
+    awaitTask(card->saveAndClose());
+    QCOMPARE(card->error(), QString());
+    QCOMPARE(shop.product().pricePence, 120);
+    QCOMPARE(shop.product().onHand, 14);
+    QCOMPARE(shop.dialog.saved.size(), 1);
+    QCOMPARE(shop.dialog.saved.at(0).pricePence, 120);
+    QCOMPARE(shop.editTill.pricesChanged, QList<bool>{true});
+    QCOMPARE(shop.journalled("product_edit"), 2);
+    QCOMPARE(shop.journalled("stock_count"), 1);
+  }
+
+  // Off a till in GB neither our product's card nor the form that adds a
+  // product found online offers "Decline 09".
+  void theFormsOfferTheIdChecksOfTheShopsCountry() {
+    for (const QString& country : {QStringLiteral("GB"), QStringLiteral("IE")}) {
+      Shop shop;
+      shop.country = country;
+      const bool gb = country == QLatin1String("GB");
+      auto card = shop.card();
+      const auto offers = [](const ProductFormController& form) {
+        for (const QVariant& chip : form.ageChips()) {
+          if (chip.toMap().value(QStringLiteral("key")) == QStringLiteral("pf-age-decline09")) return true;
+        }
+        return false;
+      };
+      QCOMPARE(offers(*card->form()), gb);
+      PriceCheckOnlineProduct adding(kBarcode, FoundOnline{}, shop.services(), shop.dialog);
+      QCOMPARE(offers(*adding.form()), gb);
+    }
+  }
+
   void takingOnlineDetailsIntoOurProduct() {
     Shop shop;
     auto details = std::make_shared<FoundOnline>();

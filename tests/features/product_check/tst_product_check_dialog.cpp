@@ -98,6 +98,31 @@ class TestProductCheckDialog : public QObject {
     QVERIFY(check.priceTyped());
   }
 
+  // A price from the cloud goes into the price box only as typed digits
+  // would: not below a penny (a minus sign is no separator to drop) and not
+  // more than six digits.
+  void aPriceFromTheCloudPassesThePriceBoxRules_data() {
+    QTest::addColumn<qint64>("suggested");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a price") << qint64(130) << "1.30";
+    QTest::newRow("negative") << qint64(-130) << "";
+    QTest::newRow("nothing") << qint64(0) << "";
+    QTest::newRow("six digits") << qint64(999999) << "9999.99";
+    QTest::newRow("seven digits") << qint64(1234567) << "";
+  }
+  void aPriceFromTheCloudPassesThePriceBoxRules() {
+    QFETCH(qint64, suggested);
+    QFETCH(QString, shown);
+    Fixture f;
+    OrderedJson found = json("{'found':false,'catalogue':'online','item':{'name':'Cola','categoryId':'c1'}}");
+    found["suggestedPence"] = suggested;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(found));
+    ProductCheckDialogState& check = f.open();
+    QTRY_VERIFY(check.answered());
+    QCOMPARE(check.priceText(), shown);
+    QCOMPARE(check.price().has_value(), !shown.isEmpty());
+  }
+
   void codeOnlyTheCommunityKnowsIsFilledFromIt() {
     Fixture f;
     f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
@@ -169,6 +194,27 @@ class TestProductCheckDialog : public QObject {
     QCOMPARE(f.quickAdds(), 1);
   }
 
+  // The cloud takes longer than its usual limit to add the product: the till
+  // waits for the answer, still "Saving…", instead of adding one of its own,
+  // so the barcode ends as the cloud's one product.
+  void aSlowCloudAddIsWaitedForAndMakesOneProduct() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    f.backend.on("POST", kProductPath).delay(18s).reply(200, envelopeOk(oursInTheCloud()));
+    ProductCheckDialogState& check = f.open();
+    QTRY_VERIFY(check.answered());
+    check.save();
+    QTRY_COMPARE(f.posts(), 1);
+    f.clock.advance(13s);
+    QVERIFY(check.saving());
+    QCOMPARE(check.saveLabel(), QStringLiteral("Saving…"));
+    f.clock.advance(6s);
+    QTRY_VERIFY(check.finished());
+    QCOMPARE(check.result()->product.id, QStringLiteral("p9"));
+    QCOMPARE(f.productsWithCode(), 1);
+    QCOMPARE(f.quickAdds(), 1);
+  }
+
   void retriedSaveAfterAServerErrorMakesOneProduct() {
     Fixture f;
     lookUps(f, kFoundElsewhere, oursReply);
@@ -237,6 +283,70 @@ class TestProductCheckDialog : public QObject {
       QVERIFY(!check.saving());
       QCOMPARE(f.posts(), 0);
     }
+  }
+
+  // The add forms fill the PLU box with the next free PLU: that PLU is the
+  // one saved, whichever way the product is added.
+  void theProposedPluIsThePluSaved_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("through the cloud") << "cloud";
+    QTest::newRow("nobody knows the code") << "nobody";
+    QTest::newRow("cloud out of reach") << "offline";
+  }
+  void theProposedPluIsThePluSaved() {
+    QFETCH(QString, way);
+    Fixture f;
+    f.tillDb.keepRows(
+        parse("{'products':["
+              "{'id':'h0','name':'Apples','plu_code':'1000','active':1},"
+              "{'id':'h1','name':'Pears','plu_code':'1001','active':1}]}"));
+    if (way == QLatin1String("nobody")) {
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(json("{'found':false}")));
+      f.backend.on("GET", kCommunityPath).reply(200, envelopeOk(json("{}")));
+    } else if (way == QLatin1String("cloud")) {
+      f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+      f.backend.on("POST", kProductPath).reply(200, envelopeOk(oursInTheCloud()));
+    } else {
+      lookUps(f, kFoundElsewhere, [] { return droppedReply(); });
+      f.backend.on("POST", kProductPath).handle([](const FakeRequest&) { return droppedReply(); });
+    }
+    ProductCheckDialogState& check = f.open();
+    QTRY_VERIFY(!check.waiting());
+    QTRY_COMPARE(check.pluText(), QStringLiteral("001002"));
+    if (way == QLatin1String("nobody")) {
+      check.setNameText(QStringLiteral("Lemonade"));
+      check.keep(ProductEdit{.departmentId = QStringLiteral("c1")});
+      check.setPriceText(QStringLiteral("1.10"));
+    }
+    check.save();
+    QTRY_VERIFY_WITH_TIMEOUT(check.finished(), 10000);
+    if (way == QLatin1String("cloud")) {
+      const OrderedJson body = f.backend.requestsTo(kProductPath).last().json();
+      QCOMPARE(body.value("pluCode", ""), "001002");
+      QVERIFY(!body.contains("movePlu"));
+    } else {
+      QCOMPARE(check.result()->product.pluCode, std::optional(QStringLiteral("001002")));
+      QCOMPARE(f.tillDb.count(QStringLiteral("SELECT COUNT(*) FROM products WHERE barcode = ? AND plu_code = ?"),
+                              {kCode, QStringLiteral("001002")}),
+               1);
+    }
+  }
+
+  // Another product took the proposed PLU after the box was filled: the cloud
+  // is asked to move it from that product.
+  void aProposedPluTakenMeanwhileIsCheckedAgainAtSave() {
+    Fixture f;
+    f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    f.backend.on("POST", kProductPath).reply(200, envelopeOk(oursInTheCloud()));
+    ProductCheckDialogState& check = f.open();
+    QTRY_VERIFY(check.answered());
+    QTRY_COMPARE(check.pluText(), QStringLiteral("001000"));
+    f.tillDb.keepRows(parse("{'products':[{'id':'h0','name':'Apples','plu_code':'1000','active':1}]}"));
+    check.save();
+    QTRY_VERIFY(check.finished());
+    const OrderedJson body = f.backend.requestsTo(kProductPath).last().json();
+    QCOMPARE(body.value("pluCode", ""), "001000");
+    QCOMPARE(body.value("movePlu", false), true);
   }
 
   void pluTakenMeanwhileIsRefusedOnTheTill() {
@@ -440,6 +550,25 @@ class TestProductCheckDialog : public QObject {
     QTRY_COMPARE(check.missed(), std::optional(Missed::nobody));
     check.check(QStringLiteral("both"));
     QTRY_COMPARE(check.prompt(), ProductChecks::kAllFailedWords);
+  }
+
+  // "Decline 09" is a rule of shops in GB: the form offers it only there, or
+  // on a till that does not know its country yet.
+  void theIdChecksOfferedFollowTheShopsCountry_data() {
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<bool>("decline09");
+    QTest::newRow("GB") << "GB" << true;
+    QTest::newRow("not known") << "" << true;
+    QTest::newRow("Ireland") << "IE" << false;
+  }
+  void theIdChecksOfferedFollowTheShopsCountry() {
+    QFETCH(QString, country);
+    QFETCH(bool, decline09);
+    Fixture f;
+    f.country = country;
+    f.backend.on("GET", kProductPath).hang();
+    ProductCheckDialogState& check = f.open();
+    QCOMPARE(offersDecline09(*check.form()), decline09);
   }
 
   void scansGoOnToTheSaleExceptTheCodeBeingChecked() {

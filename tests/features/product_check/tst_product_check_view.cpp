@@ -136,6 +136,9 @@ class TestProductCheckView : public QObject {
     QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(drawn));
     harness.saveScreen(QStringLiteral("product-check-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     if (phase == Phase::saving) {
+      // The add is waited for to its end, so its timers must be running
+      // before the clock moves on.
+      QTRY_COMPARE(f.posts(), 1);
       f.clock.advance(std::chrono::hours(1));
       QVERIFY(awaitTask(std::move(showing)));
     } else {

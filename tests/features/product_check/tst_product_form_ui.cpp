@@ -420,6 +420,24 @@ class TestProductFormUi : public QObject {
     QTRY_VERIFY(harness.find(QStringLiteral("pf-plu"))->hasActiveFocus());
   }
 
+  // While the approval is asked another box has the focus (the approval
+  // dialog gives it back there when it closes): once allowed, the tapped box
+  // takes it, so what staff type next goes into it.
+  void aGuardedBoxTakesTheFocusOnceAllowed() {
+    FakeOwner owner;
+    owner.holdEnsure = true;
+    QmlHarness harness;
+    QVERIFY2(load(harness, owner, QSize(1440, 900)), qPrintable(harness.errors()));
+    QQuickItem* price = harness.find(QStringLiteral("pf-price"));
+    harness.click(price);
+    harness.settle();
+    harness.find(QStringLiteral("pf-barcode"))->forceActiveFocus();
+    owner.gate.open();
+    harness.settle();
+    QTRY_VERIFY(price->hasActiveFocus());
+    QCOMPARE(price->property("selectedText").toString(), QStringLiteral("1.25"));
+  }
+
   // In touch mode a guarded box opens the keyboard only once the owner
   // allowed the change: not while it is asking, and not at all on a no.
   void aGuardedBoxOpensTheKeyboardOnlyOnceAllowed() {

@@ -130,6 +130,29 @@ class TestStagedEdit : public QObject {
            s.typePrice(120);
          },
          {.price = 120, .unit = SaleUnit::kg, .changed = true, .edits = true}},
+        {"a written price drops out, and the old one typed back is a change",
+         [](StagedEdit& s) {
+           s.typePrice(135);
+           s.written(*s.editWith(std::nullopt));
+           s.typePrice(120);
+         },
+         {.price = 120, .changed = true, .edits = true}},
+        {"the written price typed again stages nothing",
+         [](StagedEdit& s) {
+           s.typePrice(135);
+           s.typeName(QStringLiteral("Beans"));
+           s.written(*s.editWith(std::nullopt));
+           s.typePrice(135);
+           s.typeName(QStringLiteral("Beans"));
+         },
+         {}},
+        {"a count staged beside a written edit stays",
+         [](StagedEdit& s) {
+           s.typePrice(135);
+           s.keepStock(12'000, 10'000);
+           s.written(*s.editWith(std::nullopt));
+         },
+         {.counted = 12'000, .changed = true}},
         {"a chooser's price equal to the stored one",
          [](StagedEdit& s) {
            s.typePrice(135);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "features/product_check/domain/diagnostic_name.h"
+
 QString labelOf(OnlineDetail detail) {
   switch (detail) {
     case OnlineDetail::name:
@@ -29,6 +31,8 @@ QString nameOf(OnlineDetail detail) {
   }
   return {};
 }
+
+QString diagnosticName(OnlineDetail detail) { return diagnosticName(u"OnlineDetail", nameOf(detail)); }
 
 std::optional<OnlineDetail> onlineDetailNamed(const QString& name) {
   for (const OnlineDetail detail : kOnlineDetails) {

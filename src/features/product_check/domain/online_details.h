@@ -18,6 +18,8 @@ inline constexpr std::array<OnlineDetail, 4> kOnlineDetails{OnlineDetail::name, 
 QString labelOf(OnlineDetail detail);
 // The member's name, used in the panel's keys: "name", "category", "vat", "idCheck".
 QString nameOf(OnlineDetail detail);
+// "OnlineDetail.idCheck", for logs and crash reports.
+QString diagnosticName(OnlineDetail detail);
 // None for any text that names no detail.
 std::optional<OnlineDetail> onlineDetailNamed(const QString& name);
 

@@ -65,6 +65,13 @@ QString priceReformatted(const QString& text, bool per100g) {
   return per100g ? per100gFromDigits(digits) : moneyFromDigits(digits);
 }
 
+std::optional<QString> takenPriceText(std::int64_t pence) {
+  if (pence < 1) return std::nullopt;
+  const QString digits = QString::number(pence);
+  if (digits.size() > kPriceDigits) return std::nullopt;
+  return moneyFromDigits(digits);
+}
+
 bool priceMissing(const QString& text) {
   static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
   return !nonZero.match(text).hasMatch();

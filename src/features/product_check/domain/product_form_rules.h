@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 #include "keelson/catalogue/sale_unit.h"
@@ -32,6 +33,11 @@ QString priceDigitsFormatted(const QString& previous, const QString& typed, bool
 QString per100gFromDigits(const QString& text);
 // The price box's digits shown again in the other mode; the pence stay.
 QString priceReformatted(const QString& text, bool per100g);
+// The price box's text for a price from outside the box (a catalogue's
+// answer, a results cell, the online price): it passes the rules typed digits
+// do, so a price below a penny or of more than 6 digits gives none and the
+// box is left as it was.
+std::optional<QString> takenPriceText(std::int64_t pence);
 // A price with no digit 1 to 9 is no price.
 bool priceMissing(const QString& text);
 

@@ -106,6 +106,31 @@ void StagedEdit::keepMyIdCheck() {
   _idCheck = AgeRule{_base.product.bornBan, false, ownAge(_base.product)};
 }
 
+void StagedEdit::written(const ProductEdit& edit) {
+  ShownEdits edits;
+  edits.customName = edit.name;
+  edits.departmentId = edit.departmentId;
+  edits.pricePence = edit.pricePence;
+  edits.saleUnit = edit.saleUnit;
+  edits.vat = edit.vat;
+  edits.age = edit.age;
+  Product now = _base.product.copyWithEdits(edits);
+  if (edit.pluCode) now.pluCode = edit.pluCode;
+  _base = EditableProduct{now, edit.vat ? edit.vat->followsCategory : _base.vatFollowsCategory,
+                          edit.age ? edit.age->followsCategory : _base.ageFollowsCategory};
+  if (edit.name && _name == edit.name) _name.reset();
+  if (edit.saleUnit && _saleUnit == edit.saleUnit) _saleUnit.reset();
+  if (edit.departmentId) {
+    // A category made for the new category was written under its new id.
+    if (_categoryId == edit.departmentId) _categoryId.reset();
+    _newCategory.reset();
+  }
+  if (edit.vat && _vat == edit.vat) _vat.reset();
+  if (edit.age && _idCheck == edit.age) _idCheck.reset();
+  if (edit.pricePence && _pricePence == edit.pricePence) _pricePence.reset();
+  if (edit.pluCode && _pluCode == edit.pluCode) _pluCode.reset();
+}
+
 bool StagedEdit::changed() const {
   return _name || _categoryId || _newCategory || _vat || _idCheck || _pricePence || _saleUnit || _pluCode ||
          _countedMilli;

@@ -68,6 +68,12 @@ class StagedEdit {
   // Back to the stored ID check, pinned the same way.
   void keepMyIdCheck();
 
+  // Part of the edit was written before the save failed further on: the
+  // product as stored now has those values, so every later comparison is
+  // with them, and staged values that were written drop out. Typing a
+  // value back to what the product held before is then a change again.
+  void written(const ProductEdit& edit);
+
   // Anything staged, a stock count included.
   [[nodiscard]] bool changed() const;
   // The stored product with the staged changes but the PLU in place.

@@ -52,7 +52,7 @@ PluSave NewPluBox::toSave(const PluChoice& draft, bool mayMove) const {
   return pluSave(draft, _text, _holders, mayMove);
 }
 
-QCoro::Task<PluSave> NewPluBox::recheck(CatalogueRepository& catalogue, PluChoice draft) {
+QCoro::Task<PluSave> NewPluBox::recheck(CatalogueRepository& catalogue, PluChoice draft, bool mayMove) {
   QPointer<NewPluBox> self(this);
   const QString boxText = _text;
   auto reading = catalogue.pluHolders();
@@ -61,7 +61,7 @@ QCoro::Task<PluSave> NewPluBox::recheck(CatalogueRepository& catalogue, PluChoic
     take(holders);
     emit changed();
   }
-  PluSave answer = pluSave(draft, boxText, holders, false);
+  PluSave answer = pluSave(draft, boxText, holders, mayMove);
   co_return answer;
 }
 

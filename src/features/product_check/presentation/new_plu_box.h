@@ -54,10 +54,11 @@ class NewPluBox : public QObject {
   [[nodiscard]] PluSave toSave(const PluChoice& draft, bool mayMove) const;
 
   // Reads the holders again and checks the PLU to save against them; called
-  // just before a product is added on the till. An add on the till can't
-  // move a PLU, so any clash gives a refusal. A failed read throws, so the
-  // save stops rather than risk a second product with the same PLU.
-  QCoro::Task<PluSave> recheck(CatalogueRepository& catalogue, PluChoice draft);
+  // at the moment of saving, so a PLU taken since the box was filled is
+  // caught. Only the cloud can move a PLU from its holder (`mayMove`); on the
+  // till any clash gives a refusal. A failed read throws, so the save stops
+  // rather than risk a second product with the same PLU.
+  QCoro::Task<PluSave> recheck(CatalogueRepository& catalogue, PluChoice draft, bool mayMove = false);
 
   // The form has ended: late answers change nothing.
   void dispose();

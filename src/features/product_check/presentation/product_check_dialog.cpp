@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/diagnostic_name.h"
 #include "features/product_check/domain/product_form_rules.h"
 #include "features/product_check/presentation/new_product_results.h"
 #include "features/sale/data/time_limit.h"
@@ -44,6 +45,10 @@ QString digitsOf(const QString& text) {
 FoundOnlineDraft blankDraft(const QString& code) { return FoundOnlineDraft(code, FoundOnline{}); }
 
 }  // namespace
+
+QString diagnosticName(Missed missed) {
+  return diagnosticName(u"_Missed", missed == Missed::nobody ? u"nobody" : u"noAnswer");
+}
 
 // The form's fields as "Use all" fills them.
 class ProductCheckDialogState::AnswerFields final : public AnswerForm {
@@ -390,7 +395,9 @@ void ProductCheckDialogState::takeFound(const FoundOnline& found, bool online) {
     _nameText = next.startName();
   }
   const std::optional<std::int64_t> suggested = found.startPence();
-  if (!_priceTyped && suggested) _priceText = moneyFromDigits(QString::number(*suggested));
+  if (!_priceTyped && suggested) {
+    if (const std::optional<QString> text = takenPriceText(*suggested)) _priceText = *text;
+  }
   _draft = std::move(next);
   _answered = true;
   _missed.reset();
@@ -475,18 +482,27 @@ QCoro::Task<> ProductCheckDialogState::addToSale() {
   _prompt.reset();
   emit stateChanged();
 
-  FoundProductAdd request{.draft = *_draft,
-                          .code = _barcode,
-                          .approver = *actor,
-                          .staffId = signedIn->id,
-                          .pricePence = *pence,
-                          .throughCloud = _answered,
-                          .departments = _departments,
-                          .taxRates = _taxRates,
-                          .journalPhrase = QStringLiteral("journal a product added from product check")};
   std::optional<FoundProductSaved> saved;
   std::exception_ptr failure;
   try {
+    // The PLU the box shows is the one saved, checked against the holders
+    // as they are now; only the cloud may move it from its holder.
+    auto checking = _pluBox->recheck(_services.catalogue, PluChoice{_draft->plu, _draft->movePlu}, _answered);
+    const PluSave plu = co_await checking;
+    if (!self) co_return;
+    if (plu.refusal) throw CatalogueException(FoundProductSave::kPluTaken);
+    FoundOnlineDraft draft = *_draft;
+    draft.plu = plu.plu;
+    draft.movePlu = plu.move;
+    FoundProductAdd request{.draft = std::move(draft),
+                            .code = _barcode,
+                            .approver = *actor,
+                            .staffId = signedIn->id,
+                            .pricePence = *pence,
+                            .throughCloud = _answered,
+                            .departments = _departments,
+                            .taxRates = _taxRates,
+                            .journalPhrase = QStringLiteral("journal a product added from product check")};
     auto saving = _save->save(std::move(request));
     saved = co_await saving;
   } catch (...) {
@@ -579,7 +595,9 @@ void ProductCheckDialogState::takeCategory(const Department& category) {
 }
 
 void ProductCheckDialogState::takePrice(std::int64_t pence) {
-  _priceText = moneyFromDigits(QString::number(pence));
+  const std::optional<QString> text = takenPriceText(pence);
+  if (!text) return;
+  _priceText = *text;
   _priceTyped = true;
   emit textsChanged();
   emit stateChanged();
@@ -665,27 +683,22 @@ void ProductCheckDialogState::keepAllMine() {
   auto keeping = useDetails(rowDetails(_draft, _departments, _taxRates), false);
 }
 
+std::optional<FormOnline> ProductCheckDialogState::priceBarShown() const {
+  if (!_draft || _draft->soldByWeight() || _checks.source() || !_fromOnline) return std::nullopt;
+  return priceBar(_draft->found().online, price(), onlineOk(), !needsCategory());
+}
+
 QVariantMap ProductCheckDialogState::onlineBar() const {
-  if (!_draft || _draft->soldByWeight() || _checks.source() || !_fromOnline) return {};
-  const OnlinePrice& answer = _draft->found().online;
-  if (!answer.hasRatedPrice() && !onlineOk()) return {};
-  if (!answer.hasRatedPrice()) {
-    return {{QStringLiteral("line1"), QString()},
-            {QStringLiteral("line2"), QStringLiteral("No online price for this item")},
-            {QStringLiteral("big"), false}};
+  const std::optional<FormOnline> bar = priceBarShown();
+  if (!bar) return {};
+  QVariantMap out{{QStringLiteral("line1"), bar->firstLine},
+                  {QStringLiteral("line2"), bar->secondLine},
+                  {QStringLiteral("big"), bar->big}};
+  if (bar->buttonLabel) {
+    out.insert(QStringLiteral("button"), *bar->buttonLabel);
+    out.insert(QStringLiteral("buttonEnabled"), bar->buttonActs);
   }
-  QString line1 = QStringLiteral("Online selling price");
-  if (answer.level) {
-    static const char* const kLevels[] = {"High", "Medium", "Low"};
-    line1 +=
-        QStringLiteral(" · ") + QLatin1String(kLevels[static_cast<int>(*answer.level)]) + QStringLiteral(" confidence");
-  }
-  const bool applied = price() == answer.rrpPence;
-  return {{QStringLiteral("line1"), line1},
-          {QStringLiteral("line2"), formatPence(*answer.rrpPence)},
-          {QStringLiteral("big"), true},
-          {QStringLiteral("button"), applied ? QStringLiteral("Applied") : QStringLiteral("Use online price")},
-          {QStringLiteral("buttonEnabled"), !applied && !needsCategory()}};
+  return out;
 }
 
 void ProductCheckDialogState::useOnlinePrice() { auto taking = takeOnlinePrice(); }
@@ -780,21 +793,13 @@ ProductFormView ProductCheckDialogState::formView() const {
   view.price = byWeight ? priceReformatted(_priceText, true) : _priceText;
   view.priceLabel = priceLabel();
   view.stock = _stockText;
-  const QVariantMap bar = onlineBar();
-  if (!bar.isEmpty()) {
-    FormOnline online;
-    online.firstLine = bar.value(QStringLiteral("line1")).toString();
-    online.secondLine = bar.value(QStringLiteral("line2")).toString();
-    online.big = bar.value(QStringLiteral("big")).toBool();
-    if (bar.contains(QStringLiteral("button"))) online.buttonLabel = bar.value(QStringLiteral("button")).toString();
-    online.buttonActs = bar.value(QStringLiteral("buttonEnabled")).toBool();
-    view.online = online;
-  }
+  view.online = priceBarShown();
   view.compact = _keyboardUp;
   view.editable = true;
   view.showMissing = true;
   view.departments = _departments;
   view.taxRates = _taxRates;
+  view.country = _services.country;
   return view;
 }
 

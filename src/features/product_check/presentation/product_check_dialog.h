@@ -81,10 +81,14 @@ struct ProductCheckServices {
   bool onlineChecksOn = false;
   // This PC's default check source; none offers the online check.
   std::shared_ptr<DefaultCheck> defaultCheck{};
+  // The shop's country, which decides the ID checks offered; empty counts as "GB".
+  QString country{};
 };
 
 // Why nothing was found.
 enum class Missed { nobody, noAnswer };
+// "_Missed.noAnswer", for logs and crash reports.
+QString diagnosticName(Missed missed);
 
 // One hardware key event, as the till's keyboard handler sees it.
 struct CheckKey {
@@ -185,6 +189,8 @@ class ProductCheckDialogState : public QObject,
   [[nodiscard]] std::optional<CheckBothResults> panel() const;
   [[nodiscard]] QVariantMap results() const;
   [[nodiscard]] QVariantMap onlineBar() const;
+  // The online price bar the form shows, or none.
+  [[nodiscard]] std::optional<FormOnline> priceBarShown() const;
   [[nodiscard]] bool weighed() const { return _draft && _draft->soldByWeight(); }
   [[nodiscard]] QString priceLabel() const;
   [[nodiscard]] bool notInTill() const { return _draft && !_ours; }

@@ -4,10 +4,13 @@
 // its own catalogue, which reaches the cloud through the normal sync. A new
 // product is then journalled as a quick add and given its first stock count.
 //
-// A save may be tried again after a failure. A cloud add whose answer was
-// cut or failed may still have reached the cloud, so before the next add the
-// code is looked up again: a product the earlier try made is taken as the
-// answer, never added a second time.
+// The cloud add is waited for until its request ends, however slow: the till
+// adds its own product only once the cloud's answer (or the request's end
+// without one) is in, so one barcode never ends as two products. A save may
+// be tried again after a failure. A cloud add whose answer was cut or failed
+// may still have reached the cloud, so before the next add the code is
+// looked up again: a product the earlier try made is taken as the answer,
+// never added a second time.
 #pragma once
 
 #include <QObject>

@@ -124,7 +124,10 @@ OrderedJson ApiSharedCatalogueRepository::addBody(const PriceCheckAdd& request) 
 QCoro::Task<AddedProduct> ApiSharedCatalogueRepository::addFromPriceCheck(PriceCheckAdd request) {
   const std::optional<QString> path = priceCheckPath(request.code, QStringLiteral("/product"));
   OrderedJson body = addBody(request);
-  const OrderedJson answer = co_await post(path, std::move(body), kChangeLimit);
+  // Not cut off at the change limit: once the request is out, only its own
+  // end says whether the cloud added the product, and the till adds its own
+  // only when it did not.
+  const OrderedJson answer = co_await postToTheEnd(path, std::move(body));
   if (!isTrue(answer, "found")) throw CatalogueException(QStringLiteral("Couldn’t save that. Try again."));
   const QString what = QStringLiteral("keep a scanned product on this till");
   co_await keepRowsOf(answer, what);
@@ -173,6 +176,16 @@ QCoro::Task<OrderedJson> ApiSharedCatalogueRepository::post(std::optional<QStrin
   auto request = _client.post(*path, auth, std::move(options));
   auto limited = withinLimit(std::move(request), limit);
   OrderedJson answer = co_await limited;
+  co_return answer;
+}
+
+QCoro::Task<OrderedJson> ApiSharedCatalogueRepository::postToTheEnd(std::optional<QString> path, OrderedJson body) {
+  if (!path) co_return OrderedJson();
+  const QString auth = co_await authorization();
+  ApiPostOptions options;
+  options.body = std::move(body);
+  auto request = _client.post(*path, auth, std::move(options));
+  OrderedJson answer = co_await request;
   co_return answer;
 }
 

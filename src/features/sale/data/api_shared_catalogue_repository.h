@@ -51,6 +51,10 @@ class ApiSharedCatalogueRepository final : public SharedCatalogueRepository {
   // it, before anything else is done for the call.
   QCoro::Task<OrderedJson> get(std::optional<QString> path, Millis limit);
   QCoro::Task<OrderedJson> post(std::optional<QString> path, OrderedJson body, Millis limit);
+  // Posts and waits for the request itself to end, by its answer or by the
+  // client's own connect and receive limits: a request left running past a
+  // limit of ours could still add to the cloud after the till moved on.
+  QCoro::Task<OrderedJson> postToTheEnd(std::optional<QString> path, OrderedJson body);
   // Keeps the answer's "rows"; a failure is reported under `what` and goes no further.
   QCoro::Task<void> keepRowsOf(const OrderedJson& answer, QString what);
 

@@ -204,6 +204,34 @@ class TestPriceCheckOnline : public QObject {
     QCOMPARE(s.till.journalled, QStringList{QStringLiteral("p9 by u1")});
   }
 
+  // The code whose "Add product" form staff are filling in, scanned again
+  // into the search box that keeps the keys: the same form comes back with
+  // what they typed, and nothing is asked again.
+  void aRepeatScanKeepsTheAddProductFormAsStaffLeftIt() {
+    Scene s;
+    s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));
+    QVERIFY(s.scan());
+    PriceCheckOnlineProduct* card = s.card();
+    card->setPrice(QStringLiteral("130"));
+    s.harness.settle();
+    const qsizetype asked = s.f.backend.requestsTo(kProductPath).size();
+    s.harness.type(kCode);
+    s.harness.key(Qt::Key_Return);
+    s.harness.settle();
+    QCOMPARE(s.card(), card);
+    QCOMPARE(s.dialog()->view(), QStringLiteral("found"));
+    QTRY_COMPARE(textOf(s.harness, "pf-price"), QStringLiteral("1.30"));
+    QCOMPARE(s.f.backend.requestsTo(kProductPath).size(), asked);
+    QVERIFY(s.dialog()->readyForNext());
+
+    // Another code is a new check; the form set aside goes.
+    QPointer<PriceCheckOnlineProduct> aside(card);
+    s.harness.type(QStringLiteral("5000000000017"));
+    s.harness.key(Qt::Key_Return);
+    s.harness.settle();
+    QTRY_VERIFY(!aside);
+  }
+
   void refusedApprovalSavesNothingAndKeepsTheCardOpen() {
     Scene s;
     s.f.backend.on("GET", kProductPath).reply(200, envelopeOk(kFoundElsewhere));

@@ -226,7 +226,6 @@ class TestApiSharedCatalogue : public QObject {
     QTest::newRow("online price") << "online" << QByteArray("GET") << "/tills/me/price-check/5012345678900" << 5000;
     QTest::newRow("community") << "community" << QByteArray("GET") << "/tills/me/price-check/5012345678900/community"
                                << 12000;
-    QTest::newRow("add") << "add" << QByteArray("POST") << kProductPath << 12000;
     QTest::newRow("category") << "category" << QByteArray("POST") << "/tills/me/price-check/5012345678900/category"
                               << 12000;
   }
@@ -243,6 +242,20 @@ class TestApiSharedCatalogue : public QObject {
     QVERIFY(!task.isReady());
     f.clock.advance(1ms);
     QVERIFY_THROWS_EXCEPTION(StepTimedOut, awaitTask(task));
+  }
+
+  // Adding is not cut off at a limit of its own: the till waits for the
+  // request to end, so a slow add cannot land after the till moved on. The
+  // client's own receive limit still ends a request that gets no answer.
+  void anAddWaitsForItsRequestToEnd() {
+    Fixture f;
+    f.backend.on("POST", kProductPath).hang();
+    QCoro::Task<void> task = callNamed(*f.repository, QStringLiteral("add"));
+    QTRY_COMPARE(f.backend.requests().size(), 1);
+    f.clock.advance(SharedCatalogueRepository::kChangeLimit + 1s);
+    QVERIFY(!task.isReady());
+    f.clock.advance(ApiClient::kReceiveTimeout);
+    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(task));
   }
 
   void backendErrorsPassUnchanged() {

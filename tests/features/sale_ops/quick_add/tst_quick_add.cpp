@@ -51,6 +51,22 @@ class TestQuickAdd : public QObject {
   Q_OBJECT
 
  private slots:
+  // Off a till in GB the form does not offer "Decline 09".
+  void theFormOffersTheIdChecksOfTheShopsCountry() {
+    SaleOpsTill till;
+    FakeQuickAddTill quickAdd(till);
+    for (const QString& country : {QStringLiteral("GB"), QStringLiteral("IE")}) {
+      QuickAddServices services = quickAdd.services();
+      services.country = country;
+      QuickAddDialogController dialog(QuickAddRequest{.staffId = kManager, .barcode = {}, .name = {}}, services);
+      bool offered = false;
+      for (const QVariant& chip : dialog.form()->ageChips()) {
+        offered = offered || chip.toMap().value(QStringLiteral("key")) == QStringLiteral("pf-age-decline09");
+      }
+      QCOMPARE(offered, country == QLatin1String("GB"));
+    }
+  }
+
   void anUnknownCodeIsAddedWithAPriceAndSold() {
     SaleOpsTill till;
     QmlHarness& harness = till.harness;

@@ -48,32 +48,6 @@ std::optional<TaxRate> rateOf(const Product& product, const QList<TaxRate>& rate
   return rateWithId(rates, productVatId(product, rates));
 }
 
-// The parts of `edit` that an earlier try did not write already.
-ProductEdit unwritten(ProductEdit edit, const std::optional<ProductEdit>& written) {
-  if (!written) return edit;
-  if (edit.name == written->name) edit.name.reset();
-  if (edit.saleUnit == written->saleUnit) edit.saleUnit.reset();
-  if (edit.departmentId == written->departmentId) edit.departmentId.reset();
-  if (edit.vat == written->vat) edit.vat.reset();
-  if (edit.age == written->age) edit.age.reset();
-  if (edit.pricePence == written->pricePence) edit.pricePence.reset();
-  if (edit.pluCode == written->pluCode) edit.pluCode.reset();
-  return edit;
-}
-
-// What has been written, with the parts of `edit` laid over it.
-ProductEdit alsoWritten(const std::optional<ProductEdit>& written, const ProductEdit& edit) {
-  ProductEdit out = written.value_or(ProductEdit{edit.productId});
-  if (edit.name) out.name = edit.name;
-  if (edit.saleUnit) out.saleUnit = edit.saleUnit;
-  if (edit.departmentId) out.departmentId = edit.departmentId;
-  if (edit.vat) out.vat = edit.vat;
-  if (edit.age) out.age = edit.age;
-  if (edit.pricePence) out.pricePence = edit.pricePence;
-  if (edit.pluCode) out.pluCode = edit.pluCode;
-  return out;
-}
-
 }  // namespace
 
 PriceCheckProduct::PriceCheckProduct(PriceCheckProductInput input, PriceCheckProductServices services,
@@ -162,6 +136,7 @@ ProductFormView PriceCheckProduct::formView() const {
   view.departments = _departments;
   view.taxRates = _taxRates;
   view.compact = _input.keyboardUp;
+  view.country = _services.country;
   return view;
 }
 
@@ -182,6 +157,8 @@ void PriceCheckProduct::productEdited(const ProductEdit& edit) { auto keeping = 
 void PriceCheckProduct::startCheck(CheckSource source) { auto checking = run(source); }
 
 std::int64_t PriceCheckProduct::onHandMilli() const {
+  // A count an earlier try recorded is what the till holds now.
+  if (_countWritten) return *_countWritten;
   const Product& product = _input.product;
   if (product.saleUnit == SaleUnit::each) return product.onHand.value_or(0) * 1000;
   if (product.onHandMilli) return *product.onHandMilli;
@@ -532,32 +509,35 @@ QCoro::Task<> PriceCheckProduct::saveAndClose() {
   // they run, and what was started is still finished.
   const PriceCheckProductServices services = _services;
   const std::optional<ProductEdit> edit = _staged->editWith(categoryId);
-  const std::optional<ProductEdit> toWrite = edit ? std::optional(unwritten(*edit, _written)) : std::nullopt;
   const std::optional<std::int64_t> counted = _staged->countedMilli();
-  const bool countNeeded = counted && counted != _countWritten;
   const SaleUnit unit = _staged->saleUnit().value_or(stored.saleUnit);
   const CountLine line =
       CountLine::keyed(counted.value_or(0), onHandMilli(), stored.displayName(), stored.id, unit != SaleUnit::each);
   const QString productId = stored.id;
   try {
-    if (toWrite && !toWrite->isEmpty()) {
+    if (edit && !edit->isEmpty()) {
       const std::optional<StaffMember> signedIn = services.till.signedIn();
-      auto editing = services.catalogue.editProduct(*toWrite, approver.id,
+      auto editing = services.catalogue.editProduct(*edit, approver.id,
                                                     signedIn ? std::optional<QString>(signedIn->id) : std::nullopt);
       co_await editing;
-      if (self) _written = alsoWritten(_written, *toWrite);
+      // Should a later step fail, the card compares with what is stored now.
+      if (self && _staged) _staged->written(*edit);
+      if (self && edit->pricePence) _priceWritten = true;
     }
-    if (countNeeded) {
+    if (counted) {
       auto counting = services.stock.submitCount({line}, approver.id);
       co_await counting;
-      if (self) _countWritten = counted;
+      if (self) {
+        _countWritten = counted;
+        if (_staged) _staged->keepStock(counted, *counted);
+      }
     }
     auto reading = services.catalogue.productById(productId);
     const std::optional<Product> saved = co_await reading;
     if (!saved) throw StaffMessageException(kNotSaved);
     services.till.editableChanged(productId);
     if (!self || _closed) co_return;
-    services.till.productSaved(*saved, edit && edit->pricePence);
+    services.till.productSaved(*saved, _priceWritten);
     _host.productSaved(*saved);
   } catch (...) {
     const QString words = describeError(std::current_exception(), currentStack(),
@@ -627,7 +607,9 @@ void PriceCheckProduct::takeCategoryInto(StagedEdit& staged, const Department& c
 }
 
 void PriceCheckProduct::usePriceInto(StagedEdit& staged, std::int64_t pricePence) {
-  _priceText = moneyFromDigits(QString::number(pricePence));
+  const std::optional<QString> text = takenPriceText(pricePence);
+  if (!text) return;
+  _priceText = *text;
   staged.typePrice(pricePence);
   emit textsChanged();
 }

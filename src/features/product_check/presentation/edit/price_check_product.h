@@ -84,6 +84,8 @@ struct PriceCheckProductServices {
   std::shared_ptr<ProductLookups> lookups{};
   // This PC's default check source; none offers "online".
   std::shared_ptr<DefaultCheck> defaultCheck{};
+  // The shop's country, which decides the ID checks offered; empty counts as "GB".
+  QString country{};
 };
 
 // What the dialog shows the card with.
@@ -310,10 +312,12 @@ class PriceCheckProduct : public QObject,
   std::unique_ptr<CatalogueWatch> _taxRateWatch;
   // What earlier tries of the save wrote, so that a retry after a failure
   // part way writes none of it again: the category made for a staged new
-  // category, the parts of the product edit written, and the count recorded.
+  // category and the count recorded (the staged edit keeps what of the
+  // product edit was written).
   std::optional<std::pair<NewCategory, QString>> _madeCategory;
-  std::optional<ProductEdit> _written;
   std::optional<std::int64_t> _countWritten;
+  // A try of the save wrote a new price, which the open sale's lines take.
+  bool _priceWritten = false;
 };
 
 // The card for the price check's found view, started: it reads whether the

@@ -428,7 +428,9 @@ void ProductFormController::tapBox(const QString& key) {
     const bool yes = co_await ensuring;
     if (!*alive) co_return;
     if (yes) {
-      emit self->keyboardAsked(key);
+      // The approval dialog hands the focus back to where it was before the
+      // tap: the tapped box takes it, or what staff type next goes elsewhere.
+      emit self->focusAsked(key);
     } else {
       emit self->focusDropped(key);
     }

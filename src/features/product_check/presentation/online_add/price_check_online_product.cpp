@@ -7,6 +7,7 @@
 #include "features/product_check/domain/check_rules.h"
 #include "features/product_check/domain/product_form_rules.h"
 #include "features/product_check/presentation/new_product_results.h"
+#include "features/sale/domain/catalogue_exception.h"
 #include "keelson/catalogue/sale_unit.h"
 #include "keelson/errors.h"
 #include "keelson/format/money.h"
@@ -31,7 +32,7 @@ class PriceCheckOnlineProduct::AnswerFields final : public AnswerForm {
   void keep(const ProductEdit& edit) override { _card._draft.keep(edit); }
   void setCategory(const Department& category) override { _card.setCategory(category); }
   void setName(const QString& name) override { _card.typeName(name); }
-  void setPrice(std::int64_t pence) override { _card.setPrice(moneyFromDigits(QString::number(pence))); }
+  void setPrice(std::int64_t pence) override { _card.takePrice(pence); }
 
  private:
   PriceCheckOnlineProduct& _card;
@@ -122,27 +123,8 @@ QString PriceCheckOnlineProduct::saveLabel() const {
 
 std::optional<FormOnline> PriceCheckOnlineProduct::onlineBar() const {
   if (_checks.source() || _draft.soldByWeight()) return std::nullopt;
-  const OnlinePrice& answer = _draft.found().online;
-  if (!answer.hasRatedPrice()) {
-    const bool couldCheck = _services.onlinePriceCheck.onlinePriceCheck() && canCheckOnline(checkCode());
-    if (!couldCheck) return std::nullopt;
-    FormOnline none;
-    none.secondLine = QStringLiteral("No online price for this item");
-    return none;
-  }
-  FormOnline bar;
-  bar.firstLine = QStringLiteral("Online selling price");
-  if (answer.level) {
-    static const char* const kLevels[] = {"High", "Medium", "Low"};
-    bar.firstLine +=
-        QStringLiteral(" · ") + QLatin1String(kLevels[static_cast<int>(*answer.level)]) + QStringLiteral(" confidence");
-  }
-  bar.secondLine = formatPence(*answer.rrpPence);
-  bar.big = true;
-  const bool applied = price() == answer.rrpPence;
-  bar.buttonLabel = applied ? QStringLiteral("Applied") : QStringLiteral("Use online price");
-  bar.buttonActs = !applied && hasCategory();
-  return bar;
+  const bool checkable = _services.onlinePriceCheck.onlinePriceCheck() && canCheckOnline(checkCode());
+  return priceBar(_draft.found().online, price(), checkable, hasCategory());
 }
 
 QStringList PriceCheckOnlineProduct::applied() const {
@@ -217,6 +199,7 @@ ProductFormView PriceCheckOnlineProduct::formView() const {
   view.departments = _departments;
   view.taxRates = _taxRates;
   view.compact = _keyboardUp;
+  view.country = _services.country;
   return view;
 }
 
@@ -391,7 +374,9 @@ void PriceCheckOnlineProduct::takeCategory(const Department& category) {
   changed();
 }
 
-void PriceCheckOnlineProduct::takePrice(std::int64_t pence) { setPrice(moneyFromDigits(QString::number(pence))); }
+void PriceCheckOnlineProduct::takePrice(std::int64_t pence) {
+  if (const std::optional<QString> text = takenPriceText(pence)) setPrice(*text);
+}
 
 void PriceCheckOnlineProduct::takeRule(const QString& side, BothRow row) {
   const std::optional<OnlinePrice> answer = _checks.answerOf(side);
@@ -503,7 +488,16 @@ QCoro::Task<> PriceCheckOnlineProduct::saveAndClose() {
     if (!self) co_return;
     if (approver && !_closed) {
       categoryName = _draft.categoryName(_departments).value_or(QString());
-      FoundProductAdd request{.draft = _draft,
+      // The PLU the box shows is the one saved, checked against the holders
+      // as they are now.
+      auto checking = _pluBox->recheck(_services.catalogue, PluChoice{_draft.plu, _draft.movePlu}, true);
+      const PluSave plu = co_await checking;
+      if (!self) co_return;
+      if (plu.refusal) throw CatalogueException(FoundProductSave::kPluTaken);
+      FoundOnlineDraft draft = _draft;
+      draft.plu = plu.plu;
+      draft.movePlu = plu.move;
+      FoundProductAdd request{.draft = std::move(draft),
                               .code = _code,
                               .approver = *approver,
                               .staffId = signedIn ? std::optional(signedIn->id) : std::nullopt,

@@ -9,6 +9,7 @@
 
 #include "core/db/local/scan_stats.h"
 #include "features/product_check/domain/check_rules.h"
+#include "features/product_check/domain/diagnostic_name.h"
 #include "features/sale/domain/online_price.h"
 #include "features/sale/domain/product_query.h"
 #include "features/sale/domain/scan_classification.h"
@@ -28,6 +29,8 @@ bool allDigits(const QString& text) {
 }
 
 }  // namespace
+
+QString diagnosticName(PriceCheckDialogController::Asked asked) { return diagnosticName(u"_Asked", toText(asked)); }
 
 QString toText(PriceCheckDialogController::Asked asked) {
   switch (asked) {
@@ -158,6 +161,43 @@ void PriceCheckDialogController::remakeCard() {
   if (old) old->deleteLater();
 }
 
+void PriceCheckDialogController::setFormAside() {
+  if (_shown || !_found || !_card.controller || view() != u"found") return;
+  dropFormAside();
+  _asideCard = std::exchange(_card, PriceCheckCard{});
+  _asideFor = std::exchange(_cardFor, QString());
+  _asideCode = _askedCode;
+  _asideFound = _found;
+}
+
+bool PriceCheckDialogController::takeFormBack(const QString& code) {
+  if (!_asideCard.controller || code != _asideCode) return false;
+  ++_generation;
+  clearAnswer();
+  _error.reset();
+  _matches.clear();
+  _askedCode = code;
+  _found = std::exchange(_asideFound, std::nullopt);
+  _answered = true;
+  QObject* old = std::exchange(_card.controller, nullptr);
+  if (old) old->deleteLater();
+  _card = std::exchange(_asideCard, PriceCheckCard{});
+  _cardFor = std::exchange(_asideFor, QString());
+  _services.cards.keyboardUp(_card, _keyboardUp);
+  setSearchText(code);
+  redraw();
+  markReadyForNext();
+  return true;
+}
+
+void PriceCheckDialogController::dropFormAside() {
+  if (QObject* aside = std::exchange(_asideCard.controller, nullptr)) aside->deleteLater();
+  _asideCard = PriceCheckCard{};
+  _asideFor.clear();
+  _asideCode.clear();
+  _asideFound.reset();
+}
+
 void PriceCheckDialogController::setKeyboardUp(bool up) {
   if (up == _keyboardUp) return;
   _keyboardUp = up;
@@ -196,6 +236,7 @@ void PriceCheckDialogController::type(const QString& text) {
   _typingDue = {};
   _readyForNext = false;
   setSearchText(text);
+  setFormAside();
   const QString code = codeOf(text);
   const bool nameSearch = isNameSearch(code);
   const int generation = ++_generation;
@@ -306,6 +347,10 @@ QCoro::Task<> PriceCheckDialogController::check(QString code) {
   const QPointer<PriceCheckDialogController> self(this);
   _typing.stop();
   _typingDue = {};
+  // A scan of the code whose "Add product" form staff were filling in is the
+  // same check again: the form comes back as they left it.
+  if (takeFormBack(code)) co_return;
+  dropFormAside();
   const int generation = ++_generation;
   clearAnswer();
   _error.reset();

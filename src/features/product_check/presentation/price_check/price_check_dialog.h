@@ -240,6 +240,11 @@ class PriceCheckDialogController : public QObject, private PriceCheckCardHost {
   void markReadyForNext();
   void redraw();
   void remakeCard();
+  // Typing took the form of a code the shop lacks off screen: it is kept
+  // aside as staff left it, and a check of the same code brings it back.
+  void setFormAside();
+  [[nodiscard]] bool takeFormBack(const QString& code);
+  void dropFormAside();
   QCoro::Task<> typingSearch(QString code, bool nameSearch, int generation);
   QCoro::Task<> journal(Product product);
   QCoro::Task<> savedJournal(Product product);
@@ -268,10 +273,17 @@ class PriceCheckDialogController : public QObject, private PriceCheckCardHost {
   PriceCheckCard _card;
   // What the card was made for, so that a redraw keeps it.
   QString _cardFor;
+  // The form set aside by typing, with the code and details it was made for.
+  PriceCheckCard _asideCard;
+  QString _asideFor;
+  QString _asideCode;
+  std::optional<FoundOnline> _asideFound;
   std::function<void()> _typingDue;
 };
 
 QString toText(PriceCheckDialogController::Asked asked);
+// "_Asked.failed", for logs and crash reports.
+QString diagnosticName(PriceCheckDialogController::Asked asked);
 
 // Shows "Product check" over the screen `over` is in and completes when it
 // closes. A tap outside does not close it.

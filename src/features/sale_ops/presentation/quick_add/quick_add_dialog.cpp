@@ -716,6 +716,7 @@ ProductFormView QuickAddDialogController::formView() const {
   view.priceOptional = priceOptional();
   view.departments = _departments;
   view.taxRates = _taxRates;
+  view.country = _services.country;
   return view;
 }
 

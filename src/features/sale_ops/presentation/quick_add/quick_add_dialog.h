@@ -75,6 +75,8 @@ struct QuickAddServices {
   std::shared_ptr<ProductLookups> lookups{};
   // This PC's default check source; none offers "online".
   std::shared_ptr<DefaultCheck> defaultCheck{};
+  // The shop's country, which decides the ID checks offered; empty counts as "GB".
+  QString country{};
 };
 
 class QuickAddDialogController : public QObject,
