@@ -27,6 +27,20 @@ target_compile_definitions(till_deps INTERFACE
   TILL_BUILD_NUMBER="${TILL_BUILD_NUMBER}"
   QT_NO_KEYWORDS_FOR_SIGNALS_ONLY)
 
+# The heavy headers nearly every file of the till includes (the standard
+# library, Qt's core and Quick, QCoro, JSON), compiled once into one
+# precompiled header that every layer reuses: a layer's own files then parse
+# only what is theirs.
+set(TILL_PCH_HEADERS
+  <algorithm> <chrono> <functional> <memory> <optional> <stdexcept> <utility> <vector>
+  <QHash> <QList> <QObject> <QPointer> <QQuickItem> <QSet> <QString> <QStringList>
+  <QVariantList> <QVariantMap> <QtQml/qqmlregistration.h>
+  <qcoro/qcorotask.h> <qcoro/qcorosignal.h> <nlohmann/json.hpp>)
+add_library(till_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp")
+target_link_libraries(till_pch PRIVATE till_deps)
+target_compile_options(till_pch PRIVATE ${TILL_WARNINGS})
+target_precompile_headers(till_pch PRIVATE ${TILL_PCH_HEADERS})
+
 function(till_add_layer target)
   cmake_parse_arguments(ARG "" "ROOT;URI" "LINKS;SOURCES;WIN_SOURCES;QML" ${ARGN})
   set(sources ${ARG_SOURCES})
@@ -64,6 +78,7 @@ function(till_add_layer target)
   target_include_directories(${target} PRIVATE ${header_dirs})
   target_compile_options(${target} PRIVATE ${TILL_WARNINGS})
   target_link_libraries(${target} PUBLIC till_deps)
+  target_precompile_headers(${target} REUSE_FROM till_pch)
   target_link_libraries(${target} PRIVATE ${ARG_LINKS})
 
   if(ARG_URI)

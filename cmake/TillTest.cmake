@@ -15,9 +15,12 @@ function(till_refresh_automoc target sources)
 endfunction()
 
 # Tests and benchmarks hold the till's code in their own files, not in the
-# app library, so each is told where the build put the sync client core.
-set(TILL_SYNC_CORE_LOCATION "${CMAKE_BINARY_DIR}/sync_core_location.cpp")
-file(CONFIGURE OUTPUT "${TILL_SYNC_CORE_LOCATION}" CONTENT [=[
+# app library, so each is told where the build put the sync client core. The
+# one file that names the build's folder is compiled once, as objects every
+# program takes in, rather than once a program: only it differs between two
+# clones of the same commit.
+set(sync_core_location_source "${CMAKE_BINARY_DIR}/sync_core_location.cpp")
+file(CONFIGURE OUTPUT "${sync_core_location_source}" CONTENT [=[
 // Generated: tests and benchmarks load the sync client core from the build's app folder.
 #include "core/db/sync/sync_core.h"
 
@@ -28,6 +31,9 @@ namespace {
 }();
 }  // namespace
 ]=] @ONLY)
+add_library(till_sync_core_location OBJECT "${sync_core_location_source}")
+target_link_libraries(till_sync_core_location PRIVATE core)
+set(TILL_SYNC_CORE_LOCATION "$<TARGET_OBJECTS:till_sync_core_location>")
 
 # till_add_test(<name> SOURCES <files...> [LABELS <kind labels: ui, e2e>] [LIBS <extra libraries...>])
 # One Qt Test executable per test file; it links the whole till and the shared
@@ -43,21 +49,25 @@ function(till_add_test name)
   add_executable(${name} ${ARG_SOURCES} "${TILL_SYNC_CORE_LOCATION}")
   target_compile_options(${name} PRIVATE ${TILL_WARNINGS})
   target_link_libraries(${name} PRIVATE till_test_support ${ARG_LIBS})
+  target_precompile_headers(${name} REUSE_FROM till_test_pch)
+  # A test's moc file is all but empty (its moc goes into the test's own
+  # source): loading the precompiled header would cost it more than it saves.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "${areas};${ARG_LABELS}"
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QSG_RHI_BACKEND=software;TILL_TEST_SCREENS=${CMAKE_BINARY_DIR}/test-screens;TILL_BUILD_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QSG_RHI_BACKEND=software;TILL_TEST_SCREENS=${CMAKE_BINARY_DIR}/test-screens;TILL_BUILD_DIR=${CMAKE_BINARY_DIR};TILL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
 # till_add_till_test(<name> SOURCES <files...> [LABELS ...] [LIBS ...])
 # A test that starts the real program (a till, its customer display) beside
-# itself: it is told where the program is, waits for it to be built, and
+# itself: it finds the program with tillfrontPath(), waits for it to be built, and
 # counts as three of ctest's parallel slots, since under the sanitizers each of
 # its processes needs a core and most of a gigabyte.
 function(till_add_till_test name)
   till_add_test(${name} ${ARGN})
-  target_compile_definitions(${name} PRIVATE TILLFRONT_PATH="$<TARGET_FILE:tillfront>")
   add_dependencies(${name} tillfront app)
   set_tests_properties(${name} PROPERTIES PROCESSORS 3)
 endfunction()

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/live_card_shop.h"
+#include "support/test_paths.h"
 
 using live::Json;
 using live::kWaitMs;
@@ -29,7 +30,7 @@ class TestCustomerDisplayRoad : public QObject {
   Q_OBJECT
  private slots:
   void aSaleOnTheTillShowsOnTheCustomersScreen() {
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     pc.screens = {{QStringLiteral("TILL-1"), QSize(1440, 900)}, {QStringLiteral("TILL-2"), QSize(1280, 800)}};
     // The shop's 2-for deal, running since long before the test.
     pc.putTwoForTwo(Json{{"starts_at", "2020-01-01T00:00:00.000Z"}});
@@ -62,9 +63,9 @@ class TestCustomerDisplayRoad : public QObject {
     QVERIFY(display.waitForProperty(QStringLiteral("display-saved"), "text", QStringLiteral("£0.55")));
     const QStringList words = display.values("text");
     // Each line's share of the deal shows as its saving.
-    for (const QString& expected : {QStringLiteral("Semi-skimmed milk"), QStringLiteral("£1.35"),
-                                    QStringLiteral("Wholemeal loaf"), QStringLiteral("£1.20"), QStringLiteral("Saving"),
-                                    QStringLiteral("You saved")}) {
+    for (const QString& expected :
+         {QStringLiteral("Semi-skimmed milk"), QStringLiteral("£1.35"), QStringLiteral("Wholemeal loaf"),
+          QStringLiteral("£1.20"), QStringLiteral("Saving"), QStringLiteral("You saved")}) {
       QVERIFY2(words.contains(expected), qPrintable(expected + " not in: " + words.join(QStringLiteral(" | "))));
     }
     display.screenshot(QStringLiteral("customer-display-road-sale"));
@@ -88,8 +89,9 @@ class TestCustomerDisplayRoad : public QObject {
     const qint64 child = displayProcessOf(pc.process().processId());
     QVERIFY2(child > 0, "the till has no display process");
     QVERIFY(::kill(pid_t(child), SIGKILL) == 0);
-    QVERIFY2(live::waitUntil([&] { return pc.output().contains(QStringLiteral("The customer display program ended (")); }),
-             qPrintable(pc.output()));
+    QVERIFY2(
+        live::waitUntil([&] { return pc.output().contains(QStringLiteral("The customer display program ended (")); }),
+        qPrintable(pc.output()));
     QVERIFY(till.waitForShown(QStringLiteral("key-cash")));
     QVERIFY2(till.waitForProperty(QStringLiteral("status-display"), "spoken", QStringLiteral("Not answering")),
              qPrintable(pc.output()));
@@ -101,7 +103,7 @@ class TestCustomerDisplayRoad : public QObject {
   // under a tight limit of open files the till still takes a card and keeps
   // its open sale.
   void connectionsThatNeverAskLeaveTheTillsOwnFilesWorking() {
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     pc.screens = {{QStringLiteral("TILL-1"), QSize(1440, 900)}, {QStringLiteral("TILL-2"), QSize(1280, 800)}};
     pc.seedShop();
     rlimit ours{};

@@ -8,6 +8,7 @@
 
 #include "support/fake_printer.h"
 #include "support/live_till.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -22,7 +23,7 @@ class TestLiveBackOfficeSlips : public QObject {
   Q_OBJECT
  private slots:
   void anXReportIsListedAndPrintedAgainAsACopy() {
-    LiveTill pc(QStringLiteral(TILLFRONT_PATH));
+    LiveTill pc(tillfrontPath());
     FakePrinter printer;
     pc.putStaff(QStringLiteral("staff-9"), 1009, QStringLiteral("Amira Khan"), QStringLiteral("manager"),
                 live::kHash1234);

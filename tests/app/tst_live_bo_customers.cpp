@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "support/live_card_shop.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -17,7 +18,7 @@ class TestLiveBoCustomers : public QObject {
   Q_OBJECT
  private slots:
   void aManagerFindsEditsAndSavesACustomer() {
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     seedCustomers(pc);
     pc.start();
     TillDriver till(pc.driverName());
@@ -74,7 +75,7 @@ class TestLiveBoCustomers : public QObject {
   // Saved while the till cannot reach the backend, the change is the till's
   // at once and goes up once the backend answers again.
   void aCustomerSavedOfflineGoesUpOnceTheBackendIsBack() {
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     seedCustomers(pc);
     pc.start();
     TillDriver till(pc.driverName());

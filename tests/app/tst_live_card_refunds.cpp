@@ -15,6 +15,7 @@
 
 #include "keelson/format/money.h"
 #include "support/live_card_shop.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -57,7 +58,7 @@ class TestLiveCardRefunds : public QObject {
   void aKilledRefundIsFinishedWithoutPayingACardTwice() {
     QFETCH(Cards, cards);
     QFETCH(int, killAfterMs);
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     QList<RefundAsked> asked;
     bool killed = false;
     pc.backend.on("POST", QStringLiteral("/card-payments/refunds")).handle([&](const FakeRequest& request) {

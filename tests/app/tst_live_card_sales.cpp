@@ -14,6 +14,7 @@
 
 #include "core/db/client_schema.h"
 #include "support/live_card_shop.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -40,7 +41,7 @@ class TestLiveCardSales : public QObject {
   void aSaleKilledAfterItsCardWasApprovedIsRecordedOnce() {
     QFETCH(KillAt, killAt);
     QFETCH(int, afterMs);
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     pc.seedShop();
     pc.start();
     TillDriver till(pc.driverName());

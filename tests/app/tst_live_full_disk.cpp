@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "support/live_card_shop.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -22,7 +23,7 @@ class TestLiveFullDisk : public QObject {
   }
   void aSaleThatCouldNotBeWrittenIsKeptUntilThereIsSpace() {
     QFETCH(bool, restarted);
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     pc.testDisk = true;
     pc.seedShop();
     pc.start();

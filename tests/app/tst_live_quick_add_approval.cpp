@@ -9,6 +9,7 @@
 
 #include "support/fake_price_check_service.h"
 #include "support/live_till.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -31,7 +32,7 @@ class TestLiveQuickAddApproval : public QObject {
 
  private slots:
   void init() {
-    _pc = std::make_unique<LiveTill>(QStringLiteral(TILLFRONT_PATH));
+    _pc = std::make_unique<LiveTill>(tillfrontPath());
     LiveTill& pc = *_pc;
     pc.sync.put("shop", "till_staff", kCashierId,
                 Json{{"organisation_id", live::kOrganisation},
@@ -56,8 +57,7 @@ class TestLiveQuickAddApproval : public QObject {
                      {"is_tag", 0},
                      {"active", 1},
                      {"deleted_at", nullptr}});
-    pc.putProduct(QStringLiteral("p-milk"), QStringLiteral("Semi-skimmed milk"), QStringLiteral("5012345000046"),
-                  135);
+    pc.putProduct(QStringLiteral("p-milk"), QStringLiteral("Semi-skimmed milk"), QStringLiteral("5012345000046"), 135);
     pc.sync.publish();
   }
 
@@ -124,8 +124,8 @@ class TestLiveQuickAddApproval : public QObject {
              qPrintable(pc.diagnosis()));
     QVERIFY(till.waitForGone(QStringLiteral("product-check-frame")));
     int posts = 0;
-    for (const FakeRequest& request : pc.backend.requestsTo(FakePriceCheckService::pathOf(kOatMilk) +
-                                                            QStringLiteral("/product"))) {
+    for (const FakeRequest& request :
+         pc.backend.requestsTo(FakePriceCheckService::pathOf(kOatMilk) + QStringLiteral("/product"))) {
       if (request.method != "POST") continue;
       ++posts;
       const Json body = request.json();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "support/live_till.h"
+#include "support/test_paths.h"
 
 using live::Json;
 using live::kWaitMs;
@@ -22,7 +23,7 @@ class TestLiveRoad : public QObject {
  private slots:
   void init() {
     // Each test is a PC of its own.
-    _pc = std::make_unique<LiveTill>(QStringLiteral(TILLFRONT_PATH));
+    _pc = std::make_unique<LiveTill>(tillfrontPath());
     // The shop's staff come down with the shop's data, and a product to sell.
     _pc->putStaff(QStringLiteral("staff-7"), 1007, QStringLiteral("Priya Shah"), QStringLiteral("cashier"),
                   live::kHash1234);

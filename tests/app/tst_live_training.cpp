@@ -22,6 +22,7 @@
 #include "support/fake_cloud.h"
 #include "support/fake_printer.h"
 #include "support/live_card_shop.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -30,8 +31,8 @@ namespace {
 const QString kTea = QStringLiteral("5012345000077");
 
 // What the backend must never hear while a training runs.
-const QStringList kNeverInTraining{"/card-payments", "/tills/me/store-z", "/tills/me/open-shift", "/sync/suppliers",
-                                   "/tills/me/price-check", "/tills/me/loyalty"};
+const QStringList kNeverInTraining{"/card-payments",  "/tills/me/store-z",     "/tills/me/open-shift",
+                                   "/sync/suppliers", "/tills/me/price-check", "/tills/me/loyalty"};
 
 QStringList forbiddenSince(const FakeBackend& backend, qsizetype from) {
   QStringList heard;
@@ -80,15 +81,15 @@ bool sellTeaForCash(TillDriver& till) {
 bool exitTraining(TillDriver& till) {
   return till.click(QStringLiteral("key-menu")) && till.click(QStringLiteral("menu-exit-training")) &&
          till.click(QStringLiteral("training-exit-confirm")) &&
-         till.waitForGone(QStringLiteral("training-mode-label")) &&
-         till.waitForRoute(QStringLiteral("/sale"));
+         till.waitForGone(QStringLiteral("training-mode-label")) && till.waitForRoute(QStringLiteral("/sale"));
 }
 
 // The receipt numbers printed in `bytes`, in order.
 QStringList receiptNumbers(const QByteArray& bytes) {
   QStringList numbers;
   static const QRegularExpression receipt(QStringLiteral("Receipt ([A-Z0-9]+)"));
-  for (const QRegularExpressionMatch& match : receipt.globalMatch(QString::fromLatin1(bytes))) numbers << match.captured(1);
+  for (const QRegularExpressionMatch& match : receipt.globalMatch(QString::fromLatin1(bytes)))
+    numbers << match.captured(1);
   return numbers;
 }
 
@@ -125,7 +126,7 @@ class TestLiveTraining : public QObject {
   Q_OBJECT
  private slots:
   void aTrainingSaleLeavesTheRealTillAsItWas() {
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     FakePrinter printer;
     pc.putProduct(QStringLiteral("p-tea"), QStringLiteral("Tea caddy"), kTea, 300);
     pc.seedShop(Json{{"receipt_print", "always"}});
@@ -238,7 +239,7 @@ class TestLiveTraining : public QObject {
   }
 
   void aTrainingKilledOutrightIsEndedAtTheNextStart() {
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     pc.putProduct(QStringLiteral("p-tea"), QStringLiteral("Tea caddy"), kTea, 300);
     pc.seedShop();
     pc.start();

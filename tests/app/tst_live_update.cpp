@@ -11,6 +11,7 @@
 #include "features/support/update_test_keys.h"
 #include "support/live_till.h"
 #include "support/loopback_http_server.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class TestLiveUpdate : public QObject {
     qputenv("TILL_TEST_UPDATE_KEY", key.publicKeyText().toLatin1());
     qputenv("TILL_TEST_UPDATE_FEED_URL", server.address("/appcast.xml").toLatin1());
 
-    LiveTill pc(QStringLiteral(TILLFRONT_PATH));
+    LiveTill pc(tillfrontPath());
     pc.start();
     TillDriver till(pc.driverName());
     QVERIFY(till.connect());

@@ -6,6 +6,7 @@
 
 #include "support/fake_people_service.h"
 #include "support/live_till.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -13,7 +14,7 @@ class TestLiveUsers : public QObject {
   Q_OBJECT
  private slots:
   void aManagerAddsAPersonAndGivesThemALoginCode() {
-    LiveTill pc(QStringLiteral(TILLFRONT_PATH));
+    LiveTill pc(tillfrontPath());
     FakePeopleService people(pc.backend);
     people.roles = Json::array({
         Json{{"id", "r-manager"}, {"name", "Manager"}, {"kind", "custom"}, {"tier", "manager"}, {"deletedAt", nullptr}},

@@ -11,6 +11,7 @@
 #include "support/fake_cloud.h"
 #include "support/fake_shift_service.h"
 #include "support/live_till.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -38,9 +39,11 @@ Stored stored(LiveTill& pc, const Cloud& cloud) {
             QStringLiteral(" WHERE json_extract(data, '$.closed_at') IS NOT NULL")),
       zReports,
       count(QStringLiteral("SELECT count(*) AS n FROM ") + shifts +
-            QStringLiteral(" WHERE json_extract(data, '$.closed_at') IS NOT NULL AND json_extract(data, '$.z_number') = 1")),
+            QStringLiteral(
+                " WHERE json_extract(data, '$.closed_at') IS NOT NULL AND json_extract(data, '$.z_number') = 1")),
       count(QStringLiteral("SELECT count(*) AS n FROM ") + shifts +
-            QStringLiteral(" WHERE json_extract(data, '$.z_number') IS NOT NULL AND json_extract(data, '$.z_number') <> 1"))};
+            QStringLiteral(
+                " WHERE json_extract(data, '$.z_number') IS NOT NULL AND json_extract(data, '$.z_number') <> 1"))};
 }
 
 // From the checks, counts this till's drawer at £60.00 and ends the day.
@@ -67,7 +70,7 @@ class TestLiveZKill : public QObject {
   }
   void aZKilledWhileSavingIsWholeOrNotBegun() {
     QFETCH(int, killAfterMs);
-    LiveTill pc(QStringLiteral(TILLFRONT_PATH));
+    LiveTill pc(tillfrontPath());
     Cloud cloud(pc.backend, pc.sync);
     FakeShiftService service(pc.backend);
     service.addTill(QStringLiteral("till-1"), 1, QStringLiteral("shift-front"), 4'000)["xCount"] = {
@@ -116,9 +119,8 @@ class TestLiveZKill : public QObject {
 
     // Whole or not begun: a closed shift has its one Z, an open one has none.
     const Stored before = stored(pc, cloud);
-    QVERIFY2(before.closedShifts == before.zReports, qPrintable(QStringLiteral("%1 closed, %2 Z reports")
-                                                                  .arg(before.closedShifts)
-                                                                  .arg(before.zReports)));
+    QVERIFY2(before.closedShifts == before.zReports,
+             qPrintable(QStringLiteral("%1 closed, %2 Z reports").arg(before.closedShifts).arg(before.zReports)));
     QVERIFY(before.zReports <= 1);
     QCOMPARE(before.zNumbered, before.zReports);
     QCOMPARE(before.otherNumbers, 0);
@@ -151,9 +153,9 @@ class TestLiveZKill : public QObject {
   static void seedShop(LiveTill& pc) {
     pc.putStaff(QStringLiteral("staff-9"), 1009, QStringLiteral("Amira Khan"), QStringLiteral("manager"),
                 live::kHash1234);
-    pc.sync.put("shop", "tills", live::kTill,
-                Json{{"organisation_id", live::kOrganisation}, {"site_id", live::kShop}, {"number", 2},
-                     {"name", "Back till"}});
+    pc.sync.put(
+        "shop", "tills", live::kTill,
+        Json{{"organisation_id", live::kOrganisation}, {"site_id", live::kShop}, {"number", 2}, {"name", "Back till"}});
     pc.sync.put("shop", "organisation_settings", "settings-ws-2", Json{{"organisation_id", live::kOrganisation}});
     pc.sync.put("shop", "site_settings", "settings-site-b",
                 Json{{"site_id", live::kShop}, {"x_sign_out", 0}, {"z_print", 1}});

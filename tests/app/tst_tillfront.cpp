@@ -10,6 +10,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_sync_service.h"
 #include "support/offscreen_screens.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ QProcessEnvironment tillEnvironment(const QString& home) {
 void startTill(QProcess& till, const QString& home, const QStringList& arguments) {
   till.setProcessEnvironment(tillEnvironment(home));
   till.setProcessChannelMode(QProcess::MergedChannels);
-  till.start(QStringLiteral(TILLFRONT_PATH), arguments);
+  till.start(tillfrontPath(), arguments);
 }
 
 // The till's app folder under a test's home, where its single-till lock lives.
@@ -78,7 +79,7 @@ class TestTillfront : public QObject {
     environment.insert(QStringLiteral("TILL_TEST_MEMORY_SECRETS"), QStringLiteral("1"));
     display.setProcessEnvironment(environment);
     display.setProcessChannelMode(QProcess::MergedChannels);
-    display.start(QStringLiteral(TILLFRONT_PATH), {QStringLiteral("--customer-display")});
+    display.start(tillfrontPath(), {QStringLiteral("--customer-display")});
     QVERIFY2(display.waitForStarted(), qPrintable(display.errorString()));
     QVERIFY(display.waitForFinished(60000));
     const QByteArray output = display.readAll();
@@ -96,7 +97,7 @@ class TestTillfront : public QObject {
     QTemporaryDir home;
     till.setProcessEnvironment(tillEnvironment(home.path()));
     till.setProcessChannelMode(QProcess::MergedChannels);
-    till.start(QStringLiteral(TILLFRONT_PATH), {QStringLiteral("--demo")});
+    till.start(tillfrontPath(), {QStringLiteral("--demo")});
     QVERIFY2(till.waitForStarted(), qPrintable(till.errorString()));
 
     QByteArray output;
@@ -119,7 +120,7 @@ class TestTillfront : public QObject {
     environment.insert(QStringLiteral("TILL_TEST_MEMORY_SECRETS"), QStringLiteral("1"));
     till.setProcessEnvironment(environment);
     till.setProcessChannelMode(QProcess::MergedChannels);
-    till.start(QStringLiteral(TILLFRONT_PATH), {});
+    till.start(tillfrontPath(), {});
     QVERIFY2(till.waitForStarted(), qPrintable(till.errorString()));
 
     QByteArray output;
@@ -218,7 +219,7 @@ class TestTillfront : public QObject {
     // A copy of the program without its "data" folder cannot run the till.
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("tillfront"));
-    QVERIFY(QFile::copy(QStringLiteral(TILLFRONT_PATH), copy));
+    QVERIFY(QFile::copy(tillfrontPath(), copy));
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
     QProcess till;
     till.setProcessChannelMode(QProcess::MergedChannels);

@@ -20,6 +20,7 @@
 #include "core/db/sync/sql_connection.h"
 #include "support/fake_printer.h"
 #include "support/live_card_shop.h"
+#include "support/test_paths.h"
 
 using live::Json;
 
@@ -57,7 +58,7 @@ class TestWholeRoad : public QObject {
   Q_OBJECT
  private slots:
   void aSaleGoesTheWholeRoadAndEveryRecordReachesTheCloud() {
-    LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+    LiveCardShop pc(tillfrontPath());
     const Cloud& cloud = pc.cloud;
     FakeCardService& card = pc.card;
     pc.backend.on("POST", QStringLiteral("/card-payments/refunds")).handle([](const FakeRequest&) {

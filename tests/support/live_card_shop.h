@@ -5,7 +5,7 @@
 // payments service. `openTill` takes a new PC from the sign-in screen to the
 // sale screen of an open till.
 //
-//   LiveCardShop pc(QStringLiteral(TILLFRONT_PATH));
+//   LiveCardShop pc(tillfrontPath());
 //   pc.seedShop();
 //   pc.start();
 //   TillDriver till(pc.driverName());

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include "support/offscreen_screens.h"
+#include "support/test_paths.h"
 
 using live::Json;
 using live::kWaitMs;
@@ -146,7 +147,7 @@ QStringList TillDriver::values(const char* property) {
 
 bool TillDriver::screenshot(const QString& name) {
   QString folder = qEnvironmentVariable("TILL_TEST_SCREENS");
-  if (folder.isEmpty()) folder = QStringLiteral(TILL_TEST_BUILD_DIR "/test-screens");
+  if (folder.isEmpty()) folder = QDir(testBuildDir()).filePath(QStringLiteral("test-screens"));
   QDir().mkpath(folder);
   const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
   return send(Json{{"do", "screenshot"}, {"file", file.toStdString()}}).value("ok", false);

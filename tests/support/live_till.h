@@ -6,7 +6,7 @@
 // and two-step code; the shop's data is whatever the test puts in the sync
 // service.
 //
-//   LiveTill till(QStringLiteral(TILLFRONT_PATH));
+//   LiveTill till(tillfrontPath());
 //   till.sync.put("shop", "till_staff", ...);   till.sync.publish();
 //   till.start();
 //   TillDriver driver(till.driverName());

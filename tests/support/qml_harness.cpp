@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 
 #include "keelson/theme/pos_fonts.h"
+#include "support/test_paths.h"
 
 // Every layer's QML module, as the till links them.
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
@@ -31,7 +32,7 @@ Q_IMPORT_QML_PLUGIN(Vantrel_AppPlugin)
 
 QString testScreensDir() {
   QString dir = qEnvironmentVariable("TILL_TEST_SCREENS");
-  if (dir.isEmpty()) dir = QStringLiteral(TILL_TEST_BUILD_DIR "/test-screens");
+  if (dir.isEmpty()) dir = QDir(testBuildDir()).filePath(QStringLiteral("test-screens"));
   QDir().mkpath(dir);
   return dir;
 }

@@ -19,6 +19,7 @@
 
 #include "app/start/customer_display_start.h"
 #include "display_messages.h"
+#include "support/test_paths.h"
 
 using namespace display_fixtures;
 
@@ -52,7 +53,7 @@ class DisplayProcess {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
-    process.start(QStringLiteral(TILLFRONT_PATH), QStringList{QStringLiteral("--customer-display")} + arguments);
+    process.start(tillfrontPath(), QStringList{QStringLiteral("--customer-display")} + arguments);
     process.write(input.toLatin1());
     process.closeWriteChannel();
   }

@@ -13,6 +13,7 @@
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/receipt/cash_slip.h"
+#include "support/test_paths.h"
 
 using namespace std::chrono;
 
@@ -91,7 +92,7 @@ class TestCashSlip : public QObject {
     for (const ReceiptLine& line : lines) {
       QVERIFY2(line.text().size() <= columnsFor(line.size(), columns), qPrintable(line.text()));
     }
-    const QString path = QDir(RECEIPT_GOLDEN_DIR).filePath(name + ".txt");
+    const QString path = QDir(testSourcePath(QStringLiteral(RECEIPT_GOLDEN_DIR))).filePath(name + ".txt");
     QVERIFY(matchesGolden(path, paperText(lines, columns)));
   }
 

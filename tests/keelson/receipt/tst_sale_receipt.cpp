@@ -15,6 +15,7 @@
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/receipt/sale_receipt.h"
+#include "support/test_paths.h"
 
 using namespace std::chrono;
 
@@ -241,7 +242,8 @@ class TestSaleReceipt : public QObject {
     QFETCH(ReceiptLines, lines42);
     for (const auto& [columns, lines] : {std::pair{32, lines32}, std::pair{42, lines42}}) {
       QCOMPARE(receiptColumnsOf(lines), columns);
-      const QString path = QDir(RECEIPT_GOLDEN_DIR).filePath(QStringLiteral("%1_%2.txt").arg(name).arg(columns));
+      const QString path = QDir(testSourcePath(QStringLiteral(RECEIPT_GOLDEN_DIR)))
+                               .filePath(QStringLiteral("%1_%2.txt").arg(name).arg(columns));
       QVERIFY(matchesGolden(path, paperText(lines, columns)));
     }
   }

@@ -13,6 +13,7 @@
 #include "keelson/format/money.h"
 #include "keelson/format/shop_time.h"
 #include "keelson/shift_report/shift_read.h"
+#include "support/test_paths.h"
 
 using namespace std::chrono;
 using namespace ShiftReport;
@@ -240,7 +241,7 @@ class TestShiftRead : public QObject {
     QFETCH(ReceiptLines, lines);
     for (const ReceiptLine& line : lines)
       QVERIFY2(line.text().size() <= columnsFor(line.size(), 42), qPrintable(line.text()));
-    const QString path = QDir(REPORT_GOLDEN_DIR).filePath(name + ".txt");
+    const QString path = QDir(testSourcePath(QStringLiteral(REPORT_GOLDEN_DIR))).filePath(name + ".txt");
     QVERIFY(matchesGolden(path, paperText(lines, kWidth)));
   }
 

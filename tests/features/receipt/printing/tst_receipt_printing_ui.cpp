@@ -31,6 +31,7 @@
 #include "support/paper_text.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
+#include "support/test_paths.h"
 
 using namespace std::chrono;
 
@@ -201,7 +202,7 @@ class TestReceiptPrintingUi : public QObject {
     QmlHarness harness;
     QVERIFY2(harness.load(kPaper, {{"paperModel", QVariant::fromValue(&model)}}), qPrintable(harness.errors()));
     harness.settle();
-    const QString golden = QStringLiteral(RECEIPT_GOLDEN_DIR "/safe_drop_slip_%1.txt").arg(columns);
+    const QString golden = testSourcePath(QStringLiteral(RECEIPT_GOLDEN_DIR "/safe_drop_slip_%1.txt").arg(columns));
     QVERIFY(matchesGolden(golden, paperText(drawnLines(harness), columns)));
     // Scaled to the width it is given.
     QQuickItem* paper = harness.find("paper");

@@ -30,6 +30,7 @@
 #include "support/fake_printer.h"
 #include "support/qml_harness.h"
 #include "support/task_wait.h"
+#include "support/test_paths.h"
 #include "support/till_fixture.h"
 
 namespace {
@@ -129,7 +130,7 @@ QStringList boldLabels(const ReceiptLines& lines) {
 }
 
 QStringList golden(const QString& name) {
-  QFile file(QStringLiteral(GOLDEN_DIR "/") + name);
+  QFile file(testSourcePath(QStringLiteral(GOLDEN_DIR "/") + name));
   if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<no golden file %1>").arg(name)};
   QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -208,8 +209,8 @@ struct ShopDay : TillFixture {
     const NetworkConnection connection{QStringLiteral("127.0.0.1"), paper.port()};
     sources->printer = std::make_shared<EscPosPrinter>(connection, PrinterProfile{}, openTransport(connection));
     rows.insert("organisation_settings", {{"id", "o1"}, {"organisation_id", "o1"}});
-    QVariantMap site{{"id", "s1"}, {"site_id", "s1"}, {"paid_in_enabled", 1}, {"paid_out_enabled", 1},
-                     {"x_sign_out", 0}};
+    QVariantMap site{
+        {"id", "s1"}, {"site_id", "s1"}, {"paid_in_enabled", 1}, {"paid_out_enabled", 1}, {"x_sign_out", 0}};
     if (!zSections.isEmpty())
       site.insert("z_sections", QStringLiteral("[\"%1\"]").arg(zSections.join(QStringLiteral("\",\""))));
     rows.insert("site_settings", site);
@@ -325,9 +326,9 @@ class TestWorkedDay : public QObject {
                   {item(1235, 206)});
     day.rows.sale("s2", annShift.id, "ann", day.nextMinute(), 840, {pay("card", 840)}, {item(840, 140)});
     day.rows.sale("s3", annShift.id, "ann", day.nextMinute(), 499, {pay("cash", 499)}, {item(499, 83)});
-    day.rows.refund("r1", annShift.id, "ann", day.nextMinute(), 200, "s1", {pay("cash", 200)},
-                    {{{"department_id", "house"}, {"quantity", 1}, {"total_pence", 200}, {"vat_rate", 20},
-                      {"vat_pence", 33}}});
+    day.rows.refund(
+        "r1", annShift.id, "ann", day.nextMinute(), 200, "s1", {pay("cash", 200)},
+        {{{"department_id", "house"}, {"quantity", 1}, {"total_pence", 200}, {"vat_rate", 20}, {"vat_pence", 33}}});
 
     // Money in and out of the drawer, keyed on the cash movement dialog.
     day.nextMinute();
@@ -465,10 +466,9 @@ class TestWorkedDay : public QObject {
     QCOMPARE(day.paper.received().count("END OF REPORT"), 1);
     // The day is closed with what Ben counted, the float he left and the
     // report that was printed.
-    QCOMPARE(awaitTask(day.db->get(QStringLiteral("SELECT count(*) FROM shifts WHERE closed_at IS NULL"), {}))
-                 .at(0)
-                 .toInt(),
-             0);
+    QCOMPARE(
+        awaitTask(day.db->get(QStringLiteral("SELECT count(*) FROM shifts WHERE closed_at IS NULL"), {})).at(0).toInt(),
+        0);
     const SqlRow closed = awaitTask(day.db->get(
         QStringLiteral("SELECT z_number, counted_cash_pence, float_left_pence FROM shifts WHERE id = ?"), {next->id}));
     QCOMPARE(closed.at(0).toInt(), 1);
@@ -494,10 +494,10 @@ class TestWorkedDay : public QObject {
     };
     QList<Seen> seen;
     for (const MoneyLine& line : lines) seen.append({line.kind, line.totalPence, line.staffId.value_or(QString())});
-    const QList<Seen> expected{{MoneyKind::sale, 300, "ben"},       {MoneyKind::cashLift, -4000, "ann"},
-                               {MoneyKind::paidOut, -1200, "ann"},  {MoneyKind::paidIn, 500, "ann"},
-                               {MoneyKind::refund, -200, "ann"},    {MoneyKind::sale, 499, "ann"},
-                               {MoneyKind::sale, 840, "ann"},       {MoneyKind::sale, 1235, "ann"}};
+    const QList<Seen> expected{{MoneyKind::sale, 300, "ben"},      {MoneyKind::cashLift, -4000, "ann"},
+                               {MoneyKind::paidOut, -1200, "ann"}, {MoneyKind::paidIn, 500, "ann"},
+                               {MoneyKind::refund, -200, "ann"},   {MoneyKind::sale, 499, "ann"},
+                               {MoneyKind::sale, 840, "ann"},      {MoneyKind::sale, 1235, "ann"}};
     QVERIFY(seen == expected);
     const MoneyTotals totals = MoneyTotals::of(lines);
     QCOMPARE(totals.salesPence, 2874);

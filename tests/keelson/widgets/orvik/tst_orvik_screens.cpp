@@ -6,10 +6,11 @@
 
 #include "keelson/format/money.h"
 #include "support/qml_harness.h"
+#include "support/test_paths.h"
 
 namespace {
 QByteArray screenFile(const QString& name) {
-  QFile file(QFINDTESTDATA(name));
+  QFile file(testSourcePath(QStringLiteral("tests/keelson/widgets/orvik/") + name));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
 }
