@@ -2,7 +2,8 @@
 // screen, each dialog and screen the till opens has the keyboard: a count
 // typed on it shows in it, and a barcode scanned meanwhile neither reaches
 // the product box behind nor adds to the sale. Once it goes, the product box
-// has the keys again.
+// has the keys again. The one warning that opens by itself between sales
+// lets the next scan through to the sale instead.
 #include <QQuickItem>
 #include <QTest>
 
@@ -149,6 +150,53 @@ class TestKeysInFront : public QObject {
     QVERIFY(till.pumpUntil([&] { return till.find("search-field")->hasActiveFocus(); }));
     till.burst(kMilk);
     QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
+  }
+
+  // The safe drop warning opens by itself as the basket empties. A scan
+  // while it shows reaches the sale and takes the warning away until the
+  // sale is over; a tap in its first moment closes nothing unseen.
+  void theSafeDropWarningLetsTheNextScanThroughAndAFirstTapCloseNothing() {
+    RunningTill till(demoStaff().at(0));
+    TillSettings settings;
+    settings.safeDropLimitPence = 50'000;
+    till.shop->tillSettings = settings;
+    QVERIFY(till.show());
+    const auto warning = [&] { return shown(till.find("safe-drop-warning-title")); };
+    const auto drawerHolds = [&](std::int64_t pence) {
+      auto shift = till.container->read(currentShiftProvider);
+      Shift moved = *shift->value();
+      moved.floatPence = pence;
+      shift->set(moved);
+    };
+    const auto tapOutside = [&] {
+      QTest::mouseClick(till.ui->window(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+      till.ui->settle();
+    };
+
+    drawerHolds(50'001);
+    QVERIFY(till.pumpUntil(warning));
+    till.ui->finishAnimations();
+    till.burst(kMilk);
+    QVERIFY(till.pumpUntil([&] { return till.lineCount() == 1; }));
+    QVERIFY(till.pumpUntil([&] { return !warning(); }));
+    QCOMPARE(textOf(till.find("search-field")), QString());
+    // It stays away while the sale runs, and comes back once it is over.
+    till.pumpUntil([] { return false; }, 3);
+    QVERIFY(!warning());
+    awaitTask(till.basket()->voidTransaction(std::nullopt, QStringLiteral("Customer left"), std::nullopt));
+    QVERIFY(till.pumpUntil(warning));
+
+    // A tap as it appears is one meant for the screen under it.
+    tapOutside();
+    QVERIFY(warning());
+    till.ui->click(QStringLiteral("safe-drop-warning-close"));
+    QVERIFY(warning());
+    till.ui->saveScreen(QStringLiteral("keys-in-front-safe-drop-warning"));
+    // Once it has been seen, a tap outside closes it.
+    till.pc.clock.advance(Millis(1000));
+    till.ui->settle();
+    tapOutside();
+    QVERIFY(till.pumpUntil([&] { return !warning(); }));
   }
 };
 
