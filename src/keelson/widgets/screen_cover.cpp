@@ -71,6 +71,17 @@ QQuickItem* branchOf(const QQuickItem* screen, const QQuickItem* root) {
   return branch->parentItem() == root ? branch : nullptr;
 }
 
+// Whether `item` was made by a part of the screen: a layer the screen puts
+// over the whole window for itself (a catcher of taps beside its box) is its
+// own, not a dialog over it.
+bool madeBy(const QQuickItem* item, const QQuickItem* screen) {
+  for (const QObject* owner = item->parent(); owner; owner = owner->parent()) {
+    const auto* part = qobject_cast<const QQuickItem*>(owner);
+    if (part && (part == screen || screen->isAncestorOf(part))) return true;
+  }
+  return false;
+}
+
 QQuickItem* topDialog(const QQuickItem* screen, const QQuickWindow* window) {
   QQuickItem* root = window->contentItem();
   QQuickItem* branch = branchOf(screen, root);
@@ -82,7 +93,7 @@ QQuickItem* topDialog(const QQuickItem* screen, const QQuickWindow* window) {
     // A toast tells and never takes the keys; a layer that takes no input
     // (a catcher waiting for its box's focus) covers nothing.
     if (!child->isVisible() || !child->isEnabled() || child == currentToast() || child->inherits("QQuickOverlay") ||
-        leavesKeysBehind(child))
+        leavesKeysBehind(child) || madeBy(child, screen))
       continue;
     return child;
   }
@@ -101,7 +112,8 @@ QQuickItem* frontOver(const QQuickItem* screen) {
 
 ScreenCover::ScreenCover(QQuickItem* parent) : QQuickItem(parent) {}
 
-ScreenCover::~ScreenCover() { unwatch(); }
+// Every connection has the cover as its receiver and goes with it.
+ScreenCover::~ScreenCover() = default;
 
 void ScreenCover::setScreen(QQuickItem* screen) {
   if (screen == _screen) return;
@@ -123,18 +135,18 @@ void ScreenCover::watch(QQuickWindow* window) {
   unwatch();
   _window = window;
   if (!_window) return;
+  _content = _window->contentItem();
   connect(_window, &QQuickWindow::activeFocusItemChanged, this, &ScreenCover::lookLater);
-  connect(_window->contentItem(), &QQuickItem::childrenChanged, this, &ScreenCover::lookLater);
+  connect(_content, &QQuickItem::childrenChanged, this, &ScreenCover::lookLater);
 }
 
 void ScreenCover::unwatch() {
   for (const QMetaObject::Connection& connection : _watched) disconnect(connection);
   _watched.clear();
-  if (_window) {
-    disconnect(_window, nullptr, this, nullptr);
-    disconnect(_window->contentItem(), nullptr, this, nullptr);
-  }
+  if (_window) disconnect(_window, nullptr, this, nullptr);
+  if (_content) disconnect(_content, nullptr, this, nullptr);
   _window = nullptr;
+  _content = nullptr;
 }
 
 void ScreenCover::lookLater() {
@@ -147,10 +159,10 @@ void ScreenCover::look() {
   _looking = false;
   for (const QMetaObject::Connection& connection : _watched) disconnect(connection);
   _watched.clear();
-  if (_window) {
+  if (_window && _content) {
     // A dialog shown or hidden, raised or switched off, and a popup opened or
     // closed, each change what stands in front.
-    QList<QQuickItem*> items = _window->contentItem()->childItems();
+    QList<QQuickItem*> items = _content->childItems();
     if (QQuickItem* overlay = overlayOf(_window)) {
       _watched << connect(overlay, &QQuickItem::childrenChanged, this, &ScreenCover::lookLater);
       items += overlay->childItems();

@@ -51,6 +51,7 @@ class ScreenCover : public QQuickItem {
 
   QPointer<QQuickItem> _screen;
   QPointer<QQuickWindow> _window;
+  QPointer<QQuickItem> _content;
   QList<QMetaObject::Connection> _watched;
   bool _covered = false;
   bool _looking = false;
