@@ -82,6 +82,17 @@ bool madeBy(const QQuickItem* item, const QQuickItem* screen) {
   return false;
 }
 
+// Whether anything of `item` is drawn: a dialog's own frame over the window
+// is; the holder of a popup (drawn in the overlay) or of an empty loader,
+// left behind once its dialog closed, is not.
+bool drawsSomething(const QQuickItem* item) {
+  for (const QQuickItem* child : item->childItems()) {
+    if (!child->isVisible()) continue;
+    if (child->flags().testFlag(QQuickItem::ItemHasContents) || drawsSomething(child)) return true;
+  }
+  return false;
+}
+
 QQuickItem* topDialog(const QQuickItem* screen, const QQuickWindow* window) {
   QQuickItem* root = window->contentItem();
   QQuickItem* branch = branchOf(screen, root);
@@ -93,7 +104,7 @@ QQuickItem* topDialog(const QQuickItem* screen, const QQuickWindow* window) {
     // A toast tells and never takes the keys; a layer that takes no input
     // (a catcher waiting for its box's focus) covers nothing.
     if (!child->isVisible() || !child->isEnabled() || child == currentToast() || child->inherits("QQuickOverlay") ||
-        leavesKeysBehind(child) || madeBy(child, screen))
+        leavesKeysBehind(child) || madeBy(child, screen) || !drawsSomething(child))
       continue;
     return child;
   }
