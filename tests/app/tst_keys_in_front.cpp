@@ -27,7 +27,7 @@ enum class Typing { count, text, none };
 struct Door {
   const char* name;
   const char* tile;  // a Menu tile, or empty for an action key
-  const char* key;
+  const char* key;   // an action key; with neither, `through` is pressed on the sale screen
   int items;          // products on the sale first
   const char* opens;  // shown once the door is open
   Typing typing;
@@ -54,6 +54,7 @@ QList<Door> doors() {
       {"line price", "", "line-discount", 2, "unit-price-dialog", Typing::none},
       {"void the sale", "", "void-transaction", 2, "confirm-void-transaction", Typing::none},
       {"exit", "", "exit", 0, "exit-till-body", Typing::none},
+      {"payment window", "", "", 2, "pay-cash", Typing::none, "charge-button"},
   };
 }
 
@@ -89,7 +90,7 @@ class TestKeysInFront : public QObject {
     TillDoors& open = parts->actions()->doors();
     if (*door.tile) {
       QCoro::connect(open.runMenuAction(QString::fromLatin1(door.tile)), parts, [] {});
-    } else {
+    } else if (*door.key) {
       const std::optional<TillAction> action = tillActionFromText(QString::fromLatin1(door.key));
       QVERIFY(action);
       QCoro::connect(open.runAction(*action), parts, [] {});
