@@ -108,9 +108,9 @@ class TestCashMovesRoad : public QObject {
     }));
     till.ui->click("save-cash-movement");
     if (kind == CashMovementType::safeDrop) {
-      QVERIFY(till.pumpUntil([&] { return till.ui->find("count-check-yes") != nullptr; }));
+      QVERIFY(till.pumpUntil([&] { return till.ui->find("count-correct") != nullptr; }));
       till.ui->settle();
-      till.ui->click("count-check-yes");
+      till.ui->click("count-correct");
     }
 
     const auto kept = [&]() -> std::optional<Kept> {

@@ -51,17 +51,17 @@ class TestSaleScreenRoad : public QObject {
     QVERIFY(screen);
 
     // Three codes from the scanner back to back, the middle one unknown: the
-    // known two land once each, in order, and the unknown one is checked.
+    // unknown one is checked, and the known two land once each, in order (a
+    // code scanned while the check is open waits for it to close).
     for (const QString& code : {kMilk, kUnknown, kCola}) till.burst(code);
-    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 2; }));
-    QCOMPARE(liveProductIds(till), (std::vector<QString>{QStringLiteral("p4"), QStringLiteral("p6")}));
     QVERIFY(till.pumpUntil([&] { return shown(till.find("pf-barcode")); }));
     till.ui->finishAnimations();
     till.ui->saveScreen(QStringLiteral("sale-road-unknown-code"));
     QCOMPARE(textOf(till, QStringLiteral("pf-barcode")), kUnknown);
     till.ui->click(QStringLiteral("pf-close"));
     QVERIFY(till.pumpUntil([&] { return !shown(till.find("pf-barcode")); }));
-    QCOMPARE(till.basket()->basket()->liveLines().size(), size_t(2));
+    QVERIFY(till.pumpUntil([&] { return till.basket()->basket()->liveLines().size() == 2; }));
+    QCOMPARE(liveProductIds(till), (std::vector<QString>{QStringLiteral("p4"), QStringLiteral("p6")}));
     QCOMPARE(amountOf(till, "basket-total"), QStringLiteral("£2.80"));
 
     // A department sale: the department's key, then its price on the pad.

@@ -36,7 +36,11 @@ void ScreenShiftSteps::xFinishing(bool on) { _place.container().read(xFinishingP
 QCoro::Task<bool> ScreenShiftSteps::safeDropWarning() {
   QQuickItem* item = _place.over();
   if (!item) co_return false;
-  co_return co_await showSafeDropWarning(item);
+  co_return co_await showSafeDropWarning(item, &_safeDropWarning);
+}
+
+void ScreenShiftSteps::withdrawSafeDropWarning() {
+  if (_safeDropWarning) _safeDropWarning->withdraw();
 }
 
 ZRules ScreenShiftSteps::cached() const { return _place.container().read(zRulesCacheProvider)->value(); }

@@ -4,7 +4,10 @@
 // safe-drop warning, and who may run the Z here.
 #pragma once
 
+#include <QPointer>
+
 #include "app/routes/screen_place.h"
+#include "features/sale_ops/presentation/warnings/safe_drop_warning.h"
 #include "features/sale_screen/session/till_collaborators.h"
 
 class ScreenShiftSteps : public ShiftSteps, public ZRuleSource {
@@ -17,6 +20,7 @@ class ScreenShiftSteps : public ShiftSteps, public ZRuleSource {
   void clearShift() override;
   void xFinishing(bool on) override;
   QCoro::Task<bool> safeDropWarning() override;
+  void withdrawSafeDropWarning() override;
 
   [[nodiscard]] ZRules cached() const override;
   void refresh() override;
@@ -24,4 +28,5 @@ class ScreenShiftSteps : public ShiftSteps, public ZRuleSource {
 
  private:
   const ScreenPlace& _place;
+  QPointer<SafeDropWarningController> _safeDropWarning;
 };

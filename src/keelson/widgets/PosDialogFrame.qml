@@ -25,6 +25,9 @@ Popup {
     property string closeKey: ""
     // False greys the close button out, as while the dialog saves.
     property bool closeEnabled: true
+    // True leaves the keyboard and the scanner with the screen behind: for a
+    // warning that opens by itself, which the next scan must get past.
+    property bool leavesKeysBehind: false
     // 0: as tall as its content; otherwise exactly this high, the body filling the rest.
     property real fixedHeight: 0
     property real closeHeight: 72

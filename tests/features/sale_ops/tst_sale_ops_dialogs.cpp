@@ -274,16 +274,25 @@ class TestSaleOpsDialogs : public QObject {
     QVERIFY(!awaitTask(closing));
   }
 
+  // Its buttons answer once its first moment has passed: a tap as it
+  // appears was meant for the screen under it.
   void theSafeDropWarningAnswersWhetherToDropNow() {
     SaleOpsTill till;
     auto asking = showSafeDropWarning(till.screen());
     till.harness.settle();
     QCOMPARE(textOf(till.harness, "safe-drop-warning-title"), QStringLiteral("Take cash to the safe now"));
     till.harness.saveScreen("safe-drop-warning");
+    till.clock.advance(SafeDropWarningController::kFirstMoment);
+    till.harness.settle();
     till.harness.click("safe-drop-warning-open");
     QVERIFY(awaitTask(asking));
 
     auto closing = showSafeDropWarning(till.screen());
+    till.harness.settle();
+    till.harness.click("safe-drop-warning-close");
+    till.harness.click("safe-drop-warning-open");
+    QVERIFY(shown(till.harness, "safe-drop-warning-title"));
+    till.clock.advance(SafeDropWarningController::kFirstMoment);
     till.harness.settle();
     till.harness.click("safe-drop-warning-close");
     QVERIFY(!awaitTask(closing));

@@ -37,6 +37,7 @@ ScreenListeners::ScreenListeners(TillActions& actions, const ScreenSources& sour
     const bool empty = _s.basket.empty();
     if (empty == _basketEmpty) return;
     _basketEmpty = empty;
+    if (!empty) _actions.shift().saleBegun();
     _closedByStoreZ();
   });
   connect(&_s.closedByStoreZ, &ValueNotifier::changed, this, &ScreenListeners::_closedByStoreZ);

@@ -291,7 +291,9 @@ QCoro::Task<void> ShiftActions::warnSafeDrop() {
     co_return;
   }
   try {
+    _safeDropAsking = true;
     const bool dropNow = co_await _with.shift.safeDropWarning();
+    if (alive) _safeDropAsking = false;
     if (dropNow && alive && _mounted()) co_await _owner.cash().cash(CashMovementType::safeDrop);
   } catch (...) {
     if (alive) {
@@ -301,7 +303,18 @@ QCoro::Task<void> ShiftActions::warnSafeDrop() {
   }
   if (!alive) co_return;
   _safeDropShowing = false;
+  _safeDropAsking = false;
+  if (_safeDropWithdrawn) {
+    _safeDropWithdrawn = false;
+    armSafeDrop();
+  }
   if (_mounted()) _refocus();
+}
+
+void ShiftActions::saleBegun() {
+  if (!_safeDropAsking || _safeDropWithdrawn || _places.basket.empty()) return;
+  _safeDropWithdrawn = true;
+  _with.shift.withdrawSafeDropWarning();
 }
 
 QCoro::Task<void> ShiftActions::askRemoteSupport() {

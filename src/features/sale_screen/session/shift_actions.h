@@ -38,6 +38,10 @@ class ShiftActions : public ActionPart {
   // Shows an armed warning when the till is free; called again on each tick and refocus.
   QCoro::Task<void> warnSafeDrop();
   [[nodiscard]] bool freeForSafeDrop() const;
+  // The basket took its first line: a sale begun under the safe-drop warning
+  // (a scan while it showed) takes the warning away, to come back once the
+  // till is free again.
+  void saleBegun();
   // Once after the first frame: picks up an X or Z count a restart interrupted.
   QCoro::Task<void> resumeCount();
   // The Z rules as they stand now: the cached ones, read afresh when they refuse.
@@ -52,5 +56,8 @@ class ShiftActions : public ActionPart {
   QSet<QString> _safeDropLogged;
   bool _safeDropDue = false;
   bool _safeDropShowing = false;
+  // The warning itself is on show (not the safe drop it led to).
+  bool _safeDropAsking = false;
+  bool _safeDropWithdrawn = false;
   std::optional<QString> _remoteAsked;
 };

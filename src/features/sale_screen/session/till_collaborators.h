@@ -161,6 +161,8 @@ class ShiftSteps {
   virtual void xFinishing(bool on) = 0;
   // The safe-drop warning; true: Safe drop was chosen.
   virtual QCoro::Task<bool> safeDropWarning() = 0;
+  // Takes the safe-drop warning on show away unanswered (its wait then ends with false).
+  virtual void withdrawSafeDropWarning() = 0;
 };
 
 // The till's other doors: screens and steps that are not the sale's own.

@@ -109,13 +109,28 @@ QCoro::Task<Shift> MockShiftRepository::openShift(QString openedBy, std::int64_t
   co_return shiftOf(shift);
 }
 
-QCoro::Task<std::optional<QString>> MockShiftRepository::closedTodayShiftId() {
+namespace {
+
+std::optional<QString> closedTodayIn(const MockStore& store) {
   // A shift opened before today's shop day began belongs to a day that is over.
-  const std::optional<QString>& closed = _store->lastClosedShiftId;
-  if (!closed) co_return std::nullopt;
-  const auto opened = _store->openedAtByShift.constFind(*closed);
-  if (opened != _store->openedAtByShift.constEnd() && *opened < shopDayStart(tillNow())) co_return std::nullopt;
-  co_return closed;
+  const std::optional<QString>& closed = store.lastClosedShiftId;
+  if (!closed) return std::nullopt;
+  const auto opened = store.openedAtByShift.constFind(*closed);
+  if (opened != store.openedAtByShift.constEnd() && *opened < shopDayStart(tillNow())) return std::nullopt;
+  return closed;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> MockShiftRepository::closedTodayShiftId() { co_return closedTodayIn(*_store); }
+
+std::unique_ptr<ShiftWatch> MockShiftRepository::watchClosedToday(ShiftListener<std::optional<QString>> onClosed,
+                                                                  ShiftErrorListener) {
+  auto watch = std::make_unique<ShiftWatch>();
+  MockStore* store = _store.get();
+  std::function<std::optional<QString>()> read = [store] { return closedTodayIn(*store); };
+  store->watch(std::move(read), std::move(onClosed)).release()->setParent(watch.get());
+  return watch;
 }
 
 QCoro::Task<std::optional<std::int64_t>> MockShiftRepository::lastFloatLeftPence() {

@@ -172,20 +172,40 @@ QCoro::Task<Shift> PowerSyncShiftRepository::openShift(QString openedBy, std::in
   co_return co_await db->writeTransaction(write);
 }
 
+namespace {
+
+// A shift an X count handed over is part of a day that is still running,
+// not a closed day to reopen.
+const QString kClosedTodaySql = QStringLiteral(
+    "SELECT s.id FROM shifts s WHERE s.till_id = ? AND s.closed_at IS NOT NULL "
+    "AND julianday(s.opened_at) >= julianday(?) "
+    "AND NOT (s.z_number IS NULL AND s.z_shift_id IS NULL "
+    "AND EXISTS (SELECT 1 FROM shift_handovers h WHERE h.shift_id = s.id AND h.kind = 'x')) "
+    "ORDER BY julianday(s.closed_at) DESC LIMIT 1");
+
+}  // namespace
+
 QCoro::Task<std::optional<QString>> PowerSyncShiftRepository::closedTodayShiftId() {
   const std::shared_ptr<SyncDatabase> db = _db;
   const TillIdentity till = enrolledIdentity();
-  // A shift an X count handed over is part of a day that is still running,
-  // not a closed day to reopen.
-  const QString sql = QStringLiteral(
-      "SELECT s.id FROM shifts s WHERE s.till_id = ? AND s.closed_at IS NOT NULL "
-      "AND julianday(s.opened_at) >= julianday(?) "
-      "AND NOT (s.z_number IS NULL AND s.z_shift_id IS NULL "
-      "AND EXISTS (SELECT 1 FROM shift_handovers h WHERE h.shift_id = s.id AND h.kind = 'x')) "
-      "ORDER BY julianday(s.closed_at) DESC LIMIT 1");
   const QVariantList params{till.tillId, isoNow(shopDayStart(tillNow()))};
-  const std::optional<SqlRow> row = co_await db->getOptional(sql, params);
+  const std::optional<SqlRow> row = co_await db->getOptional(kClosedTodaySql, params);
   co_return row ? row->text(u"id") : std::nullopt;
+}
+
+std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchClosedToday(ShiftListener<std::optional<QString>> onClosed,
+                                                                       ShiftErrorListener onError) {
+  const std::optional<TillIdentity> till = identity();
+  if (!till) {
+    onClosed(std::nullopt);
+    return std::make_unique<ShiftWatch>();
+  }
+  std::function<std::optional<QString>(const SqlRows&)> read = [](const SqlRows& rows) -> std::optional<QString> {
+    if (rows.empty()) return std::nullopt;
+    return rows.front().text(u"id");
+  };
+  return watchQueryRows<ShiftWatch>(_db->watch(kClosedTodaySql, {till->tillId, isoNow(shopDayStart(tillNow()))}),
+                                    std::move(read), std::move(onClosed), std::move(onError));
 }
 
 QCoro::Task<std::optional<std::int64_t>> PowerSyncShiftRepository::lastFloatLeftPence() {

@@ -38,6 +38,8 @@ class PowerSyncShiftRepository final : public ShiftRepository {
                                std::optional<QString> reopenedFrom = std::nullopt,
                                std::optional<QString> reopenApprovedBy = std::nullopt) override;
   QCoro::Task<std::optional<QString>> closedTodayShiftId() override;
+  [[nodiscard]] std::unique_ptr<ShiftWatch> watchClosedToday(ShiftListener<std::optional<QString>> onClosed,
+                                                             ShiftErrorListener onError = {}) override;
   QCoro::Task<std::optional<std::int64_t>> lastFloatLeftPence() override;
   QCoro::Task<std::optional<std::int64_t>> tillFloatPence() override;
 

@@ -135,6 +135,10 @@ class ShiftRepository {
                                        std::optional<QString> reopenApprovedBy = std::nullopt) = 0;
   // The shift closed today that may be reopened, or none.
   virtual QCoro::Task<std::optional<QString>> closedTodayShiftId() = 0;
+  // The same, answered again whenever the till's shifts change (a Z made
+  // elsewhere, a shift synced down). The day is the shop day the watch began in.
+  [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchClosedToday(ShiftListener<std::optional<QString>> onClosed,
+                                                                     ShiftErrorListener onError = {}) = 0;
   // The float left in the drawer at the till's last close that left one.
   virtual QCoro::Task<std::optional<std::int64_t>> lastFloatLeftPence() = 0;
   // The till's own float, when it has one above zero.

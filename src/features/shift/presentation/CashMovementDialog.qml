@@ -343,7 +343,7 @@ Item {
         maxWidth: 560
         closePolicy: Popup.NoAutoClose
         closeLabel: "Change"
-        closeKey: "count-check-change"
+        closeKey: "count-again"
         closeAction: () => root.controller.answerAmountCheck(false)
         action: checkYes
         visible: root.controller.checkingAmount
@@ -363,7 +363,7 @@ Item {
         id: checkYes
 
         PosButton {
-            objectName: "count-check-yes"
+            objectName: "count-correct"
             height: 72
             kind: "success"
             label: "Yes"

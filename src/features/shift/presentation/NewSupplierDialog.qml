@@ -23,6 +23,7 @@ Item {
         title: "New supplier"
         maxWidth: 560
         closePolicy: Popup.NoAutoClose
+        closeEnabled: root.controller.closeEnabled
         closeAction: () => root.controller.dismiss()
         action: addButton
         onOpened: nameField.forceActiveFocus()

@@ -38,7 +38,12 @@ void NewSupplierController::add() {
   QCoro::connect(reportingFailures(runAdd(), QStringLiteral("new supplier")), this, [] {});
 }
 
-void NewSupplierController::dismiss() { finish(std::nullopt); }
+// Held while the add runs: a supplier made after the dialog went would be
+// made but never chosen.
+void NewSupplierController::dismiss() {
+  if (_adding) return;
+  finish(std::nullopt);
+}
 
 QCoro::Task<> NewSupplierController::runAdd() {
   if (!canAdd() || _closed) co_return;

@@ -25,6 +25,7 @@ class NewSupplierController : public QObject {
   Q_PROPERTY(QString addLabel READ addLabel NOTIFY stateChanged)
   Q_PROPERTY(bool canAdd READ canAdd NOTIFY stateChanged)
   Q_PROPERTY(bool adding READ adding NOTIFY stateChanged)
+  Q_PROPERTY(bool closeEnabled READ closeEnabled NOTIFY stateChanged)
   Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
 
  public:
@@ -37,6 +38,7 @@ class NewSupplierController : public QObject {
   [[nodiscard]] QString addLabel() const;
   [[nodiscard]] bool canAdd() const { return !_adding && !_name.trimmed().isEmpty(); }
   [[nodiscard]] bool adding() const { return _adding; }
+  [[nodiscard]] bool closeEnabled() const { return !_adding; }
   [[nodiscard]] QString failure() const { return _failure; }
   [[nodiscard]] bool isClosed() const { return _closed; }
   // The supplier added or found; none when closed without one.
@@ -45,6 +47,7 @@ class NewSupplierController : public QObject {
   Q_INVOKABLE void setName(const QString& name);
   // "Add supplier", or Enter in the name field.
   Q_INVOKABLE void add();
+  // "Close": none while the add runs.
   Q_INVOKABLE void dismiss();
 
   QCoro::Task<> runAdd();

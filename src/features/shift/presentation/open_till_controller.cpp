@@ -88,6 +88,16 @@ QCoro::Task<> OpenTillController::start() {
         if (shift) carryOn(*shift);
       },
       reported(QString::fromUtf8("watchOpenShift")));
+  // Followed while the screen shows: a Z made elsewhere turns "Open till"
+  // into "Reopen till", with its approval.
+  _closedTodayWatch = _inputs.shifts->watchClosedToday(
+      [this](const std::optional<QString>& closed) {
+        const bool changed = !_closedTodayRead || closed != _closedToday;
+        _closedTodayRead = true;
+        _closedToday = closed;
+        if (changed) emit stateChanged();
+      },
+      reported(QString::fromUtf8("check today’s Z")));
   loadCounting();
   closedToday();
   std::optional<Shift> cloud;

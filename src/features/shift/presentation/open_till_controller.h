@@ -126,5 +126,6 @@ class OpenTillController : public QObject {
   QPointer<ReasonPicker> _noFloatPicker;
   std::unique_ptr<ShiftWatch> _settingsWatch;
   std::unique_ptr<ShiftWatch> _shiftWatch;
+  std::unique_ptr<ShiftWatch> _closedTodayWatch;
   QPointer<QQuickItem> _screen;
 };

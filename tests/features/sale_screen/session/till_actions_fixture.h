@@ -120,6 +120,8 @@ struct TillActionsWorld {
   int safeDropWarnings = 0;
   // How long staff leave the safe-drop warning open (on the clock seam).
   Millis safeDropWarningOpenFor{0};
+  // Calls to take the warning on show away.
+  int safeDropWithdrawals = 0;
   // Times the safe-drop level was asked to be worked out again after cash moved.
   int cashMoved = 0;
   QList<QPair<bool, QString>> backOffices;  // master till, approved by whom
@@ -358,6 +360,7 @@ struct TillFake : TillSessionView,
     if (t.safeDropWarningOpenFor.count() > 0) co_await sleepFor(t.safeDropWarningOpenFor);
     co_return t.safeDropChosen;
   }
+  void withdrawSafeDropWarning() override { ++t.safeDropWithdrawals; }
   void lockTill() override { t.others << OtherStep::lockTill; }
   QCoro::Task<void> exitTill() override { co_await ran(OtherStep::exitTill); }
   QCoro::Task<bool> profile() override { return ran(OtherStep::profile); }

@@ -179,6 +179,30 @@ class TstScreenListeners : public QObject {
     QCOMPARE(t.safeDropWarnings, 1);
   }
 
+  // A scan while the warning shows begins a sale under it: the warning is
+  // taken away, stays away while the sale runs, and shows again once the
+  // basket is empty.
+  void aSaleBegunUnderTheWarningTakesItAwayUntilTheTillIsFree() {
+    FakeClock clock(shopAt(15, 12, 0));
+    TillActionsWorld t;
+    t.safeDropChosen = false;
+    t.safeDropWarningOpenFor = 20s;
+    Screen screen(t);
+    t.safeDrop = SafeDropLevel::over;
+    screen.safeDrop.set(SafeDropLevel::over);
+    QCOMPARE(t.safeDropWarnings, 1);
+    t.sell("a", 250);
+    QCOMPARE(t.safeDropWithdrawals, 1);
+    t.sell("b", 100);
+    QCOMPARE(t.safeDropWithdrawals, 1);  // once
+    clock.advance(20s);                  // the warning's wait ends
+    clock.advance(60s);
+    QCOMPARE(t.safeDropWarnings, 1);
+    t.run(t.sale.notifier.voidTransaction(std::nullopt, QStringLiteral("Customer left"), std::nullopt));
+    clock.advance(15s);
+    QCOMPARE(t.safeDropWarnings, 2);
+  }
+
   // News of a cancelled card that moved money waits for a tick, then shows.
   void cardNewsShowsAtTheTick() {
     FakeClock clock(shopAt(15, 12, 0));

@@ -53,6 +53,12 @@ class HeldShifts : public MockShiftRepository {
                                                              std::move(shiftId), std::move(staffId), type, options);
     co_return co_await std::move(recording);
   }
+
+  QCoro::Task<TillSupplier> addSupplier(std::optional<QString> approvedBy, QString name, QString staffId) override {
+    if (held) co_await qCoro(&gate, &Gate::opened);
+    auto adding = MockShiftRepository::addSupplier(std::move(approvedBy), std::move(name), std::move(staffId));
+    co_return co_await std::move(adding);
+  }
 };
 
 CashReason reason(const QString& id, const QString& name) {
@@ -403,6 +409,29 @@ class TestCashMovementController : public QObject {
     QCOMPARE(dialog.chosenSupplier()->name, chosen);
     QCOMPARE(dialog.supplierText(), chosen);
     QCOMPARE(shop.store->suppliers.size(), suppliers);
+  }
+
+  // Closing while the add runs would leave the supplier made but not chosen.
+  void theNewSupplierDialogHoldsCloseWhileItsAddRuns() {
+    Shop shop;
+    QTRY_VERIFY(shop.listsLoaded());
+    shop.shifts.held = true;
+    CashMovementController dialog(shop.session.inputs(), shop.opening(CashMovementType::paidOut, true));
+    dialog.setSupplierText("Fresh Farms");
+    dialog.askNewSupplier();
+    NewSupplierController* adding = dialog.newSupplier();
+    QVERIFY(adding);
+    QVERIFY(adding->closeEnabled());
+    adding->add();
+    QVERIFY(adding->adding());
+    QVERIFY(!adding->closeEnabled());
+    adding->dismiss();
+    QVERIFY(!adding->isClosed());
+    QCOMPARE(dialog.newSupplier(), adding);
+    emit shop.shifts.gate.opened();
+    QTRY_VERIFY(!dialog.newSupplier());
+    QVERIFY(dialog.chosenSupplier());
+    QCOMPARE(dialog.chosenSupplier()->name, QStringLiteral("Fresh Farms"));
   }
 
   void aBlankSupplierNameCannotBeAdded() {

@@ -15,6 +15,7 @@
 #include "features/shift/data/powersync_shift_repository.h"
 #include "features/shift/presentation/open_till_controller.h"
 #include "keelson/format/money.h"
+#include "keelson/format/shop_time.h"
 #include "support/fake_clock.h"
 #include "support/task_wait.h"
 #include "support/till_fixture.h"
@@ -245,6 +246,29 @@ class TestOpenTillController : public QObject {
     QCOMPARE(row.text(u"reopen_approved_by"), "manager-1");
     QCOMPARE(till.row("SELECT kind FROM till_transactions WHERE record_id = ?", {shift->id}).text(u"kind"),
              "reopen_till");
+  }
+
+  // A Z made elsewhere (the back office, the shop-wide Z) that syncs down
+  // while the screen shows turns it to reopening, approval and all.
+  void aZMadeWhileTheScreenShowsTurnsItToReopening() {
+    Till till;
+    OpenTillController screen(till.session.inputs());
+    QTRY_VERIFY(screen.attemptEnded() && screen.counter());
+    QVERIFY(!screen.zDoneToday());
+    QCOMPARE(screen.mainLabel(), "Open till");
+
+    awaitTask(till.db->execute(
+        QStringLiteral("INSERT INTO shifts (id, till_id, opened_at, closed_at, z_number) VALUES (?, ?, ?, ?, 7)"),
+        {QStringLiteral("shift-z"), sampleTillIdentity().tillId, isoNow(tillNow()), isoNow(tillNow())}));
+    QTRY_VERIFY(screen.zDoneToday());
+    QCOMPARE(screen.mainLabel(), "Reopen till");
+    keyIn(screen.counter(), 2000, "4000");
+    awaitTask(screen.runOpening());
+    QCOMPARE(till.session.approvalsAsked, 1);
+    QVERIFY(till.session.current.value());
+    QCOMPARE(till.row("SELECT reopened_from_shift_id FROM shifts WHERE id = ?", {till.session.current.value()->id})
+                 .text(u"reopened_from_shift_id"),
+             "shift-z");
   }
 
   void drawerOpeningsBeforeTheShiftAreJournalledAtOnceAndWrittenOnIt() {

@@ -369,7 +369,7 @@ class TestShiftScreensUi : public QObject {
       QTRY_VERIFY(dialog->checkingAmount());
       harness.settle();
       harness.saveScreen(shot + "-check");
-      harness.click("count-check-yes");
+      harness.click("count-correct");
     }
     QTRY_VERIFY(dialog->isClosed());
     QCOMPARE(demo.store->cashMovements.size(), 1);

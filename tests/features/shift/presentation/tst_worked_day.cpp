@@ -260,7 +260,7 @@ bool keyMovement(ShopDay& day, CashMovementOpening opening, const std::function<
   if (opening.type == CashMovementType::safeDrop) {
     if (!QTest::qWaitFor([&] { return dialog->checkingAmount(); })) return false;
     harness.settle();
-    harness.click("count-check-yes");
+    harness.click("count-correct");
   }
   return QTest::qWaitFor([&] { return dialog->isClosed(); });
 }

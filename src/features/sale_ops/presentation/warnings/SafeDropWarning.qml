@@ -1,5 +1,6 @@
 // "Take cash to the safe now": "Safe drop" answers yes, "Close" or a tap
-// outside answers no.
+// outside answers no; in its first moment a tap does neither. It leaves the
+// keyboard and the scanner with the sale behind it.
 import QtQuick
 import QtQuick.Controls.Basic
 import Vantrel
@@ -12,6 +13,7 @@ Item {
     function open() { frame.open() }
 
     anchors.fill: parent
+    readonly property bool leavesKeysBehind: true
 
     Connections {
         target: root.controller
@@ -26,6 +28,8 @@ Item {
         closeKey: "safe-drop-warning-close"
         closeHeight: 96
         closeWidth: 220
+        leavesKeysBehind: true
+        closePolicy: root.controller.settled ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
         closeAction: () => root.controller.dismiss()
         action: safeDropButton
         onClosed: root.controller.dismiss()

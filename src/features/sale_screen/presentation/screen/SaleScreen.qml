@@ -52,7 +52,7 @@ Item {
     }
 
     function focusSearch() {
-        if (!root.controller.shown || root.controller.ageCheck.shown || root.zLocked) return
+        if (!root.controller.shown || root.controller.ageCheck.shown || root.zLocked || cover.covered) return
         const box = root.shownBox ? root.shownBox : (root.ownFrame ? null : root.placedBox(placedItems))
         const focused = root.Window.activeFocusItem
         const typing = focused && focused !== box && focused.cursorPosition !== undefined
@@ -65,6 +65,18 @@ Item {
         target: root.controller
         function onToastShown(message, kind, always) { Toasts.show(root, message, kind, always) }
         function onRefocusWanted() { Qt.callLater(root.focusSearch) }
+    }
+
+    // Whatever opens over the screen has the keyboard while it stands there;
+    // the product box has it back once nothing does.
+    ScreenCover {
+        id: cover
+        onCoveredChanged: if (!covered) Qt.callLater(root.focusSearch)
+    }
+    Binding {
+        target: root.controller
+        property: "covered"
+        value: cover.covered
     }
 
     Connections {

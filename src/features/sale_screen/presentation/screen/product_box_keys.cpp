@@ -23,6 +23,9 @@ ProductBoxKeys::ProductBoxKeys(BasketNotifier* basket, const ProductBoxLayout& l
 }
 
 bool ProductBoxKeys::keyDown(const QString& text, bool enter) {
+  // A key that still reaches the box while something stands over the screen
+  // is dropped: neither typed into the box nor read as a scan.
+  if (_screen.shown() && _screen.covered()) return true;
   if (!_screen.shown() || _ageCheck.shown()) return false;
   const Instant now = clockSeam().pcNow();
   const bool paused = now - _lastKeyAt >= kSwipePause;
@@ -39,6 +42,7 @@ bool ProductBoxKeys::keyDown(const QString& text, bool enter) {
 
 bool ProductBoxKeys::wedgeKeyDown(const QString& text, bool enter) {
   if (!_screen.shown()) return false;
+  if (_screen.covered()) return true;
   std::optional<QString> character;
   if (!text.isEmpty()) character = text;
   const WedgeBuffer::Result result = _wedge.key(clockSeam().pcNow(), character, enter);

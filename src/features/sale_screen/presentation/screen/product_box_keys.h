@@ -29,7 +29,8 @@ class ProductBoxKeys : public QObject {
   ProductBoxKeys(BasketNotifier* basket, const ProductBoxLayout& layout, ProductBoxText& box, ScanPipeline& pipeline,
                  const AgeCheckPrompt& ageCheck, ScreenFeedback& screen, QObject* parent = nullptr);
 
-  // A key pressed in the product box; true when it is taken (a scanner's burst).
+  // A key pressed in the product box; true when it is taken (a scanner's
+  // burst, or any key while something stands over the screen).
   bool keyDown(const QString& text, bool enter);
   // A key pressed where no product box takes it: characters are collected
   // and Enter hands them on as a scan.

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
-#include "keelson/widgets/toasts.h"
+#include "keelson/widgets/screen_cover.h"
 
 SaleArrowKeys::SaleArrowKeys(QQuickItem* parent) : WindowArrowKeys(parent) {}
 
@@ -28,23 +28,6 @@ bool SaleArrowKeys::coveredByDialog() const {
   if (QQuickItem* focus = own->activeFocusItem()) {
     if (focus != shown && !shown->isAncestorOf(focus) && !focus->isAncestorOf(shown)) return true;
   }
-  // Dialogs are placed over the whole window, after the screen's own branch.
-  QQuickItem* root = own->contentItem();
-  QQuickItem* branch = shown;
-  while (branch->parentItem() && branch->parentItem() != root) branch = branch->parentItem();
-  if (branch->parentItem() != root) return false;
-  bool above = false;
-  for (QQuickItem* child : root->childItems()) {
-    if (child == branch) {
-      above = true;
-      continue;
-    }
-    // A toast tells; it never takes the keys.
-    // A layer that takes no input (a catcher waiting for its box's focus) covers nothing.
-    if (!above || !child->isVisible() || !child->isEnabled() || child == currentToast() ||
-        child->inherits("QQuickOverlay"))
-      continue;
-    if (child->z() >= branch->z()) return true;
-  }
-  return false;
+  // A dialog placed over the window, or a popup that covers the screen.
+  return frontOver(shown) != nullptr;
 }

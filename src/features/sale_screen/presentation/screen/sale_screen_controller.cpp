@@ -84,6 +84,12 @@ void SaleScreenController::refocus() {
   if (_shown) emit refocusWanted();
 }
 
+void SaleScreenController::setCovered(bool covered) {
+  if (_covered == covered) return;
+  _covered = covered;
+  emit coveredChanged();
+}
+
 bool SaleScreenController::inWastage(const QString& actionId) {
   return actionId == QLatin1String("void-line") || actionId == QLatin1String("profile");
 }

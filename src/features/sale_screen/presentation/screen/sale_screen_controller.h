@@ -130,6 +130,8 @@ class SaleScreenController : public QObject, public ScreenFeedback {
   Q_PROPERTY(AgeCheckPrompt* ageCheck READ ageCheck CONSTANT)
   Q_PROPERTY(QString lastToast READ lastToast NOTIFY toastShown)
   Q_PROPERTY(bool shown READ shown NOTIFY layoutChanged)
+  // Set by the screen while a dialog or another screen stands over it.
+  Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
 
  public:
   using AddRequest = ProductAdder::Request;
@@ -191,6 +193,8 @@ class SaleScreenController : public QObject, public ScreenFeedback {
   [[nodiscard]] AgeCheckPrompt* ageCheck() const { return _ageCheck; }
   [[nodiscard]] QString lastToast() const { return _lastToast; }
   [[nodiscard]] bool shown() const override { return _shown; }
+  [[nodiscard]] bool covered() const override { return _covered; }
+  void setCovered(bool covered);
 
   // --- Shared operations the rest of the screen calls ---
 
@@ -313,6 +317,7 @@ class SaleScreenController : public QObject, public ScreenFeedback {
   void searchResultsChanged();
   void toastShown(const QString& message, const QString& kind, bool always);
   void refocusWanted();
+  void coveredChanged();
 
   // Asked of the dialogs that other parts of the screen own.
   void quickAddWanted(const QString& code, bool asBarcode);
@@ -341,6 +346,7 @@ class SaleScreenController : public QObject, public ScreenFeedback {
   SaleIdChecks* _idChecks;
   AgeCheckPrompt* _ageCheck;
   bool _shown = true;
+  bool _covered = false;
   bool _started = false;
   bool _paying = false;
   QString _lastStaffId;

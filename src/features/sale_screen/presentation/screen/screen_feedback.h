@@ -15,6 +15,9 @@ class ScreenFeedback {
   virtual ~ScreenFeedback() = default;
   // False once the screen went away: nothing that was waiting may act then.
   [[nodiscard]] virtual bool shown() const = 0;
+  // True while a dialog or another screen stands over it: its product box
+  // and its keys take nothing then, the scanner's included.
+  [[nodiscard]] virtual bool covered() const = 0;
   // Shows a toast over the screen (also when toasts of the kind are silenced, with `always`).
   virtual void toast(const QString& message, ToastKind kind = ToastKind::info, bool always = false) = 0;
   // Asks for the keyboard focus to go back to the product box after this frame.
