@@ -103,6 +103,9 @@ class RecordingExit final : public TrainingExit {
   int calls = 0;
 };
 
+// Rows enough that a copy by pages would have taken several.
+constexpr int kManyRows = 2000;
+
 }  // namespace
 
 class TestTrainingContainer : public QObject {
@@ -122,11 +125,11 @@ class TestTrainingContainer : public QObject {
     _folder.reset();
   }
 
-  void copiesTheShopTablesPageByPageQueueingNothing() {
-    // Exactly one page, one page and a bit, a local-only table, and tables
-    // that stay behind.
-    fill(*_till, QStringLiteral("products"), kTrainingCopyPage, QStringLiteral("Product"));
-    fill(*_till, QStringLiteral("product_barcodes"), 2 * kTrainingCopyPage + 1);
+  void copiesTheShopTablesQueueingNothing() {
+    // Shop tables of a few thousand rows and of a few, a local-only table,
+    // and tables that stay behind.
+    fill(*_till, QStringLiteral("products"), kManyRows, QStringLiteral("Product"));
+    fill(*_till, QStringLiteral("product_barcodes"), 2 * kManyRows + 1);
     fill(*_till, QStringLiteral("day_prices"), 3);
     fill(*_till, QStringLiteral("sites"), 1);
     fill(*_till, QStringLiteral("sales"), 5);
@@ -148,14 +151,11 @@ class TestTrainingContainer : public QObject {
     QCOMPARE(indexes(), indexesBefore);
 
     QCOMPARE(figures.tables, 40);
-    QCOMPARE(figures.rows, qint64(kTrainingCopyPage + 2 * kTrainingCopyPage + 1 + 3 + 1));
-    // Each table is read until a page comes back short: the full page of
-    // products needs a second, empty read; the barcodes three reads.
-    QCOMPARE(figures.reads, 40 + 1 + 2);
+    QCOMPARE(figures.rows, qint64(kManyRows + 2 * kManyRows + 1 + 3 + 1));
 
     SyncDatabase& db = *training.db;
-    QCOMPARE(countOf(db, "SELECT count(*) FROM products"), qint64(kTrainingCopyPage));
-    QCOMPARE(countOf(db, "SELECT count(*) FROM product_barcodes"), qint64(2 * kTrainingCopyPage + 1));
+    QCOMPARE(countOf(db, "SELECT count(*) FROM products"), qint64(kManyRows));
+    QCOMPARE(countOf(db, "SELECT count(*) FROM product_barcodes"), qint64(2 * kManyRows + 1));
     QCOMPARE(countOf(db, "SELECT count(*) FROM day_prices"), qint64(3));
     QCOMPARE(awaitTask(db.get("SELECT name FROM products WHERE id = 'products-001999'")).at(0).toString(),
              QStringLiteral("Product 1999"));
@@ -210,7 +210,7 @@ class TestTrainingContainer : public QObject {
   }
 
   void theOpenerHandsOverTheTrainingAndItsClose() {
-    fill(*_till, QStringLiteral("products"), 3 * kTrainingCopyPage);
+    fill(*_till, QStringLiteral("products"), 3 * kManyRows);
     TrainingOpener opener(_store, _till);
     TrainingData data = awaitTask(opener.open(shopTill()));
     QVERIFY(QFile::exists(trainingDatabasePath()));
@@ -293,7 +293,7 @@ class TestTrainingContainer : public QObject {
   }
 
   void theSearchIndexIsWaitedForBeforeTheDatabaseCloses() {
-    fill(*_till, QStringLiteral("products"), kTrainingCopyPage);
+    fill(*_till, QStringLiteral("products"), kManyRows);
     TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
     awaitTask(copyShopForTraining(*_till, *training.db));
     // Never started: nothing to wait for, and no fill is begun.
