@@ -19,6 +19,8 @@
 #include "core/db/client_schema.h"
 #include "core/db/local/product_search_index.h"
 #include "core/db/pos_database.h"
+#include "core/db/sync/sql_connection.h"
+#include "core/db/sync/sync_core.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -166,6 +168,26 @@ class TestTrainingContainer : public QObject {
     QCOMPARE(awaitTask(db.uploadQueueCount()), qint64(0));
     awaitTask(db.execute("INSERT INTO sales (id, receipt_number) VALUES ('sale-1', 'P3-00001')"));
     QCOMPARE(awaitTask(db.uploadQueueCount()), qint64(1));
+    awaitTask(closeTrainingDatabase(std::move(training)));
+  }
+
+  // The copy reads the till database as of its last commit: a write the
+  // till holds open meanwhile neither holds up the copy nor waits for it,
+  // and what it has not committed stays out of the training.
+  void theCopyGoesOnBesideAWriteHeldOpenOnTheTill() {
+    fill(*_till, QStringLiteral("products"), 3, QStringLiteral("Product"));
+    TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
+    SqlConnection writer(_till->path(), false);
+    loadSyncCore(writer);
+    applyCipher(writer, sqlcipherRawKey(awaitTask(posDatabaseKey(*_store)).hex));
+    writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    writer.execute(QStringLiteral("INSERT INTO ps_data__products (id, data) VALUES ('products-late', '{}')"));
+
+    const TrainingCopyFigures figures = awaitTask(copyShopForTraining(*_till, *training.db));
+    QCOMPARE(figures.rows, qint64(3));
+    QCOMPARE(countOf(*training.db, "SELECT count(*) FROM products"), qint64(3));
+    writer.exec(QStringLiteral("COMMIT"));
+    QCOMPARE(countOf(*_till, "SELECT count(*) FROM products"), qint64(4));
     awaitTask(closeTrainingDatabase(std::move(training)));
   }
 
