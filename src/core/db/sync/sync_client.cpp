@@ -205,6 +205,7 @@ SyncClient::SyncClient(std::shared_ptr<SyncDatabase> db, QObject* parent)
 SyncClient::~SyncClient() {
   *_alive = false;
   disconnectFromService();
+  if (_status.downloading) _db->holdCheckpoints(false);
 }
 
 template <typename Change>
@@ -212,6 +213,8 @@ void SyncClient::updateStatus(Change change) {
   SyncClientStatus next = _status;
   change(next);
   if (next == _status) return;
+  // The log of a download is copied back once it is applied.
+  if (next.downloading != _status.downloading) _db->holdCheckpoints(next.downloading);
   _status = std::move(next);
   Q_EMIT statusChanged(_status);
 }

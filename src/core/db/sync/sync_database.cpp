@@ -394,6 +394,13 @@ QCoro::Task<void> SyncDatabase::writeWithAttached(QString path, QString schema, 
   co_await work;
 }
 
+void SyncDatabase::holdCheckpoints(bool held) {
+  SyncWorkerState* state = _state.get();
+  _worker->post([state, held] {
+    if (state->checkpointer) state->checkpointer->hold(held);
+  });
+}
+
 void SyncDatabase::beginWrite() {
   SyncWorkerState* state = _state.get();
   const bool queued = _worker->post([state] {
