@@ -11,26 +11,32 @@ class TestQuickRenderer : public QObject {
   void softwareWhereOpenGlIsOnlyARasteriser_data() {
     QTest::addColumn<bool>("openGl");
     QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("device");
     QTest::addColumn<bool>("hasContext");
     QTest::addColumn<QString>("renderer");
     QTest::addColumn<bool>("software");
-    QTest::newRow("llvmpipe") << true << false << true << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
-    QTest::newRow("softpipe") << true << false << true << "softpipe" << true;
-    QTest::newRow("old Mesa rasteriser") << true << false << true << "Mesa X11 Software Rasterizer" << true;
-    QTest::newRow("no OpenGL at all") << true << false << false << "" << true;
-    QTest::newRow("a graphics card") << true << false << true << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
-    QTest::newRow("another card") << true << false << true << "NVIDIA GeForce GT 1030/PCIe/SSE2" << false;
-    QTest::newRow("chosen for the process") << true << true << true << "llvmpipe (LLVM 15.0.6, 256 bits)" << false;
-    QTest::newRow("not drawing through OpenGL") << false << false << false << "" << false;
+    const QString llvmpipe = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
+    QTest::newRow("llvmpipe") << true << false << true << true << llvmpipe << true;
+    QTest::newRow("softpipe") << true << false << true << true << "softpipe" << true;
+    QTest::newRow("old Mesa rasteriser") << true << false << true << true << "Mesa X11 Software Rasterizer" << true;
+    QTest::newRow("no OpenGL at all") << true << false << true << false << "" << true;
+    QTest::newRow("no graphics device") << true << false << false << false << "" << true;
+    QTest::newRow("a graphics card")
+        << true << false << true << true << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
+    QTest::newRow("another card") << true << false << true << true << "NVIDIA GeForce GT 1030/PCIe/SSE2" << false;
+    QTest::newRow("chosen for the process") << true << true << true << true << llvmpipe << false;
+    QTest::newRow("chosen, no device") << true << true << false << false << "" << false;
+    QTest::newRow("not drawing through OpenGL") << false << false << false << false << "" << false;
   }
   void softwareWhereOpenGlIsOnlyARasteriser() {
     QFETCH(bool, openGl);
     QFETCH(bool, chosen);
+    QFETCH(bool, device);
     QFETCH(bool, hasContext);
     QFETCH(QString, renderer);
     QFETCH(bool, software);
-    const std::optional<QString> found = hasContext ? std::optional(renderer) : std::nullopt;
-    QCOMPARE(wantsSoftwareRenderer(openGl, chosen, found), software);
+    const RendererFacts facts{openGl, chosen, device, hasContext ? std::optional(renderer) : std::nullopt};
+    QCOMPARE(wantsSoftwareRenderer(facts), software);
   }
 };
 

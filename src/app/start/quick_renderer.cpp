@@ -1,5 +1,7 @@
 #include "app/start/quick_renderer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -23,6 +25,18 @@ std::optional<QString> openGlRenderer() {
   return renderer;
 }
 
+// Whether the PC has a graphics device its OpenGL driver could draw with.
+// Without one, OpenGL can only rasterise in software, which is known here
+// without loading the driver (over a hundred milliseconds of the start).
+bool hasGraphicsDevice() {
+#if defined(Q_OS_LINUX)
+  const QStringList devices = QDir(QStringLiteral("/dev/dri")).entryList({"card*", "renderD*"}, QDir::System);
+  return !devices.isEmpty() || QFile::exists(QStringLiteral("/dev/nvidia0"));
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 bool isSoftwareRasteriser(const QString& renderer) {
@@ -34,19 +48,26 @@ bool isSoftwareRasteriser(const QString& renderer) {
   return false;
 }
 
-bool wantsSoftwareRenderer(bool drawsThroughOpenGl, bool chosenForProcess, const std::optional<QString>& glRenderer) {
-  if (!drawsThroughOpenGl || chosenForProcess) return false;
+bool wantsSoftwareRenderer(const RendererFacts& facts) {
+  if (!facts.drawsThroughOpenGl || facts.chosenForProcess) return false;
+  if (!facts.graphicsDevice) return true;
   // Without any OpenGL the window would stay blank.
-  return !glRenderer || isSoftwareRasteriser(*glRenderer);
+  return !facts.glRenderer || isSoftwareRasteriser(*facts.glRenderer);
 }
 
 void chooseQuickRenderer() {
-  const bool chosen = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
-  const bool openGl = QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL;
+  RendererFacts facts;
+  facts.chosenForProcess =
+      qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+  facts.drawsThroughOpenGl = QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL;
+  if (!facts.drawsThroughOpenGl || facts.chosenForProcess) return;
+  facts.graphicsDevice = hasGraphicsDevice();
   // Asked only where it decides anything: making a context loads the driver.
-  const std::optional<QString> renderer = openGl && !chosen ? openGlRenderer() : std::nullopt;
-  if (!wantsSoftwareRenderer(openGl, chosen, renderer)) return;
+  if (facts.graphicsDevice) facts.glRenderer = openGlRenderer();
+  if (!wantsSoftwareRenderer(facts)) return;
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  qInfo("drawing with the software renderer: %s",
-        renderer ? qPrintable(QStringLiteral("OpenGL here is %1").arg(*renderer)) : "no OpenGL here");
+  QString why = QStringLiteral("no OpenGL here");
+  if (!facts.graphicsDevice) why = QStringLiteral("no graphics device here");
+  if (facts.glRenderer) why = QStringLiteral("OpenGL here is ") + *facts.glRenderer;
+  qInfo("drawing with the software renderer: %s", qPrintable(why));
 }

@@ -13,12 +13,20 @@
 // on the processor rather than on a graphics card.
 [[nodiscard]] bool isSoftwareRasteriser(const QString& renderer);
 
-// Whether to switch to the software renderer, given whether Qt Quick would
-// draw through OpenGL, whether the renderer was chosen for this process
-// (QT_QUICK_BACKEND, QSG_RHI_BACKEND), and the OpenGL renderer's name, none
-// when no OpenGL context could be made at all.
-[[nodiscard]] bool wantsSoftwareRenderer(bool drawsThroughOpenGl, bool chosenForProcess,
-                                         const std::optional<QString>& glRenderer);
+// What the choice is made from: whether Qt Quick would draw through OpenGL,
+// whether the renderer was chosen for this process (QT_QUICK_BACKEND,
+// QSG_RHI_BACKEND), whether the PC has a graphics device at all, and the
+// OpenGL renderer's name (asked only when there is a device; none when no
+// OpenGL context could be made).
+struct RendererFacts {
+  bool drawsThroughOpenGl = true;
+  bool chosenForProcess = false;
+  bool graphicsDevice = true;
+  std::optional<QString> glRenderer;
+};
+
+// Whether to switch to the software renderer.
+[[nodiscard]] bool wantsSoftwareRenderer(const RendererFacts& facts);
 
 // Decides before the first window is made; needs the application object.
 // Says in the log when it switches and why.
