@@ -129,6 +129,18 @@ double statusMiB(const QByteArray& name) {
   return 0;
 }
 
+// Bytes this process has handed to write calls so far (Linux; 0 elsewhere):
+// the log, the checkpoints' copies and the database file, whatever the disk
+// cache makes of them.
+double writtenMiB() {
+  QFile file(QStringLiteral("/proc/self/io"));
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (line.startsWith("wchar:")) return line.mid(6).trimmed().toDouble() / (1024.0 * 1024.0);
+  }
+  return 0;
+}
+
 // Starts counting the peak afresh (Linux: writing 5 to clear_refs resets VmHWM).
 void resetPeak() {
   QFile file(QStringLiteral("/proc/self/clear_refs"));
@@ -206,6 +218,7 @@ void keepHeldProducts(SyncDatabase& db) {
 
 struct Download {
   double seconds = 0;
+  double writtenMiB = 0;
   std::vector<double> beside;
   std::vector<double> idle;
 };
@@ -222,10 +235,12 @@ Download downloadWithScans(const QUrl& endpoint) {
   Download out;
   Scanner beside(db);
   const auto started = Clock::now();
+  const double writtenBefore = writtenMiB();
   client.connectWith(std::make_shared<Connector>(endpoint));
   QCoro::Task<> scanning = beside.run();
   loop.exec();
   out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  out.writtenMiB = writtenMiB() - writtenBefore;
   beside.stop();
   waitUntil([&beside] { return beside.done(); });
   out.beside = std::move(beside.millis);
@@ -246,10 +261,11 @@ Download downloadWithScans(const QUrl& endpoint) {
   return out;
 }
 
-double directInsertSeconds(const std::vector<std::pair<std::string, std::string>>& rows) {
+double directInsertSeconds(const std::vector<std::pair<std::string, std::string>>& rows, double& written) {
   QTemporaryDir dir;
   auto db = openDatabase(dir.filePath(QStringLiteral("pos.db")));
   const auto started = Clock::now();
+  const double writtenBefore = writtenMiB();
   std::function<void(SqlConnection&)> work = [&rows](SqlConnection& connection) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(connection.handle(), "INSERT INTO ps_data__products (id, data) VALUES (?, ?)", -1, &insert,
@@ -268,6 +284,7 @@ double directInsertSeconds(const std::vector<std::pair<std::string, std::string>
   };
   wait(db->writeTransaction(job));
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  written += writtenMiB() - writtenBefore;
   wait(db->close());
   return seconds;
 }
@@ -281,6 +298,8 @@ void BM_FirstDownloadOfProducts(benchmark::State& state) {
   }
   double download = 0;
   double direct = 0;
+  double written = 0;
+  double directWritten = 0;
   double before = 0;
   double peak = 0;
   std::vector<double> beside;
@@ -292,14 +311,17 @@ void BM_FirstDownloadOfProducts(benchmark::State& state) {
     peak = std::max(peak, statusMiB("VmHWM"));
     state.SetIterationTime(run.seconds);
     download += run.seconds;
+    written += run.writtenMiB;
     beside.insert(beside.end(), run.beside.begin(), run.beside.end());
     idle.insert(idle.end(), run.idle.begin(), run.idle.end());
-    direct += directInsertSeconds(rows);
+    direct += directInsertSeconds(rows, directWritten);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["rows_per_s"] = kRows * iterations / download;
   state.counters["direct_rows_per_s"] = kRows * iterations / direct;
   state.counters["ratio"] = download / direct;
+  state.counters["written_mib"] = written / iterations;
+  state.counters["direct_written_mib"] = directWritten / iterations;
   state.counters["rss_before_mib"] = before;
   state.counters["peak_rss_mib"] = peak;
   state.counters["lookups_beside"] = static_cast<double>(beside.size());

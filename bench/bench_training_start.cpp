@@ -5,7 +5,8 @@
 // longest the calling thread went without turning its event loop in each:
 // the SQL runs on the databases' workers, so that thread must stay free to
 // draw frames. Against it, in the same run, the floor under any copy: the
-// same pages of the shop's tables only read from the till database.
+// same rows of the shop's tables only read by the engine from the till
+// database.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -105,21 +106,15 @@ TillIdentity shopTill() {
   return identity;
 }
 
-// Every copied table read page by page from the till database, as the copy
-// reads it, and nothing written.
-QCoro::Task<qint64> readShopPages(SyncDatabase& till) {
+// The least a copy must do: every copied table's rows read whole by the
+// engine from the till database, none handed out and none written.
+QCoro::Task<qint64> readShopRows(SyncDatabase& till) {
   qint64 rows = 0;
   for (const QString& table : trainingShopTables()) {
-    const QString read = QStringLiteral("SELECT id, data FROM %1 WHERE id > ? ORDER BY id LIMIT ?")
+    const QString read = QStringLiteral("SELECT count(*) AS n, sum(length(id) + length(data)) AS size FROM %1")
                              .arg(clientSchema().find(table)->storageTable());
-    QString after;
-    for (;;) {
-      QVariantList params{after, kTrainingCopyPage};
-      const SqlRows page = co_await till.getAll(read, std::move(params));
-      rows += qint64(page.size());
-      if (page.size() < std::size_t(kTrainingCopyPage)) break;
-      after = page.back().at(0).toString();
-    }
+    const SqlRow row = co_await till.get(read);
+    rows += row.integer(u"n").value_or(0);
   }
   co_return rows;
 }
@@ -205,7 +200,7 @@ void BM_TrainingStart(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(ready - started).count());
     startMs.push_back(std::chrono::duration<double, std::milli>(ready - started).count());
     const SteadyClock::time_point reading = SteadyClock::now();
-    (void)awaitTask(readShopPages(*till));
+    (void)awaitTask(readShopRows(*till));
     floorMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - reading).count());
 
     container.reset();

@@ -22,6 +22,7 @@
 #include "app/start/till_instance_lock.h"
 #include "app/start/till_raise_link.h"
 #include "app/start/customer_display_start.h"
+#include "app/start/quick_renderer.h"
 #include "app/start/till_start.h"
 #include "app/start/till_window.h"
 #include "app/start/title_bar_theme.h"
@@ -109,6 +110,8 @@ int runApp(int argc, char** argv) {
       return 0;
     }
   }
+  // Before the first window of either process.
+  chooseQuickRenderer();
   // The customer's screen is a process of its own and never a till: no crash
   // reporting, no window guard, no till database or services here.
   if (options.customerDisplay) return runCustomerDisplay(application, application.arguments().mid(1));

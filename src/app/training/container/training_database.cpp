@@ -25,25 +25,6 @@ QString storageTableOf(const QString& table) {
   return found->storageTable();
 }
 
-// A page of one storage table: its rows' ids and data, in id order.
-QCoro::Task<SqlRows> readPage(SyncDatabase& till, QString sql, QString afterId) {
-  QVariantList params{afterId, kTrainingCopyPage};
-  co_return co_await till.getAll(sql, std::move(params));
-}
-
-// The page in one write transaction, as one batch on the database's worker.
-// The rows are let go there too, so the UI thread frees none of them.
-QCoro::Task<> writePage(SyncDatabase& training, QString sql, SqlRows page) {
-  co_await training.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
-    auto job = [&](SqlConnection& connection) {
-      const SqlRows rows = std::move(page);
-      for (const SqlRow& row : rows) connection.execute(sql, {row.at(0), row.at(1)});
-    };
-    auto running = tx.runOnConnection(job);
-    co_await running;
-  });
-}
-
 void deleteTrainingFiles() { deleteDatabaseFiles(trainingDatabasePath()); }
 
 // How many training databases hold the training file now: one while a
@@ -202,30 +183,24 @@ QCoro::Task<> createIndexes(SyncDatabase& training, QStringList creates) {
 }  // namespace
 
 QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDatabase& training) {
+  // A till database already closed may be on its way to being set aside.
+  if (till.isClosed()) throw DatabaseClosedError();
   TrainingCopyFigures figures;
   const QStringList indexes = co_await dropCopiedIndexes(training);
-  for (const QString& table : trainingShopTables()) {
-    const QString storage = sqlIdentifier(storageTableOf(table));
-    const QString read =
-        QStringLiteral("SELECT id, data FROM ") + storage + QStringLiteral(" WHERE id > ? ORDER BY id LIMIT ?");
-    const QString insert = QStringLiteral("INSERT INTO ") + storage + QStringLiteral(" (id, data) VALUES (?, ?)");
-    ++figures.tables;
-    SqlRows page = co_await readPage(till, read, QString());
-    ++figures.reads;
-    while (!page.empty()) {
-      const bool full = page.size() == std::size_t(kTrainingCopyPage);
-      const QString lastId = page.back().at(0).toString();
-      figures.rows += qint64(page.size());
-      // The next page is read from the till database while this one is
-      // written to the training database: the two run on their own workers.
-      std::optional<QCoro::Task<SqlRows>> next;
-      if (full) next.emplace(readPage(till, read, lastId));
-      co_await writePage(training, insert, std::move(page));
-      if (!next) break;
-      page = co_await std::move(*next);
-      ++figures.reads;
+  // One statement a table, run by the engine from the till's file to the
+  // training's: the rows never pass through the till as values, and the
+  // till database is read as of its last commit, so its writers go on.
+  std::function<void(SqlConnection&)> copy = [&figures](SqlConnection& connection) {
+    for (const QString& table : trainingShopTables()) {
+      const QString storage = sqlIdentifier(storageTableOf(table));
+      const ExecResult copied = connection.execute(QStringLiteral("INSERT INTO main.") + storage +
+                                                   QStringLiteral(" (id, data) SELECT id, data FROM shop.") + storage +
+                                                   QStringLiteral(" ORDER BY id"));
+      ++figures.tables;
+      figures.rows += copied.rowsAffected;
     }
-  }
+  };
+  co_await training.writeWithAttached(till.path(), QStringLiteral("shop"), std::move(copy));
   co_await createIndexes(training, indexes);
   co_return figures;
 }

@@ -1,9 +1,9 @@
 // The practice database a training writes to: "pos-training.db" beside the
 // till database, with the till database's schema and key, never connected to
 // the sync service, made afresh for each training and deleted after it. The
-// shop's rows are copied into it at the start of a training, page by page,
-// through the sync client's storage tables, so that its upload queue holds
-// only what the training writes.
+// shop's rows are copied into it at the start of a training by the database
+// engine, from the till database's file into the sync client's storage
+// tables, so that its upload queue holds only what the training writes.
 #pragma once
 
 #include <QString>
@@ -33,15 +33,10 @@ struct TrainingDatabase {
 // The shop's tables copied into the training database, in the order copied.
 // Every other table starts empty in training.
 const QStringList& trainingShopTables();
-// The most rows of one table read, held and written at a time.
-inline constexpr int kTrainingCopyPage = 2000;
-
 // What a copy moved.
 struct TrainingCopyFigures {
   int tables = 0;
   qint64 rows = 0;
-  // The reads made: one more than the full pages of each table.
-  int reads = 0;
 };
 
 // How long a new training database waits for the last one to be closed
@@ -58,8 +53,8 @@ inline constexpr Millis kTrainingFileWait{10'000};
 // takes the new database's with it.
 QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store);
 // Copies the shop's tables from the till database into the training
-// database. All the SQL work runs on the two databases' workers; a failure
-// stops the copy with it.
+// database, one statement a table in one transaction on the training
+// database's worker; a failure leaves the copy undone and fails with it.
 QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDatabase& training);
 // Clears and closes the training database, then deletes its files in any
 // case. Failures are only reported ("close the training database", "delete

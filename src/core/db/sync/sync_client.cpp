@@ -56,6 +56,17 @@ Millis pauseAfter(int failures, Millis first, Millis longest) {
   return std::min(pause, longest);
 }
 
+bool isRefusedLine(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const SyncLineTooLong&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 QUrl serviceUrl(const QUrl& endpoint, const QString& path) {
   QUrl url = endpoint;
   QString base = url.path();
@@ -147,6 +158,8 @@ struct SyncClient::Session {
   std::shared_ptr<Stream> stream;
   // Iterations in a row that ended before a steady stream.
   int failures = 0;
+  // Iterations in a row that ended on a line refused for its size.
+  int refusals = 0;
   // The one restart without a pause since the last steady stream (after a
   // renewed token) has been used.
   bool quickRestartUsed = false;
@@ -192,6 +205,7 @@ SyncClient::SyncClient(std::shared_ptr<SyncDatabase> db, QObject* parent)
 SyncClient::~SyncClient() {
   *_alive = false;
   disconnectFromService();
+  if (_status.downloading) _db->holdCheckpoints(false);
 }
 
 template <typename Change>
@@ -199,6 +213,8 @@ void SyncClient::updateStatus(Change change) {
   SyncClientStatus next = _status;
   change(next);
   if (next == _status) return;
+  // The log of a download is copied back once it is applied.
+  if (next.downloading != _status.downloading) _db->holdCheckpoints(next.downloading);
   _status = std::move(next);
   Q_EMIT statusChanged(_status);
 }
@@ -306,7 +322,10 @@ QCoro::Task<> SyncClient::disconnectAndClear() {
 QCoro::Task<> SyncClient::startIteration(std::shared_ptr<Session> session) {
   if (session->cancelled || session->iterating || session->starting) co_return;
   session->starting = true;
-  updateStatus([](SyncClientStatus& status) { status.connecting = true; });
+  updateStatus([](SyncClientStatus& status) {
+    status.connecting = true;
+    status.retryAfterRefusedLine.reset();
+  });
 
   std::exception_ptr failure;
   if (!session->credentials || session->credentials->expiresAt <= clockSeam().pcNow()) {
@@ -623,21 +642,30 @@ void SyncClient::failIteration(const std::shared_ptr<Session>& session, std::exc
   if (session->cancelled) return;
   forgiveAfterSteadyStream(session);
   closeStream(session);
-  ++session->failures;
-  updateStatus([&error](SyncClientStatus& status) {
+  // A refused line has pauses of its own: it is no sign of a failing service.
+  const bool refused = isRefusedLine(error);
+  session->refusals = refused ? session->refusals + 1 : 0;
+  if (!refused) ++session->failures;
+  const Millis pause = refused ? pauseAfter(session->refusals, kRefusedLinePause, kLongestRefusedLinePause)
+                               : pauseAfter(session->failures, kShortestPause, kLongestPause);
+  const std::optional<Instant> retryAt =
+      refused ? std::optional<Instant>(clockSeam().pcNow() + pause) : std::nullopt;
+  updateStatus([&error, &retryAt](SyncClientStatus& status) {
     status.connected = false;
     status.connecting = false;
     status.downloading = false;
     if (error) status.downloadError = error;
+    status.retryAfterRefusedLine = retryAt;
   });
   if (std::exchange(session->iterating, false)) stopCoreIteration(session->db);
-  scheduleRestart(session, pauseAfter(session->failures, kShortestPause, kLongestPause));
+  scheduleRestart(session, pause);
 }
 
 void SyncClient::endIteration(const std::shared_ptr<Session>& session, bool hidden) {
   if (session->cancelled) return;
   forgiveAfterSteadyStream(session);
   closeStream(session);
+  session->refusals = 0;
   // One restart at once after a renewed token; any further restarts without
   // a steady stream in between wait longer each time, so a service that
   // keeps closing the stream never has the till reconnecting in a loop.

@@ -39,6 +39,12 @@ class SyncClient final : public SyncStatusStream {
   // does not, or a stream that fails just after each checkpoint would be
   // opened again every few seconds for ever.
   static constexpr Millis kSteadyStream{60'000};
+  // A line refused for its size comes again, whole, on every stream until
+  // the row changes in the cloud: the next try after such a refusal waits an
+  // hour, doubling while the line is refused again, at most eight hours,
+  // rather than fetching the same megabytes every half minute.
+  static constexpr Millis kRefusedLinePause{3'600'000};
+  static constexpr Millis kLongestRefusedLinePause{8 * 3'600'000};
 
   // Reads the saved sync time at once (see `ready`).
   explicit SyncClient(std::shared_ptr<SyncDatabase> db, QObject* parent = nullptr);

@@ -24,6 +24,9 @@ struct SyncClientStatus {
   // listeners can tell a new error from one they have seen.
   std::exception_ptr downloadError{};
   std::exception_ptr uploadError{};
+  // After a line too large for this till was refused: when (PC clock) the
+  // download is tried again; none once that try has started.
+  std::optional<Instant> retryAfterRefusedLine{};
 
   bool operator==(const SyncClientStatus&) const = default;
 };

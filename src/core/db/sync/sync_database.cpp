@@ -4,6 +4,7 @@
 #include "core/db/sync/sync_database.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -21,6 +22,8 @@
 // Everything the writer's thread owns. Only jobs on the writer's worker touch it.
 struct SyncWorkerState {
   std::optional<SqlConnection> writer;
+  // The writer's key, for a file attached to it.
+  std::optional<QString> rawKey;
   std::unique_ptr<WalCheckpointer> checkpointer;
   // Set between a DROP and the delete of the dropped table's rows, so that
   // the authorizer lets the drop go ahead.
@@ -102,6 +105,7 @@ void openWriter(SyncWorkerState& state, const SyncOpenOptions& options) {
   SqlConnection& writer = *state.writer;
   loadSyncCore(writer);
   applyCipher(writer, options.rawKey);
+  state.rawKey = options.rawKey;
   // The first statement that reads the file: a wrong key fails here.
   writer.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
   writer.exec(kSynchronous);
@@ -357,6 +361,44 @@ QCoro::Task<ExecResult> SyncDatabase::execute(QString sql, QVariantList params) 
     return result;
   });
   co_return co_await job;
+}
+
+QCoro::Task<void> SyncDatabase::writeWithAttached(QString path, QString schema, std::function<void(SqlConnection&)> job) {
+  checkOpen();
+  WriteLock lock = co_await writeLock();
+  checkOpen();
+  auto work = call<bool>([this, path, schema, job = std::move(job)](SyncWorkerState& state) {
+    SqlConnection& writer = *state.writer;
+    const QString name = sqlIdentifier(schema);
+    // An empty key attaches a file without encryption, as this one is then.
+    writer.execute(QStringLiteral("ATTACH DATABASE ? AS ") + name + QStringLiteral(" KEY ?"),
+                   {path, state.rawKey.value_or(QStringLiteral(""))});
+    const auto detach = qScopeGuard([&writer, &name] {
+      try {
+        writer.exec(QStringLiteral("DETACH DATABASE ") + name);
+      } catch (...) {
+      }
+    });
+    state.forgetChanges();
+    // Deferred: an immediate BEGIN would take the attached file's write lock too.
+    writer.exec(QStringLiteral("BEGIN"));
+    try {
+      job(writer);
+    } catch (...) {
+      rollbackQuietly(state);
+      throw;
+    }
+    commitOnWorker(state, this);
+    return true;
+  });
+  co_await work;
+}
+
+void SyncDatabase::holdCheckpoints(bool held) {
+  SyncWorkerState* state = _state.get();
+  _worker->post([state, held] {
+    if (state->checkpointer) state->checkpointer->hold(held);
+  });
 }
 
 void SyncDatabase::beginWrite() {

@@ -101,6 +101,21 @@ class SyncDatabase final : public QObject, public SqlContext {
   template <typename Fn>
   auto writeTransaction(Fn fn) -> std::invoke_result_t<Fn, WriteContext&>;
 
+  // While held, the write-ahead log is copied back into the file only once
+  // it holds 256 MiB rather than 4 MiB: a first download writes the same
+  // pages again and again, and one copy after it costs far less than a copy
+  // of every version on the way. Released, a copy is asked for. Commits
+  // reach the disk as ever (in the log), so nothing is less durable.
+  void holdCheckpoints(bool held);
+
+  // Runs `job` on the writing connection in one write transaction, with the
+  // database file at `path` attached as `schema` under this database's own
+  // key, so that the engine copies rows from one file to the other without
+  // them passing through the caller. Only this database's write lock is
+  // taken: the attached file is read as of its last commit, its own writers
+  // never wait. It is detached again whether the job worked or not.
+  QCoro::Task<void> writeWithAttached(QString path, QString schema, std::function<void(SqlConnection&)> job);
+
   // A query that runs now and again after every committed transaction that
   // changed one of the tables it reads (found from the query itself unless
   // `tables` names them).

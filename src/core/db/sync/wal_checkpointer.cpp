@@ -29,13 +29,15 @@ WalCheckpointer::~WalCheckpointer() {
   _thread.join();
 }
 
-void WalCheckpointer::watch(sqlite3* writer, int frames) {
+void WalCheckpointer::watch(sqlite3* writer, int frames, int heldFrames) {
   _frames = frames;
+  _heldFrames = heldFrames;
   sqlite3_wal_hook(
       writer,
       [](void* context, sqlite3* db, const char* name, int logFrames) {
         auto* self = static_cast<WalCheckpointer*>(context);
-        return logFrames >= self->_frames ? onCommit(context, db, name, logFrames) : SQLITE_OK;
+        const int limit = self->_held ? self->_heldFrames : self->_frames;
+        return logFrames >= limit ? onCommit(context, db, name, logFrames) : SQLITE_OK;
       },
       this);
 }
@@ -44,8 +46,18 @@ void WalCheckpointer::request() {
   {
     std::lock_guard lock(_mutex);
     _requested = true;
+    ++_asked;
   }
   _wake.notify_one();
+}
+
+int WalCheckpointer::asked() const {
+  std::lock_guard lock(_mutex);
+  return _asked;
+}
+
+void WalCheckpointer::hold(bool held) {
+  if (_held.exchange(held) && !held) request();
 }
 
 int WalCheckpointer::done() const {

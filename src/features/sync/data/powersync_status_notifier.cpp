@@ -78,6 +78,15 @@ QCoro::Task<std::optional<Instant>> noteKept(std::shared_ptr<LastSyncKeeper> kee
   co_return co_await keeper->note(time);
 }
 
+// While the download waits after a row too large for this till: what
+// happened, when the till tries again on the shop's clock (the client keeps
+// the PC clock's time), and that sales go meanwhile.
+QString refusedLineWords(Instant retryAt) {
+  const Instant shown = tillNow() + (retryAt - clockSeam().pcNow());
+  return QStringLiteral("Some shop data is too big for this till to download. It tries again at %1; sales still send.")
+      .arg(shopTime(shown).toQDateTime().toString(QStringLiteral("HH:mm")));
+}
+
 }  // namespace
 
 QCoro::Task<> PowerSyncStatusNotifier::refreshOnce() {
@@ -115,8 +124,10 @@ QCoro::Task<> PowerSyncStatusNotifier::refreshOnce() {
       } else if (client.uploadError) {
         problem = friendlyError(client.uploadError);
       }
-    } else {
+    } else if (state.error) {
       problem = state.error;
+    } else if (client.retryAfterRefusedLine) {
+      problem = refusedLineWords(*client.retryAfterRefusedLine);
     }
     SyncStatus next;
     next.online = client.connected || fallback;

@@ -19,6 +19,8 @@
 #include "core/db/client_schema.h"
 #include "core/db/local/product_search_index.h"
 #include "core/db/pos_database.h"
+#include "core/db/sync/sql_connection.h"
+#include "core/db/sync/sync_core.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/till_audit.h"
 #include "features/auth/data/mock_staff_repository.h"
@@ -103,6 +105,9 @@ class RecordingExit final : public TrainingExit {
   int calls = 0;
 };
 
+// Rows enough that a copy by pages would have taken several.
+constexpr int kManyRows = 2000;
+
 }  // namespace
 
 class TestTrainingContainer : public QObject {
@@ -122,11 +127,11 @@ class TestTrainingContainer : public QObject {
     _folder.reset();
   }
 
-  void copiesTheShopTablesPageByPageQueueingNothing() {
-    // Exactly one page, one page and a bit, a local-only table, and tables
-    // that stay behind.
-    fill(*_till, QStringLiteral("products"), kTrainingCopyPage, QStringLiteral("Product"));
-    fill(*_till, QStringLiteral("product_barcodes"), 2 * kTrainingCopyPage + 1);
+  void copiesTheShopTablesQueueingNothing() {
+    // Shop tables of a few thousand rows and of a few, a local-only table,
+    // and tables that stay behind.
+    fill(*_till, QStringLiteral("products"), kManyRows, QStringLiteral("Product"));
+    fill(*_till, QStringLiteral("product_barcodes"), 2 * kManyRows + 1);
     fill(*_till, QStringLiteral("day_prices"), 3);
     fill(*_till, QStringLiteral("sites"), 1);
     fill(*_till, QStringLiteral("sales"), 5);
@@ -148,14 +153,11 @@ class TestTrainingContainer : public QObject {
     QCOMPARE(indexes(), indexesBefore);
 
     QCOMPARE(figures.tables, 40);
-    QCOMPARE(figures.rows, qint64(kTrainingCopyPage + 2 * kTrainingCopyPage + 1 + 3 + 1));
-    // Each table is read until a page comes back short: the full page of
-    // products needs a second, empty read; the barcodes three reads.
-    QCOMPARE(figures.reads, 40 + 1 + 2);
+    QCOMPARE(figures.rows, qint64(kManyRows + 2 * kManyRows + 1 + 3 + 1));
 
     SyncDatabase& db = *training.db;
-    QCOMPARE(countOf(db, "SELECT count(*) FROM products"), qint64(kTrainingCopyPage));
-    QCOMPARE(countOf(db, "SELECT count(*) FROM product_barcodes"), qint64(2 * kTrainingCopyPage + 1));
+    QCOMPARE(countOf(db, "SELECT count(*) FROM products"), qint64(kManyRows));
+    QCOMPARE(countOf(db, "SELECT count(*) FROM product_barcodes"), qint64(2 * kManyRows + 1));
     QCOMPARE(countOf(db, "SELECT count(*) FROM day_prices"), qint64(3));
     QCOMPARE(awaitTask(db.get("SELECT name FROM products WHERE id = 'products-001999'")).at(0).toString(),
              QStringLiteral("Product 1999"));
@@ -166,6 +168,26 @@ class TestTrainingContainer : public QObject {
     QCOMPARE(awaitTask(db.uploadQueueCount()), qint64(0));
     awaitTask(db.execute("INSERT INTO sales (id, receipt_number) VALUES ('sale-1', 'P3-00001')"));
     QCOMPARE(awaitTask(db.uploadQueueCount()), qint64(1));
+    awaitTask(closeTrainingDatabase(std::move(training)));
+  }
+
+  // The copy reads the till database as of its last commit: a write the
+  // till holds open meanwhile neither holds up the copy nor waits for it,
+  // and what it has not committed stays out of the training.
+  void theCopyGoesOnBesideAWriteHeldOpenOnTheTill() {
+    fill(*_till, QStringLiteral("products"), 3, QStringLiteral("Product"));
+    TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
+    SqlConnection writer(_till->path(), false);
+    loadSyncCore(writer);
+    applyCipher(writer, sqlcipherRawKey(awaitTask(posDatabaseKey(*_store)).hex));
+    writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    writer.execute(QStringLiteral("INSERT INTO ps_data__products (id, data) VALUES ('products-late', '{}')"));
+
+    const TrainingCopyFigures figures = awaitTask(copyShopForTraining(*_till, *training.db));
+    QCOMPARE(figures.rows, qint64(3));
+    QCOMPARE(countOf(*training.db, "SELECT count(*) FROM products"), qint64(3));
+    writer.exec(QStringLiteral("COMMIT"));
+    QCOMPARE(countOf(*_till, "SELECT count(*) FROM products"), qint64(4));
     awaitTask(closeTrainingDatabase(std::move(training)));
   }
 
@@ -210,7 +232,7 @@ class TestTrainingContainer : public QObject {
   }
 
   void theOpenerHandsOverTheTrainingAndItsClose() {
-    fill(*_till, QStringLiteral("products"), 3 * kTrainingCopyPage);
+    fill(*_till, QStringLiteral("products"), 3 * kManyRows);
     TrainingOpener opener(_store, _till);
     TrainingData data = awaitTask(opener.open(shopTill()));
     QVERIFY(QFile::exists(trainingDatabasePath()));
@@ -293,7 +315,7 @@ class TestTrainingContainer : public QObject {
   }
 
   void theSearchIndexIsWaitedForBeforeTheDatabaseCloses() {
-    fill(*_till, QStringLiteral("products"), kTrainingCopyPage);
+    fill(*_till, QStringLiteral("products"), kManyRows);
     TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
     awaitTask(copyShopForTraining(*_till, *training.db));
     // Never started: nothing to wait for, and no fill is begun.

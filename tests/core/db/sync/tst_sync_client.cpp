@@ -645,8 +645,60 @@ class TestSyncClient : public QObject {
     awaitTask(f.db->execute("INSERT INTO sales (id, total_pence) VALUES (?, ?)", {"s1", 500}));
     QCOMPARE(f.count("SELECT count(*) AS n FROM ps_crud"), 1);
     QCOMPARE(f.products(), QStringList({"p1 Milk 125"}));
-    f.passPause();
+    f.passPause(SyncClient::kRefusedLinePause);
     QTRY_VERIFY(f.client->currentStatus().connected);
+  }
+
+  // The same row comes whole on every stream until it changes in the cloud:
+  // after each refusal the till waits an hour, then two, four and eight, no
+  // longer, and its status says until when; once the row gets through, the
+  // next refusal waits an hour again.
+  void refusedLineIsFetchedAgainFarLessOften() {
+    Fixture f;
+    f.service.put("shop", "products", "p1", product("Milk", 125));
+    f.connect();
+    QTRY_VERIFY(f.client->currentStatus().hasSynced);
+    QVERIFY(!f.client->currentStatus().retryAfterRefusedLine);
+    const std::string huge(SyncStreamReader::kMaxLine + (64 << 10), 'x');
+    f.service.put("shop", "products", "big", product(huge.c_str(), 1));
+    f.service.publish();
+
+    int streams = 1;
+    const auto refusedAndWaiting = [&f](Millis pause) {
+      QTRY_VERIFY_WITH_TIMEOUT(f.client->currentStatus().retryAfterRefusedLine, 30000);
+      QCOMPARE(*f.client->currentStatus().retryAfterRefusedLine, f.clock.pcNow() + pause);
+      QVERIFY(!f.client->currentStatus().connected);
+      QTRY_COMPARE(f.clock.nextDueIn(), Micros(pause));
+    };
+    const auto nextStreamAfter = [&f, &streams](Millis pause) {
+      f.clock.advance(pause - 1s);
+      QCOMPARE(f.service.streamRequests().size(), streams);
+      f.clock.advance(1s);
+      ++streams;
+      QTRY_COMPARE(f.service.streamRequests().size(), streams);
+      QVERIFY(!f.client->currentStatus().retryAfterRefusedLine);
+    };
+    using std::chrono::hours;
+    for (const Millis pause : {hours(1), hours(2), hours(4), hours(8)}) {
+      refusedAndWaiting(pause);
+      nextStreamAfter(pause);
+    }
+    refusedAndWaiting(hours(8));
+
+    // Mended in the cloud while the till waits: the next stream gets through.
+    f.service.put("shop", "products", "big", product("Big", 1));
+    f.service.compact("shop");
+    nextStreamAfter(hours(8));
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM products WHERE id = 'big'"), 1, 30000);
+    QTRY_VERIFY(f.client->currentStatus().connected);
+    QVERIFY(!f.client->currentStatus().retryAfterRefusedLine);
+    // A stream that then ends waits the usual pause, and a new refusal an hour.
+    f.service.endStreams();
+    QTRY_VERIFY(!f.client->currentStatus().connected);
+    QTRY_COMPARE(f.clock.nextDueIn(), Micros(SyncClient::kShortestPause));
+    f.service.put("shop", "products", "big", product(huge.c_str(), 2));
+    nextStreamAfter(SyncClient::kShortestPause);
+    refusedAndWaiting(SyncClient::kRefusedLinePause);
   }
 
   // A stream far faster than the till stores it: while the database is

@@ -16,6 +16,7 @@
 #include "core/db/sync/batched_writes.h"
 #include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_database.h"
+#include "core/db/sync/wal_checkpointer.h"
 #include "support/task_wait.h"
 #include "support/temp_app_folder.h"
 
@@ -468,6 +469,42 @@ class TestSyncDatabase : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > before + 4'000'000, 60000);
     QCOMPARE(awaitTask(db->get("SELECT count(*) AS n FROM notes")).integer(u"n"), 320);
     awaitTask(db->close());
+  }
+
+  // While checkpoints are held (a download being applied) a long log asks
+  // for no copy until it reaches the held limit; the release asks at once.
+  void heldCheckpointsWaitForTheReleaseOrTheHeldLimit() {
+    TempAppFolder folder;
+    const QString path = folder.file("plain.db");
+    SqlConnection writer(path);
+    writer.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    writer.exec(QStringLiteral("CREATE TABLE t (body TEXT)"));
+    WalCheckpointer checkpointer(path, std::nullopt);
+    checkpointer.watch(writer.handle(), 10, 100);
+    // About one page a row, in one transaction.
+    const auto writePages = [&writer](int pages) {
+      writer.exec(QStringLiteral("BEGIN"));
+      for (int i = 0; i < pages; ++i) writer.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QString(4000, 'x')});
+      writer.exec(QStringLiteral("COMMIT"));
+    };
+
+    checkpointer.hold(true);
+    writePages(30);
+    writePages(30);
+    QCOMPARE(checkpointer.asked(), 0);
+    checkpointer.hold(false);
+    QCOMPARE(checkpointer.asked(), 1);
+    QTRY_COMPARE(checkpointer.done(), 1);
+    // Released, the usual limit again.
+    writePages(30);
+    QCOMPARE(checkpointer.asked(), 2);
+    QTRY_COMPARE(checkpointer.done(), 2);
+    // Held, past the held limit.
+    checkpointer.hold(true);
+    writePages(120);
+    QCOMPARE(checkpointer.asked(), 3);
+    QTRY_COMPARE(checkpointer.done(), 3);
+    checkpointer.hold(false);
   }
 
   void wrongKeyNeverOpensAndNeverShowsInTheLog() {

@@ -120,6 +120,8 @@ class HeldStore final : public LocalStore {
 class TestSyncStatus : public QObject {
   Q_OBJECT
  private slots:
+  void cleanup() { resetShopTimeForTests(); }
+
   void countsWhatWaitsAndWhatWasRefused() {
     Fixture f;
     f.write({"INSERT INTO sales (id, total_pence) VALUES ('s1', 100)",
@@ -177,25 +179,40 @@ class TestSyncStatus : public QObject {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("uploadFailing");
     QTest::addColumn<QString>("fallbackError");
+    // Minutes to the next download after a row too large for the till; -1: none.
+    QTest::addColumn<int>("retryInMinutes");
     QTest::addColumn<QString>("problem");
     const QString uploadText = friendlyError(
         std::make_exception_ptr(ApiException(QStringLiteral("service_unavailable"), QStringLiteral("Later"), 503)));
-    QTest::newRow("connected, all well") << true << false << "Pull failed" << QString();
-    QTest::newRow("connected, uploads failing") << true << true << "Pull failed" << uploadText;
-    QTest::newRow("offline") << false << true << "Pull failed"
-                             << "Pull failed";
+    const QString tooBig =
+        QStringLiteral("Some shop data is too big for this till to download. It tries again at 13:30; sales still send.");
+    QTest::newRow("connected, all well") << true << false << "Pull failed" << -1 << QString();
+    QTest::newRow("connected, uploads failing") << true << true << "Pull failed" << -1 << uploadText;
+    QTest::newRow("offline") << false << true << "Pull failed" << -1 << "Pull failed";
+    QTest::newRow("offline, all well") << false << false << "" << -1 << QString();
+    QTest::newRow("waiting after a row too big") << false << false << "" << 60 << tooBig;
+    QTest::newRow("waiting, the fall-back failing") << false << false << "Pull failed" << 60 << "Pull failed";
   }
 
   void problemShown() {
     QFETCH(bool, connected);
     QFETCH(bool, uploadFailing);
     QFETCH(QString, fallbackError);
+    QFETCH(int, retryInMinutes);
     QFETCH(QString, problem);
     Fixture f;
+    // 12:30 on the shop's clock, which runs a minute ahead of the PC's.
+    awaitTask(useTimeZone(QStringLiteral("Europe/London")));
+    f.clock.shiftPcClock(29min);
+    useClockDifference(1min);
     f.client.status = clientStatus(
         connected, false,
         uploadFailing ? std::make_exception_ptr(ApiException("service_unavailable", "Later", 503)) : nullptr);
-    f.fallback->stateNotifier().setState(FallbackState{true, std::nullopt, fallbackError});
+    if (retryInMinutes >= 0) {
+      f.client.status.retryAfterRefusedLine = f.clock.pcNow() + std::chrono::minutes(retryInMinutes);
+    }
+    const std::optional<QString> error = fallbackError.isEmpty() ? std::nullopt : std::optional(fallbackError);
+    f.fallback->stateNotifier().setState(FallbackState{true, std::nullopt, error});
     QCOMPARE(f.refreshed().problem.value_or(QString()), problem);
   }
 
