@@ -161,6 +161,7 @@ class Engine {
       prepare(*candidate);
       _candidates.push_back(std::move(candidate));
     }
+    _touched.assign(_candidates.size(), 0);
   }
 
   LineSavings run() {
@@ -255,10 +256,15 @@ class Engine {
   // Numbers new claims and notes which candidates taking them touches.
   Claims& finish(Claims& claims) {
     claims.id = _claimsCount++;
+    // Each candidate is noted once, in the order first met; a stamp per
+    // candidate says it was, where a search of the list grew with a sale's lines.
+    const int stamp = claims.id + 1;
     for (const auto& claim : claims.claims)
       for (int at : _coveredBy[size_t(claim.line)])
-        if (std::find(claims.touches.begin(), claims.touches.end(), at) == claims.touches.end())
+        if (_touched[size_t(at)] != stamp) {
+          _touched[size_t(at)] = stamp;
           claims.touches.push_back(at);
+        }
     claims.after.resize(claims.touches.size());
     return claims;
   }
@@ -608,6 +614,8 @@ class Engine {
   // The states that taking claims left, to return to on putting them back.
   std::vector<std::pair<int, int>> _left;
   int _claimsCount = 0;
+  // Per candidate: the stamp of the last claims found to touch it.
+  std::vector<int> _touched;
   // The claims taken so far, in order, and claims worked out afresh.
   std::vector<const Claims*> _taken;
   std::vector<std::unique_ptr<Claims>> _fresh;
