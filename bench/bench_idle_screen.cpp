@@ -1,9 +1,10 @@
 // A till at rest: the processor time the till's process spends while
 // nothing happens, drawn by the software renderer as a till with no
-// graphics card draws it. Two screens: the sale screen over the demo till
-// (Ann signed in, a shift open, the demo layout's product grid and a few
-// lines on the sale), and the customer display between slides (three
-// slides, each shown far longer than the window, so none changes inside it).
+// graphics card draws it. Three screens: the sale screen over the demo till
+// (Ann signed in, a shift open, a few lines on the sale), the layout's
+// product area it places (the demo layout's product grid and a search's
+// results), and the customer display between slides (three slides, each
+// shown far longer than the window, so none changes inside it).
 // Against them, the floor: the same process with an empty window, which
 // draws nothing once shown. Each is watched for a window of real time
 // (60 s unless TILL_IDLE_SECONDS says otherwise) in one-second slices;
@@ -32,8 +33,13 @@
 #include "app/start/composition_root.h"
 #include "features/customer_display/presentation/customer_display_view_controller.h"
 #include "features/customer_display/presentation/display_link.h"
+#include "core/demo/mock_store.h"
+#include "features/pos_template/data/mock_pos_template_repository.h"
 #include "features/sale/data/catalogue_repository.h"
+#include "features/sale/data/mock_catalogue_repository.h"
 #include "features/sale/session/basket_notifier.h"
+#include "features/sale_screen/presentation/items/paged_products.h"
+#include "features/sale_screen/presentation/items/product_pages.h"
 #include "features/sale_screen/presentation/screen/sale_screen_controller.h"
 #include "features/sale_screen/screen/screen_services_fake.h"
 #include "keelson/customer_display/display_message.h"
@@ -188,6 +194,55 @@ void BM_IdleSaleScreen(benchmark::State& state) {
   state.counters["running_animations"] = double(harness.runningAnimations().size());
 }
 
+// The layout's product area as the sale screen places it: the demo layout's
+// product grid on its first page, and beside it the list of a search's
+// results, each with its answer in.
+void BM_IdleProductArea(benchmark::State& state) {
+  resetCurrencyForTests();
+  FakeClock clock;
+  auto shop = std::make_shared<MockStore>();
+  auto catalogue = std::make_shared<MockCatalogueRepository>(shop);
+  ScreenServicesFake steps;
+  ProductPages pages{catalogue, steps};
+  pages.setDepartments(shop->departments.values());
+  const PosTemplate layout = MockPosTemplateRepository::demoLayout();
+  pages.setLayout(layout);
+  QString gridId;
+  for (const LayoutItem& item : layout.items)
+    if (item.kind == ItemKind::products && gridId.isEmpty()) gridId = item.id;
+  ProductQuery query;
+  query.text = QStringLiteral("crisps");
+  PagedProducts results(catalogue, query);
+  QmlHarness harness;
+  if (!harness.load("import QtQuick\nimport Vantrel.SaleScreen\n"
+                    "Item { width: 1440; height: 900; property var pages; property string gridId; property var results\n"
+                    "  ProductGrid { x: 0; width: 800; height: 900; pages: parent.pages; itemId: parent.gridId }\n"
+                    "  PagedProductList { x: 820; width: 600; height: 900; pager: parent.results\n"
+                    "    delegate: Text { required property var modelData; height: 72; text: modelData.name } } }\n",
+                    {{QStringLiteral("pages"), QVariant::fromValue(&pages)},
+                     {QStringLiteral("gridId"), gridId},
+                     {QStringLiteral("results"), QVariant::fromValue(&results)}})) {
+    state.SkipWithError(qPrintable(harness.errors()));
+    return;
+  }
+  clock.advance(std::chrono::milliseconds(100));
+  const auto giveUp = Clock::now() + std::chrono::seconds(10);
+  while (!results.loadedOnce() && Clock::now() < giveUp) {
+    clock.advance(std::chrono::milliseconds(50));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  harness.finishAnimations();
+
+  Idle idle;
+  Idle floor;
+  for (auto _ : state) {
+    idle = watch(harness.window());
+    floor = emptyWindow();
+  }
+  report(state, idle, floor, harness.window());
+  state.counters["running_animations"] = double(harness.runningAnimations().size());
+}
+
 Slide textSlide(const QString& headline) {
   Slide slide;
   slide.kind = SlideKind::text;
@@ -226,6 +281,7 @@ void BM_IdleCustomerDisplay(benchmark::State& state) {
 }
 
 BENCHMARK(BM_IdleSaleScreen)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleProductArea)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleCustomerDisplay)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
