@@ -6,7 +6,7 @@
 // results), and the customer display between slides (three slides, each
 // shown far longer than the window, so none changes inside it).
 // Against them, the floor: the same process with an empty window, which
-// draws nothing once shown. Each is watched for a window of real time
+// draws nothing once shown, watched before the screen is made. Each is watched for a window of real time
 // (60 s unless TILL_IDLE_SECONDS says otherwise) in one-second slices;
 // reported are the whole window's share of one core, each slice's share at
 // the median and p99, the frames drawn a second, and the ratio to the
@@ -147,6 +147,7 @@ Shift openShift() {
 }
 
 void BM_IdleSaleScreen(benchmark::State& state) {
+  const Idle floor = emptyWindow();
   resetCurrencyForTests();
   StartPc pc;
   StartBindings demo = awaitTask(buildOverrides(pc.options(true)));
@@ -184,11 +185,7 @@ void BM_IdleSaleScreen(benchmark::State& state) {
   harness.finishAnimations();
 
   Idle idle;
-  Idle floor;
-  for (auto _ : state) {
-    idle = watch(harness.window());
-    floor = emptyWindow();
-  }
+  for (auto _ : state) idle = watch(harness.window());
   report(state, idle, floor, harness.window());
   state.counters["lines"] = double(basket->basket()->liveLines().size());
   state.counters["running_animations"] = double(harness.runningAnimations().size());
@@ -198,6 +195,7 @@ void BM_IdleSaleScreen(benchmark::State& state) {
 // product grid on its first page, and beside it the list of a search's
 // results, each with its answer in.
 void BM_IdleProductArea(benchmark::State& state) {
+  const Idle floor = emptyWindow();
   resetCurrencyForTests();
   FakeClock clock;
   auto shop = std::make_shared<MockStore>();
@@ -234,11 +232,7 @@ void BM_IdleProductArea(benchmark::State& state) {
   harness.finishAnimations();
 
   Idle idle;
-  Idle floor;
-  for (auto _ : state) {
-    idle = watch(harness.window());
-    floor = emptyWindow();
-  }
+  for (auto _ : state) idle = watch(harness.window());
   report(state, idle, floor, harness.window());
   state.counters["running_animations"] = double(harness.runningAnimations().size());
 }
@@ -253,6 +247,7 @@ Slide textSlide(const QString& headline) {
 }
 
 void BM_IdleCustomerDisplay(benchmark::State& state) {
+  const Idle floor = emptyWindow();
   CurrentDisplayMessage current;
   CustomerDisplayViewController view(current);
   DisplayMessage shown;
@@ -271,11 +266,7 @@ void BM_IdleCustomerDisplay(benchmark::State& state) {
   harness.finishAnimations();
 
   Idle idle;
-  Idle floor;
-  for (auto _ : state) {
-    idle = watch(harness.window());
-    floor = emptyWindow();
-  }
+  for (auto _ : state) idle = watch(harness.window());
   report(state, idle, floor, harness.window());
   state.counters["running_animations"] = double(harness.runningAnimations().size());
 }
