@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QtQml/qqml.h>
 #include <QTest>
 #include <QTimerEvent>
 
@@ -211,6 +213,37 @@ void QmlHarness::finishAnimations() {
     settle();
   }
 }
+
+namespace {
+// The animations among `object`'s own children and theirs, an item's child
+// items included, so delegates and loaded items are reached too.
+void collectRunning(QObject* object, QStringList& found) {
+  if (object->inherits("QQuickAbstractAnimation") && object->property("running").toBool()) {
+    const QQmlContext* context = qmlContext(object);
+    const QString file = context ? context->baseUrl().fileName() : QStringLiteral("?");
+    const auto* target = qobject_cast<QQuickItem*>(object->parent());
+    QString what = QString::fromLatin1(object->metaObject()->className()) + QStringLiteral(" in ") + file;
+    if (target && !target->objectName().isEmpty()) what += QStringLiteral(" on ") + target->objectName();
+    if (target && !target->isVisible()) what += QStringLiteral(" (hidden)");
+    found << what;
+  }
+  const auto children = object->children();
+  for (QObject* child : children)
+    if (!qobject_cast<QQuickItem*>(child)) collectRunning(child, found);
+  if (auto* item = qobject_cast<QQuickItem*>(object)) {
+    const auto items = item->childItems();
+    for (QQuickItem* child : items) collectRunning(child, found);
+  }
+}
+}  // namespace
+
+QStringList QmlHarness::runningAnimations() const {
+  QStringList found;
+  if (_window) collectRunning(_window->contentItem(), found);
+  return found;
+}
+
+bool QmlHarness::animating() { return animationDriver().isRunning(); }
 
 QString QmlHarness::saveScreen(const QString& name) {
   const QString path = testScreensDir() + QLatin1Char('/') + name + QStringLiteral(".png");

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -51,6 +52,14 @@ class QmlHarness {
   // Runs every running animation (press effects, fades, slides) to its end at
   // once, without waiting for it in real time. Endless ones are left running.
   void finishAnimations();
+  // Every animation of the window's items still running, each as its kind,
+  // the file that declares it and its target's objectName where it has one;
+  // empty when the scene is at rest. Call after finishAnimations(): what is
+  // left then runs for ever and has the window drawn at every frame.
+  [[nodiscard]] QStringList runningAnimations() const;
+  // Whether any animation at all still asks the animation timer for ticks,
+  // those of objects outside the window included.
+  [[nodiscard]] static bool animating();
   // Saves the window, its animations finished, as test-screens/<name>.png and
   // returns the path.
   QString saveScreen(const QString& name);

@@ -173,16 +173,20 @@ size_t PromotionCover::IdHash::operator()(const QString& id) const noexcept {
 }
 
 std::vector<int> PromotionCover::covering(const QString& productId, const QString& departmentId) const {
+  std::vector<int> both;
+  appendCovering(productId, departmentId, both);
+  return both;
+}
+
+void PromotionCover::appendCovering(const QString& productId, const QString& departmentId,
+                                    std::vector<int>& out) const {
   static const std::vector<int> none;
   const auto product = _byProduct.find(productId);
   const auto department = _byDepartment.find(departmentId);
   const auto& byProduct = product == _byProduct.end() ? none : product->second;
   const auto& byDepartment = department == _byDepartment.end() ? none : department->second;
-  std::vector<int> both;
-  both.reserve(byProduct.size() + byDepartment.size());
   std::set_union(byProduct.begin(), byProduct.end(), byDepartment.begin(), byDepartment.end(),
-                 std::back_inserter(both));
-  return both;
+                 std::back_inserter(out));
 }
 
 size_t qHash(const LinePromotion& promotion, size_t seed) {

@@ -157,6 +157,9 @@ class PromotionCover {
   explicit PromotionCover(const QList<Promotion>& promotions);
   // Positions in the list of the promotions that cover the product, ascending.
   [[nodiscard]] std::vector<int> covering(const QString& productId, const QString& departmentId) const;
+  // The same positions appended to `out`, which allocates nothing once it
+  // has grown to a sale's size.
+  void appendCovering(const QString& productId, const QString& departmentId, std::vector<int>& out) const;
 
  private:
   // Ids are hashed plainly from their characters, many times quicker than

@@ -12,6 +12,7 @@
 #include "keelson/format/shop_time.h"
 #include "features/customer_display/presentation/customer_display_view_controller.h"
 #include "features/customer_display/presentation/display_link.h"
+#include "support/fake_clock.h"
 #include "support/qml_harness.h"
 
 using namespace display_fixtures;
@@ -232,6 +233,33 @@ class TestDisplayScreensUi : public QObject {
     QVERIFY(screen.shows("slide-placeholder"));
     QCOMPARE(screen.harness.find("slide-placeholder")->property("note").toString(), note);
     screen.harness.saveScreen("display-placeholder-" + kind);
+  }
+
+  // Between slides nothing on the customer's screen moves, so nothing runs
+  // that would have it drawn at every frame; each change of slide ends.
+  void betweenSlidesNothingRuns_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("cross-fade") << key(BannerAnimation::fade);
+    QTest::newRow("slide in") << key(BannerAnimation::slide);
+    QTest::newRow("no change") << key(BannerAnimation::none);
+  }
+  void betweenSlidesNothingRuns() {
+    QFETCH(QString, change);
+    FakeClock clock;
+    DisplayMessage shown =
+        message(DisplayPhase::idle, 5, {textSlide(QStringLiteral("Fresh bread"), 8), banner(), textSlide("Honey")});
+    shown.data.idleAnimation = bannerAnimationFromKey(change);
+    Screen screen(shown);
+    QVERIFY2(screen.loaded, qPrintable(screen.harness.errors()));
+    for (const QString headline : {"Fresh bread", "Fresh bread every morning", "Honey", "Fresh bread"}) {
+      screen.harness.finishAnimations();
+      const QStringList running = screen.harness.runningAnimations();
+      QVERIFY2(running.isEmpty(), qPrintable(headline + QStringLiteral(": ") + running.join(QStringLiteral("; "))));
+      QVERIFY(!QmlHarness::animating());
+      QCOMPARE(screen.text("slide-headline"), headline);
+      clock.advance(std::chrono::seconds(8));
+      screen.harness.settle();
+    }
   }
 
   void beforeTheFirstMessageTheScreenIsBlack() {

@@ -28,6 +28,8 @@ class Basket;
 // The basket's promotions narrowed to its buyer, with the index that finds
 // those covering a product.
 struct RunningPromotions;
+// The lines a reprice priced and the promotions covering each.
+struct PricingMemo;
 using BasketPtr = std::shared_ptr<const Basket>;
 using BasketLines = std::vector<BasketLinePtr>;
 
@@ -269,28 +271,32 @@ class Basket : public std::enable_shared_from_this<Basket> {
   [[nodiscard]] static int _unitsOn(const BasketLine& line, const QString& promotionId);
 
  private:
-  // What the basket last worked out from its promotions, handed on to every
-  // basket copied from it. A shop runs hundreds of promotions and a scan
-  // reprices the sale, so the narrowing and the index are worked out again
-  // only when the promotion list or the buyer's groups differ from those
-  // they were worked out for. Not part of the basket's value: filling it
-  // changes no answer, and sameAs ignores it.
-  class RunningCache {
+  // What the basket last worked out, handed on to every basket copied from
+  // it. Not part of the basket's value: filling it changes no answer, and
+  // sameAs ignores it.
+  template <typename T>
+  class HandedOn {
    public:
-    RunningCache() = default;
-    RunningCache(const RunningCache& other) : _held(other._held.load()) {}
-    RunningCache& operator=(const RunningCache& other) {
+    HandedOn() = default;
+    HandedOn(const HandedOn& other) : _held(other._held.load()) {}
+    HandedOn& operator=(const HandedOn& other) {
       _held.store(other._held.load());
       return *this;
     }
-    [[nodiscard]] std::shared_ptr<const RunningPromotions> load() const { return _held.load(); }
-    void store(std::shared_ptr<const RunningPromotions> held) const { _held.store(std::move(held)); }
+    [[nodiscard]] std::shared_ptr<const T> load() const { return _held.load(); }
+    void store(std::shared_ptr<const T> held) const { _held.store(std::move(held)); }
 
    private:
     // Atomic, as a basket may be read from more than one thread.
-    mutable std::atomic<std::shared_ptr<const RunningPromotions>> _held;
+    mutable std::atomic<std::shared_ptr<const T>> _held;
   };
-  RunningCache _runningCache;
+  // A shop runs hundreds of promotions and a scan reprices the sale, so the
+  // narrowing and the index are worked out again only when the promotion
+  // list or the buyer's groups differ from those they were worked out for.
+  HandedOn<RunningPromotions> _runningCache;
+  // What the last reprice found of each line, so the next one works out
+  // again only the lines that a change can reach.
+  HandedOn<PricingMemo> _pricingMemo;
 
   [[nodiscard]] std::shared_ptr<const RunningPromotions> _runningPromotions() const;
   [[nodiscard]] BasketPtr self() const { return shared_from_this(); }

@@ -2,6 +2,7 @@
 // basket's lines, promotions or buyer, with the buyer's group, member, VIP
 // and colleague prices turned into the basket's own tier promotions.
 #include <algorithm>
+#include <span>
 
 #include "features/sale/domain/basket.h"
 #include "features/sale/domain/offer_texts.h"
@@ -172,49 +173,163 @@ QList<LinePromotion> Basket::_bySaving(QList<LinePromotion> savings) {
   return savings;
 }
 
+// What a reprice leaves for the next: the lines as it left them and, for
+// each, the positions in the running list of the promotions covering its
+// product, with how many priced lines each promotion covers. A scan changes
+// one line, and the promotions that share no line with it keep what they
+// gave; this is what finds them without asking the index for every line.
+struct PricingMemo {
+  // The index the positions belong to, which stands for its running list.
+  std::shared_ptr<const PromotionCover> cover;
+  BasketLines lines;
+  // Per line: whether it takes promotions.
+  std::vector<char> priced;
+  // Per line, priced or not.
+  CoveringLists covering;
+  // Per running position: the priced lines it covers.
+  std::vector<int> linesCovered;
+  // The promotions covering at least one priced line.
+  int inPlay = 0;
+};
+
+namespace {
+bool sameCoverKey(const BasketLine& a, const BasketLine& b) {
+  return a.product.id == b.product.id && a.product.departmentId == b.product.departmentId;
+}
+
+// The working space of a reprice on this thread, kept between scans so a
+// reprice allocates nothing for each line.
+struct RepriceScratch {
+  std::vector<char> reworked;
+  std::vector<char> marked;
+  CoveringLists sub;
+};
+RepriceScratch& scratch() {
+  thread_local RepriceScratch held;
+  return held;
+}
+}  // namespace
+
 BasketPtr Basket::_repriced() const {
   const auto held = _runningPromotions();
   const QList<Promotion>& running = held->running;
   const QList<Promotion> tiers = _tierPrices();
+  const size_t count = lines.size();
+
+  // A tier price depends on the time and on lines of the same product, so a
+  // sale with any is worked out whole, and leaves nothing to start from.
+  const auto before = tiers.isEmpty() ? _pricingMemo.load() : nullptr;
+  // Prices that came out of a search of every order stand only while the
+  // sale still calls for one.
+  bool whole = !before || before->cover != held->cover || before->lines.size() > count ||
+               (before->inPlay >= 2 && before->inPlay <= 6);
+  // Lines added at the end, or changed in place, are followed; any other
+  // change of the lines' order prices the sale whole.
+  for (size_t i = 0; !whole && i < before->lines.size(); ++i)
+    if (before->lines[i] != lines[i] && before->lines[i]->id != lines[i]->id) whole = true;
+  const size_t kept = whole ? 0 : before->lines.size();
+
+  auto memo = std::make_shared<PricingMemo>();
+  memo->cover = held->cover;
+  memo->priced.reserve(count);
+  memo->covering.start.reserve(count + 1);
+  if (whole) {
+    memo->linesCovered.assign(size_t(running.size()), 0);
+  } else {
+    memo->linesCovered = before->linesCovered;
+    memo->inPlay = before->inPlay;
+    memo->covering.at.reserve(before->covering.at.size() + 8);
+  }
+  auto& work = scratch();
+  // Lines to work out again, and the promotions whose lines are.
+  work.reworked.assign(count, whole ? 1 : 0);
+  work.marked.assign(size_t(running.size()), 0);
+  auto mark = [&](std::span<const int> positions) {
+    for (int at : positions) work.marked[size_t(at)] = 1;
+  };
+  auto& linesCovered = memo->linesCovered;
+  for (size_t i = 0; i < count; ++i) {
+    const BasketLine& line = *lines[i];
+    const bool priced = takesPromotions(line);
+    const BasketLine* old = i < kept ? before->lines[i].get() : nullptr;
+    const std::span<const int> oldCover = old ? before->covering.of(i) : std::span<const int>();
+    if (old && (old == &line || sameCoverKey(*old, line)))
+      memo->covering.at.insert(memo->covering.at.end(), oldCover.begin(), oldCover.end());
+    else
+      held->cover->appendCovering(line.product.id, line.product.departmentId, memo->covering.at);
+    memo->covering.endLine();
+    memo->priced.push_back(priced ? 1 : 0);
+    if (old == &line) continue;
+    const std::span<const int> cover = memo->covering.of(i);
+    if (old && before->priced[i]) {
+      for (int at : oldCover)
+        if (--linesCovered[size_t(at)] == 0) --memo->inPlay;
+      mark(oldCover);
+    }
+    if (priced) {
+      for (int at : cover)
+        if (linesCovered[size_t(at)]++ == 0) ++memo->inPlay;
+      mark(cover);
+    }
+    work.reworked[i] = 1;
+  }
+
+  // Every order is searched when two to six promotions are in play, which
+  // asks for the whole sale; otherwise the greedy pass prices the lines of
+  // the promotions a change reached, and those sharing lines with them, apart.
+  if (!tiers.isEmpty() || (memo->inPlay >= 2 && memo->inPlay <= 6)) whole = true;
+  if (whole) {
+    work.reworked.assign(count, 1);
+  } else {
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (size_t i = 0; i < count; ++i) {
+        if (work.reworked[i] || !memo->priced[i]) continue;
+        const std::span<const int> cover = memo->covering.of(i);
+        if (std::none_of(cover.begin(), cover.end(), [&](int at) { return work.marked[size_t(at)] != 0; })) continue;
+        work.reworked[i] = 1;
+        mark(cover);
+        grown = true;
+      }
+    }
+  }
 
   LineSavings savings;
-  // Per priced line, the positions in the running list of the promotions
-  // covering it, and for each basket line its place among the priced ones.
-  std::vector<std::vector<int>> covering;
-  std::vector<int> viewAt(lines.size(), -1);
   if (!running.isEmpty() || !tiers.isEmpty()) {
-    covering.reserve(lines.size());
     QList<PromotionLine> view;
-    view.reserve(qsizetype(lines.size()));
+    work.sub.clear();
     // The engine is handed each line's covering promotions straight from the
     // index, so only those covering a line it prices take part, in their
     // running order: a shop runs hundreds and a sale touches a few, and one
     // that covers no line takes no part in the engine's choices.
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!work.reworked[i] || !memo->priced[i]) continue;
       const auto& line = lines[i];
-      if (!takesPromotions(*line)) continue;
-      viewAt[i] = int(covering.size());
       view.append(promotionLineOf(line, line->quantity));
-      covering.push_back(held->cover->covering(line->product.id, line->product.departmentId));
+      const std::span<const int> cover = memo->covering.of(i);
+      work.sub.at.insert(work.sub.at.end(), cover.begin(), cover.end());
+      work.sub.endLine();
     }
-    savings = applyPromotions(view, running, covering, tiers);
+    if (!view.isEmpty())
+      savings = applyPromotions(view, running, work.sub, tiers, whole ? OrderSearch::whenFew : OrderSearch::never);
   }
 
   // Offers are found through the index and worked out once per promotion,
   // not once per line: this runs on every scan.
   QHash<int, LinePromotion> offers;
   std::shared_ptr<Basket> next;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!work.reworked[i]) continue;
     const BasketLine& line = *lines[i];
     std::optional<LinePromotion> main;
     QList<LinePromotion> others;
-    if (takesPromotions(line)) {
+    if (memo->priced[i]) {
       const auto found = savings.constFind(line.id);
       if (found != savings.cend() && !found->isEmpty()) {
         others = _bySaving(*found);
         main = others.takeFirst();
       } else if (!line.weighed() && !running.isEmpty()) {
-        for (int at : covering[size_t(viewAt[i])]) {
+        for (int at : memo->covering.of(i)) {
           if (running[at].tier) continue;
           auto offer = offers.constFind(at);
           if (offer == offers.cend()) offer = offers.insert(at, *_offerOn(line, {running[at]}));
@@ -226,6 +341,13 @@ BasketPtr Basket::_repriced() const {
     if (main == line.promotion && others == line.others) continue;
     if (!next) next = clone();
     next->lines[i] = std::make_shared<const BasketLine>(line._with(main, others));
+  }
+  const Basket& result = next ? *next : *this;
+  if (tiers.isEmpty()) {
+    memo->lines = result.lines;
+    result._pricingMemo.store(std::move(memo));
+  } else {
+    result._pricingMemo.store(nullptr);
   }
   if (!next) return self();
   return next;

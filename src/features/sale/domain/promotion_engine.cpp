@@ -107,9 +107,9 @@ bool hasEachPrices(const Promotion& p) {
 
 class Engine {
  public:
-  Engine(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
-         const std::vector<std::vector<int>>& covering, const QList<Promotion>& extra)
-      : _lines(lines) {
+  Engine(const QList<PromotionLine>& lines, const QList<Promotion>& promotions, const CoveringLists& covering,
+         const QList<Promotion>& extra, OrderSearch search)
+      : _lines(lines), _search(search) {
     _slot.assign(lines.size(), -1);
     _coveredBy.resize(lines.size());
     // The lines each promotion covers, by its place in the list (then the
@@ -120,7 +120,7 @@ class Engine {
       return !promotion.atUnitPence || *promotion.atUnitPence == lines[line].unitPence;
     };
     for (int i = 0; i < int(lines.size()); ++i)
-      for (int at : covering[size_t(i)])
+      for (int at : covering.of(size_t(i)))
         if (fits(promotions[at], i)) {
           auto [entry, isNew] = covered.try_emplace(at);
           if (isNew) order.push_back(at);
@@ -161,6 +161,7 @@ class Engine {
       prepare(*candidate);
       _candidates.push_back(std::move(candidate));
     }
+    _touched.assign(_candidates.size(), 0);
   }
 
   LineSavings run() {
@@ -168,7 +169,7 @@ class Engine {
     if (_candidates.empty()) return result;
     _best = greedy();
     const auto count = _candidates.size();
-    if (count >= 2 && count <= 6) {
+    if (_search == OrderSearch::whenFew && count >= 2 && count <= 6) {
       std::vector<Taken> taken;
       search(0, taken, 0);
     }
@@ -255,10 +256,15 @@ class Engine {
   // Numbers new claims and notes which candidates taking them touches.
   Claims& finish(Claims& claims) {
     claims.id = _claimsCount++;
+    // Each candidate is noted once, in the order first met; a stamp per
+    // candidate says it was, where a search of the list grew with a sale's lines.
+    const int stamp = claims.id + 1;
     for (const auto& claim : claims.claims)
       for (int at : _coveredBy[size_t(claim.line)])
-        if (std::find(claims.touches.begin(), claims.touches.end(), at) == claims.touches.end())
+        if (_touched[size_t(at)] != stamp) {
+          _touched[size_t(at)] = stamp;
           claims.touches.push_back(at);
+        }
     claims.after.resize(claims.touches.size());
     return claims;
   }
@@ -601,12 +607,15 @@ class Engine {
   }
 
   const QList<PromotionLine>& _lines;
+  OrderSearch _search;
   std::vector<int> _slot;
   // The candidates covering each line.
   std::vector<std::vector<int>> _coveredBy;
   // The states that taking claims left, to return to on putting them back.
   std::vector<std::pair<int, int>> _left;
   int _claimsCount = 0;
+  // Per candidate: the stamp of the last claims found to touch it.
+  std::vector<int> _touched;
   // The claims taken so far, in order, and claims worked out afresh.
   std::vector<const Claims*> _taken;
   std::vector<std::unique_ptr<Claims>> _fresh;
@@ -628,13 +637,15 @@ PromotionEngineCounters& promotionEngineCounters() {
 
 LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions) {
   const PromotionCover cover(promotions);
-  std::vector<std::vector<int>> covering;
-  covering.reserve(size_t(lines.size()));
-  for (const auto& line : lines) covering.push_back(cover.covering(line.product->id, line.product->departmentId));
-  return Engine(lines, promotions, covering, {}).run();
+  CoveringLists covering;
+  for (const auto& line : lines) {
+    cover.appendCovering(line.product->id, line.product->departmentId, covering.at);
+    covering.endLine();
+  }
+  return Engine(lines, promotions, covering, {}, OrderSearch::whenFew).run();
 }
 
 LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
-                            const std::vector<std::vector<int>>& covering, const QList<Promotion>& extra) {
-  return Engine(lines, promotions, covering, extra).run();
+                            const CoveringLists& covering, const QList<Promotion>& extra, OrderSearch search) {
+  return Engine(lines, promotions, covering, extra, search).run();
 }

@@ -8,7 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "keelson/catalogue/promotion.h"
@@ -20,15 +22,44 @@ using LineSavings = QHash<QString, QList<LinePromotion>>;
 // Pure and synchronous; lines in basket order, promotions in the order given.
 [[nodiscard]] LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions);
 
-// The same over a list the caller has already indexed: `covering[i]` holds
-// the positions in `promotions` (ascending) of those covering line i, as
-// PromotionCover finds them. The promotions covering some line take part in
-// list order, then every one of `extra` that covers a line. Nothing of the
+// The promotions covering each line of a sale, flat, so a sale's lists cost
+// no allocation per line: line i's positions (ascending) run from at[start[i]]
+// up to at[start[i + 1]].
+struct CoveringLists {
+  std::vector<int> start{0};
+  std::vector<int> at;
+
+  void clear() {
+    start.assign(1, 0);
+    at.clear();
+  }
+  // Closes the list of the line whose positions were appended last.
+  void endLine() { start.push_back(int(at.size())); }
+  [[nodiscard]] std::size_t lines() const { return start.size() - 1; }
+  [[nodiscard]] std::span<const int> of(std::size_t line) const {
+    return {at.data() + start[line], std::size_t(start[line + 1] - start[line])};
+  }
+};
+
+// Whether the engine searches every order of the promotions in play when two
+// to six are, or takes them greedily whatever their number. Pricing part of a
+// sale alone, the caller says what the whole sale calls for.
+enum class OrderSearch { whenFew, never };
+
+// The same over a list the caller has already indexed: `covering.of(i)`
+// holds the positions in `promotions` (ascending) of those covering line i,
+// as PromotionCover finds them. The promotions covering some line take part
+// in list order, then every one of `extra` that covers a line. Nothing of the
 // lists is copied, so a sale priced against hundreds of promotions pays only
 // for those its lines touch.
+//
+// Promotions that share no line never meet in the greedy pass: taking one's
+// claims leaves every other's as they were. So when no search runs, the
+// lines of a group of promotions that share lines only among themselves can
+// be priced apart from the rest of the sale, to the same savings.
 [[nodiscard]] LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
-                                          const std::vector<std::vector<int>>& covering,
-                                          const QList<Promotion>& extra);
+                                          const CoveringLists& covering, const QList<Promotion>& extra,
+                                          OrderSearch search = OrderSearch::whenFew);
 
 // What the engine did on this thread since the counters were last reset:
 // claim evaluations asked for by the greedy pass and the search, and how many

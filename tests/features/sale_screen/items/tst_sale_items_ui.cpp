@@ -539,6 +539,45 @@ class TestSaleItemsUi : public QObject {
     harness.saveScreen("sale-items-line-list");
   }
 
+  // A till stands idle most of the day, and a running animation has the
+  // window drawn at every frame: grids and lists at rest run none, hidden
+  // spinners included.
+  void gridsAndListsAtRestRunNoAnimation() {
+    DemoTill till;
+    till.use(departmentPages());
+    QmlHarness harness;
+    QVERIFY2(harness.load(layoutView(), viewInputs(till)), qPrintable(harness.errors()));
+    till.clock.advance(100ms);
+    harness.settle();
+    auto atRest = [&harness](const char* shown) {
+      harness.finishAnimations();
+      const QStringList running = harness.runningAnimations();
+      QVERIFY2(running.isEmpty(), qPrintable(QString(shown) + ": " + running.join("; ")));
+      QVERIFY2(!QmlHarness::animating(), shown);
+    };
+    QVERIFY(harness.find("page-__favourites__"));
+    atRest("favourites");
+    harness.click("page-confectionery");
+    till.clock.advance(100ms);
+    harness.settle();
+    QVERIFY(harness.find("product-p10"));
+    atRest("a department");
+
+    ProductQuery query;
+    query.text = QStringLiteral("crisps");
+    PagedProducts pager(till.catalogue, query);
+    QmlHarness list;
+    QVERIFY2(list.load("import QtQuick\nimport Vantrel.SaleScreen\n"
+                       "Item { width: 800; height: 600; property var pager\n"
+                       "  PagedProductList { anchors.fill: parent; pager: parent.pager\n"
+                       "    delegate: Text { required property var modelData; height: 72; text: modelData.name } } }\n",
+                       {{"pager", QVariant::fromValue(&pager)}}),
+             qPrintable(list.errors()));
+    QTRY_VERIFY(pager.loadedOnce());
+    list.finishAnimations();
+    QVERIFY2(list.runningAnimations().isEmpty(), qPrintable(list.runningAnimations().join("; ")));
+  }
+
   void aPagedListShowsItsProductsOrWhyNot() {
     DemoTill till;
     ProductQuery query;

@@ -24,6 +24,7 @@ Item {
         text: footer.pager.error
     }
     Rectangle {
+        id: spinner
         objectName: "paged-footer-spinner"
         visible: footer.pager.error === ""
         anchors.centerIn: parent
@@ -33,7 +34,12 @@ Item {
         color: "transparent"
         border.color: PosColor.disabled
         border.width: 3
-        RotationAnimator on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: parent.visible }
+        // Turns only while shown and the next page is on its way: a turning
+        // spinner has the window drawn at every frame, even scrolled out of view.
+        RotationAnimator on rotation {
+            from: 0; to: 360; duration: 900; loops: Animation.Infinite
+            running: spinner.visible && footer.pager.loading
+        }
         Rectangle { width: 6; height: 6; radius: 3; color: PosColor.ink; x: 8; y: -1 }
     }
     Timer {

@@ -32,6 +32,7 @@ Item {
         sourceComponent: paged.noMatch
     }
     Rectangle {
+        id: spinner
         objectName: "paged-list-spinner"
         visible: paged.empty && paged.pager.error === "" && !paged.pager.loadedOnce
         anchors.centerIn: parent
@@ -41,7 +42,8 @@ Item {
         color: "transparent"
         border.color: PosColor.disabled
         border.width: 3
-        RotationAnimator on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: parent.visible }
+        // Turns only while shown: a turning spinner has the window drawn at every frame.
+        RotationAnimator on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: spinner.visible }
     }
 
     ListView {

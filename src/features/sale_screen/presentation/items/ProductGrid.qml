@@ -100,6 +100,9 @@ Item {
             BusyIndicator22 {
                 anchors.centerIn: parent
                 visible: grid.pager.error === ""
+                // Turns only while the next page is on its way: waiting for
+                // the list to be scrolled near it is no work to show.
+                spinning: visible && grid.pager.loading
             }
         }
         onContentYChanged: if (grid.last) grid.pager.scrolled(contentHeight, height, contentY - originY)
@@ -119,7 +122,11 @@ Item {
         visible: !grid.quick && grid.sliceStart === 0 && !grid.pager.loadedOnce && grid.pager.error === ""
     }
 
+    // A hidden spinner must not turn: a turning one has the window drawn at
+    // every frame, even where nothing shows it.
     component BusyIndicator22: Item {
+        id: busy
+        property bool spinning: visible
         width: 22
         height: 22
         Rectangle {
@@ -128,7 +135,7 @@ Item {
             color: "transparent"
             border.color: PosColor.disabled
             border.width: 3
-            RotationAnimator on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: parent.visible }
+            RotationAnimator on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: busy.spinning }
             Rectangle { width: 6; height: 6; radius: 3; color: PosColor.ink; x: 8; y: -1 }
         }
     }

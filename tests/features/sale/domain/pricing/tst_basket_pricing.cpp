@@ -1,6 +1,7 @@
 // Repricing and the price chain: the buyer's group, member, VIP and colleague
 // prices as tier promotions, the running promotions narrowed to the buyer,
 // which lines take promotions, and an unchanged repricing keeping its objects.
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "features/sale/domain/basket.h"
@@ -73,6 +74,21 @@ Promotions elsewhere(int count) {
 }
 
 const Instant kNoon = Instant(std::chrono::sys_days(std::chrono::year(2025) / 3 / 9)) + 12h;
+
+// Every field of a line's promotions, its main one first.
+QString fullPartsOf(const BasketLine& line) {
+  QStringList parts;
+  auto describe = [](const LinePromotion& p) {
+    return QStringLiteral("%1:%2/%3 %4 %5 %6 %7")
+        .arg(p.promotionId)
+        .arg(p.savingPence)
+        .arg(p.units.value_or(-1))
+        .arg(p.label.value_or("-"), p.group.value_or("-"), p.tier ? "tier" : "", p.memberPriceId.value_or("-"));
+  };
+  if (line.promotion) parts << describe(*line.promotion);
+  for (const auto& other : line.others) parts << describe(other);
+  return parts.join(QStringLiteral("; "));
+}
 
 // Each line's total, in order: "400 150".
 QString totals(const BasketPtr& basket) {
@@ -426,6 +442,89 @@ class TestBasketPricing : public QObject {
     QCOMPARE(basket->vatPence(), std::int64_t(36));
     QCOMPARE(basket->savingsPence(), std::int64_t(309));
     QCOMPARE(basket->itemCount(), 6);
+  }
+
+  // A reprice after a scan, a void or a new quantity works out again only
+  // the lines the change can reach, and keeps the rest from the last one:
+  // random sales, changed step by step, price every line exactly as the
+  // same lines priced afresh in a new basket.
+  void eachChangePricesAsTheWholeSaleAfresh() {
+    FakeClock clock;
+    QRandomGenerator random(20261228);
+    const QStringList departments{"d0", "d1", "d2", "d3"};
+    for (int round = 0; round < 150; ++round) {
+      QList<Product> products;
+      for (int i = 0; i < 14; ++i) {
+        Product p = product(QString(QChar(u'A' + i)), random.bounded(50, 600), departments[i % 4]);
+        if (i == 13) p.saleUnit = SaleUnit::kg;
+        // Some rounds sell to a colleague, whose group prices make tier promotions.
+        if (round % 5 == 0 && i % 4 == 1) p.groupPrices = {{"member", *p.pricePence - random.bounded(1, 40)}};
+        products << p;
+      }
+      Promotions promotions = elsewhere(random.bounded(0, 40));
+      for (int k = random.bounded(1, 16); k > 0; --k) {
+        const auto type = PromotionType(random.bounded(9));
+        QList<PromotionItem> items;
+        for (int n = random.bounded(1, 4); n > 0; --n) {
+          if (random.bounded(6) == 0)
+            items << departmentItem({departments[random.bounded(4)]});
+          else
+            items << item(products[random.bounded(products.size())].id, random.bounded(0, 4), {},
+                          random.bounded(0, 3));
+        }
+        const std::int64_t value =
+            type == PromotionType::percentOff ? random.bounded(0, 5001) : random.bounded(0, 900);
+        auto p = promotion(QStringLiteral("p%1").arg(promotions.size()), type, items, value, random.bounded(0, 4),
+                           random.bounded(0, 3));
+        p.mixKind = MixKind(random.bounded(3));
+        if (random.bounded(4) == 0) p.eachPence = random.bounded(0, 400);
+        promotions << p;
+      }
+      BasketPtr basket = Basket::empty()->copyWith({.promotions = promotions});
+      if (round % 5 == 0) basket = withBuyer(basket, Buyer::staff);
+      int made = 0;
+      for (int step = 0; step < 40; ++step) {
+        QString done;
+        const auto live = basket->liveLines();
+        const int op = random.bounded(10);
+        if (op < 5 || live.empty()) {
+          const Product& scanned = products[random.bounded(products.size())];
+          const QString id = QStringLiteral("n%1").arg(++made);
+          if (scanned.saleUnit == SaleUnit::kg) {
+            basket = basket->add(scanned, {.newLineId = id, .quantityMilli = random.bounded(100, 2000)});
+          } else {
+            basket = basket->copyWith({.pendingQuantity = random.bounded(1, 4)})->add(scanned, {.newLineId = id});
+          }
+          done = QStringLiteral("scan ") + scanned.id;
+        } else {
+          const BasketLinePtr& chosen = live[random.bounded(int(live.size()))];
+          if (op < 8 && !chosen->weighed()) {
+            const int quantity = random.bounded(0, 6);
+            basket = basket->setQuantity(chosen->id, quantity);
+            done = QStringLiteral("%1 to %2").arg(chosen->id).arg(quantity);
+          } else if (op < 9) {
+            basket = basket->voidLine(chosen->id);
+            done = QStringLiteral("void ") + chosen->id;
+          } else {
+            const int units = chosen->weighed() ? 1 : random.bounded(1, chosen->quantity + 1);
+            basket = basket->reduceLine(chosen->id, QString("manager"), true, QStringLiteral("n%1").arg(++made),
+                                        std::max<std::int64_t>(1, chosen->unitPricePence / 2), units);
+            done = QStringLiteral("reduce ") + chosen->id;
+          }
+        }
+        BasketPtr afresh = Basket::empty()->copyWith({.promotions = promotions});
+        if (round % 5 == 0) afresh = withBuyer(afresh, Buyer::staff);
+        afresh = afresh->copyWith({.lines = basket->lines});
+        QCOMPARE(afresh->lines.size(), basket->lines.size());
+        for (size_t i = 0; i < basket->lines.size(); ++i)
+          QVERIFY2(fullPartsOf(*basket->lines[i]) == fullPartsOf(*afresh->lines[i]),
+                   qPrintable(QStringLiteral("round %1, step %2 (%3), line %4: %5, afresh %6")
+                                  .arg(round)
+                                  .arg(step)
+                                  .arg(done, basket->lines[i]->id, fullPartsOf(*basket->lines[i]),
+                                       fullPartsOf(*afresh->lines[i]))));
+      }
+    }
   }
 };
 
