@@ -102,19 +102,35 @@ QCoro::Task<> ZCloseController::closeDay() {
   if (!f.others.isEmpty() && !_storeZClosed) {
     std::exception_ptr refused;
     try {
-      QList<StoreZClose> tills;
-      for (int i = 1; i <= f.others.size(); ++i) {
-        StoreZClose close;
-        close.shiftId = otherOf(f, i).shiftId;
-        close.countedCashPence = countedOf(f, i);
-        close.cashCount = countsOf(f, i);
-        close.floatLeftPence = floatLeftOf(f, i);
-        tills << close;
-      }
-      const StoreZCloseAnswer answer =
-          co_await shifts.closeStoreZ(closeApprovedBy(), tillNow(), counterId(), tills, shift->id);
+      // Asked a second time, the cloud skips the tills it closed the first
+      // time, and the Z would leave their cash out: an answer kept by an
+      // earlier attempt at this Z stands.
+      std::optional<StoreZCloseAnswer> kept = co_await shifts.keptStoreZAnswer(*shift);
       if (!self) co_return;
-      _storeZClosed = answer;
+      if (kept) {
+        _storeZClosed = kept;
+      } else {
+        QList<StoreZClose> tills;
+        for (int i = 1; i <= f.others.size(); ++i) {
+          StoreZClose close;
+          close.shiftId = otherOf(f, i).shiftId;
+          close.countedCashPence = countedOf(f, i);
+          close.cashCount = countsOf(f, i);
+          close.floatLeftPence = floatLeftOf(f, i);
+          tills << close;
+        }
+        const QString closedBy = counterId();
+        const StoreZCloseAnswer answer =
+            co_await shifts.closeStoreZ(closeApprovedBy(), tillNow(), closedBy, tills, shift->id);
+        // Kept even when the screen has gone meanwhile: the next attempt needs it.
+        try {
+          co_await shifts.keepStoreZAnswer(*shift, closedBy, answer);
+        } catch (...) {
+          reportError(std::current_exception(), std::nullopt, QStringLiteral("keep the shop-wide close's answer"));
+        }
+        if (!self) co_return;
+        _storeZClosed = answer;
+      }
     } catch (...) {
       refused = std::current_exception();
     }
