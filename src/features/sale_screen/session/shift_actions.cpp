@@ -20,7 +20,9 @@ void ShiftActions::_endShift() {
 }
 
 QCoro::Task<void> ShiftActions::xReport(bool resumed) {
-  if (!resumed && !_places.basket.empty()) {
+  // Also an X resumed after a restart: the sale kept over the restart would
+  // otherwise be handed over with the drawer, half rung up.
+  if (!_places.basket.empty()) {
     _refuse(kFinishFirst);
     co_return;
   }
@@ -133,6 +135,7 @@ QCoro::Task<void> ShiftActions::resumeCount() {
       _refocus();
       co_return;
     }
+    if (_refuseWhileSelling()) co_return;
     // A Z left unfinished is not a licence to close the day here: the shop
     // may since have moved its day end to the back office.
     const ZRules rules = co_await zRulesNow();

@@ -22,6 +22,7 @@ using zclose_shared::otherOf;
 namespace {
 
 const QString kNoShift = QStringLiteral("No shift is open.");
+const QString kSaleOpen = QStringLiteral("Finish this sale first");
 const QString kTitle = QStringLiteral("Z Report (Day End)");
 const QString kLoadFallback = QStringLiteral("Couldn’t get the till’s figures. Try again.");
 
@@ -105,6 +106,7 @@ QCoro::Task<ZFigures> ZCloseController::load() {
   const std::optional<Shift> shift = co_await openShift();
   if (!self) co_return ZFigures{};
   if (!shift) throw ZFailure(kNoShift);
+  if (_inputs.count.session->saleOpen()) throw ZFailure(kSaleOpen);
   ZFigures f;
   f.shift = *shift;
   TillSettings defaults;

@@ -54,6 +54,13 @@ QCoro::Task<> ZCloseController::closeDay() {
   const std::optional<Shift> shift = co_await openShift();
   if (!self) co_return;
   if (!shift) co_return;
+  // Checked again here, as a sale may have been begun behind the Z since it
+  // loaded: closed over it, its lines would be on a closed shift.
+  if (_inputs.count.session->saleOpen()) {
+    _error = QStringLiteral("Finish this sale first");
+    emit stateChanged();
+    co_return;
+  }
 
   if (!_confirmed) {
     const bool askCloud = !_started && (f.ownXCount || (!f.settings.xEndCount && f.ownXDone));

@@ -269,6 +269,10 @@ class TstTillActionsShift : public QObject {
     QTest::newRow("a Z, nobody to finish it") << int(TillJournalEvent::zStarted) << false << QList<OtherStep>{};
     QTest::newRow("a Z, the day now closed in the back office")
         << int(TillJournalEvent::zStarted) << true << QList<OtherStep>{};
+    QTest::newRow("an X, over a sale kept across the restart")
+        << int(TillJournalEvent::xStarted) << true << QList<OtherStep>{};
+    QTest::newRow("a Z, over a sale kept across the restart")
+        << int(TillJournalEvent::zStarted) << true << QList<OtherStep>{};
   }
   void anInterruptedCountIsPickedUp() {
     QFETCH(int, started);
@@ -278,6 +282,8 @@ class TstTillActionsShift : public QObject {
     if (!mayClose) t.allowed.remove(QStringLiteral("closeTill"));
     const bool backOffice = QByteArray(QTest::currentDataTag()).contains("back office");
     if (backOffice) t.zRules = ZRules::backOffice(closeFromBackOfficeWords());
+    const bool selling = QByteArray(QTest::currentDataTag()).contains("over a sale");
+    if (selling) t.sell("a", 250);
     DemoShiftEntry entry;
     entry.shiftId = t.shift->id;
     entry.staffId = QStringLiteral("ann");
@@ -288,6 +294,7 @@ class TstTillActionsShift : public QObject {
     QCOMPARE(t.others, steps);
     if (!steps.isEmpty()) QCOMPARE(t.xFinishing, (QList<bool>{true, false}));
     if (backOffice) QCOMPARE(t.said.last(), (Said{closeFromBackOfficeWords(), ToastKind::info}));
+    if (selling) QCOMPARE(t.texts(), QStringList{QStringLiteral("Finish this sale first")});
   }
 
   void theProductCheckGoesToItsApprover() {

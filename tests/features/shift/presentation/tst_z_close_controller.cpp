@@ -146,6 +146,40 @@ class TestZCloseController : public QObject {
     QCOMPARE(day.count(zReports + QStringLiteral(" AND data LIKE '%shift-2%'")), 1);
   }
 
+  // A Z never runs over an open sale: one open as the Z loads stops it there;
+  // one begun behind the Z after it loaded stops the close before anything is
+  // sent or written, and the same count closes the day once it is finished.
+  void anOpenSaleStopsTheZAtItsStartAndAtTheClose() {
+    ZDay day;
+    day.tradeAndCount();
+    day.service.addTill("t2", 2, "shift-2", 9'550);
+    day.session.saleOpen = true;
+    {
+      auto z = loadedZ(day);
+      QCOMPARE(z->face(), ZCloseController::Face::Failed);
+      QCOMPARE(z->loadFailure(), QStringLiteral("Finish this sale first"));
+    }
+    day.session.saleOpen = false;
+    auto z = loadedZ(day);
+    QCOMPARE(z->face(), ZCloseController::Face::Steps);
+    day.session.saleOpen = true;  // a scan reached the sale behind the Z
+    countTillTwo(*z);
+    QTRY_COMPARE(z->failureNote(), QStringLiteral("Finish this sale first"));
+    QCOMPARE(z->step(), 1);
+    QVERIFY(!z->busy());
+    QCOMPARE(day.steps->questions, 0);
+    QCOMPARE(day.service.closeCalls, 0);
+    QCOMPARE(day.count("SELECT COUNT(*) FROM shifts WHERE closed_at IS NOT NULL"), 0);
+
+    day.session.saleOpen = false;
+    z->doneCounting();
+    z->countCorrect();
+    QTRY_VERIFY(z->isClosed());
+    QCOMPARE(z->result(), std::optional<bool>(true));
+    QCOMPARE(day.service.closeCalls, 1);
+    QCOMPARE(day.count("SELECT COUNT(*) FROM shifts WHERE closed_at IS NOT NULL"), 1);
+  }
+
   void theCloudsRefusalsOfTheShopWideClose_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("code");
