@@ -18,7 +18,7 @@ class ScreenShiftSteps : public ShiftSteps, public ZRuleSource {
   void xFinishing(bool on) override;
   QCoro::Task<bool> safeDropWarning() override;
 
-  [[nodiscard]] ZRules cached() const override;
+  [[nodiscard]] std::optional<ZRules> cached() const override;
   void refresh() override;
   QCoro::Task<ZRules> read() override;
 

@@ -102,19 +102,16 @@ QCoro::Task<bool> ShiftActions::closeTillDialog(bool resumed) {
 }
 
 QCoro::Task<ZRules> ShiftActions::zRulesNow() {
-  ZRules rules = _with.zRules.cached();
-  if (rules.offered()) co_return rules;
-  // A slow or failing read lets the till run the Z rather than refuse it;
-  // the fallback is reported, so it stays on record.
-  const ZRules open;
+  // Cached rules that let the Z run stand; rules that refuse may be stale,
+  // and a cache not yet read (just after a restart) knows nothing.
+  const std::optional<ZRules> cached = _with.zRules.cached();
+  if (cached && cached->offered()) co_return *cached;
   try {
-    auto reading = _with.zRules.read();
-    rules = co_await boundedStep(QStringLiteral("who may run the Z"), std::move(reading), open, Millis(1500));
+    co_return co_await _with.zRules.read();
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("who may run the Z"));
-    rules = open;
   }
-  co_return rules;
+  co_return ZRules{};
 }
 
 QCoro::Task<void> ShiftActions::resumeCount() {
