@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "core/bounded_step.h"
 #include "features/sale_screen/domain/actions/first_answer.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
