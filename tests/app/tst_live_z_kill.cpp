@@ -3,9 +3,11 @@
 // somewhere in building, storing or printing the Z. Started again, the day is
 // either closed whole or not begun; a Z not begun is run again from where
 // the till stopped, and the day ends with one Z under one number.
+#include <QMap>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/db/client_schema.h"
 #include "support/fake_cloud.h"
@@ -21,6 +23,9 @@ struct Stored {
   qint64 zReports = -1;
   qint64 zNumbered = -1;  // closed shifts that carry Z number 1
   qint64 otherNumbers = -1;
+  qint64 coveringFront = -1;  // Z reports whose shifts include the other till's
+  bool answerKept = false;    // the cloud's answer to the shop-wide close is on the till
+  QString reports;            // the Z reports as stored, for a failure's message
 };
 
 // The Z reports are kept for upload only: those still queued on the till
@@ -29,11 +34,27 @@ Stored stored(LiveTill& pc, const Cloud& cloud) {
   SqlConnection db = openTillDatabase(pc.databasePath(), pc.databaseKey());
   const auto count = [&db](const QString& sql) { return db.query(sql).front().integer(u"n").value_or(-1); };
   const QString shifts = clientSchema().find(u"shifts")->storageTable();
-  qint64 zReports = count(QStringLiteral(
-      "SELECT count(*) AS n FROM ps_crud WHERE data LIKE '%shift_reports%' AND data LIKE '%\"kind\":\"z\"%'"));
-  for (const auto& [id, report] : cloud.table("shift_reports")) {
-    if (report.value("kind", std::string()) == "z") ++zReports;
+  // A report the cloud has taken may still be queued when the till dies:
+  // each report counts once, by its id.
+  QMap<std::string, bool> zCovers;  // report id → whether it covers the other till's shift
+  QString shown;
+  for (const SqlRow& row : db.query(QStringLiteral("SELECT data FROM ps_crud WHERE data LIKE '%shift_reports%'"))) {
+    const Json entry = Json::parse(row.text(u"data").value_or(QString()).toStdString());
+    const Json report = entry.value("data", Json::object());
+    if (entry.value("type", std::string()) != "shift_reports" || report.value("kind", std::string()) != "z") continue;
+    zCovers[entry.value("id", std::string())] = report.dump().find("shift-front") != std::string::npos;
+    shown += QString::fromStdString(entry.dump()) + u'\n';
   }
+  for (const auto& [id, report] : cloud.table("shift_reports")) {
+    if (report.value("kind", std::string()) != "z") continue;
+    zCovers[id] = report.value("shift_ids", Json()).dump().find("shift-front") != std::string::npos;
+    shown += QString::fromStdString(report.dump()) + u'\n';
+  }
+  const qint64 zReports = zCovers.size();
+  const qint64 coveringFront = std::count(zCovers.cbegin(), zCovers.cend(), true);
+  const QString journal = clientSchema().find(u"shift_journal")->storageTable();
+  const bool kept = count(QStringLiteral("SELECT count(*) AS n FROM ") + journal +
+                          QStringLiteral(" WHERE json_extract(data, '$.details') IS NOT NULL")) > 0;
   return Stored{
       count(QStringLiteral("SELECT count(*) AS n FROM ") + shifts +
             QStringLiteral(" WHERE json_extract(data, '$.closed_at') IS NOT NULL")),
@@ -43,7 +64,10 @@ Stored stored(LiveTill& pc, const Cloud& cloud) {
                 " WHERE json_extract(data, '$.closed_at') IS NOT NULL AND json_extract(data, '$.z_number') = 1")),
       count(QStringLiteral("SELECT count(*) AS n FROM ") + shifts +
             QStringLiteral(
-                " WHERE json_extract(data, '$.z_number') IS NOT NULL AND json_extract(data, '$.z_number') <> 1"))};
+                " WHERE json_extract(data, '$.z_number') IS NOT NULL AND json_extract(data, '$.z_number') <> 1")),
+      coveringFront,
+      kept,
+      shown};
 }
 
 // From the checks, counts this till's drawer at £60.00 and ends the day.
@@ -124,6 +148,11 @@ class TestLiveZKill : public QObject {
     QVERIFY(before.zReports <= 1);
     QCOMPARE(before.zNumbered, before.zReports);
     QCOMPARE(before.otherNumbers, 0);
+    // A Z stored before the kill covers the other till the cloud closed.
+    QVERIFY2(before.coveringFront == before.zReports, qPrintable(before.reports));
+    // Keeping the cloud's answer is the till's first step after it, so only a
+    // kill at the answer itself can come before it.
+    if (killAfterMs >= 120) QVERIFY(before.answerKept || before.zReports == 1);
 
     pc.start();
     TillDriver again(pc.driverName());
@@ -147,6 +176,13 @@ class TestLiveZKill : public QObject {
     QCOMPARE(after.zNumbered, 1);
     QCOMPARE(after.otherNumbers, 0);
     QCOMPARE(service.closedShifts, QStringList{"shift-front"});
+    // The Z run again goes on from the answer the till kept, so the cloud is
+    // not asked again and the other till's cash is in the Z. Only a till
+    // killed before it heard the answer asks again, and is told the other
+    // till was skipped.
+    const bool heard = before.zReports == 1 || before.answerKept;
+    QCOMPARE(after.coveringFront, heard ? 1 : 0);
+    QCOMPARE(service.closeCalls, heard ? 1 : 2);
   }
 
  private:

@@ -48,12 +48,17 @@ QString textOf(QQuickItem* item) { return item ? item->property("text").toString
 // the back office because till 3 has sales waiting to send.
 class DayInBackOffice final : public MockShiftRepository {
  public:
-  using MockShiftRepository::MockShiftRepository;
+  DayInBackOffice(std::shared_ptr<MockStore> store, Millis answerAfter = Millis(0))
+      : MockShiftRepository(std::move(store)), _answerAfter(answerAfter) {}
   QCoro::Task<StoreZStatus> storeZStatus(std::optional<QString>) override {
+    if (_answerAfter > Millis(0)) co_await sleepFor(_answerAfter);
     StoreZStatus status = StoreZStatus::backOffice();
     status.blockers = {StoreZBlocker{3, QString(), QStringLiteral("unsent")}};
     co_return status;
   }
+
+ private:
+  Millis _answerAfter;
 };
 
 // The demo shop's shift records, with the cloud failing every question.
@@ -67,7 +72,7 @@ class CloudUnreachable final : public MockShiftRepository {
 };
 
 // What the cloud says of the shop's day.
-enum class Cloud { answers, dayInBackOffice, unreachable };
+enum class Cloud { answers, dayInBackOffice, slowDayInBackOffice, unreachable };
 
 // The demo till signed in on a shift opened at `openedAt`, with the shop
 // closing at `closeMinute` and wanting a Z every day or not.
@@ -80,6 +85,9 @@ struct DayEndTill : TillOnShift {
                                if (cloud == Cloud::dayInBackOffice)
                                  c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider,
                                                                       std::make_shared<DayInBackOffice>(shop));
+                               if (cloud == Cloud::slowDayInBackOffice)
+                                 c.overrideWithValue<ShiftRepository>(
+                                     shiftRepositoryProvider, std::make_shared<DayInBackOffice>(shop, seconds(3)));
                                if (cloud == Cloud::unreachable)
                                  c.overrideWithValue<ShiftRepository>(shiftRepositoryProvider,
                                                                       std::make_shared<CloudUnreachable>(shop));
@@ -209,6 +217,28 @@ class TestTillDayEnd : public QObject {
     QVERIFY(shown(till.find("z-due-lock")));
     QCOMPARE(till.container->read(zRulesCacheProvider)->value(), ZRules::backOffice(why));
     till.ui->saveScreen(QStringLiteral("till-z-due-back-office"));
+  }
+
+  // A Z left unfinished is picked up as the till starts, before the Menu's
+  // rules have been read: it waits for the rules, which send the day to the
+  // back office, and says so instead of opening the Z.
+  void aResumedZWaitsForTheRulesAfterARestart() {
+    StartPc pc;
+    DayEndTill till(pc, shopAt(9, 8, 0), std::nullopt, false, Cloud::slowDayInBackOffice);
+    till.noXAtSignOut();
+    const std::optional<Shift> shift = till.container->read(currentShiftProvider)->value();
+    QVERIFY(shift);
+    DemoShiftEntry started;
+    started.shiftId = shift->id;
+    started.staffId = QStringLiteral("staff-1");
+    started.event = toText(TillJournalEvent::zStarted);
+    started.occurredAt = shopAt(9, 11, 0);
+    till.shop->shiftJournal << started;
+    QVERIFY(till.show());
+    const QString why = QStringLiteral("Till 3 has sales waiting to send. Close the day from the back office.");
+    QVERIFY(till.pumpUntil([&] { return till.toastSays(why); }));
+    QVERIFY(!shown(till.find("end-of-day-checks")));
+    QVERIFY(till.container->read(currentShiftProvider)->value());
   }
 
   // With the cloud unreachable and no other till known here, the panel lets

@@ -125,10 +125,13 @@ class SessionCountScreens final : public CountScreenSession {
         _status(container.read(syncStatusProvider)),
         _syncNow(container.read(syncNowProvider)),
         _devices(container.read(tillDevicesProvider)),
-        _byHand(container.read(openByHandProvider)) {}
+        _byHand(container.read(openByHandProvider)),
+        _basket(container.read(basketProvider)),
+        _cashLines(container.read(cashLinesProvider)) {}
 
   [[nodiscard]] std::optional<QString> signedInStaffId() const override { return staffIdOf(*_staff); }
   [[nodiscard]] std::optional<TillIdentity> till() const override { return _identity->value(); }
+  [[nodiscard]] bool saleOpen() const override { return !_basket->empty() || !_cashLines->lines().isEmpty(); }
   void writeQueued() override { _status->queued(); }
   [[nodiscard]] bool mayOpenDrawer() const override {
     return _staff->value() && mayDo(*_staff->value(), PosAction::noSale);
@@ -169,6 +172,8 @@ class SessionCountScreens final : public CountScreenSession {
   std::shared_ptr<SyncNow> _syncNow;
   std::shared_ptr<TillDevices> _devices;
   std::shared_ptr<OpenByHandNotifier> _byHand;
+  std::shared_ptr<BasketNotifier> _basket;
+  std::shared_ptr<CashLines> _cashLines;
 };
 
 }  // namespace

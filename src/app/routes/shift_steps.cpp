@@ -43,11 +43,15 @@ void ScreenShiftSteps::withdrawSafeDropWarning() {
   if (_safeDropWarning) _safeDropWarning->withdraw();
 }
 
-ZRules ScreenShiftSteps::cached() const { return _place.container().read(zRulesCacheProvider)->value(); }
+std::optional<ZRules> ScreenShiftSteps::cached() const {
+  const std::shared_ptr<ZRulesCache> cache = _place.container().read(zRulesCacheProvider);
+  if (!cache->loaded()) return std::nullopt;
+  return cache->value();
+}
 
 void ScreenShiftSteps::refresh() { _place.container().read(zRulesCacheProvider)->refresh(); }
 
 QCoro::Task<ZRules> ScreenShiftSteps::read() {
-  const ZRulesLoad load = zRulesLoadOf(_place.container());
-  co_return co_await load();
+  ProviderContainer& c = _place.container();
+  co_return co_await readZRulesWithin(zRulesLoadOf(c), c.read(zRulesFallbackNoteProvider));
 }

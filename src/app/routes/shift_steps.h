@@ -22,7 +22,7 @@ class ScreenShiftSteps : public ShiftSteps, public ZRuleSource {
   QCoro::Task<bool> safeDropWarning() override;
   void withdrawSafeDropWarning() override;
 
-  [[nodiscard]] ZRules cached() const override;
+  [[nodiscard]] std::optional<ZRules> cached() const override;
   void refresh() override;
   QCoro::Task<ZRules> read() override;
 

@@ -30,3 +30,11 @@ nlohmann::ordered_json StoreZClose::toJson() const {
 StoreZCloseAnswer StoreZCloseAnswer::fromJson(const nlohmann::ordered_json& json) {
   return StoreZCloseAnswer{.closed = shiftIds(json, "closed"), .skipped = shiftIds(json, "skipped")};
 }
+
+nlohmann::ordered_json StoreZCloseAnswer::toJson() const {
+  nlohmann::ordered_json closedIds = nlohmann::ordered_json::array();
+  for (const QString& id : closed) closedIds.push_back(jsonText(id));
+  nlohmann::ordered_json skippedIds = nlohmann::ordered_json::array();
+  for (const QString& id : skipped) skippedIds.push_back(jsonText(id));
+  return nlohmann::ordered_json{{"closed", closedIds}, {"skipped", skippedIds}};
+}

@@ -36,6 +36,8 @@ struct StoreZCloseAnswer {
 
   // An absent list is empty; a member that is not text throws JsonTypeError.
   [[nodiscard]] static StoreZCloseAnswer fromJson(const nlohmann::ordered_json& json);
+  // The answer as the cloud gives it, so a kept answer reads back with fromJson.
+  [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
 
 // A close of this till's shift made elsewhere.

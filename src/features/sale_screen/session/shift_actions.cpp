@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "core/bounded_step.h"
 #include "features/sale_screen/domain/actions/first_answer.h"
 #include "features/sale_screen/session/till_actions.h"
 #include "keelson/errors.h"
@@ -20,7 +19,9 @@ void ShiftActions::_endShift() {
 }
 
 QCoro::Task<void> ShiftActions::xReport(bool resumed) {
-  if (!resumed && !_places.basket.empty()) {
+  // Also an X resumed after a restart: the sale kept over the restart would
+  // otherwise be handed over with the drawer, half rung up.
+  if (!_places.basket.empty()) {
     _refuse(kFinishFirst);
     co_return;
   }
@@ -100,19 +101,16 @@ QCoro::Task<bool> ShiftActions::closeTillDialog(bool resumed) {
 }
 
 QCoro::Task<ZRules> ShiftActions::zRulesNow() {
-  ZRules rules = _with.zRules.cached();
-  if (rules.offered()) co_return rules;
-  // A slow or failing read lets the till run the Z rather than refuse it;
-  // the fallback is reported, so it stays on record.
-  const ZRules open;
+  // Cached rules that let the Z run stand; rules that refuse may be stale,
+  // and a cache not yet read (just after a restart) knows nothing.
+  const std::optional<ZRules> cached = _with.zRules.cached();
+  if (cached && cached->offered()) co_return *cached;
   try {
-    auto reading = _with.zRules.read();
-    rules = co_await boundedStep(QStringLiteral("who may run the Z"), std::move(reading), open, Millis(1500));
+    co_return co_await _with.zRules.read();
   } catch (...) {
     reportError(std::current_exception(), currentStack(), QStringLiteral("who may run the Z"));
-    rules = open;
   }
-  co_return rules;
+  co_return ZRules{};
 }
 
 QCoro::Task<void> ShiftActions::resumeCount() {
@@ -133,6 +131,7 @@ QCoro::Task<void> ShiftActions::resumeCount() {
       _refocus();
       co_return;
     }
+    if (_refuseWhileSelling()) co_return;
     // A Z left unfinished is not a licence to close the day here: the shop
     // may since have moved its day end to the back office.
     const ZRules rules = co_await zRulesNow();

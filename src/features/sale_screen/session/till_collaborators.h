@@ -107,9 +107,12 @@ class WastageSteps {
 class ZRuleSource {
  public:
   virtual ~ZRuleSource() = default;
-  // The rules as cached, a reload of the cache (not waited for), and a fresh read.
-  [[nodiscard]] virtual ZRules cached() const = 0;
+  // The rules as cached, or none until the cache's first read has ended.
+  [[nodiscard]] virtual std::optional<ZRules> cached() const = 0;
+  // A reload of the cache, not waited for.
   virtual void refresh() = 0;
+  // A fresh read. Never fails: a read that fails or hangs lets the Z run, and
+  // that fallback is journalled.
   virtual QCoro::Task<ZRules> read() = 0;
 };
 

@@ -166,7 +166,8 @@ QList<MenuAction> TillDoors::menuContents() const {
   const std::optional<PosTemplate> layout = _with.session.layout();
   const QList<TillAction> quick = _with.session.quickKeyActions();
   const PaidKeysOnScreen keys = layout ? paidKeysOnScreen(*layout, quick) : PaidKeysOnScreen{};
-  const bool zOffered = _with.zRules.cached().offered();
+  // Until the rules are first read the Z is offered; choosing it reads them.
+  const bool zOffered = _with.zRules.cached().value_or(ZRules{}).offered();
   const QSet<QString> hidden = menuHiddenIds(switchedOffIds(_settings(), training), zOffered, keys);
   return menuTiles(extraMenuTiles(training), layout ? layout->menu : defaultMenu(), hidden);
 }

@@ -399,6 +399,17 @@ QCoro::Task<StoreZCloseAnswer> MockShiftRepository::closeStoreZ(std::optional<QS
   co_return answer;
 }
 
+QCoro::Task<void> MockShiftRepository::keepStoreZAnswer(Shift shift, QString, StoreZCloseAnswer answer) {
+  _keptAnswers.insert(shift.id, answer);
+  co_return;
+}
+
+QCoro::Task<std::optional<StoreZCloseAnswer>> MockShiftRepository::keptStoreZAnswer(Shift shift) {
+  const auto kept = _keptAnswers.constFind(shift.id);
+  if (kept == _keptAnswers.constEnd()) co_return std::nullopt;
+  co_return StoreZCloseAnswer(*kept);
+}
+
 std::unique_ptr<ShiftWatch> MockShiftRepository::watchClosedByStoreZ(
     QString, ShiftListener<std::optional<ClosedByStoreZ>> onClosed, ShiftErrorListener) {
   auto watch = std::make_unique<ShiftWatch>();

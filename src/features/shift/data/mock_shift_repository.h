@@ -6,6 +6,8 @@
 // identity: nothing here is refused for want of an enrolled till.
 #pragma once
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +75,8 @@ class MockShiftRepository : public ShiftRepository {
   QCoro::Task<QList<StoreZTill>> storeZTills() override;
   QCoro::Task<StoreZCloseAnswer> closeStoreZ(std::optional<QString> approvedBy, Instant closedAt, QString closedBy,
                                              QList<StoreZClose> tills, QString zShiftId) override;
+  QCoro::Task<void> keepStoreZAnswer(Shift shift, QString staffId, StoreZCloseAnswer answer) override;
+  QCoro::Task<std::optional<StoreZCloseAnswer>> keptStoreZAnswer(Shift shift) override;
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchClosedByStoreZ(QString shiftId,
                                                                 ShiftListener<std::optional<ClosedByStoreZ>> onClosed,
                                                                 ShiftErrorListener onError = {}) override;
@@ -104,6 +108,9 @@ class MockShiftRepository : public ShiftRepository {
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchList(QList<CashReason> MockStore::*list,
                                                       ShiftListener<QList<CashReason>> onList);
 
+  // The cloud's answers to each shift's shop-wide close, for as long as the
+  // demo till runs.
+  QHash<QString, StoreZCloseAnswer> _keptAnswers;
   std::shared_ptr<MockStore> _store;
   bool _training;
   QString _tillId;

@@ -861,6 +861,36 @@ QCoro::Task<StoreZCloseAnswer> PowerSyncShiftRepository::closeStoreZ(std::option
   co_return co_await cloud.storeZClose(std::move(body));
 }
 
+QCoro::Task<void> PowerSyncShiftRepository::keepStoreZAnswer(Shift shift, QString staffId,
+                                                           StoreZCloseAnswer answer) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  // A z_started row of its own: the Z still reads as started and unfinished,
+  // and its answer cannot be seen without it. It stays on this till.
+  const QString sql = QStringLiteral(
+      "INSERT INTO shift_journal (id, shift_id, staff_id, event, occurred_at, details) VALUES (?, ?, ?, ?, ?, ?)");
+  const QVariantList values{newId(),
+                            shift.id,
+                            staffId,
+                            toText(TillJournalEvent::zStarted),
+                            isoNow(tillNow()),
+                            QString::fromStdString(answer.toJson().dump())};
+  auto write = [&](WriteContext& tx) -> QCoro::Task<void> { co_await tx.execute(sql, values); };
+  co_await db->writeTransaction(write);
+}
+
+QCoro::Task<std::optional<StoreZCloseAnswer>> PowerSyncShiftRepository::keptStoreZAnswer(Shift shift) {
+  const std::shared_ptr<SyncDatabase> db = _db;
+  // The first answer is the one the cloud acted on; a later one only skips.
+  const QString sql = QStringLiteral(
+      "SELECT details FROM shift_journal WHERE shift_id = ? AND event = 'z_started' AND details IS NOT NULL "
+      "ORDER BY julianday(occurred_at), id LIMIT 1");
+  const QVariantList params{shift.id};
+  const std::optional<SqlRow> row = co_await db->getOptional(sql, params);
+  if (!row) co_return std::nullopt;
+  const std::string text = row->text(u"details").value_or(QString()).toStdString();
+  co_return StoreZCloseAnswer::fromJson(nlohmann::ordered_json::parse(text));
+}
+
 std::unique_ptr<ShiftWatch> PowerSyncShiftRepository::watchClosedByStoreZ(
     QString shiftId, ShiftListener<std::optional<ClosedByStoreZ>> onClosed, ShiftErrorListener onError) {
   const QString sql = QStringLiteral(

@@ -80,6 +80,8 @@ class PowerSyncShiftRepository final : public ShiftRepository {
   QCoro::Task<QList<StoreZTill>> storeZTills() override;
   QCoro::Task<StoreZCloseAnswer> closeStoreZ(std::optional<QString> approvedBy, Instant closedAt, QString closedBy,
                                              QList<StoreZClose> tills, QString zShiftId) override;
+  QCoro::Task<void> keepStoreZAnswer(Shift shift, QString staffId, StoreZCloseAnswer answer) override;
+  QCoro::Task<std::optional<StoreZCloseAnswer>> keptStoreZAnswer(Shift shift) override;
   [[nodiscard]] std::unique_ptr<ShiftWatch> watchClosedByStoreZ(QString shiftId,
                                                                 ShiftListener<std::optional<ClosedByStoreZ>> onClosed,
                                                                 ShiftErrorListener onError = {}) override;

@@ -201,6 +201,13 @@ class ShiftRepository {
   virtual QCoro::Task<QList<StoreZTill>> storeZTills() = 0;
   virtual QCoro::Task<StoreZCloseAnswer> closeStoreZ(std::optional<QString> approvedBy, Instant closedAt,
                                                      QString closedBy, QList<StoreZClose> tills, QString zShiftId) = 0;
+  // Keeps the cloud's first answer to the shift's shop-wide close beside the
+  // Z's start, in one write, so that every later attempt at this Z (another
+  // dialog, or the till started again after it stopped) closes the day over
+  // the tills the cloud closed instead of asking again.
+  virtual QCoro::Task<void> keepStoreZAnswer(Shift shift, QString staffId, StoreZCloseAnswer answer) = 0;
+  // The answer kept for the shift's Z, or none while the cloud has not answered.
+  virtual QCoro::Task<std::optional<StoreZCloseAnswer>> keptStoreZAnswer(Shift shift) = 0;
   [[nodiscard]] virtual std::unique_ptr<ShiftWatch> watchClosedByStoreZ(
       QString shiftId, ShiftListener<std::optional<ClosedByStoreZ>> onClosed, ShiftErrorListener onError = {}) = 0;
   // Journals a close made elsewhere, once.

@@ -88,6 +88,21 @@ QCoro::Task<ZRules> loadZRules(std::shared_ptr<ShiftRepository> shifts, std::opt
   co_return rules;
 }
 
+QCoro::Task<ZRules> readZRulesWithin(ZRulesLoad load, std::shared_ptr<ZRulesFallbackNote> note) {
+  std::optional<ZRules> rules;
+  try {
+    auto reading = [](ZRulesLoad read) -> QCoro::Task<std::optional<ZRules>> { co_return co_await read(); };
+    QCoro::Task<std::optional<ZRules>> bounded =
+        boundedStep(rulesReadName(), reading(std::move(load)), std::nullopt, kZRulesReadLimit);
+    rules = co_await std::move(bounded);
+  } catch (...) {
+    reportError(std::current_exception(), std::nullopt, rulesReadName());
+  }
+  if (rules) co_return *rules;
+  note->fellBack({rulesReadName()});
+  co_return ZRules{};
+}
+
 // --- The watch ---
 
 ZRulesWatch::ZRulesWatch(ValueNotifierOf<Instant>& clock, ZRulesLoad load, QObject* parent)
@@ -159,7 +174,8 @@ QCoro::Task<> ZRulesCache::_reload(QPointer<ZRulesCache> self, ZRulesLoad load) 
   if (!self) co_return;
   self->_loading = false;
   if (!rules) co_return;
-  const bool moved = *rules != self->_value;
+  const bool moved = *rules != self->_value || !self->_loaded;
   self->_value = *rules;
+  self->_loaded = true;
   if (moved) emit self->changed();
 }

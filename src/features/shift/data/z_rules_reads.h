@@ -25,6 +25,11 @@
 
 // How long the shop's status may take before this PC's own knowledge decides.
 inline constexpr Millis kStoreZStatusLimit{4000};
+// How long a whole read of the rules may take when a step waits on it. Longer
+// than the bounded look-ups inside a read (the cloud's word on this till's X,
+// 3 s, then the shop's status), so the read's own fallback decides and is
+// heard; this limit only catches a read that hangs.
+inline constexpr Millis kZRulesReadLimit{kStoreZStatusLimit + Millis(4000)};
 
 // Hears how each read of the rules ended: with the Z let run only because
 // some look-ups could not be made, or decided on what was read. A Z let run
@@ -41,6 +46,8 @@ class ZRulesFallbackNote {
 inline QString xReadName() { return QStringLiteral("this till\u2019s X report"); }
 inline QString shopStatusReadName() { return QStringLiteral("the shop\u2019s Z status"); }
 inline QString otherTillsReadName() { return QStringLiteral("this PC\u2019s other tills"); }
+// A whole read that failed or did not end in time.
+inline QString rulesReadName() { return QStringLiteral("who may run the Z"); }
 
 // The rules for the open shift (none: no shift) under the shop's settings
 // (none while they load: the defaults). Never fails: a failed or slow read
@@ -51,6 +58,12 @@ QCoro::Task<ZRules> loadZRules(std::shared_ptr<ShiftRepository> shifts, std::opt
                                std::optional<Shift> shift, ZRulesFallbackNote& note);
 
 using ZRulesLoad = std::function<QCoro::Task<ZRules>()>;
+
+// One read for a step that waits on the rules (the Menu's Z, a Z resumed after
+// a restart): `load` within kZRulesReadLimit. A read that fails or takes
+// longer lets the Z run, and `note` hears that as a fallback like any other.
+// Never fails.
+QCoro::Task<ZRules> readZRulesWithin(ZRulesLoad load, std::shared_ptr<ZRulesFallbackNote> note);
 
 // The rules as a panel on show reads them: none until the first read ends,
 // read again whenever the till clock enters a new 30-second slot. The newest
@@ -78,9 +91,11 @@ class ZRulesWatch : public ValueNotifier {
   std::optional<ZRules> _value;
 };
 
-// The rules the Menu reads without waiting. Starts as may run; `refresh`
-// reads them again, one read at a time (a call during a read does nothing);
-// a failed read is reported and the old rules stay.
+// The rules the Menu reads without waiting. Starts as may run, but not
+// loaded: until its first read ends, its rules are a stand-in that a step
+// about to run the Z must not go by. `refresh` reads them again, one read at
+// a time (a call during a read does nothing); a failed read is reported and
+// the old rules stay.
 class ZRulesCache : public ValueNotifier {
   Q_OBJECT
 
@@ -90,6 +105,8 @@ class ZRulesCache : public ValueNotifier {
   ZRulesCache(ValueNotifierOf<std::optional<Shift>>& shift, ZRulesLoad load, QObject* parent = nullptr);
 
   [[nodiscard]] const ZRules& value() const { return _value; }
+  // A read has ended with rules since the cache was made.
+  [[nodiscard]] bool loaded() const { return _loaded; }
   [[nodiscard]] bool loading() const { return _loading; }
   void refresh();
 
@@ -101,5 +118,6 @@ class ZRulesCache : public ValueNotifier {
   std::optional<QString> _shiftId;
   bool _xDone = false;
   bool _loading = false;
+  bool _loaded = false;
   ZRules _value;
 };

@@ -28,6 +28,9 @@ class CountScreenSession {
   [[nodiscard]] virtual std::optional<QString> signedInStaffId() const = 0;
   // The till as enrolled (training copy in training mode), or none.
   [[nodiscard]] virtual std::optional<TillIdentity> till() const = 0;
+  // Whether a sale is open on the till (lines or a cash line on it): an X
+  // or a Z is never run over one, since its money would land in neither shift.
+  [[nodiscard]] virtual bool saleOpen() const = 0;
   // Tells the sync status that a write is queued.
   virtual void writeQueued() = 0;
   // Whether the signed-in person may open the drawer without a sale.

@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kNoShift = QStringLiteral("No shift is open.");
+const QString kSaleOpen = QStringLiteral("Finish this sale first");
 const QString kPhrase = QStringLiteral("X report");
 const QString kPrintFailed = QStringLiteral("The X report is kept. Print it from the back office.");
 // What a till without a float of its own is expected to keep.
@@ -115,6 +116,7 @@ QCoro::Task<> XCountController::load() {
     if (!self || generation != _loadGeneration) co_return;
     const std::optional<QString> staff = _inputs.count.session->signedInStaffId();
     if (!shift || !staff) throw XFailure(kNoShift);
+    if (_inputs.count.session->saleOpen()) throw XFailure(kSaleOpen);
     if (!_way.resumed && !_way.shiftOpen && !_startedJournalled) {
       _startedJournalled = true;
       TillJournalEntry started;
@@ -287,6 +289,9 @@ QCoro::Task<bool> XCountController::handOver() {
   }
   options.safeDrop = drop->drop;
   options.safeDropApprovedBy = drop->approvedBy;
+  // A sale begun while the X was open would be handed over half rung up:
+  // its lines on one shift, its payment on the next.
+  if (_inputs.count.session->saleOpen()) throw XFailure(kSaleOpen);
   try {
     co_await _inputs.count.shifts->recordHandover(*shift, withDay.expectedCashPence(), *staff, options);
   } catch (const ShiftClosedElsewhereException&) {

@@ -276,8 +276,9 @@ class ZCloseController : public QObject {
   bool _confirmed = false;
   bool _xMissingInCloud = false;
   int _countGeneration = 0;
-  // The cloud's answer to the shop-wide close: a retry after a later failure
-  // must not close the other tills a second time.
+  // The cloud's answer to the shop-wide close, also kept in the shift's
+  // records: a retry after a later failure must not close the other tills a
+  // second time, nor build a Z that leaves them out.
   std::optional<StoreZCloseAnswer> _storeZClosed;
   bool _checking = false;
   QPointer<DenominationCounter> _counter;

@@ -88,6 +88,8 @@ struct TillActionsWorld {
   std::optional<std::int64_t> cashbackAnswer;
   bool resumeFinds = true;
   ZRules zRules;
+  // False: the Menu's cache has not read the rules yet, as just after a restart.
+  bool zRulesRead = true;
   SafeDropLevel safeDrop = SafeDropLevel::none;
   bool safeDropChosen = true;
   std::optional<QString> remoteRequest;
@@ -294,7 +296,10 @@ struct TillFake : TillSessionView,
   void slip(QString, QList<WastageLine>, QString) override {}
 
   // --- The Z rules ---
-  ZRules cached() const override { return t.zRules; }
+  std::optional<ZRules> cached() const override {
+    if (!t.zRulesRead) return std::nullopt;
+    return t.zRules;
+  }
   void refresh() override {}
   QCoro::Task<ZRules> read() override {
     if (t.readZRules) co_return co_await t.readZRules();

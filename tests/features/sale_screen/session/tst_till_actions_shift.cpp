@@ -13,6 +13,8 @@
 #include "support/fake_clock.h"
 #include "till_actions_fixture.h"
 
+Q_DECLARE_METATYPE(ZRules)
+
 using namespace std::chrono;
 
 namespace {
@@ -171,39 +173,35 @@ class TstTillActionsShift : public QObject {
     QVERIFY(t.others.isEmpty());
   }
 
-  // The Z tile asks the rules again when the cached ones refuse; a read
-  // that hangs past 1.5 s lets the till run the Z, and says so in the log.
+  // The Z tile asks the rules again when the cached ones refuse, or when the
+  // cache has not read them yet: what the read says decides.
   void theZFromTheMenuReadsTheRulesAgain_data() {
-    QTest::addColumn<bool>("hangs");
+    QTest::addColumn<bool>("cacheRead");
+    QTest::addColumn<ZRules>("read");
     QTest::addColumn<QStringList>("said");
     QTest::addColumn<QList<OtherStep>>("steps");
-    QTest::newRow("still refused") << false << QStringList{QStringLiteral("Till 1 closes the day.")}
+    const ZRules refused{false, false, QStringLiteral("Till 1 closes the day.")};
+    QTest::newRow("still refused") << true << refused << QStringList{QStringLiteral("Till 1 closes the day.")}
                                    << QList<OtherStep>{};
-    QTest::newRow("the read hangs") << true << QStringList{} << QList<OtherStep>{OtherStep::closeTill};
+    QTest::newRow("not read yet, refused when read")
+        << false << refused << QStringList{QStringLiteral("Till 1 closes the day.")} << QList<OtherStep>{};
+    QTest::newRow("not read yet, may run when read")
+        << false << ZRules{} << QStringList{} << QList<OtherStep>{OtherStep::closeTill};
+    QTest::newRow("refused, may run when read again")
+        << true << ZRules{} << QStringList{} << QList<OtherStep>{OtherStep::closeTill};
   }
   void theZFromTheMenuReadsTheRulesAgain() {
-    QFETCH(bool, hangs);
+    QFETCH(bool, cacheRead);
+    QFETCH(ZRules, read);
     QFETCH(QStringList, said);
     QFETCH(QList<OtherStep>, steps);
-    FakeClock clock;
     TillActionsWorld t;
-    t.zRules = ZRules{false, false, QStringLiteral("Till 1 closes the day.")};
-    ValueNotifier never;
-    if (hangs) {
-      t.readZRules = [&never]() -> QCoro::Task<ZRules> {
-        co_await qCoro(&never, &ValueNotifier::changed);
-        co_return ZRules{};
-      };
-    }
-    const qsizetype reportsBefore = recentErrors().size();
-    auto running = t.actions->doors().runMenuAction(QStringLiteral("z-read"));
-    clock.advance(milliseconds(1500));
-    awaitTask(running);
+    // Before its first read the cache holds the rules it starts with, which let the Z run.
+    t.zRules = cacheRead ? ZRules{false, false, QStringLiteral("Till 1 closes the day.")} : ZRules{};
+    t.zRulesRead = cacheRead;
+    t.readZRules = [read]() -> QCoro::Task<ZRules> { co_return read; };
+    t.run(t.actions->doors().runMenuAction(QStringLiteral("z-read")));
     QCOMPARE(t.texts(), said);
-    QCOMPARE(t.others, steps);
-    if (hangs) QVERIFY(recentErrors().size() > reportsBefore);
-    // The late answer arrives and is dropped.
-    emit never.changed();
     QCOMPARE(t.others, steps);
   }
 
@@ -269,6 +267,10 @@ class TstTillActionsShift : public QObject {
     QTest::newRow("a Z, nobody to finish it") << int(TillJournalEvent::zStarted) << false << QList<OtherStep>{};
     QTest::newRow("a Z, the day now closed in the back office")
         << int(TillJournalEvent::zStarted) << true << QList<OtherStep>{};
+    QTest::newRow("an X, over a sale kept across the restart")
+        << int(TillJournalEvent::xStarted) << true << QList<OtherStep>{};
+    QTest::newRow("a Z, over a sale kept across the restart")
+        << int(TillJournalEvent::zStarted) << true << QList<OtherStep>{};
   }
   void anInterruptedCountIsPickedUp() {
     QFETCH(int, started);
@@ -278,6 +280,8 @@ class TstTillActionsShift : public QObject {
     if (!mayClose) t.allowed.remove(QStringLiteral("closeTill"));
     const bool backOffice = QByteArray(QTest::currentDataTag()).contains("back office");
     if (backOffice) t.zRules = ZRules::backOffice(closeFromBackOfficeWords());
+    const bool selling = QByteArray(QTest::currentDataTag()).contains("over a sale");
+    if (selling) t.sell("a", 250);
     DemoShiftEntry entry;
     entry.shiftId = t.shift->id;
     entry.staffId = QStringLiteral("ann");
@@ -288,6 +292,7 @@ class TstTillActionsShift : public QObject {
     QCOMPARE(t.others, steps);
     if (!steps.isEmpty()) QCOMPARE(t.xFinishing, (QList<bool>{true, false}));
     if (backOffice) QCOMPARE(t.said.last(), (Said{closeFromBackOfficeWords(), ToastKind::info}));
+    if (selling) QCOMPARE(t.texts(), QStringList{QStringLiteral("Finish this sale first")});
   }
 
   void theProductCheckGoesToItsApprover() {

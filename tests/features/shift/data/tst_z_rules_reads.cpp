@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(ZRules)
 Q_DECLARE_METATYPE(StoreZStatus)
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(QList<QStringList>)
 
 namespace {
 
@@ -254,6 +255,54 @@ class TestZRulesReads : public QObject {
     }
   }
 
+  // A step that waits on the rules (the Menu's Z, a Z resumed after a
+  // restart) gives the read time for its own bounded look-ups, so a silent
+  // cloud is heard as the read's fallback; a read that hangs or fails as a
+  // whole also lets the Z run, and that is heard too. A refusal stands.
+  void aStepWaitingOnTheRulesHearsEveryFallback_data() {
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<ZRules>("rules");
+    QTest::addColumn<QList<QStringList>>("fellBacks");
+    const QStringList shop{QStringLiteral("the shop\u2019s Z status")};
+    const QStringList whole{QStringLiteral("who may run the Z")};
+    QTest::newRow("the cloud silent for its 4 s") << "silent" << ZRules{} << QList<QStringList>{shop};
+    QTest::newRow("the whole read hangs") << "hangs" << ZRules{} << QList<QStringList>{whole};
+    QTest::newRow("the whole read fails") << "fails" << ZRules{} << QList<QStringList>{whole};
+    QTest::newRow("the day in the back office")
+        << "backOffice" << ZRules::backOffice(closeFromBackOfficeWords()) << QList<QStringList>{};
+  }
+  void aStepWaitingOnTheRulesHearsEveryFallback() {
+    QFETCH(QString, read);
+    QFETCH(ZRules, rules);
+    QFETCH(QList<QStringList>, fellBacks);
+    Shop shop(XState::counted);
+    auto note = std::make_shared<HeardNote>();
+    if (read == u"silent") shop.shifts->cloud = Cloud::silent;
+    if (read == u"backOffice") shop.shifts->status = StoreZStatus::backOffice();
+    ZRulesLoad load = [&shop, note]() { return loadZRules(shop.shifts, TillSettings{}, shop.shift, *note); };
+    if (read == u"hangs") {
+      load = []() -> QCoro::Task<ZRules> {
+        co_await sleepFor(60s);
+        co_return ZRules::backOffice(QStringLiteral("too late"));
+      };
+    }
+    if (read == u"fails") {
+      load = []() -> QCoro::Task<ZRules> {
+        throw std::runtime_error("shift records unreadable");
+        co_return ZRules{};
+      };
+    }
+    std::optional<ZRules> answer;
+    QCoro::connect(readZRulesWithin(load, note), shop.store.get(), [&answer](ZRules given) { answer = given; });
+    for (int i = 0; i < 40 && !answer; ++i) {
+      QCoreApplication::processEvents();
+      if (!answer) shop.clock.advance(500ms);
+    }
+    shop.clock.advance(60s);
+    QCOMPARE(answer, std::optional<ZRules>(rules));
+    QCOMPARE(note->fellBacks, fellBacks);
+  }
+
   // The X rule needs both the sign-out rule and an open shift.
   void withoutAnOpenShiftOnlyTheShopDecides() {
     Shop shop(XState::none);
@@ -301,13 +350,16 @@ class TestZRulesReads : public QObject {
       co_return next;
     });
     QCOMPARE(cache.value(), ZRules{});
+    QVERIFY(!cache.loaded());  // a stand-in until read
     QCOMPARE(reads, 0);
 
     cache.refresh();
     cache.refresh();  // a read is running: nothing more
     QCOMPARE(reads, 1);
+    QVERIFY(!cache.loaded());
     clock.advance(1s);
     QCOMPARE(cache.value(), ZRules::xFirstRules());
+    QVERIFY(cache.loaded());
 
     Shift shift;
     shift.id = QStringLiteral("shift-1");

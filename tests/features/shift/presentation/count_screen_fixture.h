@@ -29,6 +29,8 @@ struct CountSession {
   std::optional<TillIdentity> till{};
   bool mayOpenDrawer = true;
   bool openByHand = false;
+  // A sale open behind the count.
+  bool saleOpen = false;
   std::optional<QString> approver = QStringLiteral("manager-1");
   int approvalsAsked = 0;
   QList<TillJournalEntry> journal;
@@ -53,6 +55,7 @@ struct CountSession {
     explicit Answers(CountSession& s) : _s(s) {}
     [[nodiscard]] std::optional<QString> signedInStaffId() const override { return _s.staff; }
     [[nodiscard]] std::optional<TillIdentity> till() const override { return _s.till; }
+    [[nodiscard]] bool saleOpen() const override { return _s.saleOpen; }
     void writeQueued() override { ++_s.writesQueued; }
     [[nodiscard]] bool mayOpenDrawer() const override { return _s.mayOpenDrawer; }
     void journal(const TillJournalEntry& entry) override { _s.journal.append(entry); }

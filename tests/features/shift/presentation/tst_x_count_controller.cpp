@@ -395,6 +395,56 @@ class TestXCountController : public QObject {
     QCOMPARE(day.count("SELECT count(*) FROM shift_handovers"), 0);
   }
 
+  // An X never runs over an open sale: one open when the X starts (a resumed
+  // X, or one run from the Z's checks) stops it before its start is
+  // journalled; one begun behind the count stops the hand-over before it is
+  // written, and once the sale is finished the same count hands over.
+  void anOpenSaleStopsTheXAtItsStartAndAtTheHandOver_data() {
+    QTest::addColumn<bool>("resumed");
+    QTest::addColumn<bool>("endsShift");
+    QTest::newRow("from the Menu") << false << true;
+    QTest::newRow("resumed after a restart") << true << true;
+    QTest::newRow("from the Z's checks") << false << false;
+  }
+  void anOpenSaleStopsTheXAtItsStartAndAtTheHandOver() {
+    QFETCH(bool, resumed);
+    QFETCH(bool, endsShift);
+    const XCountWay way{.endsShift = endsShift, .resumed = resumed};
+    Day day;
+    day.trade();
+    day.session.saleOpen = true;
+    {
+      XCountController x(day.inputs(), way);
+      awaitTask(x.loaded());
+      QCOMPARE(x.face(), XCountController::Face::Failed);
+      QCOMPARE(x.loadFailure(), "Finish this sale first");
+      QVERIFY(day.session.journal.isEmpty());
+      x.close();
+      QCOMPARE(x.result(), std::optional<bool>(false));
+    }
+
+    day.session.saleOpen = false;
+    XCountController x(day.inputs(), way);
+    awaitTask(x.loaded());
+    QCOMPARE(x.face(), XCountController::Face::Counting);
+    countEighty34(x.counter());
+    day.session.saleOpen = true;  // a scan reached the sale behind the count
+    x.doneCounting();
+    x.countCorrect();
+    QTRY_COMPARE(x.error(), "Finish this sale first");
+    QVERIFY(!x.busy());
+    QVERIFY(!x.isClosed());
+    QCOMPARE(day.count("SELECT count(*) FROM shift_handovers"), 0);
+    QCOMPARE(day.count("SELECT count(*) FROM shifts WHERE closed_at IS NOT NULL"), 0);
+
+    day.session.saleOpen = false;
+    x.doneCounting();
+    x.countCorrect();
+    QTRY_VERIFY(x.isClosed());
+    QCOMPARE(x.result(), std::optional<bool>(true));
+    QCOMPARE(day.count("SELECT count(*) FROM shift_handovers WHERE counted_cash_pence = 8034"), 1);
+  }
+
   void withoutAShiftTheLoadSaysSo() {
     Day day;
     day.session.staff.reset();

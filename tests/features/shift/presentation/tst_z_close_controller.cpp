@@ -113,6 +113,73 @@ class TestZCloseController : public QObject {
     QCOMPARE(awaitTask(day.shifts.nextZNumber()), 2);
   }
 
+  // The cloud closed Till 2's shift, then this till's finish failed and the
+  // Z was left (or the till stopped): the next Z goes on from the cloud's
+  // first answer without asking again, which would skip Till 2, and its
+  // report covers Till 2 as well.
+  void aLaterZGoesOnFromTheCloudsFirstAnswer() {
+    ZDay day;
+    day.tradeAndCount();
+    day.service.addTill("t2", 2, "shift-2", 9'550);
+    day.prints->failingShopRead = 1;
+    {
+      auto first = loadedZ(day);
+      countTillTwo(*first);
+      QTRY_VERIFY(first->finishFailed());
+      QCOMPARE(day.service.closedShifts, QStringList{"shift-2"});
+      first->close();
+      QCOMPARE(first->result(), std::optional<bool>(false));
+    }
+    QCOMPARE(awaitTask(day.shifts.unfinishedCount(day.shift)), std::optional(TillJournalEvent::zStarted));
+
+    ZCloseWay way;
+    way.resumed = true;
+    auto z = loadedZ(day, way);
+    countTillTwo(*z);
+    QTRY_VERIFY(z->isClosed());
+    QCOMPARE(z->result(), std::optional<bool>(true));
+    QCOMPARE(day.service.closeCalls, 1);
+    // The Z reports go up to the cloud only, so they are read from the upload queue.
+    const QString zReports = QStringLiteral(
+        "SELECT COUNT(*) FROM ps_crud WHERE data LIKE '%shift_reports%' AND data LIKE '%\"kind\":\"z\"%'");
+    QCOMPARE(day.count(zReports), 1);
+    QCOMPARE(day.count(zReports + QStringLiteral(" AND data LIKE '%shift-2%'")), 1);
+  }
+
+  // A Z never runs over an open sale: one open as the Z loads stops it there;
+  // one begun behind the Z after it loaded stops the close before anything is
+  // sent or written, and the same count closes the day once it is finished.
+  void anOpenSaleStopsTheZAtItsStartAndAtTheClose() {
+    ZDay day;
+    day.tradeAndCount();
+    day.service.addTill("t2", 2, "shift-2", 9'550);
+    day.session.saleOpen = true;
+    {
+      auto z = loadedZ(day);
+      QCOMPARE(z->face(), ZCloseController::Face::Failed);
+      QCOMPARE(z->loadFailure(), QStringLiteral("Finish this sale first"));
+    }
+    day.session.saleOpen = false;
+    auto z = loadedZ(day);
+    QCOMPARE(z->face(), ZCloseController::Face::Steps);
+    day.session.saleOpen = true;  // a scan reached the sale behind the Z
+    countTillTwo(*z);
+    QTRY_COMPARE(z->failureNote(), QStringLiteral("Finish this sale first"));
+    QCOMPARE(z->step(), 1);
+    QVERIFY(!z->busy());
+    QCOMPARE(day.steps->questions, 0);
+    QCOMPARE(day.service.closeCalls, 0);
+    QCOMPARE(day.count("SELECT COUNT(*) FROM shifts WHERE closed_at IS NOT NULL"), 0);
+
+    day.session.saleOpen = false;
+    z->doneCounting();
+    z->countCorrect();
+    QTRY_VERIFY(z->isClosed());
+    QCOMPARE(z->result(), std::optional<bool>(true));
+    QCOMPARE(day.service.closeCalls, 1);
+    QCOMPARE(day.count("SELECT COUNT(*) FROM shifts WHERE closed_at IS NOT NULL"), 1);
+  }
+
   void theCloudsRefusalsOfTheShopWideClose_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("code");
