@@ -27,9 +27,11 @@ const QStringList kTriggers{
 };
 
 // The table of the fill's order, and its rows: the products by name (as the
-// index keeps it), then id.
+// index keeps it), then id. It lives only as long as the connection, so it
+// costs no writes to the file; a fill that a restart interrupted takes the
+// order again and goes on among the rows already there.
 const QString kCreateFillOrder =
-    QStringLiteral("CREATE TABLE %1 pos_search_fill (k INTEGER PRIMARY KEY, product_id TEXT NOT NULL)");
+    QStringLiteral("CREATE TEMP TABLE %1 pos_search_fill (k INTEGER PRIMARY KEY, product_id TEXT NOT NULL)");
 const QString kFillOrder = QStringLiteral(
     "INSERT INTO pos_search_fill (product_id) SELECT id FROM %1 WHERE NOT EXISTS (SELECT 1 FROM pos_search_fill) "
     "ORDER BY CAST(json_extract(data, '$.name') AS TEXT), id");
