@@ -1,8 +1,10 @@
 // The figures of a busy day (2,000 sales with 10,000 lines, 300 cash
 // movements, four shifts handed over by X counts) worked out by the totals
-// query for a Z report, against the same sums written by hand as one plain
-// query per figure, in the same encrypted till database, both in the same
-// run. Goal: under 50 ms.
+// query for a Z report, against the floor: the least work the totals can do,
+// every indexed column they need read once through the same indexes and
+// summed inside SQLite, in the same encrypted till database and the same
+// run. Beside them, as a guide, the same sums written by hand as one plain
+// query per figure. Goal: under 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -210,6 +212,30 @@ const QStringList kHandMade{
     "SELECT * FROM shift_handovers WHERE shift_id IN (?1, ?2, ?3, ?4) ORDER BY occurred_at",
 };
 
+// The floor: each column the totals read from the sale, line, payment, void,
+// refund and movement indexes, read once, in one statement that hands out
+// a single row.
+const QString kFloor = QStringLiteral(
+    "WITH s AS MATERIALIZED (SELECT s.id, s.staff_id, s.occurred_at, s.total_pence, s.loyalty_tier FROM sales s "
+    "WHERE s.shift_id IN (?1, ?2, ?3, ?4)) "
+    "SELECT (SELECT count(*) + sum(total_pence) + sum(length(staff_id)) + sum(length(occurred_at)) "
+    "+ count(loyalty_tier) FROM s) AS sales, "
+    "(SELECT count(*) + sum(length(l.department_id)) + sum(l.vat_rate) + count(l.parent_line_id) + sum(l.is_kit) "
+    "+ sum(l.quantity) + sum(l.total_pence) + sum(l.vat_pence) + sum(l.discount_pence) "
+    "+ sum(length(l.discount_source)) + sum(l.open_price) + sum(l.list_price_pence) "
+    "FROM s CROSS JOIN sale_lines l ON l.sale_id = s.id) AS lines, "
+    "(SELECT count(*) + sum(length(p.method)) + sum(p.amount_pence) + sum(p.cashback_pence) "
+    "FROM s CROSS JOIN sale_payments p ON p.sale_id = s.id) AS payments, "
+    "(SELECT count(*) FROM sale_voids v WHERE v.sale_id IN (SELECT id FROM s)) AS voids, "
+    "(SELECT count(*) + sum(total_pence) FROM sale_returns WHERE shift_id IN (?1, ?2, ?3, ?4)) AS refunds, "
+    "(SELECT count(*) + sum(amount_pence) + sum(length(type)) FROM cash_movements "
+    "WHERE shift_id IN (?1, ?2, ?3, ?4)) AS movements");
+
+QCoro::Task<void> floorRead(SyncDatabase& db) {
+  const QVariantList shifts{kShifts[0], kShifts[1], kShifts[2], kShifts[3]};
+  co_await db.get(kFloor, shifts);
+}
+
 QCoro::Task<void> handMade(SyncDatabase& db) {
   const QVariantList shifts{kShifts[0], kShifts[1], kShifts[2], kShifts[3]};
   for (const QString& sql : kHandMade) co_await db.getAll(sql, shifts);
@@ -235,11 +261,17 @@ void BM_ZTotals(benchmark::State& state) {
   const ShiftTotals check = awaitTask(query.totals(open, options));
   if (check.salesCount != kSales) state.SkipWithError("the day's sales were not all counted");
   std::vector<double> millis;
+  std::vector<double> floor;
   std::vector<double> byHand;
+  // The floor reads the same index pages as the totals, so the two are
+  // timed in turn and meet the same caches.
   for (auto _ : state) {
     const auto start = SteadyClock::now();
     benchmark::DoNotOptimize(awaitTask(query.totals(open, options)));
     millis.push_back(since(start));
+    const auto floorStart = SteadyClock::now();
+    awaitTask(floorRead(*day.db));
+    floor.push_back(since(floorStart));
   }
   // Not taken in turn with the totals: the hand-made queries read every
   // row's JSON and leave the processor's caches cold for the next totals.
@@ -250,10 +282,13 @@ void BM_ZTotals(benchmark::State& state) {
   }
   state.counters["p50_ms"] = percentile(millis, 0.50);
   state.counters["p99_ms"] = percentile(millis, 0.99);
+  state.counters["floor_p50_ms"] = percentile(floor, 0.50);
+  state.counters["floor_p99_ms"] = percentile(floor, 0.99);
+  state.counters["floor_ratio_p50"] = percentile(millis, 0.50) / percentile(floor, 0.50);
+  state.counters["floor_ratio_p99"] = percentile(millis, 0.99) / percentile(floor, 0.99);
   state.counters["hand_made_p50_ms"] = percentile(byHand, 0.50);
   state.counters["hand_made_p99_ms"] = percentile(byHand, 0.99);
-  state.counters["ratio_p50"] = percentile(millis, 0.50) / percentile(byHand, 0.50);
-  state.counters["ratio_p99"] = percentile(millis, 0.99) / percentile(byHand, 0.99);
+  state.counters["hand_made_ratio_p50"] = percentile(millis, 0.50) / percentile(byHand, 0.50);
 }
 // The hand-made queries take longer than the totals, so fewer samples than a
 // thousand keep a run to a couple of minutes.

@@ -23,8 +23,18 @@ const QStringList kTriggers{
     QStringLiteral("pos_search_shop_row_added"),   QStringLiteral("pos_search_shop_row_changed"),
     QStringLiteral("pos_search_shop_row_removed"), QStringLiteral("pos_search_shop_add_added"),
     QStringLiteral("pos_search_shop_add_changed"), QStringLiteral("pos_search_shop_add_removed"),
-    QStringLiteral("pos_search_rows_renamed"),
+    QStringLiteral("pos_search_rows_renamed"),     QStringLiteral("pos_search_rows_moved"),
 };
+
+// The table of the fill's order, and its rows: the products by name (as the
+// index keeps it), then id. It lives only as long as the connection, so it
+// costs no writes to the file; a fill that a restart interrupted takes the
+// order again and goes on among the rows already there.
+const QString kCreateFillOrder =
+    QStringLiteral("CREATE TEMP TABLE %1 pos_search_fill (k INTEGER PRIMARY KEY, product_id TEXT NOT NULL)");
+const QString kFillOrder = QStringLiteral(
+    "INSERT INTO pos_search_fill (product_id) SELECT id FROM %1 WHERE NOT EXISTS (SELECT 1 FROM pos_search_fill) "
+    "ORDER BY CAST(json_extract(data, '$.name') AS TEXT), id");
 
 QString storageOf(const char* table, bool localOnly = false) {
   const SyncTable* found = clientSchema().find(QString::fromLatin1(table));
@@ -83,7 +93,7 @@ QString withoutApostrophes(const QString& text) {
   return QStringLiteral("replace(replace(replace(%1, '''', ''), '\u2019', ''), '\u2018', '')").arg(text);
 }
 
-QString facts(const QString& row, const QString& id) {
+QStringList factList(const QString& row, const QString& id) {
   const QString shopRow =
       QStringLiteral("FROM %1 f WHERE %2 = %3").arg(shopRowsTable(), viewText("f", "product_id"), id);
   const QString outside = QStringLiteral(
@@ -103,9 +113,10 @@ QString facts(const QString& row, const QString& id) {
       // The first shop row decides, as in the product query.
       QStringLiteral("COALESCE((SELECT %1 %2 LIMIT 1), 1)").arg(viewInteger("f", "ranged"), shopRow),
       outside,
-  }
-      .join(QStringLiteral(", "));
+  };
 }
+
+QString facts(const QString& row, const QString& id) { return factList(row, id).join(QStringLiteral(", ")); }
 
 // Brings the kept facts of product `id` up to date from its storage row; a
 // row whose facts did not change is not written.
@@ -133,31 +144,114 @@ QString productsOfBrand(const QString& brand) {
 // A whole index row of the product in storage row `row`.
 QString rowColumns() { return QStringLiteral("product_id, words, ") + kFactColumns; }
 
-QString rowValues(const QString& row) {
-  return QStringLiteral("%1.id, %2, %3").arg(row, productWords(row), facts(row, row + QStringLiteral(".id")));
+// The same row with each value named after its column.
+QString rowSelect(const QString& row) {
+  const QStringList names = kFactColumns.split(QStringLiteral(", "));
+  const QStringList values = factList(row, row + QStringLiteral(".id"));
+  QStringList named{QStringLiteral("%1.id AS product_id").arg(row), productWords(row) + QStringLiteral(" AS words")};
+  for (qsizetype i = 0; i < names.size(); ++i) named << values.at(i) + QStringLiteral(" AS ") + names.at(i);
+  return QStringLiteral("SELECT ") + named.join(QStringLiteral(", "));
+}
+
+// Rows are numbered in (name, product_id) order, the order product search
+// shows a rank in, so that a search reads a rank in row order straight from
+// the full-text match and stops at the page. Numbers stay inside these
+// bounds so that no step between two of them overflows.
+constexpr qint64 kLowestNumber = -(qint64(1) << 62) + 1;
+constexpr qint64 kHighestNumber = (qint64(1) << 62) - 1;
+// A row after the last or before the first takes this share of the room
+// left on that side, so that rows arriving in name order leave room for
+// many more and rows arriving in any order still split the room evenly.
+constexpr int kEdgeShare = 4096;
+
+// The number of the row that comes just before (name, id) in name order, or
+// NULL; names compare as SQLite sorts them, a NULL name first.
+QString numberBefore(const QString& name, const QString& id) {
+  return QStringLiteral(
+             "coalesce((SELECT s.n FROM pos_search_rows s WHERE s.name IS %1 AND s.product_id < %2 "
+             "ORDER BY s.product_id DESC LIMIT 1), "
+             "(SELECT s.n FROM pos_search_rows s WHERE s.name < %1 ORDER BY s.name DESC, s.product_id DESC LIMIT 1), "
+             "(SELECT s.n FROM pos_search_rows s WHERE %1 IS NOT NULL AND s.name IS NULL "
+             "ORDER BY s.product_id DESC LIMIT 1))")
+      .arg(name, id);
+}
+
+QString numberAfter(const QString& name, const QString& id) {
+  return QStringLiteral(
+             "coalesce((SELECT s.n FROM pos_search_rows s WHERE s.name IS %1 AND s.product_id > %2 "
+             "ORDER BY s.product_id LIMIT 1), "
+             "(SELECT s.n FROM pos_search_rows s WHERE s.name > %1 ORDER BY s.name, s.product_id LIMIT 1), "
+             "(SELECT s.n FROM pos_search_rows s WHERE %1 IS NULL AND s.name IS NOT NULL "
+             "ORDER BY s.name, s.product_id LIMIT 1))")
+      .arg(name, id);
+}
+
+// Inserts the rows a query gives (named as rowSelect names them), each
+// numbered between its neighbours in name order: rows that fall between the
+// same two neighbours share out the room between them evenly. `edgeStep` is
+// the step between rows past the last row (the first fill's, which knows how
+// many rows are coming), or empty for kEdgeShare of the room left. Where
+// there is no room, or the rows are no longer in order, a row takes the next
+// free number instead, which the order check below notices; the write never
+// fails for want of room.
+QString insertInNameOrder(const QString& rows, const QString& edgeStep) {
+  const QString below = QStringLiteral("coalesce(x.lower_n, %1)").arg(kLowestNumber);
+  const QString above = QStringLiteral("coalesce(x.upper_n, %1)").arg(kHighestNumber);
+  const QString even = QStringLiteral("((%2 - %1) / (x.k + 1))").arg(below, above);
+  const QString edge =
+      edgeStep.isEmpty() ? QStringLiteral("max((%2 - %1) / %3, 1)").arg(below, above).arg(kEdgeShare) : edgeStep;
+  // Rows in a gap between two rows, and (for sync writes) the first rows of
+  // an empty index, spread evenly; rows at an edge step by the edge's step.
+  const QString spread = edgeStep.isEmpty() ? QStringLiteral("(x.lower_n IS NULL) = (x.upper_n IS NULL)")
+                                            : QStringLiteral("x.lower_n IS NOT NULL AND x.upper_n IS NOT NULL");
+  const QString step = QStringLiteral("(CASE WHEN %1 THEN %2 ELSE min(%2, %3) END)").arg(spread, even, edge);
+  const QString number = QStringLiteral(
+                             "CASE WHEN (SELECT in_order FROM pos_search_meta) IS NOT 1 OR %1 < 1 THEN NULL "
+                             "WHEN x.lower_n IS NULL AND x.upper_n IS NOT NULL THEN %3 - %1 * (x.k + 1 - x.i) "
+                             "ELSE %2 + %1 * x.i END")
+                             .arg(step, below, above);
+  return QStringLiteral(
+             "INSERT INTO pos_search_rows (n, %1) SELECT %2, %1 FROM (SELECT y.*, row_number() OVER "
+             "(PARTITION BY y.lower_n ORDER BY y.name, y.product_id) AS i, count(*) OVER (PARTITION BY y.lower_n) AS k "
+             "FROM (SELECT z.*, %3 AS lower_n, %4 AS upper_n FROM (%5) z) y) x;")
+      .arg(rowColumns(), number, numberBefore(QStringLiteral("z.name"), QStringLiteral("z.product_id")),
+           numberAfter(QStringLiteral("z.name"), QStringLiteral("z.product_id")), rows);
+}
+
+// Marks the index out of name order when row NEW does not sit between its
+// neighbours; product search then sorts by name, and the next start numbers
+// the rows again.
+QString markWhenOutOfOrder() {
+  return QStringLiteral(
+             "UPDATE pos_search_meta SET in_order = 0 WHERE in_order = 1 AND "
+             "(coalesce(%1 >= NEW.n, 0) OR coalesce(%2 <= NEW.n, 0));")
+      .arg(numberBefore(QStringLiteral("NEW.name"), QStringLiteral("NEW.product_id")),
+           numberAfter(QStringLiteral("NEW.name"), QStringLiteral("NEW.product_id")));
 }
 
 // Puts a product row in the index: an unchanged row stays as it is, so a
-// price or stock update costs one comparison. Only a change of words needs
-// a new row (the full-text table follows inserts and deletes); other facts
-// are updated in place.
+// price or stock update costs one comparison. A change of words or of name
+// needs a new row (the full-text table follows inserts and deletes, and a
+// new name takes a new place in name order); other facts are updated in
+// place.
 QString putProduct() {
   const QString words = productWords(QStringLiteral("NEW"));
   const QString newFacts = facts(QStringLiteral("NEW"), QStringLiteral("NEW.id"));
+  const QString newRow = rowSelect(QStringLiteral("NEW")) +
+                         QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM pos_search_rows WHERE product_id = NEW.id)");
   return QStringLiteral(
              "DELETE FROM pos_search_rows WHERE product_id = OLD_ID_PLACEHOLDER;"
-             "DELETE FROM pos_search_rows WHERE product_id = NEW.id AND words IS NOT %1;"
-             "INSERT INTO pos_search_rows (%2) SELECT %3"
-             " WHERE NOT EXISTS (SELECT 1 FROM pos_search_rows WHERE product_id = NEW.id);"
+             "DELETE FROM pos_search_rows WHERE product_id = NEW.id AND (words IS NOT %1 OR name IS NOT %2);"
+             "%3"
              "UPDATE pos_search_rows SET (%4) = (SELECT %5) WHERE product_id = NEW.id AND (%4) IS NOT (SELECT %5);")
-      .arg(words, rowColumns(), rowValues(QStringLiteral("NEW")), kFactColumns, newFacts);
+      .arg(words, viewText(QStringLiteral("NEW"), "name"), insertInNameOrder(newRow, {}), kFactColumns, newFacts);
 }
 
 QString reindexBrand(const QString& brand) {
-  return QStringLiteral(
-             "DELETE FROM pos_search_rows WHERE product_id IN (SELECT p.id %1);"
-             "INSERT INTO pos_search_rows (%2) SELECT %3 %1;")
-      .arg(productsOfBrand(brand), rowColumns(), rowValues(QStringLiteral("p")));
+  return QStringLiteral("DELETE FROM pos_search_rows WHERE product_id IN (SELECT p.id %1);%2")
+      .arg(productsOfBrand(brand), insertInNameOrder(rowSelect(QStringLiteral("p")) + QLatin1Char(' ') +
+                                                         productsOfBrand(brand),
+                                                     {}));
 }
 
 // The product of a shop row or shop add, NEW or OLD.
@@ -197,18 +291,29 @@ QStringList createStatements() {
   const QString& products = productsTable();
   const QString& brands = brandsTable();
   QStringList statements{
-      QStringLiteral("CREATE TABLE pos_search_meta (version INTEGER NOT NULL, ready INTEGER NOT NULL)"),
-      QStringLiteral("INSERT INTO pos_search_meta (version, ready) VALUES (%1, 0)")
+      // in_order: whether the rows are still numbered in name order.
+      QStringLiteral("CREATE TABLE pos_search_meta (version INTEGER NOT NULL, ready INTEGER NOT NULL, "
+                     "in_order INTEGER NOT NULL DEFAULT 1)"),
+      QStringLiteral("INSERT INTO pos_search_meta (version, ready, in_order) VALUES (%1, 0, 1)")
           .arg(ProductSearchIndex::kLayoutVersion),
       QStringLiteral("CREATE TABLE pos_search_rows (n INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, "
                      "words TEXT NOT NULL, name TEXT, name_key TEXT, display_key TEXT, department_id TEXT, "
                      "favourite INTEGER, listed INTEGER NOT NULL DEFAULT 0, ranged INTEGER NOT NULL DEFAULT 1, "
                      "outside_shop INTEGER NOT NULL DEFAULT 0, starts TEXT GENERATED ALWAYS AS (%1) VIRTUAL)")
           .arg(kStartsSql),
+      QStringLiteral("CREATE INDEX pos_search_rows_by_name ON pos_search_rows (name, product_id)"),
+      // The products in name order as the fill found them, so that the fill
+      // numbers the rows in that order, evenly apart.
+      kCreateFillOrder.arg(QString()),
+      kFillOrder.arg(productsTable()),
       QStringLiteral("CREATE VIRTUAL TABLE pos_search_fts USING fts5(words, starts, content='pos_search_rows', "
                      "content_rowid='n', tokenize='trigram')"),
       QStringLiteral("CREATE TRIGGER pos_search_rows_added AFTER INSERT ON pos_search_rows BEGIN "
-                     "INSERT INTO pos_search_fts (rowid, words, starts) VALUES (NEW.n, NEW.words, NEW.starts); END"),
+                     "INSERT INTO pos_search_fts (rowid, words, starts) VALUES (NEW.n, NEW.words, NEW.starts); %1 END")
+          .arg(markWhenOutOfOrder()),
+      QStringLiteral("CREATE TRIGGER pos_search_rows_moved AFTER UPDATE OF name ON pos_search_rows "
+                     "WHEN OLD.name IS NOT NEW.name BEGIN %1 END")
+          .arg(markWhenOutOfOrder()),
       QStringLiteral("CREATE TRIGGER pos_search_rows_removed AFTER DELETE ON pos_search_rows BEGIN "
                      "INSERT INTO pos_search_fts (pos_search_fts, rowid, words, starts) "
                      "VALUES ('delete', OLD.n, OLD.words, OLD.starts); END"),
@@ -250,7 +355,8 @@ constexpr int kMergeStepPages = 2000;
 QStringList dropStatements() {
   QStringList drops;
   for (const QString& trigger : kTriggers) drops << QStringLiteral("DROP TRIGGER IF EXISTS ") + trigger;
-  drops << QStringLiteral("DROP TABLE IF EXISTS pos_search_fts")
+  drops << QStringLiteral("DROP TABLE IF EXISTS pos_search_fill")
+        << QStringLiteral("DROP TABLE IF EXISTS pos_search_fts")
         << QStringLiteral("DROP TABLE IF EXISTS pos_search_rows")
         << QStringLiteral("DROP TABLE IF EXISTS pos_search_meta");
   return drops;
@@ -317,9 +423,10 @@ QCoro::Task<bool> ProductSearchIndex::intact() {
   const QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE name IN (%1)").arg(marks.join(','));
   const SqlRow found = co_await _db->get(sql, names);
   if (found.integer(u"n") != names.size()) co_return false;
-  const QString versionSql = QStringLiteral("SELECT version FROM pos_search_meta");
-  const std::optional<SqlRow> version = co_await _db->getOptional(versionSql);
-  co_return version && version->integer(u"version") == kLayoutVersion;
+  // An index whose rows fell out of name order is numbered again by a rebuild.
+  const QString metaSql = QStringLiteral("SELECT * FROM pos_search_meta");
+  const std::optional<SqlRow> meta = co_await _db->getOptional(metaSql);
+  co_return meta && meta->integer(u"version") == kLayoutVersion && meta->integer(u"in_order") == 1;
 }
 
 QCoro::Task<void> ProductSearchIndex::create() {
@@ -332,14 +439,16 @@ QCoro::Task<void> ProductSearchIndex::create() {
 
 QCoro::Task<void> ProductSearchIndex::fill() {
   const QString lastOfBatch =
-      QStringLiteral("SELECT MAX(id) AS last FROM (SELECT id FROM %1 WHERE id > ? ORDER BY id LIMIT %2)")
-          .arg(productsTable())
+      QStringLiteral("SELECT MAX(k) AS last FROM (SELECT k FROM pos_search_fill WHERE k > ? ORDER BY k LIMIT %1)")
           .arg(kBatchSize);
-  const QString insert = QStringLiteral(
-                             "INSERT INTO pos_search_rows (%1) SELECT %2 FROM %3 p"
-                             " WHERE p.id > ?1 AND p.id <= ?2"
-                             " AND NOT EXISTS (SELECT 1 FROM pos_search_rows r WHERE r.product_id = p.id)")
-                             .arg(rowColumns(), rowValues(QStringLiteral("p")), productsTable());
+  // Rows written by sync since the fill's order was taken are already in
+  // the index, numbered between their neighbours.
+  const QString insert = insertInNameOrder(
+      rowSelect(QStringLiteral("p")) +
+          QStringLiteral(" FROM pos_search_fill o JOIN %1 p ON p.id = o.product_id WHERE o.k > ?1 AND o.k <= ?2"
+                         " AND NOT EXISTS (SELECT 1 FROM pos_search_rows r WHERE r.product_id = p.id)")
+              .arg(productsTable()),
+      QStringLiteral("?3"));
   const QString setReady = QStringLiteral("UPDATE pos_search_meta SET ready = 1");
   const std::shared_ptr<bool> alive = _alive;
 
@@ -349,30 +458,38 @@ QCoro::Task<void> ProductSearchIndex::fill() {
   const QStringList whileFilling{kSetting.arg(QStringLiteral("automerge")).arg(0),
                                  kSetting.arg(QStringLiteral("crisismerge")).arg(kFillCrisisMerge)};
   const QStringList afterFilling{kSetting.arg(QStringLiteral("automerge")).arg(kAutoMerge),
-                                 kSetting.arg(QStringLiteral("crisismerge")).arg(kCrisisMerge), setReady};
-  auto holdMerges = [&whileFilling](WriteContext& tx) -> QCoro::Task<void> {
-    for (const QString& sql : whileFilling) co_await tx.execute(sql);
+                                 kSetting.arg(QStringLiteral("crisismerge")).arg(kCrisisMerge), setReady,
+                                 QStringLiteral("DROP TABLE pos_search_fill")};
+  // A fill interrupted before its end goes on in the order it had.
+  const QStringList fillOrder{kCreateFillOrder.arg(QStringLiteral("IF NOT EXISTS")), kFillOrder.arg(productsTable())};
+  const QString counted = QStringLiteral("SELECT COUNT(*) AS n FROM pos_search_fill");
+  auto holdMerges = [&](WriteContext& tx) -> QCoro::Task<qint64> {
+    for (const QString& sql : whileFilling + fillOrder) co_await tx.execute(sql);
+    const SqlRow rows = co_await tx.get(counted);
+    co_return rows.integer(u"n").value_or(0);
   };
-  co_await _db->writeTransaction(holdMerges);
+  const qint64 rowsToFill = co_await _db->writeTransaction(holdMerges);
   if (!*alive) co_return;
+  // The rows of the fill are spread evenly over all the numbers.
+  const qint64 step = (kHighestNumber - kLowestNumber) / (rowsToFill + 1);
 
-  std::optional<QString> cursor = QString();
+  std::optional<qint64> cursor = 0;
   // Each batch commits by itself, so sync writes go on between batches and
   // an interrupted fill starts again where rows are missing.
   while (cursor) {
-    auto batch = [&](WriteContext& tx) -> QCoro::Task<std::optional<QString>> {
+    auto batch = [&](WriteContext& tx) -> QCoro::Task<std::optional<qint64>> {
       const QVariantList from{*cursor};
       const SqlRow row = co_await tx.get(lastOfBatch, from);
-      const std::optional<QString> last = row.text(u"last");
+      const std::optional<qint64> last = row.integer(u"last");
       if (!last) {
         for (const QString& sql : afterFilling) co_await tx.execute(sql);
         co_return std::nullopt;
       }
-      const QVariantList range{*cursor, *last};
+      const QVariantList range{*cursor, *last, step};
       co_await tx.execute(insert, range);
       co_return last;
     };
-    std::optional<QString> next = co_await _db->writeTransaction(batch);
+    std::optional<qint64> next = co_await _db->writeTransaction(batch);
     if (!*alive) co_return;
     cursor = std::move(next);
   }

@@ -10,9 +10,14 @@
 // or system product); triggers on the shop rows and shop adds keep the last
 // two in step. The full-text table also indexes `starts`, the name and the
 // display name each after a mark, so that names beginning with a word are
-// found through the index alone. It checks itself at start, rebuilds itself when anything is
-// missing or was given up, and fills itself in batches so that sync writes
-// can go on between them. Product search uses it while it is usable and falls
+// found through the index alone. Rows are numbered in name order (then product
+// id), so that the full-text match gives a rank's rows already in the order
+// product search shows them; a row that finds no room between its neighbours
+// marks the index out of order (pos_search_meta.in_order), and search sorts by
+// name until the next start numbers the rows again. It checks itself at start,
+// rebuilds itself when anything is missing, was given up or fell out of order,
+// and fills itself in batches, in name order, so that sync writes can go on
+// between them. Product search uses it while it is usable and falls
 // back to a plain search otherwise.
 #pragma once
 
@@ -36,7 +41,7 @@ QString searchTextSql(const QString& brandName, const QString& displayName, cons
 class ProductSearchIndex : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kLayoutVersion = 2;
+  static constexpr int kLayoutVersion = 3;
   // Begins each of a row's name and display name in the full-text column
   // `starts` (see the catalogue's ranked search).
   static constexpr char16_t kStartMark = u'\u0001';

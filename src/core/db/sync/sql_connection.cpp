@@ -34,6 +34,31 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 
 }  // namespace
 
+bool SteppedRow::isNull(int column) const { return sqlite3_column_type(_statement, column) == SQLITE_NULL; }
+
+qint64 SteppedRow::integer(int column) const {
+  if (sqlite3_column_type(_statement, column) == SQLITE_INTEGER) return sqlite3_column_int64(_statement, column);
+  return columnValue(_statement, column).toLongLong();
+}
+
+double SteppedRow::real(int column) const {
+  if (sqlite3_column_type(_statement, column) == SQLITE_FLOAT) return sqlite3_column_double(_statement, column);
+  return columnValue(_statement, column).toDouble();
+}
+
+QString SteppedRow::text(int column) const {
+  switch (sqlite3_column_type(_statement, column)) {
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+      return QString::fromUtf8(text, sqlite3_column_bytes(_statement, column));
+    }
+    case SQLITE_NULL:
+      return QString();
+    default:
+      return columnValue(_statement, column).toString();
+  }
+}
+
 SqlConnection::SqlConnection(const QString& path, bool create) {
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db, flags, nullptr);
@@ -200,6 +225,23 @@ SqlRows SqlConnection::query(const QString& sql, const QVariantList& params) {
   }
   if (rc != SQLITE_DONE) fail(sqlite3_extended_errcode(_db));
   return rows;
+}
+
+void SqlConnection::forEachRow(const QString& sql, const QVariantList& params,
+                               const std::function<void(const SteppedRow&)>& visit) {
+  sqlite3_stmt* statement = prepare(sql).statement;
+  struct Reset {
+    sqlite3_stmt* s;
+    ~Reset() {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  } reset{statement};
+  bind(statement, params);
+  const SteppedRow row(statement);
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) visit(row);
+  if (rc != SQLITE_DONE) fail(sqlite3_extended_errcode(_db));
 }
 
 std::optional<SqlRow> SqlConnection::queryOptional(const QString& sql, const QVariantList& params) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,23 @@ class SqliteError : public std::runtime_error {
   int _code;
 };
 
+// A row of a statement as it is stepped, read in place: valid only while the
+// row is visited. Each value reads as the same value of an SqlRow would.
+class SteppedRow {
+ public:
+  explicit SteppedRow(sqlite3_stmt* statement) : _statement(statement) {}
+  [[nodiscard]] bool isNull(int column) const;
+  // As QVariant::toLongLong: 0 for NULL.
+  [[nodiscard]] qint64 integer(int column) const;
+  // As QVariant::toDouble: 0 for NULL.
+  [[nodiscard]] double real(int column) const;
+  // As QVariant::toString: empty for NULL.
+  [[nodiscard]] QString text(int column) const;
+
+ private:
+  sqlite3_stmt* _statement;
+};
+
 class SqlConnection {
  public:
   // Opens (and, with `create`, makes) the file. Nothing is read until the
@@ -46,6 +64,9 @@ class SqlConnection {
   // Runs one statement and gives every row.
   SqlRows query(const QString& sql, const QVariantList& params = {});
   std::optional<SqlRow> queryOptional(const QString& sql, const QVariantList& params = {});
+  // Runs one statement and hands each row to `visit` as it is stepped, for
+  // a read of many rows its caller sums without keeping them.
+  void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const SteppedRow&)>& visit);
   // Runs one statement for its effect.
   ExecResult execute(const QString& sql, const QVariantList& params = {});
 

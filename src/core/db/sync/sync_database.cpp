@@ -316,6 +316,15 @@ QCoro::Task<std::optional<SqlRow>> SyncDatabase::getOptional(QString sql, QVaria
   co_return co_await job;
 }
 
+QCoro::Task<void> SyncDatabase::readOnConnection(std::function<void(SqlConnection&)> job) {
+  checkOpen();
+  auto work = read<bool>([job = std::move(job)](SqlConnection& reader) {
+    job(reader);
+    return true;
+  });
+  co_await work;
+}
+
 QCoro::Task<SqlRow> SyncDatabase::get(QString sql, QVariantList params) {
   std::optional<SqlRow> row = co_await getOptional(std::move(sql), std::move(params));
   if (!row) throw NoRowError();

@@ -88,6 +88,12 @@ class SyncDatabase final : public QObject, public SqlContext {
   QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, QVariantList params = {}) override;
   QCoro::Task<SqlRow> get(QString sql, QVariantList params = {}) override;
   QCoro::Task<ExecResult> execute(QString sql, QVariantList params = {}) override;
+  // Runs `job` on the reading worker with its connection, for a read of many
+  // statements that would otherwise take one trip to the worker each. `job`
+  // runs on the worker thread: it may touch only the connection and what its
+  // caller leaves alone until it ends. Each statement reads committed data
+  // as `getAll` does.
+  QCoro::Task<void> readOnConnection(std::function<void(SqlConnection&)> job);
 
   // Runs `fn(WriteContext&)` (a coroutine) inside one write transaction:
   // committed when it completes, rolled back when it throws (the exception

@@ -814,7 +814,7 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
           "WITH %1, codes(id, first) AS (SELECT c.id, 1 FROM products c WHERE c.barcode = ? "
           "UNION SELECT c.id, 1 FROM products c WHERE c.plu_code IN (%2) "
           "UNION SELECT pb.product_id, 0 FROM product_barcodes pb WHERE pb.barcode = ?) "
-          "SELECT (SELECT keeps_own FROM shop) AS keeps_own, "
+          "SELECT (SELECT keeps_own FROM shop) AS keeps_own, (SELECT in_order FROM pos_search_meta) AS in_order, "
           "(SELECT json_group_array(id) FROM codes WHERE first = 1) AS first, "
           "(SELECT json_group_array(DISTINCT id) FROM codes) AS codes")
           .arg(shopSql(QStringLiteral("?")), placeholders(spellings.size()));
@@ -826,6 +826,7 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
   const QString codes = facts.text(u"codes").value_or(QStringLiteral("[]"));
   const bool anyFirst = firstCodes != QLatin1String("[]");
   const bool anyCode = codes != QLatin1String("[]");
+  const bool inNameOrder = facts.integer(u"in_order") == 1;
   const QString codeHit = QStringLiteral("r.product_id IN (SELECT value FROM json_each(?))");
 
   const QString rank =
@@ -852,7 +853,8 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
 
   if (rankable && !anyCode) {
     const QStringList ranked =
-        co_await rankedInIndex(match, words, filters, filterParams, inShop, nameRank, nameParams, limit, offset);
+        co_await rankedInIndex(match, words, filters, filterParams, inShop, nameRank, nameParams,
+                                                     inNameOrder, limit, offset);
     co_return co_await productsInOrder(ranked);
   }
 
@@ -907,7 +909,8 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
 QCoro::Task<QStringList> PowerSyncCatalogueRepository::rankedInIndex(QString match, QList<QList<QString>> words,
                                                                      QStringList filters, QVariantList filterParams,
                                                                      QStringList inShop, QString nameRank,
-                                                                     QVariantList nameParams, int limit, int offset) {
+                                                                     QVariantList nameParams, bool inNameOrder,
+                                                                     int limit, int offset) {
   const std::shared_ptr<SyncDatabase> db = _db;
   // Each rank after the code hits is read on its own, in name order and no
   // further than the page, and only when the ranks before it leave the page
@@ -916,7 +919,9 @@ QCoro::Task<QStringList> PowerSyncCatalogueRepository::rankedInIndex(QString mat
   // names) beginning with the first word by the name starts, words beginning
   // words by a blank before each word (which also finds every word), and the
   // rest among all hits. The rank itself is the search's own, worked out on
-  // those rows.
+  // those rows. While the index's rows are numbered in name order, the match
+  // gives each rank's rows in that order already and the page is read
+  // without a sort; otherwise they are sorted by name.
   // The index keeps only the start of each name, so a longer word is
   // looked for by its start.
   const QString nameStarts = QStringLiteral("{starts} : %1")
@@ -931,14 +936,16 @@ QCoro::Task<QStringList> PowerSyncCatalogueRepository::rankedInIndex(QString mat
   };
   const QString conditions =
       (QStringList{QStringLiteral("pos_search_fts MATCH ?")} + filters + inShop).join(QStringLiteral(" AND "));
+  const QString order = inNameOrder ? QStringLiteral("f.rowid") : QStringLiteral("r.name, r.product_id");
   QStringList parts;
   QVariantList params;
   for (qsizetype i = 0; i < narrowed.size(); ++i) {
     parts << QStringLiteral(
                  "SELECT id FROM (SELECT r.product_id AS id FROM pos_search_fts f JOIN pos_search_rows r "
-                 "ON r.n = f.rowid WHERE %1 AND (CASE %2) = %3 ORDER BY r.name, r.product_id LIMIT ?)")
+                 "ON r.n = f.rowid WHERE %1 AND (CASE %2) = %3 ORDER BY %4 LIMIT ?)")
                  .arg(conditions, nameRank)
-                 .arg(i + 1);
+                 .arg(i + 1)
+                 .arg(order);
     params << narrowed.at(i) << filterParams << nameParams << static_cast<qint64>(offset) + limit;
   }
   params << limit << offset;

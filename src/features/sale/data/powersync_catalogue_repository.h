@@ -99,7 +99,7 @@ class PowerSyncCatalogueRepository final : public CatalogueRepository {
   // through the index, one rank after another.
   QCoro::Task<QStringList> rankedInIndex(QString match, QList<QList<QString>> words, QStringList filters,
                                          QVariantList filterParams, QStringList inShop, QString nameRank,
-                                         QVariantList nameParams, int limit, int offset);
+                                         QVariantList nameParams, bool inNameOrder, int limit, int offset);
   // The products of `ids` in the order of the ids; an id whose product is
   // gone by then is skipped.
   QCoro::Task<QList<Product>> productsInOrder(QStringList ids);

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "core/db/connector/sync_log.h"
+#include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_database.h"
 #include "features/shift/data/shift_lists.h"
 #include "keelson/format/shop_time.h"
@@ -361,9 +362,6 @@ struct OptionalText {
     return textBefore(text, other.text);
   }
 };
-OptionalText optionalText(const QVariant& value) {
-  return value.isNull() ? OptionalText{} : OptionalText{false, value.toString()};
-}
 
 // What makes a group of the kept sales' lines: its department, VAT rate,
 // level, kit header and member of staff.
@@ -450,125 +448,150 @@ struct DayWalk {
 
 // A sum leaves out NULLs, as SQL's does.
 template <typename Sum>
-void add(Sum& sum, const QVariant& value) {
-  if (!value.isNull()) sum += static_cast<Sum>(value.toLongLong());
+void add(Sum& sum, const SteppedRow& row, int column) {
+  if (!row.isNull(column)) sum += static_cast<Sum>(row.integer(column));
 }
-void earliest(std::optional<double>& first, const QVariant& value) {
-  if (value.isNull()) return;
-  const double day = value.toDouble();
+void earliest(std::optional<double>& first, const SteppedRow& row, int column) {
+  if (row.isNull(column)) return;
+  const double day = row.real(column);
   if (!first || day < *first) first = day;
 }
+OptionalText optionalText(const SteppedRow& row, int column) {
+  return row.isNull(column) ? OptionalText{} : OptionalText{false, row.text(column)};
+}
 
-DayWalk sumWalk(const SqlRows& rows) {
-  DayWalk day;
-  QHash<GroupKey, qsizetype> groupAt;
-  QHash<QString, qsizetype> staffAt;
-  QSet<QString> promotionSales;
-  // A kept sale's payments of some money, by sale, to tell the sales paid
-  // more than one way.
-  QHash<QString, int> paidWays;
-  std::vector<const SqlRow*> takenRows;
-  for (const SqlRow& row : rows) {
-    const qint64 flags = row.at(walkFlags).toLongLong();
+// Sums the walk's rows as the connection steps them, so that no row is kept.
+class WalkSums {
+ public:
+  void add(const SteppedRow& row) {
+    const qint64 flags = row.integer(walkFlags);
     if (flags & paymentRow) {
-      const OptionalText method = optionalText(row.at(walkDepartment));
-      auto same = std::find_if(day.methods.begin(), day.methods.end(),
-                               [&method](const MethodTakings& takings) { return takings.method == method; });
-      if (same == day.methods.end()) same = day.methods.insert(day.methods.end(), MethodTakings{.method = method});
-      const QVariant& amount = row.at(walkTotal);
-      add(same->pence, amount);
-      if (!(flags & keptSale)) continue;
-      const QVariant& cashback = row.at(walkDiscount);
-      if (!cashback.isNull() && cashback.toLongLong() > 0) {
-        same->cashbackPence += cashback.toLongLong();
-        ++same->cashbacks;
-      }
-      if (!amount.isNull() && amount.toLongLong() != 0) {
-        ++same->taken;
-        same->takenPence += amount.toLongLong();
-        ++paidWays[row.at(walkSale).toString()];
-        takenRows.push_back(&row);
-      }
-      continue;
+      addPayment(row, flags);
+    } else if (flags & saleRow) {
+      addSale(row, flags);
+    } else {
+      addLine(row, flags);
     }
-    if (flags & saleRow) {
-      ++day.sales;
-      add(day.salesPence, row.at(walkTotal));
-      if (!(flags & keptSale)) continue;
-      add(day.hourPence[row.at(walkBucket).toLongLong()], row.at(walkTotal));
-      const QVariant& staffId = row.at(walkStaff);
-      if (staffId.isNull()) continue;
-      const QString id = staffId.toString();
-      auto found = staffAt.constFind(id);
-      if (found == staffAt.constEnd()) {
-        found = staffAt.insert(id, qsizetype(day.staff.size()));
-        day.staff.push_back(StaffSales{.staffId = id});
+  }
+
+  DayWalk finish() {
+    _day.promotionSales = _promotionSales.size();
+    for (const Taken& taken : _taken) {
+      if (_paidWays.value(taken.sale) < 2) continue;
+      for (MethodTakings& takings : _day.methods) {
+        if (takings.method == taken.method) takings.splitPence += taken.pence;
       }
-      StaffSales& staff = day.staff[std::size_t(*found)];
-      ++staff.sales;
-      add(staff.pence, row.at(walkTotal));
-      earliest(staff.firstSale, row.at(walkDay));
-      continue;
     }
+    std::sort(_day.methods.begin(), _day.methods.end(),
+              [](const MethodTakings& a, const MethodTakings& b) { return a.method.before(b.method); });
+    std::sort(_day.groups.begin(), _day.groups.end(),
+              [](const LineGroup& a, const LineGroup& b) { return a.key.before(b.key); });
+    // Oldest first sale first; the same moment in the order of their ids.
+    std::sort(_day.staff.begin(), _day.staff.end(), [](const StaffSales& a, const StaffSales& b) {
+      if (a.firstSale != b.firstSale) return a.firstSale < b.firstSale;
+      return textBefore(a.staffId, b.staffId);
+    });
+    return std::move(_day);
+  }
+
+ private:
+  // A kept sale's payment of some money.
+  struct Taken {
+    QString sale;
+    OptionalText method;
+    Pence pence = 0;
+  };
+
+  void addPayment(const SteppedRow& row, qint64 flags) {
+    const OptionalText method = optionalText(row, walkDepartment);
+    auto same = std::find_if(_day.methods.begin(), _day.methods.end(),
+                             [&method](const MethodTakings& takings) { return takings.method == method; });
+    if (same == _day.methods.end()) same = _day.methods.insert(_day.methods.end(), MethodTakings{.method = method});
+    ::add(same->pence, row, walkTotal);
+    if (!(flags & keptSale)) return;
+    if (!row.isNull(walkDiscount) && row.integer(walkDiscount) > 0) {
+      same->cashbackPence += row.integer(walkDiscount);
+      ++same->cashbacks;
+    }
+    if (!row.isNull(walkTotal) && row.integer(walkTotal) != 0) {
+      const qint64 amount = row.integer(walkTotal);
+      ++same->taken;
+      same->takenPence += amount;
+      QString sale = row.text(walkSale);
+      ++_paidWays[sale];
+      _taken.push_back(Taken{std::move(sale), method, amount});
+    }
+  }
+
+  void addSale(const SteppedRow& row, qint64 flags) {
+    ++_day.sales;
+    ::add(_day.salesPence, row, walkTotal);
+    if (!(flags & keptSale)) return;
+    ::add(_day.hourPence[row.integer(walkBucket)], row, walkTotal);
+    if (row.isNull(walkStaff)) return;
+    const QString id = row.text(walkStaff);
+    auto found = _staffAt.constFind(id);
+    if (found == _staffAt.constEnd()) {
+      found = _staffAt.insert(id, qsizetype(_day.staff.size()));
+      _day.staff.push_back(StaffSales{.staffId = id});
+    }
+    StaffSales& staff = _day.staff[std::size_t(*found)];
+    ++staff.sales;
+    ::add(staff.pence, row, walkTotal);
+    earliest(staff.firstSale, row, walkDay);
+  }
+
+  void addLine(const SteppedRow& row, qint64 flags) {
     const bool top = flags & topLine;
-    GroupKey key{optionalText(row.at(walkDepartment)),
-                 !row.at(walkRate).isNull(),
-                 row.at(walkRate).toLongLong(),
+    GroupKey key{optionalText(row, walkDepartment),
+                 !row.isNull(walkRate),
+                 row.integer(walkRate),
                  top,
                  (flags & kitHeader) != 0,
-                 optionalText(row.at(walkStaff))};
-    auto found = groupAt.constFind(key);
-    if (found == groupAt.constEnd()) {
-      found = groupAt.insert(key, qsizetype(day.groups.size()));
-      day.groups.push_back(LineGroup{.key = key});
+                 optionalText(row, walkStaff)};
+    auto found = _groupAt.constFind(key);
+    if (found == _groupAt.constEnd()) {
+      found = _groupAt.insert(key, qsizetype(_day.groups.size()));
+      _day.groups.push_back(LineGroup{.key = key});
     }
-    LineGroup& group = day.groups[std::size_t(*found)];
-    add(group.items, row.at(walkQuantity));
-    add(group.pence, row.at(walkTotal));
-    add(group.vat, row.at(walkVat));
+    LineGroup& group = _day.groups[std::size_t(*found)];
+    ::add(group.items, row, walkQuantity);
+    ::add(group.pence, row, walkTotal);
+    ::add(group.vat, row, walkVat);
     if (flags & discountedLine) {
       ++group.discounts;
-      add(group.discountPence, row.at(walkDiscount));
-      earliest(group.firstDiscount, row.at(walkDay));
+      ::add(group.discountPence, row, walkDiscount);
+      earliest(group.firstDiscount, row, walkDay);
     }
     if (flags & typedLine) {
       ++group.typed;
-      add(group.typedPence, row.at(walkTotal));
-      day.typedLines.append(row.at(walkLine).toString());
+      ::add(group.typedPence, row, walkTotal);
+      _day.typedLines.append(row.text(walkLine));
     }
     if (flags & reducedLine) {
       ++group.reduced;
-      add(group.reducedPence, row.at(walkDiscount));
+      ::add(group.reducedPence, row, walkDiscount);
     }
     if (flags & raisedLine) {
       ++group.raised;
-      add(group.raisedPence, row.at(walkRaisedBy));
+      ::add(group.raisedPence, row, walkRaisedBy);
     }
     if (flags & promotionLine) {
-      promotionSales.insert(row.at(walkSale).toString());
-      add(day.promotionPence, row.at(walkDiscount));
+      _promotionSales.insert(row.text(walkSale));
+      ::add(_day.promotionPence, row, walkDiscount);
     }
-    if (top) add(day.hourItems[row.at(walkBucket).toLongLong()], row.at(walkQuantity));
+    if (top) ::add(_day.hourItems[row.integer(walkBucket)], row, walkQuantity);
   }
-  day.promotionSales = promotionSales.size();
-  for (const SqlRow* row : takenRows) {
-    if (paidWays.value(row->at(walkSale).toString()) < 2) continue;
-    const OptionalText method = optionalText(row->at(walkDepartment));
-    for (MethodTakings& takings : day.methods) {
-      if (takings.method == method) takings.splitPence += row->at(walkTotal).toLongLong();
-    }
-  }
-  std::sort(day.methods.begin(), day.methods.end(),
-            [](const MethodTakings& a, const MethodTakings& b) { return a.method.before(b.method); });
-  std::sort(day.groups.begin(), day.groups.end(),
-            [](const LineGroup& a, const LineGroup& b) { return a.key.before(b.key); });
-  // Oldest first sale first; the same moment in the order of their ids.
-  std::sort(day.staff.begin(), day.staff.end(), [](const StaffSales& a, const StaffSales& b) {
-    if (a.firstSale != b.firstSale) return a.firstSale < b.firstSale;
-    return textBefore(a.staffId, b.staffId);
-  });
-  return day;
-}
+
+  DayWalk _day;
+  QHash<GroupKey, qsizetype> _groupAt;
+  QHash<QString, qsizetype> _staffAt;
+  QSet<QString> _promotionSales;
+  // A kept sale's payments of some money, by sale, to tell the sales paid
+  // more than one way.
+  QHash<QString, int> _paidWays;
+  std::vector<Taken> _taken;
+};
 
 QList<LineFigures> staffLineFigures(const std::vector<LineGroup>& groups) {
   QList<LineFigures> people;
@@ -598,6 +621,68 @@ QList<LineFigures> staffLineFigures(const std::vector<LineGroup>& groups) {
   return people;
 }
 
+// Reads answered at once on a connection the caller holds, on its thread:
+// a coroutine that reads only through it runs to its end without waiting.
+class ConnectionReads final : public SqlContext {
+ public:
+  explicit ConnectionReads(SqlConnection& connection) : _connection(connection) {}
+  QCoro::Task<SqlRows> getAll(QString sql, QVariantList params = {}) override {
+    co_return _connection.query(sql, params);
+  }
+  QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, QVariantList params = {}) override {
+    co_return _connection.queryOptional(sql, params);
+  }
+  QCoro::Task<SqlRow> get(QString sql, QVariantList params = {}) override {
+    std::optional<SqlRow> row = _connection.queryOptional(sql, params);
+    if (!row) throw NoRowError();
+    co_return std::move(*row);
+  }
+  // Sums the walk of the day as the connection steps it.
+  DayWalk sumWalk(const QString& sql, const QVariantList& params) {
+    WalkSums sums;
+    const std::function<void(const SteppedRow&)> visit = [&sums](const SteppedRow& row) { sums.add(row); };
+    _connection.forEachRow(sql, params, visit);
+    return sums.finish();
+  }
+  QCoro::Task<ExecResult> execute(QString, QVariantList) override {
+    throw std::logic_error("the totals only read");
+    co_return ExecResult{};
+  }
+
+ private:
+  SqlConnection& _connection;
+};
+
+// The result of a coroutine that reads only through ConnectionReads, which
+// has therefore ended by the time it returns.
+template <typename T>
+T endedAtOnce(QCoro::Task<T> task) {
+  std::optional<T> result;
+  std::exception_ptr failure;
+  auto take = [&]() -> QCoro::Task<void> {
+    try {
+      result.emplace(co_await task);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  const QCoro::Task<void> taken = take();
+  if (failure) std::rethrow_exception(failure);
+  if (!result) throw std::logic_error("a read on the connection waited for something else");
+  return std::move(*result);
+}
+
+QCoro::Task<QStringList> earlierShiftIdsIn(SqlContext* db, TillIdentity identity, ShiftWindow shift) {
+  const QVariantList params{identity.tillId, shift.id, isoNow(shift.openedAt)};
+  const SqlRows rows = co_await db->getAll(kEarlierSql, params);
+  QStringList ids;
+  for (const SqlRow& row : rows) ids.append(text(row, u"id"));
+  co_return ids;
+}
+
+QCoro::Task<ShiftTotals> totalsIn(ConnectionReads* db, TillIdentity identity, ShiftWindow shift,
+                                  TotalsOptions options);
+
 }  // namespace
 
 ShiftTotalsQuery::ShiftTotalsQuery(std::shared_ptr<SyncDatabase> db, IdentityReader identity)
@@ -612,20 +697,31 @@ TillIdentity ShiftTotalsQuery::enrolledIdentity() const {
 QCoro::Task<QStringList> ShiftTotalsQuery::earlierShiftIds(ShiftWindow shift) const {
   const std::shared_ptr<SyncDatabase> db = _db;
   const TillIdentity identity = enrolledIdentity();
-  const QVariantList params{identity.tillId, shift.id, isoNow(shift.openedAt)};
-  const SqlRows rows = co_await db->getAll(kEarlierSql, params);
-  QStringList ids;
-  for (const SqlRow& row : rows) ids.append(text(row, u"id"));
-  co_return ids;
+  co_return co_await earlierShiftIdsIn(db.get(), identity, shift);
 }
 
+// The totals are some thirty statements; they run in one trip to the
+// reading worker, since on a busy till each trip's wait for the worker and
+// back cost more than most of the statements.
 QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptions options) const {
   const std::shared_ptr<SyncDatabase> db = _db;
   const TillIdentity identity = enrolledIdentity();
+  std::optional<ShiftTotals> totals;
+  auto job = [&](SqlConnection& reader) {
+    ConnectionReads reads(reader);
+    totals = endedAtOnce(totalsIn(&reads, identity, shift, options));
+  };
+  co_await db->readOnConnection(job);
+  co_return std::move(*totals);
+}
 
+namespace {
+
+QCoro::Task<ShiftTotals> totalsIn(ConnectionReads* db, TillIdentity identity, ShiftWindow shift,
+                                  TotalsOptions options) {
   // --- The set of shifts ---
   QStringList earlier;
-  if (options.day) earlier = co_await earlierShiftIds(shift);
+  if (options.day) earlier = co_await earlierShiftIdsIn(db, identity, shift);
   if (options.sameDayOnly && !earlier.isEmpty()) {
     const QVariantList params{idsJson(QStringList{shift.id} + earlier)};
     const SqlRows rows = co_await db->getAll(kTradingStartsSql, params);
@@ -663,8 +759,7 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
 
   // The walk of the sales and their lines, and the names of the departments
   // and the typed prices it found.
-  const SqlRows walked = co_await db->getAll(kWalkSql, set);
-  DayWalk day = sumWalk(walked);
+  DayWalk day = db->sumWalk(kWalkSql, set);
   {
     QStringList departmentIds;
     for (const LineGroup& group : day.groups) {
@@ -993,7 +1088,7 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
     tallies.promotionPence = day.promotionPence;
     if (options.others.isEmpty()) {
       QStringList xShifts = ownIds;
-      if (!options.day) xShifts += co_await earlierShiftIds(shift);
+      if (!options.day) xShifts += co_await earlierShiftIdsIn(db, identity, shift);
       const QVariantList params{idsJson(xShifts)};
       tallies.xCount = count(co_await db->get(kXCountsSql, params), u"n");
     }
@@ -1001,3 +1096,5 @@ QCoro::Task<ShiftTotals> ShiftTotalsQuery::totals(ShiftWindow shift, TotalsOptio
   }
   co_return totals;
 }
+
+}  // namespace

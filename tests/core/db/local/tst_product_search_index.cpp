@@ -43,6 +43,22 @@ QString factsOf(const TillDbFixture& till, const QString& productId) {
   return rows.empty() ? QStringLiteral("(none)") : rows[0].text(u"f").value_or(QString());
 }
 
+QStringList idsIn(const TillDbFixture& till, const QString& order) {
+  QStringList ids;
+  for (const SqlRow& row : till.rows("SELECT product_id FROM pos_search_rows ORDER BY " + order)) {
+    ids << row.text(u"product_id").value_or(QString());
+  }
+  return ids;
+}
+
+// Whether the rows are numbered in name order (then id), the index says so,
+// and the full-text table holds each row under its number.
+void checkNameOrder(const TillDbFixture& till) {
+  QCOMPARE(idsIn(till, "n"), idsIn(till, "name, product_id"));
+  QCOMPARE(till.count("SELECT in_order FROM pos_search_meta"), 1);
+  till.exec("INSERT INTO pos_search_fts (pos_search_fts, rank) VALUES ('integrity-check', 1)");
+}
+
 std::pair<qint64, qint64> meta(const TillDbFixture& till) {
   const SqlRow row = till.rows("SELECT version, ready FROM pos_search_meta")[0];
   return {*row.integer(u"version"), *row.integer(u"ready")};
@@ -91,6 +107,9 @@ class TestProductSearchIndex : public QObject {
     QCOMPARE(meta(till), std::make_pair(qint64(ProductSearchIndex::kLayoutVersion), qint64(1)));
     QCOMPARE(till.count("SELECT COUNT(*) FROM pos_search_rows"), 2500);
     QCOMPARE(matching(till, "\"dale farm\" AND \"Item 2499\""), QStringList{"p02499"});
+    // Filled in name order ("Item 10" before "Item 2"), not in id order.
+    checkNameOrder(till);
+    QCOMPARE(idsIn(till, "n").mid(0, 3), (QStringList{"p00000", "p00001", "p00010"}));
     // Three batches of rows, then an empty round that only marks the index ready.
     QList<QSet<QString>> changed;
     for (const QList<QVariant>& commit : commits) changed << commit.at(0).value<QSet<QString>>();
@@ -161,6 +180,77 @@ class TestProductSearchIndex : public QObject {
     till.exec(QStringLiteral("DELETE FROM %1 WHERE id = 'p1'").arg(storage));
     QCOMPARE(starting("choc"), QStringList{});
     till.exec("INSERT INTO pos_search_fts (pos_search_fts, rank) VALUES ('integrity-check', 1)");
+  }
+
+  // Sync writes number each new or renamed row between its neighbours in
+  // name order, with equal names by id and a row without a name first, one
+  // row at a time or several into the same gap at once.
+  void syncWritesKeepTheNameOrder() {
+    TillDbFixture till;
+    till.keepAll("products", {{"p5", product("Milk")}, {"p2", product("Bread")}, {"p8", product("Tea")}});
+    ProductSearchIndex index(till.db);
+    awaitTask(index.start());
+    checkNameOrder(till);
+    const QString storage = clientSchema().find(u"products")->storageTable();
+
+    till.keep("products", "p1", product("Apples"));  // before the first
+    till.keep("products", "p9", product("Water"));   // after the last
+    till.keep("products", "p4", product("Milk"));    // an equal name, a lower id
+    till.keep("products", "p6", product("Milk"));    // an equal name, a higher id
+    till.keep("products", "p3", {{"price_pence", 100}});
+    checkNameOrder(till);
+    QCOMPARE(idsIn(till, "n"), (QStringList{"p3", "p1", "p2", "p4", "p5", "p6", "p8", "p9"}));
+
+    // Many rows at once into the same gaps, as a brand's products are
+    // written again when the brand arrives.
+    QList<QPair<QString, QJsonObject>> branded;
+    for (int i = 0; i < 40; ++i) {
+      branded << qMakePair(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')),
+                           product(QStringLiteral("Milk %1").arg(i % 7), "b1"));
+    }
+    till.keepAll("products", branded);
+    till.keep("brands", "b1", {{"name", "Dale Farm"}});
+    checkNameOrder(till);
+    QCOMPARE(matching(till, "\"dale farm\"").size(), 40);
+
+    // A renamed row moves, whether or not its words change.
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.name', 'Zest') WHERE id = 'p1'").arg(storage));
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.name', 'Aa Tea') WHERE id = 'p9'").arg(storage));
+    till.keep("products", "p7", product("Choc-Ice"));
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.name', 'Choc Ice') WHERE id = 'p7'").arg(storage));
+    till.exec(QStringLiteral("UPDATE %1 SET data = json_set(data, '$.name', 'Apples') WHERE id = 'p3'").arg(storage));
+    checkNameOrder(till);
+    QCOMPARE(idsIn(till, "n").mid(0, 5), (QStringList{"p9", "p3", "p2", "p7", "p4"}));
+    QCOMPARE(idsIn(till, "n").last(), QStringLiteral("p1"));
+    QCOMPARE(matching(till, "\"zest\""), QStringList{"p1"});
+  }
+
+  // Rows written again and again into one gap use up its room: the writes
+  // still land, the index says it is out of order (search then sorts by
+  // name), and the next start numbers the rows again.
+  void aGapWithoutRoomMarksTheIndexAndTheNextStartNumbersAgain() {
+    TillDbFixture till;
+    ProductSearchIndex index(till.db);
+    awaitTask(index.start());
+    till.keep("products", "a", product("Tea"));
+    till.keep("products", "b", product("Tea"));
+    // Each id falls between "a" and the one before it: a01, a001, a0001...
+    int keptInOrder = 0;
+    for (int k = 1; k <= 70; ++k) {
+      till.keep("products", QStringLiteral("a%1").arg(QStringLiteral("1"), k + 1, QLatin1Char('0')), product("Tea"));
+      if (till.count("SELECT in_order FROM pos_search_meta") == 1) keptInOrder = k;
+    }
+    // Each new row halved the room; the gap held about fifty.
+    QVERIFY2(keptInOrder >= 40 && keptInOrder < 70, qPrintable(QString::number(keptInOrder)));
+    QCOMPARE(till.count("SELECT COUNT(*) FROM pos_search_rows"), 72);
+    QCOMPARE(matching(till, "\"tea\"").size(), 72);
+    till.exec("INSERT INTO pos_search_fts (pos_search_fts, rank) VALUES ('integrity-check', 1)");
+
+    ProductSearchIndex again(till.db);
+    awaitTask(again.start());
+    QVERIFY(again.usable());
+    checkNameOrder(till);
+    QCOMPARE(matching(till, "\"tea\"").size(), 72);
   }
 
   // A till whose index has an older shape (no name starts) rebuilds it.
@@ -296,14 +386,15 @@ class TestProductSearchIndex : public QObject {
     QCOMPARE(meta(till), std::make_pair(qint64(ProductSearchIndex::kLayoutVersion), qint64(1)));
     QCOMPARE(matching(till, "\"tea\""), QStringList{"p1"});
     QCOMPARE(matching(till, "\"ghost\""), QStringList{});
-    QCOMPARE(till.count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'pos_search_%'"), 15);
+    QCOMPARE(till.count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'pos_search_%'"), 16);
   }
 
   void anIntactIndexIsKeptAsItIs() {
     TillDbFixture till;
     till.keep("products", "p1", product("Tea"));
     awaitTask(ProductSearchIndex(till.db).start());
-    till.exec("INSERT INTO pos_search_rows (product_id, words) VALUES ('ghost', ' Ghost')");
+    // A row with no name comes first, so a number below every other keeps the order.
+    till.exec("INSERT INTO pos_search_rows (n, product_id, words) VALUES (-4611686018427387000, 'ghost', ' Ghost')");
     awaitTask(ProductSearchIndex(till.db).start());
     QCOMPARE(matching(till, "\"ghost\""), QStringList{"ghost"});
   }

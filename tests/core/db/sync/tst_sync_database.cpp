@@ -161,6 +161,57 @@ class TestSyncDatabase : public QObject {
     awaitTask(db->close());
   }
 
+  // A job on the reading connection sees what was committed, and the rows it
+  // steps read as the same rows of getAll do, whatever each value's type; a
+  // statement that fails while it steps fails the job's caller.
+  void steppedRowsReadAsTheRowsOfAQuery() {
+    TempAppFolder folder;
+    auto db = openDb(folder.file("pos.db"), smallSchema());
+    awaitTask(db->execute("INSERT INTO items (id, name, price_pence) VALUES ('a', 'Milk', 120)"));
+    const QString sql = QStringLiteral(
+        "SELECT * FROM (VALUES (1, 2.5, 'x', NULL), (-7, 2.5e10, '42', X'6869'), ('12', 0.5, 3, 1.5), "
+        "((SELECT price_pence FROM items), NULL, (SELECT name FROM items), '\u00e9clair'))");
+    const SqlRows expected = awaitTask(db->getAll(sql));
+    QStringList stepped;
+    QStringList queried;
+    auto job = [&](SqlConnection& reader) {
+      const std::function<void(const SteppedRow&)> visit = [&](const SteppedRow& row) {
+        for (int c = 0; c < 4; ++c) {
+          stepped << QStringLiteral("%1|%2|%3|%4")
+                         .arg(row.isNull(c))
+                         .arg(row.integer(c))
+                         .arg(row.real(c))
+                         .arg(row.text(c));
+        }
+      };
+      reader.forEachRow(sql, {}, visit);
+    };
+    awaitTask(db->readOnConnection(job));
+    for (const SqlRow& row : expected) {
+      for (int c = 0; c < 4; ++c) {
+        const QVariant& value = row.at(c);
+        queried << QStringLiteral("%1|%2|%3|%4")
+                       .arg(value.isNull())
+                       .arg(value.toLongLong())
+                       .arg(value.toDouble())
+                       .arg(value.toString());
+      }
+    }
+    QCOMPARE(stepped.size(), 16);
+    QCOMPARE(stepped, queried);
+
+    int visited = 0;
+    auto failing = [&](SqlConnection& reader) {
+      const std::function<void(const SteppedRow&)> visit = [&visited](const SteppedRow&) { ++visited; };
+      // The second row's value is not JSON.
+      reader.forEachRow("SELECT CASE WHEN column1 = 2 THEN json('{') ELSE column1 END FROM (VALUES (1), (2))", {},
+                        visit);
+    };
+    QVERIFY_THROWS_EXCEPTION(SqliteError, awaitTask(db->readOnConnection(failing)));
+    QCOMPARE(visited, 1);
+    awaitTask(db->close());
+  }
+
   // Each write transaction reads what the one before it committed: two
   // transactions asked for together never see the same counter value.
   void writeTransactionsRunOneAtATime() {

@@ -384,6 +384,9 @@ class TestProductSearch : public QObject {
     search.till.keepRows(crowdedTables());
     QCOMPARE(search.search(search.indexed, query, 100), ids);
     QCOMPARE(search.search(search.till.catalogue, query, 100), ids);
+    // The same when the index's rows are no longer numbered in name order.
+    search.till.exec("UPDATE pos_search_meta SET in_order = 0");
+    QCOMPARE(search.search(search.indexed, query, 100), ids);
     QVERIFY(search.index->usable());
   }
 
