@@ -32,6 +32,16 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
   }
 }
 
+// Leaves a statement reset and unbound however its use ends, so that it
+// holds no read snapshot open and no values alive.
+struct StatementReset {
+  sqlite3_stmt* statement;
+  ~StatementReset() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
 }  // namespace
 
 bool SteppedRow::isNull(int column) const { return sqlite3_column_type(_statement, column) == SQLITE_NULL; }
@@ -198,15 +208,7 @@ void SqlConnection::bind(sqlite3_stmt* statement, const QVariantList& params) {
 SqlRows SqlConnection::query(const QString& sql, const QVariantList& params) {
   Prepared& prepared = prepare(sql);
   sqlite3_stmt* statement = prepared.statement;
-  // Leave the statement reset and unbound whatever happens, so that it holds
-  // no read snapshot open and no values alive.
-  struct Reset {
-    sqlite3_stmt* s;
-    ~Reset() {
-      sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
-    }
-  } reset{statement};
+  const StatementReset reset{statement};
   bind(statement, params);
   const int count = sqlite3_column_count(statement);
   if (!prepared.columns || prepared.columns->size() != count) {
@@ -230,13 +232,7 @@ SqlRows SqlConnection::query(const QString& sql, const QVariantList& params) {
 void SqlConnection::forEachRow(const QString& sql, const QVariantList& params,
                                const std::function<void(const SteppedRow&)>& visit) {
   sqlite3_stmt* statement = prepare(sql).statement;
-  struct Reset {
-    sqlite3_stmt* s;
-    ~Reset() {
-      sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
-    }
-  } reset{statement};
+  const StatementReset reset{statement};
   bind(statement, params);
   const SteppedRow row(statement);
   int rc;
@@ -253,13 +249,7 @@ std::optional<SqlRow> SqlConnection::queryOptional(const QString& sql, const QVa
 ExecResult SqlConnection::execute(const QString& sql, const QVariantList& params) {
   Prepared& prepared = prepare(sql);
   sqlite3_stmt* statement = prepared.statement;
-  struct Reset {
-    sqlite3_stmt* s;
-    ~Reset() {
-      sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
-    }
-  } reset{statement};
+  const StatementReset reset{statement};
   bind(statement, params);
   int rc;
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
