@@ -30,7 +30,10 @@ std::optional<QString> last4(const std::optional<QString>& given) {
 std::optional<QString> identifier(const std::optional<QString>& given, qsizetype most) {
   if (!given) return std::nullopt;
   const QString text = given->trimmed();
-  if (text.isEmpty() || text.size() > most || redact(text) != text) return std::nullopt;
+  // A provider's reference is its own opaque text, often a UUID, whose digit
+  // groups the logs' redaction would read as a card number written in groups;
+  // refused is only one that holds a card number written out whole.
+  if (text.isEmpty() || text.size() > most || holdsWholeCardNumber(text)) return std::nullopt;
   return text;
 }
 

@@ -189,6 +189,17 @@ bool holdsCardNumber(QStringView run) {
 
 }  // namespace
 
+bool holdsWholeCardNumber(QStringView text) {
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text.at(i).isDigit()) continue;
+    const qsizetype length = i - start;
+    if (length >= 13 && length <= kLongestCard && passesLuhn(text.mid(start, length))) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 QString redact(const QString& text) {
   // Digits with at most one space or hyphen between any two: card numbers
   // are written in groups, and that is all that may stand between them.

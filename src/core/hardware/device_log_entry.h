@@ -75,3 +75,7 @@ struct DeviceLogEntry {
 // "[card number removed]": the whole run, or a number at its start or end or
 // at the start or end of one of its groups.
 [[nodiscard]] QString redact(const QString& text);
+
+// Whether the text holds a card number written out whole: a run of 13 to 19
+// digits, nothing else between them, that passes the Luhn check.
+[[nodiscard]] bool holdsWholeCardNumber(QStringView text);

@@ -153,6 +153,11 @@ class TestLinkedCardTerminal : public QObject {
                                                        << "providerRef" << QString(200'000, u'r') << none;
     QTest::newRow("a reference that is a card number") << "approved"
                                                        << "providerRef" << card << none;
+    // Its digit groups read as a card number in groups to the logs' redaction.
+    QTest::newRow("a reference shaped as a UUID")
+        << "approved"
+        << "providerRef"
+        << "P-01957ac6-c5d0-7294-9874-07961ffd7900" << text("P-01957ac6-c5d0-7294-9874-07961ffd7900");
     QTest::newRow("a reference at its most") << "approved"
                                              << "providerRef" << QString(200, u'r') << text(QString(200, u'r'));
     QTest::newRow("an auth code of 100 characters") << "approved"
