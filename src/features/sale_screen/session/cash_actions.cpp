@@ -1,5 +1,7 @@
 #include "features/sale_screen/session/cash_actions.h"
 
+#include <QPointer>
+
 #include <utility>
 
 #include "features/sale_screen/domain/actions/first_answer.h"
@@ -47,23 +49,30 @@ bool CashActions::paidOutBeside() const {
 
 QCoro::Task<void> CashActions::_movement(StaffMember approver, CashMovementType type,
                                          std::optional<std::int64_t> startPence, bool supplier) {
+  // The sale screen's actions can go while a dialog stands open (the till
+  // closing under it): nothing of theirs is touched after that.
+  QPointer<TillActions> alive(&_owner);
   const std::optional<RecordedMovement> recorded =
       co_await _with.cash.movementDialog(std::move(approver), type, startPence, supplier);
+  if (!alive) co_return;
   if (recorded) co_await afterCash(type, *recorded);
-  if (_mounted()) _refocus();
+  if (alive && _mounted()) _refocus();
 }
 
 QCoro::Task<void> CashActions::cash(CashMovementType type) {
   const std::optional<QString> id = switchableId(type);
   if (id && switchedOffIds(_settings(), _with.session.training()).contains(*id)) co_return;
   if (type == CashMovementType::paidOut && _refuseWhileSelling()) co_return;
+  QPointer<TillActions> alive(&_owner);
   const std::optional<StaffMember> approver = co_await _approve(approvalOf(type));
-  if (_stopped(approver.has_value())) co_return;
+  if (!alive || _stopped(approver.has_value())) co_return;
   co_await _movement(*approver, type, std::nullopt, false);
 }
 
 QCoro::Task<void> CashActions::afterCash(CashMovementType type, RecordedMovement movement) {
+  QPointer<TillActions> alive(&_owner);
   const bool opened = co_await _with.drawer.openDrawer();
+  if (!alive) co_return;
   if (_mounted()) {
     _toast(afterCashMessage(type, movement.amountPence, movement.supplier, opened),
            opened ? ToastKind::success : ToastKind::warning);
@@ -114,14 +123,15 @@ QCoro::Task<void> CashActions::cashLineKey(CashMovementType type, std::optional<
     _refuse(QStringLiteral("The most you can key is ") + formatPence(kMostKeyedPence) + QStringLiteral("."));
     co_return;
   }
+  QPointer<TillActions> alive(&_owner);
   const std::optional<StaffMember> approver = co_await _approve(approvalOf(type));
-  if (_stopped(approver.has_value())) co_return;
+  if (!alive || _stopped(approver.has_value())) co_return;
 
   const bool needsReason = type == CashMovementType::paidOut || _settings().paidInNeedsReason();
   std::optional<CashReasonAnswer> answer;
   if (!reasonKey && needsReason) {
     answer = co_await _with.cash.cashReason(*amount, type);
-    if (_stopped(answer.has_value())) co_return;
+    if (!alive || _stopped(answer.has_value())) co_return;
     if (answer->empty() || answer->supplier) {
       // Recorded at once through the cash movement dialog rather than kept as a line.
       box.clearProductBox();
@@ -133,7 +143,7 @@ QCoro::Task<void> CashActions::cashLineKey(CashMovementType type, std::optional<
     }
   } else if (reasonKey) {
     answer = co_await _keyReason(type, *reasonKey, keyLabel);
-    if (!_mounted()) co_return;
+    if (!alive || !_mounted()) co_return;
     if (!answer) {
       box.clearProductBox();
       _refuse(label + QStringLiteral(" isn\u2019t set up for this shop."));
@@ -163,6 +173,9 @@ QCoro::Task<void> CashActions::completeCashLine() {
   if (lines.isEmpty() || !shift || !person) co_return;
   const CashLine line = lines.first();
   bool recorded = false;
+  QPointer<TillActions> alive(&_owner);
+  // The session's cash lines outlive the sale screen's actions.
+  QPointer<CashLines> cashLines(&_places.cashLines);
   try {
     CashMovementOptions options;
     options.expenseCategoryId = line.categoryId;
@@ -172,7 +185,8 @@ QCoro::Task<void> CashActions::completeCashLine() {
     recorded = true;
     // The movement is in the records: the line goes now, so a failure below
     // never invites staff to record the same cash twice.
-    _places.cashLines.clear();
+    if (cashLines) cashLines->clear();
+    if (!alive) co_return;
     _with.surroundings.changeQueued();
     if (!_mounted()) co_return;
     RecordedMovement movement;
@@ -183,11 +197,12 @@ QCoro::Task<void> CashActions::completeCashLine() {
     movement.staffId = person->id;
     co_await afterCash(line.type, movement);
   } catch (...) {
+    if (!alive) co_return;
     if (recorded) {
       reportError(std::current_exception(), currentStack(), labelOf(line.type).toLower());
     } else {
       _failed(labelOf(line.type).toLower());
     }
   }
-  if (_mounted()) _refocus();
+  if (alive && _mounted()) _refocus();
 }
