@@ -70,7 +70,11 @@ QString paperOf(const QString& storedLines, int width) {
     if (hourRow.match(line).hasMatch()) continue;
     const QString before = line;
     for (const auto& [pattern, word] : changing) line.replace(pattern, word);
-    if (line != before) line.replace(spaces, QStringLiteral(" "));
+    if (line != before) {
+      // The size and weight marks in front keep their places.
+      const qsizetype frame = line.indexOf(u'|') + 1;
+      line = line.left(frame) + line.mid(frame).replace(spaces, QStringLiteral(" "));
+    }
     out << line;
   }
   return out.join(u'\n');
