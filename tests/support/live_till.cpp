@@ -108,17 +108,33 @@ bool TillDriver::waitForProperty(const QString& name, const char* property, cons
   });
 }
 
+bool TillDriver::waitForSaleSaved() {
+  return until([&] {
+    const Json sale = send(Json{{"do", "sale"}});
+    return sale.value("running", false) && !sale.value("busy", true) && sale.value("empty", false);
+  });
+}
+
 bool TillDriver::click(const QString& name) {
   if (!waitForShown(name)) return false;
+  return clickSettled(Json{{"name", name.toStdString()}});
+}
+
+bool TillDriver::clickSettled(const Json& target) {
+  Json find = target;
+  find["do"] = "find";
   Json before;
   const bool settled = until([&] {
-    const Json now = send(Json{{"do", "find"}, {"name", name.toStdString()}});
-    const bool same = before.is_object() && now.value("x", -1.0) == before.value("x", -2.0) &&
+    const Json now = send(find);
+    const bool same = before.is_object() && now.value("visible", false) &&
+                      now.value("x", -1.0) == before.value("x", -2.0) &&
                       now.value("y", -1.0) == before.value("y", -2.0);
     before = now;
     return same;
   });
-  return settled && send(Json{{"do", "click"}, {"name", name.toStdString()}}).value("ok", false);
+  Json click = target;
+  click["do"] = "click";
+  return settled && send(click).value("ok", false);
 }
 
 bool TillDriver::typeInto(const QString& name, const QString& text, bool replace) {
@@ -132,8 +148,10 @@ bool TillDriver::type(const QString& text) {
 
 bool TillDriver::enter() { return send(Json{{"do", "enter"}}).value("ok", false); }
 
-bool TillDriver::tapKey(const QString& digit) {
-  return send(Json{{"do", "click"}, {"property", "keyText"}, {"value", digit.toStdString()}}).value("ok", false);
+bool TillDriver::tapKey(const QString& digit, const QString& pad) {
+  Json key{{"property", "keyText"}, {"value", digit.toStdString()}};
+  if (!pad.isEmpty()) key["within"] = pad.toStdString();
+  return clickSettled(key);
 }
 
 QStringList TillDriver::values(const char* property) {

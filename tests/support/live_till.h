@@ -73,6 +73,9 @@ class TillDriver {
   // Hidden or gone.
   bool waitForGone(const QString& name);
   bool waitForProperty(const QString& name, const char* property, const QString& value);
+  // The last sale saved and its basket empty: the sale screen takes the next
+  // customer's scans.
+  bool waitForSaleSaved();
   // Clicked once it is shown and has stopped moving: a dialog sliding in has
   // its keys elsewhere until it settles.
   bool click(const QString& name);
@@ -81,8 +84,10 @@ class TillDriver {
   // Typed wherever the focus is (the sale screen takes scans so).
   bool type(const QString& text);
   bool enter();
-  // Pad keys carry no names: the visible one showing the digit.
-  bool tapKey(const QString& digit);
+  // Pad keys carry no names: the visible one showing the digit, inside the
+  // pad named `pad` when one is given (the sale screen's own pad stays shown
+  // behind its dialogs), clicked once it has stopped moving.
+  bool tapKey(const QString& digit, const QString& pad = {});
   // The visible items' values of `property` ("note" of the sale's lines).
   QStringList values(const char* property);
   // The window as it is now, as a PNG under the test screens folder.
@@ -91,6 +96,10 @@ class TillDriver {
  private:
   // Waits as live::waitUntil does, giving up at once when the till has gone.
   bool until(const std::function<bool()>& check);
+  // Clicks the item `target` names (its "name", or its "property" and
+  // "value") once it is shown and has stopped moving: a dialog just opened
+  // lays out its keys, or slides in, before they are where they show.
+  bool clickSettled(const live::Json& target);
 
   QString _name;
   QLocalSocket _socket;

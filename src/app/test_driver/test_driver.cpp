@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/routes/pos_app.h"
+#include "app/session/open_sale_providers.h"
 #include "app/session/session_providers.h"
 #include "app/start/till_start.h"
 #include "app/test_driver/test_disk.h"
@@ -104,6 +105,18 @@ QQuickItem* findByProperty(const QByteArray& property, const QString& value) {
   return nullptr;
 }
 
+// The item a command names: by its name, or as the visible item whose
+// `property` reads `value` (keys of a pad carry no names of their own),
+// looked for inside the item named `within` when one is given, since the
+// sale screen's own pad stands behind every dialog with the same keys.
+QQuickItem* target(const Json& command, QQuickWindow& window) {
+  const QString property = textOf(command, "property");
+  if (property.isEmpty()) return findItem(window, textOf(command, "name"));
+  const QString within = textOf(command, "within");
+  if (within.isEmpty()) return findByProperty(property.toUtf8(), textOf(command, "value"));
+  return findByProperty(findItem(window, within), property.toUtf8(), textOf(command, "value"));
+}
+
 Json describe(QQuickItem* item) {
   if (!item) return Json{{"found", false}};
   const QPointF at = item->mapToScene(QPointF(0, 0));
@@ -117,7 +130,8 @@ Json describe(QQuickItem* item) {
 Json run(const Json& command, QQuickWindow& window, TillStart* start) {
   const QString action = textOf(command, "do");
   const QString name = textOf(command, "name");
-  if ((action == QLatin1String("route") || action == QLatin1String("sync")) && !start) {
+  if ((action == QLatin1String("route") || action == QLatin1String("sync") || action == QLatin1String("sale")) &&
+      !start) {
     return Json{{"ok", false}, {"error", "this process runs no till"}};
   }
   if (action == QLatin1String("route")) {
@@ -132,15 +146,21 @@ Json run(const Json& command, QQuickWindow& window, TillStart* start) {
     const SyncStatus status = container->read(syncStatusProvider)->status();
     return Json{{"ok", true}, {"live", status.live}, {"unsent", status.unsent}, {"rejected", status.rejected}};
   }
+  if (action == QLatin1String("sale")) {
+    // Whether the sale screen takes the next scan: a sale still being saved
+    // refuses it.
+    ProviderContainer* container = start->running() ? start->container() : nullptr;
+    if (!container) return Json{{"ok", true}, {"running", false}};
+    const std::shared_ptr<BasketNotifier> basket = container->read(basketProvider);
+    return Json{{"ok", true}, {"running", true}, {"busy", basket->busy()}, {"empty", basket->empty()}};
+  }
   if (action == QLatin1String("find")) {
-    Json answer = describe(findItem(window, name));
+    Json answer = describe(target(command, window));
     answer["ok"] = true;
     return answer;
   }
   if (action == QLatin1String("click")) {
-    const QString property = textOf(command, "property");
-    QQuickItem* item =
-        property.isEmpty() ? findItem(window, name) : findByProperty(property.toUtf8(), textOf(command, "value"));
+    QQuickItem* item = target(command, window);
     if (!item || !item->isVisible()) return Json{{"ok", false}, {"error", "nothing visible to click"}};
     click(*item);
     return Json{{"ok", true}};
