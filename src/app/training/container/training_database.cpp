@@ -121,6 +121,11 @@ QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store) {
     // Nothing in it outlives a crash (it is deleted at the next start), so
     // its commits need not wait for the disk.
     co_await database.db->execute(QStringLiteral("PRAGMA synchronous = OFF"));
+    // Nor is its log ever copied back into the file, below the held limit:
+    // that would decrypt, encrypt and write every page of the copy again
+    // beside the training, for a file deleted at its end. Reads find the
+    // pages in the log as well.
+    database.db->holdCheckpoints(true);
     co_await database.client->ready();
     // Never connected: it starts empty and holds no sync state.
     co_await database.client->disconnectAndClear();
@@ -159,18 +164,13 @@ QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDat
 }
 
 QCoro::Task<> closeTrainingDatabase(TrainingDatabase database) {
-  bool failed = false;
+  // Never connected, so there is no sync to stop; and its rows are not
+  // deleted one by one, nor its log copied back, in a file deleted next.
+  if (database.client) database.client->disconnectFromService();
   try {
-    if (database.client) co_await database.client->disconnectAndClear();
+    if (database.db && !database.db->isClosed()) co_await database.db->closeForDeletion();
   } catch (...) {
-    failed = true;
     reportError(std::current_exception(), std::nullopt, QStringLiteral("close the training database"));
-  }
-  // Closed even when clearing failed, so that its files can go.
-  try {
-    if (database.db && !database.db->isClosed()) co_await database.db->close();
-  } catch (...) {
-    if (!failed) reportError(std::current_exception(), std::nullopt, QStringLiteral("close the training database"));
   }
   database.client.reset();
   database.db.reset();
