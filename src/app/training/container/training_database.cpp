@@ -164,13 +164,19 @@ QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDat
 }
 
 QCoro::Task<> closeTrainingDatabase(TrainingDatabase database) {
-  // Never connected, so there is no sync to stop; and its rows are not
-  // deleted one by one, nor its log copied back, in a file deleted next.
-  if (database.client) database.client->disconnectFromService();
+  bool failed = false;
+  try {
+    if (database.client) co_await database.client->disconnectAndClear();
+  } catch (...) {
+    failed = true;
+    reportError(std::current_exception(), std::nullopt, QStringLiteral("close the training database"));
+  }
+  // Closed even when clearing failed, so that its files can go; its log is
+  // not copied back into a file deleted next.
   try {
     if (database.db && !database.db->isClosed()) co_await database.db->closeForDeletion();
   } catch (...) {
-    reportError(std::current_exception(), std::nullopt, QStringLiteral("close the training database"));
+    if (!failed) reportError(std::current_exception(), std::nullopt, QStringLiteral("close the training database"));
   }
   database.client.reset();
   database.db.reset();

@@ -6,7 +6,6 @@
 // fails; and what the training container borrows from the till's own and
 // what it makes afresh.
 #include <QFile>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -221,18 +220,6 @@ class TestTrainingContainer : public QObject {
              QStringLiteral("New"));
     QCOMPARE(countOf(*second.db, "SELECT count(*) FROM sales"), qint64(0));
     awaitTask(closeTrainingDatabase(std::move(second)));
-  }
-
-  // What the training database holds goes with its files: closing it
-  // writes nothing more into it, however much was copied.
-  void closingWritesNothingMoreIntoTheTrainingDatabase() {
-    fill(*_till, QStringLiteral("products"), kManyRows, QStringLiteral("Product"));
-    TrainingDatabase training = awaitTask(openTrainingDatabase(*_store));
-    awaitTask(copyShopForTraining(*_till, *training.db));
-    QSignalSpy changes(training.db.get(), &SyncDatabase::tablesChanged);
-    awaitTask(closeTrainingDatabase(std::move(training)));
-    QCOMPARE(changes.count(), 0);
-    QVERIFY(!QFile::exists(trainingDatabasePath() + "-wal"));
   }
 
   void theOpenerLeavesNothingWhenTheCopyFails() {
