@@ -1,8 +1,5 @@
 #include "app/training/container/training_database.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <stdexcept>
 
 #include <qcoro/qcorosignal.h>
@@ -124,6 +121,11 @@ QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store) {
     // Nothing in it outlives a crash (it is deleted at the next start), so
     // its commits need not wait for the disk.
     co_await database.db->execute(QStringLiteral("PRAGMA synchronous = OFF"));
+    // Nor is its log ever copied back into the file, below the held limit:
+    // that would decrypt, encrypt and write every page of the copy again
+    // beside the training, for a file deleted at its end. Reads find the
+    // pages in the log as well.
+    database.db->holdCheckpoints(true);
     co_await database.client->ready();
     // Never connected: it starts empty and holds no sync state.
     co_await database.client->disconnectAndClear();
@@ -137,71 +139,27 @@ QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store) {
   co_return database;
 }
 
-namespace {
-
-// The training database's own indexes on the copied tables, as their
-// CREATE statements, dropped: every page would otherwise update each index
-// at random places and write most of its pages again at every commit, where
-// one sorted build after the copy writes each index page once. A copy that
-// fails leaves the file without them, but such a file is never trained on:
-// it is deleted with the failed start.
-QCoro::Task<QStringList> dropCopiedIndexes(SyncDatabase& training) {
-  QVariantList storages;
-  for (const QString& table : trainingShopTables()) storages.push_back(storageTableOf(table));
-  // Every copied table's index, by name; automatic indexes have no SQL and stay.
-  QVariantList params{QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(storages)).toJson())};
-  const SqlRows rows = co_await training.getAll(
-      QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                     "AND tbl_name IN (SELECT value FROM json_each(?)) ORDER BY name"),
-      std::move(params));
-  QStringList names;
-  QStringList creates;
-  for (const SqlRow& row : rows) {
-    names << row.at(0).toString();
-    creates << row.at(1).toString();
-  }
-  co_await training.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
-    auto job = [&](SqlConnection& connection) {
-      for (const QString& name : names) connection.execute(QStringLiteral("DROP INDEX ") + sqlIdentifier(name));
-    };
-    auto running = tx.runOnConnection(job);
-    co_await running;
-  });
-  co_return creates;
-}
-
-QCoro::Task<> createIndexes(SyncDatabase& training, QStringList creates) {
-  co_await training.writeTransaction([&](WriteContext& tx) -> QCoro::Task<> {
-    auto job = [&](SqlConnection& connection) {
-      for (const QString& create : creates) connection.execute(create);
-    };
-    auto running = tx.runOnConnection(job);
-    co_await running;
-  });
-}
-
-}  // namespace
-
 QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDatabase& training) {
   // A till database already closed may be on its way to being set aside.
   if (till.isClosed()) throw DatabaseClosedError();
   TrainingCopyFigures figures;
-  const QStringList indexes = co_await dropCopiedIndexes(training);
   // One statement a table, run by the engine from the till's file to the
   // training's: the rows never pass through the till as values, and the
   // till database is read as of its last commit, so its writers go on.
+  // Both files have the same tables and indexes, made from one schema, and
+  // the training's are empty: in the plain "SELECT *" form the engine then
+  // copies each row and each index entry as it is stored, in order, rather
+  // than taking each row apart and working out its index entries again.
   std::function<void(SqlConnection&)> copy = [&figures](SqlConnection& connection) {
     for (const QString& table : trainingShopTables()) {
       const QString storage = sqlIdentifier(storageTableOf(table));
       const ExecResult copied = connection.execute(QStringLiteral("INSERT INTO main.") + storage +
-                                                   QStringLiteral(" (id, data) SELECT id, data FROM shop.") + storage +
-                                                   QStringLiteral(" ORDER BY id"));
+                                                   QStringLiteral(" SELECT * FROM shop.") + storage);
       ++figures.tables;
       figures.rows += copied.rowsAffected;
     }
   };
   co_await training.writeWithAttached(till.path(), QStringLiteral("shop"), std::move(copy));
-  co_await createIndexes(training, indexes);
   co_return figures;
 }
 
@@ -213,9 +171,10 @@ QCoro::Task<> closeTrainingDatabase(TrainingDatabase database) {
     failed = true;
     reportError(std::current_exception(), std::nullopt, QStringLiteral("close the training database"));
   }
-  // Closed even when clearing failed, so that its files can go.
+  // Closed even when clearing failed, so that its files can go; its log is
+  // not copied back into a file deleted next.
   try {
-    if (database.db && !database.db->isClosed()) co_await database.db->close();
+    if (database.db && !database.db->isClosed()) co_await database.db->closeForDeletion();
   } catch (...) {
     if (!failed) reportError(std::current_exception(), std::nullopt, QStringLiteral("close the training database"));
   }

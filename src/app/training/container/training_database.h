@@ -56,9 +56,10 @@ QCoro::Task<TrainingDatabase> openTrainingDatabase(LocalStore& store);
 // database, one statement a table in one transaction on the training
 // database's worker; a failure leaves the copy undone and fails with it.
 QCoro::Task<TrainingCopyFigures> copyShopForTraining(SyncDatabase& till, SyncDatabase& training);
-// Clears and closes the training database, then deletes its files in any
-// case. Failures are only reported ("close the training database", "delete
-// the training database"): a file left behind goes at the next start.
+// Clears and closes the training database (its log left as it is, not
+// copied back into the file), then deletes its files in any case. Failures
+// are only reported ("close the training database", "delete the training
+// database"): a file left behind goes at the next start.
 QCoro::Task<> closeTrainingDatabase(TrainingDatabase database);
 // Deletes the training database file and its side files; a failure is
 // reported as "delete the training database" and answers false.

@@ -508,7 +508,11 @@ QCoro::Task<void> SyncDatabase::completeCrudTransaction(CrudTransaction transact
   co_await execute(QStringLiteral("DELETE FROM ps_crud WHERE tx_id = ? AND id <= ?"), std::move(params));
 }
 
-QCoro::Task<void> SyncDatabase::close() {
+QCoro::Task<void> SyncDatabase::close() { co_await closeConnections(true); }
+
+QCoro::Task<void> SyncDatabase::closeForDeletion() { co_await closeConnections(false); }
+
+QCoro::Task<void> SyncDatabase::closeConnections(bool copyLogBack) {
   if (_closed) co_return;
   WriteLock lock = co_await writeLock();
   if (_closed) co_return;
@@ -522,11 +526,17 @@ QCoro::Task<void> SyncDatabase::close() {
   });
   co_await closingReader;
   _readWorker->stop();
-  co_await call<bool>([](SyncWorkerState& state) {
+  auto closingWriter = call<bool>([copyLogBack](SyncWorkerState& state) {
     state.checkpointer.reset();
+    // The writer closes last, and the last connection to close copies the
+    // log back unless told not to.
+    if (!copyLogBack && state.writer && state.writer->isOpen()) {
+      sqlite3_db_config(state.writer->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     state.writer.reset();
     return true;
   });
+  co_await closingWriter;
   _worker->stop();
   Q_EMIT closed();
 }

@@ -141,6 +141,10 @@ class SyncDatabase final : public QObject, public SqlContext {
   // Waits for the write running now and the reads already asked for, closes
   // both connections and ends both workers.
   QCoro::Task<void> close();
+  // As `close`, for a file its caller deletes straight after: the
+  // write-ahead log is left as it is rather than copied back into the file
+  // on the way out (every page of it decrypted, encrypted and written again).
+  QCoro::Task<void> closeForDeletion();
 
  signals:
   // Once per committed transaction that changed tables, with the names of the
@@ -187,6 +191,7 @@ class SyncDatabase final : public QObject, public SqlContext {
   // fails that statement (and every one after it) instead.
   void beginWrite();
   QCoro::Task<void> endWrite(bool commit, std::vector<std::function<void(SqlConnection&)>> beforeCommit = {});
+  QCoro::Task<void> closeConnections(bool copyLogBack);
   void checkOpen() const;
   void log(int level, const QString& message, std::exception_ptr error = {}) const;
 

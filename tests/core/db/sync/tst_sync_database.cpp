@@ -522,6 +522,33 @@ class TestSyncDatabase : public QObject {
     awaitTask(db->close());
   }
 
+  // A file about to be deleted is closed without its log copied back into
+  // it, and the log is left for its caller to delete; a plain close copies
+  // the log back and removes it.
+  void closingForDeletionLeavesTheLogAsItIs() {
+    TempAppFolder folder;
+    for (const bool forDeletion : {false, true}) {
+      const QString path = folder.file(forDeletion ? "gone.db" : "kept.db");
+      auto db = openDb(path, smallSchema());
+      // About 40 pages: too few to ask for a checkpoint while open.
+      QList<QPair<QString, QVariantList>> rows;
+      for (int j = 0; j < 8; ++j) {
+        rows.append(
+            {"INSERT INTO notes (id, body, n) VALUES (?, ?, ?)", {QString("n%1").arg(j), QString(20000, 'x'), j}});
+      }
+      awaitTask(writeRows(*db, rows));
+      const qint64 before = QFileInfo(path).size();
+      awaitTask(forDeletion ? db->closeForDeletion() : db->close());
+      QVERIFY(db->isClosed());
+      QCOMPARE(QFileInfo::exists(path + "-wal"), forDeletion);
+      if (forDeletion) {
+        QCOMPARE(QFileInfo(path).size(), before);
+      } else {
+        QVERIFY(QFileInfo(path).size() > before + 100'000);
+      }
+    }
+  }
+
   // While checkpoints are held (a download being applied) a long log asks
   // for no copy until it reaches the held limit; the release asks at once.
   void heldCheckpointsWaitForTheReleaseOrTheHeldLimit() {
