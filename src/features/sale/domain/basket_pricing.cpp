@@ -190,6 +190,9 @@ struct PricingMemo {
   std::vector<int> linesCovered;
   // The promotions covering at least one priced line.
   int inPlay = 0;
+  // What the engine worked out over the running list, for the next reprice
+  // to recall the claims of promotions whose lines it did not change.
+  std::shared_ptr<PromotionMemory> engine;
 };
 
 namespace {
@@ -231,6 +234,7 @@ BasketPtr Basket::_repriced() const {
 
   auto memo = std::make_shared<PricingMemo>();
   memo->cover = held->cover;
+  memo->engine = before && before->cover == held->cover && before->engine ? before->engine : newPromotionMemory();
   memo->priced.reserve(count);
   memo->covering.start.reserve(count + 1);
   if (whole) {
@@ -310,8 +314,10 @@ BasketPtr Basket::_repriced() const {
       work.sub.at.insert(work.sub.at.end(), cover.begin(), cover.end());
       work.sub.endLine();
     }
+    const OrderSearch search = whole ? OrderSearch::whenFew : OrderSearch::never;
     if (!view.isEmpty())
-      savings = applyPromotions(view, running, work.sub, tiers, whole ? OrderSearch::whenFew : OrderSearch::never);
+      savings = tiers.isEmpty() ? applyPromotions(view, running, work.sub, search, *memo->engine)
+                                : applyPromotions(view, running, work.sub, tiers, search);
   }
 
   // Offers are found through the index and worked out once per promotion,
