@@ -301,6 +301,7 @@ BasketPtr Basket::_repriced() const {
   LineSavings savings;
   if (!running.isEmpty() || !tiers.isEmpty()) {
     QList<PromotionLine> view;
+    view.reserve(qsizetype(std::count(work.reworked.begin(), work.reworked.end(), 1)));
     work.sub.clear();
     // The engine is handed each line's covering promotions straight from the
     // index, so only those covering a line it prices take part, in their
@@ -332,8 +333,13 @@ BasketPtr Basket::_repriced() const {
     if (memo->priced[i]) {
       const auto found = savings.constFind(line.id);
       if (found != savings.cend() && !found->isEmpty()) {
-        others = _bySaving(*found);
-        main = others.takeFirst();
+        // Most lines take one saving, which is read without copying the list.
+        if (found->size() == 1) {
+          main = found->front();
+        } else {
+          others = _bySaving(*found);
+          main = others.takeFirst();
+        }
       } else if (!line.weighed() && !running.isEmpty()) {
         for (int at : memo->covering.of(i)) {
           if (running[at].tier) continue;

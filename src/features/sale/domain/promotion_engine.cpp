@@ -278,6 +278,7 @@ class Engine {
   LineSavings run() {
     LineSavings result;
     if (_candidates.empty()) return result;
+    result.reserve(_lines.size());
     _best = greedy();
     const auto count = _candidates.size();
     if (_search == OrderSearch::whenFew && count >= 2 && count <= 6) {
