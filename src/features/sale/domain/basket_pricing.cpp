@@ -254,8 +254,9 @@ BasketPtr Basket::_repriced() const {
   auto& linesCovered = memo->linesCovered;
   for (size_t i = 0; i < count; ++i) {
     const BasketLine& line = *lines[i];
-    const bool priced = takesPromotions(line);
     const BasketLine* old = i < kept ? before->lines[i].get() : nullptr;
+    // The very line priced last time takes promotions as it did then.
+    const bool priced = old == &line ? before->priced[i] != 0 : takesPromotions(line);
     const std::span<const int> oldCover = old ? before->covering.of(i) : std::span<const int>();
     if (old && (old == &line || sameCoverKey(*old, line)))
       memo->covering.at.insert(memo->covering.at.end(), oldCover.begin(), oldCover.end());

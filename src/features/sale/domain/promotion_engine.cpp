@@ -351,7 +351,7 @@ class Engine {
   // The claims of a candidate against the units not yet claimed, worked out
   // once per state.
   const Claims& claimsOf(Candidate& c) {
-    auto& counters = promotionEngineCounters();
+    auto& counters = _counters;
     ++counters.evaluations;
     if (!counters.recallClaims) {
       ++counters.computed;
@@ -736,6 +736,8 @@ class Engine {
   const QList<PromotionLine>& _lines;
   OrderSearch _search;
   PromotionMemory& _memory;
+  // Asked for once: the greedy pass counts hundreds of evaluations a run.
+  PromotionEngineCounters& _counters = promotionEngineCounters();
   // The states that taking claims left, to return to on putting them back.
   std::vector<std::pair<Candidate*, int>> _left;
   // The claims taken so far, in order, and claims worked out afresh.
