@@ -3,8 +3,10 @@
 // separate products (the search tries every order), six overlapping ones,
 // forty (the greedy pass alone), none at all, and a shop's five hundred
 // spread over a full catalogue, most of them on products the sale does not
-// hold. Reports the median and 99th percentile of one add-and-reprice, and
-// the claim evaluations each one asked for and had to work out.
+// hold; and the scan benchmark's shop without its database, one more unit
+// of a product the sale holds. Reports the median and 99th percentile of
+// one add-and-reprice, and the claim evaluations each one asked for and had
+// to work out.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "features/sale/domain/basket.h"
 #include "features/sale/domain/promotion_engine.h"
+#include "generated_shop.h"
 
 namespace {
 
@@ -259,6 +262,49 @@ void arguments(benchmark::internal::Benchmark* b) {
 }
 
 }  // namespace
+
+// The scan benchmark's shop without its database: the same 200 products on
+// the sale, one unit each, and the same 500 promotions; each step scans one
+// more unit of a product the sale holds, as nine scans in ten there do.
+void BM_RepriceScanShop(benchmark::State& state) {
+  bench::Sequence seq{20250309};
+  std::vector<Product> catalogue(bench::kProducts);
+  for (int i = 0; i < bench::kProducts; ++i) {
+    Product& p = catalogue[size_t(i)];
+    p.id = bench::productId(i);
+    p.name = QStringLiteral("Product %1").arg(i);
+    p.departmentId = QStringLiteral("d%1").arg(seq.next(bench::kDepartments));
+    p.pricePence = 50 + seq.next(1500);
+    p.active = true;
+  }
+  std::vector<int> saleProducts;
+  for (int line = 0; line < bench::kLines; ++line) saleProducts.push_back(seq.next(bench::kProducts));
+  BasketPtr basket = Basket::empty()->copyWith({.promotions = bench::shopPromotions(saleProducts)});
+  for (int i = 0; i < bench::kLines; ++i)
+    basket = basket->add(catalogue[size_t(saleProducts[size_t(i)])], {.newLineId = QStringLiteral("l%1").arg(i)});
+  std::vector<double> micros;
+  std::int64_t evaluations = 0;
+  std::int64_t computed = 0;
+  int step = 0;
+  for (auto _ : state) {
+    const Product& scanned = catalogue[size_t(saleProducts[size_t(seq.next(bench::kLines))])];
+    promotionEngineCounters() = {};
+    const auto start = std::chrono::steady_clock::now();
+    BasketPtr added = basket->add(scanned, {.newLineId = QStringLiteral("n%1").arg(step++)});
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(added);
+    state.SetIterationTime(took);
+    micros.push_back(took * 1e6);
+    evaluations += promotionEngineCounters().evaluations;
+    computed += promotionEngineCounters().computed;
+  }
+  std::sort(micros.begin(), micros.end());
+  state.counters["median_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  state.counters["evaluations"] = double(evaluations) / double(micros.size());
+  state.counters["computed"] = double(computed) / double(micros.size());
+}
+BENCHMARK(BM_RepriceScanShop)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_RepriceAfterAdd)->Apply(arguments)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -13,7 +13,9 @@
 // and after a commit (nothing read since). After each scan the sale is put
 // back as it was (the added unit taken off, a new line voided), so every
 // scan meets the same 200 live lines. Reports the median and 99th percentile
-// of each, and their ratio, and the trip to the read thread on its own.
+// of each, and their ratio, the trip to the read thread on its own, the add
+// through the notifier on its own, and the claim evaluations a scan's
+// reprice asked of the engine and had to work out rather than recall.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 
 #include "features/sale/data/basket_store.h"
 #include "features/sale/data/powersync_sale_repository.h"
+#include "features/sale/domain/promotion_engine.h"
 #include "features/sale/session/basket_notifier.h"
 #include "features/sale_screen/domain/scan/code_look_up.h"
 #include "generated_shop.h"
@@ -91,6 +94,9 @@ struct Case {
   Times lookUp;
   Times floor;
   Times bareRead;
+  Times addOnly;
+  double evaluations = 0;
+  double computed = 0;
 
   void report(benchmark::State& state, const std::string& name) const {
     state.counters[name + "_scan_p50_us"] = scan.p50();
@@ -103,6 +109,10 @@ struct Case {
     state.counters[name + "_lookup_p99_us"] = lookUp.p99();
     state.counters[name + "_bare_read_p50_us"] = bareRead.p50();
     state.counters[name + "_bare_read_p99_us"] = bareRead.p99();
+    state.counters[name + "_add_p50_us"] = addOnly.p50();
+    state.counters[name + "_add_p99_us"] = addOnly.p99();
+    state.counters[name + "_evaluations"] = evaluations / double(scan.samples.size());
+    state.counters[name + "_computed"] = computed / double(scan.samples.size());
   }
 };
 
@@ -148,9 +158,13 @@ void BM_ScanToLine(benchmark::State& state) {
     const auto started = std::chrono::steady_clock::now();
     const CodeLookUp found = run(lookUpCode(*s.catalogue, barcodeOf(product), LookUpContext{}));
     const auto lookedUp = std::chrono::steady_clock::now();
+    const PromotionEngineCounters counted = promotionEngineCounters();
     if (!found.product || notifier.add(*found.product) != AddOutcome::added)
       state.SkipWithError("a scan was not added");
     const auto added = std::chrono::steady_clock::now();
+    into.evaluations += double(promotionEngineCounters().evaluations - counted.evaluations);
+    into.computed += double(promotionEngineCounters().computed - counted.computed);
+    into.addOnly.add(added - lookedUp);
     into.scan.add(added - started);
     into.lookUp.add(lookedUp - started);
   };

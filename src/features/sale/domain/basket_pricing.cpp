@@ -190,6 +190,9 @@ struct PricingMemo {
   std::vector<int> linesCovered;
   // The promotions covering at least one priced line.
   int inPlay = 0;
+  // What the engine worked out over the running list, for the next reprice
+  // to recall the claims of promotions whose lines it did not change.
+  std::shared_ptr<PromotionMemory> engine;
 };
 
 namespace {
@@ -231,6 +234,7 @@ BasketPtr Basket::_repriced() const {
 
   auto memo = std::make_shared<PricingMemo>();
   memo->cover = held->cover;
+  memo->engine = before && before->cover == held->cover && before->engine ? before->engine : newPromotionMemory();
   memo->priced.reserve(count);
   memo->covering.start.reserve(count + 1);
   if (whole) {
@@ -250,8 +254,9 @@ BasketPtr Basket::_repriced() const {
   auto& linesCovered = memo->linesCovered;
   for (size_t i = 0; i < count; ++i) {
     const BasketLine& line = *lines[i];
-    const bool priced = takesPromotions(line);
     const BasketLine* old = i < kept ? before->lines[i].get() : nullptr;
+    // The very line priced last time takes promotions as it did then.
+    const bool priced = old == &line ? before->priced[i] != 0 : takesPromotions(line);
     const std::span<const int> oldCover = old ? before->covering.of(i) : std::span<const int>();
     if (old && (old == &line || sameCoverKey(*old, line)))
       memo->covering.at.insert(memo->covering.at.end(), oldCover.begin(), oldCover.end());
@@ -297,6 +302,7 @@ BasketPtr Basket::_repriced() const {
   LineSavings savings;
   if (!running.isEmpty() || !tiers.isEmpty()) {
     QList<PromotionLine> view;
+    view.reserve(qsizetype(std::count(work.reworked.begin(), work.reworked.end(), 1)));
     work.sub.clear();
     // The engine is handed each line's covering promotions straight from the
     // index, so only those covering a line it prices take part, in their
@@ -310,8 +316,10 @@ BasketPtr Basket::_repriced() const {
       work.sub.at.insert(work.sub.at.end(), cover.begin(), cover.end());
       work.sub.endLine();
     }
+    const OrderSearch search = whole ? OrderSearch::whenFew : OrderSearch::never;
     if (!view.isEmpty())
-      savings = applyPromotions(view, running, work.sub, tiers, whole ? OrderSearch::whenFew : OrderSearch::never);
+      savings = tiers.isEmpty() ? applyPromotions(view, running, work.sub, search, *memo->engine)
+                                : applyPromotions(view, running, work.sub, tiers, search);
   }
 
   // Offers are found through the index and worked out once per promotion,
@@ -326,8 +334,13 @@ BasketPtr Basket::_repriced() const {
     if (memo->priced[i]) {
       const auto found = savings.constFind(line.id);
       if (found != savings.cend() && !found->isEmpty()) {
-        others = _bySaving(*found);
-        main = others.takeFirst();
+        // Most lines take one saving, which is read without copying the list.
+        if (found->size() == 1) {
+          main = found->front();
+        } else {
+          others = _bySaving(*found);
+          main = others.takeFirst();
+        }
       } else if (!line.weighed() && !running.isEmpty()) {
         for (int at : memo->covering.of(i)) {
           if (running[at].tier) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 #include <vector>
@@ -12,9 +13,12 @@
 
 namespace {
 
-// What one promotion takes from one line.
+// What one promotion takes from one line: the line's place in this run's
+// list, and its place among the lines the promotion covers, which names it
+// in every run.
 struct Claim {
   int line = 0;
+  int pos = 0;
   std::int64_t savingPence = 0;
   int units = 0;
 };
@@ -23,13 +27,36 @@ struct Claim {
 struct Claims {
   std::vector<Claim> claims;
   std::int64_t total = 0;
-  // Set once worked out: a number of its own, and the candidates whose
-  // lines taking these claims touches.
-  int id = 0;
+  // Set once worked out: a number of its own, and the positions in the list
+  // of the promotions whose lines taking these claims touches.
+  std::int64_t id = 0;
   std::vector<int> touches;
-  // Per touched candidate, by its state before: its state after (-1 while
-  // not yet worked out).
+  // Per touched promotion, by its state before: its state after (-1 while
+  // not yet worked out), for the record of it numbered `afterFor`.
   mutable std::vector<std::vector<int>> after;
+  mutable std::vector<std::int64_t> afterFor;
+};
+
+// A covered line as a promotion's claims on its unclaimed units depend on
+// it: the product's id and department (all a promotion's items match on),
+// the unit price, and a weighed line's price with its quantity. A counted
+// line's quantity is not part of it: the units are the state. The product
+// is held, so no other product takes its address while the key lives, and
+// the very same product answers without comparing its ids.
+struct LineKey {
+  std::shared_ptr<const Product> product;
+  int quantity = 0;
+  std::int64_t unitPence = 0;
+  std::optional<std::int64_t> linePence;
+
+  explicit LineKey(const PromotionLine& line)
+      : product(line.product), quantity(line.quantity), unitPence(line.unitPence), linePence(line.linePence) {}
+  [[nodiscard]] bool same(const PromotionLine& line) const {
+    if (unitPence != line.unitPence || linePence != line.linePence) return false;
+    if (linePence && quantity != line.quantity) return false;
+    return product.get() == line.product.get() ||
+           (product->id == line.product->id && product->departmentId == line.product->departmentId);
+  }
 };
 
 // One counted unit of a line; `pos` is the line's place among the lines the
@@ -61,9 +88,15 @@ struct UnitsHash {
 // worked out once per run.
 struct Candidate {
   const Promotion* promotion = nullptr;
+  // Numbers this record among every one the memory made: a transition
+  // worked out for another record of the same promotion does not hold here.
+  std::int64_t generation = 0;
   // Indices of the lines it covers, in line order. Its claims depend only on
   // the unclaimed units of these lines, which makes them safe to recall.
   std::vector<int> covered;
+  // Those lines as the claims were worked out on them, so a later run over
+  // the same lines recalls them.
+  std::vector<LineKey> keys;
   // Deals: groupCount flags per covered line, set where the line fits the group.
   int groupCount = 0;
   std::vector<char> fitsGroup;
@@ -77,12 +110,15 @@ struct Candidate {
   std::optional<QString> label;
 
   // A candidate's claims depend only on the unclaimed units of its covered
-  // lines. Each different set of those units seen during a run is a state,
-  // numbered from 0 (nothing claimed yet); claims are worked out once per
-  // state, and taking a set of claims moves the state along a transition
-  // worked out once. The search then costs the same whatever the number of
-  // lines, and recalled claims are always exactly the ones worked out.
+  // lines. Each different set of those units seen is a state, numbered
+  // from 0 (nothing claimed of the quantities first seen) and kept between
+  // runs over the same lines; claims are worked out once per state, and
+  // taking a set of claims moves the state along a transition worked out
+  // once. The search then costs the same whatever the number of lines, and
+  // recalled claims are always exactly the ones worked out. A run starts
+  // from the state of every line's whole quantity.
   int state = 0;
+  int start = 0;
   std::vector<std::vector<int>> units;  // per state: unclaimed units per covered line
   std::unordered_map<std::vector<int>, int, UnitsHash> stateOf;
   std::vector<std::unique_ptr<Claims>> claimsIn;  // per state, once worked out
@@ -95,6 +131,10 @@ struct Taken {
   const Claims* claims = nullptr;
 };
 
+// A promotion that has met more sets of unclaimed units than this over a
+// sale starts again, so a long sale's memory stays small.
+constexpr std::size_t kMostStates = 512;
+
 struct Outcome {
   std::vector<Taken> taken;
   std::int64_t total = 0;
@@ -105,68 +145,140 @@ bool hasEachPrices(const Promotion& p) {
   return p.type == PromotionType::multibuy || p.type == PromotionType::multiBuy || p.type == PromotionType::mixAndMatch;
 }
 
+}  // namespace
+
+struct PromotionMemory {
+  // Held by the run using it.
+  std::mutex busy;
+  // The list the records were made over, held so their promotions stay.
+  QList<Promotion> promotions;
+  // Per position in the list (then the extra promotions after): the record
+  // of the promotion as it last took part, none before it has.
+  std::vector<std::unique_ptr<Candidate>> byPosition;
+  std::int64_t generations = 0;
+  std::int64_t claimsMade = 0;
+
+  // Working space of a run, kept so a run allocates little: per position
+  // the lines it covers and its place among those taking part (-1 for
+  // none); per line the positions covering it; the order of those taking part.
+  std::vector<std::vector<int>> coveredNow;
+  std::vector<int> runIndex;
+  std::vector<std::int64_t> touched;
+  CoveringLists coveredBy;
+  std::vector<int> order;
+  std::vector<int> slot;
+};
+
+namespace {
+
 class Engine {
  public:
   Engine(const QList<PromotionLine>& lines, const QList<Promotion>& promotions, const CoveringLists& covering,
-         const QList<Promotion>& extra, OrderSearch search)
-      : _lines(lines), _search(search) {
-    _slot.assign(lines.size(), -1);
-    _coveredBy.resize(lines.size());
+         const QList<Promotion>& extra, OrderSearch search, PromotionMemory& memory)
+      : _lines(lines), _search(search), _memory(memory) {
+    const size_t positions = size_t(promotions.size() + extra.size());
+    if (memory.byPosition.size() != positions) {
+      memory.byPosition.clear();
+      memory.byPosition.resize(positions);
+      memory.coveredNow.resize(positions);
+      memory.touched.assign(positions, 0);
+    }
+    memory.slot.assign(size_t(lines.size()), -1);
+    memory.runIndex.assign(positions, -1);
+    memory.coveredBy.clear();
+    auto& order = memory.order;
+    order.clear();
     // The lines each promotion covers, by its place in the list (then the
     // extra ones after), for the promotions that cover any line.
-    std::unordered_map<int, std::vector<int>> covered;
-    std::vector<int> order;
     auto fits = [&](const Promotion& promotion, int line) {
       return !promotion.atUnitPence || *promotion.atUnitPence == lines[line].unitPence;
     };
-    for (int i = 0; i < int(lines.size()); ++i)
-      for (int at : covering.of(size_t(i)))
-        if (fits(promotions[at], i)) {
-          auto [entry, isNew] = covered.try_emplace(at);
-          if (isNew) order.push_back(at);
-          entry->second.push_back(i);
-        }
-    std::sort(order.begin(), order.end());
-    if (!extra.isEmpty()) {
-      const PromotionCover cover(extra);
-      const int offset = int(promotions.size());
-      std::vector<int> extraOrder;
-      for (int i = 0; i < int(lines.size()); ++i) {
-        const Product& product = *lines[i].product;
-        for (int at : cover.covering(product.id, product.departmentId))
-          if (fits(extra[at], i)) {
-            auto [entry, isNew] = covered.try_emplace(offset + at);
-            if (isNew) extraOrder.push_back(offset + at);
-            entry->second.push_back(i);
-          }
+    auto note = [&](int at, int line) {
+      if (memory.runIndex[size_t(at)] < 0) {
+        memory.runIndex[size_t(at)] = 0;
+        memory.coveredNow[size_t(at)].clear();
+        order.push_back(at);
       }
-      std::sort(extraOrder.begin(), extraOrder.end());
-      order.insert(order.end(), extraOrder.begin(), extraOrder.end());
+      memory.coveredNow[size_t(at)].push_back(line);
+      memory.coveredBy.at.push_back(at);
+    };
+    std::optional<PromotionCover> extraCover;
+    if (!extra.isEmpty()) extraCover.emplace(extra);
+    for (int i = 0; i < int(lines.size()); ++i) {
+      for (int at : covering.of(size_t(i)))
+        if (fits(promotions[at], i)) note(at, i);
+      if (extraCover) {
+        const Product& product = *lines[i].product;
+        for (int at : extraCover->covering(product.id, product.departmentId))
+          if (fits(extra[at], i)) note(int(promotions.size()) + at, i);
+      }
+      memory.coveredBy.endLine();
     }
+    std::sort(order.begin(), order.end());
     _candidates.reserve(order.size());
     for (int at : order) {
-      auto candidate = std::make_unique<Candidate>();
-      candidate->promotion = at < int(promotions.size()) ? &promotions[at] : &extra[at - int(promotions.size())];
-      candidate->covered = std::move(covered[at]);
-      std::vector<int> all;
-      candidate->placeOf.assign(size_t(lines.size()), -1);
-      for (int line : candidate->covered) {
-        candidate->placeOf[size_t(line)] = int(all.size());
-        all.push_back(lines[line].quantity);
-        _coveredBy[size_t(line)].push_back(int(_candidates.size()));
+      auto& held = memory.byPosition[size_t(at)];
+      const std::vector<int>& now = memory.coveredNow[size_t(at)];
+      bool same = held && held->keys.size() == now.size() && held->units.size() <= kMostStates;
+      for (size_t k = 0; same && k < now.size(); ++k) same = held->keys[k].same(lines[now[k]]);
+      if (!same) {
+        held = std::make_unique<Candidate>();
+        held->promotion = at < int(promotions.size()) ? &promotions[at] : &extra[at - int(promotions.size())];
+        held->generation = ++memory.generations;
+        held->covered = now;
+        std::vector<int> all;
+        held->placeOf.assign(size_t(lines.size()), -1);
+        for (int line : held->covered) {
+          held->placeOf[size_t(line)] = int(all.size());
+          all.push_back(lines[line].quantity);
+          held->keys.emplace_back(lines[line]);
+        }
+        held->stateOf.emplace(all, 0);
+        held->units.push_back(std::move(all));
+        held->claimsIn.emplace_back();
+        prepare(*held);
+      } else if (held->covered != now) {
+        // The same lines stand elsewhere in this run's list.
+        for (int line : held->covered)
+          if (size_t(line) < held->placeOf.size()) held->placeOf[size_t(line)] = -1;
+        held->covered = now;
+        held->placeOf.resize(size_t(lines.size()), -1);
+        for (size_t pos = 0; pos < now.size(); ++pos) held->placeOf[size_t(now[pos])] = int(pos);
+        for (auto& claims : held->claimsIn)
+          if (claims)
+            for (auto& claim : claims->claims) claim.line = now[size_t(claim.pos)];
+      } else {
+        held->placeOf.resize(size_t(lines.size()), -1);
       }
-      candidate->stateOf.emplace(all, 0);
-      candidate->units.push_back(std::move(all));
-      candidate->claimsIn.emplace_back();
-      prepare(*candidate);
-      _candidates.push_back(std::move(candidate));
+      if (!same) {
+        held->start = 0;
+      } else {
+        // A counted line's new quantity starts the run from another state.
+        auto& all = _scratch;
+        all.clear();
+        for (int line : now) all.push_back(lines[line].quantity);
+        if (held->units[size_t(held->start)] != all) {
+          const auto known = held->stateOf.find(all);
+          if (known != held->stateOf.end()) {
+            held->start = known->second;
+          } else {
+            held->start = int(held->units.size());
+            held->stateOf.emplace(all, held->start);
+            held->units.push_back(all);
+            held->claimsIn.emplace_back();
+          }
+        }
+      }
+      held->state = held->start;
+      memory.runIndex[size_t(at)] = int(_candidates.size());
+      _candidates.push_back(held.get());
     }
-    _touched.assign(_candidates.size(), 0);
   }
 
   LineSavings run() {
     LineSavings result;
     if (_candidates.empty()) return result;
+    result.reserve(_lines.size());
     _best = greedy();
     const auto count = _candidates.size();
     if (_search == OrderSearch::whenFew && count >= 2 && count <= 6) {
@@ -177,7 +289,7 @@ class Engine {
     // unit that paid for a deal never also takes the each price.
     std::vector<int> used(_lines.size(), 0);
     for (const auto& taken : _best.taken) {
-      const Candidate& candidate = *_candidates[taken.candidate];
+      const Candidate& candidate = *_candidates[size_t(taken.candidate)];
       const Promotion& p = *candidate.promotion;
       for (const auto& claim : taken.claims->claims) {
         used[claim.line] += claim.units;
@@ -239,40 +351,43 @@ class Engine {
   // The claims of a candidate against the units not yet claimed, worked out
   // once per state.
   const Claims& claimsOf(Candidate& c) {
-    auto& counters = promotionEngineCounters();
+    auto& counters = _counters;
     ++counters.evaluations;
     if (!counters.recallClaims) {
       ++counters.computed;
       _fresh.push_back(std::make_unique<Claims>(savings(c, unitsTakenAway(c))));
-      return finish(*_fresh.back());
+      return finish(c, *_fresh.back());
     }
     auto& known = c.claimsIn[size_t(c.state)];
     if (known) return *known;
     ++counters.computed;
     known = std::make_unique<Claims>(savings(c, c.units[size_t(c.state)]));
-    return finish(*known);
+    return finish(c, *known);
   }
 
-  // Numbers new claims and notes which candidates taking them touches.
-  Claims& finish(Claims& claims) {
-    claims.id = _claimsCount++;
-    // Each candidate is noted once, in the order first met; a stamp per
-    // candidate says it was, where a search of the list grew with a sale's lines.
-    const int stamp = claims.id + 1;
-    for (const auto& claim : claims.claims)
-      for (int at : _coveredBy[size_t(claim.line)])
-        if (_touched[size_t(at)] != stamp) {
-          _touched[size_t(at)] = stamp;
+  // Numbers new claims and notes which promotions taking them touches.
+  Claims& finish(const Candidate& c, Claims& claims) {
+    claims.id = ++_memory.claimsMade;
+    // Each promotion is noted once, in the order first met; a stamp per
+    // promotion says it was, where a search of the list grew with a sale's lines.
+    const std::int64_t stamp = claims.id;
+    for (auto& claim : claims.claims) {
+      claim.pos = c.placeOf[size_t(claim.line)];
+      for (int at : _memory.coveredBy.of(size_t(claim.line)))
+        if (_memory.touched[size_t(at)] != stamp) {
+          _memory.touched[size_t(at)] = stamp;
           claims.touches.push_back(at);
         }
+    }
     claims.after.resize(claims.touches.size());
+    claims.afterFor.assign(claims.touches.size(), 0);
     return claims;
   }
 
   // The unclaimed units of the candidate's lines worked out from scratch:
   // each line's quantity less every claim taken so far.
   std::vector<int> unitsTakenAway(const Candidate& c) const {
-    std::vector<int> units = c.units[0];
+    std::vector<int> units = c.units[size_t(c.start)];
     for (const Claims* taken : _taken)
       for (const auto& claim : taken->claims) {
         const int place = c.placeOf[size_t(claim.line)];
@@ -297,16 +412,27 @@ class Engine {
     return state;
   }
 
+  // The record of the promotion at a position when it takes part in this
+  // run, else none: its state does not matter here.
+  Candidate* inRun(int at) const {
+    return _memory.runIndex[size_t(at)] < 0 ? nullptr : _memory.byPosition[size_t(at)].get();
+  }
+
   // Takes the claimed units, remembering the states it leaves.
   void take(const Claims& claims) {
     _taken.push_back(&claims);
     for (size_t k = 0; k < claims.touches.size(); ++k) {
-      Candidate& c = *_candidates[size_t(claims.touches[k])];
-      _left.emplace_back(claims.touches[k], c.state);
+      Candidate* c = inRun(claims.touches[k]);
+      if (!c) continue;
+      _left.emplace_back(c, c->state);
       auto& after = claims.after[k];
-      if (size_t(c.state) >= after.size()) after.resize(size_t(c.state) + 1, -1);
-      if (after[size_t(c.state)] < 0) after[size_t(c.state)] = stateAfter(c, claims);
-      c.state = after[size_t(c.state)];
+      if (claims.afterFor[k] != c->generation) {
+        after.clear();
+        claims.afterFor[k] = c->generation;
+      }
+      if (size_t(c->state) >= after.size()) after.resize(size_t(c->state) + 1, -1);
+      if (after[size_t(c->state)] < 0) after[size_t(c->state)] = stateAfter(*c, claims);
+      c->state = after[size_t(c->state)];
     }
   }
 
@@ -314,8 +440,9 @@ class Engine {
   void putBack(const Claims& claims) {
     _taken.pop_back();
     for (size_t k = 0; k < claims.touches.size(); ++k) {
-      const auto [at, state] = _left.back();
-      _candidates[size_t(at)]->state = state;
+      if (!inRun(claims.touches[k])) continue;
+      const auto [c, state] = _left.back();
+      c->state = state;
       _left.pop_back();
     }
   }
@@ -345,7 +472,7 @@ class Engine {
   }
 
   void add(Claims& out, int line, std::int64_t saving, int units) {
-    int& slot = _slot[line];
+    int& slot = _memory.slot[size_t(line)];
     if (slot < 0) {
       slot = int(out.claims.size());
       out.claims.push_back({line, 0, 0});
@@ -428,7 +555,7 @@ class Engine {
         multibuySavings(p, lines, out);
         break;
     }
-    for (const auto& claim : out.claims) _slot[claim.line] = -1;
+    for (const auto& claim : out.claims) _memory.slot[size_t(claim.line)] = -1;
     return out;
   }
 
@@ -592,12 +719,12 @@ class Engine {
       const int left = line.quantity - used[size_t(i)];
       if (left <= 0) continue;
       const Candidate* chosen = nullptr;
-      for (const auto& candidate : _candidates) {
+      for (const Candidate* candidate : _candidates) {
         const Promotion& p = *candidate->promotion;
         if (!p.eachPence || !hasEachPrices(p)) continue;
         if (*p.eachPence >= line.unitPence) continue;
         if (!std::binary_search(candidate->covered.begin(), candidate->covered.end(), i)) continue;
-        if (!chosen || *p.eachPence < *chosen->promotion->eachPence) chosen = candidate.get();
+        if (!chosen || *p.eachPence < *chosen->promotion->eachPence) chosen = candidate;
       }
       if (!chosen) continue;
       const Promotion& p = *chosen->promotion;
@@ -608,14 +735,11 @@ class Engine {
 
   const QList<PromotionLine>& _lines;
   OrderSearch _search;
-  std::vector<int> _slot;
-  // The candidates covering each line.
-  std::vector<std::vector<int>> _coveredBy;
+  PromotionMemory& _memory;
+  // Asked for once: the greedy pass counts hundreds of evaluations a run.
+  PromotionEngineCounters& _counters = promotionEngineCounters();
   // The states that taking claims left, to return to on putting them back.
-  std::vector<std::pair<int, int>> _left;
-  int _claimsCount = 0;
-  // Per candidate: the stamp of the last claims found to touch it.
-  std::vector<int> _touched;
+  std::vector<std::pair<Candidate*, int>> _left;
   // The claims taken so far, in order, and claims worked out afresh.
   std::vector<const Claims*> _taken;
   std::vector<std::unique_ptr<Claims>> _fresh;
@@ -624,7 +748,8 @@ class Engine {
   std::vector<std::int64_t> _parts;
   std::vector<WideInt> _remainders;
   std::vector<size_t> _order;
-  std::vector<std::unique_ptr<Candidate>> _candidates;
+  // The promotions taking part, in list order; the memory owns them.
+  std::vector<Candidate*> _candidates;
   Outcome _best;
 };
 
@@ -642,10 +767,29 @@ LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promo
     cover.appendCovering(line.product->id, line.product->departmentId, covering.at);
     covering.endLine();
   }
-  return Engine(lines, promotions, covering, {}, OrderSearch::whenFew).run();
+  PromotionMemory memory;
+  return Engine(lines, promotions, covering, {}, OrderSearch::whenFew, memory).run();
 }
 
 LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
                             const CoveringLists& covering, const QList<Promotion>& extra, OrderSearch search) {
-  return Engine(lines, promotions, covering, extra, search).run();
+  PromotionMemory memory;
+  return Engine(lines, promotions, covering, extra, search, memory).run();
+}
+
+std::shared_ptr<PromotionMemory> newPromotionMemory() { return std::make_shared<PromotionMemory>(); }
+
+LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
+                            const CoveringLists& covering, OrderSearch search, PromotionMemory& memory) {
+  std::unique_lock lock(memory.busy, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    PromotionMemory alone;
+    return Engine(lines, promotions, covering, {}, search, alone).run();
+  }
+  // Records made over another list name other promotions.
+  if (memory.promotions.constData() != promotions.constData() || memory.promotions.size() != promotions.size()) {
+    memory.byPosition.clear();
+    memory.promotions = promotions;
+  }
+  return Engine(lines, promotions, covering, {}, search, memory).run();
 }

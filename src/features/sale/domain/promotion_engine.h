@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,23 @@ enum class OrderSearch { whenFew, never };
 [[nodiscard]] LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
                                           const CoveringLists& covering, const QList<Promotion>& extra,
                                           OrderSearch search = OrderSearch::whenFew);
+
+// What the engine worked out over one promotion list, kept for its next run
+// over the same list: each promotion's claims for every set of unclaimed
+// units it met, with the very lines it met them on. A promotion whose lines
+// are all the same as last time (the same product object, quantity and
+// prices, wherever they now stand in the list) recalls its claims rather
+// than working them out, so a scan works out again only the promotions on
+// the lines it changed and those whose units their new claims change. One
+// run uses it at a time; a run that finds it in use works without it.
+struct PromotionMemory;
+[[nodiscard]] std::shared_ptr<PromotionMemory> newPromotionMemory();
+
+// The same, with no extra promotions, recalling what `memory` holds of
+// earlier runs over this list and keeping what this one works out.
+[[nodiscard]] LineSavings applyPromotions(const QList<PromotionLine>& lines, const QList<Promotion>& promotions,
+                                          const CoveringLists& covering, OrderSearch search,
+                                          PromotionMemory& memory);
 
 // What the engine did on this thread since the counters were last reset:
 // claim evaluations asked for by the greedy pass and the search, and how many

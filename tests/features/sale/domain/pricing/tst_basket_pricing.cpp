@@ -390,6 +390,25 @@ class TestBasketPricing : public QObject {
     QCOMPARE(charged->copyWith({.promotions = QList<Promotion>{}})->cashbackChargeLineId, QString("c1"));
   }
 
+  // A product edited during the sale is priced by what it is now, never by
+  // claims worked out on it before: moved to another department, it loses
+  // the place in a meal deal its old department gave it.
+  void anEditedProductIsPricedAsItIsNow() {
+    auto byDepartment = departmentItem({"d1"});
+    byDepartment.groupNo = 1;
+    const auto deal = promotion("meal", PromotionType::mealDeal, {byDepartment, item("A", 2)}, 150);
+    Product a = product("A", 100, "d1");
+    auto basket = basketOf({a})->setQuantity("l1", 2)->copyWith({.promotions = QList<Promotion>{deal}});
+    QCOMPARE(basket->totalPence(), std::int64_t(150));
+    a.departmentId = "d2";
+    const auto moved = basket->withSavedProduct(a, true);
+    QCOMPARE(moved->totalPence(), std::int64_t(200));
+    QCOMPARE(moved->savingsPence(), std::int64_t(0));
+    a.pricePence = 120;
+    a.departmentId = "d1";
+    QCOMPARE(moved->withSavedProduct(a, true)->totalPence(), std::int64_t(150));
+  }
+
   void promotionsNarrowToTheBuyer() {
     auto offer = promotion("m", PromotionType::multibuy, {item("A")}, 180, 2);
     offer.groupValues = {{"vip", 150}};
@@ -445,9 +464,12 @@ class TestBasketPricing : public QObject {
   }
 
   // A reprice after a scan, a void or a new quantity works out again only
-  // the lines the change can reach, and keeps the rest from the last one:
-  // random sales, changed step by step, price every line exactly as the
-  // same lines priced afresh in a new basket.
+  // the lines the change can reach, and keeps the rest from the last one,
+  // and the engine recalls the claims of promotions whose lines it has met
+  // before: random sales, changed step by step, sometimes going on from an
+  // earlier basket of the same sale (whose lines the memory has moved on
+  // from) and sometimes putting a quantity back as it was, price every line
+  // exactly as the same lines priced afresh in a new basket.
   void eachChangePricesAsTheWholeSaleAfresh() {
     FakeClock clock;
     QRandomGenerator random(20261228);
@@ -483,11 +505,30 @@ class TestBasketPricing : public QObject {
       BasketPtr basket = Basket::empty()->copyWith({.promotions = promotions});
       if (round % 5 == 0) basket = withBuyer(basket, Buyer::staff);
       int made = 0;
+      std::vector<BasketPtr> earlier;
       for (int step = 0; step < 40; ++step) {
         QString done;
+        earlier.push_back(basket);
+        if (earlier.size() > 6) earlier.erase(earlier.begin());
+        if (random.bounded(5) == 0) basket = earlier[size_t(random.bounded(int(earlier.size())))];
         const auto live = basket->liveLines();
-        const int op = random.bounded(10);
-        if (op < 5 || live.empty()) {
+        const int op = random.bounded(12);
+        if (op == 11) {
+          // A product edited during the sale: its lines take the new price,
+          // and now and then it moves department.
+          Product& edited = products[random.bounded(13)];
+          edited.pricePence = random.bounded(50, 600);
+          if (random.bounded(3) == 0) edited.departmentId = departments[random.bounded(4)];
+          basket = basket->withSavedProduct(edited, true);
+          done = QStringLiteral("edit ") + edited.id;
+        } else if (op == 10 && !live.empty()) {
+          // One more unit and straight back, as a scan undone.
+          const BasketLinePtr& chosen = live[random.bounded(int(live.size()))];
+          if (!chosen->weighed()) {
+            basket = basket->setQuantity(chosen->id, chosen->quantity + 1)->setQuantity(chosen->id, chosen->quantity);
+            done = QStringLiteral("%1 up and back").arg(chosen->id);
+          }
+        } else if (op < 5 || live.empty()) {
           const Product& scanned = products[random.bounded(products.size())];
           const QString id = QStringLiteral("n%1").arg(++made);
           if (scanned.saleUnit == SaleUnit::kg) {

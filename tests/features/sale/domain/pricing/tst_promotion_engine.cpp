@@ -218,6 +218,98 @@ class TestPromotionEngine : public QObject {
     }
   }
 
+  // Claims kept between runs are recalled only where they still hold: one
+  // memory over many runs, each over some of a sale's lines in another
+  // order, with quantities, prices, departments and whole products changing
+  // between runs and now and then another promotion list of the same size,
+  // gives every run exactly what the same lines priced with nothing kept give.
+  void aKeptMemoryGivesWhatARunAfreshGives() {
+    QRandomGenerator random(20261228);
+    const QStringList products{"A", "B", "C", "D", "E", "F", "G", "H"};
+    const QStringList departments{"d1", "d2", "d3"};
+    auto randomPromotions = [&] {
+      Promotions promotions;
+      for (int i = random.bounded(1, 12); i > 0; --i) {
+        const auto type = PromotionType(random.bounded(9));
+        QList<PromotionItem> items;
+        for (int k = random.bounded(1, 4); k > 0; --k) {
+          if (random.bounded(5) == 0)
+            items << departmentItem({departments[random.bounded(3)]});
+          else
+            items << item(products[random.bounded(products.size())], random.bounded(0, 4), {}, random.bounded(0, 3));
+        }
+        const std::int64_t value =
+            type == PromotionType::percentOff ? random.bounded(0, 10001) : random.bounded(0, 900);
+        auto p = promotion(QStringLiteral("p%1").arg(promotions.size()), type, items, value, random.bounded(0, 4),
+                           random.bounded(0, 3));
+        p.mixKind = MixKind(random.bounded(3));
+        if (random.bounded(3) == 0) p.eachPence = random.bounded(0, 400);
+        promotions << p;
+      }
+      return promotions;
+    };
+    auto randomLine = [&](int n) {
+      const QString id = products[random.bounded(products.size())];
+      const bool weighed = random.bounded(8) == 0;
+      return line(QStringLiteral("l%1").arg(n), id, weighed ? 1 : random.bounded(1, 6), random.bounded(1, 400),
+                  weighed ? std::optional<std::int64_t>(random.bounded(1, 2000)) : std::nullopt,
+                  departments[random.bounded(3)]);
+    };
+    for (int round = 0; round < 200; ++round) {
+      Promotions promotions = randomPromotions();
+      Promotions other = promotions;
+      other[random.bounded(other.size())].value += 7;
+      Lines pool;
+      for (int n = 0; n < 10; ++n) pool << randomLine(n);
+      const auto memory = newPromotionMemory();
+      for (int run = 0; run < 30; ++run) {
+        PromotionLine& changed = pool[random.bounded(pool.size())];
+        switch (random.bounded(6)) {
+          case 0:  // one more unit, or one fewer, of the same product
+            if (!changed.weighed()) changed.quantity = std::max(1, changed.quantity + random.bounded(-1, 2));
+            break;
+          case 1:  // the same product read again
+            changed.product = std::make_shared<const Product>(*changed.product);
+            break;
+          case 2:
+            changed.unitPence = random.bounded(1, 400);
+            break;
+          case 3: {
+            Product moved = *changed.product;
+            moved.departmentId = departments[random.bounded(3)];
+            changed.product = std::make_shared<const Product>(moved);
+            break;
+          }
+          case 4:
+            changed = randomLine(int(random.bounded(10, 1000)));
+            break;
+          default:
+            break;
+        }
+        const Promotions& list = random.bounded(6) == 0 ? other : promotions;
+        Lines view;
+        for (const auto& l : pool)
+          if (random.bounded(4) != 0) view << l;
+        for (qsizetype i = view.size() - 1; i > 0 && random.bounded(3) == 0; --i)
+          view.swapItemsAt(i, random.bounded(int(i) + 1));
+        const PromotionCover cover(list);
+        CoveringLists covering;
+        for (const auto& l : view) {
+          cover.appendCovering(l.product->id, l.product->departmentId, covering.at);
+          covering.endLine();
+        }
+        const auto search = random.bounded(2) == 0 ? OrderSearch::whenFew : OrderSearch::never;
+        const auto kept = applyPromotions(view, list, covering, search, *memory);
+        const auto afresh = applyPromotions(view, list, covering, {}, search);
+        QVERIFY2(describe(kept, view) == describe(afresh, view),
+                 qPrintable(QStringLiteral("round %1, run %2: %3, afresh %4")
+                                .arg(round)
+                                .arg(run)
+                                .arg(describe(kept, view), describe(afresh, view))));
+      }
+    }
+  }
+
   void forCustomerNarrowsToTheSalesGroups_data() {
     QTest::addColumn<Promotion>("promotion");
     QTest::addColumn<QList<QString>>("groups");
