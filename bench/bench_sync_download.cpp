@@ -178,7 +178,13 @@ class Scanner {
       const QString code = QString::number(kHeldBarcodes + (next * 7919LL) % kHeld);
       ++next;
       const auto started = Clock::now();
-      std::optional<Product> product = co_await _catalogue.findByCode(code);
+      std::optional<Product> product;
+      try {
+        product = co_await _catalogue.findByCode(code);
+      } catch (const std::exception& e) {
+        // Said at once: the benchmark would otherwise wait for the scanner for ever.
+        qFatal("a look-up beside the download failed: %s", e.what());
+      }
       millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
       if (product) ++found;
       co_await QCoro::sleepFor(std::chrono::milliseconds(3));
@@ -233,7 +239,7 @@ class SaleWriter {
         auto writing = _db->writeTransaction(job);
         co_await writing;
       } catch (const std::exception& e) {
-        qFatal("a sale's write failed: %s", e.what());
+        qFatal("a sale's write beside the download failed: %s", e.what());
       }
       totals.push_back(millisBetween(asked, Clock::now()));
       waits.push_back(millisBetween(asked, *ran));
