@@ -8,6 +8,11 @@
 // milliseconds as a busy scanner makes them, run beside the download: their
 // median, p99 and slowest, with the same look-ups on the idle database
 // afterwards as the floor.
+//
+// A second case writes as a sale does, every few hundred milliseconds, beside
+// the same download (and one four times its size): how long each write waited
+// for the write lock and how long it took to its commit, with the same writes
+// on the idle database afterwards as the floor.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -40,6 +45,10 @@ using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 100'000;
+// The writes of a sale: its row, ten lines, ten stock movements, two payments,
+// the receipt counter and the journal.
+constexpr int kSaleRows = 25;
+constexpr auto kSalePause = std::chrono::milliseconds(200);
 // Products the till holds before the download, for the scans beside it.
 constexpr int kHeld = 1'000;
 constexpr qint64 kHeldBarcodes = 5100000000000LL;
@@ -69,12 +78,12 @@ Json productRow(int i) {
 // The service runs on a thread of its own, as a real one is another process.
 class ServiceThread {
  public:
-  ServiceThread() {
+  explicit ServiceThread(int rows = kRows) {
     _thread.start();
-    run([this] {
+    run([this, rows] {
       _service = new FakeSyncService();
       _service->setOpsPerLine(1000);
-      for (int i = 0; i < kRows; ++i) {
+      for (int i = 0; i < rows; ++i) {
         _service->put("shop", "products", QStringLiteral("p%1").arg(i, 6, 10, QLatin1Char('0')), productRow(i));
       }
       _endpoint = _service->endpoint();
@@ -169,7 +178,13 @@ class Scanner {
       const QString code = QString::number(kHeldBarcodes + (next * 7919LL) % kHeld);
       ++next;
       const auto started = Clock::now();
-      std::optional<Product> product = co_await _catalogue.findByCode(code);
+      std::optional<Product> product;
+      try {
+        product = co_await _catalogue.findByCode(code);
+      } catch (const std::exception& e) {
+        // Said at once: the benchmark would otherwise wait for the scanner for ever.
+        qFatal("a look-up beside the download failed: %s", e.what());
+      }
       millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
       if (product) ++found;
       co_await QCoro::sleepFor(std::chrono::milliseconds(3));
@@ -188,6 +203,62 @@ class Scanner {
   bool _done = false;
 };
 
+double millisBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Writes a sale's worth of rows in one write transaction every so often until
+// told to stop, on a table the till keeps for itself (so the download's
+// checkpoint is not held back for an upload), with the database's own
+// durability. Keeps how long each write waited before its statements ran and
+// how long it took from the ask to its commit.
+class SaleWriter {
+ public:
+  explicit SaleWriter(std::shared_ptr<SyncDatabase> db) : _db(std::move(db)) {}
+
+  QCoro::Task<> run() {
+    while (!_stop) {
+      // Numbered across writers: the idle one writes to the same database.
+      static int next = 0;
+      const int sale = next++;
+      auto ran = std::make_shared<Clock::time_point>();
+      std::function<void(SqlConnection&)> work = [ran, sale](SqlConnection& connection) {
+        *ran = Clock::now();
+        for (int row = 0; row < kSaleRows; ++row) {
+          connection.execute(QStringLiteral("INSERT INTO receipt_prints (id, sale_id, printed_at) VALUES (?, ?, ?)"),
+                             {QStringLiteral("print-%1-%2").arg(sale).arg(row), QStringLiteral("sale-%1").arg(sale),
+                              QStringLiteral("2025-03-09T12:00:00.000Z")});
+        }
+      };
+      auto job = [&work](WriteContext& tx) -> QCoro::Task<> {
+        auto running = tx.runOnConnection(work);
+        co_await running;
+      };
+      const auto asked = Clock::now();
+      try {
+        auto writing = _db->writeTransaction(job);
+        co_await writing;
+      } catch (const std::exception& e) {
+        qFatal("a sale's write beside the download failed: %s", e.what());
+      }
+      totals.push_back(millisBetween(asked, Clock::now()));
+      waits.push_back(millisBetween(asked, *ran));
+      co_await QCoro::sleepFor(kSalePause);
+    }
+    _done = true;
+  }
+  void stop() { _stop = true; }
+  [[nodiscard]] bool done() const { return _done; }
+
+  std::vector<double> waits;
+  std::vector<double> totals;
+
+ private:
+  std::shared_ptr<SyncDatabase> _db;
+  bool _stop = false;
+  bool _done = false;
+};
+
 double percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -195,8 +266,12 @@ double percentile(std::vector<double> values, double fraction) {
   return values[std::min(index, values.size() - 1)];
 }
 
+// Sleeps in the event loop until the condition holds: each change it waits
+// for comes as an event (a coroutine resumed by a timer or by a worker's
+// answer). The form with a time limit would not sleep (it drops the wish to
+// wait for events) and would spin a core beside the download.
 void waitUntil(const std::function<bool()>& condition) {
-  while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Rows straight into the storage table, as earlier downloads left them.
@@ -257,6 +332,47 @@ Download downloadWithScans(const QUrl& endpoint) {
   const qint64 rows =
       wait(db->get(QStringLiteral("SELECT count(*) AS n FROM ps_data__products"))).integer(u"n").value_or(0);
   if (rows != kRows + kHeld) qFatal("the download left %lld rows, not %d", rows, kRows + kHeld);
+  wait(db->close());
+  return out;
+}
+
+struct WritesBeside {
+  double seconds = 0;
+  std::vector<double> waits;
+  std::vector<double> totals;
+  std::vector<double> idleTotals;
+};
+
+WritesBeside downloadWithSales(const QUrl& endpoint, int rows) {
+  QTemporaryDir dir;
+  auto db = openDatabase(dir.filePath(QStringLiteral("pos.db")));
+  SyncClient client(db);
+  QEventLoop loop;
+  QObject::connect(&client, &SyncStatusStream::statusChanged, &loop, [&loop](const SyncClientStatus& status) {
+    if (status.hasSynced) loop.quit();
+  });
+  WritesBeside out;
+  SaleWriter beside(db);
+  const auto started = Clock::now();
+  client.connectWith(std::make_shared<Connector>(endpoint));
+  QCoro::Task<> writing = beside.run();
+  loop.exec();
+  out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  beside.stop();
+  waitUntil([&beside] { return beside.done(); });
+  out.waits = std::move(beside.waits);
+  out.totals = std::move(beside.totals);
+  client.disconnectFromService();
+
+  SaleWriter idle(db);
+  QCoro::Task<> idling = idle.run();
+  waitUntil([&idle] { return idle.totals.size() >= 30; });
+  idle.stop();
+  waitUntil([&idle] { return idle.done(); });
+  out.idleTotals = std::move(idle.totals);
+  const qint64 stored =
+      wait(db->get(QStringLiteral("SELECT count(*) AS n FROM ps_data__products"))).integer(u"n").value_or(0);
+  if (stored != rows) qFatal("the download left %lld rows, not %d", stored, rows);
   wait(db->close());
   return out;
 }
@@ -333,6 +449,39 @@ void BM_FirstDownloadOfProducts(benchmark::State& state) {
   state.counters["lookup_p99_ratio"] = percentile(beside, 0.99) / std::max(percentile(idle, 0.99), 1e-9);
 }
 BENCHMARK(BM_FirstDownloadOfProducts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_SaleWritesBesideFirstDownload(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  ServiceThread service(rows);
+  double download = 0;
+  std::vector<double> waits;
+  std::vector<double> totals;
+  std::vector<double> idle;
+  for (auto _ : state) {
+    WritesBeside run = downloadWithSales(service.endpoint(), rows);
+    state.SetIterationTime(run.seconds);
+    download += run.seconds;
+    waits.insert(waits.end(), run.waits.begin(), run.waits.end());
+    totals.insert(totals.end(), run.totals.begin(), run.totals.end());
+    idle.insert(idle.end(), run.idleTotals.begin(), run.idleTotals.end());
+  }
+  state.counters["rows_per_s"] = rows * static_cast<double>(state.iterations()) / download;
+  state.counters["writes_beside"] = static_cast<double>(totals.size());
+  state.counters["write_wait_median_ms"] = percentile(waits, 0.5);
+  state.counters["write_wait_p99_ms"] = percentile(waits, 0.99);
+  state.counters["write_wait_max_ms"] = percentile(waits, 1.0);
+  state.counters["write_median_ms"] = percentile(totals, 0.5);
+  state.counters["write_p99_ms"] = percentile(totals, 0.99);
+  state.counters["write_max_ms"] = percentile(totals, 1.0);
+  state.counters["write_idle_median_ms"] = percentile(idle, 0.5);
+  state.counters["write_idle_p99_ms"] = percentile(idle, 0.99);
+}
+BENCHMARK(BM_SaleWritesBesideFirstDownload)
+    ->Arg(kRows)
+    ->Arg(4 * kRows)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
