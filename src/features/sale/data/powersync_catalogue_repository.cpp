@@ -91,8 +91,14 @@ QString buildProductSql(const QString& extra = {}) {
       "AND o.group_code = g.code AND o.price_pence IS NOT NULL LIMIT 1)");
   const QString groupPrice = QStringLiteral("COALESCE(%1, %2)").arg(shopGroupPrice, organisationGroupPrice);
 
+  // Only the product's own columns a product is read from: each is a field
+  // taken out of the row's JSON for every product read.
   QStringList columns{
-      QStringLiteral("p.*"),
+      QStringLiteral("p.id, p.name, p.department_id, p.brand_id, p.barcode, p.plu_code, p.size, p.image_url, "
+                     "p.catalogue_item_id, p.system_key, p.badge, p.display_name, p.sale_unit, p.price_pence, "
+                     "p.cost_pence, p.vat_rate, p.tax_rate_id, p.favourite, p.department_item, p.active, p.own_label, "
+                     "p.is_kit, p.button_colour, p.age_restricted, p.min_age, p.max_per_sale, p.units_per_case, "
+                     "p.track_stock, p.deleted_at"),
       QStringLiteral("b.name AS brand_name"),
       QStringLiteral(
           "COALESCE(d.colour, (SELECT pd.colour FROM departments pd WHERE pd.id = d.parent_id)) AS department_colour"),
@@ -287,10 +293,7 @@ QCoro::Task<std::vector<Product>> PowerSyncCatalogueRepository::readProducts(QSt
   const QString sql = productSql() + conditions;
   const QVariantList values = clockArgs() + params;
   const SqlRows rows = co_await db->getAll(sql, values);
-  std::vector<Product> products;
-  products.reserve(rows.size());
-  for (const SqlRow& row : rows) products.push_back(productFromRow(row));
-  co_return products;
+  co_return productsFromRows(rows);
 }
 
 QCoro::Task<std::optional<Product>> PowerSyncCatalogueRepository::firstProduct(QString conditions,
