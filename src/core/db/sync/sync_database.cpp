@@ -146,6 +146,13 @@ void openReader(std::optional<SqlConnection>& reader, const SyncOpenOptions& opt
   // Searches read thousands of rows, each page decrypted on every cache miss;
   // a till PC can spare 32 MiB to keep the catalogue's pages decrypted.
   reader->exec(QStringLiteral("PRAGMA cache_size = -32768"));
+  // The library otherwise plans a statement afresh whenever a value bound to
+  // a LIMIT or a LIKE pattern is bound again, so each run of a kept statement
+  // such as a search page would be parsed and planned again. The till keeps
+  // no index a bound pattern could use, and no statistics.
+  if (sqlite3_db_config(reader->handle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr) != SQLITE_OK) {
+    throw SqliteError(SQLITE_ERROR, "the reading connection keeps no fixed plans");
+  }
 }
 
 SqlConnection& openReaderOf(std::optional<SqlConnection>& reader) {

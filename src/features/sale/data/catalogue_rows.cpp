@@ -112,78 +112,209 @@ GroupAmounts groupAmountsFromJson(const std::optional<QString>& raw) {
   return amounts;
 }
 
-Product productFromRow(const SqlRow& row) {
+namespace {
+
+// Where each column a product is read from sits in the rows of one result,
+// looked up once for all its rows rather than by name for every value; -1
+// for a column the result lacks.
+struct ProductColumns {
+  explicit ProductColumns(const QStringList& names) {
+    auto at = [&names](const char* name) { return static_cast<int>(names.indexOf(QLatin1StringView(name))); };
+    id = at("id");
+    name = at("name");
+    departmentId = at("department_id");
+    brandId = at("brand_id");
+    brandName = at("brand_name");
+    barcode = at("barcode");
+    pluCode = at("plu_code");
+    size = at("size");
+    imageUrl = at("image_url");
+    catalogueItemId = at("catalogue_item_id");
+    systemKey = at("system_key");
+    badge = at("badge");
+    categoryName = at("category_name");
+    departmentColour = at("department_colour");
+    displayName = at("display_name");
+    saleUnit = at("sale_unit");
+    shopPrice = at("shop_price");
+    suggestedPrice = at("suggested_price");
+    dayPrice = at("day_price");
+    pricePence = at("price_pence");
+    costPence = at("cost_pence");
+    shopCost = at("shop_cost");
+    vatRate = at("vat_rate");
+    taxRateId = at("tax_rate_id");
+    groupPrices = at("group_prices");
+    memberPrices = at("member_prices");
+    favourite = at("favourite");
+    departmentItem = at("department_item");
+    active = at("active");
+    ownLabel = at("own_label");
+    isKit = at("is_kit");
+    buttonColour = at("button_colour");
+    departmentMinAge = at("department_min_age");
+    ageRestricted = at("age_restricted");
+    minAge = at("min_age");
+    bornBan = at("id_born_ban");
+    maxPerSale = at("max_per_sale");
+    categoryMaxPerSale = at("category_max_per_sale");
+    kitComponents = at("kit_components");
+    level = at("level");
+    pending = at("pending");
+    unitsPerCase = at("units_per_case");
+    trackStock = at("track_stock");
+    ranged = at("shop_ranged");
+    inShop = at("in_shop");
+    reorderLevel = at("reorder_level");
+    reorderQty = at("reorder_qty");
+    deletedAt = at("deleted_at");
+    priceChangedAt = at("price_changed_at");
+    priceChangedBy = at("price_changed_by");
+  }
+
+  int id, name, departmentId, brandId, brandName, barcode, pluCode, size, imageUrl, catalogueItemId, systemKey, badge,
+      categoryName, departmentColour, displayName, saleUnit, shopPrice, suggestedPrice, dayPrice, pricePence,
+      costPence, shopCost, vatRate, taxRateId, groupPrices, memberPrices, favourite, departmentItem, active, ownLabel,
+      isKit, buttonColour, departmentMinAge, ageRestricted, minAge, bornBan, maxPerSale, categoryMaxPerSale,
+      kitComponents, level, pending, unitsPerCase, trackStock, ranged, inShop, reorderLevel, reorderQty, deletedAt,
+      priceChangedAt, priceChangedBy;
+};
+
+// One row's values by the places of its result's columns.
+class ProductCells {
+ public:
+  explicit ProductCells(const SqlRow& row) : _row(row) {}
+  [[nodiscard]] const QVariant& operator()(int column) const {
+    static const QVariant none;
+    return column < 0 || column >= _row.size() ? none : _row.at(column);
+  }
+
+ private:
+  const SqlRow& _row;
+};
+
+QString requiredText(const QVariant& value, const char* column) {
+  if (!holdsText(value)) throw BrokenCatalogueRow(std::string("a catalogue row without text in ") + column);
+  return value.toString();
+}
+
+std::optional<QString> optionalText(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  return value.toString();
+}
+
+// An integer value; a value of another kind fails the row.
+std::optional<std::int64_t> optionalInteger(const QVariant& value, const char* column) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  if (!holdsInteger(value)) throw BrokenCatalogueRow(std::string("a catalogue row without a number in ") + column);
+  return value.toLongLong();
+}
+
+std::optional<int> optionalSmall(const QVariant& value, const char* column) {
+  const std::optional<std::int64_t> whole = optionalInteger(value, column);
+  if (!whole) return std::nullopt;
+  return static_cast<int>(*whole);
+}
+
+bool isNullValue(const QVariant& value) { return !value.isValid() || value.isNull(); }
+
+Product productFrom(const SqlRow& row, const ProductColumns& c) {
+  const ProductCells v(row);
   Product p;
-  p.id = columnText(row, "id");
-  p.name = columnText(row, "name");
-  p.departmentId = text(row, "department_id").value_or(QString());
-  p.brandId = text(row, "brand_id");
-  p.brandName = text(row, "brand_name");
-  p.barcode = text(row, "barcode");
-  p.pluCode = text(row, "plu_code");
-  p.size = text(row, "size");
-  p.imageUrl = text(row, "image_url");
-  p.catalogueItemId = text(row, "catalogue_item_id");
-  p.systemKey = text(row, "system_key");
-  p.badge = text(row, "badge");
-  p.categoryName = text(row, "category_name");
-  p.departmentColour = text(row, "department_colour");
-  p.customName = text(row, "display_name");
-  p.saleUnit = saleUnitOf(text(row, "sale_unit"));
+  p.id = requiredText(v(c.id), "id");
+  p.name = requiredText(v(c.name), "name");
+  p.departmentId = optionalText(v(c.departmentId)).value_or(QString());
+  p.brandId = optionalText(v(c.brandId));
+  p.brandName = optionalText(v(c.brandName));
+  p.barcode = optionalText(v(c.barcode));
+  p.pluCode = optionalText(v(c.pluCode));
+  p.size = optionalText(v(c.size));
+  p.imageUrl = optionalText(v(c.imageUrl));
+  p.catalogueItemId = optionalText(v(c.catalogueItemId));
+  p.systemKey = optionalText(v(c.systemKey));
+  p.badge = optionalText(v(c.badge));
+  p.categoryName = optionalText(v(c.categoryName));
+  p.departmentColour = optionalText(v(c.departmentColour));
+  p.customName = optionalText(v(c.displayName));
+  p.saleUnit = saleUnitOf(optionalText(v(c.saleUnit)));
 
   const std::optional<std::int64_t> selling =
-      sellingPrice(integer(row, "shop_price"), p.saleUnit, integer(row, "suggested_price"));
-  const std::int64_t dayPrice = integer(row, "day_price").value_or(0);
+      sellingPrice(optionalInteger(v(c.shopPrice), "shop_price"), p.saleUnit,
+                   optionalInteger(v(c.suggestedPrice), "suggested_price"));
+  const std::int64_t dayPrice = optionalInteger(v(c.dayPrice), "day_price").value_or(0);
   p.dayPriced = (!selling || *selling == 0) && dayPrice > 0;
   p.pricePence = p.dayPriced ? std::optional<std::int64_t>(dayPrice) : selling;
-  p.organisationPricePence = integer(row, "price_pence");
-  p.costPence = integer(row, "cost_pence");
-  p.shopCostPence = integer(row, "shop_cost");
-  p.vatRate = smallInteger(row, "vat_rate").value_or(20);
-  p.taxRateId = text(row, "tax_rate_id");
-  for (const auto& [group, pence] : groupAmountsFromJson(text(row, "group_prices"))) p.groupPrices.insert(group, pence);
-  p.memberPrices = MemberPrice::listFromJson(text(row, "member_prices"));
+  p.organisationPricePence = optionalInteger(v(c.pricePence), "price_pence");
+  p.costPence = optionalInteger(v(c.costPence), "cost_pence");
+  p.shopCostPence = optionalInteger(v(c.shopCost), "shop_cost");
+  p.vatRate = optionalSmall(v(c.vatRate), "vat_rate").value_or(20);
+  p.taxRateId = optionalText(v(c.taxRateId));
+  for (const auto& [group, pence] : groupAmountsFromJson(optionalText(v(c.groupPrices)))) {
+    p.groupPrices.insert(group, pence);
+  }
+  p.memberPrices = MemberPrice::listFromJson(optionalText(v(c.memberPrices)));
 
-  p.favourite = truth(row, "favourite");
-  p.departmentItem = truth(row, "department_item");
-  p.active = truth(row, "active");
-  p.ownLabel = truth(row, "own_label");
-  p.isKit = truth(row, "is_kit");
-  if (const std::optional<QString> colour = text(row, "button_colour"))
+  p.favourite = sqlBool(v(c.favourite));
+  p.departmentItem = sqlBool(v(c.departmentItem));
+  p.active = sqlBool(v(c.active));
+  p.ownLabel = sqlBool(v(c.ownLabel));
+  p.isKit = sqlBool(v(c.isKit));
+  if (const std::optional<QString> colour = optionalText(v(c.buttonColour))) {
     p.buttonColour = keyTintFromButtonColour(*colour);
+  }
 
-  const std::optional<int> departmentMinAge = smallInteger(row, "department_min_age");
+  const std::optional<int> departmentMinAge = optionalSmall(v(c.departmentMinAge), "department_min_age");
   if (p.departmentItem && departmentMinAge) {
     p.ageRestricted = true;
     p.minAge = departmentMinAge;
   } else {
-    p.ageRestricted = truth(row, "age_restricted");
-    p.minAge = smallInteger(row, "min_age");
+    p.ageRestricted = sqlBool(v(c.ageRestricted));
+    p.minAge = optionalSmall(v(c.minAge), "min_age");
   }
-  p.bornBan = truth(row, "id_born_ban");
-  p.maxPerSale = smallInteger(row, "max_per_sale");
-  p.categoryMaxPerSale = smallInteger(row, "category_max_per_sale");
+  p.bornBan = sqlBool(v(c.bornBan));
+  p.maxPerSale = optionalSmall(v(c.maxPerSale), "max_per_sale");
+  p.categoryMaxPerSale = optionalSmall(v(c.categoryMaxPerSale), "category_max_per_sale");
 
   if (p.isKit) {
-    p.kitComponents = kitComponentsFromJson(text(row, "kit_components"));
+    p.kitComponents = kitComponentsFromJson(optionalText(v(c.kitComponents)));
     if (const std::optional<std::int64_t> kits = kitsInStock(p.kitComponents)) p.onHandMilli = *kits * 1000;
   } else {
-    const std::optional<std::int64_t> level = integer(row, "level");
-    const std::optional<std::int64_t> pending = integer(row, "pending");
+    const std::optional<std::int64_t> level = optionalInteger(v(c.level), "level");
+    const std::optional<std::int64_t> pending = optionalInteger(v(c.pending), "pending");
     if (level || pending) p.onHandMilli = level.value_or(0) + pending.value_or(0);
   }
   if (p.onHandMilli) p.onHand = wholeUnits(*p.onHandMilli);
 
-  p.unitsPerCase = smallInteger(row, "units_per_case").value_or(1);
-  p.trackStock = row.isNull(u"track_stock") || truth(row, "track_stock");
-  p.ranged = truth(row, "shop_ranged");
-  p.inShop = truth(row, "in_shop");
-  p.reorderLevel = integer(row, "reorder_level");
-  p.reorderQty = integer(row, "reorder_qty");
-  p.deleted = !row.isNull(u"deleted_at");
-  p.priceChangedAt = instant(row, "price_changed_at");
-  p.priceChangedBy = text(row, "price_changed_by");
+  p.unitsPerCase = optionalSmall(v(c.unitsPerCase), "units_per_case").value_or(1);
+  p.trackStock = isNullValue(v(c.trackStock)) || sqlBool(v(c.trackStock));
+  p.ranged = sqlBool(v(c.ranged));
+  p.inShop = sqlBool(v(c.inShop));
+  p.reorderLevel = optionalInteger(v(c.reorderLevel), "reorder_level");
+  p.reorderQty = optionalInteger(v(c.reorderQty), "reorder_qty");
+  p.deleted = !isNullValue(v(c.deletedAt));
+  if (const std::optional<QString> changed = optionalText(v(c.priceChangedAt))) p.priceChangedAt = parseIso(*changed);
+  p.priceChangedBy = optionalText(v(c.priceChangedBy));
   return p;
+}
+
+}  // namespace
+
+Product productFromRow(const SqlRow& row) { return productFrom(row, ProductColumns(row.columns())); }
+
+std::vector<Product> productsFromRows(const SqlRows& rows) {
+  std::vector<Product> products;
+  if (rows.empty()) return products;
+  products.reserve(rows.size());
+  const ProductColumns columns(rows.front().columns());
+  for (const SqlRow& row : rows) {
+    // Rows of one result share their columns; a row made apart is looked up afresh.
+    if (&row.columns() == &rows.front().columns()) {
+      products.push_back(productFrom(row, columns));
+    } else {
+      products.push_back(productFromRow(row));
+    }
+  }
+  return products;
 }
 
 Department departmentFromRow(const SqlRow& row, const std::optional<QString>& colour) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "core/db/sync/sql_row.h"
 #include "features/sale/domain/tax_rate.h"
@@ -25,6 +26,8 @@ class BrokenCatalogueRow : public std::runtime_error {
 
 // A row of the product query as the till sells the product.
 Product productFromRow(const SqlRow& row);
+// The product rows of one result, in order, each as productFromRow reads it.
+std::vector<Product> productsFromRows(const SqlRows& rows);
 // The kit parts the product query gathers, in kit order; no parts for
 // anything but text.
 QList<KitComponent> kitComponentsFromJson(const std::optional<QString>& text);

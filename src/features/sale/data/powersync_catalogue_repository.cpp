@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "core/db/local/product_search_index.h"
+#include "core/db/sync/sql_connection.h"
 #include "core/db/sync/sync_database.h"
 #include "core/db/sync/sync_schema.h"
 #include "core/db/watched_rows.h"
@@ -91,8 +92,14 @@ QString buildProductSql(const QString& extra = {}) {
       "AND o.group_code = g.code AND o.price_pence IS NOT NULL LIMIT 1)");
   const QString groupPrice = QStringLiteral("COALESCE(%1, %2)").arg(shopGroupPrice, organisationGroupPrice);
 
+  // Only the product's own columns a product is read from: each is a field
+  // taken out of the row's JSON for every product read.
   QStringList columns{
-      QStringLiteral("p.*"),
+      QStringLiteral("p.id, p.name, p.department_id, p.brand_id, p.barcode, p.plu_code, p.size, p.image_url, "
+                     "p.catalogue_item_id, p.system_key, p.badge, p.display_name, p.sale_unit, p.price_pence, "
+                     "p.cost_pence, p.vat_rate, p.tax_rate_id, p.favourite, p.department_item, p.active, p.own_label, "
+                     "p.is_kit, p.button_colour, p.age_restricted, p.min_age, p.max_per_sale, p.units_per_case, "
+                     "p.track_stock, p.deleted_at"),
       QStringLiteral("b.name AS brand_name"),
       QStringLiteral(
           "COALESCE(d.colour, (SELECT pd.colour FROM departments pd WHERE pd.id = d.parent_id)) AS department_colour"),
@@ -287,10 +294,7 @@ QCoro::Task<std::vector<Product>> PowerSyncCatalogueRepository::readProducts(QSt
   const QString sql = productSql() + conditions;
   const QVariantList values = clockArgs() + params;
   const SqlRows rows = co_await db->getAll(sql, values);
-  std::vector<Product> products;
-  products.reserve(rows.size());
-  for (const SqlRow& row : rows) products.push_back(productFromRow(row));
-  co_return products;
+  co_return productsFromRows(rows);
 }
 
 QCoro::Task<std::optional<Product>> PowerSyncCatalogueRepository::firstProduct(QString conditions,
@@ -775,12 +779,82 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::find(ProductQuery quer
   co_return co_await nearly(query, words, limit);
 }
 
+namespace {
+
+// A statement and its values.
+struct SqlQuery {
+  QString sql;
+  QVariantList params;
+};
+
+// The statement reading the ids of a page of word hits (no code hits, no
+// short words) ranked through the index, one rank after another.
+SqlQuery rankedInIndex(const QString& match, const QList<QList<QString>>& words, const QStringList& filters,
+                       const QVariantList& filterParams, const QStringList& inShop, const QString& nameRank,
+                       const QVariantList& nameParams, bool inNameOrder, int limit, int offset) {
+  // Each rank after the code hits is read on its own, in name order and no
+  // further than the page, and only when the ranks before it leave the page
+  // short, so the rows of hits beyond the page are never read. The full-text
+  // table narrows each rank to the rows that may hold it: names (or display
+  // names) beginning with the first word by the name starts, words beginning
+  // words by a blank before each word (which also finds every word), and the
+  // rest among all hits. The rank itself is the search's own, worked out on
+  // those rows. While the index's rows are numbered in name order, the match
+  // gives each rank's rows in that order already and the page is read
+  // without a sort; otherwise they are sorted by name.
+  // The index keeps only the start of each name, so a longer word is
+  // looked for by its start.
+  const QString nameStarts = QStringLiteral("{starts} : %1")
+                                 .arg(ftsString(QChar(ProductSearchIndex::kStartMark) +
+                                                words.first().first().left(ProductSearchIndex::kStartLength)));
+  QStringList starts;
+  for (const QList<QString>& forms : words) starts << ftsString(QLatin1Char(' ') + forms.first());
+  const QStringList narrowed{
+      QStringLiteral("(%1) AND (%2)").arg(match, nameStarts),
+      QStringLiteral("{words} : (%1)").arg(starts.join(QStringLiteral(" AND "))),
+      match,
+  };
+  const QString conditions =
+      (QStringList{QStringLiteral("pos_search_fts MATCH ?")} + filters + inShop).join(QStringLiteral(" AND "));
+  const QString order = inNameOrder ? QStringLiteral("f.rowid") : QStringLiteral("r.name, r.product_id");
+  QStringList parts;
+  QVariantList params;
+  for (qsizetype i = 0; i < narrowed.size(); ++i) {
+    parts << QStringLiteral(
+                 "SELECT id FROM (SELECT r.product_id AS id FROM pos_search_fts f JOIN pos_search_rows r "
+                 "ON r.n = f.rowid WHERE %1 AND (CASE %2) = %3 ORDER BY %4 LIMIT ?)")
+                 .arg(conditions, nameRank)
+                 .arg(i + 1)
+                 .arg(order);
+    params << narrowed.at(i) << filterParams << nameParams << static_cast<qint64>(offset) + limit;
+  }
+  params << limit << offset;
+  return {parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ? OFFSET ?"), params};
+}
+
+// The products of `ids` in the order of the ids; an id whose product is
+// gone by then is skipped.
+QList<Product> inOrderOf(const QStringList& ids, const std::vector<Product>& products) {
+  QHash<QString, const Product*> byId;
+  for (const Product& product : products) byId.insert(product.id, &product);
+  QList<Product> ordered;
+  ordered.reserve(ids.size());
+  for (const QString& id : ids) {
+    if (const Product* product = byId.value(id)) ordered << *product;
+  }
+  return ordered;
+}
+
+}  // namespace
+
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery query, QString text,
                                                                     QList<QList<QString>> words,
                                                                     QList<QString> spellings, QString nameRank,
                                                                     QVariantList nameParams, int limit, int offset) {
   const std::shared_ptr<SyncDatabase> db = _db;
   const std::optional<QString> site = siteId();
+  const QString productRead = productSql() + kAmongIds;
+  const QVariantList clock = clockArgs();
 
   QStringList ftsWords;
   QStringList shortWords;
@@ -820,138 +894,105 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::indexPage(ProductQuery
           .arg(shopSql(QStringLiteral("?")), placeholders(spellings.size()));
   const QVariantList factsParams =
       QVariantList{site ? QVariant(*site) : QVariant(), text} + asValues(spellings) + QVariantList{text};
-  const SqlRow facts = co_await db->get(factsSql, factsParams);
-  const bool keepsOwn = facts.integer(u"keeps_own").value_or(0) == 1;
-  const QString firstCodes = facts.text(u"first").value_or(QStringLiteral("[]"));
-  const QString codes = facts.text(u"codes").value_or(QStringLiteral("[]"));
-  const bool anyFirst = firstCodes != QLatin1String("[]");
-  const bool anyCode = codes != QLatin1String("[]");
-  const bool inNameOrder = facts.integer(u"in_order") == 1;
-  const QString codeHit = QStringLiteral("r.product_id IN (SELECT value FROM json_each(?))");
+  // The page's statement, chosen on the facts; none when nothing can match.
+  auto pageQuery = [&](const SqlRow& facts) -> std::optional<SqlQuery> {
+    const bool keepsOwn = facts.integer(u"keeps_own").value_or(0) == 1;
+    const QString firstCodes = facts.text(u"first").value_or(QStringLiteral("[]"));
+    const QString codes = facts.text(u"codes").value_or(QStringLiteral("[]"));
+    const bool anyFirst = firstCodes != QLatin1String("[]");
+    const bool anyCode = codes != QLatin1String("[]");
+    const bool inNameOrder = facts.integer(u"in_order") == 1;
+    const QString codeHit = QStringLiteral("r.product_id IN (SELECT value FROM json_each(?))");
 
-  const QString rank =
-      (anyFirst ? QStringLiteral("CASE WHEN %1 THEN 0 ").arg(codeHit) : QStringLiteral("CASE ")) + nameRank;
-  const QVariantList rankParams = (anyFirst ? QVariantList{firstCodes} : QVariantList{}) + nameParams;
+    const QString rank =
+        (anyFirst ? QStringLiteral("CASE WHEN %1 THEN 0 ").arg(codeHit) : QStringLiteral("CASE ")) + nameRank;
+    const QVariantList rankParams = (anyFirst ? QVariantList{firstCodes} : QVariantList{}) + nameParams;
 
-  // What every hit must pass, on the facts the index keeps beside the words.
-  QStringList filters{QStringLiteral("r.listed = 1")};
-  QVariantList filterParams;
-  if (query.departmentId) {
-    filters << QStringLiteral("r.department_id = ?");
-    filterParams << *query.departmentId;
-  }
-  if (query.favouritesOnly) filters << QStringLiteral("r.favourite = 1");
-  if (query.rangedOnly) filters << QStringLiteral("r.ranged = 1");
-  // A word hit outside the shop is kept only when it is a code hit as well.
-  QStringList inShop;
-  QVariantList inShopParams;
-  if (keepsOwn) {
-    inShop << (anyCode ? QStringLiteral("(r.outside_shop = 0 OR %1)").arg(codeHit)
-                       : QStringLiteral("r.outside_shop = 0"));
-    if (anyCode) inShopParams << codes;
-  }
-
-  if (rankable && !anyCode) {
-    const QStringList ranked =
-        co_await rankedInIndex(match, words, filters, filterParams, inShop, nameRank, nameParams,
-                                                     inNameOrder, limit, offset);
-    co_return co_await productsInOrder(ranked);
-  }
-
-  // Each part of the search selects its hits with their rank.
-  QStringList parts;
-  QVariantList params;
-  auto part = [&](const QString& from, const QStringList& conditions, const QVariantList& conditionParams) {
-    parts << QStringLiteral("SELECT r.product_id AS id, %1 AS rank, r.name AS name FROM %2 WHERE %3")
-                 .arg(rank, from, (conditions + filters).join(QStringLiteral(" AND ")));
-    params << rankParams << conditionParams << filterParams;
-  };
-  const QString rows = QStringLiteral("pos_search_rows r");
-  if (words.isEmpty()) {
-    if (!anyCode) co_return QList<Product>{};
-    part(rows, {codeHit}, {codes});
-  } else if (ftsWords.isEmpty()) {
-    // Short words alone are looked for in every row's words.
-    QString found = shortTest;
-    QVariantList foundParams = shortParams;
-    if (anyCode) {
-      found = QStringLiteral("(%1 OR %2)").arg(shortTest, codeHit);
-      foundParams << codes;
+    // What every hit must pass, on the facts the index keeps beside the words.
+    QStringList filters{QStringLiteral("r.listed = 1")};
+    QVariantList filterParams;
+    if (query.departmentId) {
+      filters << QStringLiteral("r.department_id = ?");
+      filterParams << *query.departmentId;
     }
-    part(rows, QStringList{found} + inShop, foundParams + inShopParams);
-  } else {
-    // The full-text match leads, in row order, so that no list of its hits
-    // is built first.
-    QStringList byWords{QStringLiteral("pos_search_fts MATCH ?")};
-    if (!shortTest.isEmpty()) byWords << shortTest;
-    part(QStringLiteral("pos_search_fts f JOIN pos_search_rows r ON r.n = f.rowid"), byWords + inShop,
-         QVariantList{match} + shortParams + inShopParams);
-    // The code hits that the words do not find.
-    if (anyCode) {
-      QString foundByWords =
-          QStringLiteral("EXISTS (SELECT 1 FROM pos_search_fts x WHERE pos_search_fts MATCH ? AND x.rowid = r.n)");
-      if (!shortTest.isEmpty()) foundByWords = QStringLiteral("(%1 AND %2)").arg(foundByWords, shortTest);
-      part(rows, {codeHit, QStringLiteral("NOT ") + foundByWords}, QVariantList{codes, match} + shortParams);
+    if (query.favouritesOnly) filters << QStringLiteral("r.favourite = 1");
+    if (query.rangedOnly) filters << QStringLiteral("r.ranged = 1");
+    // A word hit outside the shop is kept only when it is a code hit as well.
+    QStringList inShop;
+    QVariantList inShopParams;
+    if (keepsOwn) {
+      inShop << (anyCode ? QStringLiteral("(r.outside_shop = 0 OR %1)").arg(codeHit)
+                         : QStringLiteral("r.outside_shop = 0"));
+      if (anyCode) inShopParams << codes;
     }
-  }
 
-  // One part is ordered as it is; two are put together first.
-  const QString ordered = QStringLiteral(" ORDER BY rank, name, id LIMIT ? OFFSET ?");
-  const QString sql =
-      parts.size() == 1
-          ? parts.first() + ordered
-          : QStringLiteral("SELECT id FROM (%1)").arg(parts.join(QStringLiteral(" UNION ALL "))) + ordered;
-  params << limit << offset;
-  const SqlRows hits = co_await db->getAll(sql, params);
-  co_return co_await productsInOrder(idsOf(hits));
-}
+    if (rankable && !anyCode) {
+      return rankedInIndex(match, words, filters, filterParams, inShop, nameRank, nameParams, inNameOrder, limit,
+                           offset);
+    }
 
-QCoro::Task<QStringList> PowerSyncCatalogueRepository::rankedInIndex(QString match, QList<QList<QString>> words,
-                                                                     QStringList filters, QVariantList filterParams,
-                                                                     QStringList inShop, QString nameRank,
-                                                                     QVariantList nameParams, bool inNameOrder,
-                                                                     int limit, int offset) {
-  const std::shared_ptr<SyncDatabase> db = _db;
-  // Each rank after the code hits is read on its own, in name order and no
-  // further than the page, and only when the ranks before it leave the page
-  // short, so the rows of hits beyond the page are never read. The full-text
-  // table narrows each rank to the rows that may hold it: names (or display
-  // names) beginning with the first word by the name starts, words beginning
-  // words by a blank before each word (which also finds every word), and the
-  // rest among all hits. The rank itself is the search's own, worked out on
-  // those rows. While the index's rows are numbered in name order, the match
-  // gives each rank's rows in that order already and the page is read
-  // without a sort; otherwise they are sorted by name.
-  // The index keeps only the start of each name, so a longer word is
-  // looked for by its start.
-  const QString nameStarts = QStringLiteral("{starts} : %1")
-                                 .arg(ftsString(QChar(ProductSearchIndex::kStartMark) +
-                                                words.first().first().left(ProductSearchIndex::kStartLength)));
-  QStringList starts;
-  for (const QList<QString>& forms : words) starts << ftsString(QLatin1Char(' ') + forms.first());
-  const QStringList narrowed{
-      QStringLiteral("(%1) AND (%2)").arg(match, nameStarts),
-      QStringLiteral("{words} : (%1)").arg(starts.join(QStringLiteral(" AND "))),
-      match,
+    // Each part of the search selects its hits with their rank.
+    QStringList parts;
+    QVariantList params;
+    auto part = [&](const QString& from, const QStringList& conditions, const QVariantList& conditionParams) {
+      parts << QStringLiteral("SELECT r.product_id AS id, %1 AS rank, r.name AS name FROM %2 WHERE %3")
+                   .arg(rank, from, (conditions + filters).join(QStringLiteral(" AND ")));
+      params << rankParams << conditionParams << filterParams;
+    };
+    const QString rows = QStringLiteral("pos_search_rows r");
+    if (words.isEmpty()) {
+      if (!anyCode) return std::nullopt;
+      part(rows, {codeHit}, {codes});
+    } else if (ftsWords.isEmpty()) {
+      // Short words alone are looked for in every row's words.
+      QString found = shortTest;
+      QVariantList foundParams = shortParams;
+      if (anyCode) {
+        found = QStringLiteral("(%1 OR %2)").arg(shortTest, codeHit);
+        foundParams << codes;
+      }
+      part(rows, QStringList{found} + inShop, foundParams + inShopParams);
+    } else {
+      // The full-text match leads, in row order, so that no list of its hits
+      // is built first.
+      QStringList byWords{QStringLiteral("pos_search_fts MATCH ?")};
+      if (!shortTest.isEmpty()) byWords << shortTest;
+      part(QStringLiteral("pos_search_fts f JOIN pos_search_rows r ON r.n = f.rowid"), byWords + inShop,
+           QVariantList{match} + shortParams + inShopParams);
+      // The code hits that the words do not find.
+      if (anyCode) {
+        QString foundByWords =
+            QStringLiteral("EXISTS (SELECT 1 FROM pos_search_fts x WHERE pos_search_fts MATCH ? AND x.rowid = r.n)");
+        if (!shortTest.isEmpty()) foundByWords = QStringLiteral("(%1 AND %2)").arg(foundByWords, shortTest);
+        part(rows, {codeHit, QStringLiteral("NOT ") + foundByWords}, QVariantList{codes, match} + shortParams);
+      }
+    }
+
+    // One part is ordered as it is; two are put together first.
+    const QString ordered = QStringLiteral(" ORDER BY rank, name, id LIMIT ? OFFSET ?");
+    const QString sql =
+        parts.size() == 1
+            ? parts.first() + ordered
+            : QStringLiteral("SELECT id FROM (%1)").arg(parts.join(QStringLiteral(" UNION ALL "))) + ordered;
+    params << limit << offset;
+    return SqlQuery{sql, params};
   };
-  const QString conditions =
-      (QStringList{QStringLiteral("pos_search_fts MATCH ?")} + filters + inShop).join(QStringLiteral(" AND "));
-  const QString order = inNameOrder ? QStringLiteral("f.rowid") : QStringLiteral("r.name, r.product_id");
-  QStringList parts;
-  QVariantList params;
-  for (qsizetype i = 0; i < narrowed.size(); ++i) {
-    parts << QStringLiteral(
-                 "SELECT id FROM (SELECT r.product_id AS id FROM pos_search_fts f JOIN pos_search_rows r "
-                 "ON r.n = f.rowid WHERE %1 AND (CASE %2) = %3 ORDER BY %4 LIMIT ?)")
-                 .arg(conditions, nameRank)
-                 .arg(i + 1)
-                 .arg(order);
-    params << narrowed.at(i) << filterParams << nameParams << static_cast<qint64>(offset) + limit;
-  }
-  params << limit << offset;
-  const QString sql = parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ? OFFSET ?");
-  const SqlRows rows = co_await db->getAll(sql, params);
-  co_return idsOf(rows);
+
+  // The facts, the page's ids and its products in one trip to the reading
+  // worker: each trip costs about as much as a short read.
+  QStringList ids;
+  std::vector<Product> products;
+  auto read = [&](SqlConnection& reader) {
+    const std::optional<SqlRow> facts = reader.queryOptional(factsSql, factsParams);
+    if (!facts) throw NoRowError();
+    const std::optional<SqlQuery> hits = pageQuery(*facts);
+    if (!hits) return;
+    ids = idsOf(reader.query(hits->sql, hits->params));
+    if (ids.isEmpty()) return;
+    products = productsFromRows(reader.query(productRead, clock + QVariantList{idsAsJson(ids)}));
+  };
+  co_await db->readOnConnection(read);
+  co_return inOrderOf(ids, products);
 }
 
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::page(QStringList conditions, QVariantList params, int limit,
@@ -971,13 +1012,7 @@ QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::productsInOrder(QStrin
   const QString among = kAmongIds;
   const QVariantList amongParams{idsAsJson(ids)};
   const std::vector<Product> products = co_await readProducts(among, amongParams);
-  QHash<QString, const Product*> byId;
-  for (const Product& product : products) byId.insert(product.id, &product);
-  QList<Product> ordered;
-  for (const QString& id : std::as_const(ids)) {
-    if (const Product* product = byId.value(id)) ordered << *product;
-  }
-  co_return ordered;
+  co_return inOrderOf(ids, products);
 }
 
 QCoro::Task<QList<Product>> PowerSyncCatalogueRepository::nearly(ProductQuery query, QList<QList<QString>> words,

@@ -95,11 +95,6 @@ class PowerSyncCatalogueRepository final : public CatalogueRepository {
   QCoro::Task<QList<Product>> indexPage(ProductQuery query, QString text, QList<QList<QString>> words,
                                         QList<QString> spellings, QString nameRank, QVariantList nameParams, int limit,
                                         int offset);
-  // The ids of a page of word hits (no code hits, no short words) ranked
-  // through the index, one rank after another.
-  QCoro::Task<QStringList> rankedInIndex(QString match, QList<QList<QString>> words, QStringList filters,
-                                         QVariantList filterParams, QStringList inShop, QString nameRank,
-                                         QVariantList nameParams, bool inNameOrder, int limit, int offset);
   // The products of `ids` in the order of the ids; an id whose product is
   // gone by then is skipped.
   QCoro::Task<QList<Product>> productsInOrder(QStringList ids);

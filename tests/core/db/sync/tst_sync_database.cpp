@@ -212,6 +212,37 @@ class TestSyncDatabase : public QObject {
     awaitTask(db->close());
   }
 
+  // A kept statement whose LIMIT and LIKE pattern take values runs again
+  // with new values as it was planned, not parsed and planned afresh, and
+  // still gives the rows those values ask for.
+  void keptReadsAreNotPlannedAgainForNewValues() {
+    TempAppFolder folder;
+    auto db = openDb(folder.file("pos.db"), smallSchema());
+    awaitTask(db->execute("INSERT INTO items (id, name) VALUES ('a', 'Milk'), ('b', 'Malt'), ('c', 'Mint'), "
+                          "('d', 'Oats')"));
+    const QString sql = QStringLiteral("SELECT id FROM items WHERE name LIKE ? ORDER BY id LIMIT ? OFFSET ?");
+    auto ids = [&](const QVariantList& params) {
+      QStringList found;
+      for (const SqlRow& row : awaitTask(db->getAll(sql, params))) found << row.text(u"id").value_or(QString());
+      return found;
+    };
+    QCOMPARE(ids({"m%", 2, 0}), QStringList({"a", "b"}));
+    QCOMPARE(ids({"m%", 5, 1}), QStringList({"b", "c"}));
+    QCOMPARE(ids({"%t%", 1, 0}), QStringList({"b"}));
+    int planned = -1;
+    auto count = [&](SqlConnection& reader) {
+      for (sqlite3_stmt* kept = sqlite3_next_stmt(reader.handle(), nullptr); kept;
+           kept = sqlite3_next_stmt(reader.handle(), kept)) {
+        if (QString::fromUtf8(sqlite3_sql(kept)) == sql) {
+          planned = sqlite3_stmt_status(kept, SQLITE_STMTSTATUS_REPREPARE, 0);
+        }
+      }
+    };
+    awaitTask(db->readOnConnection(count));
+    QCOMPARE(planned, 0);
+    awaitTask(db->close());
+  }
+
   // Each write transaction reads what the one before it committed: two
   // transactions asked for together never see the same counter value.
   void writeTransactionsRunOneAtATime() {
