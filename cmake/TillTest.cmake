@@ -35,6 +35,13 @@ add_library(till_sync_core_location OBJECT "${sync_core_location_source}")
 target_link_libraries(till_sync_core_location PRIVATE core)
 set(TILL_SYNC_CORE_LOCATION "$<TARGET_OBJECTS:till_sync_core_location>")
 
+# The tests' own code (the test programs, their fakes and fixtures) is compiled
+# without optimisation: the till's code they drive keeps its build's flags,
+# and an optimised test program only cost a third more compile time for
+# nothing a test measures. One setting for the tests' precompiled header and
+# every program that reuses it, which must match.
+set(TILL_TEST_CODE_OPTIONS ${TILL_WARNINGS} $<$<NOT:$<CONFIG:Debug>>:-O0>)
+
 # till_add_test(<name> SOURCES <files...> [LABELS <kind labels: ui, e2e>] [LIBS <extra libraries...>])
 # One Qt Test executable per test file; it links the whole till and the shared
 # test support, and runs offscreen with its own temporary folders. Its area
@@ -47,7 +54,7 @@ function(till_add_test name)
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" ";" areas "${folder}")
   add_executable(${name} ${ARG_SOURCES} "${TILL_SYNC_CORE_LOCATION}")
-  target_compile_options(${name} PRIVATE ${TILL_WARNINGS})
+  target_compile_options(${name} PRIVATE ${TILL_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE till_test_support ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM till_test_pch)
   # A test's moc file is all but empty (its moc goes into the test's own
