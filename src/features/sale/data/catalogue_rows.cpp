@@ -30,26 +30,44 @@ bool holdsInteger(const QVariant& value) {
   }
 }
 
-QString columnText(const SqlRow& row, const char* column) {
-  const QVariant value = row.value(QString::fromLatin1(column));
+QString requiredText(const QVariant& value, const char* column) {
   if (!holdsText(value)) throw BrokenCatalogueRow(std::string("a catalogue row without text in ") + column);
   return value.toString();
+}
+
+std::optional<QString> optionalText(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  return value.toString();
+}
+
+// An integer value; a value of another kind fails the row.
+std::optional<std::int64_t> optionalInteger(const QVariant& value, const char* column) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  if (!holdsInteger(value)) throw BrokenCatalogueRow(std::string("a catalogue row without a number in ") + column);
+  return value.toLongLong();
+}
+
+std::optional<int> optionalSmall(const QVariant& value, const char* column) {
+  const std::optional<std::int64_t> whole = optionalInteger(value, column);
+  if (!whole) return std::nullopt;
+  return static_cast<int>(*whole);
+}
+
+bool isNullValue(const QVariant& value) { return !value.isValid() || value.isNull(); }
+
+QString columnText(const SqlRow& row, const char* column) {
+  return requiredText(row.value(QString::fromLatin1(column)), column);
 }
 
 std::optional<QString> text(const SqlRow& row, const char* column) { return row.text(QString::fromLatin1(column)); }
 
 // An integer column; a value of another kind fails the row.
 std::optional<std::int64_t> integer(const SqlRow& row, const char* column) {
-  const QVariant value = row.value(QString::fromLatin1(column));
-  if (!value.isValid() || value.isNull()) return std::nullopt;
-  if (!holdsInteger(value)) throw BrokenCatalogueRow(std::string("a catalogue row without a number in ") + column);
-  return value.toLongLong();
+  return optionalInteger(row.value(QString::fromLatin1(column)), column);
 }
 
 std::optional<int> smallInteger(const SqlRow& row, const char* column) {
-  const std::optional<std::int64_t> value = integer(row, column);
-  if (!value) return std::nullopt;
-  return static_cast<int>(*value);
+  return optionalSmall(row.value(QString::fromLatin1(column)), column);
 }
 
 bool truth(const SqlRow& row, const char* column) { return sqlBool(row.value(QString::fromLatin1(column))); }
@@ -193,30 +211,6 @@ class ProductCells {
   const SqlRow& _row;
 };
 
-QString requiredText(const QVariant& value, const char* column) {
-  if (!holdsText(value)) throw BrokenCatalogueRow(std::string("a catalogue row without text in ") + column);
-  return value.toString();
-}
-
-std::optional<QString> optionalText(const QVariant& value) {
-  if (!value.isValid() || value.isNull()) return std::nullopt;
-  return value.toString();
-}
-
-// An integer value; a value of another kind fails the row.
-std::optional<std::int64_t> optionalInteger(const QVariant& value, const char* column) {
-  if (!value.isValid() || value.isNull()) return std::nullopt;
-  if (!holdsInteger(value)) throw BrokenCatalogueRow(std::string("a catalogue row without a number in ") + column);
-  return value.toLongLong();
-}
-
-std::optional<int> optionalSmall(const QVariant& value, const char* column) {
-  const std::optional<std::int64_t> whole = optionalInteger(value, column);
-  if (!whole) return std::nullopt;
-  return static_cast<int>(*whole);
-}
-
-bool isNullValue(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
 Product productFrom(const SqlRow& row, const ProductColumns& c) {
   const ProductCells v(row);
