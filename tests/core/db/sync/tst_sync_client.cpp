@@ -750,14 +750,14 @@ class TestSyncClient : public QObject {
     f.service.put("shop", "products", "p1", product("Milk", 125));
     f.connect();
     QTRY_VERIFY(f.client->currentStatus().hasSynced);
-    const double before = residentMiB();
+    const double before = liveResidentMiB();
 
     f.service.put("shop", "products", "big", product(std::string(15 << 20, 'x').c_str(), 1));
     f.service.publish();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT count(*) AS n FROM products WHERE id = 'big'"), 1, 60000);
     // The fake service itself keeps the row twice (its text and its op), and
     // the database's page cache holds some of it.
-    const double after = residentMiB();
+    const double after = liveResidentMiB();
     QVERIFY2(after - before < 64, qPrintable(QStringLiteral("%1 → %2 MiB").arg(before).arg(after)));
   }
 
