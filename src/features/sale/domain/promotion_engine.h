@@ -64,12 +64,13 @@ enum class OrderSearch { whenFew, never };
 
 // What the engine worked out over one promotion list, kept for its next run
 // over the same list: each promotion's claims for every set of unclaimed
-// units it met, with the very lines it met them on. A promotion whose lines
-// are all the same as last time (the same product object, quantity and
-// prices, wherever they now stand in the list) recalls its claims rather
-// than working them out, so a scan works out again only the promotions on
-// the lines it changed and those whose units their new claims change. One
-// run uses it at a time; a run that finds it in use works without it.
+// units it met, with the lines it met them on. A promotion whose lines are
+// all the same as last time (the same product id and department at the same
+// unit price, and for a weighed line the same price and quantity, wherever
+// they now stand in the list) recalls its claims rather than working them
+// out, so a scan works out again only the promotions on the lines it
+// changed and those whose units their new claims change. One run uses it at
+// a time; a run that finds it in use works without it.
 struct PromotionMemory;
 [[nodiscard]] std::shared_ptr<PromotionMemory> newPromotionMemory();
 
